@@ -1,0 +1,100 @@
+#pragma once
+// Facts about the application and the device it runs on. All settable so tests can pose as any device.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace rt {
+
+enum class RuntimePlatform { LinuxPlayer, WindowsPlayer, OSXPlayer, Android, IPhonePlayer, LinuxEditor, WindowsEditor, OSXEditor };
+
+enum class SystemLanguage {
+  Afrikaans, Arabic, Basque, Belarusian, Bulgarian, Catalan, Chinese, Czech, Danish, Dutch, English, Estonian,
+  Faroese, Finnish, French, German, Greek, Hebrew, Hungarian, Icelandic, Indonesian, Italian, Japanese, Korean,
+  Latvian, Lithuanian, Norwegian, Polish, Portuguese, Romanian, Russian, SerboCroatian, Slovak, Slovenian, Spanish,
+  Swedish, Thai, Turkish, Ukrainian, Vietnamese, ChineseSimplified, ChineseTraditional, Unknown
+};
+
+enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
+
+class Application {
+ public:
+  // Folder for files the application writes (settable; default under the user's data folder).
+  static const std::string& persistentDataPath();
+  static void SetPersistentDataPath(std::string path);
+  // The installed package folder: built-in resources, package scenes, bundles (default `package/` next to
+  // the executable; the RT_PACKAGE_DIR environment variable or SetPackagePath override it).
+  static const std::string& packagePath();
+  static void SetPackagePath(std::string path);
+  // The engine's streaming-assets folder: the package's "StreamingAssets" sub-folder.
+  static std::string streamingAssetsPath();
+  static const std::string& temporaryCachePath();
+
+  static RuntimePlatform platform();
+  static void SetPlatform(RuntimePlatform p);
+  static bool isMobilePlatform();
+  static bool isEditor();
+  static SystemLanguage systemLanguage();
+  static void SetSystemLanguage(SystemLanguage l);
+  static const std::string& version();
+  static void SetVersion(std::string v);
+  static const std::string& identifier();
+  static void SetIdentifier(std::string id);
+  static NetworkReachability internetReachability();
+  static void SetInternetReachability(NetworkReachability r);
+  static bool isFocused();
+  static bool isPlaying() { return true; }
+
+  static int targetFrameRate();
+  static void SetTargetFrameRate(int fps);
+  static bool runInBackground();
+  static void SetRunInBackground(bool on);
+
+  // Quit is recorded; the host checks quitRequested() after each frame and exits.
+  static void Quit(int exitCode = 0);
+  static bool quitRequested();
+  static int quitExitCode();
+  // OpenURL is recorded (no browser here).
+  static void OpenURL(const std::string& url);
+  static const std::vector<std::string>& openedURLs();
+
+  // Raised on the game thread when the host reports memory pressure.
+  static int AddLowMemoryListener(std::function<void()> fn);
+  static void RemoveLowMemoryListener(int token);
+};
+
+// Raises the low-memory listeners (the host calls it through the engine).
+void RaiseLowMemory();
+
+class SystemInfo {
+ public:
+  // In MB; 0 means unknown.
+  static int systemMemorySize();
+  static void SetSystemMemorySize(int mb);
+  static const std::string& deviceModel();
+  static void SetDeviceModel(std::string model);
+  static const std::string& deviceName();
+  static void SetDeviceName(std::string name);
+  static const std::string& deviceUniqueIdentifier();
+  static void SetDeviceUniqueIdentifier(std::string id);
+  static const std::string& operatingSystem();
+  static void SetOperatingSystem(std::string os);
+  static int processorCount();
+  static int graphicsMemorySize();
+  static void SetGraphicsMemorySize(int mb);
+  static const std::string& graphicsDeviceName();
+};
+
+class QualitySettings {
+ public:
+  static int GetQualityLevel();
+  static void SetQualityLevel(int level, bool applyExpensiveChanges = true);
+  static const std::vector<std::string>& names();
+  static int vSyncCount();
+  static void SetVSyncCount(int n);
+  static int antiAliasing();
+  static void SetAntiAliasing(int n);
+};
+
+}  // namespace rt

@@ -1,0 +1,159 @@
+#pragma once
+// Components, behaviours and script behaviours with their callbacks.
+//
+// Properties follow one convention: the getter has the engine's property name (`enabled()`), the
+// setter is `Set` + the name (`SetEnabled`).
+#include <functional>
+#include <memory>
+#include <typeinfo>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/engine/object.h"
+
+namespace rt {
+
+class Collider;
+class Collision;
+class Routine;
+class RoutineTask;
+class Coroutine;
+enum class SendMessageOptions { RequireReceiver, DontRequireReceiver };
+
+class Component : public Object {
+ public:
+  GameObject* gameObject() const { return gameObject_; }
+  Transform* transform() const;
+  const std::string& name() const override;
+  void SetName(std::string_view n) override;
+  const std::string& tag() const;
+  bool CompareTag(std::string_view tag) const;
+
+  // Bodies in game_object.h.
+  template <class T> T* GetComponent() const;
+  template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T> T* GetComponentInParent(bool includeInactive = false) const;
+  template <class T> std::vector<T*> GetComponents() const;
+  template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  template <class T> std::vector<T*> GetComponentsInParent(bool includeInactive = false) const;
+
+  void SendMessage(std::string_view method, SendMessageOptions opt = SendMessageOptions::RequireReceiver);
+  void SendMessage(std::string_view method, const std::string& arg,
+                   SendMessageOptions opt = SendMessageOptions::RequireReceiver);
+  void SendMessageUpwards(std::string_view method, SendMessageOptions opt = SendMessageOptions::RequireReceiver);
+  void SendMessageUpwards(std::string_view method, const std::string& arg,
+                          SendMessageOptions opt = SendMessageOptions::RequireReceiver);
+
+  // True for components that take callbacks now: a behaviour must be enabled, every component's object active.
+  bool isActiveAndEnabled() const;
+  // Whether Awake has completed (creation callback).
+  bool awoken() const { return awoken_; }
+  bool started() const { return started_; }
+
+  // Callbacks. Runtime components use them too (a body joins the world on enable).
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void OnDisable() {}
+  virtual void Start() {}
+  virtual void OnDestroy() {}
+  // Callback of MonoBehaviours only; present here so the engine can dispatch without a cast.
+  virtual bool IsBehaviour() const { return false; }
+  virtual bool enabledFlag() const { return true; }
+
+  // Creation order, the tie-break of callback order.
+  uint64_t creationSeq() const { return seq_; }
+
+ private:
+  friend class GameObject;
+  friend class EngineCore;
+  GameObject* gameObject_ = nullptr;
+  uint64_t seq_ = 0;
+  bool awoken_ = false;
+  bool inAwake_ = false;
+  bool started_ = false;
+  bool startQueued_ = false;
+  bool enableCalled_ = false;  // OnEnable ran without a matching OnDisable
+  bool skipDestroyCallback_ = false;
+  bool inLists_ = false;
+};
+
+class Behaviour : public Component {
+ public:
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool on);
+  bool IsBehaviour() const override { return true; }
+  bool enabledFlag() const override { return enabled_; }
+
+ private:
+  bool enabled_ = true;
+};
+
+// Script behaviour: the per-step callbacks, application events, physics events and routines.
+class MonoBehaviour : public Behaviour {
+ public:
+  // Default bodies mark the behaviour as not using the callback, so the engine drops it from that list.
+  virtual void FixedUpdate() { wants_ &= ~kFixed; }
+  virtual void Update() { wants_ &= ~kUpdate; }
+  virtual void LateUpdate() { wants_ &= ~kLate; }
+  virtual void OnApplicationPause(bool paused) {}
+  virtual void OnApplicationFocus(bool focused) {}
+  virtual void OnApplicationQuit() {}
+  virtual void OnCollisionEnter(const Collision& c) {}
+  virtual void OnCollisionStay(const Collision& c) {}
+  virtual void OnCollisionExit(const Collision& c) {}
+  virtual void OnTriggerEnter(Collider* other) {}
+  virtual void OnTriggerStay(Collider* other) {}
+  virtual void OnTriggerExit(Collider* other) {}
+
+  // Runs the routine now up to its first wait. Fails (error log, null handle) on an inactive object.
+  Coroutine StartCoroutine(Routine routine);
+  Coroutine StartCoroutine(std::string_view name, Routine routine);
+  void StopCoroutine(const Coroutine& handle);
+  void StopCoroutine(std::string_view name);
+  void StopAllCoroutines();
+
+ private:
+  friend class EngineCore;
+  enum : uint8_t { kFixed = 1, kUpdate = 2, kLate = 4 };
+  uint8_t wants_ = kFixed | kUpdate | kLate;
+};
+
+// Callback order of a type: lower runs first; 0 is the default; ties run in creation order.
+class ExecutionOrder {
+ public:
+  template <class T>
+  static void Set(int order) { SetFor(typeid(T), order); }
+  static void SetFor(const std::type_info& type, int order);
+  static int Get(const std::type_info& type);
+};
+
+// Methods reachable by name through SendMessage. Register once, on the class that declares the method.
+class MessageMethods {
+ public:
+  using Fn = std::function<bool(Component*, const std::string* arg)>;
+  template <class T>
+  static void Register(std::string name, void (T::*method)()) {
+    Add(std::move(name), [method](Component* c, const std::string*) {
+      auto* t = dynamic_cast<T*>(c);
+      if (t) (t->*method)();
+      return t != nullptr;
+    });
+  }
+  template <class T>
+  static void Register(std::string name, void (T::*method)(const std::string&)) {
+    Add(std::move(name), [method](Component* c, const std::string* arg) {
+      static const std::string empty;
+      auto* t = dynamic_cast<T*>(c);
+      if (t) (t->*method)(arg ? *arg : empty);
+      return t != nullptr;
+    });
+  }
+  // Calls every registered method of that name that `c` has. Returns whether any was found.
+  static bool Invoke(Component* c, std::string_view name, const std::string* arg);
+
+ private:
+  static void Add(std::string name, Fn fn);
+};
+
+}  // namespace rt

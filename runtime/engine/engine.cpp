@@ -1,0 +1,537 @@
+#include "runtime/engine/engine.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <typeindex>
+#include <unordered_map>
+
+#include "runtime/engine/application.h"
+#include "runtime/engine/coroutine.h"
+#include "runtime/engine/game_object.h"
+#include "runtime/engine/log.h"
+#include "runtime/engine/statics.h"
+#include "runtime/engine/threads.h"
+#include "runtime/engine/time.h"
+#include "runtime/math/random.h"
+
+namespace rt {
+namespace {
+
+// Callbacks that throw are logged and the frame goes on, as the engine does.
+template <class F>
+void Guarded(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    Debug::LogException(e);
+  } catch (...) {
+    Debug::LogException("unknown exception in a callback");
+  }
+}
+
+struct Entry {
+  int order;
+  uint64_t seq;
+  MonoBehaviour* mb;
+  ObjectId id;
+  bool operator<(const Entry& o) const { return order != o.order ? order < o.order : seq < o.seq; }
+};
+
+struct CallbackList {
+  std::vector<Entry> items;
+  std::vector<Entry> pending;
+  bool iterating = false;
+};
+
+struct DelayedDestroy {
+  ObjectId id;
+  int64_t dueTicks;
+};
+
+struct ObjectMessage {
+  std::string objectName, method, text;
+};
+
+struct Hook {
+  int token;
+  Engine::Phase phase;
+  std::function<void()> fn;
+};
+
+struct EngineState {
+  CallbackList fixed, update, late;
+  std::vector<ObjectId> startQueue, startWork;
+  std::vector<ObjectId> destroyQueue, destroyWork;
+  std::vector<DelayedDestroy> delayed;
+  std::vector<ObjectMessage> messageWork;
+  uint64_t seq = 0;
+  int fixedStepsLastFrame = 0;
+  bool advanceManualClock = true;
+};
+
+EngineState& S() {
+  static EngineState s;
+  return s;
+}
+
+// Cross-thread message queue.
+std::mutex& MessageMutex() {
+  static std::mutex m;
+  return m;
+}
+std::vector<ObjectMessage>& MessageQueue() {
+  static std::vector<ObjectMessage> q;
+  return q;
+}
+
+// Wiring that outlives test resets.
+std::vector<Hook>& Hooks() {
+  static std::vector<Hook> h;
+  return h;
+}
+std::unordered_map<std::type_index, int>& Orders() {
+  static std::unordered_map<std::type_index, int> m;
+  return m;
+}
+std::map<std::string, std::vector<MessageMethods::Fn>, std::less<>>& Messages() {
+  static std::map<std::string, std::vector<MessageMethods::Fn>, std::less<>> m;
+  return m;
+}
+
+void RunHooks(Engine::Phase phase) {
+  for (auto& h : Hooks())
+    if (h.phase == phase) h.fn();
+}
+
+void Merge(CallbackList& list) {
+  if (list.pending.empty()) return;
+  std::sort(list.pending.begin(), list.pending.end());
+  size_t mid = list.items.size();
+  list.items.insert(list.items.end(), list.pending.begin(), list.pending.end());
+  list.pending.clear();
+  std::inplace_merge(list.items.begin(), list.items.begin() + std::ptrdiff_t(mid), list.items.end());
+}
+
+template <class Call>
+void RunList(CallbackList& list, uint8_t bit, Call call) {
+  Merge(list);
+  list.iterating = true;
+  bool removed = false;
+  for (size_t i = 0; i < list.items.size(); ++i) {
+    Entry& e = list.items[i];
+    if (!e.mb) continue;
+    if (ObjectDB::Resolve(e.id) != e.mb) {
+      e.mb = nullptr;
+      removed = true;
+      continue;
+    }
+    MonoBehaviour* mb = e.mb;
+    if (!mb->started() || !mb->isActiveAndEnabled()) continue;
+    Guarded([&] { call(mb); });
+    // The default body clears the bit: this behaviour does not use the callback.
+    if (!(EngineCore::wants(mb) & bit)) {
+      list.items[i].mb = nullptr;
+      removed = true;
+    }
+  }
+  list.iterating = false;
+  if (removed)
+    list.items.erase(std::remove_if(list.items.begin(), list.items.end(), [](const Entry& e) { return !e.mb; }),
+                     list.items.end());
+}
+
+void DeliverObjectMessages() {
+  auto& work = S().messageWork;
+  {
+    std::lock_guard<std::mutex> lock(MessageMutex());
+    if (MessageQueue().empty()) return;
+    work.swap(MessageQueue());
+  }
+  for (auto& m : work) {
+    GameObject* go = GameObject::Find(m.objectName);
+    if (!go) {
+      Debug::LogWarning(fmt::format("SendMessage: object {} not found!", m.objectName));
+      continue;
+    }
+    go->SendMessage(m.method, m.text, SendMessageOptions::DontRequireReceiver);
+  }
+  work.clear();
+}
+
+void ForEachActiveMonoBehaviour(const std::function<void(MonoBehaviour*)>& fn) {
+  std::vector<ObjectId> ids;
+  ObjectDB::ForEach([&](Object* o) {
+    if (dynamic_cast<MonoBehaviour*>(o)) ids.push_back(o->id());
+  });
+  std::sort(ids.begin(), ids.end(), [](ObjectId a, ObjectId b) {
+    auto* ca = static_cast<Component*>(ObjectDB::Resolve(a));
+    auto* cb = static_cast<Component*>(ObjectDB::Resolve(b));
+    return ca->creationSeq() < cb->creationSeq();
+  });
+  for (ObjectId id : ids) {
+    auto* mb = static_cast<MonoBehaviour*>(ObjectDB::Resolve(id));
+    if (mb && mb->isActiveAndEnabled()) Guarded([&] { fn(mb); });
+  }
+}
+
+// Last: system state resets first, while the objects it refers to still exist.
+RT_STATIC_RESET_ORDERED(Engine, -100, { EngineCore::ResetForTests(); });
+RT_STATIC_RESET(Random, { Random::InitState(0); });
+
+}  // namespace
+
+uint8_t EngineCore::wants(const MonoBehaviour* mb) { return mb->wants_; }
+
+void EngineCore::Awaken(Component* c) {
+  c->inAwake_ = true;
+  Guarded([&] { c->Awake(); });
+  c->inAwake_ = false;
+  c->awoken_ = true;
+}
+
+void EngineCore::Enable(Component* c) {
+  c->enableCalled_ = true;
+  if (auto* mb = dynamic_cast<MonoBehaviour*>(c); mb && !c->inLists_) {
+    c->inLists_ = true;
+    Entry e{ExecutionOrder::Get(typeid(*mb)), c->seq_, mb, c->id()};
+    S().fixed.pending.push_back(e);
+    S().update.pending.push_back(e);
+    S().late.pending.push_back(e);
+  }
+  Guarded([&] { c->OnEnable(); });
+  if (!c->started_ && !c->startQueued_ && c->IsAlive()) {
+    c->startQueued_ = true;
+    S().startQueue.push_back(c->id());
+  }
+}
+
+void EngineCore::Disable(Component* c) {
+  if (!c->enableCalled_) return;
+  c->enableCalled_ = false;
+  Guarded([&] { c->OnDisable(); });
+}
+
+void EngineCore::DisableTree(GameObject* go) {
+  std::vector<ObjectId> comps;
+  for (Component* c : go->components_) comps.push_back(c->id());
+  for (ObjectId id : comps)
+    if (auto* c = static_cast<Component*>(ObjectDB::Resolve(id))) {
+      Disable(c);
+      EndRoutines(c);
+    }
+  std::vector<ObjectId> children;
+  for (Transform* t : go->transform_->children_) children.push_back(t->gameObject()->id());
+  for (ObjectId id : children)
+    if (auto* child = static_cast<GameObject*>(ObjectDB::Resolve(id))) DisableTree(child);
+}
+
+void EngineCore::EndRoutines(Component* c) {
+  if (auto* mb = dynamic_cast<MonoBehaviour*>(c)) Routines::StopAll(mb);
+}
+
+void EngineCore::KillComponentCallbacks(Component* c) {
+  Disable(c);
+  EndRoutines(c);
+  if (c->awoken_ && !c->skipDestroyCallback_) Guarded([&] { c->OnDestroy(); });
+  EndRoutines(c);  // OnDestroy may have started one
+}
+
+void EngineCore::KillGameObject(GameObject* go) {
+  go->destroyQueued_ = true;
+  // Children first; copy since callbacks may re-parent.
+  std::vector<ObjectId> children;
+  for (Transform* t : go->transform_->children_) children.push_back(t->gameObject()->id());
+  for (ObjectId id : children)
+    if (auto* child = static_cast<GameObject*>(ObjectDB::Resolve(id))) EngineCore::Kill(child);
+  if (!go->IsAlive()) return;
+  std::vector<ObjectId> comps;
+  for (Component* c : go->components_) comps.push_back(c->id());
+  for (ObjectId id : comps)
+    if (auto* c = static_cast<Component*>(ObjectDB::Resolve(id))) KillComponentCallbacks(c);
+  if (!go->IsAlive()) return;
+  // Children made by destroy callbacks die too.
+  while (!go->transform_->children_.empty()) {
+    GameObject* child = go->transform_->children_.back()->gameObject();
+    EngineCore::Kill(child);
+  }
+  Transform* t = go->transform_;
+  if (t->parent_) {
+    auto& sib = t->parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), t), sib.end());
+    t->parent_ = nullptr;
+  } else {
+    EngineCore::RemoveRoot(go);
+  }
+  for (Component* c : go->components_) {
+    c->OnKill();
+    ObjectDB::Release(c);
+  }
+  go->OnKill();
+  ObjectDB::Release(go);
+}
+
+
+void Engine::Init() {
+  MarkGameThread();
+  Time::Reset();
+}
+
+int Engine::AddHook(Phase phase, std::function<void()> fn) {
+  static int next = 0;
+  Hooks().push_back({++next, phase, std::move(fn)});
+  return next;
+}
+
+void Engine::RemoveHook(int token) {
+  auto& h = Hooks();
+  h.erase(std::remove_if(h.begin(), h.end(), [&](const Hook& x) { return x.token == token; }), h.end());
+}
+
+void Engine::SetAdvanceManualClock(bool on) { S().advanceManualClock = on; }
+int Engine::fixedStepsLastFrame() { return S().fixedStepsLastFrame; }
+
+void Engine::Tick(double dt) {
+  auto& st = S();
+  if (!(dt >= 0)) dt = 0;
+  if (st.advanceManualClock && Time::clock().IsManual()) static_cast<ManualClock&>(Time::clock()).Advance(dt);
+
+  int64_t raw = SecondsToTicks(dt);
+  ++Time::frameCount_;
+  Time::unscaledDeltaTicks_ = raw;
+  Time::unscaledTicks_ += raw;
+  int64_t capped = std::min(raw, Time::maximumDeltaTicks_);
+  int64_t scaled = Time::timeScale_ == 1.0f ? capped : int64_t(double(capped) * double(Time::timeScale_) + 0.5);
+  Time::deltaTicks_ = scaled;
+  Time::timeTicks_ += scaled;
+
+  // 1. Messages, scene changes, start.
+  RunHooks(Phase::FrameStart);
+  DeliverObjectMessages();
+  EngineCore::ProcessSceneOps();
+  EngineCore::StartPass();
+
+  // 2. Fixed steps.
+  int steps = 0;
+  while (Time::fixedTicks_ + Time::fixedDeltaTicks_ <= Time::timeTicks_) {
+    Time::fixedTicks_ += Time::fixedDeltaTicks_;
+    Time::inFixedStep_ = true;
+    EngineCore::StartPass();
+    RunList(st.fixed, 1, [](MonoBehaviour* mb) { mb->FixedUpdate(); });
+    RunHooks(Phase::PhysicsStep);
+    Routines::Resume(WaitKind::Fixed);
+    Time::inFixedStep_ = false;
+    ++steps;
+  }
+  st.fixedStepsLastFrame = steps;
+
+  // 3. Per frame.
+  EngineCore::StartPass();
+  RunList(st.update, 2, [](MonoBehaviour* mb) { mb->Update(); });
+  Routines::Resume(WaitKind::Frame);
+
+  // 4. After frame, rendering, end of frame.
+  EngineCore::StartPass();
+  RunList(st.late, 4, [](MonoBehaviour* mb) { mb->LateUpdate(); });
+  RunHooks(Phase::Render);
+  Routines::Resume(WaitKind::EndOfFrame);
+
+  // 5. Destroys.
+  if (!st.delayed.empty()) {
+    auto due = std::partition(st.delayed.begin(), st.delayed.end(),
+                              [](const DelayedDestroy& d) { return d.dueTicks > Time::timeTicks_; });
+    std::vector<ObjectId> now;
+    for (auto it = due; it != st.delayed.end(); ++it) now.push_back(it->id);
+    st.delayed.erase(due, st.delayed.end());
+    for (ObjectId id : now)
+      if (Object* o = ObjectDB::Resolve(id)) EngineCore::Destroy(o, 0);
+  }
+  while (!st.destroyQueue.empty()) {
+    st.destroyWork.swap(st.destroyQueue);
+    for (ObjectId id : st.destroyWork)
+      if (Object* o = ObjectDB::Resolve(id)) EngineCore::Kill(o);
+    st.destroyWork.clear();
+  }
+  RunHooks(Phase::FrameEnd);
+  ObjectDB::FlushGraveyard();
+}
+
+void Engine::Run(int frames, double dt) {
+  for (int i = 0; i < frames; ++i) Tick(dt);
+}
+
+void Engine::SendApplicationPause(bool paused) {
+  ForEachActiveMonoBehaviour([&](MonoBehaviour* mb) { mb->OnApplicationPause(paused); });
+}
+void Engine::SendApplicationFocus(bool focused) {
+  ForEachActiveMonoBehaviour([&](MonoBehaviour* mb) { mb->OnApplicationFocus(focused); });
+}
+void Engine::SendApplicationQuit() {
+  ForEachActiveMonoBehaviour([](MonoBehaviour* mb) { mb->OnApplicationQuit(); });
+}
+void Engine::SendLowMemory() { RaiseLowMemory(); }
+
+void Engine::PostObjectMessage(std::string objectName, std::string method, std::string text) {
+  std::lock_guard<std::mutex> lock(MessageMutex());
+  MessageQueue().push_back({std::move(objectName), std::move(method), std::move(text)});
+}
+
+void EngineCore::Destroy(Object* obj, float delaySeconds) {
+  if (!obj || !obj->IsAlive()) return;
+  if (dynamic_cast<Transform*>(obj)) {
+    Debug::LogError("Destroying the transform component is not permitted. Destroy the game object instead.");
+    return;
+  }
+  if (delaySeconds > 0) {
+    S().delayed.push_back({obj->id(), Time::timeTicks() + SecondsToTicks(delaySeconds)});
+    return;
+  }
+  if (obj->destroyQueued_) return;
+  obj->destroyQueued_ = true;
+  if (auto* c = dynamic_cast<Component*>(obj); c && c->inAwake_) c->skipDestroyCallback_ = true;
+  if (auto* go = dynamic_cast<GameObject*>(obj))
+    for (Component* c : go->components_)
+      if (c->inAwake_) c->skipDestroyCallback_ = true;
+  S().destroyQueue.push_back(obj->id());
+}
+
+void EngineCore::DestroyImmediate(Object* obj) {
+  if (!obj || !obj->IsAlive()) return;
+  if (dynamic_cast<Transform*>(obj)) {
+    Debug::LogError("Destroying the transform component is not permitted. Destroy the game object instead.");
+    return;
+  }
+  if (auto* c = dynamic_cast<Component*>(obj); c && c->inAwake_) c->skipDestroyCallback_ = true;
+  Kill(obj);
+}
+
+void EngineCore::Kill(Object* obj) {
+  if (!obj || !obj->IsAlive()) return;
+  if (auto* go = dynamic_cast<GameObject*>(obj)) {
+    KillGameObject(go);
+    return;
+  }
+  if (auto* c = dynamic_cast<Component*>(obj)) {
+    if (dynamic_cast<Transform*>(c)) return;
+    c->destroyQueued_ = true;
+    KillComponentCallbacks(c);
+    if (!c->IsAlive()) return;
+    if (GameObject* go = c->gameObject_) {
+      auto& v = go->components_;
+      v.erase(std::remove(v.begin(), v.end(), c), v.end());
+    }
+    c->OnKill();
+    ObjectDB::Release(c);
+    return;
+  }
+  obj->OnKill();
+  ObjectDB::Release(obj);
+}
+
+void EngineCore::OnAttached(Component* c) {
+  c->seq_ = ++S().seq;
+  GameObject* go = c->gameObject_;
+  if (!go->activeInHierarchy()) return;
+  Awaken(c);
+  if (!c->IsAlive() || c->destroyQueued_) return;
+  if (c->enabledFlag() && go->activeInHierarchy() && !c->enableCalled_) Enable(c);
+}
+
+void EngineCore::RefreshActivity(GameObject* go) {
+  if (!go->IsAlive()) return;
+  Transform* parent = go->transform_->parent_;
+  bool now = go->activeSelf_ && (!parent || parent->gameObject()->activeInHierarchy_);
+  if (now == go->activeInHierarchy_) return;
+  go->activeInHierarchy_ = now;
+  std::vector<ObjectId> comps;
+  for (Component* c : go->components_) comps.push_back(c->id());
+  for (ObjectId id : comps) {
+    auto* c = static_cast<Component*>(ObjectDB::Resolve(id));
+    if (!c || c->gameObject_ != go) continue;
+    if (now) {
+      if (!go->activeInHierarchy_) break;  // a callback deactivated it again
+      if (!c->awoken_) Awaken(c);
+      if (c->IsAlive() && !c->destroyQueued_ && c->enabledFlag() && !c->enableCalled_ && go->activeInHierarchy_)
+        Enable(c);
+    } else {
+      Disable(c);
+      EndRoutines(c);
+    }
+  }
+  if (!go->IsAlive()) return;
+  std::vector<ObjectId> children;
+  for (Transform* t : go->transform_->children_) children.push_back(t->gameObject()->id());
+  for (ObjectId id : children)
+    if (auto* child = static_cast<GameObject*>(ObjectDB::Resolve(id))) RefreshActivity(child);
+}
+
+void EngineCore::OnEnabledChanged(Component* c) {
+  if (!c->gameObject_ || !c->gameObject_->activeInHierarchy() || !c->awoken_) return;
+  if (c->enabledFlag()) {
+    if (!c->enableCalled_) Enable(c);
+  } else {
+    Disable(c);
+  }
+}
+
+void EngineCore::StartPass() {
+  auto& st = S();
+  while (!st.startQueue.empty()) {
+    st.startWork.swap(st.startQueue);
+    if (st.startWork.size() > 1) {
+      std::stable_sort(st.startWork.begin(), st.startWork.end(), [](ObjectId a, ObjectId b) {
+        auto* ca = static_cast<Component*>(ObjectDB::Resolve(a));
+        auto* cb = static_cast<Component*>(ObjectDB::Resolve(b));
+        if (!ca || !cb) return ca != nullptr && cb == nullptr;
+        int oa = ExecutionOrder::Get(typeid(*ca)), ob = ExecutionOrder::Get(typeid(*cb));
+        return oa != ob ? oa < ob : ca->creationSeq() < cb->creationSeq();
+      });
+    }
+    for (ObjectId id : st.startWork) {
+      auto* c = static_cast<Component*>(ObjectDB::Resolve(id));
+      if (!c) continue;
+      c->startQueued_ = false;
+      if (c->started_ || c->destroyQueued_ || !c->isActiveAndEnabled()) continue;
+      c->started_ = true;
+      Guarded([&] { c->Start(); });
+    }
+    st.startWork.clear();
+  }
+}
+
+void EngineCore::ResetForTests() {
+  auto& st = S();
+  bool advance = st.advanceManualClock;
+  Routines::Clear();
+  ObjectDB::ResetForTests();
+  st = EngineState{};
+  st.advanceManualClock = advance;
+  {
+    std::lock_guard<std::mutex> lock(MessageMutex());
+    MessageQueue().clear();
+  }
+  Time::SetClock(nullptr);
+  Time::Reset();
+  ResetScenes();
+}
+
+void ExecutionOrder::SetFor(const std::type_info& type, int order) { Orders()[std::type_index(type)] = order; }
+int ExecutionOrder::Get(const std::type_info& type) {
+  auto& m = Orders();
+  if (m.empty()) return 0;
+  auto it = m.find(std::type_index(type));
+  return it == m.end() ? 0 : it->second;
+}
+
+void MessageMethods::Add(std::string name, Fn fn) { Messages()[std::move(name)].push_back(std::move(fn)); }
+
+bool MessageMethods::Invoke(Component* c, std::string_view name, const std::string* arg) {
+  auto& m = Messages();
+  auto it = m.find(name);
+  if (it == m.end()) return false;
+  bool any = false;
+  for (auto& fn : it->second) any |= fn(c, arg);
+  return any;
+}
+
+}  // namespace rt

@@ -1,0 +1,79 @@
+#include "runtime/engine/object.h"
+
+#include "runtime/engine/engine.h"
+#include "runtime/engine/statics.h"
+
+namespace rt {
+
+std::vector<ObjectDB::Slot> ObjectDB::slots_(1);
+std::vector<std::unique_ptr<Object>> ObjectDB::owned_(1);
+std::vector<std::unique_ptr<Object>> ObjectDB::graveyard_;
+uint32_t ObjectDB::freeHead_ = 0;
+size_t ObjectDB::live_ = 0;
+int ObjectDB::lastInstanceId_ = 0;
+
+Object::Object() = default;
+Object::~Object() = default;
+
+void Object::Register(std::unique_ptr<Object> obj) { ObjectDB::Add(std::move(obj)); }
+
+void Object::OnKill() {}
+
+void Object::Destroy(Object* obj, float delaySeconds) { EngineCore::Destroy(obj, delaySeconds); }
+void Object::DestroyImmediate(Object* obj) { EngineCore::DestroyImmediate(obj); }
+void Object::DontDestroyOnLoad(Object* obj) { EngineCore::DontDestroyOnLoad(obj); }
+
+ObjectId ObjectDB::Add(std::unique_ptr<Object> obj) {
+  uint32_t index;
+  if (freeHead_ != 0) {
+    index = freeHead_;
+    freeHead_ = slots_[index].nextFree;
+  } else {
+    index = static_cast<uint32_t>(slots_.size());
+    slots_.push_back({});
+    owned_.emplace_back();
+  }
+  Slot& s = slots_[index];
+  s.object = obj.get();
+  s.nextFree = 0;
+  obj->id_ = {index, s.generation};
+  obj->instanceId_ = NextInstanceId();
+  obj->alive_ = true;
+  owned_[index] = std::move(obj);
+  ++live_;
+  return {index, s.generation};
+}
+
+void ObjectDB::Release(Object* obj) {
+  if (!obj || !obj->alive_) return;
+  uint32_t index = obj->id_.index;
+  if (index == 0 || index >= slots_.size() || slots_[index].object != obj) return;
+  obj->alive_ = false;
+  Slot& s = slots_[index];
+  s.object = nullptr;
+  ++s.generation;
+  if (s.generation == 0) s.generation = 1;
+  s.nextFree = freeHead_;
+  freeHead_ = index;
+  graveyard_.push_back(std::move(owned_[index]));
+  --live_;
+}
+
+void ObjectDB::FlushGraveyard() {
+  // Destructors may release further objects: swap first.
+  while (!graveyard_.empty()) {
+    std::vector<std::unique_ptr<Object>> dead;
+    dead.swap(graveyard_);
+    dead.clear();
+  }
+}
+
+void ObjectDB::ResetForTests() {
+  // Generations keep counting, so a handle kept from before the reset never resolves again.
+  for (size_t i = slots_.size() - 1; i >= 1; --i) {
+    if (slots_[i].object) Release(slots_[i].object);
+  }
+  FlushGraveyard();
+}
+
+}  // namespace rt

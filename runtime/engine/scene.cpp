@@ -1,0 +1,415 @@
+#include "runtime/engine/scene.h"
+
+#include <algorithm>
+#include <map>
+
+#include "runtime/engine/engine.h"
+#include "runtime/engine/game_object.h"
+#include "runtime/engine/log.h"
+
+namespace rt {
+namespace {
+
+struct SceneData {
+  int handle = 0;
+  std::string name;
+  std::string path;
+  int buildIndex = -1;
+  bool loaded = false;
+  std::vector<GameObject*> roots;
+};
+
+struct Registered {
+  std::string name;
+  SceneManager::Builder builder;
+  int buildIndex;
+};
+
+struct SceneOp {
+  enum Kind { Load, Unload } kind;
+  std::string name;
+  LoadSceneMode mode;
+  int handle;  // unloads
+  std::shared_ptr<AsyncOperation> op;
+};
+
+struct SceneState {
+  std::map<int, SceneData> scenes;
+  std::vector<int> loadOrder;  // loaded scenes, persistent excluded
+  int active = 0;
+  int persistent = 0;
+  int building = 0;
+  int nextHandle = 0;
+  std::vector<SceneOp> ops;
+  std::map<int, std::function<void(Scene, LoadSceneMode)>> loaded;
+  std::map<int, std::function<void(Scene)>> unloaded;
+  std::map<int, std::function<void(Scene, Scene)>> activeChanged;
+  int nextToken = 0;
+};
+
+void InitScenes(SceneState& st);
+
+SceneState& S() {
+  static SceneState s;
+  static bool ready = false;
+  if (!ready) {
+    ready = true;
+    InitScenes(s);
+  }
+  return s;
+}
+// Registered scenes are content, not per-test state: they stay across resets.
+std::vector<Registered>& Registry() {
+  static std::vector<Registered> r;
+  return r;
+}
+
+SceneData* Data(int handle) {
+  auto it = S().scenes.find(handle);
+  return it == S().scenes.end() ? nullptr : &it->second;
+}
+
+const Registered* Lookup(std::string_view nameOrPath) {
+  for (auto& r : Registry())
+    if (r.name == nameOrPath) return &r;
+  // "Assets/Scenes/Name.unity" style paths resolve by their file name.
+  auto slash = nameOrPath.find_last_of('/');
+  std::string_view base = slash == std::string_view::npos ? nameOrPath : nameOrPath.substr(slash + 1);
+  if (auto dot = base.rfind(".unity"); dot != std::string_view::npos) base = base.substr(0, dot);
+  for (auto& r : Registry())
+    if (r.name == base) return &r;
+  return nullptr;
+}
+
+int NewScene(std::string name, int buildIndex) {
+  auto& st = S();
+  int h = ++st.nextHandle;
+  SceneData d;
+  d.handle = h;
+  d.path = "Assets/Scenes/" + name + ".unity";
+  d.name = std::move(name);
+  d.buildIndex = buildIndex;
+  d.loaded = true;
+  st.scenes.emplace(h, std::move(d));
+  return h;
+}
+
+void SetActive(int handle) {
+  auto& st = S();
+  if (st.active == handle) return;
+  Scene prev(st.active);
+  st.active = handle;
+  auto copy = st.activeChanged;
+  for (auto& [t, fn] : copy) fn(prev, Scene(handle));
+}
+
+void UnloadNow(int handle, bool reassignActive = true) {
+  auto& st = S();
+  SceneData* d = Data(handle);
+  if (!d || handle == st.persistent) return;
+  // Every object's disable callbacks, then the destroys.
+  std::vector<ObjectId> roots;
+  for (GameObject* g : d->roots) roots.push_back(g->id());
+  for (ObjectId id : roots)
+    if (auto* g = static_cast<GameObject*>(ObjectDB::Resolve(id))) EngineCore::DisableTree(g);
+  for (ObjectId id : roots)
+    if (auto* g = static_cast<GameObject*>(ObjectDB::Resolve(id))) EngineCore::Kill(g);
+  d = Data(handle);
+  if (!d) return;
+  d->loaded = false;
+  st.loadOrder.erase(std::remove(st.loadOrder.begin(), st.loadOrder.end(), handle), st.loadOrder.end());
+  Scene gone(handle);
+  auto copy = st.unloaded;
+  for (auto& [t, fn] : copy) fn(gone);
+  st.scenes.erase(handle);
+  if (st.active == handle && reassignActive) SetActive(st.loadOrder.empty() ? 0 : st.loadOrder.front());
+}
+
+void LoadNow(const SceneOp& op) {
+  auto& st = S();
+  const Registered* reg = Lookup(op.name);
+  if (!reg) return;
+  if (op.mode == LoadSceneMode::Single) {
+    std::vector<int> old = st.loadOrder;
+    for (int h : old)
+      if (SceneData* d = Data(h)) {
+        std::vector<ObjectId> roots;
+        for (GameObject* g : d->roots) roots.push_back(g->id());
+        for (ObjectId id : roots)
+          if (auto* g = static_cast<GameObject*>(ObjectDB::Resolve(id))) EngineCore::DisableTree(g);
+      }
+    for (int h : old) UnloadNow(h, false);
+  }
+  Registered copy = *reg;
+  int h = NewScene(copy.name, copy.buildIndex);
+  st.loadOrder.push_back(h);
+  int prevBuilding = st.building;
+  st.building = h;
+  try {
+    if (copy.builder) copy.builder(Scene(h));
+  } catch (const std::exception& e) {
+    Debug::LogException(e);
+  }
+  st.building = prevBuilding;
+  if (op.mode == LoadSceneMode::Single || st.active == 0) SetActive(h);
+  auto listeners = st.loaded;
+  for (auto& [t, fn] : listeners) fn(Scene(h), op.mode);
+}
+
+std::shared_ptr<AsyncOperation> Queue(SceneOp op) {
+  if (op.kind == SceneOp::Load && !Lookup(op.name)) {
+    Debug::LogError(fmt::format("Scene '{}' couldn't be loaded because it has not been added to the scene list", op.name));
+    return nullptr;
+  }
+  if (!op.op) op.op = std::make_shared<AsyncOperation>();
+  auto result = op.op;
+  S().ops.push_back(std::move(op));
+  return result;
+}
+
+std::string NameOfIndex(int buildIndex) {
+  for (auto& r : Registry())
+    if (r.buildIndex == buildIndex) return r.name;
+  return {};
+}
+
+}  // namespace
+
+void AsyncOperation::OnCompleted(std::function<void(AsyncOperation&)> fn) {
+  if (done_)
+    fn(*this);
+  else
+    completed_.push_back(std::move(fn));
+}
+
+void AsyncOperation::Complete() {
+  if (done_) return;
+  progress_ = 1;
+  done_ = true;
+  auto fns = std::move(completed_);
+  completed_.clear();
+  for (auto& fn : fns) fn(*this);
+}
+
+bool Scene::IsValid() const { return Data(handle_) != nullptr; }
+bool Scene::isLoaded() const {
+  auto* d = Data(handle_);
+  return d && d->loaded;
+}
+const std::string& Scene::name() const {
+  static const std::string empty;
+  auto* d = Data(handle_);
+  return d ? d->name : empty;
+}
+const std::string& Scene::path() const {
+  static const std::string empty;
+  auto* d = Data(handle_);
+  return d ? d->path : empty;
+}
+int Scene::buildIndex() const {
+  auto* d = Data(handle_);
+  return d ? d->buildIndex : -1;
+}
+int Scene::rootCount() const {
+  auto* d = Data(handle_);
+  return d ? int(d->roots.size()) : 0;
+}
+std::vector<GameObject*> Scene::GetRootGameObjects() const {
+  auto* d = Data(handle_);
+  return d ? d->roots : std::vector<GameObject*>{};
+}
+
+void SceneManager::RegisterScene(std::string name, Builder builder, int buildIndex) {
+  auto& r = Registry();
+  for (auto& e : r)
+    if (e.name == name) {
+      e.builder = std::move(builder);
+      if (buildIndex >= 0) e.buildIndex = buildIndex;
+      return;
+    }
+  if (buildIndex < 0) {
+    buildIndex = 0;
+    for (auto& e : r) buildIndex = std::max(buildIndex, e.buildIndex + 1);
+  }
+  r.push_back({std::move(name), std::move(builder), buildIndex});
+}
+bool SceneManager::HasScene(std::string_view n) { return Lookup(n) != nullptr; }
+int SceneManager::sceneCountInBuildSettings() { return int(Registry().size()); }
+
+void SceneManager::LoadScene(std::string_view name, LoadSceneMode mode) {
+  Queue({SceneOp::Load, std::string(name), mode, 0, nullptr});
+}
+void SceneManager::LoadScene(int buildIndex, LoadSceneMode mode) { LoadSceneAsync(buildIndex, mode); }
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view name, LoadSceneMode mode) {
+  return Queue({SceneOp::Load, std::string(name), mode, 0, nullptr});
+}
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex, LoadSceneMode mode) {
+  std::string name = NameOfIndex(buildIndex);
+  if (name.empty()) {
+    Debug::LogError(fmt::format("Scene with build index {} couldn't be loaded: no scene has that index", buildIndex));
+    return nullptr;
+  }
+  return LoadSceneAsync(name, mode);
+}
+std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(Scene scene) {
+  if (!scene.isLoaded() || scene.handle() == S().persistent) return nullptr;
+  return Queue({SceneOp::Unload, scene.name(), LoadSceneMode::Additive, scene.handle(), nullptr});
+}
+std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(std::string_view name) {
+  return UnloadSceneAsync(GetSceneByName(name));
+}
+
+Scene SceneManager::CreateScene(std::string_view name) {
+  int h = NewScene(std::string(name), -1);
+  S().loadOrder.push_back(h);
+  if (S().active == 0) SetActive(h);
+  return Scene(h);
+}
+Scene SceneManager::GetActiveScene() { return Scene(S().active); }
+bool SceneManager::SetActiveScene(Scene scene) {
+  if (!scene.isLoaded() || scene.handle() == S().persistent) return false;
+  SetActive(scene.handle());
+  return true;
+}
+Scene SceneManager::GetSceneByName(std::string_view name) {
+  for (int h : S().loadOrder)
+    if (Data(h)->name == name || Data(h)->path == name) return Scene(h);
+  return Scene();
+}
+Scene SceneManager::GetSceneByBuildIndex(int buildIndex) {
+  for (int h : S().loadOrder)
+    if (Data(h)->buildIndex == buildIndex) return Scene(h);
+  return Scene();
+}
+Scene SceneManager::GetSceneAt(int index) {
+  auto& o = S().loadOrder;
+  return index >= 0 && index < int(o.size()) ? Scene(o[size_t(index)]) : Scene();
+}
+int SceneManager::sceneCount() { return int(S().loadOrder.size()); }
+
+void SceneManager::MoveGameObjectToScene(GameObject* go, Scene scene) {
+  if (!go || !go->IsAlive() || go->transform()->parent() || !scene.isLoaded()) return;
+  EngineCore::RemoveRoot(go);
+  EngineCore::AddRoot(go, scene.handle());
+}
+
+int SceneManager::AddSceneLoaded(std::function<void(Scene, LoadSceneMode)> fn) {
+  int t = ++S().nextToken;
+  S().loaded.emplace(t, std::move(fn));
+  return t;
+}
+int SceneManager::AddSceneUnloaded(std::function<void(Scene)> fn) {
+  int t = ++S().nextToken;
+  S().unloaded.emplace(t, std::move(fn));
+  return t;
+}
+int SceneManager::AddActiveSceneChanged(std::function<void(Scene, Scene)> fn) {
+  int t = ++S().nextToken;
+  S().activeChanged.emplace(t, std::move(fn));
+  return t;
+}
+void SceneManager::RemoveListener(int token) {
+  S().loaded.erase(token);
+  S().unloaded.erase(token);
+  S().activeChanged.erase(token);
+}
+
+void EngineCore::ProcessSceneOps() {
+  auto& st = S();
+  if (st.ops.empty()) return;
+  std::vector<SceneOp> ops;
+  ops.swap(st.ops);
+  for (auto& op : ops) {
+    if (op.kind == SceneOp::Load && !op.op->allowSceneActivation) {
+      op.op->SetProgress(0.9f);
+      st.ops.push_back(std::move(op));  // held until activation is allowed
+      continue;
+    }
+    if (op.kind == SceneOp::Load)
+      LoadNow(op);
+    else
+      UnloadNow(op.handle);
+    op.op->Complete();
+  }
+}
+
+void EngineCore::AddRoot(GameObject* go, int handle) {
+  SceneData* d = Data(handle);
+  if (!d) {
+    d = Data(S().active);
+    if (!d) d = Data(S().persistent);
+  }
+  go->sceneHandle_ = d->handle;
+  d->roots.push_back(go);
+}
+
+void EngineCore::RemoveRoot(GameObject* go) {
+  if (SceneData* d = Data(go->sceneHandle_)) {
+    auto& r = d->roots;
+    r.erase(std::remove(r.begin(), r.end(), go), r.end());
+  }
+  go->sceneHandle_ = 0;
+}
+
+void EngineCore::MoveRoot(GameObject* go, int index) {
+  SceneData* d = Data(go->sceneHandle_);
+  if (!d) return;
+  auto& r = d->roots;
+  r.erase(std::remove(r.begin(), r.end(), go), r.end());
+  index = std::clamp(index, 0, int(r.size()));
+  r.insert(r.begin() + index, go);
+}
+
+int EngineCore::activeSceneHandle() { return S().active; }
+int EngineCore::persistentSceneHandle() { return S().persistent; }
+int EngineCore::creationSceneHandle() { return S().building ? S().building : S().active; }
+
+void EngineCore::DontDestroyOnLoad(Object* obj) {
+  GameObject* go = dynamic_cast<GameObject*>(obj);
+  if (!go)
+    if (auto* c = dynamic_cast<Component*>(obj)) go = c->gameObject();
+  if (!go || !go->IsAlive()) return;
+  if (go->transform()->parent()) {
+    Debug::LogWarning("DontDestroyOnLoad only works for root GameObjects or components on root GameObjects.");
+    return;
+  }
+  if (go->sceneHandle_ == S().persistent) return;
+  RemoveRoot(go);
+  AddRoot(go, S().persistent);
+}
+
+namespace {
+// A persistent scene and an empty untitled scene, active.
+void InitScenes(SceneState& st) {
+  st = SceneState{};
+  SceneData p;
+  p.handle = st.persistent = ++st.nextHandle;
+  p.name = "DontDestroyOnLoad";
+  p.loaded = true;
+  st.scenes.emplace(p.handle, std::move(p));
+  SceneData u;
+  u.handle = st.active = ++st.nextHandle;
+  u.loaded = true;
+  st.scenes.emplace(u.handle, std::move(u));
+  st.loadOrder.push_back(st.active);
+}
+}  // namespace
+
+void EngineCore::ResetScenes() { InitScenes(S()); }
+
+namespace detail {
+void ForEachRoot(const std::function<void(GameObject*)>& visit) {
+  auto& st = S();
+  std::vector<ObjectId> roots;
+  auto collect = [&](int h) {
+    if (SceneData* d = Data(h))
+      for (GameObject* g : d->roots) roots.push_back(g->id());
+  };
+  for (int h : st.loadOrder) collect(h);
+  collect(st.persistent);
+  for (ObjectId id : roots)
+    if (auto* g = static_cast<GameObject*>(ObjectDB::Resolve(id))) visit(g);
+}
+}  // namespace detail
+
+}  // namespace rt

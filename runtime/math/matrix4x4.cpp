@@ -1,0 +1,132 @@
+#include "runtime/math/matrix4x4.h"
+
+#include <cmath>
+#include <glm/mat4x4.hpp>
+#include <glm/matrix.hpp>
+
+namespace rt {
+
+const Matrix4x4 Matrix4x4::identity{};
+
+Matrix4x4 Matrix4x4::zero() {
+  Matrix4x4 m;
+  for (auto& col : m.c)
+    for (float& v : col) v = 0;
+  return m;
+}
+
+Matrix4x4 Matrix4x4::Translate(Vector3 t) {
+  Matrix4x4 m;
+  m.c[3][0] = t.x; m.c[3][1] = t.y; m.c[3][2] = t.z;
+  return m;
+}
+
+Matrix4x4 Matrix4x4::Scale(Vector3 s) {
+  Matrix4x4 m;
+  m.c[0][0] = s.x; m.c[1][1] = s.y; m.c[2][2] = s.z;
+  return m;
+}
+
+Matrix4x4 Matrix4x4::Rotate(Quaternion q) {
+  Matrix4x4 m;
+  Vector3 cx = q * Vector3::right, cy = q * Vector3::up, cz = q * Vector3::forward;
+  m.c[0][0] = cx.x; m.c[0][1] = cx.y; m.c[0][2] = cx.z;
+  m.c[1][0] = cy.x; m.c[1][1] = cy.y; m.c[1][2] = cy.z;
+  m.c[2][0] = cz.x; m.c[2][1] = cz.y; m.c[2][2] = cz.z;
+  return m;
+}
+
+Matrix4x4 Matrix4x4::TRS(Vector3 t, Quaternion r, Vector3 s) {
+  Matrix4x4 m = Rotate(r);
+  for (int i = 0; i < 3; ++i) { m.c[0][i] *= s.x; m.c[1][i] *= s.y; m.c[2][i] *= s.z; }
+  m.c[3][0] = t.x; m.c[3][1] = t.y; m.c[3][2] = t.z;
+  return m;
+}
+
+Matrix4x4 Matrix4x4::Ortho(float l, float r, float b, float t, float n, float f) {
+  Matrix4x4 m;
+  m(0, 0) = 2 / (r - l); m(1, 1) = 2 / (t - b); m(2, 2) = -2 / (f - n);
+  m(0, 3) = -(r + l) / (r - l); m(1, 3) = -(t + b) / (t - b); m(2, 3) = -(f + n) / (f - n);
+  return m;
+}
+
+Matrix4x4 Matrix4x4::Perspective(float fov, float aspect, float n, float f) {
+  Matrix4x4 m = zero();
+  float cot = 1.0f / std::tan(fov * Mathf::Deg2Rad * 0.5f);
+  m(0, 0) = cot / aspect; m(1, 1) = cot;
+  m(2, 2) = -(f + n) / (f - n); m(2, 3) = -2 * f * n / (f - n);
+  m(3, 2) = -1;
+  return m;
+}
+
+Matrix4x4 Matrix4x4::inverse() const {
+  glm::mat4 g;
+  for (int col = 0; col < 4; ++col)
+    for (int row = 0; row < 4; ++row) g[col][row] = c[col][row];
+  glm::mat4 inv = glm::inverse(g);
+  Matrix4x4 m;
+  for (int col = 0; col < 4; ++col)
+    for (int row = 0; row < 4; ++row) m.c[col][row] = inv[col][row];
+  return m;
+}
+
+Matrix4x4 Matrix4x4::transpose() const {
+  Matrix4x4 m;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) m.c[i][j] = c[j][i];
+  return m;
+}
+
+Quaternion Matrix4x4::rotation() const {
+  Vector3 f{c[2][0], c[2][1], c[2][2]}, u{c[1][0], c[1][1], c[1][2]};
+  return Quaternion::LookRotation(f, u);
+}
+
+Vector3 Matrix4x4::lossyScale() const {
+  return {Vector3(c[0][0], c[0][1], c[0][2]).magnitude(), Vector3(c[1][0], c[1][1], c[1][2]).magnitude(),
+          Vector3(c[2][0], c[2][1], c[2][2]).magnitude()};
+}
+
+Vector3 Matrix4x4::MultiplyPoint(Vector3 p) const {
+  Vector4 r = *this * Vector4(p.x, p.y, p.z, 1);
+  float w = r.w != 0 ? 1.0f / r.w : 1.0f;
+  return {r.x * w, r.y * w, r.z * w};
+}
+
+Vector3 Matrix4x4::MultiplyPoint3x4(Vector3 p) const {
+  return {c[0][0] * p.x + c[1][0] * p.y + c[2][0] * p.z + c[3][0],
+          c[0][1] * p.x + c[1][1] * p.y + c[2][1] * p.z + c[3][1],
+          c[0][2] * p.x + c[1][2] * p.y + c[2][2] * p.z + c[3][2]};
+}
+
+Vector3 Matrix4x4::MultiplyVector(Vector3 v) const {
+  return {c[0][0] * v.x + c[1][0] * v.y + c[2][0] * v.z, c[0][1] * v.x + c[1][1] * v.y + c[2][1] * v.z,
+          c[0][2] * v.x + c[1][2] * v.y + c[2][2] * v.z};
+}
+
+Vector4 Matrix4x4::operator*(Vector4 v) const {
+  Vector4 r;
+  for (int row = 0; row < 4; ++row)
+    r[row] = c[0][row] * v.x + c[1][row] * v.y + c[2][row] * v.z + c[3][row] * v.w;
+  return r;
+}
+
+Matrix4x4 Matrix4x4::operator*(const Matrix4x4& o) const {
+  Matrix4x4 m = zero();
+  for (int col = 0; col < 4; ++col)
+    for (int row = 0; row < 4; ++row) {
+      float s = 0;
+      for (int k = 0; k < 4; ++k) s += c[k][row] * o.c[col][k];
+      m.c[col][row] = s;
+    }
+  return m;
+}
+
+// Column-wise approximate, like the engine's vector equality.
+bool Matrix4x4::operator==(const Matrix4x4& o) const {
+  for (int i = 0; i < 4; ++i)
+    if (GetColumn(i) != o.GetColumn(i)) return false;
+  return true;
+}
+
+}  // namespace rt

@@ -1,0 +1,254 @@
+#include "runtime/prefs/player_prefs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "runtime/engine/application.h"
+#include "runtime/engine/log.h"
+#include "runtime/engine/statics.h"
+#include "runtime/prefs/prefs_file.h"
+
+namespace rt {
+namespace {
+
+// Far above any real preference file; refuses to read a runaway file into memory.
+constexpr off_t kMaxFileSize = 64 << 20;
+
+struct State {
+  std::mutex mutex;
+  // Serialises Save() calls so two writers never share the temp file.
+  std::mutex saveMutex;
+  PrefsMap values;
+  bool loaded = false;
+  std::string customPath;
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+std::string ResolvePath(const State& s) {
+  return s.customPath.empty() ? Application::persistentDataPath() + "/prefs.dat" : s.customPath;
+}
+
+std::string ErrnoText(const char* what) { return fmt::format("{}: {}", what, std::strerror(errno)); }
+
+// Reads the file into `out`. Returns an error text, or nothing for success and for a missing file.
+std::optional<std::string> LoadFile(const std::string& path, PrefsMap& out) {
+  out.clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return ErrnoText("cannot open");
+  }
+  std::vector<uint8_t> bytes;
+  std::optional<std::string> err;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    err = ErrnoText("cannot stat");
+  } else if (!S_ISREG(st.st_mode)) {
+    err = "not a regular file";
+  } else if (st.st_size > kMaxFileSize) {
+    err = fmt::format("file too large ({} bytes)", static_cast<long long>(st.st_size));
+  } else {
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+      ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        err = ErrnoText("read failed");
+        break;
+      }
+      if (n == 0) break;  // shrank underneath us; decode what is there
+      got += static_cast<size_t>(n);
+    }
+    bytes.resize(got);
+  }
+  ::close(fd);
+  if (err) return err;
+  std::string why;
+  if (!PrefsFile::Decode(bytes.data(), bytes.size(), out, &why)) return why;
+  return std::nullopt;
+}
+
+bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::optional<std::string> WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+  namespace fs = std::filesystem;
+  fs::path target(path);
+  std::error_code ec;
+  if (target.has_parent_path()) {
+    fs::create_directories(target.parent_path(), ec);
+    if (ec) return fmt::format("cannot create folder {}: {}", target.parent_path().string(), ec.message());
+  }
+  const std::string tmp = path + ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return ErrnoText("cannot create temp file");
+  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  std::string err = ok ? std::string() : ErrnoText("cannot write temp file");
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = ErrnoText("cannot close temp file");
+  }
+  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    err = ErrnoText("cannot replace file");
+  }
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    return err;
+  }
+  // Makes the rename itself durable; failure here leaves a valid file, so it is not an error.
+  const std::string dir = target.has_parent_path() ? target.parent_path().string() : std::string(".");
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return std::nullopt;
+}
+
+// Holds the store lock with the store loaded. Errors are logged after unlocking so a log
+// subscriber may call back into PlayerPrefs.
+class Access {
+ public:
+  Access() : lock_(S().mutex) {
+    State& s = S();
+    if (!s.loaded) {
+      s.loaded = true;
+      std::string path = ResolvePath(s);
+      if (auto err = LoadFile(path, s.values)) {
+        s.values.clear();
+        error_ = fmt::format("PlayerPrefs: ignoring unreadable file {}: {}", path, *err);
+      }
+    }
+  }
+  ~Access() {
+    lock_.unlock();
+    if (!error_.empty()) Debug::LogError(error_);
+  }
+  Access(const Access&) = delete;
+  Access& operator=(const Access&) = delete;
+  PrefsMap& values() { return S().values; }
+
+ private:
+  std::string error_;
+  std::unique_lock<std::mutex> lock_;
+};
+
+void Put(std::string_view key, PrefValue value) {
+  Access a;
+  auto it = a.values().find(key);
+  if (it != a.values().end()) it->second = std::move(value);
+  else a.values().emplace(std::string(key), std::move(value));
+}
+
+template <class T, class D>
+T Get(std::string_view key, D&& defaultValue) {
+  Access a;
+  auto it = a.values().find(key);
+  if (it != a.values().end()) {
+    if (auto* v = std::get_if<T>(&it->second)) return *v;
+  }
+  return T(std::forward<D>(defaultValue));
+}
+
+[[maybe_unused]] const bool kRegistered = [] {
+  Statics::Register("PlayerPrefs", [] {
+    State& s = S();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.values.clear();
+    s.loaded = false;
+    s.customPath.clear();
+  }, -10);
+  return true;
+}();
+
+}  // namespace
+
+void PlayerPrefs::SetInt(std::string_view key, int value) { Put(key, static_cast<int32_t>(value)); }
+int PlayerPrefs::GetInt(std::string_view key, int defaultValue) { return Get<int32_t>(key, defaultValue); }
+void PlayerPrefs::SetFloat(std::string_view key, float value) { Put(key, value); }
+float PlayerPrefs::GetFloat(std::string_view key, float defaultValue) { return Get<float>(key, defaultValue); }
+void PlayerPrefs::SetString(std::string_view key, std::string_view value) { Put(key, std::string(value)); }
+std::string PlayerPrefs::GetString(std::string_view key, std::string_view defaultValue) {
+  return Get<std::string>(key, defaultValue);
+}
+
+bool PlayerPrefs::HasKey(std::string_view key) {
+  Access a;
+  return a.values().find(key) != a.values().end();
+}
+
+void PlayerPrefs::DeleteKey(std::string_view key) {
+  Access a;
+  auto it = a.values().find(key);
+  if (it != a.values().end()) a.values().erase(it);
+}
+
+void PlayerPrefs::DeleteAll() {
+  Access a;
+  a.values().clear();
+}
+
+bool PlayerPrefs::Save() {
+  State& s = S();
+  std::lock_guard<std::mutex> saveLock(s.saveMutex);
+  std::vector<uint8_t> bytes;
+  std::string path;
+  {
+    // Loads first: saving an unloaded store would overwrite the file with nothing.
+    Access a;
+    bytes = PrefsFile::Encode(a.values());
+    path = ResolvePath(s);
+  }
+  if (auto err = WriteFileAtomically(path, bytes)) {
+    Debug::LogError(fmt::format("PlayerPrefs: cannot save {}: {}", path, *err));
+    return false;
+  }
+  return true;
+}
+
+void PlayerPrefs::SetFilePath(std::string path) {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (path == s.customPath) return;
+  s.customPath = std::move(path);
+  s.values.clear();
+  s.loaded = false;
+}
+
+std::string PlayerPrefs::filePath() {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return ResolvePath(s);
+}
+
+void PlayerPrefs::ReloadForTests() {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.values.clear();
+  s.loaded = false;
+}
+
+}  // namespace rt

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds and runs the test suite. With --sanitize also runs it under ASan/UBSan and TSan (threaded
+# tests) and runs every fuzz target on its seed corpus for a few seconds.
+set -euo pipefail
+source "$(dirname "$0")/env.sh"
+SANITIZE=0
+for arg in "$@"; do
+  case "$arg" in
+    --sanitize) SANITIZE=1 ;;
+    *) echo "usage: $0 [--sanitize]" >&2; exit 2 ;;
+  esac
+done
+"$ROOT/scripts/setup-deps.sh"
+
+run_suite() { # preset
+  configure_and_build "$1"
+  ctest --preset "$1" -j "$JOBS" --test-dir "$ROOT/build/$1" --timeout 300
+}
+
+run_suite default
+if [ "$SANITIZE" -eq 1 ]; then
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  run_suite asan
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+  run_suite tsan
+  configure_and_build fuzz
+  FUZZ_SECONDS="${FUZZ_SECONDS:-8}"
+  while IFS='|' read -r target corpus; do
+    [ -n "$target" ] || continue
+    echo "fuzz: $target (${FUZZ_SECONDS}s on $corpus)"
+    work="$(mktemp -d)"
+    cp -r "$corpus"/. "$work"/ 2>/dev/null || true
+    "$ROOT/build/fuzz/bin/$target" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 -print_final_stats=0 "$work" 2>&1 | tail -n 3
+    rm -rf "$work"
+  done < "$ROOT/build/fuzz/fuzz_targets.txt"
+fi
+echo "test.sh: all suites passed"

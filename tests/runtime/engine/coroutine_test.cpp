@@ -1,0 +1,168 @@
+#include <gmock/gmock.h>
+
+#include "tests/runtime/engine/engine_fixture.h"
+
+using namespace enginetest;
+using ::testing::ElementsAre;
+
+namespace {
+
+struct Runner : rt::MonoBehaviour {
+  void Update() override { Record("Update"); }
+  void LateUpdate() override { Record("LateUpdate"); }
+};
+struct FixedRunner : Runner {
+  void FixedUpdate() override { Record("FixedUpdate"); }
+};
+
+rt::Routine Frames3() {
+  Record("r0");
+  co_await rt::NextFrame{};
+  Record("r1");
+  co_await rt::NextFrame{};
+  Record("r2");
+}
+
+TEST_F(EngineTest, RoutineRunsToFirstWaitThenOncePerFrameAfterUpdate) {
+  auto* r = rt::GameObject::Create("g")->AddComponent<Runner>();
+  r->StartCoroutine(Frames3());
+  EXPECT_THAT(Take(), ElementsAre("r0"));
+  Frames(1, 0.01);  // no fixed step at 0.01 s
+  EXPECT_THAT(Take(), ElementsAre("Update", "r1", "LateUpdate"));
+  Frames(1, 0.01);
+  EXPECT_THAT(Take(), ElementsAre("Update", "r2", "LateUpdate"));
+}
+
+TEST_F(EngineTest, RoutineWaitKindsResumeAtTheirPoints) {
+  auto* r = rt::GameObject::Create("g")->AddComponent<FixedRunner>();
+  r->StartCoroutine([]() -> rt::Routine {
+    co_await rt::WaitForFixedUpdate{};
+    Record("afterFixed");
+    co_await rt::WaitForEndOfFrame{};
+    Record("endOfFrame");
+  }());
+  Frames(1, 0.02);
+  EXPECT_THAT(Take(), ElementsAre("FixedUpdate", "afterFixed", "Update", "LateUpdate", "endOfFrame"));
+}
+
+TEST_F(EngineTest, ScaledWaitNeverEndsAtTimeScaleZeroWhileRealtimeWaitDoes) {
+  auto* r = rt::GameObject::Create("g")->AddComponent<Runner>();
+  bool scaledDone = false, realDone = false;
+  // Coroutine lambdas take what they use as parameters: captures would die with the closure.
+  r->StartCoroutine([](bool& done) -> rt::Routine {
+    co_await rt::WaitForSeconds{2};
+    done = true;
+  }(scaledDone));
+  r->StartCoroutine([](bool& done) -> rt::Routine {
+    co_await rt::WaitForSecondsRealtime{2};
+    done = true;
+  }(realDone));
+  rt::Time::SetTimeScale(0);
+  Frames(119);
+  EXPECT_FALSE(realDone);
+  Frames(1);
+  EXPECT_TRUE(realDone);
+  Frames(600);
+  EXPECT_FALSE(scaledDone);
+  rt::Time::SetTimeScale(1);
+  Frames(120);
+  EXPECT_TRUE(scaledDone);
+}
+
+rt::Routine Inner(int& steps) {
+  ++steps;
+  co_await rt::NextFrame{};
+  ++steps;
+  throw std::runtime_error("inner failed");
+}
+
+TEST_F(EngineTest, NestedRoutinePassesItsExceptionToTheAwaitingRoutine) {
+  auto* r = rt::GameObject::Create("g")->AddComponent<Runner>();
+  int steps = 0;
+  std::string caught;
+  r->StartCoroutine([](int& steps, std::string& caught) -> rt::Routine {
+    try {
+      co_await Inner(steps);
+    } catch (const std::exception& e) {
+      caught = e.what();
+    }
+    co_await rt::WaitUntil([&steps] { return steps == 2; });
+    Record("outer done");
+  }(steps, caught));
+  EXPECT_EQ(steps, 1);
+  Frames(1);
+  EXPECT_EQ(steps, 2);
+  EXPECT_EQ(caught, "inner failed");
+  EXPECT_THAT(Take(), ::testing::Contains("outer done"));
+}
+
+TEST_F(EngineTest, RoutinesStopByHandleNameAllAndWithTheirObject) {
+  auto* go = rt::GameObject::Create("g");
+  auto* r = go->AddComponent<Runner>();
+  int ticks[4] = {};
+  auto forever = [](int& n) -> rt::Routine {
+    for (;;) {
+      ++n;
+      co_await rt::NextFrame{};
+    }
+  };
+  rt::Coroutine a = r->StartCoroutine(forever(ticks[0]));
+  r->StartCoroutine("named", forever(ticks[1]));
+  r->StartCoroutine(forever(ticks[2]));
+  Frames(1);
+  r->StopCoroutine(a);
+  r->StopCoroutine("named");
+  EXPECT_FALSE(a.running());
+  Frames(1);
+  EXPECT_EQ(ticks[0], 2);
+  EXPECT_EQ(ticks[1], 2);
+  EXPECT_EQ(ticks[2], 3);
+  // Disabling the behaviour alone keeps it running; deactivating the object ends it.
+  r->SetEnabled(false);
+  Frames(1);
+  EXPECT_EQ(ticks[2], 4);
+  go->SetActive(false);
+  Frames(1);
+  EXPECT_EQ(ticks[2], 4);
+  go->SetActive(true);
+  r->SetEnabled(true);
+  r->StartCoroutine(forever(ticks[3]));
+  rt::Object::Destroy(r);
+  Frames(2);
+  EXPECT_EQ(ticks[3], 2);  // the start and the destroy frame's resume
+  EXPECT_EQ(rt::Routines::count(), 0u);
+}
+
+TEST_F(EngineTest, StartingOnInactiveObjectFailsVisibly) {
+  ErrorCounter errors;
+  auto* go = rt::GameObject::Create("g");
+  auto* r = go->AddComponent<Runner>();
+  go->SetActive(false);
+  bool ran = false;
+  rt::Coroutine c = r->StartCoroutine([](bool& ran) -> rt::Routine {
+    ran = true;
+    co_return;
+  }(ran));
+  EXPECT_FALSE(c);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(errors.errors, 1);
+}
+
+TEST_F(EngineTest, RoutineStoppingItselfAndAwaitingAnOperation) {
+  auto* r = rt::GameObject::Create("g")->AddComponent<Runner>();
+  auto op = std::make_shared<rt::AsyncOperation>();
+  bool after = false;
+  r->StartCoroutine("self", [](Runner* r, std::shared_ptr<rt::AsyncOperation> op, bool& after) -> rt::Routine {
+    co_await op;
+    r->StopCoroutine("self");
+    co_await rt::NextFrame{};
+    after = true;
+  }(r, op, after));
+  Frames(3);
+  op->Complete();
+  Frames(3);
+  EXPECT_FALSE(after);
+  EXPECT_EQ(rt::Routines::count(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+#include <gmock/gmock.h>
+
+#include "tests/runtime/engine/engine_fixture.h"
+
+using namespace enginetest;
+using rt::Quaternion;
+using rt::Vector3;
+using ::testing::ElementsAre;
+
+namespace {
+
+struct Tagged : rt::MonoBehaviour {};
+struct Other : rt::MonoBehaviour {};
+
+std::vector<std::string> Names(const std::vector<Tagged*>& v) {
+  std::vector<std::string> out;
+  for (auto* c : v) out.push_back(c->name());
+  return out;
+}
+
+void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-4f) {
+  EXPECT_NEAR(a.x, b.x, eps);
+  EXPECT_NEAR(a.y, b.y, eps);
+  EXPECT_NEAR(a.z, b.z, eps);
+}
+
+TEST_F(EngineTest, ComponentsInChildrenArePreOrderAndSkipInactiveUnlessAsked) {
+  //  root
+  //   ├─ a
+  //   │   └─ a1 (inactive)
+  //   └─ b
+  auto* root = rt::GameObject::Create("root");
+  auto* a = rt::GameObject::Create("a", root->transform());
+  auto* a1 = rt::GameObject::Create("a1", a->transform());
+  auto* b = rt::GameObject::Create("b", root->transform());
+  for (auto* g : {root, a, a1, b}) g->AddComponent<Tagged>();
+  a->AddComponent<Tagged>();  // two on one object keep their order
+  a1->SetActive(false);
+  EXPECT_THAT(Names(root->GetComponentsInChildren<Tagged>()), ElementsAre("root", "a", "a", "b"));
+  EXPECT_THAT(Names(root->GetComponentsInChildren<Tagged>(true)), ElementsAre("root", "a", "a", "a1", "b"));
+  EXPECT_EQ(a1->GetComponentInChildren<Tagged>(), nullptr);
+  EXPECT_EQ(a1->GetComponentInChildren<Tagged>(true)->gameObject(), a1);
+  EXPECT_EQ(a1->GetComponentInParent<Tagged>()->gameObject(), a);
+  EXPECT_EQ(b->GetComponentInParent<Other>(), nullptr);
+  EXPECT_EQ(root->GetComponentsInParent<Tagged>().size(), 1u);
+  EXPECT_EQ(b->GetComponentsInParent<Tagged>().size(), 2u);
+}
+
+TEST_F(EngineTest, SetParentWithAndWithoutWorldPose) {
+  struct Case {
+    bool keepWorld;
+    Vector3 expectLocal, expectWorld;
+  } cases[] = {
+      // Parent at (10,0,0) turned 90° about y, scaled 2: world (1,2,3) kept means local is the inverse.
+      {true, {-1.5f, 1.0f, -4.5f}, {1, 2, 3}},
+      // Local (1,2,3) kept: world = parent * local = (10,0,0) + R(2*(1,2,3)) = (10+6, 4, -2).
+      {false, {1, 2, 3}, {16, 4, -2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keepWorld);
+    auto* parent = rt::GameObject::Create("p");
+    parent->transform()->SetPositionAndRotation({10, 0, 0}, Quaternion::Euler(0, 90, 0));
+    parent->transform()->SetLocalScale({2, 2, 2});
+    auto* child = rt::GameObject::Create("c");
+    child->transform()->SetPosition({1, 2, 3});
+    child->transform()->SetRotation(Quaternion::Euler(0, 0, 30));
+    child->transform()->SetParent(parent->transform(), c.keepWorld);
+    ExpectNear(child->transform()->localPosition(), c.expectLocal);
+    ExpectNear(child->transform()->position(), c.expectWorld);
+    if (c.keepWorld) {
+      EXPECT_NEAR(std::abs(Quaternion::Dot(child->transform()->rotation(), Quaternion::Euler(0, 0, 30))), 1, 1e-5);
+      ExpectNear(child->transform()->lossyScale(), {1, 1, 1});
+    } else {
+      ExpectNear(child->transform()->lossyScale(), {2, 2, 2});
+    }
+    EXPECT_EQ(child->transform()->parent(), parent->transform());
+    EXPECT_EQ(child->transform()->root(), parent->transform());
+    child->transform()->SetParent(nullptr, true);
+    ExpectNear(child->transform()->position(), c.expectWorld);
+    rt::Object::DestroyImmediate(parent);
+    rt::Object::DestroyImmediate(child);
+  }
+}
+
+TEST_F(EngineTest, WorldPoseFollowsParentChanges) {
+  auto* p = rt::GameObject::Create("p");
+  auto* c = rt::GameObject::Create("c", p->transform());
+  c->transform()->SetLocalPosition({0, 0, 1});
+  c->transform()->hasChanged = false;
+  p->transform()->SetPosition({0, 5, 0});
+  ExpectNear(c->transform()->position(), {0, 5, 1});
+  EXPECT_TRUE(c->transform()->hasChanged);
+  p->transform()->SetRotation(Quaternion::Euler(0, 90, 0));
+  ExpectNear(c->transform()->position(), {1, 5, 0});
+  ExpectNear(c->transform()->forward(), {1, 0, 0});
+  ExpectNear(c->transform()->right(), {0, 0, -1});
+  ExpectNear(p->transform()->InverseTransformPoint(c->transform()->position()), {0, 0, 1});
+  ExpectNear(p->transform()->TransformDirection({0, 0, 1}), {1, 0, 0});
+  ExpectNear(p->transform()->InverseTransformDirection({1, 0, 0}), {0, 0, 1});
+}
+
+TEST_F(EngineTest, RotateTranslateLookAt) {
+  auto* g = rt::GameObject::Create("g");
+  auto* t = g->transform();
+  t->Translate({0, 0, 2});
+  t->Rotate({0, 90, 0});
+  t->Translate({0, 0, 1});  // self space: now along +x
+  ExpectNear(t->position(), {1, 0, 2});
+  t->Translate({0, 0, 1}, rt::Space::World);
+  ExpectNear(t->position(), {1, 0, 3});
+  t->RotateAround({0, 0, 3}, {0, 1, 0}, 90);
+  ExpectNear(t->position(), {0, 0, 2});
+  t->LookAt({0, 5, 2});
+  ExpectNear(t->forward(), {0, 1, 0});
+}
+
+TEST_F(EngineTest, FindByNamePathAndTag) {
+  auto* a = rt::GameObject::Create("A");
+  auto* b = rt::GameObject::Create("B", a->transform());
+  auto* c = rt::GameObject::Create("C", b->transform());
+  c->SetTag("Player");
+  EXPECT_EQ(rt::GameObject::Find("C"), c);
+  EXPECT_EQ(rt::GameObject::Find("A/B/C"), c);
+  EXPECT_EQ(rt::GameObject::Find("/A/B"), b);
+  EXPECT_EQ(rt::GameObject::Find("/B"), nullptr);
+  EXPECT_EQ(rt::GameObject::Find("B/C"), c);
+  EXPECT_EQ(a->transform()->Find("B/C"), c->transform());
+  EXPECT_EQ(rt::GameObject::FindWithTag("Player"), c);
+  b->SetActive(false);
+  EXPECT_EQ(rt::GameObject::Find("C"), nullptr);
+  EXPECT_EQ(rt::GameObject::Find("A/B/C"), nullptr);
+  EXPECT_EQ(rt::GameObject::FindWithTag("Player"), nullptr);
+  EXPECT_EQ(a->transform()->Find("B/C"), c->transform()) << "transform lookup includes inactive";
+}
+
+TEST_F(EngineTest, SiblingIndexAndChildren) {
+  auto* p = rt::GameObject::Create("p");
+  auto* x = rt::GameObject::Create("x", p->transform());
+  auto* y = rt::GameObject::Create("y", p->transform());
+  auto* z = rt::GameObject::Create("z", p->transform());
+  z->transform()->SetSiblingIndex(0);
+  EXPECT_EQ(p->transform()->GetChild(0), z->transform());
+  EXPECT_EQ(x->transform()->GetSiblingIndex(), 1);
+  x->transform()->SetAsLastSibling();
+  EXPECT_EQ(p->transform()->GetChild(2), x->transform());
+  EXPECT_EQ(y->transform()->GetSiblingIndex(), 1);
+  EXPECT_EQ(p->transform()->childCount(), 3);
+  auto* q = rt::GameObject::Create("q");
+  q->transform()->SetAsFirstSibling();
+  EXPECT_EQ(rt::SceneManager::GetActiveScene().GetRootGameObjects().front(), q);
+}
+
+TEST_F(EngineTest, ReparentingUnderOwnChildIsRefused) {
+  ErrorCounter errors;
+  auto* p = rt::GameObject::Create("p");
+  auto* c = rt::GameObject::Create("c", p->transform());
+  p->transform()->SetParent(c->transform());
+  EXPECT_EQ(errors.errors, 1);
+  EXPECT_EQ(p->transform()->parent(), nullptr);
+}
+
+TEST_F(EngineTest, FindObjectsOfTypeSpansScenesAndHonoursInactive) {
+  rt::GameObject::Create("one")->AddComponent<Other>();
+  auto* off = rt::GameObject::Create("two");
+  off->AddComponent<Other>();
+  off->SetActive(false);
+  rt::Scene extra = rt::SceneManager::CreateScene("extra");
+  auto* third = rt::GameObject::Create("three");
+  third->AddComponent<Other>();
+  rt::SceneManager::MoveGameObjectToScene(third, extra);
+  EXPECT_EQ(rt::FindObjectsOfType<Other>().size(), 2u);
+  EXPECT_EQ(rt::FindObjectsOfType<Other>(true).size(), 3u);
+  EXPECT_EQ(third->scene(), extra);
+}
+
+TEST_F(EngineTest, LayerNamesAndMasks) {
+  rt::LayerMask::SetLayerName(20, "Player");
+  EXPECT_EQ(rt::LayerMask::NameToLayer("Player"), 20);
+  EXPECT_EQ(rt::LayerMask::NameToLayer("Nope"), -1);
+  EXPECT_EQ(rt::LayerMask::GetMask({"Default", "Player", "Nope"}), (1 << 0) | (1 << 20));
+  EXPECT_EQ(rt::LayerMask::LayerToName(5), "UI");
+  ErrorCounter errors;
+  auto* g = rt::GameObject::Create("g");
+  g->SetLayer(32);
+  EXPECT_EQ(g->layer(), 0);
+  EXPECT_EQ(errors.errors, 1);
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+#include <gmock/gmock.h>
+
+#include "tests/runtime/engine/engine_fixture.h"
+
+using namespace enginetest;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+// Adds a Recorder named "B" during its first Update.
+class Spawner : public rt::MonoBehaviour {
+ public:
+  bool spawned = false;
+  std::vector<std::string> seenInsideAdd;
+  void Update() override {
+    if (spawned) return;
+    spawned = true;
+    Record("A.Update");
+    auto* go = rt::GameObject::Create("B");
+    go->AddComponent<Recorder>();
+    seenInsideAdd = Events();
+    Record("A.afterAdd");
+  }
+};
+
+TEST_F(EngineTest, ComponentAddedMidFrameStartsAtNextStartPassBeforeItsFirstUpdate) {
+  rt::GameObject::Create("A")->AddComponent<Spawner>();
+  Frames(1);
+  auto e = Take();
+  // Creation and enable run inside AddComponent; start waits for the after-frame start pass.
+  EXPECT_THAT(e, ElementsAre("A.Update", "B.Awake", "B.OnEnable", "A.afterAdd", "B.Start", "B.LateUpdate"));
+  Frames(1);
+  EXPECT_THAT(Take(), ElementsAre("B.Update", "B.LateUpdate"));
+}
+
+TEST_F(EngineTest, StartNeverRunsInsideAddComponentSoFieldsSetAfterwardAreSeen) {
+  struct ReadsField : rt::MonoBehaviour {
+    int value = 0, seenAtStart = -1;
+    void Start() override { seenAtStart = value; }
+  };
+  auto* c = rt::GameObject::Create("X")->AddComponent<ReadsField>();
+  c->value = 42;
+  EXPECT_EQ(c->seenAtStart, -1);
+  Frames(1);
+  EXPECT_EQ(c->seenAtStart, 42);
+}
+
+TEST_F(EngineTest, InactiveObjectGetsCreationCallbackOnlyWhenActivated) {
+  auto* go = rt::GameObject::Create("I");
+  go->SetActive(false);
+  go->AddComponent<Recorder>();
+  Frames(2);
+  EXPECT_THAT(Take(), IsEmpty());
+  go->SetActive(true);
+  EXPECT_THAT(Take(), ElementsAre("I.Awake", "I.OnEnable"));
+  Frames(1);
+  EXPECT_THAT(Take(), ElementsAre("I.Start", "I.Update", "I.LateUpdate"));
+  go->SetActive(false);
+  go->SetActive(true);
+  EXPECT_THAT(Take(), ElementsAre("I.OnDisable", "I.OnEnable"));  // no second Awake or Start
+}
+
+TEST_F(EngineTest, ChildOfInactiveParentActivatesWithParent) {
+  auto* parent = rt::GameObject::Create("P");
+  parent->SetActive(false);
+  auto* child = rt::GameObject::Create("C", parent->transform());
+  child->AddComponent<Recorder>();
+  EXPECT_FALSE(child->activeInHierarchy());
+  EXPECT_TRUE(child->activeSelf());
+  parent->SetActive(true);
+  EXPECT_TRUE(child->activeInHierarchy());
+  EXPECT_THAT(Take(), ElementsAre("C.Awake", "C.OnEnable"));
+}
+
+TEST_F(EngineTest, DisabledBehaviourIsAwakenedButNotStartedOrUpdated) {
+  auto* go = rt::GameObject::Create("D");
+  go->SetActive(false);
+  auto* r = go->AddComponent<Recorder>();
+  r->SetEnabled(false);
+  go->SetActive(true);
+  Frames(1);
+  EXPECT_THAT(Take(), ElementsAre("D.Awake"));
+  r->SetEnabled(true);
+  Frames(1);
+  EXPECT_THAT(Take(), ElementsAre("D.OnEnable", "D.Start", "D.Update", "D.LateUpdate"));
+}
+
+TEST_F(EngineTest, DestroyTakesEffectAtFrameEndAndKillsEveryRef) {
+  auto* go = rt::GameObject::Create("G");
+  auto* r = go->AddComponent<Recorder>();
+  auto* child = rt::GameObject::Create("Child", go->transform());
+  child->AddComponent<Recorder>();
+  rt::Ref<rt::GameObject> goRef = go;
+  rt::Ref<Recorder> rRef = r;
+  rt::Ref<rt::GameObject> childRef = child;
+  Frames(1);
+  Take();
+  rt::Object::Destroy(go);
+  // Still usable until the frame ends.
+  EXPECT_TRUE(goRef);
+  EXPECT_EQ(go->name(), "G");
+  EXPECT_EQ(r->gameObject(), go);
+  Frames(1);
+  EXPECT_FALSE(goRef);
+  EXPECT_FALSE(rRef);
+  EXPECT_FALSE(childRef);
+  EXPECT_EQ(goRef, nullptr);
+  // Children's callbacks first; this frame's updates still ran.
+  EXPECT_THAT(Take(), ElementsAre("G.Update", "Child.Update", "G.LateUpdate", "Child.LateUpdate",
+                                  "Child.OnDisable", "Child.OnDestroy", "G.OnDisable", "G.OnDestroy"));
+  EXPECT_EQ(rt::SceneManager::GetActiveScene().rootCount(), 0);
+}
+
+TEST_F(EngineTest, ComponentDestroyedInsideItsOwnCreationGetsNoDestroyCallback) {
+  struct SelfDestroying : rt::MonoBehaviour {
+    bool immediate = false;
+    void Awake() override { rt::Object::Destroy(this); }
+    void Start() override { Record("Start"); }
+    void OnDestroy() override { Record("OnDestroy"); }
+  };
+  struct SelfDestroyingNow : rt::MonoBehaviour {
+    void Awake() override { rt::Object::DestroyImmediate(this); }
+    void OnDestroy() override { Record("OnDestroyNow"); }
+  };
+  auto* go = rt::GameObject::Create("S");
+  EXPECT_NE(go->AddComponent<SelfDestroying>(), nullptr);  // alive until the frame ends
+  EXPECT_EQ(go->AddComponent<SelfDestroyingNow>(), nullptr);
+  Frames(2);
+  EXPECT_THAT(Take(), IsEmpty());
+  EXPECT_EQ(go->GetComponent<SelfDestroying>(), nullptr);
+  EXPECT_NE(go->transform(), nullptr);
+}
+
+TEST_F(EngineTest, DelayedDestroyCountsScaledTime) {
+  auto* go = rt::GameObject::Create("T");
+  rt::Ref<rt::GameObject> ref = go;
+  rt::Object::Destroy(go, 1.0f);
+  rt::Time::SetTimeScale(0.5f);
+  Frames(60);  // 1 s real, 0.5 s scaled
+  EXPECT_TRUE(ref);
+  Frames(59);
+  EXPECT_TRUE(ref);
+  Frames(1);  // scaled time reaches 1 s
+  EXPECT_FALSE(ref);
+}
+
+TEST_F(EngineTest, DestroyImmediateRunsCallbacksAtOnce) {
+  auto* go = rt::GameObject::Create("N");
+  go->AddComponent<Recorder>();
+  Take();
+  rt::Object::DestroyImmediate(go);
+  EXPECT_THAT(Take(), ElementsAre("N.OnDisable", "N.OnDestroy"));
+  EXPECT_EQ(rt::GameObject::Find("N"), nullptr);
+}
+
+TEST_F(EngineTest, TransformCannotBeDestroyedAlone) {
+  ErrorCounter errors;
+  auto* go = rt::GameObject::Create("K");
+  rt::Object::Destroy(go->transform());
+  Frames(1);
+  EXPECT_EQ(errors.errors, 1);
+  EXPECT_TRUE(go->IsAlive());
+}
+
+struct Early : Recorder {};
+struct Late : Recorder {};
+
+TEST_F(EngineTest, DeclaredExecutionOrderBeatsCreationOrder) {
+  rt::ExecutionOrder::Set<Early>(-10);
+  rt::GameObject::Create("late")->AddComponent<Late>();
+  rt::GameObject::Create("early")->AddComponent<Early>();
+  Take();
+  Frames(1);
+  EXPECT_THAT(Take(), ElementsAre("early.Start", "late.Start", "early.Update", "late.Update", "early.LateUpdate",
+                                  "late.LateUpdate"));
+  rt::ExecutionOrder::Set<Early>(0);
+}
+
+TEST_F(EngineTest, ThrowingCallbackIsLoggedAndOthersStillRun) {
+  struct Thrower : rt::MonoBehaviour {
+    void Update() override { throw std::runtime_error("boom"); }
+  };
+  ErrorCounter errors;
+  rt::GameObject::Create("t")->AddComponent<Thrower>();
+  rt::GameObject::Create("r")->AddComponent<Recorder>();
+  Frames(1);
+  EXPECT_EQ(errors.errors, 1);
+  EXPECT_THAT(Take(), ::testing::Contains("r.Update"));
+}
+
+TEST_F(EngineTest, ApplicationEventsReachActiveBehaviours) {
+  struct AppListener : rt::MonoBehaviour {
+    void OnApplicationPause(bool p) override { Record(p ? "pause" : "resume"); }
+    void OnApplicationFocus(bool f) override { Record(f ? "focus" : "blur"); }
+    void OnApplicationQuit() override { Record("quit"); }
+  };
+  rt::GameObject::Create("a")->AddComponent<AppListener>();
+  auto* off = rt::GameObject::Create("b");
+  off->AddComponent<AppListener>();
+  off->SetActive(false);
+  int lowMemory = 0;
+  rt::Application::AddLowMemoryListener([&] { ++lowMemory; });
+  rt::Engine::SendApplicationPause(true);
+  rt::Engine::SendApplicationFocus(false);
+  rt::Engine::SendApplicationQuit();
+  rt::Engine::SendLowMemory();
+  EXPECT_THAT(Take(), ElementsAre("pause", "blur", "quit"));
+  EXPECT_EQ(lowMemory, 1);
+}
+
+TEST_F(EngineTest, ObjectIdsAreNeverReusedAndStaleRefsStayDead) {
+  auto* a = rt::GameObject::Create("a");
+  rt::Ref<rt::GameObject> old = a;
+  int oldId = a->GetInstanceID();
+  rt::Object::DestroyImmediate(a);
+  rt::Engine::Tick(0);
+  auto* b = rt::GameObject::Create("b");  // likely reuses the slot
+  EXPECT_FALSE(old);
+  EXPECT_NE(b->GetInstanceID(), oldId);
+}
+
+}  // namespace

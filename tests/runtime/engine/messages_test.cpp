@@ -1,0 +1,110 @@
+#include <gmock/gmock.h>
+
+#include <thread>
+
+#include "tests/runtime/engine/engine_fixture.h"
+
+using namespace enginetest;
+using ::testing::ElementsAre;
+
+namespace {
+
+struct Receiver : rt::MonoBehaviour {
+  std::vector<std::string> got;
+  void OnPing() { got.push_back(name() + ":ping"); }
+  void OnText(const std::string& t) { got.push_back(name() + ":" + t); }
+};
+
+class MessagesTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    static bool registered = false;
+    if (!registered) {
+      registered = true;
+      rt::MessageMethods::Register<Receiver>("OnPing", &Receiver::OnPing);
+      rt::MessageMethods::Register<Receiver>("OnText", &Receiver::OnText);
+    }
+  }
+};
+
+TEST_F(MessagesTest, SendMessageReachesEveryReceiverOnTheObjectAndUpwards) {
+  auto* parent = rt::GameObject::Create("parent");
+  auto* pr = parent->AddComponent<Receiver>();
+  auto* child = rt::GameObject::Create("child", parent->transform());
+  auto* c1 = child->AddComponent<Receiver>();
+  auto* c2 = child->AddComponent<Receiver>();
+  c2->SetEnabled(false);  // disabled behaviours still get messages
+  child->SendMessage("OnText", "hi");
+  EXPECT_THAT(c1->got, ElementsAre("child:hi"));
+  EXPECT_THAT(c2->got, ElementsAre("child:hi"));
+  EXPECT_TRUE(pr->got.empty());
+  child->SendMessageUpwards("OnPing");
+  EXPECT_THAT(pr->got, ElementsAre("parent:ping"));
+  parent->BroadcastMessage("OnPing");
+  EXPECT_EQ(c1->got.size(), 3u);
+}
+
+TEST_F(MessagesTest, MissingReceiverIsAnErrorOnlyWhenRequired) {
+  ErrorCounter errors;
+  auto* g = rt::GameObject::Create("g");
+  g->SendMessage("OnPing");
+  g->SendMessage("OnPing", rt::SendMessageOptions::DontRequireReceiver);
+  EXPECT_EQ(errors.errors, 1);
+}
+
+TEST_F(MessagesTest, PostedObjectMessagesArriveAtTheStartOfTheNextFrame) {
+  auto* r = rt::GameObject::Create("Bridge")->AddComponent<Receiver>();
+  std::thread worker([] {
+    rt::Engine::PostObjectMessage("Bridge", "OnText", "one");
+    rt::Engine::PostObjectMessage("Bridge", "OnText", "two");
+  });
+  worker.join();
+  EXPECT_TRUE(r->got.empty());
+  Frames(1);
+  EXPECT_THAT(r->got, ElementsAre("Bridge:one", "Bridge:two"));
+}
+
+TEST_F(EngineTest, GameThreadLogSubscriptionSeesOnlyGameThreadEntries) {
+  std::vector<std::string> game, threaded;
+  std::mutex m;
+  rt::LogEvents::AddGameThread([&](const std::string& msg, const std::string&, rt::LogType) { game.push_back(msg); });
+  rt::LogEvents::AddThreaded([&](const std::string& msg, const std::string&, rt::LogType) {
+    std::lock_guard<std::mutex> lock(m);
+    threaded.push_back(msg);
+  });
+  rt::Debug::Log("main");
+  std::thread([] { rt::Debug::LogWarning("worker"); }).join();
+  EXPECT_THAT(game, ElementsAre("main"));
+  EXPECT_THAT(threaded, ElementsAre("main", "worker"));
+}
+
+TEST_F(EngineTest, LogCallbackThatLogsNeitherDeadlocksNorRecursesForever) {
+  int calls = 0;
+  rt::Debug::SetConsoleOutput(false);
+  rt::LogEvents::AddThreaded([&](const std::string& msg, const std::string&, rt::LogType) {
+    ++calls;
+    rt::Debug::Log("again");  // would recurse without end
+  });
+  rt::Debug::Log("first");
+  EXPECT_GT(calls, 1);
+  EXPECT_LE(calls, 70);
+  rt::Debug::SetConsoleOutput(true);
+}
+
+TEST_F(EngineTest, ErrorsCarryTheStackText) {
+  rt::Debug::SetStackTraceProvider([] { return std::string("at Test.Frame()"); });
+  std::string stack;
+  rt::LogType type = rt::LogType::Log;
+  rt::LogEvents::AddGameThread([&](const std::string&, const std::string& s, rt::LogType t) {
+    stack = s;
+    type = t;
+  });
+  rt::Debug::LogError("bad");
+  EXPECT_EQ(stack, "at Test.Frame()");
+  EXPECT_EQ(type, rt::LogType::Error);
+  rt::Debug::Log("fine");
+  EXPECT_EQ(stack, "");
+}
+
+}  // namespace
