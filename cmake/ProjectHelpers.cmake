@@ -18,10 +18,14 @@ if(RT_BUILD_FUZZ)
 endif()
 
 # rt_add_library(<name> SOURCES ... DEPS ...): one runtime or client library.
+# Types register themselves from static initialisers (reflection, asset kinds), and a type may be
+# reached only by name, so every object file is linked in: the archive goes in whole.
 function(rt_add_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
-  add_library(${name} STATIC ${A_SOURCES})
-  target_link_libraries(${name} PUBLIC project_options ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  add_library(${name}_archive STATIC ${A_SOURCES})
+  target_link_libraries(${name}_archive PUBLIC project_options ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  add_library(${name} INTERFACE)
+  target_link_libraries(${name} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}_archive>")
 endfunction()
 
 # rt_add_test(<name> SOURCES ... DEPS ... [LABELS ...]): one GoogleTest executable, tests registered with CTest.
