@@ -2,6 +2,8 @@
 
 #include "tests/runtime/engine/engine_fixture.h"
 
+#include "runtime/math/random.h"
+
 using namespace enginetest;
 
 namespace {
