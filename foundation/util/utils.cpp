@@ -11,6 +11,10 @@
 #include "runtime/engine/statics.h"
 #include "runtime/engine/time.h"
 #include "runtime/prefs/player_prefs.h"
+#include "runtime/render/font.h"
+#include "runtime/render/text_mesh.h"
+
+#include <utf8.h>
 
 namespace {
 constexpr double kRadToDeg = 57.29577951308232;
@@ -66,6 +70,34 @@ std::string Utils::GetTimeFormat00_00(int second, const std::string& split) {
 std::string Utils::GetMapInfoLikeShowString(int like) {
   if (like < 1000) return std::to_string(like);
   return std::to_string(like / 1000) + (like < 999999 ? "k" : "k+");
+}
+
+std::string Utils::GetTextWithMaxWidth(rt::Font* font, int fontSize, rt::FontStyle fontStyle, const std::string& str,
+                                       float width) {
+  if (str.empty()) return "";
+  if (!font) return str;
+  try {
+    font->RequestCharactersInTexture(str, fontSize, fontStyle);
+    float sum = 0;
+    auto it = str.begin();
+    while (it != str.end()) {
+      auto start = it;
+      char32_t ch = utf8::next(it, str.end());
+      sum += float(rt::TextMetrics::Advance(font, fontSize, fontStyle, ch));
+      if (sum > width) return std::string(str.begin(), start) + "...";
+    }
+    return str;
+  } catch (...) {
+    // Broken text or a failing font: the text stays as it is.
+    return str;
+  }
+}
+
+std::string Utils::ProcessTextMeshStrByMaxWidth(rt::TextMesh* text, const std::string& str, float width) {
+  if (str.empty()) return "";
+  if (!text) return str;
+  int size = text->fontSize() > 0 ? text->fontSize() : (text->font() ? text->font()->fontSize() : 0);
+  return GetTextWithMaxWidth(text->font(), size, text->fontStyle(), str, width);
 }
 
 void Utils::InitGameModeNumOfTimes() {

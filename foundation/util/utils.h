@@ -9,6 +9,9 @@
 
 namespace rt {
 class Transform;
+class Font;
+class TextMesh;
+enum class FontStyle;
 }
 
 class Utils {
@@ -41,6 +44,12 @@ class Utils {
   // Minutes and seconds: 125 gives "02:05", 3600 gives "60:00".
   static std::string GetTimeFormat00_00(int second, const std::string& split);
   static std::string GetMapInfoLikeShowString(int like);
+
+  // Cuts `str` to `width` pixels, ending it with "..." (the dots are not counted); a character whose
+  // advance is 0 counts as the font size.
+  static std::string GetTextWithMaxWidth(rt::Font* font, int fontSize, rt::FontStyle fontStyle, const std::string& str,
+                                         float width);
+  static std::string ProcessTextMeshStrByMaxWidth(rt::TextMesh* text, const std::string& str, float width);
 
   static void InitGameModeNumOfTimes();
   static void AddGameModeNumOfTime(int key, int times);

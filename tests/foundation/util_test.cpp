@@ -183,3 +183,20 @@ TEST(TranslateDataPackTest, Decoding) {
 }
 
 }  // namespace
+
+#include "runtime/render/font.h"
+
+namespace {
+TEST(UtilsTest, TextFittingCutsWithDots) {
+  rt::Font font("fit", 10);
+  for (char c = 'a'; c <= 'z'; ++c) font.SetAdvance(char32_t(c), 5);
+  font.SetAdvance(U'w', 0);  // counts as the font size
+  EXPECT_EQ(Utils::GetTextWithMaxWidth(&font, 10, rt::FontStyle::Normal, "abcd", 20), "abcd") << "exact fit";
+  EXPECT_EQ(Utils::GetTextWithMaxWidth(&font, 10, rt::FontStyle::Normal, "abcde", 20), "abcd...");
+  EXPECT_EQ(Utils::GetTextWithMaxWidth(&font, 10, rt::FontStyle::Normal, "awb", 15), "aw...");
+  EXPECT_EQ(Utils::GetTextWithMaxWidth(&font, 10, rt::FontStyle::Normal, "awb", 14), "a...");
+  EXPECT_EQ(Utils::GetTextWithMaxWidth(nullptr, 10, rt::FontStyle::Normal, "", 1), "");
+  EXPECT_EQ(Utils::GetTextWithMaxWidth(nullptr, 10, rt::FontStyle::Normal, "abc", 1), "abc");
+  EXPECT_EQ(Utils::GetTextWithMaxWidth(&font, 10, rt::FontStyle::Normal, "ab\xff", 100), "ab\xff") << "bad UTF-8 kept";
+}
+}  // namespace
