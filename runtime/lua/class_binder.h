@@ -100,6 +100,9 @@ struct SelfAccess<T, false> {
 
 template <class Tuple, size_t... I>
 bool ArgsFit(lua_State* L, int first, int argc, std::index_sequence<I...>) {
+  (void)L;
+  (void)first;
+  (void)argc;
   return ((int(I) >= argc || Stack<Bare<std::tuple_element_t<I, Tuple>>>::Is(L, first + int(I))) && ...);
 }
 
