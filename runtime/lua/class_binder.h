@@ -333,4 +333,22 @@ class ClassBinder {
   detail::ClassInfo* info_;
 };
 
+// A host list shared with the scripts by handle (not copied into a table): "New", Add, Get and
+// Set (0-based, like the host's lists; a bad index raises), Clear, ToTable and the property Count.
+template <class T>
+void BindList(LuaState& state, const std::string& name) {
+  using List = std::vector<T>;
+  auto check = [](const List& l, int i) {
+    if (i < 0 || size_t(i) >= l.size()) throw std::out_of_range("list index out of range");
+  };
+  ClassBinder<List>(state, name)
+      .Static("New", [] { return std::make_shared<List>(); })
+      .Method("Add", [](List& l, T v) { l.push_back(std::move(v)); })
+      .Method("Get", [check](List& l, int i) -> T { check(l, i); return l[size_t(i)]; })
+      .Method("Set", [check](List& l, int i, T v) { check(l, i); l[size_t(i)] = std::move(v); })
+      .Method("Clear", [](List& l) { l.clear(); })
+      .Method("ToTable", [](List& l) { return l; })
+      .Property("Count", [](List& l) { return int(l.size()); });
+}
+
 }  // namespace rt::lua

@@ -221,3 +221,25 @@ TEST_F(BinderTest, HostExceptionsBecomeScriptErrorsWithTheirMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+std::shared_ptr<std::vector<std::string>> g_list;
+void Keep(std::shared_ptr<std::vector<std::string>> l) { g_list = std::move(l); }
+struct Lists {};
+
+TEST_F(LuaTest, HostListsAreSharedByHandle) {
+  rt::lua::BindList<std::string>(lua, "List_string");
+  rt::lua::ClassBinder<Lists>(lua, "Lists").Static("Keep", &Keep);
+  Run("l = List_string.New() l:Add('a') l:Add('b') Lists.Keep(l) l:Set(0, 'z')");
+  ASSERT_TRUE(g_list);
+  EXPECT_EQ(*g_list, (std::vector<std::string>{"z", "b"}));  // the host holds the same list
+  g_list->push_back("c");
+  EXPECT_EQ(Get<int>("l.Count"), 3);
+  EXPECT_EQ(Get<std::string>("table.concat(l:ToTable(), ',')"), "z,b,c");
+  EXPECT_EQ(ErrorOf("l:Get(3)"), "list index out of range");
+  EXPECT_EQ(ErrorOf("l:Add(1)"), "invalid arguments to method: List_string.Add");
+  g_list.reset();
+}
+
+}  // namespace
