@@ -1,5 +1,5 @@
 #pragma once
-// Host callback types that scripts fill with functions, and the vector values they carry.
+// Script functions as host callbacks: any std::function type, and the vector values they carry.
 //
 // A script function passed where one of these is expected becomes a callback that calls it
 // (protected; an error is logged) and holds it until the last copy of the callback is dropped.
@@ -9,22 +9,6 @@
 
 #include "runtime/lua/lua_stack.h"
 #include "runtime/math/vector.h"
-
-namespace rt {
-
-using VoidFuncVoid = std::function<void()>;
-using VoidFuncObject = std::function<void(Object*)>;
-using VoidFuncString = std::function<void(const std::string&)>;
-template <class A, class B>
-using VoidFunc2 = std::function<void(A, B)>;
-template <class... A>
-using VoidFuncN = std::function<void(A...)>;
-using VoidFuncBool = std::function<void(bool)>;
-using VoidFuncInt = std::function<void(int32_t)>;
-using VoidFuncVector2 = std::function<void(const Vector2&)>;
-using VoidFuncVector3 = std::function<void(const Vector3&)>;
-
-}  // namespace rt
 
 namespace rt::lua {
 

@@ -11,10 +11,10 @@ namespace lua = rt::lua;
 
 // Host side holding a script callback until told to drop it.
 struct Later {
-  static inline rt::VoidFunc2<std::string, int> pending;
-  static inline rt::VoidFuncN<bool, std::string> flagged;
-  static void After(rt::VoidFunc2<std::string, int> cb) { pending = std::move(cb); }
-  static void OnFlag(rt::VoidFuncN<bool, std::string> cb) { flagged = std::move(cb); }
+  static inline std::function<void(std::string, int)> pending;
+  static inline std::function<void(bool, std::string)> flagged;
+  static void After(std::function<void(std::string, int)> cb) { pending = std::move(cb); }
+  static void OnFlag(std::function<void(bool, std::string)> cb) { flagged = std::move(cb); }
   static int Ask(std::function<int(int)> cb) { return cb ? cb(20) : -1; }
 };
 
