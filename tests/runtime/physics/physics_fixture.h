@@ -27,6 +27,8 @@ class PhysicsTest : public ::testing::Test {
   // Runs `n` fixed steps of 0.02 s (one frame each).
   void Steps(int n) { rt::Engine::Run(n, 0.02); }
 
+
+ public:
   static rt::GameObject* Box(const std::string& name, rt::Vector3 pos, rt::Vector3 size, bool body,
                              float mass = 1) {
     auto* go = rt::GameObject::Create(name);
@@ -36,6 +38,8 @@ class PhysicsTest : public ::testing::Test {
     return go;
   }
   static rt::GameObject* Ground() { return Box("Ground", {0, -0.5f, 0}, {20, 1, 20}, false); }
+
+ protected:
 
   rt::ManualClock clock;
 };
