@@ -59,10 +59,10 @@ void Joint::SetEnableCollision(bool on) {
 Vector3 Joint::currentForce() const {
   if (!rec_) return Vector3::zero;
   if (!rec_->constraint) return rec_->springForce;
-  return FromBt(rec_->feedback.m_appliedForceBodyA);
+  return FromBt(rec_->feedback.m_appliedForceBodyB);
 }
 Vector3 Joint::currentTorque() const {
-  return rec_ && rec_->constraint ? FromBt(rec_->feedback.m_appliedTorqueBodyA) : Vector3::zero;
+  return rec_ && rec_->constraint ? FromBt(rec_->feedback.m_appliedTorqueBodyB) : Vector3::zero;
 }
 
 void HingeJoint::SetUseLimits(bool on) {

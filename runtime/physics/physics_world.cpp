@@ -95,6 +95,14 @@ btVector3 EulerXYZ(const btMatrix3x3& m) {
   return {std::atan2(m[1][0], m[1][1]), SIMD_HALF_PI, 0};
 }
 
+// Before the solver, so that the constraints solve with the speed the body will have; and after
+// the step, for reads.
+void ClampAngular(const Rigidbody* rb, btRigidBody* body) {
+  btVector3 w = body->getAngularVelocity();
+  float lim = rb->maxAngularVelocity();
+  if (w.length2() > lim * lim) body->setAngularVelocity(w * (lim / w.length()));
+}
+
 void WakeBody(Rigidbody* rb) {
   if (rb) rb->WakeUp();
 }
@@ -714,19 +722,16 @@ void World::Step(float dt) {
       if (ld != 1) body->setLinearVelocity(body->getLinearVelocity() * ld);
       if (ad != 1) body->setAngularVelocity(body->getAngularVelocity() * ad);
     }
+    ClampAngular(rb, body);
     o->preVelocity = body->getLinearVelocity();
   }
   ApplySpringJoints(dt);
 
   dynamics->stepSimulation(dt, 1, dt);
 
-  for (Rigidbody* rb : bodies) {
-    btRigidBody* body = rb->obj_->rb();
-    if (rb->isKinematic_) continue;
-    btVector3 w = body->getAngularVelocity();
-    float lim = rb->maxAngularVelocity_;
-    if (w.length2() > lim * lim) body->setAngularVelocity(w * (lim / w.length()));
-  }
+  for (Rigidbody* rb : bodies)
+    if (!rb->isKinematic_) ClampAngular(rb, rb->obj_->rb());
+
   {
     Transform::SuppressPhysicsHook suppress;
     for (PhysObject* o : writeOrder) {
@@ -813,9 +818,9 @@ void World::BuildJoint(JointRec* r) {
   btTransform frameA = bodyA.getWorldTransform().inverse() * jointWorld;
   btTransform frameB = (rbB ? bodyB.getWorldTransform().inverse() : btTransform::getIdentity()) *
                        btTransform(jointWorld.getBasis(), anchorB);
-  auto* c = new btGeneric6DofSpring2Constraint(bodyA, bodyB, frameA, frameB, RO_XYZ);
-  // The constraint measures the connected frame relative to ours: angles have the opposite sign
-  // of ours (this body relative to the connected one), so limits swap and negate.
+  // The connected body goes first. The constraint's angles are then the negation of ours (this body
+  // relative to the connected one), so the limits swap and change sign.
+  auto* c = new btGeneric6DofSpring2Constraint(bodyB, bodyA, frameB, frameA, RO_XYZ);
   auto setAngular = [&](int axis, ConfigurableJointMotion m, float lowDeg, float highDeg) {
     if (m == ConfigurableJointMotion::Locked) c->setLimit(axis + 3, 0, 0);
     else if (m == ConfigurableJointMotion::Free) c->setLimit(axis + 3, 1, -1);
@@ -831,11 +836,11 @@ void World::BuildJoint(JointRec* r) {
       c->enableSpring(3, true);
       c->setStiffness(3, h->spring_.spring);
       c->setDamping(3, h->spring_.damper);
-      c->setEquilibriumPoint(3, -h->spring_.targetPosition * SIMD_RADS_PER_DEG);
+      c->setEquilibriumPoint(3, h->spring_.targetPosition * SIMD_RADS_PER_DEG);
     }
     if (h->useMotor_) {
       c->enableMotor(3, true);
-      c->setTargetVelocity(3, -h->motor_.targetVelocity * SIMD_RADS_PER_DEG);
+      c->setTargetVelocity(3, h->motor_.targetVelocity * SIMD_RADS_PER_DEG);
       c->setMaxMotorForce(3, h->motor_.force);
     }
   } else if (auto* cj = dynamic_cast<ConfigurableJoint*>(j)) {
@@ -849,13 +854,13 @@ void World::BuildJoint(JointRec* r) {
         c->enableSpring(i, true);
         c->setStiffness(i, d.positionSpring);
         c->setDamping(i, d.positionDamper);
-        c->setEquilibriumPoint(i, -cj->targetPosition_[i]);
+        c->setEquilibriumPoint(i, cj->targetPosition_[i]);
       }
     }
     setAngular(0, cj->motion_[3], cj->lowX_.limit, cj->highX_.limit);
     setAngular(1, cj->motion_[4], -cj->yLimit_.limit, cj->yLimit_.limit);
     setAngular(2, cj->motion_[5], -cj->zLimit_.limit, cj->zLimit_.limit);
-    btVector3 eq = EulerXYZ(btMatrix3x3(ToBt(Quaternion::Inverse(cj->targetRotation_))));
+    btVector3 eq = EulerXYZ(btMatrix3x3(ToBt(cj->targetRotation_)));
     for (int i = 0; i < 3; ++i) {
       const JointDrive& d = cj->drive_[i == 0 ? 3 : 4];
       if (cj->motion_[3 + i] == ConfigurableJointMotion::Locked) continue;
@@ -883,8 +888,8 @@ void World::CheckBreaks() {
     if (!std::isfinite(j->breakForce_) && !std::isfinite(j->breakTorque_)) continue;
     float force = 0, torque = 0;
     if (r->constraint) {
-      force = r->feedback.m_appliedForceBodyA.length();
-      torque = r->feedback.m_appliedTorqueBodyA.length();
+      force = r->feedback.m_appliedForceBodyB.length();
+      torque = r->feedback.m_appliedTorqueBodyB.length();
     } else {
       force = r->springForce.magnitude();
     }
