@@ -139,11 +139,12 @@ TEST_F(PhysicsTest, ChildColliderReportsThroughItsBodyAndDestroyedReceiverGetsNo
   doomed->destroySelfOnEnter = true;
   auto* afterDoomed = child->AddComponent<Listener>();
   doomed->SetEnabled(false);  // disabled behaviours still get contact callbacks
+  Ref<Listener> doomedRef(doomed);
   Steps(100);
   EXPECT_EQ(onBody->log.enter, 1);
   EXPECT_EQ(onChild->log.enter, 1);
   EXPECT_EQ(afterDoomed->log.enter, 1);
-  EXPECT_FALSE(Ref<Listener>(doomed));
+  EXPECT_FALSE(doomedRef);
   EXPECT_EQ(rb->transform()->position().y, body->transform()->position().y);
   EXPECT_NEAR(body->transform()->position().y, 0.5f, 0.02f);
 }
@@ -153,9 +154,10 @@ TEST_F(PhysicsTest, DestroyedByEarlierCallbackInSameDeliveryGetsNothingMore) {
   Ground();
   auto* a = Box("A", {-2, 1, 0}, {1, 1, 1}, true);
   auto* b = Box("B", {2, 1, 0}, {1, 1, 1}, true);
+  static int calls;
+  calls = 0;
   struct Killer : MonoBehaviour {
     Ref<MonoBehaviour> victim;
-    int calls = 0;
     void OnCollisionEnter(const Collision&) override {
       ++calls;
       if (auto* v = victim.get()) Destroy(v);
@@ -166,7 +168,7 @@ TEST_F(PhysicsTest, DestroyedByEarlierCallbackInSameDeliveryGetsNothingMore) {
   ka->victim = kb;
   kb->victim = ka;
   Steps(100);
-  EXPECT_EQ(ka->calls + kb->calls, 1);
+  EXPECT_EQ(calls, 1);
 }
 
 }  // namespace physicstest
