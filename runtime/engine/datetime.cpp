@@ -227,6 +227,93 @@ std::string DateTime::ToString(std::string_view f) const {
   return out;
 }
 
+bool DateTime::TryParseExact(std::string_view t, std::string_view f, DateTime& out) {
+  int y = 1, mo = 1, d = 1, h = 0, mi = 0, sec = 0, ms = 0;
+  int pm = -1;  // -1 none, 0 AM, 1 PM
+  size_t ti = 0;
+  auto number = [&](int minDigits, int maxDigits, int& v) {
+    int n = 0, val = 0;
+    while (ti < t.size() && n < maxDigits && t[ti] >= '0' && t[ti] <= '9') {
+      val = val * 10 + (t[ti++] - '0');
+      ++n;
+    }
+    v = val;
+    return n >= minDigits;
+  };
+  for (size_t i = 0; i < f.size();) {
+    char c = f[i];
+    int n = Count(f, i, c);
+    bool ok = true;
+    switch (c) {
+      case 'y': ok = number(n <= 2 ? 1 : n, n <= 2 ? 2 : 4, y); if (ok && n <= 2) y += 2000; break;
+      case 'M': ok = n <= 2 && number(n, 2, mo); break;
+      case 'd': ok = n <= 2 && number(n, 2, d); break;
+      case 'H': ok = number(std::min(n, 2), 2, h); break;
+      case 'h': ok = number(std::min(n, 2), 2, h); break;
+      case 'm': ok = number(std::min(n, 2), 2, mi); break;
+      case 's': ok = number(std::min(n, 2), 2, sec); break;
+      case 'f':
+      case 'F': {
+        int v = 0, digits = 0;
+        size_t start = ti;
+        ok = number(c == 'f' ? n : 0, n, v);
+        digits = int(ti - start);
+        while (digits < 3) v *= 10, ++digits;
+        while (digits > 3) v /= 10, --digits;
+        ms = v;
+        break;
+      }
+      case 't':
+        if (t.substr(ti, 2) == "AM" || t.substr(ti, 2) == "PM") {
+          pm = t[ti] == 'P';
+          ti += 2;
+        } else {
+          ok = false;
+        }
+        break;
+      case '\'':
+      case '"': {
+        size_t end = f.find(c, i + 1);
+        if (end == std::string_view::npos) end = f.size();
+        std::string_view lit = f.substr(i + 1, end - i - 1);
+        ok = t.substr(ti, lit.size()) == lit;
+        ti += lit.size();
+        i = end + 1;
+        if (!ok) return false;
+        continue;
+      }
+      default:
+        for (int k = 0; k < n; ++k, ++ti)
+          if (ti >= t.size() || t[ti] != c) return false;
+        break;
+    }
+    if (!ok) return false;
+    i += size_t(n);
+  }
+  if (ti != t.size()) return false;
+  if (pm >= 0) {
+    if (h < 1 || h > 12) return false;
+    h = h % 12 + (pm ? 12 : 0);
+  }
+  if (y < 1 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo) || h > 23 || mi > 59 || sec > 59)
+    return false;
+  out = DateTime(y, mo, d, h, mi, sec, ms);
+  return true;
+}
+
+bool DateTime::TryParse(std::string_view text, DateTime& out) {
+  const std::string forms[] = {Locale::shortDatePattern() + " " + Locale::longTimePattern(),
+                               Locale::shortDatePattern() + " " + Locale::shortTimePattern(),
+                               Locale::shortDatePattern(),
+                               "yyyy'-'MM'-'dd'T'HH':'mm':'ss",
+                               "yyyy-MM-dd HH:mm:ss",
+                               "yyyy/MM/dd HH:mm:ss",
+                               "yyyy-MM-dd"};
+  for (const auto& f : forms)
+    if (TryParseExact(text, f, out)) return true;
+  return false;
+}
+
 const std::string& Locale::cultureName() { return L().culture; }
 void Locale::SetCulture(std::string name, std::string sd, std::string st, std::string lt) {
   LocaleState def;

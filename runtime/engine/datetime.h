@@ -88,6 +88,11 @@ class DateTime {
   std::string ToShortDateString() const;
   std::string ToShortTimeString() const;
 
+  // Parses text written with `format` (the custom tokens above; names of months and days are not read).
+  static bool TryParseExact(std::string_view text, std::string_view format, DateTime& out);
+  // Tries the culture's general and short date forms, then sortable and ISO-like forms.
+  static bool TryParse(std::string_view text, DateTime& out);
+
   TimeSpan operator-(const DateTime& o) const { return {ticks_ - o.ticks_}; }
   DateTime operator+(TimeSpan s) const { return Add(s); }
   DateTime operator-(TimeSpan s) const { return AddTicks(-s.ticks); }

@@ -70,3 +70,25 @@ TEST(DateTime, AddMonthsClampsTheDay) {
 }
 
 }  // namespace
+
+namespace {
+TEST(DateTime, ParsesWhatItWrites) {
+  rt::DateTime t(2026, 11, 5, 21, 7, 9);
+  for (const char* culture : {"en", "de"}) {
+    if (std::string(culture) == "de") rt::Locale::SetCulture("de-DE", "dd.MM.yyyy", "HH:mm", "HH:mm:ss");
+    rt::DateTime back;
+    ASSERT_TRUE(rt::DateTime::TryParse(t.ToString(), back)) << t.ToString();
+    EXPECT_EQ(back, t);
+  }
+  rt::DateTime out;
+  struct Case {
+    const char* text;
+    bool ok;
+  } cases[] = {{"2026-02-29 00:00:00", false}, {"2024-02-29 23:59:59", true}, {"garbage", false},
+               {"", false},                   {"2026-01-01T10:00:00", true}, {"2026-01-01 10:00:00 extra", false}};
+  for (const Case& c : cases) EXPECT_EQ(rt::DateTime::TryParse(c.text, out), c.ok) << c.text;
+  EXPECT_TRUE(rt::DateTime::TryParseExact("12:30 AM", "h:mm tt", out));
+  EXPECT_EQ(out.Hour(), 0);
+  EXPECT_FALSE(rt::DateTime::TryParseExact("13:30 PM", "h:mm tt", out));
+}
+}  // namespace

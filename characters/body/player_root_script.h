@@ -1,0 +1,5 @@
+#pragma once
+// The character hub.
+#include "runtime/engine/component.h"
+
+class PlayerRootScript : public rt::MonoBehaviour {};

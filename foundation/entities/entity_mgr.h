@@ -1,0 +1,97 @@
+#pragma once
+// The entity layer: one pooled entity per character body, walked by the body systems.
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "characters/body/player_physics_misc.h"
+#include "characters/body/player_root_script.h"
+#include "foundation/pools/object_pool.h"
+#include "runtime/engine/component.h"
+#include "runtime/engine/game_object.h"
+
+namespace DOTS {
+
+class Entity : public Base::ObjectRecycleableBase<Entity> {
+ public:
+  enum class Type : int { Player = 0 };
+
+  Entity() { IsDirty = true; }
+  void ctor() override {
+    gameObject.reset();
+    IsDirty = false;
+  }
+  void dtor() override {
+    gameObject.reset();
+    IsDirty = true;
+  }
+  void MarkDestroyed() { IsDirty = true; }
+
+  rt::Ref<rt::GameObject> gameObject;
+  Type type = Type::Player;
+  bool IsDirty = false;
+  bool _IsInDeleteList = false;
+  rt::Ref<PlayerPhysicsMisc> misc;
+  rt::Ref<PlayerRootScript> controller;
+};
+
+using EntityPtr = std::shared_ptr<Entity>;
+// Keyed by the entity itself: an identity hash could collide.
+using EntityTable = std::unordered_map<Entity*, EntityPtr>;
+
+class EntityMgr {
+ public:
+  static EntityMgr& ins();
+
+  // Null for a missing object. The entity joins the table at the next frame's PreUpdate.
+  EntityPtr Create(rt::GameObject* attached);
+  void PreUpdate();
+  void AddEntity(const EntityPtr& e);
+  void TickFrame();
+  void UpdateInternal();
+  void TickStep();
+  void FlushDeleted();
+  void RemoveEntity(const EntityPtr& e);
+
+  const EntityTable& list() const { return _list; }
+  size_t createdCount() const { return _created.size(); }
+  size_t deletedCount() const { return _deleted.size(); }
+
+ private:
+  void Sweep();
+  EntityTable _list;
+  std::deque<EntityPtr> _created;
+  std::deque<EntityPtr> _deleted;
+  bool list_lock = false;
+};
+
+namespace SystemMgr {
+using SystemFn = void (*)(const EntityTable& list);
+// The body systems register in their fixed order: six per frame, four per physics step.
+struct SystemUpdater {
+  static void RunFrameSystems(const EntityTable& list);
+  static void Register(SystemFn fn);
+};
+struct SystemFixedUpdater {
+  static void RunStepSystems(const EntityTable& list);
+  static void Register(SystemFn fn);
+};
+}  // namespace SystemMgr
+
+}  // namespace DOTS
+
+// Drives the entity layer from the per-frame and per-physics-step callbacks.
+class SystemRunner : public rt::MonoBehaviour {
+ public:
+  static SystemRunner* ins() { return ins_.get(); }
+  void Awake() override;
+  void Update() override;
+  void FixedUpdate() override;
+  void OnDestroy() override;
+
+ private:
+  static inline rt::Ref<SystemRunner> ins_;
+};

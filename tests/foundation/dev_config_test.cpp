@@ -1,0 +1,88 @@
+#include <gmock/gmock.h>
+
+#include "app/resources/resources_mgr.h"
+#include "foundation/config/dev_config.h"
+#include "foundation/config/usage_markers.h"
+#include "game/core/game_sharing_data.h"
+#include "tests/runtime/engine/engine_fixture.h"
+
+using enginetest::EngineTest;
+
+namespace {
+
+TEST_F(EngineTest, DeviceTierThroughTheResourcesManager) {
+  struct Case {
+    int mb, tier;
+    const char* line;
+  } cases[] = {{0, 1, "Client Performance level= Normal 1"},  {2049, 0, "Client Performance level= Tie 0"},
+               {2050, 1, "Client Performance level= Normal 1"}, {2999, 1, "Client Performance level= Normal 1"},
+               {3000, 2, "Client Performance level= CacheMore 2"}, {-5, 1, "Client Performance level= Normal 1"}};
+  for (const Case& c : cases) {
+    std::vector<std::string> logs;
+    int token = rt::LogEvents::AddGameThread([&](const std::string& m, const std::string&, rt::LogType) { logs.push_back(m); });
+    rt::SystemInfo::SetSystemMemorySize(c.mb);
+    auto* go = rt::GameObject::Create("ResourcesMgr");
+    go->AddComponent<ResourcesMgr>();
+    SCOPED_TRACE(c.mb);
+    EXPECT_EQ(int(DevConfig::MemoryUseageType), c.tier);
+    EXPECT_EQ(int(DevConfig::CpuUseageType), c.tier);
+    EXPECT_EQ(rt::QualitySettings::GetQualityLevel(), c.tier);
+    EXPECT_THAT(logs, ::testing::Contains(c.line));
+    EXPECT_EQ(DevConfig::MemoryOrCpuUseageTypeIsTie(), c.tier == 0);
+    rt::LogEvents::Remove(token);
+    rt::Object::DestroyImmediate(go);
+  }
+}
+
+TEST_F(EngineTest, TieMarkerRemovesItsObjectOnLowEndDevicesOnly) {
+  DevConfig::ApplyDeviceTier(1024);
+  rt::Ref<rt::GameObject> low = rt::GameObject::Create("fx");
+  low->AddComponent<DestroyWhenUseageTie>();
+  DevConfig::ApplyDeviceTier(4096);
+  rt::Ref<rt::GameObject> high = rt::GameObject::Create("fx2");
+  high->AddComponent<DestroyWhenUseageTie>();
+  auto* editorOnly = rt::GameObject::Create("editor");
+  editorOnly->AddComponent<DisableIfNotEditor>();
+  Frames(1);
+  EXPECT_FALSE(low);
+  EXPECT_TRUE(high);
+  EXPECT_FALSE(editorOnly->activeSelf());
+}
+
+TEST(DevConfigTest, DefaultsScriptsOverwriteAndReset) {
+  rt::Statics::ResetAll();
+  EXPECT_EQ(DevConfig::Version, "1.135");
+  EXPECT_EQ(DevConfig::TimeTickForRPC, 30);
+  EXPECT_FLOAT_EQ(DevConfig::SyncablePlayerStatusNetSyncInterval, 0.025f);
+  EXPECT_EQ(DevConfig::__download_sources, -1);
+  EXPECT_FALSE(DevConfig::__version__.has);
+  DevConfig::TimeTickForRPC = 5;
+  DevConfig::download_url[0] = "x";
+  rt::Statics::ResetAll();
+  EXPECT_EQ(DevConfig::TimeTickForRPC, 30);
+  EXPECT_EQ(DevConfig::GetDownloadSource(), DevConfig::DefaultDownloadUrls()[0]);
+}
+
+TEST(DevConfigTest, ParkourRulesAndTeamIds) {
+  rt::Statics::ResetAll();
+  EXPECT_FLOAT_EQ(DevConfig::ParkourMaxRoundTime(), 120);
+  EXPECT_EQ(DevConfig::ParkourRoundNum(), 5);
+  GameSharingData::ins()->_GamingParkourSettings = std::make_shared<GamingParkourSettings>(GamingParkourSettings{90, 3});
+  EXPECT_FLOAT_EQ(DevConfig::ParkourMaxRoundTime(), 90);
+  EXPECT_EQ(DevConfig::ParkourRoundNum(), 3);
+  bool sawTwo = false, sawEleven = false;
+  for (int i = 0; i < 2000; ++i) {
+    int id = DevConfig::GetTeamId();
+    ASSERT_GE(id, 2);
+    ASSERT_LE(id, 11);
+    sawTwo |= id == 2;
+    sawEleven |= id == 11;
+  }
+  EXPECT_TRUE(sawTwo && sawEleven);
+  rt::Application::SetSystemLanguage(rt::SystemLanguage::ChineseSimplified);
+  EXPECT_EQ(DevConfig::LocalLanguage(), 0);
+  rt::Application::SetSystemLanguage(rt::SystemLanguage::French);
+  EXPECT_EQ(DevConfig::LocalLanguage(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/util/extension.h"
+#include "foundation/util/n_helper.h"
+#include "foundation/util/utils.h"
+#include "runtime/prefs/player_prefs.h"
+#include "tests/runtime/engine/engine_fixture.h"
+
+using enginetest::EngineTest;
+using ::testing::ElementsAre;
+
+namespace {
+
+TEST(UtilsTest, DegreeQuadrants) {
+  struct {
+    rt::Vector2 to;
+    float deg;
+  } cases[] = {{{0, 5}, 0}, {{5, 0}, 0}, {{1, 1}, 45}, {{-1, 1}, 135}, {{-1, -1}, 225}, {{1, -1}, 315}};
+  for (auto& c : cases) EXPECT_NEAR(Utils::GetDegree({0, 0}, c.to), c.deg, 1e-4) << c.to.x << "," << c.to.y;
+  EXPECT_NEAR(Utils::GetAngleZY({0, 0, 0}, {0, 1, 1}), 45, 1e-4);
+}
+
+TEST(UtilsTest, TimeAndCountFormats) {
+  EXPECT_EQ(Utils::GetTimeFormat00_00_00(75.5f, ":"), "01:15:50");
+  EXPECT_EQ(Utils::GetTimeFormat00_00_00(0.05f, ":"), "00:00:05");
+  EXPECT_EQ(Utils::GetTimeFormat00_00(125, ":"), "02:05");
+  EXPECT_EQ(Utils::GetTimeFormat00_00(3600, ":"), "60:00");
+  EXPECT_EQ(Utils::GetTimeFormat00_00(599, "-"), "09-59");
+  struct {
+    int like;
+    const char* text;
+  } likes[] = {{998, "998"}, {999, "999"}, {1000, "1k"}, {15320, "15k"}, {999998, "999k"}, {999999, "999k+"},
+               {2500000, "2500k+"}};
+  for (auto& c : likes) EXPECT_EQ(Utils::GetMapInfoLikeShowString(c.like), c.text);
+  EXPECT_FALSE(Utils::IsValidPlayerId(-1));
+  EXPECT_FALSE(Utils::IsValidPlayerId(5));
+  EXPECT_TRUE(Utils::IsValidPlayerId(4));
+}
+
+TEST_F(EngineTest, ServerClockOffsetAndValidity) {
+  clock.SetUtcMicros(int64_t(1'800'000'000) * 1'000'000);
+  EXPECT_EQ(Utils::GetServerTimestampSeconds(), 1'800'000'000);
+  EXPECT_FALSE(Utils::IsServerTimeValid());
+  Utils::SetCurrentServerTime(1'799'999'990);
+  EXPECT_EQ(Utils::ServerTimeDelta, 10);
+  EXPECT_TRUE(Utils::IsServerTimeValid());
+  EXPECT_EQ(Utils::GetServerTimestampSeconds(), 1'799'999'990);
+  clock.Advance(1.0);
+  EXPECT_FALSE(Utils::IsServerTimeValid());
+  EXPECT_EQ(Utils::GetServerTimestampSeconds(), 1'799'999'991);
+}
+
+class DailyCounterTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    dir = std::filesystem::temp_directory_path() / ("daily_" + std::to_string(::getpid()));
+    rt::PlayerPrefs::SetFilePath((dir / "prefs.dat").string());
+    clock.SetUtcMicros(int64_t(1'798'675'200) * 1'000'000 + 3600LL * 1'000'000 * 10);  // 2026-12-31 10:00 UTC
+  }
+  void TearDown() override {
+    EngineTest::TearDown();
+    std::filesystem::remove_all(dir);
+  }
+  std::filesystem::path dir;
+};
+
+TEST_F(DailyCounterTest, CountersResetOnANewDayOnly) {
+  Utils::InitGameModeNumOfTimes();
+  Utils::AddGameModeNumOfTime(1, 2);
+  Utils::AddGameModeNumOfTime(3, 1);
+  clock.Advance(3600 * 5);
+  Utils::InitGameModeNumOfTimes();  // same day
+  EXPECT_EQ(Utils::GetGameModeNumOfTime(1), 2);
+  EXPECT_EQ(Utils::GetGameModeNumOfTime(3), 1);
+  clock.Advance(3600 * 10);  // past midnight
+  Utils::InitGameModeNumOfTimes();
+  EXPECT_EQ(Utils::GetGameModeNumOfTime(1), 0);
+  EXPECT_EQ(Utils::GetGameModeNumOfTime(3), 0);
+  rt::PlayerPrefs::SetString("GMNOTSToday", "not a date");
+  Utils::AddGameModeNumOfTime(2, 4);
+  Utils::InitGameModeNumOfTimes();
+  EXPECT_EQ(Utils::GetGameModeNumOfTime(2), 0);
+}
+
+TEST_F(EngineTest, DirectorySizeStaysInsideTheDataFolder) {
+  auto root = std::filesystem::temp_directory_path() / ("dirsize_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root / "Cache" / "sub");
+  rt::Application::SetPersistentDataPath(root.string());
+  std::ofstream(root / "Cache" / "a.bin") << std::string(100, 'x');
+  std::ofstream(root / "Cache" / "b.bin") << std::string(23, 'y');
+  std::ofstream(root / "Cache" / "sub" / "c.bin") << std::string(1000, 'z');
+  EXPECT_EQ(Utils::GetDirectorySize((root / "Cache").string()), 123);
+  EXPECT_EQ(Utils::GetDirectorySize((root / "Missing").string()), 0);
+  EXPECT_EQ(Utils::GetDirectorySize((root / "Cache" / ".." / "..").string()), 0);
+  EXPECT_EQ(Utils::GetDirectorySize("/etc"), 0);
+  std::filesystem::remove_all(root);
+}
+
+TEST_F(EngineTest, ChangeLayerSetsDescendantsOnly) {
+  auto* a = rt::GameObject::Create("a");
+  auto* b = rt::GameObject::Create("b", a->transform());
+  auto* c = rt::GameObject::Create("c", b->transform());
+  Utils::ChangeLayer(a->transform(), 21);
+  EXPECT_EQ(a->layer(), 0);
+  EXPECT_EQ(b->layer(), 21);
+  EXPECT_EQ(c->layer(), 21);
+}
+
+struct Part : rt::MonoBehaviour {};
+
+TEST_F(EngineTest, ExtensionLookupsAndGuardedChildren) {
+  auto* root = rt::GameObject::Create("root");
+  auto* p = root->AddComponent<Part>();
+  EXPECT_THAT(Extension::GetComponentsFully<Part>(root), ElementsAre(p, p, p));
+  EXPECT_EQ(Extension::FetchComponent<Part>(root), p);
+  auto* child = rt::GameObject::Create("child", root->transform());
+  EXPECT_EQ(Extension::GetComponentFully<Part>(child), p);
+  Part* fetched = Extension::FetchComponent<Part>(child);
+  EXPECT_EQ(Extension::FetchComponent<Part>(child), fetched);
+  EXPECT_EQ(child->GetComponents<Part>().size(), 1u);
+  Part* replaced = Extension::ReplaceComponent<Part>(child);
+  EXPECT_NE(replaced, fetched);
+  EXPECT_EQ(child->GetComponents<Part>().size(), 1u);
+
+  for (int index : {-1, 1, 5}) {
+    EXPECT_EQ(ExtensionTransform::TryGetChild(root->transform(), index), nullptr) << index;
+    EXPECT_FALSE(ExtensionTransform::DestroyChild(root->transform(), index)) << index;
+  }
+  EXPECT_FALSE(ExtensionTransform::DestroyFirstChild(nullptr));
+  EXPECT_EQ(ExtensionTransform::TryGetChild(root->transform(), 0), child->transform());
+  EXPECT_TRUE(ExtensionTransform::DestroyFirstChild(root->transform()));
+  Frames(1);
+  EXPECT_EQ(root->transform()->childCount(), 0);
+}
+
+TEST(ExtensionTest, VectorHelpers) {
+  struct {
+    float y;
+    int div;
+    bool swap;
+  } cases[] = {{90, 90, true}, {180, 90, false}, {270, 90, true}, {-90, 90, true}, {90, 0, false}};
+  for (auto& c : cases) EXPECT_EQ(Extension::NeedRotateYSwapXZ({0, c.y, 0}, c.div), c.swap) << c.y;
+  EXPECT_FALSE(Extension::IsVaild({0, NAN, 0}));
+  EXPECT_FALSE(Extension::IsVaild({INFINITY, 0, 0}));
+  EXPECT_TRUE(Extension::IsVaild({1, 2, 3}));
+  EXPECT_EQ(Extension::SwapXZ({1, 2, 3}), rt::Vector3(3, 2, 1));
+}
+
+TEST(NHelperTest, ParsingRules) {
+  EXPECT_THAT(NHelper::ToIntArray("1,x,3", ","), ElementsAre(1, 0, 3));
+  EXPECT_TRUE(NHelper::ToFloatArray("", ",", 1).empty());
+  EXPECT_THAT(NHelper::ToFloatArray("1,2.5", ",", 2), ElementsAre(2, 5));
+  EXPECT_EQ(NHelper::ToVector3("1,2", {9, 9, 9}), rt::Vector3(9, 9, 9));
+  EXPECT_EQ(NHelper::ToVector3("1,2,3", {}), rt::Vector3(1, 2, 3));
+  EXPECT_THAT(NHelper::ToStringArray("", ","), ElementsAre(""));
+  EXPECT_THAT(NHelper::ToBoolArray("", ","), ElementsAre(false));
+  EXPECT_THAT(NHelper::ToBoolArray("0,2", ","), ElementsAre(false, true));
+  EXPECT_EQ(NHelper::ParseInt(""), 0);
+  EXPECT_EQ(NHelper::ParseFloat("  "), 0);
+  EXPECT_THROW(NHelper::ParseInt("abc"), std::invalid_argument);
+  EXPECT_THAT(NHelper::ToIntTable("1,2;3"), ElementsAre(ElementsAre(1, 2), ElementsAre(3)));
+  auto v = NHelper::ToVector2Array("1,2;3,4");
+  ASSERT_EQ(v.size(), 2u);
+  EXPECT_EQ(v[1], rt::Vector2(3, 4));
+}
+
+TEST(TranslateDataPackTest, Decoding) {
+  EXPECT_EQ(TranslateDataPack::Decode("cmd"), nullptr);
+  auto plain = TranslateDataPack::Decode("abcd");
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->isCustomData);
+  EXPECT_EQ(plain->data, "abcd");
+  auto pieces = TranslateDataPack::Decode("cmd:a::b");
+  EXPECT_THAT(pieces->customs, ElementsAre("a", "", "b"));
+  auto nums = TranslateDataPack::Decode("cmd:12:abc:3.5");
+  EXPECT_EQ(nums->GetInt(0), 12);
+  EXPECT_EQ(nums->GetString(1), "abc");
+  EXPECT_FLOAT_EQ(nums->GetFloat(2), 3.5f);
+}
+
+}  // namespace
+
+#include "runtime/render/font.h"
+
+namespace {
+TEST(UtilsTest, TextFittingCutsWithDots) {
+  rt::Font font("fit", 10);
+  for (char c = 'a'; c <= 'z'; ++c) font.SetAdvance(char32_t(c), 5);
+  font.SetAdvance(U'w', 0);  // counts as the font size
+  EXPECT_EQ(Utils::GetTextWithMaxWidth(&font, 10, rt::FontStyle::Normal, "abcd", 20), "abcd") << "exact fit";
+  EXPECT_EQ(Utils::GetTextWithMaxWidth(&font, 10, rt::FontStyle::Normal, "abcde", 20), "abcd...");
+  EXPECT_EQ(Utils::GetTextWithMaxWidth(&font, 10, rt::FontStyle::Normal, "awb", 15), "aw...");
+  EXPECT_EQ(Utils::GetTextWithMaxWidth(&font, 10, rt::FontStyle::Normal, "awb", 14), "a...");
+  EXPECT_EQ(Utils::GetTextWithMaxWidth(nullptr, 10, rt::FontStyle::Normal, "", 1), "");
+  EXPECT_EQ(Utils::GetTextWithMaxWidth(nullptr, 10, rt::FontStyle::Normal, "abc", 1), "abc");
+  EXPECT_EQ(Utils::GetTextWithMaxWidth(&font, 10, rt::FontStyle::Normal, "ab\xff", 100), "ab\xff") << "bad UTF-8 kept";
+}
+}  // namespace
