@@ -22,10 +22,6 @@ RebuildState& RS() {
 }
 RT_STATIC_RESET_ORDERED(LayoutRebuilder, -10, { LayoutRebuilder::Reset(); });
 
-const bool kHooked = [] {
-  Engine::AddHook(Engine::Phase::Render, [] { LayoutRebuilder::RebuildPending(); });
-  return true;
-}();
 
 bool Enabled(Component* c) { return c->IsAlive() && c->isActiveAndEnabled(); }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runtime/math/geometry.h"
-#include "runtime/ui/text_anchor.h"
+#include "runtime/render/text_mesh.h"  // TextAnchor
 #include "runtime/ui/ui_behaviour.h"
 
 namespace rt {
