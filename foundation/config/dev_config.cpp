@@ -6,6 +6,11 @@
 #include "runtime/engine/application.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/statics.h"
+#include "runtime/assets/resources.h"
+#include "runtime/assets/text_asset.h"
+
+#include <charconv>
+#include <optional>
 #include "runtime/math/random.h"
 
 namespace {
@@ -17,6 +22,26 @@ const char* TierName(MemoryUseageType t) {
   }
   return "Normal";
 }
+// The whole text of a built-in text asset, which is unloaded again; nothing when it is missing.
+std::optional<std::string> ReadBuiltinText(const char* name) {
+  auto* asset = rt::Resources::Load<rt::TextAsset>(name);
+  if (!asset) return std::nullopt;
+  std::string text(asset->text());
+  rt::Resources::UnloadAsset(asset);
+  return text;
+}
+
+// A decimal integer with white space around it allowed; anything else is 0.
+int ParseIntOrZero(const std::string& text) {
+  size_t b = text.find_first_not_of(" \t\r\n"), e = text.find_last_not_of(" \t\r\n");
+  if (b == std::string::npos) return 0;
+  std::string_view t(text.data() + b, e - b + 1);
+  if (!t.empty() && t[0] == '+') t.remove_prefix(1);
+  int v = 0;
+  auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+  return r.ec == std::errc() && r.ptr == t.data() + t.size() ? v : 0;
+}
+
 RT_STATIC_RESET(DevConfig, {
   DevConfig::ResetDefaults();
   NetConfig::GateWayWWW_IP = "https://gateway.brawler.example";
@@ -42,6 +67,38 @@ int DevConfig::ParkourRoundNum() {
     if (auto& p = GameSharingData::ins()->_GamingParkourSettings) return p->RoundNum;
   return _ParkourRoundNum;
 }
+
+::ServerPlatform DevConfig::_ServerPlatform() {
+  if (_server_Platform > 0) return ::ServerPlatform(_server_Platform);
+  auto text = ReadBuiltinText("__SERVER_TYPE__");
+  if (!text) return ::ServerPlatform::ServerDev;
+  _server_Platform = ParseIntOrZero(*text);
+  // A stored 0 comes back as 0, and the asset is read again next time.
+  return _server_Platform >= 0 ? ::ServerPlatform(_server_Platform) : ::ServerPlatform::ServerDev;
+}
+
+bool DevConfig::DebugCheckTestCase1() {
+  auto p = _ServerPlatform();
+  return p == ::ServerPlatform::ServerDev || p == ::ServerPlatform::ServerQA || p == ::ServerPlatform::ServerTencentDev;
+}
+
+DownloadSources DevConfig::_DownloadSources() {
+  if (__download_sources >= 0) return DownloadSources(__download_sources);
+  auto text = ReadBuiltinText("__DOWNLOAD_SOURCES__");
+  if (!text) return DownloadSources::_Origned;
+  __download_sources = ParseIntOrZero(*text);
+  return DownloadSources(__download_sources);
+}
+
+std::string DevConfig::_VERSION_() {
+  if (__version__.has) return __version__.value;
+  auto text = ReadBuiltinText("__VERSION__");
+  if (!text) return "";
+  __version__ = {true, *text};
+  return *text;
+}
+
+std::string DevConfig::FSFirmVersionList() { return ReadBuiltinText("FSFirmVersionList").value_or(""); }
 
 int DevConfig::LocalLanguage() {
   auto l = rt::Application::systemLanguage();

@@ -146,6 +146,11 @@ class DevConfig {
   static int ParkourRoundNum();
   static bool WillRebotClient() { return _WillRebotClient; }
   static void SetWillRebotClient(bool v) { _WillRebotClient = v; }
+  // True on the development, QA and Tencent development environments.
+  static bool DebugCheckTestCase1();
+  // The server environment of the build, from the built-in text "__SERVER_TYPE__" (3 without it).
+  static ::ServerPlatform _ServerPlatform();
+  static int _ServerPlatformLua() { return int(_ServerPlatform()); }
   static bool IsEnableRecordShare() { return _IsEnableRecordShare; }
   static void SetIsEnableRecordShare(bool v) { _IsEnableRecordShare = v; }
   // 0 for a Chinese device language, else 1 (callers then pick the "_EN" assets).
@@ -160,6 +165,14 @@ class DevConfig {
     return MemoryUseageType == ::MemoryUseageType::CacheMore || CpuUseageType == ::CpuUseageType::Full;
   }
   static bool IsEngineEditor() { return false; }
+  // The distribution channel, from "__DOWNLOAD_SOURCES__" (0 without it).
+  static DownloadSources _DownloadSources();
+  static int _DownloadSourcesLua() { return int(_DownloadSources()); }
+  // The base version text from the built-in "__VERSION__", unchanged ("" without it). The member
+  // cannot carry that name: it is a predefined macro of the compiler.
+  static std::string _VERSION_();
+  // The package's file list, read anew on every call ("" without it).
+  static std::string FSFirmVersionList();
   static int _GamePlatformLua() { return 0; }
   static std::string FSFirmVersionListFileName() { return "FSFirmVersionList.txt"; }
 

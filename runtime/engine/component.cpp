@@ -3,6 +3,7 @@
 #include "runtime/engine/coroutine.h"
 #include "runtime/engine/engine.h"
 #include "runtime/engine/game_object.h"
+#include "runtime/engine/type_registry.h"
 
 namespace rt {
 
@@ -48,3 +49,27 @@ void MonoBehaviour::StopCoroutine(std::string_view name) { Routines::StopNamed(t
 void MonoBehaviour::StopAllCoroutines() { Routines::StopAll(this); }
 
 }  // namespace rt
+
+RT_TYPE(rt::SendMessageOptions) {
+  t.Value("RequireReceiver", rt::SendMessageOptions::RequireReceiver);
+  t.Value("DontRequireReceiver", rt::SendMessageOptions::DontRequireReceiver);
+}
+
+RT_TYPE(rt::Component, rt::Object) {
+  t.NoFactory();
+  t.Property("gameObject", &rt::Component::gameObject);
+  t.Property("transform", &rt::Component::transform);
+  t.Property("tag", &rt::Component::tag);
+  t.Method("CompareTag", &rt::Component::CompareTag);
+}
+
+RT_TYPE(rt::Behaviour, rt::Component) {
+  t.NoFactory();
+  t.Property("enabled", &rt::Behaviour::enabled, &rt::Behaviour::SetEnabled).SerializeField();
+  t.Property("isActiveAndEnabled", &rt::Behaviour::isActiveAndEnabled);
+}
+
+RT_TYPE(rt::MonoBehaviour, rt::Behaviour) {
+  t.NoFactory();
+  t.Method("StopAllCoroutines", &rt::MonoBehaviour::StopAllCoroutines);
+}

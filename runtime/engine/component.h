@@ -128,32 +128,4 @@ class ExecutionOrder {
   static int Get(const std::type_info& type);
 };
 
-// Methods reachable by name through SendMessage. Register once, on the class that declares the method.
-class MessageMethods {
- public:
-  using Fn = std::function<bool(Component*, const std::string* arg)>;
-  template <class T>
-  static void Register(std::string name, void (T::*method)()) {
-    Add(std::move(name), [method](Component* c, const std::string*) {
-      auto* t = dynamic_cast<T*>(c);
-      if (t) (t->*method)();
-      return t != nullptr;
-    });
-  }
-  template <class T>
-  static void Register(std::string name, void (T::*method)(const std::string&)) {
-    Add(std::move(name), [method](Component* c, const std::string* arg) {
-      static const std::string empty;
-      auto* t = dynamic_cast<T*>(c);
-      if (t) (t->*method)(arg ? *arg : empty);
-      return t != nullptr;
-    });
-  }
-  // Calls every registered method of that name that `c` has. Returns whether any was found.
-  static bool Invoke(Component* c, std::string_view name, const std::string* arg);
-
- private:
-  static void Add(std::string name, Fn fn);
-};
-
 }  // namespace rt

@@ -94,10 +94,6 @@ std::unordered_map<std::type_index, int>& Orders() {
   static std::unordered_map<std::type_index, int> m;
   return m;
 }
-std::map<std::string, std::vector<MessageMethods::Fn>, std::less<>>& Messages() {
-  static std::map<std::string, std::vector<MessageMethods::Fn>, std::less<>> m;
-  return m;
-}
 
 void RunHooks(Engine::Phase phase) {
   for (auto& h : Hooks())
@@ -521,17 +517,6 @@ int ExecutionOrder::Get(const std::type_info& type) {
   if (m.empty()) return 0;
   auto it = m.find(std::type_index(type));
   return it == m.end() ? 0 : it->second;
-}
-
-void MessageMethods::Add(std::string name, Fn fn) { Messages()[std::move(name)].push_back(std::move(fn)); }
-
-bool MessageMethods::Invoke(Component* c, std::string_view name, const std::string* arg) {
-  auto& m = Messages();
-  auto it = m.find(name);
-  if (it == m.end()) return false;
-  bool any = false;
-  for (auto& fn : it->second) any |= fn(c, arg);
-  return any;
 }
 
 }  // namespace rt

@@ -4,6 +4,7 @@
 
 #include "runtime/engine/engine.h"
 #include "runtime/engine/log.h"
+#include "runtime/engine/type_registry.h"
 
 namespace rt {
 
@@ -141,7 +142,7 @@ bool GameObject::SendMessageImpl(std::string_view method, const std::string* arg
     for (ObjectId id : ids) {
       auto* c = static_cast<Component*>(ObjectDB::Resolve(id));
       // Disabled behaviours still receive messages, as in the engine.
-      if (c) any |= MessageMethods::Invoke(c, method, arg);
+      if (c) any |= InvokeMessage(c, method, arg);
     }
   };
   if (broadcast) {
@@ -247,3 +248,17 @@ void Transform::DetachChildren() {
 }
 
 }  // namespace rt
+
+RT_TYPE(rt::GameObject, rt::Object) {
+  using rt::GameObject;
+  t.NoFactory();  // GameObject::Create
+  t.Property("tag", &GameObject::tag, &GameObject::SetTag);
+  t.Property("layer", &GameObject::layer, &GameObject::SetLayer);
+  t.Property("activeSelf", &GameObject::activeSelf);
+  t.Property("activeInHierarchy", &GameObject::activeInHierarchy);
+  t.Property("transform", &GameObject::transform);
+  t.Method("SetActive", &GameObject::SetActive);
+  t.Method("CompareTag", &GameObject::CompareTag);
+  t.Method("AddComponent", static_cast<rt::Component* (GameObject::*)(std::string_view)>(&GameObject::AddComponent));
+  t.Method("Find", &GameObject::Find);
+}

@@ -46,6 +46,8 @@ class GameObject final : public Object {
   // Adds a component that was made elsewhere (a factory by type name). Returns it, or null if its
   // creation callback destroyed it.
   Component* AddComponent(std::unique_ptr<Component> component);
+  // Adds a component by registered type name; unregistered names are refused with an error line.
+  Component* AddComponent(std::string_view typeName);
 
   const std::vector<Component*>& components() const { return components_; }
 

@@ -2,6 +2,7 @@
 
 #include "runtime/engine/engine.h"
 #include "runtime/engine/statics.h"
+#include "runtime/engine/type_registry.h"
 
 namespace rt {
 
@@ -77,3 +78,18 @@ void ObjectDB::ResetForTests() {
 }
 
 }  // namespace rt
+
+RT_TYPE(rt::HideFlags) {
+  t.Value("None", rt::HideFlags::None).Value("HideInHierarchy", rt::HideFlags::HideInHierarchy);
+  t.Value("HideInInspector", rt::HideFlags::HideInInspector).Value("DontSaveInEditor", rt::HideFlags::DontSaveInEditor);
+  t.Value("NotEditable", rt::HideFlags::NotEditable).Value("DontSaveInBuild", rt::HideFlags::DontSaveInBuild);
+  t.Value("DontUnloadUnusedAsset", rt::HideFlags::DontUnloadUnusedAsset).Value("DontSave", rt::HideFlags::DontSave);
+  t.Value("HideAndDontSave", rt::HideFlags::HideAndDontSave).Flags(rt::TypeFlags::FlagsEnum);
+}
+
+RT_TYPE(rt::Object) {
+  t.NoFactory();
+  t.Property("name", &rt::Object::name, &rt::Object::SetName);
+  t.Field("hideFlags", &rt::Object::hideFlags).Ignore();  // not kept in templates
+  t.Method("GetInstanceID", &rt::Object::GetInstanceID);
+}

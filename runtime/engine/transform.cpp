@@ -4,6 +4,7 @@
 
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
+#include "runtime/engine/type_registry.h"
 
 namespace rt {
 
@@ -201,3 +202,35 @@ void Transform::LookAt(const Transform* target, const Vector3& worldUp) {
 }
 
 }  // namespace rt
+
+RT_TYPE(rt::Space) { t.Value("World", rt::Space::World).Value("Self", rt::Space::Self); }
+
+RT_TYPE(rt::Transform, rt::Component) {
+  using rt::Transform;
+  t.NoFactory();  // made with its game object
+  t.Property("localPosition", &Transform::localPosition, &Transform::SetLocalPosition).SerializeField();
+  t.Property("localRotation", &Transform::localRotation, &Transform::SetLocalRotation).SerializeField();
+  t.Property("localScale", &Transform::localScale, &Transform::SetLocalScale).SerializeField();
+  t.Property("position", &Transform::position, &Transform::SetPosition);
+  t.Property("rotation", &Transform::rotation, &Transform::SetRotation);
+  t.Property("eulerAngles", &Transform::eulerAngles, &Transform::SetEulerAngles);
+  t.Property("localEulerAngles", &Transform::localEulerAngles, &Transform::SetLocalEulerAngles);
+  t.Property("lossyScale", &Transform::lossyScale);
+  t.Property("parent", &Transform::parent, [](Transform& tr, Transform* p) { tr.SetParent(p); });
+  t.Property("childCount", &Transform::childCount);
+  t.Property("forward", &Transform::forward);
+  t.Property("right", &Transform::right);
+  t.Property("up", &Transform::up);
+  t.Method("GetChild", &Transform::GetChild);
+  t.Method("Find", &Transform::Find);
+  t.Method("SetParent", &Transform::SetParent).Params({"parent", "worldPositionStays"}).Defaults({true});
+  t.Method("GetSiblingIndex", &Transform::GetSiblingIndex);
+  t.Method("SetSiblingIndex", &Transform::SetSiblingIndex);
+  t.Method("SetAsFirstSibling", &Transform::SetAsFirstSibling);
+  t.Method("SetAsLastSibling", &Transform::SetAsLastSibling);
+  t.Method("DetachChildren", &Transform::DetachChildren);
+  t.Method("TransformPoint", &Transform::TransformPoint);
+  t.Method("InverseTransformPoint", &Transform::InverseTransformPoint);
+  t.Method("TransformDirection", &Transform::TransformDirection);
+  t.Method("InverseTransformDirection", &Transform::InverseTransformDirection);
+}

@@ -86,3 +86,69 @@ TEST(DevConfigTest, ParkourRulesAndTeamIds) {
 }
 
 }  // namespace
+
+#include <filesystem>
+#include <fstream>
+
+#include "runtime/assets/bundle_packer.h"
+
+namespace {
+
+// A package whose built-in resources hold the given text assets.
+class BuiltinTextTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    root = std::filesystem::temp_directory_path() / ("devconfig_" + std::to_string(::getpid()) + "_" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root);
+  }
+  void TearDown() override {
+    EngineTest::TearDown();
+    std::filesystem::remove_all(root);
+  }
+  void Package(std::vector<std::pair<std::string, std::string>> texts) {
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "content" / "resources");
+    for (auto& [name, text] : texts) std::ofstream(root / "content" / "resources" / (name + ".txt"), std::ios::binary) << text;
+    std::string error;
+    ASSERT_TRUE(rt::BundlePacker::PackPackage(root / "content", root / "package", &error)) << error;
+    rt::Statics::ResetAll();
+    rt::Time::SetClock(&clock);
+    rt::Application::SetPackagePath((root / "package").string());
+  }
+  std::filesystem::path root;
+};
+
+TEST_F(BuiltinTextTest, ServerTypeParsingAndCaching) {
+  struct Case {
+    const char* text;  // null: no asset
+    int platform;
+    bool cached;
+  } cases[] = {{nullptr, 3, false}, {"1", 1, true}, {" 4\n", 4, true}, {"0", 0, false}, {"-2", 3, false}, {"abc", 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "(missing)");
+    if (c.text)
+      Package({{"__SERVER_TYPE__", c.text}});
+    else
+      Package({{"Other", "x"}});
+    EXPECT_EQ(DevConfig::_ServerPlatformLua(), c.platform);
+    EXPECT_EQ(DevConfig::_server_Platform > 0, c.cached);
+    EXPECT_EQ(DevConfig::DebugCheckTestCase1(), c.platform == 3 || c.platform == 4 || c.platform == 6);
+  }
+}
+
+TEST_F(BuiltinTextTest, ChannelVersionAndFileList) {
+  Package({{"Other", "x"}});
+  EXPECT_EQ(DevConfig::_DownloadSourcesLua(), 0);
+  EXPECT_EQ(DevConfig::__download_sources, -1) << "looked for again next time";
+  EXPECT_EQ(DevConfig::_VERSION_(), "");
+  EXPECT_EQ(DevConfig::FSFirmVersionList(), "");
+  Package({{"__DOWNLOAD_SOURCES__", "15"}, {"__VERSION__", "1.2.3\n"}, {"FSFirmVersionList", "a.ab|md5|10\n"}});
+  EXPECT_EQ(DevConfig::_DownloadSources(), DownloadSources::_TapTap);
+  EXPECT_EQ(DevConfig::__download_sources, 15);
+  EXPECT_EQ(DevConfig::_VERSION_(), "1.2.3\n") << "the line break is kept";
+  EXPECT_EQ(DevConfig::FSFirmVersionList(), "a.ab|md5|10\n");
+}
+
+}  // namespace

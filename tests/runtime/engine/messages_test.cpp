@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "runtime/engine/type_registry.h"
 #include "tests/runtime/engine/engine_fixture.h"
 
 using namespace enginetest;
@@ -15,18 +16,16 @@ struct Receiver : rt::MonoBehaviour {
   void OnText(const std::string& t) { got.push_back(name() + ":" + t); }
 };
 
-class MessagesTest : public EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    static bool registered = false;
-    if (!registered) {
-      registered = true;
-      rt::MessageMethods::Register<Receiver>("OnPing", &Receiver::OnPing);
-      rt::MessageMethods::Register<Receiver>("OnText", &Receiver::OnText);
-    }
-  }
-};
+}  // namespace
+
+RT_TYPE(Receiver, rt::MonoBehaviour) {
+  t.Method("OnPing", &Receiver::OnPing);
+  t.Method("OnText", &Receiver::OnText);
+}
+
+namespace {
+
+using MessagesTest = EngineTest;
 
 TEST_F(MessagesTest, SendMessageReachesEveryReceiverOnTheObjectAndUpwards) {
   auto* parent = rt::GameObject::Create("parent");

@@ -1,0 +1,39 @@
+#pragma once
+// The content packer behind tools/bundle_pack: a folder into one bundle, and a content tree into
+// the package folder. The same input always gives byte-identical files, and files whose bytes
+// did not change are not rewritten (their times stay, so builds and file lists stay stable).
+//
+// Content tree (see content/README.md):
+//   resources/            built-in resources -> <package>/resources.bundle
+//   bundles/<name>.ab/    one bundle each (the name may have folders: "misc/game/character.ab");
+//                         files are stored as "Assets/RawResources/" + their path in the folder
+//   scenes/               package scenes -> <package>/Scenes/
+// A folder may hold "bundle.json": {"dependencies": [...], "kinds": {".ext": "kind"},
+// "assets": {"<relative path>": {"kind": "...", "meta": {...}}}}.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace rt {
+
+class BundlePacker {
+ public:
+  static constexpr const char* kAssetRoot = "Assets/RawResources/";
+  static constexpr const char* kSettingsFile = "bundle.json";
+  static constexpr const char* kManifestName = "AssetBundles";
+
+  // Packs every file below `folder` into a bundle named `bundleName`; asset paths are `assetRoot`
+  // + the file's relative path. Empty with `error` set on failure.
+  static std::vector<uint8_t> PackFolder(const std::filesystem::path& folder, const std::string& bundleName,
+                                         const std::string& assetRoot, std::string* error);
+  // Packs a content tree into a package folder. `notes` gets one line per file written.
+  static bool PackPackage(const std::filesystem::path& contentDir, const std::filesystem::path& packageDir,
+                          std::string* error, std::vector<std::string>* notes = nullptr);
+  // Writes `bytes` unless the file already holds them (through a temporary file and a rename).
+  // Sets `changed` to whether it wrote.
+  static bool WriteIfChanged(const std::filesystem::path& file, const std::vector<uint8_t>& bytes, bool* changed,
+                             std::string* error);
+};
+
+}  // namespace rt

@@ -1,0 +1,79 @@
+#pragma once
+// Shared harness: a temporary folder for content and packages, and a log recorder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "runtime/assets/asset_bundle.h"
+#include "runtime/assets/bundle_archive.h"
+#include "runtime/assets/bundle_packer.h"
+#include "runtime/assets/resources.h"
+#include "runtime/assets/text_asset.h"
+#include "tests/runtime/engine/engine_fixture.h"
+
+namespace assetstest {
+
+namespace fs = std::filesystem;
+
+// Every log entry while alive.
+struct LogCapture {
+  std::vector<std::pair<rt::LogType, std::string>> lines;
+  int token;
+  LogCapture() {
+    token = rt::LogEvents::AddThreaded([this](const std::string& m, const std::string&, rt::LogType t) {
+      lines.emplace_back(t, m);
+    });
+  }
+  ~LogCapture() { rt::LogEvents::Remove(token); }
+  int errors() const {
+    int n = 0;
+    for (auto& l : lines) n += l.first == rt::LogType::Error;
+    return n;
+  }
+  std::string last() const { return lines.empty() ? std::string() : lines.back().second; }
+};
+
+class AssetsTest : public enginetest::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    static int counter = 0;
+    root = fs::temp_directory_path() /
+           ("rt_assets_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    fs::create_directories(root);
+  }
+  void TearDown() override {
+    EngineTest::TearDown();
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+
+  static void Write(const fs::path& p, std::string_view text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+  }
+  static std::vector<uint8_t> Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static void WriteBytes(const fs::path& p, const std::vector<uint8_t>& b) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+  }
+
+  // Packs `content` into `package`, failing the test on a packing error.
+  static void Pack(const fs::path& content, const fs::path& package) {
+    std::string error;
+    ASSERT_TRUE(rt::BundlePacker::PackPackage(content, package, &error)) << error;
+  }
+
+  fs::path root;
+};
+
+}  // namespace assetstest

@@ -1,0 +1,172 @@
+// Malformed bundles and manifests are refused with one error line and a null result.
+#include <zip.h>
+
+#include "tests/runtime/assets/assets_fixture.h"
+
+namespace assetstest {
+namespace {
+
+// A zip archive with the given entries, stored uncompressed so tests can find and damage bytes.
+std::vector<uint8_t> MakeZip(const std::vector<std::pair<std::string, std::string>>& entries) {
+  zip_error_t ze;
+  zip_error_init(&ze);
+  zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &ze);
+  zip_t* za = zip_open_from_source(out, ZIP_TRUNCATE, &ze);
+  zip_source_keep(out);
+  for (auto& [name, data] : entries) {
+    zip_source_t* s = zip_source_buffer(za, data.data(), data.size(), 0);
+    zip_int64_t i = zip_file_add(za, name.c_str(), s, 0);
+    zip_set_file_compression(za, zip_uint64_t(i), ZIP_CM_STORE, 0);
+  }
+  zip_close(za);
+  std::vector<uint8_t> bytes;
+  zip_source_open(out);
+  zip_source_seek(out, 0, SEEK_END);
+  bytes.resize(size_t(zip_source_tell(out)));
+  zip_source_seek(out, 0, SEEK_SET);
+  zip_source_read(out, bytes.data(), bytes.size());
+  zip_source_close(out);
+  zip_source_free(out);
+  zip_error_fini(&ze);
+  return bytes;
+}
+
+std::string Table(const std::string& name, const std::string& assets, const std::string& extra = "") {
+  return R"({"format": 1, "name": )" + name + extra + R"(, "assets": [)" + assets + "]}";
+}
+
+std::vector<uint8_t> GoodBundle() {
+  rt::BundleWriter w("good.ab");
+  w.AddAsset({"Assets/RawResources/a.txt", "text", {}}, std::vector<uint8_t>(4000, 'a'));
+  return w.Finish(nullptr);
+}
+
+class BadBundleTest : public AssetsTest {};
+
+TEST_F(BadBundleTest, MalformedArchivesAreRefusedWithOneErrorLine) {
+  const std::string row = R"({"path": "Assets/RawResources/a.txt", "kind": "text"})";
+  const std::pair<std::string, std::string> data{"data/Assets/RawResources/a.txt", "x"};
+  std::vector<uint8_t> good = GoodBundle();
+  ASSERT_FALSE(good.empty());
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  auto cut = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(n)); };
+  std::vector<Case> cases = {
+      {"empty", {}},
+      {"not a zip", std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o', ' ', 'z', 'i', 'p'}},
+      {"cut to 10 bytes", cut(10)},
+      {"cut in half", cut(good.size() / 2)},
+      {"cut one byte short", cut(good.size() - 1)},
+      {"no asset table", MakeZip({data})},
+      {"table not JSON", MakeZip({{"bundle.json", "{not json"}, data})},
+      {"table an array", MakeZip({{"bundle.json", "[]"}, data})},
+      {"unknown format", MakeZip({{"bundle.json", R"({"format": 2, "name": "x", "assets": []})"}})},
+      {"no name", MakeZip({{"bundle.json", R"({"format": 1, "assets": []})"}})},
+      {"name escapes", MakeZip({{"bundle.json", Table(R"("../x.ab")", "")}})},
+      {"name not text", MakeZip({{"bundle.json", Table("7", "")}})},
+      {"assets not a list", MakeZip({{"bundle.json", R"({"format": 1, "name": "x", "assets": {}})"}})},
+      {"row not an object", MakeZip({{"bundle.json", Table(R"("x")", "3")}})},
+      {"path escapes", MakeZip({{"bundle.json", Table(R"("x")", R"({"path": "../../etc/passwd", "kind": "text"})")},
+                                {"data/../../etc/passwd", "x"}})},
+      {"absolute path", MakeZip({{"bundle.json", Table(R"("x")", R"({"path": "/etc/passwd", "kind": "text"})")},
+                                 {"data//etc/passwd", "x"}})},
+      {"backslash path", MakeZip({{"bundle.json", Table(R"("x")", R"({"path": "a\\..\\b", "kind": "text"})")},
+                                  {"data/a\\..\\b", "x"}})},
+      {"path not text", MakeZip({{"bundle.json", Table(R"("x")", R"({"path": 5, "kind": "text"})")}})},
+      {"empty kind", MakeZip({{"bundle.json", Table(R"("x")", R"({"path": "Assets/RawResources/a.txt", "kind": ""})")}, data})},
+      {"meta not an object",
+       MakeZip({{"bundle.json", Table(R"("x")", R"({"path": "Assets/RawResources/a.txt", "kind": "text", "meta": 1})")}, data})},
+      {"listed twice", MakeZip({{"bundle.json", Table(R"("x")", row + "," + row)}, data})},
+      {"no data entry", MakeZip({{"bundle.json", Table(R"("x")", row)}})},
+      {"dependencies not a list", MakeZip({{"bundle.json", Table(R"("x")", "", R"(, "dependencies": "y")")}})},
+      {"dependency escapes", MakeZip({{"bundle.json", Table(R"("x")", "", R"(, "dependencies": ["../../y"])")}})},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogCapture log;
+    EXPECT_EQ(rt::AssetBundle::LoadFromMemory(c.bytes, c.what), nullptr);
+    EXPECT_EQ(log.errors(), 1);
+    EXPECT_EQ(log.lines.size(), 1u);
+  }
+  EXPECT_TRUE(rt::AssetBundle::GetAllLoadedAssetBundles().empty());
+  // The untouched bytes open.
+  EXPECT_TRUE(rt::AssetBundle::LoadFromMemory(good));
+}
+
+TEST_F(BadBundleTest, TruncatedBundleFileGivesNullAndAnError) {
+  std::vector<uint8_t> good = GoodBundle();
+  fs::path file = root / "cut.ab";
+  WriteBytes(file, std::vector<uint8_t>(good.begin(), good.end() - 30));
+  LogCapture log;
+  EXPECT_EQ(rt::AssetBundle::LoadFromFile(file.string()), nullptr);
+  ASSERT_EQ(log.errors(), 1);
+  EXPECT_NE(log.last().find(file.string()), std::string::npos) << log.last();
+  EXPECT_EQ(rt::AssetBundle::LoadFromFile((root / "missing.ab").string()), nullptr);
+  EXPECT_EQ(log.errors(), 2);
+}
+
+TEST_F(BadBundleTest, DamagedAssetDataGivesNullAndAnErrorWhenLoaded) {
+  std::string payload(300, 'p');
+  std::vector<uint8_t> bytes = MakeZip({{"bundle.json", Table(R"("x")", R"({"path": "a.txt", "kind": "text"})")},
+                                        {"data/a.txt", payload}});
+  // The payload is stored as is: flip one of its bytes so its CRC no longer matches.
+  auto at = std::search(bytes.begin(), bytes.end(), payload.begin(), payload.end());
+  ASSERT_NE(at, bytes.end());
+  at[150] = 'q';
+  rt::AssetBundle* b = rt::AssetBundle::LoadFromMemory(bytes, "damaged");
+  ASSERT_TRUE(b);
+  LogCapture log;
+  EXPECT_EQ(b->LoadAsset("a.txt"), nullptr);
+  EXPECT_EQ(log.errors(), 1);
+  std::vector<uint8_t> raw;
+  EXPECT_FALSE(b->ReadAssetBytes("a.txt", raw));
+  EXPECT_TRUE(raw.empty());
+}
+
+TEST_F(BadBundleTest, MalformedManifestIsRefused) {
+  const char* docs[] = {
+      "not json",
+      "[]",
+      R"({"bundles": 1})",
+      R"({"bundles": [1]})",
+      R"({"bundles": [{"dependencies": []}]})",
+      R"({"bundles": [{"name": "../a.ab"}]})",
+      R"({"bundles": [{"name": "a.ab", "dependencies": "b.ab"}]})",
+      R"({"bundles": [{"name": "a.ab", "dependencies": ["/b.ab"]}]})",
+      R"({"bundles": [{"name": "a.ab"}, {"name": "a.ab"}]})",
+  };
+  for (const char* doc : docs) {
+    SCOPED_TRACE(doc);
+    std::string text = doc;
+    LogCapture log;
+    EXPECT_EQ(rt::AssetBundleManifest::Parse({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, "test"), nullptr);
+    EXPECT_EQ(log.errors(), 1);
+  }
+  // Through a bundle: the asset is null and the bundle stays usable.
+  rt::BundleWriter w("AssetBundles");
+  std::string bad = R"({"bundles": 3})";
+  w.AddAsset({rt::AssetBundleManifest::kAssetPath, "manifest", {}}, std::vector<uint8_t>(bad.begin(), bad.end()));
+  rt::AssetBundle* mb = rt::AssetBundle::LoadFromMemory(w.Finish(nullptr));
+  ASSERT_TRUE(mb);
+  LogCapture log;
+  EXPECT_EQ(mb->LoadAsset<rt::AssetBundleManifest>(rt::AssetBundleManifest::kAssetPath), nullptr);
+  EXPECT_EQ(log.errors(), 1);
+}
+
+TEST(AssetPaths, OnlyRelativePathsInsideTheirFolderAreSafe) {
+  struct Case {
+    const char* path;
+    bool safe;
+  };
+  for (Case c : {Case{"Assets/RawResources/UI/a.png", true}, Case{"__VERSION__", true}, Case{"a..b/c", true},
+                 Case{"", false}, Case{"/abs", false}, Case{"a//b", false}, Case{"a/", false}, Case{"../a", false},
+                 Case{"a/../b", false}, Case{"a/./b", false}, Case{".", false}, Case{"a\\b", false},
+                 Case{"C:/x", false}, Case{"a\nb", false}}) {
+    EXPECT_EQ(rt::IsSafeAssetPath(c.path), c.safe) << c.path;
+  }
+}
+
+}  // namespace
+}  // namespace assetstest

@@ -1,0 +1,150 @@
+// The content packer: deterministic output, incremental writes, refused content.
+#include <zip.h>
+
+#include <ctime>
+
+#include "tests/runtime/assets/assets_fixture.h"
+
+namespace assetstest {
+namespace {
+
+class PackerTest : public AssetsTest {
+ protected:
+  void SetUp() override {
+    AssetsTest::SetUp();
+    content = root / "content";
+    Write(content / "resources" / "__VERSION__.txt", "1.2.3");
+    Write(content / "resources" / "UI" / "Hint.txt", "hint");
+    Write(content / "bundles" / "misc" / "game" / "character.ab" / "Misc" / "Game" / "Character" / "Character.prefab",
+          R"({"objects": []})");
+    Write(content / "bundles" / "misc" / "game" / "character.ab" / "Misc" / "Game" / "Character" / "Notes.txt", "n");
+    Write(content / "bundles" / "misc" / "game" / "character.ab" / "bundle.json", R"({"dependencies": ["shaders.ab"]})");
+    Write(content / "bundles" / "shaders.ab" / "Shaders" / "Sprite.shader", "sprite");
+    Write(content / "bundles" / "shaders.ab" / ".hidden", "skipped");
+    Write(content / "scenes" / "FirstScene.scene", "{}");
+  }
+  // Every file below `dir`, relative path -> bytes.
+  std::map<std::string, std::vector<uint8_t>> Files(const fs::path& dir) {
+    std::map<std::string, std::vector<uint8_t>> out;
+    for (auto& e : fs::recursive_directory_iterator(dir))
+      if (e.is_regular_file()) out[fs::relative(e.path(), dir).generic_string()] = Read(e.path());
+    return out;
+  }
+  fs::path content;
+};
+
+TEST_F(PackerTest, PackingInTwoFoldersAtDifferentTimesIsByteIdentical) {
+  fs::path first = root / "build1" / "package";
+  Pack(content, first);
+  // Later, with every source file touched to another time.
+  for (auto& e : fs::recursive_directory_iterator(content))
+    if (e.is_regular_file()) fs::last_write_time(e.path(), fs::last_write_time(e.path()) + std::chrono::hours(30));
+  fs::path second = root / "build2" / "package";
+  Pack(content, second);
+
+  auto a = Files(first), b = Files(second);
+  std::vector<std::string> names;
+  for (auto& [name, bytes] : a) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"AssetBundles/AssetBundles", "AssetBundles/misc/game/character.ab",
+                                             "AssetBundles/shaders.ab", "Scenes/FirstScene.scene", "resources.bundle"}));
+  EXPECT_TRUE(a == b);
+  // Equal bytes could hide a clock that did not tick between the packs: entry times are fixed.
+  for (auto& [name, bytes] : a) {
+    if (name.rfind("Scenes/", 0) == 0) continue;
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &ze);
+    zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &ze);
+    ASSERT_TRUE(za) << name;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+      zip_stat_t st;
+      ASSERT_EQ(zip_stat_index(za, zip_uint64_t(i), 0, &st), 0);
+      std::tm tm{};
+      localtime_r(&st.mtime, &tm);
+      EXPECT_EQ(tm.tm_year + 1900, 1980) << name << " " << st.name;
+      EXPECT_EQ(st.comp_method, ZIP_CM_DEFLATE) << name << " " << st.name;
+    }
+    zip_discard(za);
+    zip_error_fini(&ze);
+  }
+
+  // What went in comes out.
+  rt::AssetBundle* ch = rt::AssetBundle::LoadFromFile((second / "AssetBundles/misc/game/character.ab").string());
+  ASSERT_TRUE(ch);
+  EXPECT_EQ(ch->GetAllAssetNames(), (std::vector<std::string>{"Assets/RawResources/Misc/Game/Character/Character.prefab",
+                                                              "Assets/RawResources/Misc/Game/Character/Notes.txt"}));
+  EXPECT_EQ(ch->FindEntry("Assets/RawResources/Misc/Game/Character/Character.prefab")->kind, "template");
+  EXPECT_EQ(ch->dependencies(), std::vector<std::string>{"shaders.ab"});
+  rt::AssetBundle* sh = rt::AssetBundle::LoadFromFile((second / "AssetBundles/shaders.ab").string());
+  ASSERT_TRUE(sh);
+  EXPECT_EQ(sh->GetAllAssetNames(), std::vector<std::string>{"Assets/RawResources/Shaders/Sprite.shader"});
+}
+
+TEST_F(PackerTest, RepackingRewritesOnlyWhatChangedAndDropsStaleFiles) {
+  fs::path pkg = root / "package";
+  Pack(content, pkg);
+  std::vector<std::string> notes;
+  std::string error;
+  ASSERT_TRUE(rt::BundlePacker::PackPackage(content, pkg, &error, &notes)) << error;
+  EXPECT_TRUE(notes.empty()) << notes.front();
+
+  Write(content / "bundles" / "shaders.ab" / "Shaders" / "Sprite.shader", "sprite v2");
+  fs::remove_all(content / "bundles" / "misc");
+  fs::remove(content / "bundles" / "misc" / "game" / "character.ab" / "bundle.json");
+  notes.clear();
+  ASSERT_TRUE(rt::BundlePacker::PackPackage(content, pkg, &error, &notes)) << error;
+  std::sort(notes.begin(), notes.end());
+  EXPECT_EQ(notes, (std::vector<std::string>{"removed " + (pkg / "AssetBundles" / "misc/game/character.ab").string(),
+                                             "wrote " + (pkg / "AssetBundles" / "AssetBundles").string(),
+                                             "wrote " + (pkg / "AssetBundles" / "shaders.ab").string()}));
+  EXPECT_FALSE(fs::exists(pkg / "AssetBundles" / "misc"));
+}
+
+TEST_F(PackerTest, BadContentIsRefusedWithTheFileNamed) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    const char* mention;
+  };
+  const fs::path ch = content / "bundles" / "misc" / "game" / "character.ab";
+  std::vector<Case> cases = {
+      {"unknown extension", [&] { Write(ch / "Misc" / "blob.xyz", "?"); }, "blob.xyz"},
+      {"upper-case bundle name", [&] { Write(content / "bundles" / "Big.ab" / "a.txt", "a"); }, "Big.ab"},
+      {"missing dependency",
+       [&] { Write(ch / "bundle.json", R"({"dependencies": ["nowhere.ab"]})"); }, "nowhere.ab"},
+      {"settings for a missing file",
+       [&] { Write(ch / "bundle.json", R"({"assets": {"Misc/none.png": {"kind": "texture"}}})"); }, "Misc/none.png"},
+      {"settings not JSON", [&] { Write(ch / "bundle.json", "{"); }, "bundle.json"},
+      {"unknown settings key", [&] { Write(ch / "bundle.json", R"({"deps": []})"); }, "deps"},
+      {"kind not text", [&] { Write(ch / "bundle.json", R"({"kinds": {".txt": 1}})"); }, "kinds"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path saved = root / "saved";
+    fs::remove_all(saved);
+    fs::copy(content, saved, fs::copy_options::recursive);
+    c.change();
+    std::string error;
+    EXPECT_FALSE(rt::BundlePacker::PackPackage(content, root / "out", &error));
+    EXPECT_NE(error.find(c.mention), std::string::npos) << error;
+    fs::remove_all(content);
+    fs::rename(saved, content);
+  }
+}
+
+TEST_F(PackerTest, PacksOneFolderIntoOneBundle) {
+  std::string error;
+  auto bytes = rt::BundlePacker::PackFolder(content / "bundles" / "shaders.ab", "shaders.ab", rt::BundlePacker::kAssetRoot, &error);
+  ASSERT_FALSE(bytes.empty()) << error;
+  EXPECT_EQ(bytes, rt::BundlePacker::PackFolder(content / "bundles" / "shaders.ab", "shaders.ab",
+                                                rt::BundlePacker::kAssetRoot, &error));
+  rt::AssetBundle* b = rt::AssetBundle::LoadFromMemory(bytes);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->name(), "shaders.ab");
+  EXPECT_TRUE(b->Contains("Assets/RawResources/Shaders/Sprite.shader"));
+  EXPECT_TRUE(rt::BundlePacker::PackFolder(root / "none", "x.ab", "", &error).empty());
+  EXPECT_TRUE(rt::BundlePacker::PackFolder(content / "bundles" / "shaders.ab", "../x.ab", "", &error).empty());
+}
+
+}  // namespace
+}  // namespace assetstest
