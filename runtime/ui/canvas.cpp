@@ -7,6 +7,7 @@
 #include "runtime/render/texture.h"  // before the camera: its target texture type
 #include "runtime/render/camera.h"
 #include "runtime/render/screen.h"
+#include "runtime/ui/canvas_renderer.h"
 #include "runtime/render/texture.h"
 
 namespace rt {
@@ -32,6 +33,7 @@ Canvas* ParentCanvas(const Component* c) {
 // ---- canvas ----
 
 void Canvas::Awake() {
+  CanvasRenderer::EnsureRegistered();
   if (!GetComponent<RectTransform>()) gameObject()->AddComponent<RectTransform>();
 }
 
@@ -216,6 +218,35 @@ int MaskableGraphic::stencilDepth() const {
     if (auto* c = t->gameObject()->GetComponent<Canvas>(); c && c->overrideSorting()) break;
   }
   return d;
+}
+
+void Image::SetSprite(Sprite* s) {
+  if (sprite_.get() == s) return;
+  sprite_ = s;
+  SetAllDirty();
+}
+
+void Image::SetOverrideSprite(Sprite* s) {
+  if (overrideSprite_.get() == s) return;
+  overrideSprite_ = s;
+  SetAllDirty();
+}
+
+float Image::pixelsPerUnit() const {
+  float spritePpu = sprite_ ? sprite_->pixelsPerUnit() : 100;
+  Canvas* c = canvas();
+  float ref = c ? c->referencePixelsPerUnit() : 100;
+  return ref > 0 ? spritePpu / ref : spritePpu / 100;
+}
+
+float Image::preferredWidth() const {
+  Sprite* s = overrideSprite();
+  return s ? s->rect().width / pixelsPerUnit() : 0;
+}
+
+float Image::preferredHeight() const {
+  Sprite* s = overrideSprite();
+  return s ? s->rect().height / pixelsPerUnit() : 0;
 }
 
 void RawImage::SetTexture(Texture* t) {

@@ -10,6 +10,7 @@
 
 #include "runtime/math/color.h"
 #include "runtime/render/font.h"
+#include "runtime/render/sprite.h"
 #include "runtime/render/texture.h"  // before the camera: its target texture type
 #include "runtime/render/camera.h"
 #include "runtime/render/text_mesh.h"
@@ -159,15 +160,23 @@ class Image : public MaskableGraphic, public ILayoutElement {
   void SetFillClockwise(bool on) { fillClockwise_ = on; SetVerticesDirty(); }
   int fillOrigin() const { return fillOrigin_; }
   void SetFillOrigin(int o) { fillOrigin_ = o; SetVerticesDirty(); }
+  Sprite* sprite() const { return sprite_.get(); }
+  void SetSprite(Sprite* s);
+  // Shown instead of the sprite while set.
+  Sprite* overrideSprite() const { return overrideSprite_ ? overrideSprite_.get() : sprite_.get(); }
+  void SetOverrideSprite(Sprite* s);
+  // Sprite pixels per canvas unit: the sprite's pixels per unit over the canvas's reference.
+  float pixelsPerUnit() const;
   bool preserveAspect() const { return preserveAspect_; }
   void SetPreserveAspect(bool on) { preserveAspect_ = on; SetVerticesDirty(); }
   float minWidth() const override { return 0; }
   float minHeight() const override { return 0; }
-  // Without a sprite an image has no size of its own.
-  float preferredWidth() const override { return 0; }
-  float preferredHeight() const override { return 0; }
+  // The shown sprite's size in canvas units; 0 without a sprite.
+  float preferredWidth() const override;
+  float preferredHeight() const override;
 
  private:
+  Ref<Sprite> sprite_, overrideSprite_;
   Type type_ = Type::Simple;
   FillMethod fillMethod_ = FillMethod::Radial360;
   float fillAmount_ = 1;

@@ -243,7 +243,7 @@ class Dropdown : public Selectable, public IPointerClickHandler, public ISubmitH
  public:
   struct OptionData {
     std::string text;
-    Ref<Object> image;  // the option's sprite asset
+    Ref<Sprite> image;
   };
   const std::vector<OptionData>& options() const { return options_; }
   void SetOptions(std::vector<OptionData> o);
