@@ -73,6 +73,24 @@ TEST_F(CanvasRenderTest, FillAmountGroupAlphaAndTextBoxes) {
   EXPECT_TRUE(std::equal(first.begin(), first.end(), Screen()->data()));  // deterministic
 }
 
+TEST_F(CanvasRenderTest, ImagesShowTheirSpriteAndTakeItsSizeInLayouts) {
+  auto* tex = rt::Object::New<rt::Texture2D>(4, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) tex->SetPixel(x, y, x < 2 ? rt::Color::red : rt::Color::blue);
+  tex->filterMode = rt::FilterMode::Point;
+  // The sprite is the right half of the texture, at 50 pixels per unit.
+  auto* sprite = rt::Sprite::Create(tex, rt::Rect(2, 0, 2, 2), {0.5f, 0.5f}, 50);
+  Screen()->Clear({0, 0, 0, 255});
+  auto* img = Add("img", canvas->transform(), {0, 0}, {20, 20}, rt::Color::white);
+  img->SetSprite(sprite);
+  EXPECT_FLOAT_EQ(img->preferredWidth(), 4);  // 2 pixels at half the canvas's 100 per unit
+  Frames(1);
+  EXPECT_EQ(Screen()->CountPixels(kBlue), 20 * 20);
+  img->SetOverrideSprite(rt::Sprite::Create(tex, rt::Rect(0, 0, 2, 2)));
+  Frames(1);
+  EXPECT_EQ(Screen()->CountPixels(kRed), 20 * 20);
+}
+
 TEST_F(CanvasRenderTest, CameraCanvasDrawsWithItsCamera) {
   auto* camGo = rt::GameObject::Create("cam");
   auto* cam = camGo->AddComponent<rt::Camera>();
