@@ -66,8 +66,16 @@ std::unique_ptr<BundleArchive> BundleArchive::OpenFile(const std::string& path) 
     Debug::LogErrorFormat("Unable to open bundle file {}: cannot read the file", path);
     return nullptr;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
+  in.seekg(0, std::ios::end);
+  std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size < 0 || uint64_t(size) > kMaxFileBytes) {
+    Debug::LogErrorFormat("Unable to open bundle file {}: {}", path, size < 0 ? "cannot size the file" : "file too large");
+    return nullptr;
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  in.read(reinterpret_cast<char*>(bytes.data()), size);
+  if (in.gcount() != size) {
     Debug::LogErrorFormat("Unable to open bundle file {}: read error", path);
     return nullptr;
   }
@@ -92,7 +100,7 @@ std::unique_ptr<BundleArchive> BundleArchive::Open(std::vector<uint8_t> bytes, s
     zip_error_fini(&ze);
     return fail(why);
   }
-  a->zip_ = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze);
+  a->zip_ = zip_open_from_source(src, ZIP_RDONLY, &ze);
   if (!a->zip_) {
     std::string why = std::string("not a bundle archive (") + zip_error_strerror(&ze) + ")";
     zip_error_fini(&ze);

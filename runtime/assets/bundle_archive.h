@@ -22,6 +22,7 @@ class BundleArchive {
  public:
   static constexpr size_t kMaxTableBytes = 16u << 20;
   static constexpr size_t kMaxAssetBytes = 256u << 20;
+  static constexpr uint64_t kMaxFileBytes = uint64_t(2) << 30;
 
   // Opens a bundle held in memory. `label` names it in log lines. Null and one error line when
   // the bytes are not a well-formed bundle.

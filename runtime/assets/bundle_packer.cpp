@@ -1,6 +1,9 @@
 #include "runtime/assets/bundle_packer.h"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -171,6 +174,19 @@ std::vector<uint8_t> BundlePacker::PackFolder(const fs::path& folder, const std:
   return bytes;
 }
 
+std::string BundlePacker::Md5Hex(const std::vector<uint8_t>& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_md5(), nullptr) != 1) return {};
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < len; ++i) {
+    out += hex[digest[i] >> 4];
+    out += hex[digest[i] & 15];
+  }
+  return out;
+}
+
 bool BundlePacker::WriteIfChanged(const fs::path& file, const std::vector<uint8_t>& bytes, bool* changed,
                                   std::string* error) {
   if (changed) *changed = false;
@@ -269,13 +285,39 @@ bool BundlePacker::PackPackage(const fs::path& contentDir, const fs::path& packa
   }
   RemoveStale(outBundles, keep, notes);
 
-  // Built-in resources.
+  // Built-in resources, with the file list of what was packed above.
   {
-    auto bytes = PackFolder(contentDir / "resources", "resources", "", error);
-    if (bytes.empty() && fs::is_directory(contentDir / "resources", ec)) return false;
+    nlohmann::ordered_json list;
+    list["files"] = nlohmann::ordered_json::array();
+    for (const std::string& rel : ListFiles(outBundles)) {
+      std::vector<uint8_t> bytes;
+      if (!ReadFile(outBundles / rel, bytes)) {
+        *error = (outBundles / rel).string() + ": cannot read";
+        return false;
+      }
+      nlohmann::ordered_json row;
+      row["file"] = "AssetBundles/" + rel;
+      row["md5"] = Md5Hex(bytes);
+      row["size"] = bytes.size();
+      list["files"].push_back(std::move(row));
+    }
+    std::string listText = list.dump();
+
+    const fs::path resources = contentDir / "resources";
+    BundleWriter w("resources");
+    std::vector<std::string> unusedDeps;
+    if (fs::is_directory(resources, ec) && !BuildBundle(resources, "resources", "", w, unusedDeps, error)) return false;
+    for (const std::string& rel : ListFiles(resources))
+      if (rel.rfind(kFileListName, 0) == 0 && (rel.size() == std::strlen(kFileListName) || rel[std::strlen(kFileListName)] == '.')) {
+        *error = (resources / rel).string() + ": this resource is written by the packer";
+        return false;
+      }
+    w.AddAsset({std::string(kFileListName) + ".txt", "text", {}}, std::vector<uint8_t>(listText.begin(), listText.end()));
+    std::string why;
+    auto bytes = w.Finish(&why);
     if (bytes.empty()) {
-      BundleWriter w("resources");
-      bytes = w.Finish(error);
+      *error = resources.string() + ": " + why;
+      return false;
     }
     if (!write(packageDir / Resources::kArchiveName, bytes)) return false;
   }

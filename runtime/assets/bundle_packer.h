@@ -4,7 +4,8 @@
 // did not change are not rewritten (their times stay, so builds and file lists stay stable).
 //
 // Content tree (see content/README.md):
-//   resources/            built-in resources -> <package>/resources.bundle
+//   resources/            built-in resources -> <package>/resources.bundle, plus the generated
+//                         file list "FSFirmVersionList"
 //   bundles/<name>.ab/    one bundle each (the name may have folders: "misc/game/character.ab");
 //                         files are stored as "Assets/RawResources/" + their path in the folder
 //   scenes/               package scenes -> <package>/Scenes/
@@ -22,6 +23,9 @@ class BundlePacker {
   static constexpr const char* kAssetRoot = "Assets/RawResources/";
   static constexpr const char* kSettingsFile = "bundle.json";
   static constexpr const char* kManifestName = "AssetBundles";
+  // The built-in resource the packer writes itself: the package's file list, every file below
+  // AssetBundles/ as {"file": "AssetBundles/<name>", "md5": <lower-case hex>, "size": <bytes>}.
+  static constexpr const char* kFileListName = "FSFirmVersionList";
 
   // Packs every file below `folder` into a bundle named `bundleName`; asset paths are `assetRoot`
   // + the file's relative path. Empty with `error` set on failure.
@@ -32,6 +36,7 @@ class BundlePacker {
                           std::string* error, std::vector<std::string>* notes = nullptr);
   // Writes `bytes` unless the file already holds them (through a temporary file and a rename).
   // Sets `changed` to whether it wrote.
+  static std::string Md5Hex(const std::vector<uint8_t>& bytes);
   static bool WriteIfChanged(const std::filesystem::path& file, const std::vector<uint8_t>& bytes, bool* changed,
                              std::string* error);
 };

@@ -16,6 +16,7 @@ namespace {
 struct ResourceState {
   std::string openedPath;  // the archive behind `store`, or the path that failed
   bool failed = false;
+  std::pair<std::filesystem::file_time_type, uintmax_t> stamp{};
   std::unique_ptr<AssetStore> store;
   std::map<std::string, std::vector<int>, std::less<>> byName;  // name without extension -> entries
   std::vector<Ref<Object>> orphans;
@@ -50,13 +51,17 @@ std::string StripExtension(const std::string& path) {
 AssetStore* Store() {
   ResourceState& s = S();
   std::string path = Resources::archivePath();
-  if (path != s.openedPath || (!s.store && !s.failed)) {
+  // A rebuilt package (a new file at the same place) is opened again.
+  std::error_code ec;
+  auto stamp = std::make_pair(std::filesystem::last_write_time(path, ec), std::filesystem::file_size(path, ec));
+  if (ec) stamp = {};
+  if (path != s.openedPath || stamp != s.stamp || (!s.store && !s.failed)) {
+    s.stamp = stamp;
     if (s.store) Resources::AdoptOrphans(s.store->TakeLoaded());
     s.store.reset();
     s.byName.clear();
     s.failed = false;
     s.openedPath = path;
-    std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return nullptr;  // a package without resources
     auto archive = BundleArchive::OpenFile(path);
     if (!archive) {

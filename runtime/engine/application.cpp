@@ -71,7 +71,7 @@ const std::string& Application::persistentDataPath() { return S().persistentData
 void Application::SetPersistentDataPath(std::string path) { S().persistentDataPath = std::move(path); }
 const std::string& Application::packagePath() { return S().packagePath; }
 void Application::SetPackagePath(std::string path) { S().packagePath = std::move(path); }
-std::string Application::streamingAssetsPath() { return S().packagePath + "/StreamingAssets"; }
+std::string Application::streamingAssetsPath() { return S().packagePath; }
 const std::string& Application::temporaryCachePath() { return S().temporaryCachePath; }
 RuntimePlatform Application::platform() { return S().platform; }
 void Application::SetPlatform(RuntimePlatform p) { S().platform = p; }

@@ -27,7 +27,7 @@ class Application {
   // the executable; the RT_PACKAGE_DIR environment variable or SetPackagePath override it).
   static const std::string& packagePath();
   static void SetPackagePath(std::string path);
-  // The engine's streaming-assets folder: the package's "StreamingAssets" sub-folder.
+  // The folder of the packaged copies of bundles ("AssetBundles/…" lies below it): the package folder.
   static std::string streamingAssetsPath();
   static const std::string& temporaryCachePath();
 

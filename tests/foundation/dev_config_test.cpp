@@ -91,6 +91,8 @@ TEST(DevConfigTest, ParkourRulesAndTeamIds) {
 #include <fstream>
 
 #include "runtime/assets/bundle_packer.h"
+#include "runtime/assets/resources.h"
+#include "runtime/assets/text_asset.h"
 
 namespace {
 
@@ -143,12 +145,14 @@ TEST_F(BuiltinTextTest, ChannelVersionAndFileList) {
   EXPECT_EQ(DevConfig::_DownloadSourcesLua(), 0);
   EXPECT_EQ(DevConfig::__download_sources, -1) << "looked for again next time";
   EXPECT_EQ(DevConfig::_VERSION_(), "");
-  EXPECT_EQ(DevConfig::FSFirmVersionList(), "");
-  Package({{"__DOWNLOAD_SOURCES__", "15"}, {"__VERSION__", "1.2.3\n"}, {"FSFirmVersionList", "a.ab|md5|10\n"}});
+  Package({{"__DOWNLOAD_SOURCES__", "15"}, {"__VERSION__", "1.2.3\n"}});
   EXPECT_EQ(DevConfig::_DownloadSources(), DownloadSources::_TapTap);
   EXPECT_EQ(DevConfig::__download_sources, 15);
   EXPECT_EQ(DevConfig::_VERSION_(), "1.2.3\n") << "the line break is kept";
-  EXPECT_EQ(DevConfig::FSFirmVersionList(), "a.ab|md5|10\n");
+  // The packer writes the file list; it is read anew on every call.
+  auto* list = rt::Resources::Load<rt::TextAsset>("FSFirmVersionList");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(DevConfig::FSFirmVersionList(), std::string(list->text()));
 }
 
 }  // namespace

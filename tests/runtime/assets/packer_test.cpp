@@ -3,6 +3,7 @@
 
 #include <ctime>
 
+#include "runtime/engine/application.h"
 #include "tests/runtime/assets/assets_fixture.h"
 
 namespace assetstest {
@@ -96,7 +97,8 @@ TEST_F(PackerTest, RepackingRewritesOnlyWhatChangedAndDropsStaleFiles) {
   std::sort(notes.begin(), notes.end());
   EXPECT_EQ(notes, (std::vector<std::string>{"removed " + (pkg / "AssetBundles" / "misc/game/character.ab").string(),
                                              "wrote " + (pkg / "AssetBundles" / "AssetBundles").string(),
-                                             "wrote " + (pkg / "AssetBundles" / "shaders.ab").string()}));
+                                             "wrote " + (pkg / "AssetBundles" / "shaders.ab").string(),
+                                             "wrote " + (pkg / "resources.bundle").string()}));  // its file list
   EXPECT_FALSE(fs::exists(pkg / "AssetBundles" / "misc"));
 }
 
@@ -117,6 +119,7 @@ TEST_F(PackerTest, BadContentIsRefusedWithTheFileNamed) {
       {"settings not JSON", [&] { Write(ch / "bundle.json", "{"); }, "bundle.json"},
       {"unknown settings key", [&] { Write(ch / "bundle.json", R"({"deps": []})"); }, "deps"},
       {"kind not text", [&] { Write(ch / "bundle.json", R"({"kinds": {".txt": 1}})"); }, "kinds"},
+      {"own file list", [&] { Write(content / "resources" / "FSFirmVersionList.txt", "{}"); }, "FSFirmVersionList"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -130,6 +133,40 @@ TEST_F(PackerTest, BadContentIsRefusedWithTheFileNamed) {
     fs::remove_all(content);
     fs::rename(saved, content);
   }
+}
+
+TEST_F(PackerTest, ThePackageFileListDescribesEveryBundleFile) {
+  EXPECT_EQ(rt::BundlePacker::Md5Hex({'a', 'b', 'c'}), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(rt::BundlePacker::Md5Hex({}), "d41d8cd98f00b204e9800998ecf8427e");
+  fs::path pkg = root / "package";
+  auto list = [&] {
+    Pack(content, pkg);
+    rt::Application::SetPackagePath(pkg.string());
+    auto* t = rt::Resources::Load<rt::TextAsset>("FSFirmVersionList");
+    EXPECT_TRUE(t);
+    auto doc = t ? nlohmann::json::parse(t->text(), nullptr, false) : nlohmann::json();
+    rt::Resources::UnloadAsset(t);
+    return doc;
+  };
+  auto doc = list();
+  ASSERT_TRUE(doc.is_object());
+  std::vector<std::string> files;
+  for (auto& row : doc["files"]) {
+    std::string file = row["file"];
+    files.push_back(file);
+    auto bytes = Read(pkg / file);
+    EXPECT_EQ(row["size"].get<size_t>(), bytes.size()) << file;
+    EXPECT_EQ(row["md5"], rt::BundlePacker::Md5Hex(bytes)) << file;
+  }
+  EXPECT_EQ(files, (std::vector<std::string>{"AssetBundles/AssetBundles", "AssetBundles/misc/game/character.ab",
+                                             "AssetBundles/shaders.ab"}));
+  std::string shadersMd5 = doc["files"][2]["md5"];
+
+  // A changed bundle changes its row.
+  Write(content / "bundles" / "shaders.ab" / "Shaders" / "Sprite.shader", "sprite v2");
+  auto after = list();
+  EXPECT_NE(after["files"][2]["md5"], shadersMd5);
+  EXPECT_EQ(after["files"][1], doc["files"][1]);
 }
 
 TEST_F(PackerTest, PacksOneFolderIntoOneBundle) {

@@ -11,8 +11,8 @@ class ResourcesTest : public AssetsTest {
     AssetsTest::SetUp();
     content = root / "content";
     Write(content / "resources" / "__VERSION__.txt", "2.0.1\n");
-    Write(content / "resources" / "FSFirmVersionList", R"({"files":[]})");  // no extension: kind named below
-    Write(content / "resources" / "bundle.json", R"({"assets": {"FSFirmVersionList": {"kind": "text"}}})");
+    Write(content / "resources" / "Notes", "no extension");  // its kind is named below
+    Write(content / "resources" / "bundle.json", R"({"assets": {"Notes": {"kind": "text"}}})");
     Write(content / "resources" / "UI" / "A.txt", "a");
     Write(content / "resources" / "UI" / "Deep" / "B.txt", "b");
     Write(content / "resources" / "UIX.txt", "not in UI");
@@ -27,7 +27,8 @@ TEST_F(ResourcesTest, LoadsByNameWithoutExtensionAndKeepsIdentityUntilUnloaded) 
   ASSERT_TRUE(v);
   EXPECT_EQ(v->text(), "2.0.1\n");  // exactly as stored
   EXPECT_EQ(rt::Resources::Load("__VERSION__"), v);
-  ASSERT_TRUE(rt::Resources::Load<rt::TextAsset>("FSFirmVersionList"));
+  ASSERT_TRUE(rt::Resources::Load<rt::TextAsset>("Notes"));
+  EXPECT_EQ(rt::Resources::Load<rt::TextAsset>("Notes")->text(), "no extension");
 
   rt::Ref<rt::TextAsset> ref = v;
   int id = v->GetInstanceID();
@@ -57,7 +58,7 @@ TEST_F(ResourcesTest, LoadAllTakesAFolderAndWhatIsBelowIt) {
   };
   EXPECT_EQ(names(rt::Resources::LoadAll<rt::TextAsset>("UI")), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(names(rt::Resources::LoadAll<rt::TextAsset>("UI/")), (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(rt::Resources::LoadAll("").size(), 5u);
+  EXPECT_EQ(rt::Resources::LoadAll("").size(), 6u);  // with the generated file list
   EXPECT_TRUE(rt::Resources::LoadAll("Nope").empty());
   EXPECT_EQ(rt::Resources::LoadAll<rt::TextAsset>("UI").front(), rt::Resources::Load<rt::TextAsset>("UI/A"));
 }

@@ -1,3 +1,4 @@
+#include "runtime/engine/type_registry.h"
 #include <gtest/gtest.h>
 
 #include "engine_fixture.h"
@@ -155,11 +156,15 @@ class EventSink : public MonoBehaviour {
   void AniEnd(const std::string& arg) { got.push_back("AniEnd:" + arg); }
   void Step() { got.push_back("Step"); }
 };
-const bool kSinkRegistered = [] {
-  MessageMethods::Register<EventSink>("AniEnd", &EventSink::AniEnd);
-  MessageMethods::Register<EventSink>("Step", &EventSink::Step);
-  return true;
-}();
+}  // namespace
+
+RT_TYPE(EventSink, rt::MonoBehaviour) {
+  t.Method("AniEnd", &EventSink::AniEnd);
+  t.Method("Step", &EventSink::Step);
+}
+
+namespace {
+using namespace rt;
 
 TEST_F(RenderersTest, AnimatorStatesParametersAndTimedEvents) {
   auto* idle = Object::New<AnimationClip>("idle", 1.0f, true);
