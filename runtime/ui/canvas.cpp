@@ -133,6 +133,11 @@ float CanvasScaler::ComputeScaleFactor() const {
 
 // ---- graphics ----
 
+void Graphic::OnPopulateMesh(VertexHelper& vh) const {
+  vh.Clear();
+  if (RectTransform* r = rectTransform()) vh.AddQuad(r->rect(), Rect(0, 0, 1, 1), color_);
+}
+
 void Graphic::SetColor(Color c) {
   if (c == color_) return;
   color_ = c;

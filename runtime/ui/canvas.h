@@ -7,6 +7,7 @@
 // overlay). Canvases refresh at the start of each frame and before rendering.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/math/color.h"
 #include "runtime/render/font.h"
@@ -106,9 +107,31 @@ class CanvasGroup final : public Behaviour, public ICanvasRaycastFilter {
   bool interactable_ = true, blocksRaycasts_ = true, ignoreParentGroups_ = false;
 };
 
+// The quads a graphic is made of, in the rectangle's local space.
+class VertexHelper {
+ public:
+  struct Quad {
+    Rect rect;
+    Rect uv{0, 0, 1, 1};
+    Color color = Color::white;
+  };
+  void AddQuad(const Rect& rect, const Rect& uv, Color color) { quads_.push_back({rect, uv, color}); }
+  void Clear() { quads_.clear(); }
+  int currentQuadCount() const { return int(quads_.size()); }
+  const std::vector<Quad>& quads() const { return quads_; }
+
+ private:
+  std::vector<Quad> quads_;
+};
+
 // Something drawn on a canvas.
 class Graphic : public UIBehaviour {
  public:
+  // The mesh: by default one quad over the rectangle in the graphic's colour. A graphic that only
+  // catches pointer events clears it.
+  virtual void OnPopulateMesh(VertexHelper& vh) const;
+  // The texture the mesh samples; null draws plain colour.
+  virtual const Texture* mainTexture() const { return nullptr; }
   Color color() const { return color_; }
   void SetColor(Color c);
   bool raycastTarget() const { return raycastTarget_; }

@@ -203,7 +203,14 @@ void DrawTree(const Ctx& c, Transform* t, SortKey key, std::optional<Rect> clip)
     } else if (auto* text = dynamic_cast<Text*>(g)) {
       DrawText(c, text, key, clip);
     } else {
-      EmitPart(c, rect, rect->rect(), Rect(0, 0, 1, 1), Tint(g), nullptr, key, clip);
+      VertexHelper vh;
+      g->OnPopulateMesh(vh);
+      float alpha = g->color().a > 0 ? g->inheritedAlpha() / g->color().a : 0;
+      for (const auto& q : vh.quads()) {
+        Color col = q.color;
+        col.a *= alpha;
+        EmitPart(c, rect, q.rect, q.uv, Color32(col), g->mainTexture(), key, clip);
+      }
     }
     g->verticesDirty = g->materialDirty = false;
   }

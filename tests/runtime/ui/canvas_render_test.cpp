@@ -91,6 +91,24 @@ TEST_F(CanvasRenderTest, ImagesShowTheirSpriteAndTakeItsSizeInLayouts) {
   EXPECT_EQ(Screen()->CountPixels(kRed), 20 * 20);
 }
 
+// A graphic whose mesh is two coloured quads of its own.
+class Stripes : public rt::Graphic {
+ public:
+  void OnPopulateMesh(rt::VertexHelper& vh) const override {
+    vh.Clear();
+    vh.AddQuad(rt::Rect(-10, -10, 10, 20), rt::Rect(0, 0, 1, 1), rt::Color::red);
+    vh.AddQuad(rt::Rect(0, -10, 10, 20), rt::Rect(0, 0, 1, 1), rt::Color::green);
+  }
+};
+
+TEST_F(CanvasRenderTest, CustomGraphicsDrawTheirOwnMesh) {
+  Screen()->Clear({0, 0, 0, 255});
+  uitest::MakeRect("stripes", canvas->transform(), {20, 20})->gameObject()->AddComponent<Stripes>();
+  Frames(1);
+  EXPECT_EQ(Screen()->CountPixels(kRed), 10 * 20);
+  EXPECT_EQ(Screen()->CountPixels(kGreen), 10 * 20);
+}
+
 TEST_F(CanvasRenderTest, CameraCanvasDrawsWithItsCamera) {
   auto* camGo = rt::GameObject::Create("cam");
   auto* cam = camGo->AddComponent<rt::Camera>();

@@ -4,6 +4,7 @@
 
 #include "runtime/input/input.h"
 #include "runtime/render/screen.h"
+#include "runtime/ui/event_trigger.h"
 #include "runtime/ui/widgets.h"
 #include "tests/runtime/ui/ui_fixture.h"
 
@@ -247,6 +248,32 @@ TEST_F(EventSystemTest, CameraCanvasMapsPressesThroughItsCamera) {
   Mouse({500, 300}, true);  // outside it
   Mouse({500, 300}, false);
   EXPECT_EQ(Events("corner"), (std::vector<std::string>{"down", "up", "click"}));
+}
+
+// Catches pointer events without drawing.
+class Catcher : public rt::MaskableGraphic {
+ public:
+  void OnPopulateMesh(rt::VertexHelper& vh) const override { vh.Clear(); }
+};
+
+TEST_F(EventSystemTest, EventTriggerEntriesGetTheirKindOfEvent) {
+  auto* r = uitest::MakeRect("pad", canvas->transform(), {100, 100});
+  r->gameObject()->AddComponent<Catcher>();
+  auto* trigger = r->gameObject()->AddComponent<rt::EventTrigger>();
+  std::vector<std::string> got;
+  for (auto [id, name] : {std::pair{rt::EventTriggerType::PointerDown, "down"},
+                          std::pair{rt::EventTriggerType::PointerClick, "click"},
+                          std::pair{rt::EventTriggerType::Select, "select"}}) {
+    rt::EventTrigger::Entry e;
+    e.eventID = id;
+    e.callback.AddListener([&got, name = std::string(name)](rt::BaseEventData&) { got.push_back(name); });
+    trigger->triggers.push_back(std::move(e));
+  }
+  Mouse({400, 300}, true);
+  Mouse({400, 300}, false);
+  EXPECT_EQ(got, (std::vector<std::string>{"down", "click"}));
+  rt::EventSystem::current()->SetSelectedGameObject(r->gameObject());
+  EXPECT_EQ(got.back(), "select");
 }
 
 }  // namespace
