@@ -2,12 +2,17 @@
 
 #include <cxxabi.h>
 
+#include "runtime/engine/type_registry.h"
+
 #include <algorithm>
 #include <cstdlib>
 
+#include "foundation/util/creatable.h"
 #include "runtime/engine/log.h"
 
 std::vector<QXObject*> QXObject::track_list;
+
+RT_TYPE(QXObject) {}
 
 RT_STATIC_RESET(QXObjectTrack, { QXObject::track_list.clear(); });
 
@@ -51,6 +56,26 @@ std::string AliveLine(const QXObject* o) {
                      reinterpret_cast<uintptr_t>(o));
 }
 }  // namespace
+
+std::shared_ptr<QXObject> QXObject::Create(const std::string& name) {
+  const rt::TypeInfo* type = Creatable::Find(name);
+  if (!type) {
+    rt::Debug::LogError("UnKnown type:" + name);
+    return nullptr;
+  }
+  const rt::TypeInfo* base = rt::TypeRegistry::Get(typeid(QXObject));
+  if (!base || !(type == base || type->IsSubclassOf(base))) {
+    rt::Debug::LogError("class " + name + " not the subclass of QXObject");
+    return nullptr;
+  }
+  std::shared_ptr<void> p = type->NewInstance();
+  void* asBase = p ? type->CastTo(p.get(), base) : nullptr;
+  if (!asBase) {
+    rt::Debug::LogError("UnKnown type:" + name);
+    return nullptr;
+  }
+  return std::shared_ptr<QXObject>(p, static_cast<QXObject*>(asBase));
+}
 
 void QXObject::PrintMemoryTrack() {
   rt::Debug::LogWarning("[QXObject MemoryTrack]:------------Start------------");

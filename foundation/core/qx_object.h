@@ -55,6 +55,13 @@ class QXObject : public std::enable_shared_from_this<QXObject> {
   // The full class name, namespaces included.
   std::string ClassName() const;
 
+  // A new object of a listed creatable class derived from QXObject; null with an error line otherwise.
+  static std::shared_ptr<QXObject> Create(const std::string& _class_name);
+  template <class T>
+  static std::shared_ptr<T> Create(const std::string& _class_name) {
+    return std::dynamic_pointer_cast<T>(Create(_class_name));
+  }
+
   static void PrintMemoryTrack();
   template <class T>
   static void PrintMemoryTrack(bool subClass) {

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/util/creatable.h"
 #include "runtime/engine/application.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
@@ -159,6 +160,13 @@ void Utils::ChangeLayer(rt::Transform* tf, int layer) {
     c->gameObject()->SetLayer(layer);
     ChangeLayer(c, layer);
   }
+}
+
+rt::Variant Utils::Create(const std::string& name) {
+  const rt::TypeInfo* type = Creatable::Find(name);
+  rt::Variant v = type ? rt::TypeRegistry::Construct(type, {}) : rt::Variant();
+  if (v.IsNull()) rt::Debug::LogError("UnKnown type:" + name);
+  return v;
 }
 
 bool Utils::IsOpenTimeFor2018Dumping() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/engine/datetime.h"
+#include "runtime/engine/variant.h"
 #include "runtime/math/vector.h"
 
 namespace rt {
@@ -66,6 +67,8 @@ class Utils {
   static float GetDegree(const rt::Vector2& from, const rt::Vector2& to);
   // Sets the layer of every descendant of tf (not tf itself).
   static void ChangeLayer(rt::Transform* tf, int layer);
+  // A new instance of a listed creatable class (see creatable.h); null with "UnKnown type:" otherwise.
+  static rt::Variant Create(const std::string& _class_name);
   static bool IsOpenTimeFor2018Dumping();
   static void LogDownTest();
 };
