@@ -6,6 +6,10 @@
 #include <fmt/format.h>
 
 #include "foundation/util/creatable.h"
+#include "net/sockets/ios_ipv6.h"
+#include "platform/sdk/clipboard_manager.h"
+#include "rpc.pb.h"
+#include "runtime/ui/canvas.h"
 #include "runtime/engine/application.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
@@ -160,6 +164,35 @@ void Utils::ChangeLayer(rt::Transform* tf, int layer) {
     c->gameObject()->SetLayer(layer);
     ChangeLayer(c, layer);
   }
+}
+
+bool Utils::IPV4ToIPV6(const std::string& ip, std::string& ipAddress, int& family) {
+  IOSIPv6::AddressFamily af = IOSIPv6::AddressFamily::Unspecified;
+  bool r = IOSIPv6::IPV4ToIPV6(ip, ipAddress, af);
+  family = int(af);
+  return r;
+}
+
+rt::Camera* Utils::GetUICamera(rt::Transform* transform) {
+  if (!transform) return nullptr;
+  auto* canvas = transform->root()->gameObject()->GetComponent<rt::Canvas>();
+  return canvas ? canvas->worldCamera() : nullptr;
+}
+
+std::string Utils::GetSystemCopyBuffer() { return ClipboardManager::GetSystemCopyBuffer(); }
+
+std::vector<uint8_t> Utils::ConvertToBytes(const rpc::EnterRoomMsg& t) {
+  std::string s = t.SerializeAsString();
+  return {s.begin(), s.end()};
+}
+
+std::shared_ptr<rpc::EnterRoomMsg> Utils::ConvertToRpc(const std::vector<uint8_t>& b) {
+  auto msg = std::make_shared<rpc::EnterRoomMsg>();
+  if (!msg->ParseFromArray(b.data(), int(b.size()))) {
+    rt::Debug::LogError("EnterRoomMsg: bytes do not decode");
+    return nullptr;
+  }
+  return msg;
 }
 
 rt::Variant Utils::Create(const std::string& name) {
