@@ -66,19 +66,19 @@ int CallBest(lua_State* L, int argc, const std::vector<Form>& forms, bool isStat
     }
   }
   const MethodInfo& m = *chosen->method;
+  // Converted to the parameter types already, so the method is invoked directly; defaults fill
+  // the missing tail as MethodInfo::Call would.
   VariantList args;
-  args.reserve(size_t(argc));
+  args.reserve(m.params.size());
   for (int i = 0; i < argc; ++i) args.push_back(detail::ToVariantAs(L, first + i, m.params[size_t(i)].type));
+  for (size_t i = size_t(argc); i < m.params.size(); ++i) args.push_back(m.params[i].defaultValue);
   void* self = nullptr;
   std::shared_ptr<void> keep;
   if (!isStatic) {
     self = SelfOf(L, chosen->selfClass, m.declaringType, keep);
     if (!self) detail::RaiseDestroyed(L, fullName);
   }
-  Variant result;
-  std::string error;
-  if (!m.Call(self, std::span<const Variant>(args.data(), args.size()), &result, &error))
-    throw std::runtime_error(fullName + ": " + error);
+  Variant result = m.invoke(self, std::span<const Variant>(args.data(), args.size()));
   if (m.result == TypeRegistry::Void() && !m.isConstructor) return 0;
   detail::PushVariant(L, result);
   return 1;
