@@ -9,7 +9,10 @@
 #include "net/sockets/ios_ipv6.h"
 #include "platform/sdk/clipboard_manager.h"
 #include "rpc.pb.h"
+#include "runtime/lua/lua_stack.h"
+#include "runtime/lua/lua_state.h"
 #include "runtime/ui/canvas.h"
+#include "ui/lua/lua_mgr.h"
 #include "runtime/engine/application.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
@@ -98,6 +101,12 @@ std::string Utils::GetTextWithMaxWidth(rt::Font* font, int fontSize, rt::FontSty
   }
 }
 
+std::string Utils::ProcessTextStrByMaxWidth(rt::Text* text, const std::string& str, float width) {
+  if (str.empty()) return "";
+  if (!text) return str;
+  return GetTextWithMaxWidth(text->font(), text->fontSize(), text->fontStyle(), str, width);
+}
+
 std::string Utils::ProcessTextMeshStrByMaxWidth(rt::TextMesh* text, const std::string& str, float width) {
   if (str.empty()) return "";
   if (!text) return str;
@@ -177,6 +186,15 @@ rt::Camera* Utils::GetUICamera(rt::Transform* transform) {
   if (!transform) return nullptr;
   auto* canvas = transform->root()->gameObject()->GetComponent<rt::Canvas>();
   return canvas ? canvas->worldCamera() : nullptr;
+}
+
+std::string Utils::GetLangWords(const std::string& word_key) {
+  if (word_key.empty()) return "";
+  LuaMgr* host = LuaMgr::ins();
+  if (!host || !host->state()) return "";
+  auto fn = host->state()->GetFunction("Utils.GetLangWords", false);
+  if (!fn.valid()) return "";
+  return fn.CallR<std::string>(word_key).value_or("");
 }
 
 std::string Utils::GetSystemCopyBuffer() { return ClipboardManager::GetSystemCopyBuffer(); }

@@ -19,6 +19,7 @@ class Camera;
 class Transform;
 class Font;
 class TextMesh;
+class Text;
 enum class FontStyle;
 }
 
@@ -57,6 +58,7 @@ class Utils {
   // advance is 0 counts as the font size.
   static std::string GetTextWithMaxWidth(rt::Font* font, int fontSize, rt::FontStyle fontStyle, const std::string& str,
                                          float width);
+  static std::string ProcessTextStrByMaxWidth(rt::Text* text, const std::string& str, float width);
   static std::string ProcessTextMeshStrByMaxWidth(rt::TextMesh* text, const std::string& str, float width);
 
   static void InitGameModeNumOfTimes();
@@ -68,6 +70,8 @@ class Utils {
   // The world camera of the canvas on the transform's root object; null without one.
   static rt::Camera* GetUICamera(rt::Transform* transform);
   static std::string GetSystemCopyBuffer();
+  // The scripts' "Utils.GetLangWords"(key); "" for an empty key, without scripts or without an answer.
+  static std::string GetLangWords(const std::string& word_key);
   static std::vector<uint8_t> ConvertToBytes(const rpc::EnterRoomMsg& t);
   // Null for bytes that do not decode.
   static std::shared_ptr<rpc::EnterRoomMsg> ConvertToRpc(const std::vector<uint8_t>& b);

@@ -81,3 +81,16 @@ TEST_F(EngineTest, WithoutAScriptHostFireLuaDoesNothing) {
 }
 
 }  // namespace
+
+#include "foundation/util/utils.h"
+
+namespace {
+TEST_F(LuaForwardingTest, LangWordsComeFromTheScripts) {
+  EXPECT_EQ(Utils::GetLangWords("hello"), "") << "no such script function yet";
+  ASSERT_TRUE(host->state()->DoString(R"(
+    Utils = { GetLangWords = function(k) if k == "hello" then return "Hallo" end end })"));
+  EXPECT_EQ(Utils::GetLangWords("hello"), "Hallo");
+  EXPECT_EQ(Utils::GetLangWords("other"), "");
+  EXPECT_EQ(Utils::GetLangWords(""), "");
+}
+}  // namespace
