@@ -216,6 +216,19 @@ const GUIDrawCommand* GUIRecorder::Find(std::string_view text) {
   return nullptr;
 }
 
+namespace {
+std::vector<OnGUIHandler*>& Handlers() {
+  static std::vector<OnGUIHandler*> v;
+  return v;
+}
+}  // namespace
+
+OnGUIHandler::OnGUIHandler() { Handlers().push_back(this); }
+OnGUIHandler::~OnGUIHandler() {
+  auto& v = Handlers();
+  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+}
+
 void GUIRecorder::RunPass() {
   State& s = S();
   if (s.inPass) return;
@@ -223,11 +236,11 @@ void GUIRecorder::RunPass() {
   s.current.clear();
   s.active = std::move(s.queued);
   s.queued.clear();
-  std::vector<Component*> handlers;
-  detail::ForEachRoot([&](GameObject* root) {
-    for (Component* c : root->GetComponentsInChildren<Component>())
-      if (dynamic_cast<OnGUIHandler*>(c) && c->isActiveAndEnabled()) handlers.push_back(c);
-  });
+  // Reused between frames: the pass allocates nothing once warm.
+  static std::vector<Component*> handlers;
+  handlers.clear();
+  for (OnGUIHandler* h : Handlers())
+    if (auto* c = dynamic_cast<Component*>(h); c && c->IsAlive() && c->isActiveAndEnabled()) handlers.push_back(c);
   std::stable_sort(handlers.begin(), handlers.end(),
                    [](Component* a, Component* b) { return a->creationSeq() < b->creationSeq(); });
   for (Component* c : handlers) {

@@ -15,9 +15,14 @@
 namespace rt {
 
 // Implemented by behaviours that draw into the overlay.
+// Components with an immediate-mode pass. Handlers register themselves, so the per-frame pass needs
+// no search of the scene.
 class OnGUIHandler {
  public:
-  virtual ~OnGUIHandler() = default;
+  OnGUIHandler();
+  OnGUIHandler(const OnGUIHandler&) = delete;
+  OnGUIHandler& operator=(const OnGUIHandler&) = delete;
+  virtual ~OnGUIHandler();
   virtual void OnGUI() = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "runtime/ui/canvas.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "runtime/engine/engine.h"
@@ -8,6 +10,7 @@
 #include "runtime/render/camera.h"
 #include "runtime/render/screen.h"
 #include "runtime/ui/canvas_renderer.h"
+#include "runtime/engine/statics.h"
 #include "runtime/render/texture.h"
 
 namespace rt {
@@ -22,6 +25,13 @@ const bool kHooked = [] {
   });
   return true;
 }();
+
+std::vector<Canvas*>& Enabled() {
+  static std::vector<Canvas*> v;
+  return v;
+}
+// Objects vanish without callbacks in a reset.
+RT_STATIC_RESET_ORDERED(EnabledCanvases, -90, { Enabled().clear(); });
 
 Canvas* ParentCanvas(const Component* c) {
   Transform* p = c->transform()->parent();
@@ -101,9 +111,25 @@ void Canvas::UpdateRoot() {
   t->SetLocalScale({s, s, s});
 }
 
+void Canvas::OnEnable() {
+  Enabled().push_back(this);
+  UpdateRoot();
+}
+
+void Canvas::OnDisable() {
+  auto& v = Enabled();
+  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+}
+
+const std::vector<Canvas*>& Canvas::enabledCanvases() { return Enabled(); }
+
 void Canvas::ForceUpdateCanvases() {
-  for (Canvas* c : FindObjectsOfType<Canvas>())
-    if (c->isActiveAndEnabled()) c->UpdateRoot();
+  auto& v = Enabled();
+  if (v.empty()) return;
+  // UpdateRoot may enable or disable canvases: walk a copy.
+  std::vector<Canvas*> copy = v;
+  for (Canvas* c : copy)
+    if (rt::IsAlive(c) && c->isActiveAndEnabled()) c->UpdateRoot();
 }
 
 float CanvasScaler::ComputeScaleFactor() const {

@@ -55,7 +55,10 @@ class Canvas final : public Behaviour {
   // Updates every root canvas's rectangle and its scaler (the frame hooks call it).
   static void ForceUpdateCanvases();
   void Awake() override;
-  void OnEnable() override { UpdateRoot(); }
+  void OnEnable() override;
+  void OnDisable() override;
+  // Enabled canvases, in the order they were enabled (kept so per-frame passes need no search).
+  static const std::vector<Canvas*>& enabledCanvases();
 
  private:
   void UpdateRoot();

@@ -232,7 +232,7 @@ void CanvasRenderer::Draw(const Camera* cam, DrawList& list) {
   Canvas::ForceUpdateCanvases();
   LayoutRebuilder::RebuildPending();
   std::vector<Canvas*> roots;
-  for (Canvas* cv : FindObjectsOfType<Canvas>()) {
+  for (Canvas* cv : Canvas::enabledCanvases()) {
     if (!cv->isActiveAndEnabled() || !cv->isRootCanvas()) continue;
     RenderMode mode = cv->renderMode();
     bool overlay = mode == RenderMode::ScreenSpaceOverlay || (mode == RenderMode::ScreenSpaceCamera && !cv->worldCamera());
