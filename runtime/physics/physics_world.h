@@ -24,6 +24,8 @@ inline btTransform ToBt(const Vector3& p, const Quaternion& q) { return btTransf
 constexpr float kMargin = 0.005f;
 // Separation up to which a pair that touched stays touching (hysteresis over the contact offset).
 constexpr float kStayDistance = 0.02f;
+// Error reduction of joint limits and locked axes.
+constexpr float kJointStopErp = 0.8f;
 // Queries with an infinite distance reach this far.
 constexpr float kMaxQueryDistance = 10000.0f;
 
