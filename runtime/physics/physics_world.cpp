@@ -165,6 +165,12 @@ World::World() {
   auto& si = dynamics->getSolverInfo();
   si.m_numIterations = std::max(1, settings().solverIterations);
   si.m_splitImpulse = true;
+  // Room for a busy scene's contacts, so that steps do not grow these buffers as contacts appear.
+  pairsPrev.reserve(256);
+  pairsNow.reserve(256);
+  contactPoints.reserve(1024);
+  pointScratch.reserve(1024);
+  contactScratch.reserve(64);
   gCalculateCombinedFrictionCallback = &CombinedFriction;
   gCalculateCombinedRestitutionCallback = &CombinedRestitution;
 }
@@ -1009,23 +1015,23 @@ void World::GatherContacts() {
       cp.separation = pt.getDistance();
       cp.thisCollider = a;
       cp.otherCollider = b;
-      // Points of one pair are kept together: pairs rarely span manifolds, so append and fix below.
-      contactPoints.push_back(cp);
-      (void)ps;
+      pointScratch.push_back({key, uint32_t(pointScratch.size()), cp});
     }
   }
-  // Group points by pair (stable, so the order within a pair stays the manifold order).
-  std::stable_sort(contactPoints.begin(), contactPoints.end(), [](const ContactPoint& x, const ContactPoint& y) {
-    return PairKey(x.thisCollider, x.otherCollider) < PairKey(y.thisCollider, y.otherCollider);
+  // Group points by pair, keeping the manifold order within a pair (an in-place sort on the
+  // sequence number: std::stable_sort would allocate every step).
+  std::sort(pointScratch.begin(), pointScratch.end(), [](const SortedPoint& x, const SortedPoint& y) {
+    return x.key != y.key ? x.key < y.key : x.seq < y.seq;
   });
+  for (const SortedPoint& sp : pointScratch) contactPoints.push_back(sp.point);
   std::sort(pairsNow.begin(), pairsNow.end(), [](const PairState& x, const PairState& y) { return x.key < y.key; });
   size_t cpi = 0;
   for (auto& ps : pairsNow) {
     ps.firstPoint = int(cpi);
-    while (cpi < contactPoints.size() && PairKey(contactPoints[cpi].thisCollider, contactPoints[cpi].otherCollider) == ps.key)
-      ++cpi;
+    while (cpi < pointScratch.size() && pointScratch[cpi].key == ps.key) ++cpi;
     ps.pointCount = int(cpi) - ps.firstPoint;
   }
+  pointScratch.clear();
   // Touching: within the contact offset, or within the stay band for a pair that touched last step.
   size_t pi = 0;
   auto out = pairsNow.begin();

@@ -145,6 +145,12 @@ struct World {
   // Contacts of the last step and this one, sorted by key.
   std::vector<PairState> pairsPrev, pairsNow;
   std::vector<ContactPoint> contactPoints, contactScratch;
+  struct SortedPoint {
+    uint64_t key;
+    uint32_t seq;
+    ContactPoint point;
+  };
+  std::vector<SortedPoint> pointScratch;
   std::vector<Ref<MonoBehaviour>> receiverScratch;
 
  private:
