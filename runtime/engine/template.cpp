@@ -533,6 +533,14 @@ Object* Object::Instantiate(const Object* original, Transform* parent, bool worl
   return copy;
 }
 
+GameObject* Object::Instantiate(const Prefab* original, Transform* parent, bool worldPositionStays) {
+  return dynamic_cast<GameObject*>(Instantiate(static_cast<const Object*>(original), parent, worldPositionStays));
+}
+GameObject* Object::Instantiate(const Prefab* original, const Vector3& position, const Quaternion& rotation,
+                                Transform* parent) {
+  return dynamic_cast<GameObject*>(Instantiate(static_cast<const Object*>(original), position, rotation, parent));
+}
+
 Object* Object::Instantiate(const Object* original, const Vector3& position, const Quaternion& rotation, Transform* parent) {
   if (auto* ta = dynamic_cast<const Prefab*>(original); ta && rt::IsAlive(original) && ta->tree())
     return ta->tree()->Instantiate(position, rotation, parent);

@@ -127,6 +127,13 @@ class Prefab final : public Object {
   explicit Prefab(std::shared_ptr<const Template> t) : template_(std::move(t)) {}
   const std::shared_ptr<const Template>& tree() const { return template_; }
   void SetTree(std::shared_ptr<const Template> t) { template_ = std::move(t); }
+  // The same as Object::Instantiate of this asset, typed.
+  GameObject* Instantiate(Transform* parent = nullptr, bool worldPositionStays = false) const {
+    return template_ ? template_->Instantiate(parent, worldPositionStays) : nullptr;
+  }
+  GameObject* Instantiate(const Vector3& position, const Quaternion& rotation, Transform* parent = nullptr) const {
+    return template_ ? template_->Instantiate(position, rotation, parent) : nullptr;
+  }
 
  private:
   std::shared_ptr<const Template> template_;
