@@ -137,5 +137,14 @@ RT_TYPE(DevConfig) {
 #define DEV_CONFIG_REFLECT(type, name, def) t.StaticField(#name, &DevConfig::name);
   DEV_CONFIG_FIELDS(DEV_CONFIG_REFLECT)
 #undef DEV_CONFIG_REFLECT
+  // The scripts know the version reader by its original name.
+  t.Method("__VERSION__", &DevConfig::_VERSION_);
+  t.Method("FSFirmVersionList", &DevConfig::FSFirmVersionList);
+  t.Method("_ServerPlatformLua", &DevConfig::_ServerPlatformLua);
+  t.Method("_DownloadSourcesLua", &DevConfig::_DownloadSourcesLua);
+  t.Method("DebugCheckTestCase1", &DevConfig::DebugCheckTestCase1);
+  t.Method("LocalLanguage", &DevConfig::LocalLanguage);
+  t.Method("GetTeamId", &DevConfig::GetTeamId);
+  t.Method("MemoryOrCpuUseageTypeIsTie", &DevConfig::MemoryOrCpuUseageTypeIsTie);
 }
 RT_TYPE(NetConfig) { t.StaticField("GateWayWWW_IP", &NetConfig::GateWayWWW_IP); }

@@ -158,6 +158,7 @@ TEST_F(BuiltinTextTest, ChannelVersionAndFileList) {
 }  // namespace
 
 #include "runtime/engine/type_registry.h"
+#include "runtime/lua/lua_stack.h"
 #include "runtime/lua/lua_state.h"
 #include "runtime/lua/type_binder.h"
 
@@ -174,6 +175,10 @@ TEST(DevConfigTest, ScriptsReadAndOverwriteFieldsByName) {
   ASSERT_TRUE(L.DoString("DevConfig.TimeTickForRPC = DevConfig.TimeTickForRPC + 5; DevConfig.Version = 'x'"));
   EXPECT_EQ(DevConfig::TimeTickForRPC, 35);
   EXPECT_EQ(DevConfig::Version, "x");
+  auto v = L.Eval("return DevConfig.__VERSION__(), DevConfig.GetTeamId()");
+  ASSERT_TRUE(v && v->size() == 2);
+  EXPECT_TRUE((*v)[0].is<std::string>());
+  EXPECT_GE((*v)[1].number(), 2);
   rt::Statics::ResetAll();
   EXPECT_EQ(DevConfig::TimeTickForRPC, 30);
 }
