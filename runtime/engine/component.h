@@ -105,6 +105,8 @@ class MonoBehaviour : public Behaviour {
   virtual void OnTriggerEnter(Collider* other) {}
   virtual void OnTriggerStay(Collider* other) {}
   virtual void OnTriggerExit(Collider* other) {}
+  // A joint on this object broke under `breakForce` and was destroyed.
+  virtual void OnJointBreak(float breakForce) {}
 
   // Runs the routine now up to its first wait. Fails (error log, null handle) on an inactive object.
   Coroutine StartCoroutine(Routine routine);

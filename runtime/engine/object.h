@@ -53,6 +53,8 @@ class Object {
   int GetInstanceID() const { return instanceId_; }
   ObjectId id() const { return id_; }
   bool IsAlive() const { return alive_; }
+  // Destroy was called: the object dies at the end of the frame.
+  bool IsDestroyQueued() const { return destroyQueued_; }
 
   virtual const std::string& name() const { return name_; }
   virtual void SetName(std::string_view n) { name_ = n; }

@@ -1,0 +1,167 @@
+#pragma once
+// Internal to the physics layer: the one Bullet world and the records that tie it to components.
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/physics/collider.h"
+#include "runtime/physics/joint.h"
+#include "runtime/physics/physics.h"
+#include "runtime/physics/rigidbody.h"
+
+namespace rt::physics_detail {
+
+inline btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
+inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
+inline Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+inline btTransform ToBt(const Vector3& p, const Quaternion& q) { return btTransform(ToBt(q), ToBt(p)); }
+
+// Margin of convex shapes: small, so that contact sits at the visible surface.
+constexpr float kMargin = 0.005f;
+// Separation up to which a pair that touched stays touching (hysteresis over the contact offset).
+constexpr float kStayDistance = 0.02f;
+// Queries with an infinite distance reach this far.
+constexpr float kMaxQueryDistance = 10000.0f;
+
+// One collision object in the world: a body (owning the shape of its non-trigger colliders) or a
+// collider of its own (static, or a trigger that follows its body).
+struct PhysObject {
+  btCollisionObject* co = nullptr;  // a btRigidBody for bodies
+  btCompoundShape* compound = nullptr;
+  Rigidbody* body = nullptr;        // the body, or the body a trigger follows
+  Collider* collider = nullptr;     // set for a collider of its own
+  std::vector<Collider*> parts;     // a body's colliders in compound child order
+  Transform* transform = nullptr;   // the transform whose writes teleport this object
+  int layer = 0;
+  int depth = 0;                    // transform depth, for writing poses parents first
+  bool inWorld = false;
+  bool shapeDirty = true;
+  btVector3 preVelocity{0, 0, 0};   // linear velocity before the solver, for contact reports
+
+  btRigidBody* rb() const { return static_cast<btRigidBody*>(co); }
+  bool IsBodyObject() const { return collider == nullptr; }
+  bool IsDynamic() const;
+  // The collider behind a hit on child `index` (compound) or the object's only collider.
+  Collider* ColliderAt(int index) const;
+};
+
+struct JointRec {
+  Joint* joint = nullptr;
+  btTypedConstraint* constraint = nullptr;
+  btJointFeedback feedback;
+  Rigidbody* a = nullptr;
+  Rigidbody* b = nullptr;
+  bool dirty = true;
+  bool broken = false;
+  Vector3 springForce;  // spring joints: force of the last step
+};
+
+// Links a transform to the objects that follow its writes.
+struct TransformLink {
+  std::vector<PhysObject*> objects;
+};
+
+struct Settings {
+  Vector3 gravity{0, -9.81f, 0};
+  int solverIterations = 6;
+  int solverVelocityIterations = 1;
+  bool queriesHitTriggers = true;
+  float sleepThreshold = 0.005f;
+  uint32_t ignoreLayers[32] = {};  // bit j of entry i: layers i and j do not collide
+  std::vector<std::pair<int, int>> ignorePairs;  // collider instance ids, sorted, first < second
+};
+Settings& settings();
+
+struct PairState {
+  uint64_t key = 0;  // collider instance ids: lower in the high half
+  Collider* a = nullptr;  // the lower id
+  Collider* b = nullptr;
+  Ref<Collider> refA, refB;
+  bool trigger = false;
+  float minDistance = 0;
+  int firstPoint = 0, pointCount = 0;  // into contactPoints, as seen by a
+  Vector3 impulseOnA;
+  Vector3 relVelocityForA;  // velocity of b relative to a
+};
+
+struct World {
+  World();
+  ~World();
+  // The world, or null when nothing made one since the last reset.
+  static World* Get();
+  static World& Ensure();
+  static void Reset();
+
+  void Register(Rigidbody* rb);
+  void Unregister(Rigidbody* rb);
+  void Register(Collider* c);
+  void Unregister(Collider* c);
+  void Register(Joint* j);
+  void Unregister(Joint* j);
+  void MarkTopologyDirty() { topologyDirty = true; }
+  void MarkShapeDirty(Collider* c);
+  void MarkBodyDirty(Rigidbody* rb);
+  void MarkJointDirty(Joint* j);
+
+  // Brings attachments, shapes and transform-driven poses up to date.
+  void Sync();
+  void Step(float dt);
+  void OnTransformWritten(Transform* t);
+
+  void ApplyBodySettings(Rigidbody* rb);
+  void RefreshFilters();
+  bool ShouldPair(const PhysObject* a, const PhysObject* b) const;
+  // World pose of a collider's shape centre, and its scale.
+  static void ColliderPose(const Collider* c, Vector3& pos, Quaternion& rot);
+  static Vector3 ColliderScale(const Collider* c);
+  // Whether a query with these rules sees the collider.
+  static bool QueryAccepts(const Collider* c, int layerMask, QueryTriggerInteraction q);
+  static void FillDebug(std::vector<PhysicsDebugShape>& out);
+
+  std::unique_ptr<btDefaultCollisionConfiguration> config;
+  std::unique_ptr<btCollisionDispatcher> dispatcher;
+  std::unique_ptr<btDbvtBroadphase> broadphase;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
+  std::unique_ptr<btOverlapFilterCallback> filter;
+  btEmptyShape emptyShape;
+
+  std::vector<Rigidbody*> bodies;
+  std::vector<Collider*> colliders;
+  std::vector<JointRec*> joints;
+  std::vector<PhysObject*> objects;
+  std::unordered_map<Transform*, std::unique_ptr<TransformLink>> links;
+  std::vector<PhysObject*> writeOrder;  // dynamic bodies, parents first
+  bool topologyDirty = false;
+  bool orderDirty = true;
+  bool stepping = false;
+
+  // Contacts of the last step and this one, sorted by key.
+  std::vector<PairState> pairsPrev, pairsNow;
+  std::vector<ContactPoint> contactPoints, contactScratch;
+  std::vector<Ref<MonoBehaviour>> receiverScratch;
+
+ private:
+  void AttachCollider(Collider* c, Rigidbody* rb);
+  void DetachCollider(Collider* c);
+  void RebuildBody(Rigidbody* rb);
+  void AddToWorld(PhysObject* o);
+  void RemoveFromWorld(PhysObject* o);
+  void Link(PhysObject* o, Transform* t);
+  void Unlink(PhysObject* o);
+  void DestroyConstraint(JointRec* r);
+  void BuildJoint(JointRec* r);
+  void PlaceStandalone(PhysObject* o);
+  void Teleport(PhysObject* o);
+  void GatherContacts();
+  void DeliverContacts();
+  void CheckBreaks();
+  void ApplySpringJoints(float dt);
+  void SyncLayers();
+};
+
+}  // namespace rt::physics_detail

@@ -1,0 +1,174 @@
+#include "tests/runtime/physics/physics_fixture.h"
+
+namespace physicstest {
+using namespace rt;
+
+namespace {
+struct Log {
+  int enter = 0, stay = 0, exit = 0;
+  int tEnter = 0, tStay = 0, tExit = 0;
+  Vector3 enterNormal;
+  Collider* other = nullptr;
+  Rigidbody* otherBody = nullptr;
+  Vector3 relVel;
+  Vector3 impulse;
+};
+
+class Listener : public MonoBehaviour {
+ public:
+  Log log;
+  bool destroySelfOnEnter = false;
+  void OnCollisionEnter(const Collision& c) override {
+    ++log.enter;
+    log.other = c.collider();
+    log.otherBody = c.rigidbody();
+    log.relVel = c.relativeVelocity();
+    log.impulse = c.impulse();
+    if (c.contactCount() > 0) log.enterNormal = c.GetContact(0).normal;
+    if (destroySelfOnEnter) Destroy(this);
+  }
+  void OnCollisionStay(const Collision&) override { ++log.stay; }
+  void OnCollisionExit(const Collision&) override { ++log.exit; }
+  void OnTriggerEnter(Collider* o) override {
+    ++log.tEnter;
+    log.other = o;
+  }
+  void OnTriggerStay(Collider*) override { ++log.tStay; }
+  void OnTriggerExit(Collider*) override { ++log.tExit; }
+};
+}  // namespace
+
+TEST_F(PhysicsTest, DroppedBoxEntersOnceStaysEveryStepAndExitsWhenLifted) {
+  auto* ground = Ground();
+  auto* groundLog = ground->AddComponent<Listener>();
+  auto* box = Box("Box", {0, 1.5f, 0}, {1, 1, 1}, true);
+  auto* l = box->AddComponent<Listener>();
+  // Fall until the first contact.
+  int steps = 0;
+  while (l->log.enter == 0 && steps < 200) {
+    Steps(1);
+    ++steps;
+  }
+  ASSERT_EQ(l->log.enter, 1);
+  EXPECT_EQ(groundLog->log.enter, 1);
+  EXPECT_NEAR(l->log.enterNormal.y, 1, 1e-3f) << "from the ground toward the box";
+  EXPECT_NEAR(groundLog->log.enterNormal.y, -1, 1e-3f);
+  EXPECT_EQ(l->log.other, ground->GetComponent<Collider>());
+  EXPECT_EQ(l->log.otherBody, nullptr);
+  EXPECT_GT(l->log.relVel.y, 3.f) << "ground relative to the falling box, before the solver";
+  EXPECT_GT(l->log.impulse.y, 0.f);
+  // 10 s of rest: a stay every step, no flicker.
+  l->log.stay = 0;
+  groundLog->log.stay = 0;
+  Steps(500);
+  EXPECT_EQ(l->log.enter, 1);
+  EXPECT_EQ(l->log.exit, 0);
+  EXPECT_EQ(l->log.stay, 500);
+  EXPECT_EQ(groundLog->log.stay, 500);
+  // Lifted away.
+  box->transform()->SetPosition({0, 3, 0});
+  box->GetComponent<Rigidbody>()->SetVelocity(Vector3::zero);
+  Steps(1);
+  EXPECT_EQ(l->log.exit, 1);
+  EXPECT_EQ(groundLog->log.exit, 1);
+  Steps(3);
+  EXPECT_EQ(l->log.exit, 1);
+}
+
+TEST_F(PhysicsTest, TriggerReportsEnterAndExitWithoutStoppingTheBody) {
+  auto* zone = Box("Zone", {0, 0, 0}, {2, 2, 2}, false);
+  zone->GetComponent<Collider>()->SetIsTrigger(true);
+  auto* zoneLog = zone->AddComponent<Listener>();
+  auto* ball = GameObject::Create("Ball");
+  ball->transform()->SetPosition({0, 0, -3});
+  ball->AddComponent<SphereCollider>()->SetRadius(0.25f);
+  auto* rb = ball->AddComponent<Rigidbody>();
+  rb->SetUseGravity(false);
+  auto* ballLog = ball->AddComponent<Listener>();
+  rb->SetVelocity({0, 0, 5});
+  Steps(70);  // 7 m
+  EXPECT_EQ(ballLog->log.tEnter, 1);
+  EXPECT_EQ(ballLog->log.tExit, 1);
+  EXPECT_GT(ballLog->log.tStay, 10);
+  EXPECT_EQ(zoneLog->log.tEnter, 1);
+  EXPECT_EQ(zoneLog->log.tExit, 1);
+  EXPECT_EQ(ballLog->log.other, zone->GetComponent<Collider>());
+  EXPECT_EQ(ballLog->log.enter, 0);
+  EXPECT_NEAR(rb->velocity().z, 5, 1e-4f);
+  EXPECT_NEAR(ball->transform()->position().z, 4, 1e-3f);
+}
+
+TEST_F(PhysicsTest, LayersIgnoredInTheMatrixPassThrough) {
+  Physics::IgnoreLayerCollision(8, 9);
+  auto* ground = Ground();
+  ground->SetLayer(8);
+  auto* a = Box("A", {0, 1, 0}, {1, 1, 1}, true);
+  a->SetLayer(9);
+  auto* b = Box("B", {3, 1, 0}, {1, 1, 1}, true);
+  b->SetLayer(10);
+  auto* la = a->AddComponent<Listener>();
+  Steps(50);
+  EXPECT_LT(a->transform()->position().y, -1.f) << "fell through the ground";
+  EXPECT_NEAR(b->transform()->position().y, 0.5f, 0.02f);
+  EXPECT_EQ(la->log.enter, 0);
+  // Moving the resting one to the ignored layer drops it too.
+  b->SetLayer(9);
+  Steps(20);
+  EXPECT_LT(b->transform()->position().y, 0.f);
+}
+
+TEST_F(PhysicsTest, IgnoredColliderPairPassesThrough) {
+  auto* ground = Ground();
+  auto* a = Box("A", {0, 1, 0}, {1, 1, 1}, true);
+  Physics::IgnoreCollision(a->GetComponent<Collider>(), ground->GetComponent<Collider>());
+  Steps(50);
+  EXPECT_LT(a->transform()->position().y, -1.f);
+}
+
+TEST_F(PhysicsTest, ChildColliderReportsThroughItsBodyAndDestroyedReceiverGetsNoMore) {
+  Ground();
+  auto* body = GameObject::Create("Body");
+  body->transform()->SetPosition({0, 1, 0});
+  auto* rb = body->AddComponent<Rigidbody>();
+  auto* child = GameObject::Create("Child", body->transform());
+  child->transform()->SetLocalPosition({0, -0.25f, 0});
+  child->AddComponent<BoxCollider>()->SetSize({1, 0.5f, 1});
+  auto* onBody = body->AddComponent<Listener>();
+  auto* onChild = child->AddComponent<Listener>();
+  auto* doomed = child->AddComponent<Listener>();
+  doomed->destroySelfOnEnter = true;
+  auto* afterDoomed = child->AddComponent<Listener>();
+  doomed->SetEnabled(false);  // disabled behaviours still get contact callbacks
+  Ref<Listener> doomedRef(doomed);
+  Steps(100);
+  EXPECT_EQ(onBody->log.enter, 1);
+  EXPECT_EQ(onChild->log.enter, 1);
+  EXPECT_EQ(afterDoomed->log.enter, 1);
+  EXPECT_FALSE(doomedRef);
+  EXPECT_EQ(rb->transform()->position().y, body->transform()->position().y);
+  EXPECT_NEAR(body->transform()->position().y, 0.5f, 0.02f);
+}
+
+TEST_F(PhysicsTest, DestroyedByEarlierCallbackInSameDeliveryGetsNothingMore) {
+  // Two boxes land in the same step; the first one's receiver destroys the second's.
+  Ground();
+  auto* a = Box("A", {-2, 1, 0}, {1, 1, 1}, true);
+  auto* b = Box("B", {2, 1, 0}, {1, 1, 1}, true);
+  static int calls;
+  calls = 0;
+  struct Killer : MonoBehaviour {
+    Ref<MonoBehaviour> victim;
+    void OnCollisionEnter(const Collision&) override {
+      ++calls;
+      if (auto* v = victim.get()) Destroy(v);
+    }
+  };
+  auto* ka = a->AddComponent<Killer>();
+  auto* kb = b->AddComponent<Killer>();
+  ka->victim = kb;
+  kb->victim = ka;
+  Steps(100);
+  EXPECT_EQ(calls, 1);
+}
+
+}  // namespace physicstest

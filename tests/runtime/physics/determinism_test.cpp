@@ -1,0 +1,70 @@
+#include <cstring>
+
+#include "tests/runtime/physics/physics_fixture.h"
+
+namespace physicstest {
+using namespace rt;
+
+namespace {
+// A small pile of boxes and capsules jointed in a chain, pushed every step; returns the raw bits of
+// every final position and rotation.
+std::vector<uint32_t> RunScene() {
+  PhysicsTest::Ground();
+  std::vector<Rigidbody*> bodies;
+  Rigidbody* prev = nullptr;
+  for (int i = 0; i < 6; ++i) {
+    auto* go = GameObject::Create("Link" + std::to_string(i));
+    go->transform()->SetPosition({0.1f * i, 1 + 0.9f * i, 0.05f * i});
+    go->transform()->SetRotation(Quaternion::Euler(10.f * i, 5.f * i, 0));
+    if (i % 2) go->AddComponent<CapsuleCollider>()->SetHeight(0.8f);
+    else go->AddComponent<BoxCollider>()->SetSize({0.4f, 0.8f, 0.3f});
+    auto* rb = go->AddComponent<Rigidbody>();
+    if (prev) {
+      auto* j = go->AddComponent<ConfigurableJoint>();
+      j->SetConnectedBody(prev);
+      j->SetAnchor({0, -0.45f, 0});
+      j->SetXMotion(ConfigurableJointMotion::Locked);
+      j->SetYMotion(ConfigurableJointMotion::Locked);
+      j->SetZMotion(ConfigurableJointMotion::Locked);
+      j->SetAngularXMotion(ConfigurableJointMotion::Limited);
+      j->SetLowAngularXLimit({-30});
+      j->SetHighAngularXLimit({50});
+      j->SetAngularYMotion(ConfigurableJointMotion::Limited);
+      j->SetAngularYLimit({20});
+    }
+    bodies.push_back(rb);
+    prev = rb;
+  }
+  for (int s = 0; s < 300; ++s) {
+    for (size_t i = 0; i < bodies.size(); ++i) {
+      bodies[i]->AddForce({0, 0, (s % 50 < 25 ? 3.f : -3.f) * float(i + 1)}, ForceMode::Acceleration);
+      bodies[i]->AddTorque({0.3f, 0, 0.1f * float(i)});
+    }
+    rt::Engine::Run(1, 0.02);
+  }
+  // The run did move things (a scene at rest would pass any comparison).
+  EXPECT_GT(Vector3::Distance(bodies.back()->position(), {0.5f, 5.5f, 0.25f}), 0.5f);
+  std::vector<uint32_t> bits;
+  for (Rigidbody* rb : bodies) {
+    Vector3 p = rb->position();
+    Quaternion q = rb->rotation();
+    for (float f : {p.x, p.y, p.z, q.x, q.y, q.z, q.w}) {
+      uint32_t u;
+      std::memcpy(&u, &f, 4);
+      bits.push_back(u);
+    }
+  }
+  return bits;
+}
+}  // namespace
+
+TEST_F(PhysicsTest, SameSceneInTwoFreshWorldsGivesBitIdenticalPoses) {
+  auto first = RunScene();
+  Statics::ResetAll();
+  Time::SetClock(&clock);
+  Engine::Init();
+  auto second = RunScene();
+  EXPECT_EQ(first, second);
+}
+
+}  // namespace physicstest

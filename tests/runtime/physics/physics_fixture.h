@@ -1,0 +1,47 @@
+#pragma once
+// Harness for physics tests: a headless engine on a manual clock and builders for bodies.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/engine/rt_engine.h"
+#include "runtime/physics/collider.h"
+#include "runtime/physics/joint.h"
+#include "runtime/physics/physics.h"
+#include "runtime/physics/rigidbody.h"
+
+namespace physicstest {
+
+class PhysicsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rt::Statics::ResetAll();
+    rt::Time::SetClock(&clock);
+    rt::Engine::Init();
+  }
+  void TearDown() override {
+    rt::Statics::ResetAll();
+    rt::Time::SetClock(nullptr);
+  }
+  // Runs `n` fixed steps of 0.02 s (one frame each).
+  void Steps(int n) { rt::Engine::Run(n, 0.02); }
+
+
+ public:
+  static rt::GameObject* Box(const std::string& name, rt::Vector3 pos, rt::Vector3 size, bool body,
+                             float mass = 1) {
+    auto* go = rt::GameObject::Create(name);
+    go->transform()->SetPosition(pos);
+    go->AddComponent<rt::BoxCollider>()->SetSize(size);
+    if (body) go->AddComponent<rt::Rigidbody>()->SetMass(mass);
+    return go;
+  }
+  static rt::GameObject* Ground() { return Box("Ground", {0, -0.5f, 0}, {20, 1, 20}, false); }
+
+ protected:
+
+  rt::ManualClock clock;
+};
+
+}  // namespace physicstest

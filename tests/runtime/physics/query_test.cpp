@@ -1,0 +1,137 @@
+#include <array>
+
+#include "tests/runtime/physics/physics_fixture.h"
+
+namespace physicstest {
+using namespace rt;
+
+namespace {
+// Three unit boxes on the z axis at z = 2, 4, 6, on layers 0, 8 and 0; the middle one is a trigger
+// when asked.
+std::array<GameObject*, 3> Row(bool middleTrigger) {
+  std::array<GameObject*, 3> r{};
+  for (int i = 0; i < 3; ++i) r[size_t(i)] = PhysicsTest::Box("B" + std::to_string(i), {0, 0, 2.f + 2 * i}, {1, 1, 1}, false);
+  r[1]->SetLayer(8);
+  r[1]->GetComponent<Collider>()->SetIsTrigger(middleTrigger);
+  return r;
+}
+}  // namespace
+
+TEST_F(PhysicsTest, RaycastHonoursMaskAndTriggerRule) {
+  auto row = Row(true);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, Vector3::forward, hit));
+  EXPECT_EQ(hit.collider->gameObject(), row[0]);
+  EXPECT_NEAR(hit.distance, 1.5f, 1e-4f);
+  EXPECT_NEAR(hit.point.z, 1.5f, 1e-4f);
+  EXPECT_NEAR(hit.normal.z, -1, 1e-4f);
+  EXPECT_EQ(hit.rigidbody, nullptr);
+  EXPECT_EQ(hit.transform, row[0]->transform());
+
+  // From between the first and second: the default rule hits the trigger, Ignore skips it.
+  ASSERT_TRUE(Physics::Raycast({0, 0, 3}, Vector3::forward, hit));
+  EXPECT_EQ(hit.collider->gameObject(), row[1]);
+  ASSERT_TRUE(Physics::Raycast({0, 0, 3}, Vector3::forward, hit, Physics::kInfinity, Physics::DefaultRaycastLayers,
+                               QueryTriggerInteraction::Ignore));
+  EXPECT_EQ(hit.collider->gameObject(), row[2]);
+  // A mask without layer 8 skips the middle one whatever the rule.
+  ASSERT_TRUE(Physics::Raycast({0, 0, 3}, Vector3::forward, hit, Physics::kInfinity, ~(1 << 8),
+                               QueryTriggerInteraction::Collide));
+  EXPECT_EQ(hit.collider->gameObject(), row[2]);
+  // Layer 2 is left out by default.
+  row[0]->SetLayer(2);
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, Vector3::forward, hit));
+  EXPECT_EQ(hit.collider->gameObject(), row[1]);
+  // Distance limit.
+  EXPECT_FALSE(Physics::Raycast({0, 0, 3}, Vector3::forward, 0.4f));
+}
+
+TEST_F(PhysicsTest, RaycastAllReturnsEveryColliderNearestFirst) {
+  auto row = Row(false);
+  auto hits = Physics::RaycastAll({0, 0, 0}, Vector3::forward, 100, Physics::AllLayers);
+  ASSERT_EQ(hits.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(hits[size_t(i)].collider->gameObject(), row[size_t(i)]);
+    EXPECT_NEAR(hits[size_t(i)].distance, 1.5f + 2 * i, 1e-4f);
+  }
+}
+
+TEST_F(PhysicsTest, RaycastNonAllocWritesOnlyFirstEntries) {
+  Row(false);
+  std::array<RaycastHit, 5> buf{};
+  buf[2].distance = 77;
+  buf[4].distance = 99;
+  int n = Physics::RaycastNonAlloc(Ray({0, 0, 0}, Vector3::forward), std::span(buf).first(2), 100, Physics::AllLayers);
+  EXPECT_EQ(n, 2);
+  EXPECT_NEAR(buf[1].distance, 3.5f, 1e-4f);
+  EXPECT_EQ(buf[2].distance, 77);
+  n = Physics::RaycastNonAlloc(Ray({0, 0, 0}, Vector3::forward), buf, 100, Physics::AllLayers);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(buf[4].distance, 99);
+}
+
+TEST_F(PhysicsTest, RayFromInsideMissesWhileCastsFromInsideReportDistanceZero) {
+  auto row = Row(false);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 0, 2}, Vector3::forward, hit));
+  EXPECT_EQ(hit.collider->gameObject(), row[1]);
+
+  auto hits = Physics::SphereCastAll({0, 0, 2}, 0.2f, Vector3::forward, 100, Physics::AllLayers);
+  ASSERT_EQ(hits.size(), 3u);
+  EXPECT_EQ(hits[0].collider->gameObject(), row[0]);
+  EXPECT_EQ(hits[0].distance, 0.f);
+  EXPECT_EQ(hits[0].point, Vector3::zero);
+  EXPECT_NEAR(hits[1].distance, 4 - 0.5f - 0.2f - 2, 2e-3f);
+
+  // A zero-thickness box sweeps at its true size.
+  ASSERT_TRUE(Physics::BoxCast({0, 0, 0}, {0.3f, 0.3f, 0}, Vector3::forward, hit));
+  EXPECT_EQ(hit.collider->gameObject(), row[0]);
+  EXPECT_NEAR(hit.distance, 1.5f, 2e-3f);
+  // It passes just beside a box a margin would make it touch.
+  EXPECT_FALSE(Physics::BoxCast({0.802f, 0, 0}, {0.3f, 0.3f, 0}, Vector3::forward, hit));
+}
+
+TEST_F(PhysicsTest, OverlapsAndClosestPoint) {
+  auto row = Row(true);
+  auto found = Physics::OverlapSphere({0, 0, 3}, 1.2f);
+  ASSERT_EQ(found.size(), 2u);  // the first and the trigger
+  EXPECT_EQ(found[0]->gameObject(), row[0]);
+  EXPECT_EQ(found[1]->gameObject(), row[1]);
+  found = Physics::OverlapSphere({0, 0, 3}, 1.2f, Physics::AllLayers, QueryTriggerInteraction::Ignore);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_TRUE(Physics::CheckBox({0, 0, 6}, {0.1f, 0.1f, 0.1f}));
+  EXPECT_FALSE(Physics::CheckBox({0, 0, 5}, {0.1f, 0.1f, 0.4f}));
+  auto boxes = Physics::OverlapBox({0, 0, 5}, {0.1f, 0.1f, 0.55f});
+  ASSERT_EQ(boxes.size(), 2u);
+
+  Collider* c = row[0]->GetComponent<Collider>();
+  EXPECT_EQ(Physics::ClosestPoint({0, 3, 2}, c, {0, 0, 2}, Quaternion::identity), Vector3(0, 0.5f, 2));
+  EXPECT_EQ(Physics::ClosestPoint({0.1f, 0, 2}, c, {0, 0, 2}, Quaternion::identity), Vector3(0.1f, 0, 2));
+  // Turned 90 degrees about y at another place.
+  auto* cap = GameObject::Create("Cap");
+  auto* cc = cap->AddComponent<CapsuleCollider>();
+  cc->SetHeight(3);
+  cc->SetRadius(0.5f);
+  cc->SetDirection(2);
+  Vector3 p = Physics::ClosestPoint({5, 0, 10}, cc, {0, 0, 10}, Quaternion::Euler(0, 90, 0));
+  EXPECT_NEAR(p.x, 1.5f, 1e-4f);
+  EXPECT_NEAR(p.z, 10, 1e-4f);
+}
+
+TEST_F(PhysicsTest, DebugShapesListEveryColliderWithWorldPose) {
+  auto* a = Box("A", {1, 2, 3}, {1, 2, 3}, true);
+  a->GetComponent<BoxCollider>()->SetCenter({0, 1, 0});
+  a->transform()->SetRotation(Quaternion::Euler(0, 90, 0));
+  auto* s = GameObject::Create("S");
+  s->AddComponent<SphereCollider>()->SetRadius(2);
+  std::vector<PhysicsDebugShape> shapes;
+  Physics::GetDebugShapes(shapes);
+  ASSERT_EQ(shapes.size(), 2u);
+  EXPECT_EQ(shapes[0].kind, PhysicsDebugShape::Kind::Box);
+  EXPECT_EQ(shapes[0].position, Vector3(1, 3, 3));
+  EXPECT_EQ(shapes[0].size, Vector3(1, 2, 3));
+  EXPECT_EQ(shapes[1].kind, PhysicsDebugShape::Kind::Sphere);
+  EXPECT_EQ(shapes[1].size.x, 2.f);
+}
+
+}  // namespace physicstest
