@@ -1,8 +1,22 @@
 // Script call costs through the binding layer against the bare C API, in the same run.
 #include <benchmark/benchmark.h>
 
+#include "runtime/engine/type_registry.h"
 #include "runtime/lua/class_binder.h"
 #include "runtime/lua/lua_state.h"
+#include "runtime/lua/type_binder.h"
+
+namespace luabench {
+// The same call declared through the type registry.
+struct RegHost {
+  static int Add(int a, int b) { return a + b; }
+};
+}  // namespace luabench
+
+RT_TYPE(luabench::RegHost) {
+  t.Flags(rt::TypeFlags::Static).NoFactory();
+  t.Method("Add", &luabench::RegHost::Add);
+}
 
 namespace {
 
@@ -20,11 +34,13 @@ int RawAdd(lua_State* L) {
 struct Fixture {
   Fixture() {
     lua::ClassBinder<Host>(state, "Host").Static("Add", &Host::Add);
+    lua::BindType(state, *rt::TypeOf<luabench::RegHost>(), "RegHost");
     lua_register(state.L(), "RawAdd", RawAdd);
     state.DoString(R"(
       total = 0
       function OnTwo(a, b) total = total + a + b end
       function BoundLoop(n) for i = 1, n do Host.Add(i, 2) end end
+      function RegistryLoop(n) for i = 1, n do RegHost.Add(i, 2) end end
       function RawLoop(n) for i = 1, n do RawAdd(i, 2) end end
       function EmptyLoop(n) for i = 1, n do end end
     )");
@@ -61,9 +77,11 @@ void RunLoop(benchmark::State& st, const char* name) {
   st.SetItemsProcessed(st.iterations() * 1000);
 }
 void BM_ScriptToHost_Binding(benchmark::State& st) { RunLoop(st, "BoundLoop"); }
+void BM_ScriptToHost_Registry(benchmark::State& st) { RunLoop(st, "RegistryLoop"); }
 void BM_ScriptToHost_BareCApi(benchmark::State& st) { RunLoop(st, "RawLoop"); }
 void BM_ScriptLoop_Empty(benchmark::State& st) { RunLoop(st, "EmptyLoop"); }
 BENCHMARK(BM_ScriptToHost_Binding);
+BENCHMARK(BM_ScriptToHost_Registry);
 BENCHMARK(BM_ScriptToHost_BareCApi);
 BENCHMARK(BM_ScriptLoop_Empty);
 

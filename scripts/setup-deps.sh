@@ -5,7 +5,7 @@ PACKAGES=(
   g++ cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   libbullet-dev liblua5.4-dev libprotobuf-dev protobuf-compiler liblz4-dev libasio-dev
   nlohmann-json3-dev libglm-dev libcurl4-openssl-dev libfmt-dev libzip-dev libstb-dev libutfcpp-dev libssl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   lua-cjson lua-lpeg lua-socket
 )
 missing=()

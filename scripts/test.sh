@@ -18,6 +18,11 @@ run_suite() { # preset
 }
 
 run_suite default
+# The frame loop's steady state must not allocate: a cheap check the benchmark makes.
+if ! "$ROOT/build/default/bin/frame_bench" --benchmark_filter=SteadyState 2>&1 | tee /dev/stderr | grep -q "news_frames_100_1100=0"; then
+  echo "test.sh: frames 100-1100 of the frame benchmark allocated" >&2
+  exit 1
+fi
 if [ "$SANITIZE" -eq 1 ]; then
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

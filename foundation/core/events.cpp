@@ -1,6 +1,7 @@
 #include "foundation/core/events.h"
 
 #include "runtime/engine/log.h"
+#include "ui/lua/lua_mgr.h"
 
 namespace Base {
 namespace {
@@ -175,5 +176,16 @@ void Events::Fire(const std::string& ns, const std::string& event_name, bool req
 void Events::LuaFire(const std::string& ns, const std::string& event_name, bool require_receiver, Params params) {
   FireImpl(ns, event_name, require_receiver, params, true);
 }
+
+void Events::FireLua(const std::string& ns, const std::string& event_name, const Params& params) {
+  LuaMgr* host = LuaMgr::ins();
+  if (!host) return;
+  if (!params.empty())
+    host->EventsFireN(ns, event_name, params);
+  else
+    host->EventsFire0(ns, event_name);
+}
+
+void Events::fire2Lua(const std::string& event_name, const Params& params) { ins()->FireLua("sdk", event_name, params); }
 
 }  // namespace Base

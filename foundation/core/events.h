@@ -48,6 +48,10 @@ class Events : public Singleton<Events> {
   // The same for values from the scripts: method entries get them converted to their parameter types.
   void LuaFire(const std::string& ns, const std::string& event_name, bool require_receiver, Params params = {});
   void Clear(bool safe);
+  // Forwards an event to the scripts' `Events.fire` through the script host; nothing without one.
+  // A script failure is not caught here (LuaMgr::TryFireLua is the catching form).
+  void FireLua(const std::string& ns, const std::string& event_name, const Params& params = {});
+  static void fire2Lua(const std::string& event_name, const Params& params = {});
 
   // Entries under a key (tests and diagnostics).
   size_t Count(const std::string& key) const;

@@ -5,6 +5,7 @@
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/statics.h"
 #include "runtime/engine/time.h"
+#include "ui/lua/lua_mgr.h"
 
 namespace {
 struct PostQueue {
@@ -73,6 +74,7 @@ void MainThread::Update() {
   }
   if (enable_heartbeat && rt::Time::time() - time > interval) {
     ++heartbeats_;
+    if (LuaMgr* host = LuaMgr::ins()) host->CallNONE_BATTLE_HEART_BEAT(interval);
     time = rt::Time::time();
   }
 }

@@ -26,7 +26,7 @@ class MainThread : public rt::MonoBehaviour {
   static void Clear();
   void ClearPerFrameTask() { perFrameTasks.clear(); }
   int perFrameTaskCount() const { return int(perFrameTasks.size()); }
-  // Beats fired so far (the script host receives them once it exists).
+  // Beats fired so far (the script host, when present, is called with each).
   int heartbeats() const { return heartbeats_; }
 
   void Awake() override;

@@ -89,3 +89,11 @@ class ExtensionTransform {
     return obj->children()[size_t(index)];
   }
 };
+
+#include "maps/serializable/serializable_vector3.h"
+
+// Engine vectors into map-record vectors.
+class SerializableExtension {
+ public:
+  static Serializable::Vector3 ToSerialize(const rt::Vector3& v) { return {v.x, v.y, v.z}; }
+};

@@ -6,6 +6,13 @@
 #include <fmt/format.h>
 
 #include "foundation/util/creatable.h"
+#include "net/sockets/ios_ipv6.h"
+#include "platform/sdk/clipboard_manager.h"
+#include "rpc.pb.h"
+#include "runtime/lua/lua_stack.h"
+#include "runtime/lua/lua_state.h"
+#include "runtime/ui/canvas.h"
+#include "ui/lua/lua_mgr.h"
 #include "runtime/engine/application.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
@@ -94,6 +101,12 @@ std::string Utils::GetTextWithMaxWidth(rt::Font* font, int fontSize, rt::FontSty
   }
 }
 
+std::string Utils::ProcessTextStrByMaxWidth(rt::Text* text, const std::string& str, float width) {
+  if (str.empty()) return "";
+  if (!text) return str;
+  return GetTextWithMaxWidth(text->font(), text->fontSize(), text->fontStyle(), str, width);
+}
+
 std::string Utils::ProcessTextMeshStrByMaxWidth(rt::TextMesh* text, const std::string& str, float width) {
   if (str.empty()) return "";
   if (!text) return str;
@@ -160,6 +173,44 @@ void Utils::ChangeLayer(rt::Transform* tf, int layer) {
     c->gameObject()->SetLayer(layer);
     ChangeLayer(c, layer);
   }
+}
+
+bool Utils::IPV4ToIPV6(const std::string& ip, std::string& ipAddress, int& family) {
+  IOSIPv6::AddressFamily af = IOSIPv6::AddressFamily::Unspecified;
+  bool r = IOSIPv6::IPV4ToIPV6(ip, ipAddress, af);
+  family = int(af);
+  return r;
+}
+
+rt::Camera* Utils::GetUICamera(rt::Transform* transform) {
+  if (!transform) return nullptr;
+  auto* canvas = transform->root()->gameObject()->GetComponent<rt::Canvas>();
+  return canvas ? canvas->worldCamera() : nullptr;
+}
+
+std::string Utils::GetLangWords(const std::string& word_key) {
+  if (word_key.empty()) return "";
+  LuaMgr* host = LuaMgr::ins();
+  if (!host || !host->state()) return "";
+  auto fn = host->state()->GetFunction("Utils.GetLangWords", false);
+  if (!fn.valid()) return "";
+  return fn.CallR<std::string>(word_key).value_or("");
+}
+
+std::string Utils::GetSystemCopyBuffer() { return ClipboardManager::GetSystemCopyBuffer(); }
+
+std::vector<uint8_t> Utils::ConvertToBytes(const rpc::EnterRoomMsg& t) {
+  std::string s = t.SerializeAsString();
+  return {s.begin(), s.end()};
+}
+
+std::shared_ptr<rpc::EnterRoomMsg> Utils::ConvertToRpc(const std::vector<uint8_t>& b) {
+  auto msg = std::make_shared<rpc::EnterRoomMsg>();
+  if (!msg->ParseFromArray(b.data(), int(b.size()))) {
+    rt::Debug::LogError("EnterRoomMsg: bytes do not decode");
+    return nullptr;
+  }
+  return msg;
 }
 
 rt::Variant Utils::Create(const std::string& name) {

@@ -2,16 +2,24 @@
 // Static helpers shared by the client code and the scripts: the server clock offset, timestamps,
 // countdown formats, daily play counters, angles and a few scene helpers.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/engine/datetime.h"
 #include "runtime/engine/variant.h"
 #include "runtime/math/vector.h"
 
+namespace rpc {
+class EnterRoomMsg;
+}
+
 namespace rt {
+class Camera;
 class Transform;
 class Font;
 class TextMesh;
+class Text;
 enum class FontStyle;
 }
 
@@ -50,11 +58,23 @@ class Utils {
   // advance is 0 counts as the font size.
   static std::string GetTextWithMaxWidth(rt::Font* font, int fontSize, rt::FontStyle fontStyle, const std::string& str,
                                          float width);
+  static std::string ProcessTextStrByMaxWidth(rt::Text* text, const std::string& str, float width);
   static std::string ProcessTextMeshStrByMaxWidth(rt::TextMesh* text, const std::string& str, float width);
 
   static void InitGameModeNumOfTimes();
   static void AddGameModeNumOfTime(int key, int times);
   static int32_t GetGameModeNumOfTime(int key);
+
+  // Forwards to the platform address helper; false (no conversion is made).
+  static bool IPV4ToIPV6(const std::string& ip, std::string& ipAddress, int& family);
+  // The world camera of the canvas on the transform's root object; null without one.
+  static rt::Camera* GetUICamera(rt::Transform* transform);
+  static std::string GetSystemCopyBuffer();
+  // The scripts' "Utils.GetLangWords"(key); "" for an empty key, without scripts or without an answer.
+  static std::string GetLangWords(const std::string& word_key);
+  static std::vector<uint8_t> ConvertToBytes(const rpc::EnterRoomMsg& t);
+  // Null for bytes that do not decode.
+  static std::shared_ptr<rpc::EnterRoomMsg> ConvertToRpc(const std::vector<uint8_t>& b);
 
   static bool IsValidPlayerId(int id) { return id >= 0 && id <= 4; }
   // Bytes of the files directly in `dir` (not its sub-folders); 0 when it does not exist. The folder

@@ -84,6 +84,8 @@ class EngineCore {
   static void ResetScenes();
 
   static uint8_t wants(const MonoBehaviour* mb);
+  // Template building (template.cpp): the object takes no callbacks until RefreshActivity wakes it.
+  static void MakeDormant(GameObject* go, bool activeSelf);
 
  private:
   static void Awaken(Component* c);

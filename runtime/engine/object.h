@@ -20,6 +20,8 @@ namespace rt {
 class GameObject;
 class Component;
 class Transform;
+struct Vector3;
+struct Quaternion;
 
 struct ObjectId {
   uint32_t index = 0;
@@ -66,6 +68,25 @@ class Object {
   static void DestroyImmediate(Object* obj);
   // Moves a root game object (or a component's object) into the persistent scene.
   static void DontDestroyOnLoad(Object* obj);
+
+  // A copy. A game object is copied with its whole tree (a component: its object's tree, and the
+  // copy's matching component is returned): references into the tree point into the copy,
+  // references outside stay; see template.h for the callback order. Without a parent the copy
+  // keeps the original's world pose; with one, its local pose unless worldPositionStays. Other
+  // engine objects of registered types are copied member by member. The copy's name is the
+  // original's + "(Clone)".
+  static Object* Instantiate(const Object* original, Transform* parent = nullptr, bool worldPositionStays = false);
+  static Object* Instantiate(const Object* original, const Vector3& position, const Quaternion& rotation,
+                             Transform* parent = nullptr);
+  template <class T>
+  static T* Instantiate(const T* original, Transform* parent = nullptr, bool worldPositionStays = false) {
+    return dynamic_cast<T*>(Instantiate(static_cast<const Object*>(original), parent, worldPositionStays));
+  }
+  template <class T>
+  static T* Instantiate(const T* original, const Vector3& position, const Quaternion& rotation,
+                        Transform* parent = nullptr) {
+    return dynamic_cast<T*>(Instantiate(static_cast<const Object*>(original), position, rotation, parent));
+  }
 
   // Creates an engine object that is not part of a scene (assets, materials, ...).
   template <class T, class... Args>

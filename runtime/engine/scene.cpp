@@ -1,11 +1,15 @@
 #include "runtime/engine/scene.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "runtime/engine/engine.h"
 #include "runtime/engine/game_object.h"
+#include "runtime/engine/application.h"
 #include "runtime/engine/log.h"
+#include "runtime/engine/template.h"
 
 namespace rt {
 namespace {
@@ -31,6 +35,7 @@ struct SceneOp {
   LoadSceneMode mode;
   int handle;  // unloads
   std::shared_ptr<AsyncOperation> op;
+  std::shared_ptr<const Template> data;  // a data scene
 };
 
 struct SceneState {
@@ -67,6 +72,23 @@ std::vector<Registered>& Registry() {
 SceneData* Data(int handle) {
   auto it = S().scenes.find(handle);
   return it == S().scenes.end() ? nullptr : &it->second;
+}
+
+// "Assets/Scenes/Name.unity" style paths name the scene by their file name.
+std::string_view BaseName(std::string_view nameOrPath) {
+  auto slash = nameOrPath.find_last_of('/');
+  std::string_view base = slash == std::string_view::npos ? nameOrPath : nameOrPath.substr(slash + 1);
+  if (auto dot = base.rfind(".unity"); dot != std::string_view::npos) base = base.substr(0, dot);
+  return base;
+}
+
+struct FinderEntry {
+  int token;
+  SceneSources::Finder fn;
+};
+std::vector<FinderEntry>& Finders() {
+  static std::vector<FinderEntry> f;
+  return f;
 }
 
 const Registered* Lookup(std::string_view nameOrPath) {
@@ -127,8 +149,8 @@ void UnloadNow(int handle, bool reassignActive = true) {
 
 void LoadNow(const SceneOp& op) {
   auto& st = S();
-  const Registered* reg = Lookup(op.name);
-  if (!reg) return;
+  const Registered* reg = op.data ? nullptr : Lookup(op.name);
+  if (!reg && !op.data) return;
   if (op.mode == LoadSceneMode::Single) {
     std::vector<int> old = st.loadOrder;
     for (int h : old)
@@ -140,13 +162,14 @@ void LoadNow(const SceneOp& op) {
       }
     for (int h : old) UnloadNow(h, false);
   }
-  Registered copy = *reg;
+  Registered copy = reg ? *reg : Registered{std::string(BaseName(op.name)), nullptr, -1};
   int h = NewScene(copy.name, copy.buildIndex);
   st.loadOrder.push_back(h);
   int prevBuilding = st.building;
   st.building = h;
   try {
     if (copy.builder) copy.builder(Scene(h));
+    if (op.data) op.data->BuildRoots();
   } catch (const std::exception& e) {
     Debug::LogException(e);
   }
@@ -158,8 +181,17 @@ void LoadNow(const SceneOp& op) {
 
 std::shared_ptr<AsyncOperation> Queue(SceneOp op) {
   if (op.kind == SceneOp::Load && !Lookup(op.name)) {
-    Debug::LogError(fmt::format("Scene '{}' couldn't be loaded because it has not been added to the scene list", op.name));
-    return nullptr;
+    SceneSource src = SceneSources::Find(op.name);
+    if (src.status == SceneSource::Status::BundleNotLoaded) {
+      Debug::LogError(fmt::format("Scene '{}' couldn't be loaded because its bundle '{}' is not loaded", op.name, src.bundle));
+      return nullptr;
+    }
+    if (src.status == SceneSource::Status::NotFound) {
+      Debug::LogError(fmt::format("Scene '{}' couldn't be loaded because it has not been added to the scene list", op.name));
+      return nullptr;
+    }
+    op.data = Template::Parse(src.json, BaseName(op.name), true);
+    if (!op.data) return nullptr;  // the parser logged why
   }
   if (!op.op) op.op = std::make_shared<AsyncOperation>();
   auto result = op.op;
@@ -233,15 +265,59 @@ void SceneManager::RegisterScene(std::string name, Builder builder, int buildInd
   }
   r.push_back({std::move(name), std::move(builder), buildIndex});
 }
-bool SceneManager::HasScene(std::string_view n) { return Lookup(n) != nullptr; }
+bool SceneManager::HasScene(std::string_view n) {
+  return Lookup(n) != nullptr || SceneSources::Find(n).status == SceneSource::Status::Found;
+}
+
+int SceneSources::Register(Finder finder) {
+  static int next = 0;
+  Finders().push_back({++next, std::move(finder)});
+  return next;
+}
+
+void SceneSources::Remove(int token) {
+  auto& f = Finders();
+  f.erase(std::remove_if(f.begin(), f.end(), [&](const FinderEntry& e) { return e.token == token; }), f.end());
+}
+
+SceneSource SceneSources::Find(std::string_view nameOrPath) {
+  std::string_view name = BaseName(nameOrPath);
+  bool safe = !name.empty() && name.find('\\') == std::string_view::npos && name.find("..") == std::string_view::npos &&
+              name.find('\0') == std::string_view::npos;
+  if (safe) {
+    namespace fs = std::filesystem;
+    fs::path file = fs::path(Application::packagePath()) / "Scenes" / (std::string(name) + ".json");
+    std::error_code ec;
+    auto size = fs::file_size(file, ec);
+    constexpr uintmax_t kMaxSceneBytes = 64u << 20;
+    if (!ec && size <= kMaxSceneBytes) {
+      std::ifstream in(file, std::ios::binary);
+      std::string text(size_t(size), '\0');
+      if (in.read(text.data(), std::streamsize(size))) {
+        SceneSource src;
+        src.status = SceneSource::Status::Found;
+        src.json = std::move(text);
+        return src;
+      }
+    }
+  }
+  SceneSource result;
+  auto finders = Finders();
+  for (auto& f : finders) {
+    SceneSource s = f.fn(name);
+    if (s.status == SceneSource::Status::Found) return s;
+    if (s.status == SceneSource::Status::BundleNotLoaded) result = std::move(s);
+  }
+  return result;
+}
 int SceneManager::sceneCountInBuildSettings() { return int(Registry().size()); }
 
 void SceneManager::LoadScene(std::string_view name, LoadSceneMode mode) {
-  Queue({SceneOp::Load, std::string(name), mode, 0, nullptr});
+  Queue({SceneOp::Load, std::string(name), mode, 0, nullptr, nullptr});
 }
 void SceneManager::LoadScene(int buildIndex, LoadSceneMode mode) { LoadSceneAsync(buildIndex, mode); }
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view name, LoadSceneMode mode) {
-  return Queue({SceneOp::Load, std::string(name), mode, 0, nullptr});
+  return Queue({SceneOp::Load, std::string(name), mode, 0, nullptr, nullptr});
 }
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex, LoadSceneMode mode) {
   std::string name = NameOfIndex(buildIndex);
@@ -253,7 +329,7 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex, Loa
 }
 std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(Scene scene) {
   if (!scene.isLoaded() || scene.handle() == S().persistent) return nullptr;
-  return Queue({SceneOp::Unload, scene.name(), LoadSceneMode::Additive, scene.handle(), nullptr});
+  return Queue({SceneOp::Unload, scene.name(), LoadSceneMode::Additive, scene.handle(), nullptr, nullptr});
 }
 std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(std::string_view name) {
   return UnloadSceneAsync(GetSceneByName(name));

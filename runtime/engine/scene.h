@@ -33,6 +33,28 @@ class Scene {
 
 enum class LoadSceneMode { Single, Additive };
 
+// Data scenes: a scene not registered with a builder is looked up as a scene file (the template
+// form of template.h, any number of roots): first in the package folder, at
+// <Application::packagePath()>/Scenes/<name>.json, then through the finders the asset layer
+// registers for open bundles. A scene whose bundle is not open does not load.
+struct SceneSource {
+  enum class Status { NotFound, Found, BundleNotLoaded };
+  Status status = Status::NotFound;
+  std::string json;    // the scene document, when found
+  std::string bundle;  // the bundle that holds it (for the error line)
+};
+
+class SceneSources {
+ public:
+  using Finder = std::function<SceneSource(std::string_view sceneName)>;
+  // Finders stay across test resets, as the engine's hooks do.
+  static int Register(Finder finder);
+  static void Remove(int token);
+  // The package folder first, then the finders in registration order. Names with path
+  // separators or ".." are never looked up on disk.
+  static SceneSource Find(std::string_view sceneName);
+};
+
 // An awaitable operation (scene loads, bundle loads, requests): progress 0..1, then done.
 class AsyncOperation {
  public:

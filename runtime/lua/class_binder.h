@@ -30,10 +30,17 @@
 
 #include "runtime/lua/lua_state.h"
 
+namespace rt {
+class TypeInfo;
+}
+
 namespace rt::lua {
 
 namespace detail {
 
+// One form of a method. `fits` (optional) checks the arguments; `call` runs the form and returns
+// the number of results, or -1 when the arguments turn out not to fit (forms that choose among
+// several host functions themselves).
 struct Overload {
   int minArgs = 0;  // arguments after self
   int maxArgs = 0;
@@ -57,7 +64,8 @@ struct ClassInfo {
   std::type_index type = typeid(void);
   bool engineObject = false;
   const ClassInfo* base = nullptr;
-  void* (*toBase)(void*) = nullptr;  // plain classes: this class's pointer to the base's
+  std::function<void*(void*)> toBase;  // plain classes: this class's pointer to the base's
+  const rt::TypeInfo* reflected = nullptr;  // set when bound from the type registry
   std::unordered_map<std::string, PropertyInfo> props;
   std::unordered_map<std::string, PropertyInfo> staticProps;
   std::unordered_map<std::string, std::unique_ptr<MethodInfo>> methods;
@@ -69,7 +77,7 @@ struct ClassInfo {
 
 // Adds a form to the method (or static function) `name`, creating its closure on first use.
 void AddOverload(lua_State* L, ClassInfo* cls, const std::string& name, bool isStatic, Overload o);
-void SetBase(lua_State* L, ClassInfo* cls, const ClassInfo* base, void* (*toBase)(void*));
+void SetBase(lua_State* L, ClassInfo* cls, const ClassInfo* base, std::function<void*(void*)> toBase);
 // Raises the standard error of a call that fits no form.
 [[noreturn]] void RaiseInvalidArguments(lua_State* L, const std::string& fullName);
 

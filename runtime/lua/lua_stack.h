@@ -83,6 +83,8 @@ Object* ToObject(lua_State* L, int idx);
 std::shared_ptr<void> ToShared(lua_State* L, int idx, const ClassInfo* target);
 // Whether the value at idx is nil or a handle of a destroyed engine object.
 bool IsNullValue(lua_State* L, int idx);
+// The class of the host handle at idx, or null for any other value.
+const ClassInfo* HandleClass(lua_State* L, int idx);
 
 template <class I>
 I NumberTo(lua_State* L, int idx) {

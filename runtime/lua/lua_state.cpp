@@ -188,9 +188,9 @@ int Dispatch(lua_State* L) {
     int r = -1;
     Guarded(L, [&] {
       for (const Overload& o : m->overloads) {
-        if (argc < o.minArgs || argc > o.maxArgs || !o.fits(L, argc)) continue;
+        if (argc < o.minArgs || argc > o.maxArgs || (o.fits && !o.fits(L, argc))) continue;
         r = o.call(L, argc);
-        break;
+        if (r >= 0) break;
       }
       return 0;
     });
@@ -342,6 +342,11 @@ std::shared_ptr<void> ToShared(lua_State* L, int idx, const ClassInfo* target) {
   return std::shared_ptr<void>(h->ptr, p);
 }
 
+const ClassInfo* HandleClass(lua_State* L, int idx) {
+  Handle* h = ToHandle(L, idx);
+  return h ? h->cls : nullptr;
+}
+
 bool IsNullValue(lua_State* L, int idx) {
   if (lua_isnoneornil(L, idx)) return true;
   Handle* h = ToHandle(L, idx);
@@ -365,9 +370,9 @@ void AddOverload(lua_State* L, ClassInfo* cls, const std::string& name, bool isS
   slot->overloads.push_back(std::move(o));
 }
 
-void SetBase(lua_State* L, ClassInfo* cls, const ClassInfo* base, void* (*toBase)(void*)) {
+void SetBase(lua_State* L, ClassInfo* cls, const ClassInfo* base, std::function<void*(void*)> toBase) {
   cls->base = base;
-  cls->toBase = toBase;
+  cls->toBase = std::move(toBase);
   lua_rawgeti(L, LUA_REGISTRYINDEX, cls->methodsRef);
   lua_createtable(L, 0, 1);
   lua_rawgeti(L, LUA_REGISTRYINDEX, base->methodsRef);

@@ -82,6 +82,19 @@ struct Rect {
   constexpr bool operator==(const Rect&) const = default;
 };
 
+// Edge offsets of a rectangle (padding, margins, borders), in pixels.
+struct RectOffset {
+  int left = 0, right = 0, top = 0, bottom = 0;
+  constexpr RectOffset() = default;
+  constexpr RectOffset(int l, int r, int t, int b) : left(l), right(r), top(t), bottom(b) {}
+  constexpr int horizontal() const { return left + right; }
+  constexpr int vertical() const { return top + bottom; }
+  // Grows a rectangle (y down or up alike: top is taken off y).
+  Rect Add(const Rect& r) const { return {r.x - left, r.y - top, r.width + horizontal(), r.height + vertical()}; }
+  Rect Remove(const Rect& r) const { return {r.x + left, r.y + top, r.width - horizontal(), r.height - vertical()}; }
+  constexpr bool operator==(const RectOffset&) const = default;
+};
+
 struct RectInt {
   int x = 0, y = 0, width = 0, height = 0;
   constexpr bool operator==(const RectInt&) const = default;

@@ -103,6 +103,33 @@ void ClampAngular(const Rigidbody* rb, btRigidBody* body) {
   if (w.length2() > lim * lim) body->setAngularVelocity(w * (lim / w.length()));
 }
 
+btVector3 ClampedAngular(const Rigidbody* rb, const btVector3& w) {
+  float lim = rb->maxAngularVelocity();
+  return w.length2() > lim * lim ? w * (lim / w.length()) : w;
+}
+
+// Hands velocity changes to the solver as this step's force and torque, which it adds to the
+// velocity while it solves; without a usable mass or inertia they are written directly.
+void ApplyAsForces(btRigidBody* body, const btVector3& dv, const btVector3& dw, float dt) {
+  if (!dv.isZero()) {
+    if (body->getInvMass() > 0) body->applyCentralForce(dv / (body->getInvMass() * dt));
+    else body->setLinearVelocity(body->getLinearVelocity() + dv);
+  }
+  if (!dw.isZero()) {
+    const btMatrix3x3& invI = body->getInvInertiaTensorWorld();
+    if (std::fabs(invI.determinant()) > 1e-30f) {
+      // The solver applies the inverse inertia to the torque; applyTorque would also scale it by
+      // the angular factor, which dw already has.
+      btVector3 factor = body->getAngularFactor();
+      body->setAngularFactor(btVector3(1, 1, 1));
+      body->applyTorque(invI.inverse() * dw / dt);
+      body->setAngularFactor(factor);
+    } else {
+      body->setAngularVelocity(body->getAngularVelocity() + dw);
+    }
+  }
+}
+
 void WakeBody(Rigidbody* rb) {
   if (rb) rb->WakeUp();
 }
@@ -138,6 +165,12 @@ World::World() {
   auto& si = dynamics->getSolverInfo();
   si.m_numIterations = std::max(1, settings().solverIterations);
   si.m_splitImpulse = true;
+  // Room for a busy scene's contacts, so that steps do not grow these buffers as contacts appear.
+  pairsPrev.reserve(256);
+  pairsNow.reserve(256);
+  contactPoints.reserve(1024);
+  pointScratch.reserve(1024);
+  contactScratch.reserve(64);
   gCalculateCombinedFrictionCallback = &CombinedFriction;
   gCalculateCombinedRestitutionCallback = &CombinedRestitution;
 }
@@ -707,23 +740,35 @@ void World::Step(float dt) {
       rb->hasMove_ = rb->hasMoveRot_ = false;
       body->activate(true);
     }
+    // This step's pushes as velocity changes, with the frozen axes applied.
+    btVector3 dv(0, 0, 0), dw(0, 0, 0);
     if (rb->hasPending_) {
-      body->applyCentralImpulse(ToBt(rb->linImpulse_));
-      body->applyTorqueImpulse(ToBt(rb->angImpulse_));
-      body->setLinearVelocity(body->getLinearVelocity() + ToBt(rb->linDv_) * body->getLinearFactor());
-      body->setAngularVelocity(body->getAngularVelocity() + ToBt(rb->angDw_) * body->getAngularFactor());
+      const btVector3& lf = body->getLinearFactor();
+      const btVector3& af = body->getAngularFactor();
+      dv = (ToBt(rb->linImpulse_) * body->getInvMass() + ToBt(rb->linDv_)) * lf;
+      dw = (body->getInvInertiaTensorWorld() * ToBt(rb->angImpulse_) + ToBt(rb->angDw_)) * af;
       rb->linImpulse_ = rb->linDv_ = rb->angImpulse_ = rb->angDw_ = Vector3::zero;
       rb->hasPending_ = false;
       body->activate(true);
     }
+    btVector3 v = body->getLinearVelocity(), w = body->getAngularVelocity();
     if (body->isActive()) {
+      // Drag scales the velocity the step starts with, pushes included.
       float ld = std::max(0.f, 1 - rb->drag_ * dt);
       float ad = std::max(0.f, 1 - rb->angularDrag_ * dt);
-      if (ld != 1) body->setLinearVelocity(body->getLinearVelocity() * ld);
-      if (ad != 1) body->setAngularVelocity(body->getAngularVelocity() * ad);
+      v *= ld;
+      dv *= ld;
+      w *= ad;
+      dw *= ad;
     }
-    ClampAngular(rb, body);
-    o->preVelocity = body->getLinearVelocity();
+    w = ClampedAngular(rb, w);
+    dw = ClampedAngular(rb, w + dw) - w;
+    body->setLinearVelocity(v);
+    body->setAngularVelocity(w);
+    // The pushes go to the solver as forces, not into the velocity: a 6-DoF limit that sees a body
+    // arrive faster than it could stop in one step halts it where it is, short of the limit.
+    ApplyAsForces(body, dv, dw, dt);
+    o->preVelocity = v + dv;
   }
   ApplySpringJoints(dt);
 
@@ -826,8 +871,12 @@ void World::BuildJoint(JointRec* r) {
     else if (m == ConfigurableJointMotion::Free) c->setLimit(axis + 3, 1, -1);
     else c->setLimit(axis + 3, -highDeg * SIMD_RADS_PER_DEG, -lowDeg * SIMD_RADS_PER_DEG);
   };
-  for (int i = 0; i < 3; ++i) c->setLimit(i, 0, 0);
-  for (int i = 3; i < 6; ++i) c->setLimit(i, 0, 0);
+  for (int i = 0; i < 6; ++i) {
+    c->setLimit(i, 0, 0);
+    // Stiff stops: a limit corrects most of its error in one step and does not give.
+    c->setParam(BT_CONSTRAINT_STOP_ERP, kJointStopErp, i);
+    c->setParam(BT_CONSTRAINT_STOP_CFM, 0, i);
+  }
 
   if (auto* h = dynamic_cast<HingeJoint*>(j)) {
     setAngular(0, h->useLimits_ ? ConfigurableJointMotion::Limited : ConfigurableJointMotion::Free, h->limits_.min,
@@ -966,23 +1015,23 @@ void World::GatherContacts() {
       cp.separation = pt.getDistance();
       cp.thisCollider = a;
       cp.otherCollider = b;
-      // Points of one pair are kept together: pairs rarely span manifolds, so append and fix below.
-      contactPoints.push_back(cp);
-      (void)ps;
+      pointScratch.push_back({key, uint32_t(pointScratch.size()), cp});
     }
   }
-  // Group points by pair (stable, so the order within a pair stays the manifold order).
-  std::stable_sort(contactPoints.begin(), contactPoints.end(), [](const ContactPoint& x, const ContactPoint& y) {
-    return PairKey(x.thisCollider, x.otherCollider) < PairKey(y.thisCollider, y.otherCollider);
+  // Group points by pair, keeping the manifold order within a pair (an in-place sort on the
+  // sequence number: std::stable_sort would allocate every step).
+  std::sort(pointScratch.begin(), pointScratch.end(), [](const SortedPoint& x, const SortedPoint& y) {
+    return x.key != y.key ? x.key < y.key : x.seq < y.seq;
   });
+  for (const SortedPoint& sp : pointScratch) contactPoints.push_back(sp.point);
   std::sort(pairsNow.begin(), pairsNow.end(), [](const PairState& x, const PairState& y) { return x.key < y.key; });
   size_t cpi = 0;
   for (auto& ps : pairsNow) {
     ps.firstPoint = int(cpi);
-    while (cpi < contactPoints.size() && PairKey(contactPoints[cpi].thisCollider, contactPoints[cpi].otherCollider) == ps.key)
-      ++cpi;
+    while (cpi < pointScratch.size() && pointScratch[cpi].key == ps.key) ++cpi;
     ps.pointCount = int(cpi) - ps.firstPoint;
   }
+  pointScratch.clear();
   // Touching: within the contact offset, or within the stay band for a pair that touched last step.
   size_t pi = 0;
   auto out = pairsNow.begin();

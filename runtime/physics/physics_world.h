@@ -24,6 +24,8 @@ inline btTransform ToBt(const Vector3& p, const Quaternion& q) { return btTransf
 constexpr float kMargin = 0.005f;
 // Separation up to which a pair that touched stays touching (hysteresis over the contact offset).
 constexpr float kStayDistance = 0.02f;
+// Error reduction of joint limits and locked axes.
+constexpr float kJointStopErp = 0.8f;
 // Queries with an infinite distance reach this far.
 constexpr float kMaxQueryDistance = 10000.0f;
 
@@ -143,6 +145,12 @@ struct World {
   // Contacts of the last step and this one, sorted by key.
   std::vector<PairState> pairsPrev, pairsNow;
   std::vector<ContactPoint> contactPoints, contactScratch;
+  struct SortedPoint {
+    uint64_t key;
+    uint32_t seq;
+    ContactPoint point;
+  };
+  std::vector<SortedPoint> pointScratch;
   std::vector<Ref<MonoBehaviour>> receiverScratch;
 
  private:

@@ -1,5 +1,7 @@
 #include "runtime/prefs/prefs_file.h"
 
+#include "runtime/engine/crc32.h"
+
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -12,18 +14,6 @@ enum Tag : uint8_t { kTagInt = 1, kTagFloat = 2, kTagString = 3 };
 // tag + key length + the smallest value (4 bytes): lets a declared count be checked against the input.
 constexpr size_t kMinEntrySize = 1 + 4 + 4;
 
-const std::array<uint32_t, 256>& CrcTable() {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  return table;
-}
 
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -80,12 +70,7 @@ bool Fail(PrefsMap& out, std::string* error, const char* why) {
 
 }  // namespace
 
-uint32_t PrefsFile::Crc32(const uint8_t* data, size_t size, uint32_t crc) {
-  const auto& t = CrcTable();
-  crc = ~crc;
-  for (size_t i = 0; i < size; ++i) crc = t[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
+uint32_t PrefsFile::Crc32(const uint8_t* data, size_t size, uint32_t crc) { return rt::Crc32(data, size, crc); }
 
 std::vector<uint8_t> PrefsFile::Encode(const PrefsMap& prefs) {
   std::vector<uint8_t> out(std::begin(kMagic), std::end(kMagic));

@@ -1,5 +1,7 @@
 #include "runtime/render/animator.h"
 
+#include "runtime/engine/crc32.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -12,20 +14,6 @@
 namespace rt {
 namespace {
 
-uint32_t Crc32(std::string_view s) {
-  static const auto table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  uint32_t c = 0xFFFFFFFFu;
-  for (unsigned char ch : s) c = table[(c ^ ch) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
-}
 
 }  // namespace
 

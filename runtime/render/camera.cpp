@@ -38,6 +38,7 @@ Camera* Camera::main() {
   return nullptr;
 }
 
+void Camera::SetTargetTexture(RenderTexture* rt) { target_ = rt; }
 RenderTexture* Camera::targetTexture() const { return target_.get(); }
 
 Vector2 Camera::TargetSize() const {

@@ -58,7 +58,7 @@ class Camera final : public Behaviour {
   int pixelHeight() const;
 
   RenderTexture* targetTexture() const;
-  void SetTargetTexture(RenderTexture* rt) { target_ = rt; }
+  void SetTargetTexture(RenderTexture* rt);
 
   Matrix4x4 worldToCameraMatrix() const;
   Matrix4x4 cameraToWorldMatrix() const { return worldToCameraMatrix().inverse(); }

@@ -200,3 +200,55 @@ TEST(UtilsTest, TextFittingCutsWithDots) {
   EXPECT_EQ(Utils::GetTextWithMaxWidth(&font, 10, rt::FontStyle::Normal, "ab\xff", 100), "ab\xff") << "bad UTF-8 kept";
 }
 }  // namespace
+
+#include "platform/sdk/clipboard_manager.h"
+#include "rpc.pb.h"
+#include "runtime/android/java_fakes.h"
+#include "runtime/render/camera.h"
+#include "runtime/ui/canvas.h"
+
+namespace {
+TEST_F(EngineTest, UICameraClipboardAddressesAndRoomEntryBytes) {
+  auto* root = rt::GameObject::Create("Canvas");
+  auto* canvas = root->AddComponent<rt::Canvas>();
+  auto* cam = rt::GameObject::Create("UICamera")->AddComponent<rt::Camera>();
+  canvas->SetWorldCamera(cam);
+  auto* button = rt::GameObject::Create("Button", root->transform());
+  EXPECT_EQ(Utils::GetUICamera(button->transform()), cam);
+  EXPECT_EQ(Utils::GetUICamera(cam->transform()), nullptr);
+  EXPECT_EQ(Utils::GetUICamera(nullptr), nullptr);
+
+  EXPECT_EQ(Utils::GetSystemCopyBuffer(), "") << "no clipboard helper installed";
+  EXPECT_EQ(ClipboardManager::CheckClipBoardBuffer("ab-12 Z!\xe4\xb8\xad"), "ab12Z");
+
+  std::string addr;
+  int family = -1;
+  EXPECT_FALSE(Utils::IPV4ToIPV6("10.0.0.7", addr, family));
+  EXPECT_EQ(addr, "10.0.0.7");
+  EXPECT_EQ(family, 2);
+  EXPECT_FALSE(Utils::IPV4ToIPV6("::1", addr, family));
+  EXPECT_EQ(family, 23);
+  EXPECT_THROW(Utils::IPV4ToIPV6("not-an-ip", addr, family), std::invalid_argument);
+
+  rpc::EnterRoomMsg msg;
+  msg.set_peer_name("peer");
+  msg.set_obsolete_rand_seed(9);
+  auto back = Utils::ConvertToRpc(Utils::ConvertToBytes(msg));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->peer_name(), "peer");
+  EXPECT_EQ(back->obsolete_rand_seed(), 9u);
+  EXPECT_EQ(Utils::ConvertToRpc({0xff, 0xff}), nullptr);
+}
+}  // namespace
+
+namespace {
+TEST_F(EngineTest, ClipboardThroughTheJavaHelper) {
+  rt::JavaFakes::InstallPlayerWithActivity();
+  rt::JavaFakes::InstallClipboardClass("com.brask.qmv.tool.ClipboardTool", "getTextFromClipboard", "setText");
+  rt::Clipboard::SetText("Room-42 code:AB7");
+  EXPECT_EQ(Utils::GetSystemCopyBuffer(), "Room42codeAB7");
+  ASSERT_EQ(rt::JavaFakes::CallsTo("getTextFromClipboard").size(), 1u);
+  rt::JavaFakes::ClearCurrentActivity();
+  EXPECT_EQ(Utils::GetSystemCopyBuffer(), "") << "no activity";
+}
+}  // namespace

@@ -24,15 +24,17 @@ TEST_F(PhysicsTest, FixedJointWithoutConnectedBodyPinsToTheWorld) {
 }
 
 TEST_F(PhysicsTest, ConfigurableJointKeepsAsymmetricAngularLimits) {
-  // Each way, a strong torque pushes the child about the joint's x axis; it stops at its limit.
-  // A strong torque never takes it past a limit; a moderate one brings it to the limit.
+  // Each way, a torque pushes the child about the joint's x axis until it rests at the limit: a
+  // strong one (one step of it would carry the child past the limit) and a gentle one, under the
+  // default speed cap and under the high cap ragdolls use.
   struct Case {
     float torque;
     float limit;
-    float shortfall;  // how far before the limit it may stop
+    float maxAngularVelocity;
   };
-  for (Case c : {Case{400, 60, 9}, Case{-400, -20, 9}, Case{4, 60, 1}, Case{-4, -20, 1}}) {
-    SCOPED_TRACE(c.torque);
+  for (Case c : {Case{400, 60, 7}, Case{-400, -20, 7}, Case{4, 60, 7}, Case{-4, -20, 7}, Case{400, 60, 1000},
+                 Case{-400, -20, 1000}}) {
+    SCOPED_TRACE(testing::Message() << c.torque << " N m, cap " << c.maxAngularVelocity);
     Statics::ResetAll();
     Time::SetClock(&clock);
     Physics::SetGravity(Vector3::zero);
@@ -53,6 +55,7 @@ TEST_F(PhysicsTest, ConfigurableJointKeepsAsymmetricAngularLimits) {
     j->SetLowAngularXLimit({-20});
     j->SetHighAngularXLimit({60});
     auto* rb = child->GetComponent<Rigidbody>();
+    rb->SetMaxAngularVelocity(c.maxAngularVelocity);
     float extreme = 0;
     for (int i = 0; i < 400; ++i) {
       rb->AddTorque({c.torque, 0, 0});
@@ -60,10 +63,9 @@ TEST_F(PhysicsTest, ConfigurableJointKeepsAsymmetricAngularLimits) {
       float a = TwistX(parent->transform(), child->transform());
       if (std::fabs(a) > std::fabs(extreme)) extreme = a;
     }
-    float a = TwistX(parent->transform(), child->transform());
     float sign = c.limit > 0 ? 1.f : -1.f;
     EXPECT_LE(extreme * sign, c.limit * sign + 1.f) << "beyond the limit";
-    EXPECT_GE(a * sign, c.limit * sign - c.shortfall);
+    EXPECT_NEAR(TwistX(parent->transform(), child->transform()), c.limit, 1.f);
     // The anchor stays where it was.
     EXPECT_LT(Vector3::Distance(child->transform()->TransformPoint({0, 0.5f, 0}), {0, 4.5f, 0}), 0.01f);
   }

@@ -1,0 +1,132 @@
+#pragma once
+// Templates: an object tree (game objects, their transforms and components with their serialised
+// members) in one JSON form, which scene files share:
+//
+//   {"objects": [
+//     {"name": "Root", "id": 1, "active": true, "tag": "Untagged", "layer": 0,
+//      "components": [{"type": "Transform", "id": 2, "data": {"localPosition": {"x": 0, "y": 1, "z": 0}}},
+//                     {"type": "Mover", "id": 3, "data": {"target": {"ref": 5}, "icon": {"bundle": "ui", "path": "Assets/RawResources/ui/a.png"}}}],
+//      "children": [ ...objects of the same form... ]}]}
+//
+// Ids are unique in the document. A reference member holds {"ref": id} (an object or component of
+// the tree), {"bundle": b, "path": p} (an asset, found through TemplateAssets) or null. Every key
+// but "objects" is optional; an object without a Transform entry gets an identity pose. A
+// template has exactly one root; a scene file any number.
+//
+// Instantiate builds the whole copy with its fields set before the first creation callback; the
+// creation and enable callbacks then run in pre-order; after them the root's name gets "(Clone)".
+// An inactive root (or parent) defers the callbacks to its activation.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "runtime/engine/record_json.h"
+
+namespace rt {
+
+class GameObject;
+class Transform;
+class Scene;
+
+struct AssetPath {
+  std::string bundle;
+  std::string path;  // "Assets/RawResources/..."
+};
+
+// The asset layer's side of template references.
+class TemplateAssets {
+ public:
+  // Finds a loaded asset; null when absent (the resolver logs what it wants to).
+  using Resolver = std::function<Object*(const AssetPath& where, const TypeInfo* expected)>;
+  // Tells where an asset object came from; false for objects that are not assets.
+  using Locator = std::function<bool(const Object* asset, AssetPath& where)>;
+  static void SetResolver(Resolver r);
+  static void SetLocator(Locator l);
+  static Object* Resolve(const AssetPath& where, const TypeInfo* expected);
+  static bool Locate(const Object* asset, AssetPath& where);
+};
+
+class Template {
+ public:
+  // Parses and checks a template (one root) or scene (any number of roots). Null and one error
+  // line when malformed: bad JSON, unknown component types, duplicate or dangling ids, member
+  // values of the wrong type, nesting deeper than kMaxDepth.
+  static std::shared_ptr<const Template> Parse(std::string_view json, std::string_view name = "", bool scene = false);
+  static std::shared_ptr<const Template> FromJson(const Json& doc, std::string_view name = "", bool scene = false);
+  // A snapshot of a live tree; references leaving the tree stay references to the same objects.
+  static std::shared_ptr<const Template> Capture(const GameObject* root);
+  // Writes a live tree (or a scene's roots) in the file form: references leaving the tree become
+  // asset references where the locator knows the target, else null.
+  static std::string Write(const GameObject* root, NumberFormat format = NumberFormat::RoundTrip(), int indent = 2);
+  static std::string WriteScene(const Scene& scene, NumberFormat format = NumberFormat::RoundTrip(), int indent = 2);
+
+  const std::string& name() const { return name_; }
+  size_t rootCount() const { return roots_.size(); }
+  size_t objectCount() const { return nodes_.size(); }
+  size_t componentCount() const { return comps_.size(); }
+  const Json& json() const { return doc_; }
+
+  GameObject* Instantiate(Transform* parent = nullptr, bool worldPositionStays = false) const;
+  GameObject* Instantiate(const Vector3& position, const Quaternion& rotation, Transform* parent = nullptr) const;
+  // Builds every root into the scene being created (scene loading): all objects first, then the
+  // callbacks root by root. Names are kept.
+  std::vector<GameObject*> BuildRoots() const;
+
+  struct Node {
+    const Json* json;
+    int parent;
+    int id;
+    std::vector<int> comps;
+  };
+  struct Comp {
+    const TypeInfo* type;
+    const Json* data;
+    int id;
+    int node;
+  };
+  struct BuildOptions;
+  // The objects made, by document id (for Instantiate of a component).
+  struct Built {
+    std::vector<GameObject*> roots;
+    std::unordered_map<int, Object*> byId;
+  };
+  Built Build(const BuildOptions& opts) const;
+  int CapturedIdOf(const Object* o) const;
+
+  Template() = default;
+
+ private:
+  bool Index(std::string& error, bool scene, bool allowLive);
+  bool IndexObject(const Json& j, int parent, int depth, std::string& error);
+
+  std::string name_;
+  Json doc_;
+  std::vector<Node> nodes_;
+  std::vector<Comp> comps_;
+  std::vector<int> roots_;
+  std::unordered_map<int, int> objectIds_;  // id -> node
+  std::unordered_map<int, int> compIds_;    // id -> comp
+  bool allowLive_ = false;
+  bool hasWorldPose_ = false;
+  Vector3 worldPosition_;
+  Quaternion worldRotation_;
+  Vector3 worldScale_ = Vector3::one;
+  std::unordered_map<int, int> capturedIds_;  // instance id of the original -> document id
+};
+
+struct Template::BuildOptions {
+  Transform* parent = nullptr;
+  bool worldPositionStays = false;
+  bool hasPose = false;
+  Vector3 position;
+  Quaternion rotation;
+  bool cloneName = false;
+  bool allRoots = false;
+};
+
+}  // namespace rt

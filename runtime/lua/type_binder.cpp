@@ -1,0 +1,253 @@
+#include "runtime/lua/type_binder.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "runtime/engine/log.h"
+#include "runtime/lua/class_binder.h"
+#include "runtime/lua/lua_variant.h"
+
+namespace rt::lua {
+
+namespace {
+
+using detail::ClassInfo;
+
+// One registered method with the class its `self` must belong to (instance methods).
+struct Form {
+  const MethodInfo* method;
+  const ClassInfo* selfClass;
+};
+
+const ClassInfo* ClassOf(LuaState& s, const TypeInfo* t) {
+  return t && t->cppType() ? s.FindClass(std::type_index(*t->cppType())) : nullptr;
+}
+
+// `self` (stack index 1) as a pointer to `type`, bound as `cls`; null when it is not one of its
+// handles or its object is gone.
+void* SelfOf(lua_State* L, const ClassInfo* cls, const TypeInfo* type, std::shared_ptr<void>& keep) {
+  if (lua_isnil(L, 1) || !detail::IsHandleOf(L, 1, cls)) return nullptr;
+  if (cls->engineObject) {
+    Object* o = detail::ToObject(L, 1);
+    return o ? type->FromObject(o) : nullptr;
+  }
+  keep = detail::ToShared(L, 1, cls);
+  return keep.get();
+}
+
+// Runs the form of `forms` that fits the arguments best; -1 when none fits.
+int CallBest(lua_State* L, int argc, const std::vector<Form>& forms, bool isStatic, const std::string& fullName) {
+  const int first = isStatic ? 1 : 2;
+  const Form* fitting[8];
+  int n = 0;
+  const Form* chosen = nullptr;
+  for (const Form& f : forms) {
+    const MethodInfo& m = *f.method;
+    if (argc > int(m.params.size()) || argc < int(m.requiredArgs())) continue;
+    if (!isStatic && (lua_isnil(L, 1) || !detail::IsHandleOf(L, 1, f.selfClass))) continue;
+    bool ok = true;
+    for (int i = 0; i < argc && ok; ++i) ok = detail::FitsType(L, first + i, m.params[size_t(i)].type);
+    if (!ok) continue;
+    if (!chosen) chosen = &f;
+    if (n < 8) fitting[n++] = &f;
+  }
+  if (!chosen) return -1;
+  if (n > 1) {
+    // Several fit the binder's rules: rank them on the arguments as they are.
+    VariantList natural;
+    for (int i = 0; i < argc; ++i) natural.push_back(detail::ToVariant(L, first + i));
+    int best = std::numeric_limits<int>::min();
+    for (int k = 0; k < n; ++k) {
+      int score = fitting[k]->method->Match(std::span<const Variant>(natural.data(), natural.size()));
+      if (score > best) best = score, chosen = fitting[k];
+    }
+  }
+  const MethodInfo& m = *chosen->method;
+  // Converted to the parameter types already, so the method is invoked directly; defaults fill
+  // the missing tail as MethodInfo::Call would.
+  VariantList args;
+  args.reserve(m.params.size());
+  for (int i = 0; i < argc; ++i) args.push_back(detail::ToVariantAs(L, first + i, m.params[size_t(i)].type));
+  for (size_t i = size_t(argc); i < m.params.size(); ++i) args.push_back(m.params[i].defaultValue);
+  void* self = nullptr;
+  std::shared_ptr<void> keep;
+  if (!isStatic) {
+    self = SelfOf(L, chosen->selfClass, m.declaringType, keep);
+    if (!self) detail::RaiseDestroyed(L, fullName);
+  }
+  Variant result = m.invoke(self, std::span<const Variant>(args.data(), args.size()));
+  if (m.result == TypeRegistry::Void() && !m.isConstructor) return 0;
+  detail::PushVariant(L, result);
+  return 1;
+}
+
+void AddForms(LuaState& s, ClassInfo* cls, const std::string& name, bool isStatic, std::vector<Form> forms) {
+  if (forms.empty()) return;
+  detail::Overload o;
+  o.minArgs = std::numeric_limits<int>::max();
+  for (const Form& f : forms) {
+    o.minArgs = std::min(o.minArgs, int(f.method->requiredArgs()));
+    o.maxArgs = std::max(o.maxArgs, int(f.method->params.size()));
+  }
+  std::string full = cls->name + "." + name;
+  o.call = [forms = std::move(forms), isStatic, full](lua_State* L, int argc) {
+    return CallBest(L, argc, forms, isStatic, full);
+  };
+  detail::AddOverload(s.L(), cls, name, isStatic, std::move(o));
+}
+
+void BindMember(ClassInfo* cls, const MemberInfo& m) {
+  if (!m.get || !m.canRead || !m.getterPublic) return;
+  const bool writable = m.set && m.canWrite && m.setterPublic && !m.isConstant;
+  const MemberInfo* mp = &m;
+  detail::PropertyInfo p;
+  if (m.isStatic) {
+    p.get = [mp](lua_State* L, int) { detail::PushVariant(L, mp->Get(nullptr)); };
+    if (writable)
+      p.set = [mp](lua_State* L, int, int value) {
+        return detail::FitsType(L, value, mp->type) && mp->Set(nullptr, detail::ToVariantAs(L, value, mp->type));
+      };
+    cls->staticProps[m.name] = std::move(p);
+    return;
+  }
+  std::string full = cls->name + "." + m.name;
+  p.get = [mp, cls, full](lua_State* L, int) {
+    std::shared_ptr<void> keep;
+    void* self = SelfOf(L, cls, mp->declaringType, keep);
+    if (!self) detail::RaiseDestroyed(L, full);
+    detail::PushVariant(L, mp->Get(self));
+  };
+  if (writable)
+    p.set = [mp, cls, full](lua_State* L, int, int value) {
+      if (!detail::FitsType(L, value, mp->type)) return false;
+      std::shared_ptr<void> keep;
+      void* self = SelfOf(L, cls, mp->declaringType, keep);
+      if (!self) detail::RaiseDestroyed(L, full);
+      return mp->Set(self, detail::ToVariantAs(L, value, mp->type));
+    };
+  cls->props[m.name] = std::move(p);
+}
+
+void BindMethods(LuaState& s, ClassInfo* cls, const TypeInfo& type) {
+  std::vector<std::pair<std::string, bool>> done;
+  for (const MethodInfo& decl : type.methods()) {
+    if (!decl.isPublic || decl.isConstructor) continue;
+    std::pair<std::string, bool> key(decl.name, decl.isStatic);
+    if (std::find(done.begin(), done.end(), key) != done.end()) continue;
+    done.push_back(key);
+    // The base types' forms of the name stay callable next to this type's.
+    std::vector<Form> forms;
+    for (const MethodInfo* m : type.FindMethods(decl.name))
+      if (m->isPublic && !m->isConstructor && m->isStatic == decl.isStatic)
+        if (const ClassInfo* self = ClassOf(s, m->declaringType); self || m->isStatic) forms.push_back({m, self});
+    AddForms(s, cls, decl.name, decl.isStatic, std::move(forms));
+  }
+
+  std::vector<Form> ctors;
+  for (const MethodInfo* m : type.constructors())
+    if (m->isPublic) ctors.push_back({m, nullptr});
+  if (!ctors.empty()) {
+    AddForms(s, cls, "New", true, std::move(ctors));
+  } else if (!cls->engineObject && !type.Is(TypeFlags::Static) && !type.Is(TypeFlags::Abstract) && type.CanCreate()) {
+    detail::Overload o;
+    const TypeInfo* t = &type;
+    o.call = [t](lua_State* L, int) {
+      std::shared_ptr<void> p = t->NewInstance();
+      detail::PushVariant(L, t->valueKind() == VariantKind::Record ? Variant::FromRecord(p, t) : Variant::FromHost(p, t));
+      return 1;
+    };
+    detail::AddOverload(s.L(), cls, "New", true, std::move(o));
+  }
+
+  for (const MethodInfo* m : type.FindMethods("ToString")) {
+    if (m->isStatic || !m->isPublic || m->requiredArgs() != 0) continue;
+    const ClassInfo* self = ClassOf(s, m->declaringType);
+    if (!self) continue;
+    cls->toString = [m, self](lua_State* L, int) -> std::string {
+      std::shared_ptr<void> keep;
+      void* p = SelfOf(L, self, m->declaringType, keep);
+      if (!p) return "null";
+      Variant r;
+      std::string error;
+      if (!m->Call(p, {}, &r, &error)) throw std::runtime_error(error);
+      return r.ToString();
+    };
+    break;
+  }
+}
+
+bool BindEnum(LuaState& s, const TypeInfo& type, const std::string& name) {
+  lua_State* L = s.L();
+  detail::StackGuard g(L);
+  lua_createtable(L, 0, int(type.enumValues().size()));
+  for (const EnumValue& v : type.enumValues()) {
+    lua_pushinteger(L, lua_Integer(v.value));
+    lua_setfield(L, -2, v.name.c_str());
+  }
+  s.SetGlobalFromTop(name);
+  return true;
+}
+
+}  // namespace
+
+std::string ScriptName(const TypeInfo& type) {
+  const std::string& full = type.fullName();
+  return full.rfind("rt.", 0) == 0 ? full.substr(3) : full;
+}
+
+bool BindType(LuaState& state, const TypeInfo& type, std::string name) {
+  if (name.empty()) name = ScriptName(type);
+  if (type.Is(TypeFlags::Builtin) || type.Is(TypeFlags::List) || type.Is(TypeFlags::Array) || !type.declared() ||
+      !type.cppType()) {
+    Debug::LogError(fmt::format("BindType: '{}' is not a declared class or enum", type.fullName()));
+    return false;
+  }
+  if (type.Is(TypeFlags::Enum)) return BindEnum(state, type, name);
+  if (type.Is(TypeFlags::Interface)) {
+    Debug::LogError(fmt::format("BindType: interface '{}' is not bound (its implementers are)", type.fullName()));
+    return false;
+  }
+  if (ClassOf(state, &type)) return true;
+  if (state.FindClass(name)) {
+    Debug::LogError(fmt::format("BindType: the name '{}' is taken by another class", name));
+    return false;
+  }
+  const TypeInfo* base = type.base() && type.base()->declared() ? type.base() : nullptr;
+  if (base && !BindType(state, *base)) return false;
+
+  const bool engine = type.Is(TypeFlags::EngineObject);
+  ClassInfo* cls = state.AddClass(name, std::type_index(*type.cppType()), engine);
+  cls->reflected = &type;
+  if (base) {
+    const TypeInfo* self = &type;
+    std::function<void*(void*)> toBase;
+    if (!engine) toBase = [self, base](void* p) { return self->CastTo(p, base); };
+    detail::SetBase(state.L(), cls, ClassOf(state, base), std::move(toBase));
+  }
+  for (const MemberInfo& m : type.members()) BindMember(cls, m);
+  BindMethods(state, cls, type);
+  return true;
+}
+
+bool BindTypeByName(LuaState& state, std::string_view name) {
+  const TypeInfo* t = TypeRegistry::Find(name);
+  if (!t) {
+    Debug::LogError(fmt::format("BindTypeByName: no type named '{}' is registered", name));
+    return false;
+  }
+  return BindType(state, *t);
+}
+
+int BindAllTypes(LuaState& state, const std::function<bool(const TypeInfo&)>& filter) {
+  int n = 0;
+  for (const TypeInfo* t : TypeRegistry::All()) {
+    if (t->Is(TypeFlags::Interface) || (filter && !filter(*t))) continue;
+    n += BindType(state, *t) ? 1 : 0;
+  }
+  return n;
+}
+
+}  // namespace rt::lua

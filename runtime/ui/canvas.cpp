@@ -1,0 +1,331 @@
+#include "runtime/ui/canvas.h"
+
+#include <algorithm>
+
+#include <cmath>
+
+#include "runtime/engine/engine.h"
+#include "runtime/engine/game_object.h"
+#include "runtime/render/texture.h"  // before the camera: its target texture type
+#include "runtime/render/camera.h"
+#include "runtime/render/screen.h"
+#include "runtime/ui/canvas_renderer.h"
+#include "runtime/engine/statics.h"
+#include "runtime/render/texture.h"
+
+namespace rt {
+namespace {
+
+// Canvases follow the screen before input is handled and again before anything is drawn.
+const bool kHooked = [] {
+  Engine::AddHook(Engine::Phase::FrameStart, [] { Canvas::ForceUpdateCanvases(); });
+  Engine::AddHook(Engine::Phase::Render, [] {
+    Canvas::ForceUpdateCanvases();
+    LayoutRebuilder::RebuildPending();
+  });
+  return true;
+}();
+
+std::vector<Canvas*>& Enabled() {
+  static std::vector<Canvas*> v;
+  return v;
+}
+// Objects vanish without callbacks in a reset.
+RT_STATIC_RESET_ORDERED(EnabledCanvases, -90, { Enabled().clear(); });
+
+Canvas* ParentCanvas(const Component* c) {
+  Transform* p = c->transform()->parent();
+  return p ? p->gameObject()->GetComponentInParent<Canvas>() : nullptr;
+}
+
+}  // namespace
+
+// ---- canvas ----
+
+void Canvas::Awake() {
+  CanvasRenderer::EnsureRegistered();
+  if (!GetComponent<RectTransform>()) gameObject()->AddComponent<RectTransform>();
+}
+
+bool Canvas::isRootCanvas() const { return ParentCanvas(this) == nullptr; }
+
+Canvas* Canvas::rootCanvas() const {
+  const Canvas* c = this;
+  while (Canvas* p = ParentCanvas(c)) c = p;
+  return const_cast<Canvas*>(c);
+}
+
+int Canvas::sortingOrder() const {
+  if (isRootCanvas() || overrideSorting_) return sortingOrder_;
+  return ParentCanvas(this)->sortingOrder();
+}
+
+int Canvas::sortingLayerID() const {
+  if (isRootCanvas() || overrideSorting_) return sortingLayerID_;
+  return ParentCanvas(this)->sortingLayerID();
+}
+
+float Canvas::scaleFactor() const { return isRootCanvas() ? scaleFactor_ : rootCanvas()->scaleFactor(); }
+
+Camera* Canvas::eventCamera() const {
+  const Canvas* root = rootCanvas();
+  if (root->renderMode_ == RenderMode::ScreenSpaceOverlay) return nullptr;
+  if (root->renderMode_ == RenderMode::ScreenSpaceCamera) return root->worldCamera_.get();
+  return root->worldCamera_ ? root->worldCamera_.get() : Camera::main();
+}
+
+Rect Canvas::pixelRect() const {
+  const Canvas* root = rootCanvas();
+  if (root->renderMode_ != RenderMode::ScreenSpaceOverlay && root->worldCamera_) return root->worldCamera_->pixelRect();
+  return Rect(0, 0, float(Screen::width()), float(Screen::height()));
+}
+
+void Canvas::UpdateRoot() {
+  if (!isRootCanvas() || renderMode_ == RenderMode::WorldSpace || !gameObject()->activeInHierarchy()) return;
+  RectTransform* rt = GetComponent<RectTransform>();
+  if (!rt) return;
+  if (auto* scaler = GetComponent<CanvasScaler>(); scaler && scaler->isActiveAndEnabled()) {
+    scaleFactor_ = scaler->ComputeScaleFactor();
+    referencePixelsPerUnit_ = scaler->referencePixelsPerUnit;
+  }
+  Rect px = pixelRect();
+  Transform* t = transform();
+  rt->SetAnchorMin(Vector2::zero);
+  rt->SetAnchorMax(Vector2::zero);
+  rt->SetPivot({0.5f, 0.5f});
+  rt->SetSizeDelta(Vector2(px.width, px.height) / scaleFactor_);
+  Camera* cam = renderMode_ == RenderMode::ScreenSpaceCamera ? worldCamera_.get() : nullptr;
+  if (!cam) {
+    t->SetPositionAndRotation({px.x + px.width / 2, px.y + px.height / 2, 0}, Quaternion::identity);
+    t->SetLocalScale({scaleFactor_, scaleFactor_, scaleFactor_});
+    return;
+  }
+  Transform* ct = cam->transform();
+  float viewHeight = cam->orthographic() ? 2 * cam->orthographicSize()
+                                         : 2 * planeDistance_ * std::tan(cam->fieldOfView() * 0.5f * Mathf::Deg2Rad);
+  float unitsPerPixel = px.height > 0 ? viewHeight / px.height : 1;
+  // Centre of the camera's pixel rectangle, planeDistance in front of it.
+  Vector3 centre = cam->ScreenToWorldPoint({px.x + px.width / 2, px.y + px.height / 2, planeDistance_});
+  t->SetPositionAndRotation(centre, ct->rotation());
+  float s = unitsPerPixel * scaleFactor_;
+  t->SetLocalScale({s, s, s});
+}
+
+void Canvas::OnEnable() {
+  Enabled().push_back(this);
+  UpdateRoot();
+}
+
+void Canvas::OnDisable() {
+  auto& v = Enabled();
+  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+}
+
+const std::vector<Canvas*>& Canvas::enabledCanvases() { return Enabled(); }
+
+void Canvas::ForceUpdateCanvases() {
+  auto& v = Enabled();
+  if (v.empty()) return;
+  // UpdateRoot may enable or disable canvases: walk a copy.
+  std::vector<Canvas*> copy = v;
+  for (Canvas* c : copy)
+    if (rt::IsAlive(c) && c->isActiveAndEnabled()) c->UpdateRoot();
+}
+
+float CanvasScaler::ComputeScaleFactor() const {
+  float w = float(Screen::width()), h = float(Screen::height());
+  switch (uiScaleMode) {
+    case ScaleMode::ConstantPixelSize:
+      return scaleFactor;
+    case ScaleMode::ConstantPhysicalSize:
+      return Screen::dpi() > 0 ? Screen::dpi() / 96.0f : 1;
+    case ScaleMode::ScaleWithScreenSize:
+      break;
+  }
+  if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || w <= 0 || h <= 0) return 1;
+  float rx = w / referenceResolution.x, ry = h / referenceResolution.y;
+  switch (screenMatchMode) {
+    case ScreenMatchMode::Expand:
+      return std::min(rx, ry);
+    case ScreenMatchMode::Shrink:
+      return std::max(rx, ry);
+    case ScreenMatchMode::MatchWidthOrHeight:
+      break;
+  }
+  // Blend in log space so that matching halfway between a doubled width and a halved height is 1.
+  float lw = std::log2(rx), lh = std::log2(ry);
+  return std::pow(2.0f, Mathf::Lerp(lw, lh, matchWidthOrHeight));
+}
+
+// ---- graphics ----
+
+void Graphic::OnPopulateMesh(VertexHelper& vh) const {
+  vh.Clear();
+  if (RectTransform* r = rectTransform()) vh.AddQuad(r->rect(), Rect(0, 0, 1, 1), color_);
+}
+
+void Graphic::SetColor(Color c) {
+  if (c == color_) return;
+  color_ = c;
+  SetVerticesDirty();
+}
+
+Canvas* Graphic::canvas() const { return GetComponentInParent<Canvas>(); }
+
+void Graphic::SetAllDirty() {
+  verticesDirty = materialDirty = true;
+  SetLayoutDirty();
+}
+
+void Graphic::SetLayoutDirty() {
+  if (RectTransform* r = rectTransform()) LayoutRebuilder::MarkLayoutForRebuild(r);
+}
+
+int Graphic::depth() const {
+  Canvas* c = canvas();
+  if (!c || !c->isActiveAndEnabled() || !isActiveAndEnabled()) return -1;
+  int index = 0, found = -1;
+  // Pre-order over the root canvas: later in the hierarchy draws on top.
+  std::vector<Transform*> stack{c->rootCanvas()->transform()};
+  while (!stack.empty() && found < 0) {
+    Transform* t = stack.back();
+    stack.pop_back();
+    if (!t->gameObject()->activeInHierarchy()) continue;
+    for (Component* comp : t->gameObject()->components())
+      if (auto* g = dynamic_cast<Graphic*>(comp); g && g->IsAlive() && g->isActiveAndEnabled()) {
+        if (g == this) found = index;
+        ++index;
+      }
+    const auto& kids = t->children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
+  }
+  return found;
+}
+
+bool Graphic::Raycast(Vector2 sp, const Camera* cam) const {
+  if (!isActiveAndEnabled()) return false;
+  bool ignoreParentGroups = false;
+  for (Transform* t = transform(); t;) {
+    bool keepGoing = true;
+    for (Component* c : t->gameObject()->components()) {
+      if (!c->IsAlive()) continue;
+      if (auto* cv = dynamic_cast<Canvas*>(c); cv && cv->overrideSorting()) keepGoing = false;
+      auto* filter = dynamic_cast<ICanvasRaycastFilter*>(c);
+      if (!filter || !c->isActiveAndEnabled()) continue;
+      bool valid = true;
+      if (auto* group = dynamic_cast<CanvasGroup*>(c)) {
+        if (!ignoreParentGroups) {
+          ignoreParentGroups = group->ignoreParentGroups();
+          valid = filter->IsRaycastLocationValid(sp, cam);
+        }
+      } else {
+        valid = filter->IsRaycastLocationValid(sp, cam);
+      }
+      if (!valid) return false;
+    }
+    t = keepGoing ? t->parent() : nullptr;
+  }
+  return true;
+}
+
+float Graphic::inheritedAlpha() const {
+  float a = color_.a;
+  for (Transform* t = transform(); t; t = t->parent()) {
+    auto* g = t->gameObject()->GetComponent<CanvasGroup>();
+    if (g && g->isActiveAndEnabled()) {
+      a *= g->alpha();
+      if (g->ignoreParentGroups()) break;
+    }
+  }
+  return a;
+}
+
+int MaskableGraphic::stencilDepth() const {
+  if (!maskable_) return 0;
+  int d = 0;
+  for (Transform* t = transform()->parent(); t; t = t->parent()) {
+    auto* m = t->gameObject()->GetComponent<Mask>();
+    if (m && m->isActiveAndEnabled()) ++d;
+    if (auto* c = t->gameObject()->GetComponent<Canvas>(); c && c->overrideSorting()) break;
+  }
+  return d;
+}
+
+void Image::SetSprite(Sprite* s) {
+  if (sprite_.get() == s) return;
+  sprite_ = s;
+  SetAllDirty();
+}
+
+void Image::SetOverrideSprite(Sprite* s) {
+  if (overrideSprite_.get() == s) return;
+  overrideSprite_ = s;
+  SetAllDirty();
+}
+
+float Image::pixelsPerUnit() const {
+  float spritePpu = sprite_ ? sprite_->pixelsPerUnit() : 100;
+  Canvas* c = canvas();
+  float ref = c ? c->referencePixelsPerUnit() : 100;
+  return ref > 0 ? spritePpu / ref : spritePpu / 100;
+}
+
+float Image::preferredWidth() const {
+  Sprite* s = overrideSprite();
+  return s ? s->rect().width / pixelsPerUnit() : 0;
+}
+
+float Image::preferredHeight() const {
+  Sprite* s = overrideSprite();
+  return s ? s->rect().height / pixelsPerUnit() : 0;
+}
+
+void RawImage::SetTexture(Texture* t) {
+  if (texture_.get() == t) return;
+  texture_ = t;
+  SetAllDirty();
+}
+
+Font* Text::font() const { return font_ ? font_.get() : Font::GetDefault(); }
+
+void Text::SetText(std::string_view t) {
+  if (t == text_) return;
+  text_ = std::string(t);
+  SetAllDirty();
+}
+
+float Text::preferredWidth() const {
+  // The widest explicit line.
+  float widest = 0;
+  size_t start = 0;
+  while (start <= text_.size()) {
+    size_t end = text_.find('\n', start);
+    std::string_view line(text_.data() + start, (end == std::string::npos ? text_.size() : end) - start);
+    widest = std::max(widest, TextMetrics::PreferredWidth(font(), fontSize_, fontStyle_, line));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return widest;
+}
+
+float Text::preferredHeight() const {
+  int lines = 1;
+  RectTransform* r = rectTransform();
+  if (hOverflow_ == HorizontalWrapMode::Wrap && r)
+    lines = TextMetrics::LineCount(font(), fontSize_, fontStyle_, text_, r->rect().width);
+  else
+    lines = 1 + int(std::count(text_.begin(), text_.end(), '\n'));
+  return TextMetrics::PreferredHeight(font(), fontSize_, lines, lineSpacing_);
+}
+
+bool Mask::IsRaycastLocationValid(Vector2 sp, const Camera* cam) const {
+  if (!isActiveAndEnabled()) return true;
+  return RectTransformUtility::RectangleContainsScreenPoint(rectTransform(), sp, cam);
+}
+
+bool RectMask2D::IsRaycastLocationValid(Vector2 sp, const Camera* cam) const {
+  if (!isActiveAndEnabled()) return true;
+  return RectTransformUtility::RectangleContainsScreenPoint(rectTransform(), sp, cam);
+}
+
+}  // namespace rt

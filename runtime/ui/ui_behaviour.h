@@ -1,0 +1,17 @@
+#pragma once
+// Base of every UI component: a script behaviour (so derived widgets can use the per-frame
+// callbacks and routines) that hears about its rectangle's changes.
+#include "runtime/engine/component.h"
+#include "runtime/ui/rect_transform.h"
+
+namespace rt {
+
+class UIBehaviour : public MonoBehaviour, public RectTransformListener {
+ public:
+  // The object's rectangle; null on an object without one.
+  RectTransform* rectTransform() const;
+  void OnRectTransformDimensionsChange() override {}
+  bool IsActive() const { return isActiveAndEnabled(); }
+};
+
+}  // namespace rt

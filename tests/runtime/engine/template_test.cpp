@@ -1,0 +1,376 @@
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "runtime/engine/template.h"
+#include "tests/runtime/engine/engine_fixture.h"
+
+using namespace enginetest;
+using ::testing::ElementsAre;
+
+namespace tpltest {
+
+// An asset-like engine object living in some bundle.
+class Icon : public rt::Object {
+ public:
+  int pixels = 0;
+};
+
+class Link : public rt::MonoBehaviour {
+ public:
+  int value = 0;
+  rt::Ref<Link> other;
+  rt::Ref<rt::GameObject> owner;
+  rt::Ref<rt::Transform> child;
+  rt::Ref<Icon> icon;
+  std::vector<rt::Ref<Link>> all;
+  // What the callbacks saw.
+  void Awake() override {
+    Record(name() + ".Awake value=" + std::to_string(value) + " other=" + (other ? other->name() : "none"));
+  }
+  void OnEnable() override { Record(name() + ".OnEnable"); }
+};
+
+// Instantiates another template from inside its creation callback.
+class Spawner : public rt::MonoBehaviour {
+ public:
+  static std::shared_ptr<const rt::Template> inner;
+  void Awake() override {
+    Record(name() + ".Awake");
+    if (inner) inner->Instantiate(transform());
+  }
+};
+std::shared_ptr<const rt::Template> Spawner::inner;
+
+}  // namespace tpltest
+
+RT_TYPE(tpltest::Icon, rt::Object) { t.Field("pixels", &tpltest::Icon::pixels); }
+RT_TYPE(tpltest::Link, rt::MonoBehaviour) {
+  using tpltest::Link;
+  t.Field("value", &Link::value);
+  t.Field("other", &Link::other);
+  t.Field("owner", &Link::owner);
+  t.Field("child", &Link::child);
+  t.Field("icon", &Link::icon);
+  t.Field("all", &Link::all);
+}
+RT_TYPE(tpltest::Spawner, rt::MonoBehaviour) {}
+
+namespace {
+
+using tpltest::Icon;
+using tpltest::Link;
+
+// Three nested objects whose links point at each other and at an icon in the "ui" bundle.
+const char* kTree = R"({"objects": [{
+  "name": "Root", "id": 1,
+  "components": [
+    {"type": "Transform", "id": 2, "data": {"localPosition": {"x": 1, "y": 2, "z": 3}}},
+    {"type": "Link", "id": 3, "data": {"value": 10, "other": {"ref": 13}, "owner": {"ref": 11}, "child": {"ref": 12},
+                                       "icon": {"bundle": "ui", "path": "Assets/RawResources/ui/icon.png"},
+                                       "all": [{"ref": 3}, {"ref": 8}, {"ref": 13}]}}],
+  "children": [{
+    "name": "Mid", "id": 6, "tag": "Player", "layer": 8,
+    "components": [{"type": "Link", "id": 8, "data": {"value": 20, "other": {"ref": 3}}}],
+    "children": [{
+      "name": "Leaf", "id": 11,
+      "components": [{"type": "Transform", "id": 12}, {"type": "Link", "id": 13, "data": {"value": 30, "other": {"ref": 8}}}]
+    }]
+  }]
+}]})";
+
+class TemplateTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    icon = rt::Object::New<Icon>();
+    icon->SetName("icon");
+    rt::TemplateAssets::SetResolver([this](const rt::AssetPath& where, const rt::TypeInfo*) -> rt::Object* {
+      return where.bundle == "ui" && where.path == "Assets/RawResources/ui/icon.png" ? icon : nullptr;
+    });
+    rt::TemplateAssets::SetLocator([this](const rt::Object* o, rt::AssetPath& where) {
+      if (o != icon) return false;
+      where = {"ui", "Assets/RawResources/ui/icon.png"};
+      return true;
+    });
+  }
+  void TearDown() override {
+    rt::TemplateAssets::SetResolver(nullptr);
+    rt::TemplateAssets::SetLocator(nullptr);
+    tpltest::Spawner::inner.reset();
+    EngineTest::TearDown();
+  }
+  // The three links of a copy, root first.
+  static std::vector<Link*> Links(rt::GameObject* root) { return root->GetComponentsInChildren<Link>(true); }
+
+  Icon* icon = nullptr;
+};
+
+void ExpectLinkedWithin(rt::GameObject* root, Icon* icon) {
+  auto links = root->GetComponentsInChildren<Link>(true);
+  ASSERT_EQ(links.size(), 3u);
+  Link *r = links[0], *m = links[1], *l = links[2];
+  EXPECT_EQ(r->other.get(), l);
+  EXPECT_EQ(m->other.get(), r);
+  EXPECT_EQ(l->other.get(), m);
+  EXPECT_EQ(r->owner.get(), l->gameObject());
+  EXPECT_EQ(r->child.get(), l->transform());
+  EXPECT_EQ(r->icon.get(), icon);
+  ASSERT_EQ(r->all.size(), 3u);
+  EXPECT_EQ(r->all[0].get(), r);
+  EXPECT_EQ(r->all[1].get(), m);
+  EXPECT_EQ(r->all[2].get(), l);
+  EXPECT_EQ(m->gameObject()->tag(), "Player");
+  EXPECT_EQ(m->gameObject()->layer(), 8);
+}
+
+TEST_F(TemplateTest, InstantiatedCopiesReferenceIntoThemselvesAndKeepOutsideReferences) {
+  auto tpl = rt::Template::Parse(kTree, "tree");
+  ASSERT_NE(tpl, nullptr);
+  EXPECT_EQ(tpl->objectCount(), 3u);
+  rt::GameObject* a = tpl->Instantiate();
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->name(), "Root(Clone)");
+  EXPECT_EQ(a->transform()->Find("Mid/Leaf")->name(), "Leaf");  // only the root is renamed
+  ExpectLinkedWithin(a, icon);
+  EXPECT_EQ(a->transform()->position(), rt::Vector3(1, 2, 3));
+
+  // A live copy of the copy: internal references remapped, the asset and an outside object kept.
+  auto* outside = rt::GameObject::Create("outside")->AddComponent<Link>();
+  Links(a)[1]->other = outside;
+  rt::GameObject* b = rt::Object::Instantiate(a);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->name(), "Root(Clone)(Clone)");
+  auto lb = Links(b);
+  ASSERT_EQ(lb.size(), 3u);
+  EXPECT_EQ(lb[0]->other.get(), lb[2]);
+  EXPECT_EQ(lb[2]->other.get(), lb[1]);
+  EXPECT_EQ(lb[1]->other.get(), outside);
+  EXPECT_EQ(lb[0]->icon.get(), icon);
+  for (Link* x : lb) EXPECT_EQ(x->gameObject()->transform()->root(), b->transform());
+  // The copies are independent.
+  lb[0]->value = 99;
+  lb[0]->all.clear();
+  b->transform()->Find("Mid")->gameObject()->SetTag("Changed");
+  EXPECT_EQ(Links(a)[0]->value, 10);
+  EXPECT_EQ(Links(a)[0]->all.size(), 3u);
+  EXPECT_EQ(a->transform()->Find("Mid")->gameObject()->tag(), "Player");
+  // A second copy from the same template is as the first was.
+  rt::GameObject* c = tpl->Instantiate();
+  ExpectLinkedWithin(c, icon);
+  EXPECT_NE(Links(c)[0], Links(a)[0]);
+}
+
+TEST_F(TemplateTest, CallbacksRunInPreOrderAfterTheWholeCopyExistsAndBeforeTheCloneName) {
+  auto tpl = rt::Template::Parse(kTree, "tree");
+  rt::GameObject* copy = tpl->Instantiate();
+  // Each creation callback sees its fields set and its reference targets already there.
+  EXPECT_THAT(Take(), ElementsAre("Root.Awake value=10 other=Leaf", "Root.OnEnable", "Mid.Awake value=20 other=Root",
+                                  "Mid.OnEnable", "Leaf.Awake value=30 other=Mid", "Leaf.OnEnable"));
+  Frames(1);
+  (void)copy;
+  // A live original works the same: the copy's callbacks see the original's name.
+  rt::Object::Instantiate(copy);
+  EXPECT_EQ(Take().front(), "Root(Clone).Awake value=10 other=Leaf");
+
+  // Nested: a creation callback that instantiates runs the inner copy's callbacks inside its own.
+  tpltest::Spawner::inner = rt::Template::Parse(R"({"objects":[{"name":"Inner","components":[{"type":"Link"}]}]})");
+  auto outer = rt::Template::Parse(
+      R"({"objects":[{"name":"Outer","components":[{"type":"Spawner"},{"type":"Link"}],
+                      "children":[{"name":"Kid","components":[{"type":"Link"}]}]}]})");
+  rt::GameObject* o = outer->Instantiate();
+  EXPECT_THAT(Take(), ElementsAre("Outer.Awake", "Inner.Awake value=0 other=none", "Inner.OnEnable",
+                                  "Outer.Awake value=0 other=none", "Outer.OnEnable", "Kid.Awake value=0 other=none",
+                                  "Kid.OnEnable"));
+  EXPECT_EQ(o->transform()->GetChild(1)->name(), "Inner(Clone)");
+}
+
+TEST_F(TemplateTest, InactiveRootOrParentDefersCreationCallbacks) {
+  auto tpl = rt::Template::Parse(R"({"objects":[{"name":"Off","active":false,"components":[{"type":"Link","data":{"value":5}}]}]})");
+  rt::GameObject* off = tpl->Instantiate();
+  EXPECT_EQ(off->name(), "Off(Clone)");
+  EXPECT_FALSE(off->activeSelf());
+  EXPECT_TRUE(Take().empty());
+  off->SetActive(true);
+  EXPECT_THAT(Take(), ElementsAre("Off(Clone).Awake value=5 other=none", "Off(Clone).OnEnable"));
+
+  auto* parent = rt::GameObject::Create("P");
+  parent->SetActive(false);
+  auto on = rt::Template::Parse(R"({"objects":[{"name":"On","components":[{"type":"Link"}]}]})");
+  rt::GameObject* child = on->Instantiate(parent->transform());
+  EXPECT_TRUE(child->activeSelf());
+  EXPECT_FALSE(child->activeInHierarchy());
+  EXPECT_TRUE(Take().empty());
+  parent->SetActive(true);
+  EXPECT_EQ(Take().size(), 2u);
+}
+
+TEST_F(TemplateTest, ParentAndPoseForms) {
+  auto tpl = rt::Template::Parse(kTree, "tree");
+  auto* parent = rt::GameObject::Create("P");
+  parent->transform()->SetPosition({10, 0, 0});
+  rt::GameObject* local = tpl->Instantiate(parent->transform());
+  EXPECT_EQ(local->transform()->parent(), parent->transform());
+  EXPECT_EQ(local->transform()->localPosition(), rt::Vector3(1, 2, 3));
+  rt::GameObject* world = tpl->Instantiate(parent->transform(), true);
+  EXPECT_EQ(world->transform()->position(), rt::Vector3(1, 2, 3));
+  rt::Quaternion q = rt::Quaternion::Euler(0, 90, 0);
+  rt::GameObject* placed = tpl->Instantiate(rt::Vector3(0, 5, 0), q);
+  EXPECT_EQ(placed->transform()->position(), rt::Vector3(0, 5, 0));
+  EXPECT_NEAR(rt::Quaternion::Angle(placed->transform()->rotation(), q), 0, 1e-3);
+  // A live original under a parent: the copy at the root keeps its world pose.
+  rt::GameObject* again = rt::Object::Instantiate(local);
+  EXPECT_EQ(again->transform()->parent(), nullptr);
+  EXPECT_EQ(again->transform()->position(), rt::Vector3(11, 2, 3));
+  // A component original returns the copy's matching component.
+  Link* mid = Links(local)[1];
+  Link* midCopy = rt::Object::Instantiate(mid);
+  ASSERT_NE(midCopy, nullptr);
+  EXPECT_NE(midCopy, mid);
+  EXPECT_EQ(midCopy->gameObject()->name(), "Mid(Clone)");
+  EXPECT_EQ(midCopy->value, 20);
+  EXPECT_EQ(midCopy->other.get(), mid->other.get());  // its target was outside the copied tree
+  // Other engine objects copy member by member.
+  icon->pixels = 64;
+  Icon* iconCopy = rt::Object::Instantiate(icon);
+  ASSERT_NE(iconCopy, nullptr);
+  EXPECT_EQ(iconCopy->pixels, 64);
+  EXPECT_EQ(iconCopy->name(), "icon(Clone)");
+}
+
+TEST_F(TemplateTest, WrittenTreesReadBackWithAssetReferences) {
+  auto tpl = rt::Template::Parse(kTree, "tree");
+  rt::GameObject* a = tpl->Instantiate();
+  std::string text = rt::Template::Write(a);
+  EXPECT_THAT(text, ::testing::HasSubstr(R"("bundle": "ui")"));
+  auto back = rt::Template::Parse(text, "written");
+  ASSERT_NE(back, nullptr) << text;
+  rt::GameObject* b = back->Instantiate();
+  ExpectLinkedWithin(b, icon);
+  EXPECT_EQ(b->name(), "Root(Clone)(Clone)");
+  // Written again, the same text (stable ids and order).
+  b->SetName(a->name());
+  EXPECT_EQ(rt::Template::Write(b), text);
+}
+
+TEST_F(TemplateTest, MalformedTemplatesAreRefusedWithOneErrorLine) {
+  struct Row {
+    const char* json;
+    const char* error;
+  };
+  const std::vector<Row> rows = {
+      {"{", "parse error"},
+      {"[]", "not a JSON object"},
+      {R"({"roots": []})", "no \"objects\" array"},
+      {R"({"objects": [{}, {}]})", "exactly one root"},
+      {R"({"objects": [{"name": 5}]})", "\"name\" must be a string"},
+      {R"({"objects": [{"layer": 40}]})", "layer out of range"},
+      {R"({"objects": [{"components": [{"type": "Nope"}]}]})", "unknown component type 'Nope'"},
+      {R"({"objects": [{"components": [{"type": "MonoBehaviour"}]}]})", "cannot be created"},
+      {R"({"objects": [{"components": [{"type": "Transform"}, {"type": "Transform"}]}]})", "two transforms"},
+      {R"({"objects": [{"id": 1, "components": [{"type": "Link", "id": 1}]}]})", "id 1 is out of range or used twice"},
+      {R"({"objects": [{"components": [{"type": "Link", "data": {"other": {"ref": 9}}}]}]})", "Link.other: ref 9 names nothing"},
+      {R"({"objects": [{"id": 1, "components": [{"type": "Link", "data": {"other": {"ref": 1}}}]}]})",
+       "ref 1 is a game object, not a Link"},
+      {R"({"objects": [{"components": [{"type": "Link", "data": {"value": "x"}}]}]})", "Link.value: expected an integer"},
+      {R"({"objects": [{"components": [{"type": "Link", "data": {"icon": {"$live": [1, 1]}}}]}]})", "needs \"ref\""},
+      {R"({"objects": [{"components": [{"type": "Transform", "data": {"localScale": [1]}}]}]})", "Transform.localScale: expected an object"},
+  };
+  for (const auto& r : rows) {
+    std::vector<std::string> lines;
+    int token = rt::LogEvents::AddGameThread([&](const std::string& m, const std::string&, rt::LogType) { lines.push_back(m); });
+    EXPECT_EQ(rt::Template::Parse(r.json, "bad"), nullptr) << r.json;
+    rt::LogEvents::Remove(token);
+    ASSERT_EQ(lines.size(), 1u) << r.json;
+    EXPECT_THAT(lines[0], ::testing::HasSubstr(r.error)) << r.json;
+  }
+  std::string deep = R"({"objects":[)";
+  for (int i = 0; i < 100; ++i) deep += R"({"children":[)";
+  for (int i = 0; i < 100; ++i) deep += "]}";
+  deep += "]}";
+  ErrorCounter errors;
+  EXPECT_EQ(rt::Template::Parse(deep), nullptr);
+  EXPECT_EQ(errors.errors, 1);
+  EXPECT_EQ(rt::ObjectDB::liveCount(), 1u);  // the icon only: nothing half-built
+}
+
+// ---- scenes as data ----
+
+class DataSceneTest : public TemplateTest {
+ protected:
+  void SetUp() override {
+    TemplateTest::SetUp();
+    dir = std::filesystem::temp_directory_path() / ("rt_scenes_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "Scenes");
+    oldPackage = rt::Application::packagePath();
+    rt::Application::SetPackagePath(dir.string());
+  }
+  void TearDown() override {
+    rt::Application::SetPackagePath(oldPackage);
+    for (int t : finders) rt::SceneSources::Remove(t);
+    std::filesystem::remove_all(dir);
+    TemplateTest::TearDown();
+  }
+  void WriteScene(const std::string& name, const std::string& json) {
+    std::ofstream(dir / "Scenes" / (name + ".json")) << json;
+  }
+  std::filesystem::path dir;
+  std::string oldPackage;
+  std::vector<int> finders;
+};
+
+TEST_F(DataSceneTest, PackageAndBundleScenesLoadTheirRootsAndAClosedBundleIsRefused) {
+  WriteScene("Lobby", R"({"objects":[{"name":"A","components":[{"type":"Link","data":{"value":1}}]},
+                                      {"name":"B","components":[{"type":"Link","data":{"other":{"ref":7}}}],
+                                       "children":[{"name":"C","components":[{"type":"Link","id":7}]}]}]})");
+  EXPECT_TRUE(rt::SceneManager::HasScene("Lobby"));
+  rt::SceneManager::LoadScene("Lobby");
+  Frames(1);
+  rt::Scene s = rt::SceneManager::GetActiveScene();
+  EXPECT_EQ(s.name(), "Lobby");
+  auto roots = s.GetRootGameObjects();
+  ASSERT_EQ(roots.size(), 2u);
+  EXPECT_EQ(roots[0]->name(), "A");  // scene objects keep their names
+  EXPECT_EQ(roots[1]->GetComponent<Link>()->other.get(), roots[1]->transform()->GetChild(0)->gameObject()->GetComponent<Link>());
+  std::vector<std::string> ev = Take();
+  ASSERT_FALSE(ev.empty());
+  EXPECT_EQ(ev.front(), "A.Awake value=1 other=none");
+
+  bool open = false;
+  finders.push_back(rt::SceneSources::Register([&](std::string_view name) {
+    rt::SceneSource src;
+    if (name != "Arena") return src;
+    src.bundle = "scene/arena";
+    src.status = open ? rt::SceneSource::Status::Found : rt::SceneSource::Status::BundleNotLoaded;
+    if (open) src.json = R"({"objects":[{"name":"Floor"}]})";
+    return src;
+  }));
+  {
+    std::vector<std::string> lines;
+    int token = rt::LogEvents::AddGameThread([&](const std::string& m, const std::string&, rt::LogType) { lines.push_back(m); });
+    EXPECT_EQ(rt::SceneManager::LoadSceneAsync("Arena"), nullptr);
+    rt::LogEvents::Remove(token);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0], ::testing::HasSubstr("bundle 'scene/arena' is not loaded"));
+  }
+  open = true;
+  auto op = rt::SceneManager::LoadSceneAsync("Arena", rt::LoadSceneMode::Additive);
+  ASSERT_NE(op, nullptr);
+  Frames(1);
+  EXPECT_TRUE(op->isDone());
+  EXPECT_EQ(rt::SceneManager::GetSceneByName("Arena").GetRootGameObjects().at(0)->name(), "Floor");
+}
+
+TEST_F(DataSceneTest, BadSceneFilesAndNamesAreRefused) {
+  WriteScene("Broken", R"({"objects":[{"components":[{"type":"Ghost"}]}]})");
+  ErrorCounter errors;
+  EXPECT_EQ(rt::SceneManager::LoadSceneAsync("Broken"), nullptr);
+  EXPECT_EQ(rt::SceneManager::LoadSceneAsync("../Scenes/Broken"), nullptr);  // read by its base name only
+  EXPECT_EQ(rt::SceneManager::LoadSceneAsync(".."), nullptr);
+  EXPECT_EQ(errors.errors, 3);
+  EXPECT_FALSE(rt::SceneManager::HasScene("Missing"));
+}
+
+}  // namespace
