@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "characters/body/character_physics_settings.h"
 #include "characters/body/player_physicial_animation.h"
 #include "characters/body/player_physics_misc.h"
 #include "characters/body/player_root_script.h"
@@ -15,10 +16,12 @@
 #include "combat/effects/line_renderer_position_modifier.h"
 #include "combat/effects/screen_shocker.h"
 #include "foundation/config/const.h"
-#include "foundation/config/dev_config.h"
 #include "foundation/config/static_data.h"
 #include "net/battle/syncable_player.h"
+#include "runtime/assets/resources.h"
+#include "runtime/assets/text_asset.h"
 #include "runtime/engine/game_object.h"
+#include "runtime/engine/log.h"
 #include "runtime/engine/transform.h"
 #include "runtime/physics/collider.h"
 #include "runtime/physics/joint.h"
@@ -247,12 +250,16 @@ PlayerRootScript* CreateCharacter(const Spawn& spawn) {
   return hub;
 }
 
-void ApplyPhysicsSettings() {
-  rt::Physics::SetDefaultSolverIterations(DevConfig::PhysicsDefaultSolverIterations);
-  rt::Physics::SetDefaultSolverVelocityIterations(DevConfig::PhysicsDefaultSolverVelocityIterations);
-  rt::Physics::SetSleepThreshold(0);
-  for (int layer = ConstLayers::Player20; layer <= ConstLayers::Player29; ++layer)
-    rt::Physics::IgnoreLayerCollision(layer, layer, true);
+bool ApplyPhysicsSettings() {
+  auto* asset = rt::Resources::Load<rt::TextAsset>("PhysicsSettings");
+  CharacterPhysicsSettings settings;
+  if (!asset) {
+    rt::Debug::LogError("PhysicsSettings: the built-in asset is missing");
+    return false;
+  }
+  if (!CharacterPhysicsSettings::Parse(asset->text(), settings)) return false;
+  settings.Apply();
+  return true;
 }
 
 rt::GameObject* BuildGround(float halfLength) {

@@ -29,9 +29,10 @@ struct Spawn {
 // local one the session state is given the account.
 PlayerRootScript* CreateCharacter(const Spawn& spawn);
 
-// Gravity is set by Settings; this applies the solver iterations, sleeping, and the layer matrix
-// (a character's own parts do not collide; characters collide with each other and with terrain).
-void ApplyPhysicsSettings();
+// Gravity is set by Settings; this applies the built-in physics settings asset: solver
+// iterations, sleeping, and the layer matrix (a character's own parts do not collide; characters
+// collide with each other and with terrain). False (logged) when the asset is missing or bad.
+bool ApplyPhysicsSettings();
 
 // A flat static ground with its top at y = 0, on the terrain layer.
 rt::GameObject* BuildGround(float halfLength = 200);

@@ -33,7 +33,7 @@ class CharacterTest : public ::testing::Test {
                 ("chars_prefs_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dat");
     rt::PlayerPrefs::SetFilePath(prefsPath.string());
-    CharacterBuilder::ApplyPhysicsSettings();
+    ASSERT_TRUE(CharacterBuilder::ApplyPhysicsSettings());
     CharacterBuilder::BuildGround();
     scene = rt::GameObject::Create("Scene");
     scene->AddComponent<Settings>();
