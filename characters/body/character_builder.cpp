@@ -13,7 +13,9 @@
 #include "characters/combat/player_health.h"
 #include "characters/combat/player_info.h"
 #include "characters/combat/rigidbodies_body_unit.h"
+#include "combat/effects/aim_displays.h"
 #include "combat/effects/line_renderer_position_modifier.h"
+#include "game/modes/boss_displays.h"
 #include "combat/effects/screen_shocker.h"
 #include "foundation/config/const.h"
 #include "foundation/config/static_data.h"
@@ -213,6 +215,11 @@ rt::GameObject* BuildRig(const Vector3& hipPosition, int layer) {
   aggress->miaTargetTransform = aimTarget->transform();
   aggress->torsoRigidbody = rbs[Part::T];
   aggress->socker = &ScreenShocker::ins();
+
+  rt::GameObject* throwAim = rt::GameObject::Create("ThrowAimer", aimTarget->transform());
+  throwAim->AddComponent<ThrowAimer>();
+  throwAim->SetActive(false);
+  rt::GameObject::Create("BossParticle", root->transform())->AddComponent<BossParticle>();
 
   rt::GameObject* lines = rt::GameObject::Create("LineRenderers", root->transform());
   for (const LimbLine& l : kLines) {

@@ -13,6 +13,9 @@
 #include "characters/combat/team_markers.h"
 #include "characters/controls/joy_stick.h"
 #include "characters/skins/character_looks.h"
+#include "account/bridge/head_displays.h"
+#include "combat/effects/aim_displays.h"
+#include "game/modes/boss_displays.h"
 #include "combat/effects/line_renderer_position_modifier.h"
 #include "foundation/config/const.h"
 #include "foundation/config/dev_config.h"
@@ -50,8 +53,13 @@ void PlayerRootScript::Awake() {
   rigidbodiesRoot = GetComponent<PlayerRigidbodiesRoot>();
   physics = GetComponent<PlayerPhysicsMisc>();
   audioSource = GetComponentInChildren<rt::AudioSource>(true);
+  gunSoundSource = GetComponentInChildren<AimSound::GunSoundSource>(true);
   rightHand = GetComponentInChildren<TagPlayerRightHand>(true);
   skin = GetComponent<Skin::CharacterSkin>();
+  trailer = gameObject()->AddComponent<PlayerRendererTrailer>();
+  weaponAimer = GetComponentInChildren<WeaponAimer>(true);
+  bossParticle = GetComponentInChildren<BossParticle>(true);
+  if (bossParticle) bossParticle->gameObject()->SetActive(flyAble);
   info = GetComponent<PlayerInfo>();
   aggress = GetComponent<PlayerAggress>();
   syncPlayer = GetComponent<SyncablePlayer>();
@@ -59,7 +67,9 @@ void PlayerRootScript::Awake() {
   health = GetComponent<PlayerHealth>();
   playerDefence = GetComponent<PlayerDefence>();
   MiscSet = GetComponentInChildren<CharacterMiscSet>(true);
+  HeadIcon = GetComponentInChildren<::HeadIcon>(true);
   TeamIcon = GetComponentInChildren<::TeamIcon>(true);
+  HeadWord = GetComponentInChildren<::HeadWord>(true);
   if (GetComponentInChildren<TagPlayerAim>(false)) {
     if (auto* aim = GetComponentInChildren<TagPlayerAim>(true)) aimTargetTransform = aim->transform()->parent();
   }
@@ -70,6 +80,8 @@ void PlayerRootScript::Awake() {
   auto* torso = GetComponentInChildren<TagPlayerTorso>(true);
   if (torso) torsoTransform = torso->transform();
   rigTorso = BodyOf(torso);
+  bossAim = GetComponentInChildren<BossAim>(true);
+  bossNormal = GetComponentInChildren<BossNormal>(true);
   auto* h = GetComponentInChildren<TagPlayerHip>(true);
   hip = h;
   hipRig = BodyOf(h);
@@ -79,6 +91,7 @@ void PlayerRootScript::Awake() {
   if (!sw) sw = gameObject()->AddComponent<SkatingWidget>();
   sw->mController = this;
   mSkatingWidget = sw;
+  throwAimer = GetComponentInChildren<ThrowAimer>(true);
 }
 
 void PlayerRootScript::Update() {
@@ -191,6 +204,14 @@ void PlayerRootScript::Fly(const rt::Vector3& dir, float speed) {
 void PlayerRootScript::AssignReFreshRot(const rt::Vector3& rotation) {
   if (!aimTargetTransform || rotation == rt::Vector3::zero) return;
   aimTargetTransform->SetRotation(rt::Quaternion::LookRotation(rotation, rt::Vector3::up));
+}
+
+void PlayerRootScript::SetThrowAimerVisible(bool isVisible) {
+  if (throwAimer) throwAimer->gameObject()->SetActive(isVisible);
+}
+
+void PlayerRootScript::SetThrowAimerColor(const rt::Color& c) {
+  if (throwAimer) throwAimer->SetColor(c);
 }
 
 void PlayerRootScript::SetJointRendererVisible(int16_t visibleValue) {

@@ -34,6 +34,17 @@ class SkatingWidget;
 class SyncablePlayer;
 class TagPlayerHip;
 class TagPlayerRightHand;
+class PlayerRendererTrailer;
+class WeaponAimer;
+class ThrowAimer;
+class BossParticle;
+class BossAim;
+class BossNormal;
+class HeadIcon;
+class HeadWord;
+namespace AimSound {
+class GunSoundSource;
+}
 
 // Movement intent as bits; the exchange operations carry one byte.
 enum class MotivationStatus : int32_t {
@@ -89,6 +100,8 @@ class PlayerRootScript : public rt::MonoBehaviour {
   void AssignMotivationStatus(uint8_t s) { motivationStatus = MotivationStatus(int32_t(s)); }
 
   void AssignReFreshRot(const rt::Vector3& rotation);
+  void SetThrowAimerVisible(bool isVisible);
+  void SetThrowAimerColor(const rt::Color& c);
   void SetJointRendererVisible(int16_t visibleValue);
   void SetLineRendererVisible(bool) {}
 
@@ -111,6 +124,7 @@ class PlayerRootScript : public rt::MonoBehaviour {
 
   std::vector<rt::Ref<rt::Renderer>> jointRenderers;
   rt::Ref<rt::AudioSource> audioSource;
+  rt::Ref<AimSound::GunSoundSource> gunSoundSource;
   rt::Ref<SyncablePlayer> syncPlayer;
   rt::Ref<Skin::CharacterSkin> skin;
   rt::Ref<PlayerHealth> health;
@@ -131,21 +145,29 @@ class PlayerRootScript : public rt::MonoBehaviour {
   rt::Ref<rt::ParticleSystem> particleJump;
   MotivationStatus motivationStatus = MotivationStatus::Nothing;
   rt::Ref<CharacterMiscSet> MiscSet;
+  rt::Ref<::HeadIcon> HeadIcon;
   rt::Ref<::TeamIcon> TeamIcon;
+  rt::Ref<::HeadWord> HeadWord;
   rt::Ref<PlayerPhysicsMisc> physics;
   bool hasControl = false;
   bool isLookRightNow = false;
   rt::Ref<rt::Transform> torsoTransform;
   bool hasJumped = false;
+  rt::Ref<BossParticle> bossParticle;
+  rt::Ref<BossAim> bossAim;
+  rt::Ref<BossNormal> bossNormal;
   rt::Ref<TagPlayerHip> hip;
   rt::Ref<rt::Rigidbody> hipRig;
   rt::Ref<rt::Rigidbody> rigTorso;
+  rt::Ref<PlayerRendererTrailer> trailer;
   rt::Ref<rt::Rigidbody> rigidbodyLeftHand;
   rt::Ref<rt::Rigidbody> rigidbodyRightHand;
+  rt::Ref<WeaponAimer> weaponAimer;
   rt::Ref<TagPlayerRightHand> rightHand;
   VoidFuncVoid funcMoveRight;
   VoidFuncVoid funcMoveLeft;
   rt::Ref<SkatingWidget> mSkatingWidget;
+  rt::Ref<ThrowAimer> throwAimer;
   int count = 0;
 
   static inline rt::Ref<PlayerRootScript> _self;

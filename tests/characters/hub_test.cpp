@@ -9,6 +9,8 @@
 #include "characters/combat/team_markers.h"
 #include "characters/skins/character_looks.h"
 #include "characters_fixture.h"
+#include "combat/effects/aim_displays.h"
+#include "game/modes/boss_displays.h"
 #include "foundation/config/const.h"
 #include "foundation/config/static_data.h"
 #include "net/battle/syncable_player.h"
@@ -53,6 +55,15 @@ TEST_F(CharacterTest, CachesBodiesInHierarchyOrderAndTheMarkedParts) {
   AddRunner();
   Frames(1);
   EXPECT_EQ(DOTS::EntityMgr::ins().list().size(), 1u);
+  // Displays: a trailer is added, the boss effect hidden, the throw aimer found while inactive.
+  EXPECT_TRUE(p->trailer);
+  ASSERT_TRUE(p->bossParticle);
+  EXPECT_FALSE(p->bossParticle->gameObject()->activeSelf());
+  ASSERT_TRUE(p->throwAimer);
+  p->SetThrowAimerVisible(true);
+  EXPECT_TRUE(p->throwAimer->gameObject()->activeInHierarchy());
+  p->SetThrowAimerColor(rt::Color::red);
+  EXPECT_EQ(p->throwAimer->color, rt::Color::red);
   // The info component puts a terrain detector on every body part.
   EXPECT_EQ(p->info->terrainDetector.size(), 14u);
 }
