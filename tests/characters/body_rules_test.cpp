@@ -105,3 +105,30 @@ TEST_F(CharacterTest, RecoversFromADropAndAShove) {
 
 }  // namespace
 }  // namespace chartest
+
+namespace chartest {
+namespace {
+
+TEST_F(CharacterTest, WalkingAlternatesTheStepPhase) {
+  AddRunner();
+  PlayerRootScript* p = Create(true);
+  Frames(60);
+  int toggles = 0;
+  bool last = p->info->isLeft;
+  stick->ForceMoveX(-1);
+  for (int f = 0; f < 120; ++f) {
+    Frames(1);
+    if (p->info->isLeft != last) ++toggles;
+    last = p->info->isLeft;
+  }
+  EXPECT_GE(toggles, 2);
+  // Standing still never changes the phase.
+  stick->StopForceX();
+  Frames(120);
+  last = p->info->isLeft;
+  Frames(120);
+  EXPECT_EQ(p->info->isLeft, last);
+}
+
+}  // namespace
+}  // namespace chartest
