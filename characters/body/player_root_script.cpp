@@ -202,7 +202,8 @@ void PlayerRootScript::Fly(const rt::Vector3& dir, float speed) {
 }
 
 void PlayerRootScript::AssignReFreshRot(const rt::Vector3& rotation) {
-  if (!aimTargetTransform || rotation == rt::Vector3::zero) return;
+  // The direction comes from a peer: a non-finite one is dropped.
+  if (!aimTargetTransform || !IsVaild(rotation) || rotation == rt::Vector3::zero) return;
   aimTargetTransform->SetRotation(rt::Quaternion::LookRotation(rotation, rt::Vector3::up));
 }
 

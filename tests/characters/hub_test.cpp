@@ -186,11 +186,14 @@ TEST_F(CharacterTest, LeftAndRightNeedTheMovePartAndSetFacing) {
   EXPECT_TRUE(p->isLookRightNow);
 }
 
-TEST_F(CharacterTest, AimFollowsAReceivedDirectionButNotZero) {
+TEST_F(CharacterTest, AimFollowsAReceivedDirectionButNotZeroOrNonFinite) {
   PlayerRootScript* p = Create(false);
   p->AssignReFreshRot({0, 0, -1});
   EXPECT_NEAR(p->aimTargetTransform->forward().z, -1, 1e-4f);
   p->AssignReFreshRot(rt::Vector3::zero);
+  EXPECT_NEAR(p->aimTargetTransform->forward().z, -1, 1e-4f);
+  p->AssignReFreshRot({std::nanf(""), 0, 1});
+  p->AssignReFreshRot({0, INFINITY, 1});
   EXPECT_NEAR(p->aimTargetTransform->forward().z, -1, 1e-4f);
 }
 
