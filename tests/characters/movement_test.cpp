@@ -61,8 +61,11 @@ TEST_F(CharacterTest, RemoteCharacterWalksOnlyWhileItsReceivedStickIsNotHeldDown
     Frames(1);
     rt::Vector3 f = remote->physics->move->forceToMoveLeft;
     EXPECT_EQ(remote->info->stepStatus, 1);
-    if (c.walks) EXPECT_GT(f.z, 0);
-    else EXPECT_EQ(f, rt::Vector3::zero);
+    if (c.walks) {
+      EXPECT_GT(f.z, 0);
+    } else {
+      EXPECT_EQ(f, rt::Vector3::zero);
+    }
     EXPECT_TRUE(std::isfinite(Pos(remote, Part::Hip).z));
   }
 }
@@ -121,7 +124,9 @@ TEST_P(JumpGate, DecidesJumpWallJumpOrNothing) {
   Frames(2);
   EXPECT_GT(p->GetRigidbody(Part::T)->velocity().y, 3);
   // A wall jump pushes off along the wall's normal.
-  if (c.expectBits == 4) EXPECT_LT(p->GetRigidbody(Part::T)->velocity().z, -3);
+  if (c.expectBits == 4) {
+    EXPECT_LT(p->GetRigidbody(Part::T)->velocity().z, -3);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

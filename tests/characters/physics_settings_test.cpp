@@ -40,7 +40,9 @@ TEST(CharacterPhysicsSettingsParse, AcceptsPartialDocumentsAndRefusesBadOnes) {
     bool ok = CharacterPhysicsSettings::Parse(c.json, s);
     EXPECT_EQ(ok, c.ok) << c.json;
     // A refused document leaves the target as it was.
-    if (!ok) EXPECT_EQ(s.solverIterations, 99) << c.json;
+    if (!ok) {
+      EXPECT_EQ(s.solverIterations, 99) << c.json;
+    }
   }
   CharacterPhysicsSettings s;
   ASSERT_TRUE(CharacterPhysicsSettings::Parse(R"({"solverIterations": 6, "ignoreLayerCollisions": [[20, 21]]})", s));
