@@ -115,3 +115,27 @@ void DevConfig::ApplyDeviceTier(int mb) {
   rt::QualitySettings::SetQualityLevel(tier);
   rt::Debug::Log(fmt::format("Client Performance level= {} {}", TierName(MemoryUseageType), tier));
 }
+
+#include "runtime/engine/type_registry.h"
+
+// The configuration as the scripts and the inspector see it: every writable field by its name.
+RT_TYPE(MemoryUseageType) {
+  t.Value("Tie", MemoryUseageType::Tie);
+  t.Value("Normal", MemoryUseageType::Normal);
+  t.Value("CacheMore", MemoryUseageType::CacheMore);
+}
+RT_TYPE(CpuUseageType) {
+  t.Value("Tie", CpuUseageType::Tie);
+  t.Value("Normal", CpuUseageType::Normal);
+  t.Value("Full", CpuUseageType::Full);
+}
+RT_TYPE(dev_config_detail::NullableString) {
+  t.Field("has", &dev_config_detail::NullableString::has);
+  t.Field("value", &dev_config_detail::NullableString::value);
+}
+RT_TYPE(DevConfig) {
+#define DEV_CONFIG_REFLECT(type, name, def) t.StaticField(#name, &DevConfig::name);
+  DEV_CONFIG_FIELDS(DEV_CONFIG_REFLECT)
+#undef DEV_CONFIG_REFLECT
+}
+RT_TYPE(NetConfig) { t.StaticField("GateWayWWW_IP", &NetConfig::GateWayWWW_IP); }

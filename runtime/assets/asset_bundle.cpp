@@ -1,6 +1,7 @@
 #include "runtime/assets/asset_bundle.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "runtime/assets/asset_store.h"
@@ -16,6 +17,9 @@ namespace {
 struct BundleState {
   std::vector<Ref<AssetBundle>> loaded;
   std::vector<std::shared_ptr<AssetBundleCreateRequest>> pending;
+  // Scene name -> the bundle that held it, for every bundle opened so far (so a scene whose bundle
+  // was closed is refused as such rather than unknown).
+  std::map<std::string, std::string, std::less<>> sceneBundles;
 };
 
 BundleState& S() {
@@ -43,6 +47,39 @@ void EnsureAsyncHook() {
 
 bool IsSceneKind(const AssetEntry& e) { return e.kind == "scene"; }
 
+// "Assets/RawResources/Scenes/Arena.scene" -> "Arena".
+std::string_view SceneName(std::string_view path) {
+  auto slash = path.find_last_of('/');
+  if (slash != std::string_view::npos) path = path.substr(slash + 1);
+  auto dot = path.find_last_of('.');
+  return dot == std::string_view::npos ? path : path.substr(0, dot);
+}
+
+SceneSource FindBundleScene(std::string_view name) {
+  SceneSource src;
+  auto known = S().sceneBundles.find(name);
+  if (known == S().sceneBundles.end()) return src;
+  AssetBundle* b = AssetBundle::FindLoaded(known->second);
+  if (!b) {
+    src.status = SceneSource::Status::BundleNotLoaded;
+    src.bundle = known->second;
+    return src;
+  }
+  for (const std::string& path : b->GetAllScenePaths()) {
+    if (SceneName(path) != name) continue;
+    std::vector<uint8_t> bytes;
+    if (!b->ReadAssetBytes(path, bytes)) return src;  // the archive logged the damage
+    src.status = SceneSource::Status::Found;
+    src.json.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    src.bundle = b->name();
+    return src;
+  }
+  return src;
+}
+
+// Finders outlive test resets, like the engine's hooks.
+const int kSceneFinder = SceneSources::Register(&FindBundleScene);
+
 }  // namespace
 
 AssetBundle::AssetBundle() = default;
@@ -60,6 +97,7 @@ AssetBundle* AssetBundle::Adopt(std::unique_ptr<BundleArchive> archive, std::str
   b->filePath_ = std::move(filePath);
   b->store_ = std::make_unique<AssetStore>(std::move(archive), b);
   S().loaded.emplace_back(b);
+  for (const std::string& path : b->GetAllScenePaths()) S().sceneBundles[std::string(SceneName(path))] = b->name();
   return b;
 }
 

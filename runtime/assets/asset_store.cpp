@@ -59,6 +59,18 @@ Object* AssetStore::Load(int index, std::type_index type, AssetTypeTest test) {
   return made;
 }
 
+bool AssetStore::PathOf(const Object* obj, std::string& path) const {
+  for (const auto& [index, l] : loaded_) {
+    bool hit = l.main.get() == obj;
+    for (const auto& v : l.views) hit = hit || v.second.get() == obj;
+    if (hit) {
+      path = archive_->assets()[size_t(index)].path;
+      return true;
+    }
+  }
+  return false;
+}
+
 std::vector<Ref<Object>> AssetStore::TakeLoaded() {
   std::vector<Ref<Object>> out;
   for (auto& [index, l] : loaded_) {

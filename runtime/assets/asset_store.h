@@ -2,6 +2,7 @@
 // Internal: an open archive and the objects loaded from it, shared by bundles and built-in
 // resources. Loading one entry twice gives the same object while it lives.
 #include <memory>
+#include <string>
 #include <typeindex>
 #include <map>
 #include <unordered_map>
@@ -24,11 +25,14 @@ class AssetStore {
   AssetStore(std::unique_ptr<BundleArchive> archive, AssetBundle* owner);
   ~AssetStore();
   BundleArchive& archive() { return *archive_; }
+  AssetBundle* owner() const { return owner_; }  // null for built-in resources
   const BundleArchive& archive() const { return *archive_; }
 
   // The object of entry `index` that passes `test` (the main object, or a view of it for `type`);
   // null when the entry cannot be loaded or has no such form. Only a failed load logs.
   Object* Load(int index, std::type_index type, AssetTypeTest test);
+  // The asset path of an object this store loaded (main object or view); false otherwise.
+  bool PathOf(const Object* obj, std::string& path) const;
   // Every live object loaded so far, forgotten by the store.
   std::vector<Ref<Object>> TakeLoaded();
 

@@ -20,6 +20,7 @@ namespace rt {
 class GameObject;
 class Component;
 class Transform;
+class Prefab;
 struct Vector3;
 struct Quaternion;
 
@@ -78,6 +79,10 @@ class Object {
   static Object* Instantiate(const Object* original, Transform* parent = nullptr, bool worldPositionStays = false);
   static Object* Instantiate(const Object* original, const Vector3& position, const Quaternion& rotation,
                              Transform* parent = nullptr);
+  // A template asset's copy is a game object.
+  static GameObject* Instantiate(const Prefab* original, Transform* parent = nullptr, bool worldPositionStays = false);
+  static GameObject* Instantiate(const Prefab* original, const Vector3& position, const Quaternion& rotation,
+                                 Transform* parent = nullptr);
   template <class T>
   static T* Instantiate(const T* original, Transform* parent = nullptr, bool worldPositionStays = false) {
     return dynamic_cast<T*>(Instantiate(static_cast<const Object*>(original), parent, worldPositionStays));

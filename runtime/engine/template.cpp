@@ -496,6 +496,13 @@ Object* Object::Instantiate(const Object* original, Transform* parent, bool worl
     o.worldPositionStays = worldPositionStays;
     return CopyTree(original, o);
   }
+  if (auto* ta = dynamic_cast<const Prefab*>(original)) {
+    if (!ta->tree()) {
+      Debug::LogError(fmt::format("Instantiate: template '{}' is empty", ta->name()));
+      return nullptr;
+    }
+    return ta->tree()->Instantiate(parent, worldPositionStays);
+  }
   // Other engine objects (assets): a new one of the same type with the serialised members copied.
   const TypeInfo* type = TypeRegistry::Get(typeid(*original));
   Object* copy = type ? type->NewObject() : nullptr;
@@ -526,7 +533,17 @@ Object* Object::Instantiate(const Object* original, Transform* parent, bool worl
   return copy;
 }
 
+GameObject* Object::Instantiate(const Prefab* original, Transform* parent, bool worldPositionStays) {
+  return dynamic_cast<GameObject*>(Instantiate(static_cast<const Object*>(original), parent, worldPositionStays));
+}
+GameObject* Object::Instantiate(const Prefab* original, const Vector3& position, const Quaternion& rotation,
+                                Transform* parent) {
+  return dynamic_cast<GameObject*>(Instantiate(static_cast<const Object*>(original), position, rotation, parent));
+}
+
 Object* Object::Instantiate(const Object* original, const Vector3& position, const Quaternion& rotation, Transform* parent) {
+  if (auto* ta = dynamic_cast<const Prefab*>(original); ta && rt::IsAlive(original) && ta->tree())
+    return ta->tree()->Instantiate(position, rotation, parent);
   if (!rt::IsAlive(original) || !(dynamic_cast<const GameObject*>(original) || dynamic_cast<const Component*>(original)))
     return Instantiate(original, parent, false);
   Template::BuildOptions o;
@@ -538,3 +555,5 @@ Object* Object::Instantiate(const Object* original, const Vector3& position, con
 }
 
 }  // namespace rt
+
+RT_TYPE(rt::Prefab, rt::Object) { t.NoFactory(); }

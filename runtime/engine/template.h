@@ -119,6 +119,26 @@ class Template {
   std::unordered_map<int, int> capturedIds_;  // instance id of the original -> document id
 };
 
+// A template loaded as an asset. Object::Instantiate of it builds a copy of the tree, as
+// Template::Instantiate does; the asset itself never enters a scene.
+class Prefab final : public Object {
+ public:
+  Prefab() = default;
+  explicit Prefab(std::shared_ptr<const Template> t) : template_(std::move(t)) {}
+  const std::shared_ptr<const Template>& tree() const { return template_; }
+  void SetTree(std::shared_ptr<const Template> t) { template_ = std::move(t); }
+  // The same as Object::Instantiate of this asset, typed.
+  GameObject* Instantiate(Transform* parent = nullptr, bool worldPositionStays = false) const {
+    return template_ ? template_->Instantiate(parent, worldPositionStays) : nullptr;
+  }
+  GameObject* Instantiate(const Vector3& position, const Quaternion& rotation, Transform* parent = nullptr) const {
+    return template_ ? template_->Instantiate(position, rotation, parent) : nullptr;
+  }
+
+ private:
+  std::shared_ptr<const Template> template_;
+};
+
 struct Template::BuildOptions {
   Transform* parent = nullptr;
   bool worldPositionStays = false;

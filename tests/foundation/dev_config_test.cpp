@@ -156,3 +156,25 @@ TEST_F(BuiltinTextTest, ChannelVersionAndFileList) {
 }
 
 }  // namespace
+
+#include "runtime/engine/type_registry.h"
+#include "runtime/lua/lua_state.h"
+#include "runtime/lua/type_binder.h"
+
+namespace {
+TEST(DevConfigTest, ScriptsReadAndOverwriteFieldsByName) {
+  rt::Statics::ResetAll();
+  const rt::TypeInfo* t = rt::TypeRegistry::Find("DevConfig");
+  ASSERT_NE(t, nullptr);
+  const rt::MemberInfo* m = t->FindMember("TimeTickForRPC");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->Get(nullptr), rt::Variant(30));
+  rt::lua::LuaState L;
+  ASSERT_TRUE(rt::lua::BindTypeByName(L, "DevConfig"));
+  ASSERT_TRUE(L.DoString("DevConfig.TimeTickForRPC = DevConfig.TimeTickForRPC + 5; DevConfig.Version = 'x'"));
+  EXPECT_EQ(DevConfig::TimeTickForRPC, 35);
+  EXPECT_EQ(DevConfig::Version, "x");
+  rt::Statics::ResetAll();
+  EXPECT_EQ(DevConfig::TimeTickForRPC, 30);
+}
+}  // namespace

@@ -1,0 +1,190 @@
+// Reflection of the render components, so templates and the inspector can carry them.
+#include "runtime/engine/type_registry.h"
+#include "runtime/math/geometry.h"
+#include "runtime/render/animator.h"
+#include "runtime/render/camera.h"
+#include "runtime/render/font.h"
+#include "runtime/render/light.h"
+#include "runtime/render/material.h"
+#include "runtime/render/mesh.h"
+#include "runtime/render/particle_system.h"
+#include "runtime/render/renderer.h"
+#include "runtime/render/sprite.h"
+#include "runtime/render/text_mesh.h"
+#include "runtime/render/texture.h"
+
+RT_TYPE(rt::Rect) {
+  t.Field("x", &rt::Rect::x);
+  t.Field("y", &rt::Rect::y);
+  t.Field("width", &rt::Rect::width);
+  t.Field("height", &rt::Rect::height);
+}
+
+RT_TYPE(rt::Texture, rt::Object) { t.NoFactory(); }
+RT_TYPE(rt::Texture2D, rt::Texture) { t.NoFactory(); }
+RT_TYPE(rt::Sprite, rt::Object) { t.NoFactory(); }
+RT_TYPE(rt::Material, rt::Object) { t.NoFactory(); }
+RT_TYPE(rt::Mesh, rt::Object) { t.NoFactory(); }
+RT_TYPE(rt::Font, rt::Object) { t.NoFactory(); }
+
+RT_TYPE(rt::CameraClearFlags) {
+  using F = rt::CameraClearFlags;
+  t.Value("Skybox", F::Skybox).Value("SolidColor", F::SolidColor).Value("Depth", F::Depth).Value("Nothing", F::Nothing);
+}
+
+RT_TYPE(rt::Camera, rt::Behaviour) {
+  using C = rt::Camera;
+  t.Property("clearFlags", &C::clearFlags, &C::SetClearFlags).SerializeField();
+  t.Property("backgroundColor", &C::backgroundColor, &C::SetBackgroundColor).SerializeField();
+  t.Property("cullingMask", &C::cullingMask, &C::SetCullingMask).SerializeField();
+  t.Property("orthographic", &C::orthographic, &C::SetOrthographic).SerializeField();
+  t.Property("orthographicSize", &C::orthographicSize, &C::SetOrthographicSize).SerializeField();
+  t.Property("fieldOfView", &C::fieldOfView, &C::SetFieldOfView).SerializeField();
+  t.Property("nearClipPlane", &C::nearClipPlane, &C::SetNearClipPlane).SerializeField();
+  t.Property("farClipPlane", &C::farClipPlane, &C::SetFarClipPlane).SerializeField();
+  t.Property("rect", &C::rect, &C::SetRect).SerializeField();
+  t.Property("depth", &C::depth, &C::SetDepth).SerializeField();
+  t.Property("aspect", &C::aspect, &C::SetAspect);
+  t.Property("pixelWidth", &C::pixelWidth);
+  t.Property("pixelHeight", &C::pixelHeight);
+}
+
+RT_TYPE(rt::LightType) {
+  using L = rt::LightType;
+  t.Value("Spot", L::Spot).Value("Directional", L::Directional).Value("Point", L::Point).Value("Area", L::Area);
+}
+RT_TYPE(rt::LightShadows) {
+  t.Value("None", rt::LightShadows::None).Value("Hard", rt::LightShadows::Hard).Value("Soft", rt::LightShadows::Soft);
+}
+
+RT_TYPE(rt::Light, rt::Behaviour) {
+  using L = rt::Light;
+  t.Field("type", &L::type);
+  t.Field("color", &L::color);
+  t.Field("intensity", &L::intensity);
+  t.Field("range", &L::range);
+  t.Field("spotAngle", &L::spotAngle);
+  t.Field("bounceIntensity", &L::bounceIntensity);
+  t.Field("shadows", &L::shadows);
+  t.Field("cullingMask", &L::cullingMask);
+}
+
+RT_TYPE(rt::Renderer, rt::Behaviour) {
+  using R = rt::Renderer;
+  t.NoFactory();
+  t.Property("sharedMaterials", &R::sharedMaterials, &R::SetSharedMaterials).SerializeField();
+  t.Property("sortingLayerID", &R::sortingLayerID, &R::SetSortingLayerID).SerializeField();
+  t.Property("sortingOrder", &R::sortingOrder, &R::SetSortingOrder).SerializeField();
+  t.Property("sharedMaterial", &R::sharedMaterial, &R::SetSharedMaterial);
+  t.Property("sortingLayerName", &R::sortingLayerName,
+             [](R& r, const std::string& n) { r.SetSortingLayerName(n); });
+  t.Property("isVisible", &R::isVisible);
+}
+
+RT_TYPE(rt::SpriteDrawMode) {
+  using M = rt::SpriteDrawMode;
+  t.Value("Simple", M::Simple).Value("Sliced", M::Sliced).Value("Tiled", M::Tiled);
+}
+
+RT_TYPE(rt::SpriteRenderer, rt::Renderer) {
+  using S = rt::SpriteRenderer;
+  t.Property("sprite", &S::sprite, &S::SetSprite).SerializeField();
+  t.Property("color", &S::color, &S::SetColor).SerializeField();
+  t.Property("flipX", &S::flipX, &S::SetFlipX).SerializeField();
+  t.Property("flipY", &S::flipY, &S::SetFlipY).SerializeField();
+  t.Property("drawMode", &S::drawMode, &S::SetDrawMode).SerializeField();
+  t.Property("size", &S::size, &S::SetSize).SerializeField();
+}
+
+RT_TYPE(rt::LineRenderer, rt::Renderer) {
+  using L = rt::LineRenderer;
+  t.Property("positions", &L::GetPositions, [](L& l, const std::vector<rt::Vector3>& p) { l.SetPositions(p); })
+      .SerializeField();
+  t.Property("startWidth", &L::startWidth, &L::SetStartWidth).SerializeField();
+  t.Property("endWidth", &L::endWidth, &L::SetEndWidth).SerializeField();
+  t.Property("widthMultiplier", &L::widthMultiplier, &L::SetWidthMultiplier).SerializeField();
+  t.Property("startColor", &L::startColor, &L::SetStartColor).SerializeField();
+  t.Property("endColor", &L::endColor, &L::SetEndColor).SerializeField();
+  t.Property("useWorldSpace", &L::useWorldSpace, &L::SetUseWorldSpace).SerializeField();
+  t.Property("loop", &L::loop, &L::SetLoop).SerializeField();
+  t.Property("positionCount", &L::positionCount, &L::SetPositionCount);
+}
+
+RT_TYPE(rt::TrailRenderer, rt::Renderer) {
+  using T = rt::TrailRenderer;
+  t.Property("time", &T::time, &T::SetTime).SerializeField();
+  t.Property("startWidth", &T::startWidth, &T::SetStartWidth).SerializeField();
+  t.Property("endWidth", &T::endWidth, &T::SetEndWidth).SerializeField();
+  t.Property("startColor", &T::startColor, &T::SetStartColor).SerializeField();
+  t.Property("endColor", &T::endColor, &T::SetEndColor).SerializeField();
+  t.Property("emitting", &T::emitting, &T::SetEmitting).SerializeField();
+  t.Property("minVertexDistance", &T::minVertexDistance, &T::SetMinVertexDistance).SerializeField();
+  t.Property("positionCount", &T::positionCount);
+}
+
+RT_TYPE(rt::MeshFilter, rt::Component) {
+  t.Property("sharedMesh", &rt::MeshFilter::sharedMesh, &rt::MeshFilter::SetSharedMesh).SerializeField();
+}
+RT_TYPE(rt::MeshRenderer, rt::Renderer) {}
+
+RT_TYPE(rt::SkinnedMeshRenderer, rt::Renderer) {
+  using S = rt::SkinnedMeshRenderer;
+  t.Property("sharedMesh", &S::sharedMesh, &S::SetSharedMesh).SerializeField();
+  t.Property("rootBone", &S::rootBone, &S::SetRootBone).SerializeField();
+  t.Property("bones", &S::bones, &S::SetBones).SerializeField();
+}
+
+RT_TYPE(rt::FontStyle) {
+  using F = rt::FontStyle;
+  t.Value("Normal", F::Normal).Value("Bold", F::Bold).Value("Italic", F::Italic).Value("BoldAndItalic", F::BoldAndItalic);
+}
+RT_TYPE(rt::TextAnchor) {
+  using A = rt::TextAnchor;
+  t.Value("UpperLeft", A::UpperLeft).Value("UpperCenter", A::UpperCenter).Value("UpperRight", A::UpperRight);
+  t.Value("MiddleLeft", A::MiddleLeft).Value("MiddleCenter", A::MiddleCenter).Value("MiddleRight", A::MiddleRight);
+  t.Value("LowerLeft", A::LowerLeft).Value("LowerCenter", A::LowerCenter).Value("LowerRight", A::LowerRight);
+}
+RT_TYPE(rt::TextAlignment) {
+  t.Value("Left", rt::TextAlignment::Left).Value("Center", rt::TextAlignment::Center).Value("Right", rt::TextAlignment::Right);
+}
+
+RT_TYPE(rt::TextMesh, rt::Component) {
+  using M = rt::TextMesh;
+  t.Property("text", &M::text, [](M& m, const std::string& s) { m.SetText(s); }).SerializeField();
+  t.Property("font", &M::font, &M::SetFont).SerializeField();
+  t.Property("fontSize", &M::fontSize, &M::SetFontSize).SerializeField();
+  t.Property("fontStyle", &M::fontStyle, &M::SetFontStyle).SerializeField();
+  t.Property("color", &M::color, &M::SetColor).SerializeField();
+  t.Property("characterSize", &M::characterSize, &M::SetCharacterSize).SerializeField();
+  t.Property("lineSpacing", &M::lineSpacing, &M::SetLineSpacing).SerializeField();
+  t.Property("anchor", &M::anchor, &M::SetAnchor).SerializeField();
+  t.Property("alignment", &M::alignment, &M::SetAlignment).SerializeField();
+}
+
+RT_TYPE(rt::ParticleSystemMainModule) {
+  using M = rt::ParticleSystemMainModule;
+  t.Field("startColor", &M::startColor);
+  t.Field("startSize", &M::startSize);
+  t.Field("startLifetime", &M::startLifetime);
+  t.Field("startSpeed", &M::startSpeed);
+  t.Field("duration", &M::duration);
+  t.Field("loop", &M::loop);
+  t.Field("playOnAwake", &M::playOnAwake);
+  t.Field("maxParticles", &M::maxParticles);
+  t.Field("simulationSpeed", &M::simulationSpeed);
+}
+
+RT_TYPE(rt::ParticleSystem, rt::Component) {
+  t.Field("main", &rt::ParticleSystem::main);
+  t.Property("isPlaying", &rt::ParticleSystem::isPlaying);
+  t.Property("particleCount", &rt::ParticleSystem::particleCount);
+}
+RT_TYPE(rt::ParticleSystemRenderer, rt::Renderer) {}
+
+RT_TYPE(rt::AnimatorController, rt::Object) { t.NoFactory(); }
+RT_TYPE(rt::Animator, rt::Behaviour) {
+  using A = rt::Animator;
+  t.Property("runtimeAnimatorController", &A::runtimeAnimatorController, &A::SetRuntimeAnimatorController)
+      .SerializeField();
+  t.Property("speed", &A::speed, &A::SetSpeed).SerializeField();
+}

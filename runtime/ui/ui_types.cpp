@@ -1,0 +1,287 @@
+// Reflection of the UI components, so templates and the inspector can carry them.
+//
+// A RectTransform stores its anchors, pivot and size before its anchored position: changing the
+// anchors keeps the anchored position, so the position is written last. Templates apply objects
+// parents first, so a child's values are set after its parent's rectangle is final.
+#include "runtime/engine/type_registry.h"
+#include "runtime/render/camera.h"
+#include "runtime/render/font.h"
+#include "runtime/render/sprite.h"
+#include "runtime/render/texture.h"
+#include "runtime/ui/canvas.h"
+#include "runtime/ui/layout.h"
+#include "runtime/ui/rect_transform.h"
+#include "runtime/ui/ui_behaviour.h"
+#include "runtime/ui/widgets.h"
+
+RT_TYPE(rt::RectTransform, rt::Component) {
+  using R = rt::RectTransform;
+  t.Property("anchorMin", &R::anchorMin, &R::SetAnchorMin).SerializeField();
+  t.Property("anchorMax", &R::anchorMax, &R::SetAnchorMax).SerializeField();
+  t.Property("pivot", &R::pivot, &R::SetPivot).SerializeField();
+  t.Property("sizeDelta", &R::sizeDelta, &R::SetSizeDelta).SerializeField();
+  t.Property("anchoredPosition", &R::anchoredPosition, &R::SetAnchoredPosition).SerializeField();
+  t.Property("anchoredPosition3D", &R::anchoredPosition3D, &R::SetAnchoredPosition3D);
+  t.Property("offsetMin", &R::offsetMin, &R::SetOffsetMin);
+  t.Property("offsetMax", &R::offsetMax, &R::SetOffsetMax);
+  t.Property("rect", &R::rect);
+}
+
+RT_TYPE(rt::UIBehaviour, rt::MonoBehaviour) { t.NoFactory(); }
+
+RT_TYPE(rt::RenderMode) {
+  using M = rt::RenderMode;
+  t.Value("ScreenSpaceOverlay", M::ScreenSpaceOverlay).Value("ScreenSpaceCamera", M::ScreenSpaceCamera);
+  t.Value("WorldSpace", M::WorldSpace);
+}
+
+RT_TYPE(rt::Canvas, rt::Behaviour) {
+  using C = rt::Canvas;
+  t.Property("renderMode", &C::renderMode, &C::SetRenderMode).SerializeField();
+  t.Property("worldCamera", &C::worldCamera, &C::SetWorldCamera).SerializeField();
+  t.Property("planeDistance", &C::planeDistance, &C::SetPlaneDistance).SerializeField();
+  t.Property("overrideSorting", &C::overrideSorting, &C::SetOverrideSorting).SerializeField();
+  t.Property("sortingOrder", &C::sortingOrder, &C::SetSortingOrder).SerializeField();
+  t.Property("sortingLayerID", &C::sortingLayerID, &C::SetSortingLayerID).SerializeField();
+  t.Property("scaleFactor", &C::scaleFactor, &C::SetScaleFactor).SerializeField();
+  t.Property("referencePixelsPerUnit", &C::referencePixelsPerUnit, &C::SetReferencePixelsPerUnit).SerializeField();
+  t.Property("isRootCanvas", &C::isRootCanvas);
+}
+
+RT_TYPE(rt::CanvasScaler::ScaleMode) {
+  using M = rt::CanvasScaler::ScaleMode;
+  t.Value("ConstantPixelSize", M::ConstantPixelSize).Value("ScaleWithScreenSize", M::ScaleWithScreenSize);
+  t.Value("ConstantPhysicalSize", M::ConstantPhysicalSize);
+}
+RT_TYPE(rt::CanvasScaler::ScreenMatchMode) {
+  using M = rt::CanvasScaler::ScreenMatchMode;
+  t.Value("MatchWidthOrHeight", M::MatchWidthOrHeight).Value("Expand", M::Expand).Value("Shrink", M::Shrink);
+}
+RT_TYPE(rt::CanvasScaler, rt::UIBehaviour) {
+  using S = rt::CanvasScaler;
+  t.Field("uiScaleMode", &S::uiScaleMode);
+  t.Field("scaleFactor", &S::scaleFactor);
+  t.Field("referenceResolution", &S::referenceResolution);
+  t.Field("screenMatchMode", &S::screenMatchMode);
+  t.Field("matchWidthOrHeight", &S::matchWidthOrHeight);
+  t.Field("referencePixelsPerUnit", &S::referencePixelsPerUnit);
+}
+
+RT_TYPE(rt::CanvasGroup, rt::Behaviour) {
+  using G = rt::CanvasGroup;
+  t.Property("alpha", &G::alpha, &G::SetAlpha).SerializeField();
+  t.Property("interactable", &G::interactable, &G::SetInteractable).SerializeField();
+  t.Property("blocksRaycasts", &G::blocksRaycasts, &G::SetBlocksRaycasts).SerializeField();
+  t.Property("ignoreParentGroups", &G::ignoreParentGroups, &G::SetIgnoreParentGroups).SerializeField();
+}
+
+RT_TYPE(rt::Graphic, rt::UIBehaviour) {
+  using G = rt::Graphic;
+  t.NoFactory();
+  t.Property("color", &G::color, &G::SetColor).SerializeField();
+  t.Property("raycastTarget", &G::raycastTarget, &G::SetRaycastTarget).SerializeField();
+  t.Property("canvas", &G::canvas);
+  t.Property("depth", &G::depth);
+}
+
+RT_TYPE(rt::MaskableGraphic, rt::Graphic) {
+  t.NoFactory();
+  t.Property("maskable", &rt::MaskableGraphic::maskable, &rt::MaskableGraphic::SetMaskable).SerializeField();
+}
+
+RT_TYPE(rt::Image::Type) {
+  using T = rt::Image::Type;
+  t.Value("Simple", T::Simple).Value("Sliced", T::Sliced).Value("Tiled", T::Tiled).Value("Filled", T::Filled);
+}
+RT_TYPE(rt::Image::FillMethod) {
+  using F = rt::Image::FillMethod;
+  t.Value("Horizontal", F::Horizontal).Value("Vertical", F::Vertical).Value("Radial90", F::Radial90);
+  t.Value("Radial180", F::Radial180).Value("Radial360", F::Radial360);
+}
+
+RT_TYPE(rt::Image, rt::MaskableGraphic) {
+  using I = rt::Image;
+  t.Property("sprite", &I::sprite, &I::SetSprite).SerializeField();
+  t.Property("type", &I::type, &I::SetType).SerializeField();
+  t.Property("fillMethod", &I::fillMethod, &I::SetFillMethod).SerializeField();
+  t.Property("fillAmount", &I::fillAmount, &I::SetFillAmount).SerializeField();
+  t.Property("fillClockwise", &I::fillClockwise, &I::SetFillClockwise).SerializeField();
+  t.Property("fillOrigin", &I::fillOrigin, &I::SetFillOrigin).SerializeField();
+  t.Property("preserveAspect", &I::preserveAspect, &I::SetPreserveAspect).SerializeField();
+  t.Property("overrideSprite", &I::overrideSprite, &I::SetOverrideSprite);
+}
+
+RT_TYPE(rt::RawImage, rt::MaskableGraphic) {
+  using I = rt::RawImage;
+  t.Property("texture", &I::texture, &I::SetTexture).SerializeField();
+  t.Property("uvRect", &I::uvRect, &I::SetUvRect).SerializeField();
+}
+
+RT_TYPE(rt::HorizontalWrapMode) { t.Value("Wrap", rt::HorizontalWrapMode::Wrap).Value("Overflow", rt::HorizontalWrapMode::Overflow); }
+RT_TYPE(rt::VerticalWrapMode) {
+  t.Value("Truncate", rt::VerticalWrapMode::Truncate).Value("Overflow", rt::VerticalWrapMode::Overflow);
+}
+
+RT_TYPE(rt::Text, rt::MaskableGraphic) {
+  using T = rt::Text;
+  t.Property("text", &T::text, [](T& x, const std::string& s) { x.SetText(s); }).SerializeField();
+  t.Property("font", &T::font, &T::SetFont).SerializeField();
+  t.Property("fontSize", &T::fontSize, &T::SetFontSize).SerializeField();
+  t.Property("fontStyle", &T::fontStyle, &T::SetFontStyle).SerializeField();
+  t.Property("alignment", &T::alignment, &T::SetAlignment).SerializeField();
+  t.Property("lineSpacing", &T::lineSpacing, &T::SetLineSpacing).SerializeField();
+  t.Property("horizontalOverflow", &T::horizontalOverflow, &T::SetHorizontalOverflow).SerializeField();
+  t.Property("verticalOverflow", &T::verticalOverflow, &T::SetVerticalOverflow).SerializeField();
+  t.Property("supportRichText", &T::supportRichText, &T::SetSupportRichText).SerializeField();
+}
+
+RT_TYPE(rt::Mask, rt::UIBehaviour) {
+  t.Property("showMaskGraphic", &rt::Mask::showMaskGraphic, &rt::Mask::SetShowMaskGraphic).SerializeField();
+}
+RT_TYPE(rt::RectMask2D, rt::UIBehaviour) {}
+
+RT_TYPE(rt::Selectable, rt::UIBehaviour) {
+  using S = rt::Selectable;
+  t.Property("interactable", &S::interactable, &S::SetInteractable).SerializeField();
+  t.Property("targetGraphic", &S::targetGraphic, &S::SetTargetGraphic).SerializeField();
+}
+
+RT_TYPE(rt::Button, rt::Selectable) {}
+
+RT_TYPE(rt::ToggleGroup, rt::UIBehaviour) {
+  t.Property("allowSwitchOff", &rt::ToggleGroup::allowSwitchOff, &rt::ToggleGroup::SetAllowSwitchOff).SerializeField();
+}
+
+RT_TYPE(rt::Toggle, rt::Selectable) {
+  using T = rt::Toggle;
+  t.Property("graphic", &T::graphic, &T::SetGraphic).SerializeField();
+  t.Property("group", &T::group, &T::SetGroup).SerializeField();
+  // Without notifying: a template sets state, it does not click.
+  t.Property("isOn", &T::isOn, &T::SetIsOnWithoutNotify).SerializeField();
+}
+
+RT_TYPE(rt::Slider::Direction) {
+  using D = rt::Slider::Direction;
+  t.Value("LeftToRight", D::LeftToRight).Value("RightToLeft", D::RightToLeft);
+  t.Value("BottomToTop", D::BottomToTop).Value("TopToBottom", D::TopToBottom);
+}
+RT_TYPE(rt::Slider, rt::Selectable) {
+  using S = rt::Slider;
+  t.Property("direction", &S::direction, &S::SetDirection).SerializeField();
+  t.Property("minValue", &S::minValue, &S::SetMinValue).SerializeField();
+  t.Property("maxValue", &S::maxValue, &S::SetMaxValue).SerializeField();
+  t.Property("wholeNumbers", &S::wholeNumbers, &S::SetWholeNumbers).SerializeField();
+  t.Property("value", &S::value, &S::SetValueWithoutNotify).SerializeField();
+  t.Property("handleArea", &S::handleArea, &S::SetHandleArea).SerializeField();
+  t.Property("normalizedValue", &S::normalizedValue, &S::SetNormalizedValue);
+}
+
+RT_TYPE(rt::ScrollRect::MovementType) {
+  using M = rt::ScrollRect::MovementType;
+  t.Value("Unrestricted", M::Unrestricted).Value("Elastic", M::Elastic).Value("Clamped", M::Clamped);
+}
+RT_TYPE(rt::ScrollRect, rt::UIBehaviour) {
+  using S = rt::ScrollRect;
+  t.Property("content", &S::content, &S::SetContent).SerializeField();
+  t.Property("viewport", &S::viewport, &S::SetViewport).SerializeField();
+  t.Field("horizontal", &S::horizontal);
+  t.Field("vertical", &S::vertical);
+  t.Field("movementType", &S::movementType);
+  t.Field("elasticity", &S::elasticity);
+  t.Field("inertia", &S::inertia);
+  t.Field("decelerationRate", &S::decelerationRate);
+  t.Field("scrollSensitivity", &S::scrollSensitivity);
+  t.Property("normalizedPosition", &S::normalizedPosition, &S::SetNormalizedPosition);
+}
+
+RT_TYPE(rt::InputField::ContentType) {
+  using C = rt::InputField::ContentType;
+  t.Value("Standard", C::Standard).Value("Autocorrected", C::Autocorrected).Value("IntegerNumber", C::IntegerNumber);
+  t.Value("DecimalNumber", C::DecimalNumber).Value("Alphanumeric", C::Alphanumeric).Value("Name", C::Name);
+  t.Value("EmailAddress", C::EmailAddress).Value("Password", C::Password).Value("Pin", C::Pin).Value("Custom", C::Custom);
+}
+RT_TYPE(rt::InputField::CharacterValidation) {
+  using V = rt::InputField::CharacterValidation;
+  t.Value("None", V::None).Value("Integer", V::Integer).Value("Decimal", V::Decimal);
+  t.Value("Alphanumeric", V::Alphanumeric).Value("Name", V::Name).Value("EmailAddress", V::EmailAddress);
+}
+RT_TYPE(rt::InputField, rt::Selectable) {
+  using F = rt::InputField;
+  t.Property("textComponent", &F::textComponent, &F::SetTextComponent).SerializeField();
+  t.Property("placeholder", &F::placeholder, &F::SetPlaceholder).SerializeField();
+  t.Property("contentType", &F::contentType, &F::SetContentType).SerializeField();
+  t.Property("characterValidation", &F::characterValidation, &F::SetCharacterValidation).SerializeField();
+  t.Property("characterLimit", &F::characterLimit, &F::SetCharacterLimit).SerializeField();
+  t.Field("readOnly", &F::readOnly);
+  t.Property("text", &F::text, [](F& f, const std::string& s) { f.SetTextWithoutNotify(s); }).SerializeField();
+}
+
+RT_TYPE(rt::LayoutElement, rt::UIBehaviour) {
+  using L = rt::LayoutElement;
+  t.Property("ignoreLayout", &L::ignoreLayout, &L::SetIgnoreLayout).SerializeField();
+  t.Property("minWidth", &L::minWidth, &L::SetMinWidth).SerializeField();
+  t.Property("minHeight", &L::minHeight, &L::SetMinHeight).SerializeField();
+  t.Property("preferredWidth", &L::preferredWidth, &L::SetPreferredWidth).SerializeField();
+  t.Property("preferredHeight", &L::preferredHeight, &L::SetPreferredHeight).SerializeField();
+  t.Property("flexibleWidth", &L::flexibleWidth, &L::SetFlexibleWidth).SerializeField();
+  t.Property("flexibleHeight", &L::flexibleHeight, &L::SetFlexibleHeight).SerializeField();
+  t.Property("layoutPriority", &L::layoutPriority, &L::SetLayoutPriority).SerializeField();
+}
+
+RT_TYPE(rt::RectOffset) {
+  t.Field("left", &rt::RectOffset::left);
+  t.Field("right", &rt::RectOffset::right);
+  t.Field("top", &rt::RectOffset::top);
+  t.Field("bottom", &rt::RectOffset::bottom);
+}
+
+RT_TYPE(rt::LayoutGroup, rt::UIBehaviour) {
+  using L = rt::LayoutGroup;
+  t.NoFactory();
+  t.Property("padding", &L::padding, &L::SetPadding).SerializeField();
+  t.Property("childAlignment", &L::childAlignment, &L::SetChildAlignment).SerializeField();
+}
+
+RT_TYPE(rt::HorizontalOrVerticalLayoutGroup, rt::LayoutGroup) {
+  using L = rt::HorizontalOrVerticalLayoutGroup;
+  t.NoFactory();
+  t.Property("spacing", &L::spacing, &L::SetSpacing).SerializeField();
+  t.Property("childForceExpandWidth", &L::childForceExpandWidth, &L::SetChildForceExpandWidth).SerializeField();
+  t.Property("childForceExpandHeight", &L::childForceExpandHeight, &L::SetChildForceExpandHeight).SerializeField();
+  t.Property("childControlWidth", &L::childControlWidth, &L::SetChildControlWidth).SerializeField();
+  t.Property("childControlHeight", &L::childControlHeight, &L::SetChildControlHeight).SerializeField();
+}
+RT_TYPE(rt::HorizontalLayoutGroup, rt::HorizontalOrVerticalLayoutGroup) {}
+RT_TYPE(rt::VerticalLayoutGroup, rt::HorizontalOrVerticalLayoutGroup) {}
+
+RT_TYPE(rt::GridLayoutGroup::Corner) {
+  using C = rt::GridLayoutGroup::Corner;
+  t.Value("UpperLeft", C::UpperLeft).Value("UpperRight", C::UpperRight).Value("LowerLeft", C::LowerLeft);
+  t.Value("LowerRight", C::LowerRight);
+}
+RT_TYPE(rt::GridLayoutGroup::Axis) {
+  t.Value("Horizontal", rt::GridLayoutGroup::Axis::Horizontal).Value("Vertical", rt::GridLayoutGroup::Axis::Vertical);
+}
+RT_TYPE(rt::GridLayoutGroup::Constraint) {
+  using C = rt::GridLayoutGroup::Constraint;
+  t.Value("Flexible", C::Flexible).Value("FixedColumnCount", C::FixedColumnCount).Value("FixedRowCount", C::FixedRowCount);
+}
+RT_TYPE(rt::GridLayoutGroup, rt::LayoutGroup) {
+  using G = rt::GridLayoutGroup;
+  t.Property("startCorner", &G::startCorner, &G::SetStartCorner).SerializeField();
+  t.Property("startAxis", &G::startAxis, &G::SetStartAxis).SerializeField();
+  t.Property("cellSize", &G::cellSize, &G::SetCellSize).SerializeField();
+  t.Property("spacing", &G::spacing, &G::SetSpacing).SerializeField();
+  t.Property("constraint", &G::constraint, &G::SetConstraint).SerializeField();
+  t.Property("constraintCount", &G::constraintCount, &G::SetConstraintCount).SerializeField();
+}
+
+RT_TYPE(rt::ContentSizeFitter::FitMode) {
+  using F = rt::ContentSizeFitter::FitMode;
+  t.Value("Unconstrained", F::Unconstrained).Value("MinSize", F::MinSize).Value("PreferredSize", F::PreferredSize);
+}
+RT_TYPE(rt::ContentSizeFitter, rt::UIBehaviour) {
+  using F = rt::ContentSizeFitter;
+  t.Property("horizontalFit", &F::horizontalFit, &F::SetHorizontalFit).SerializeField();
+  t.Property("verticalFit", &F::verticalFit, &F::SetVerticalFit).SerializeField();
+}
