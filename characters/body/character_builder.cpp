@@ -20,9 +20,12 @@
 #include "foundation/config/const.h"
 #include "foundation/config/static_data.h"
 #include "net/battle/syncable_player.h"
+#include "runtime/assets/asset_bundle.h"
 #include "runtime/assets/resources.h"
 #include "runtime/assets/text_asset.h"
+#include "runtime/engine/application.h"
 #include "runtime/engine/game_object.h"
+#include "runtime/engine/template.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/transform.h"
 #include "runtime/physics/collider.h"
@@ -140,7 +143,7 @@ void AddMarkers(rt::GameObject* go, int part) {
 
 }  // namespace
 
-rt::GameObject* BuildRig(const Vector3& hipPosition, int layer) {
+rt::GameObject* BuildRig(const Vector3& hipPosition, int layer, bool activate) {
   rt::GameObject* root = rt::GameObject::Create("Character");
   // Built inactive: the creation callbacks run once the whole tree is in place.
   root->SetActive(false);
@@ -238,14 +241,47 @@ rt::GameObject* BuildRig(const Vector3& hipPosition, int layer) {
   misc->stand->splineForStandLiftNormal = StandLiftNormal();
   misc->stand->splineForStandLift = StandLift();
 
-  root->SetActive(true);
+  if (activate) root->SetActive(true);
   return root;
 }
 
+std::string WriteTemplate() {
+  rt::GameObject* root = BuildRig(Vector3::zero, ConstLayers::Player20, false);
+  std::string text = rt::Template::Write(root);
+  rt::Object::DestroyImmediate(root);
+  // Built inactive so nothing ran; the stored template is active.
+  rt::Json doc = rt::Json::parse(text);
+  doc["objects"][0]["active"] = true;
+  doc["objects"][0]["name"] = "Character";
+  return doc.dump(1) + "\n";
+}
+
+rt::Prefab* LoadTemplate() {
+  rt::AssetBundle* bundle = rt::AssetBundle::FindLoaded(kBundle);
+  if (!bundle) bundle = rt::AssetBundle::LoadFromFile(rt::Application::packagePath() + "/AssetBundles/" + kBundle);
+  if (!bundle) {
+    rt::Debug::LogError(std::string("Character template: bundle ") + kBundle + " not found");
+    return nullptr;
+  }
+  auto* prefab = bundle->LoadAsset<rt::Prefab>(kAsset);
+  if (!prefab) rt::Debug::LogError(std::string("Character template: ") + kAsset + " not in " + kBundle);
+  return prefab;
+}
+
 PlayerRootScript* CreateCharacter(const Spawn& spawn) {
-  rt::GameObject* root = BuildRig(spawn.hipPosition, spawn.layer);
+  rt::Prefab* prefab = LoadTemplate();
+  if (!prefab) return nullptr;
+  rt::GameObject* root = prefab->Instantiate(spawn.hipPosition, rt::Quaternion::identity);
+  if (!root) return nullptr;
   auto* hub = root->GetComponent<PlayerRootScript>();
   auto* info = root->GetComponent<PlayerInfo>();
+  if (!hub || !info) {
+    rt::Debug::LogError("Character template: the root has no hub");
+    return nullptr;
+  }
+  // The room client gives the root and its colliders the player's layer.
+  root->SetLayer(spawn.layer);
+  for (auto* c : root->GetComponentsInChildren<rt::Collider>(true)) c->gameObject()->SetLayer(spawn.layer);
   info->SetLuuid(spawn.luuid);
   info->SetUuid(std::to_string(spawn.luuid));
   info->layer = spawn.layer;

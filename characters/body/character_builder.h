@@ -8,14 +8,28 @@
 
 namespace rt {
 class GameObject;
+class Prefab;
 }
 class PlayerRootScript;
 
 namespace CharacterBuilder {
 
-// The rig, values tuned to stand on our physics (hip at `hipPosition`, facing +z). The root and
-// its colliders are on `layer`.
-rt::GameObject* BuildRig(const rt::Vector3& hipPosition, int layer);
+// The rig's description: fourteen bodies, joints, markers and stand curves, values tuned to stand
+// on our physics (hip at `hipPosition`, facing +z), the root and its colliders on `layer`. It is
+// what the template in the content is generated from (tools/character_template); an inactive
+// rig runs no creation callbacks.
+rt::GameObject* BuildRig(const rt::Vector3& hipPosition, int layer, bool activate = true);
+
+// The template text of the rig, root active, as the content stores it.
+std::string WriteTemplate();
+
+// Where the misc loader finds the template.
+constexpr const char* kBundle = "misc/game/character.ab";
+constexpr const char* kAsset = "Assets/RawResources/Misc/Game/Character/Character.prefab";
+
+// The character template from its bundle (opened from the package on first use); null, with an
+// error line, when the bundle or the asset is missing.
+rt::Prefab* LoadTemplate();
 
 struct Spawn {
   rt::Vector3 hipPosition{0, 0.98f, 0};
@@ -25,8 +39,8 @@ struct Spawn {
   bool local = false;   // the signed-in user's character
 };
 
-// Instantiates the rig and fills identity, colour and control as the room client does; for the
-// local one the session state is given the account.
+// Instantiates the template and fills layer, identity, colour and control as the room client
+// does; for the local one the session state is given the account. Null without the template.
 PlayerRootScript* CreateCharacter(const Spawn& spawn);
 
 // Gravity is set by Settings; this applies the built-in physics settings asset: solver

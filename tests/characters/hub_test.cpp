@@ -15,6 +15,7 @@
 #include "foundation/config/static_data.h"
 #include "net/battle/syncable_player.h"
 #include "runtime/engine/application.h"
+#include "runtime/engine/template.h"
 #include "runtime/render/renderer.h"
 
 namespace chartest {
@@ -195,6 +196,35 @@ TEST_F(CharacterTest, AimFollowsAReceivedDirectionButNotZeroOrNonFinite) {
   p->AssignReFreshRot({std::nanf(""), 0, 1});
   p->AssignReFreshRot({0, INFINITY, 1});
   EXPECT_NEAR(p->aimTargetTransform->forward().z, -1, 1e-4f);
+}
+
+}  // namespace
+}  // namespace chartest
+
+namespace chartest {
+namespace {
+
+// The shipped template is generated from the rig description; a stale one fails here
+// (regenerate with tools/character_template).
+TEST_F(CharacterTest, ShippedTemplateMatchesTheRigDescription) {
+  rt::Prefab* prefab = CharacterBuilder::LoadTemplate();
+  ASSERT_NE(prefab, nullptr);
+  ASSERT_TRUE(prefab->tree());
+  EXPECT_EQ(prefab->tree()->json(), rt::Json::parse(CharacterBuilder::WriteTemplate()));
+}
+
+TEST_F(CharacterTest, TwoCharactersFromTheTemplateAreSeparateCopies) {
+  PlayerRootScript* a = Create(true, {0, 0.98f, 0}, 20, 1);
+  PlayerRootScript* b = Create(false, {0, 0.98f, 3}, 21, 2);
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(a->GetRigidbody(Part::H), b->GetRigidbody(Part::H));
+  EXPECT_NE(a->physics->stand.get(), b->physics->stand.get());
+  EXPECT_EQ(a->GetRigidbody(Part::H)->gameObject()->layer(), 20);
+  EXPECT_EQ(b->GetRigidbody(Part::KR)->gameObject()->layer(), 21);
+  EXPECT_NEAR(b->GetRigidbody(Part::Hip)->position().z, 3, 1e-4f);
+  // References inside the copy point into the copy.
+  EXPECT_EQ(b->aggress->torsoRigidbody.get(), b->rigTorso.get());
+  EXPECT_EQ(b->rigidbodiesRoot->rigidies[Part::T].get(), b->rigTorso.get());
 }
 
 }  // namespace
