@@ -16,7 +16,6 @@
 #include "combat/effects/aim_displays.h"
 #include "combat/effects/line_renderer_position_modifier.h"
 #include "game/modes/boss_displays.h"
-#include "combat/effects/screen_shocker.h"
 #include "foundation/config/const.h"
 #include "foundation/config/static_data.h"
 #include "net/battle/syncable_player.h"
@@ -217,7 +216,6 @@ rt::GameObject* BuildRig(const Vector3& hipPosition, int layer, bool activate) {
   aim->AddComponent<TagPlayerAim>();
   aggress->miaTargetTransform = aimTarget->transform();
   aggress->torsoRigidbody = rbs[Part::T];
-  aggress->socker = &ScreenShocker::ins();
 
   rt::GameObject* throwAim = rt::GameObject::Create("ThrowAimer", aimTarget->transform());
   throwAim->AddComponent<ThrowAimer>();

@@ -15,6 +15,8 @@ class ScreenShocker;
 
 class PlayerAggress : public rt::MonoBehaviour {
  public:
+  void Awake() override;
+
   // 1.01 unarmed, 1 armed.
   float motivateFactor = 1.01f;
   std::vector<rt::Ref<rt::AudioClip>> stampClips;

@@ -3,6 +3,7 @@
 #include "characters/combat/player_aggress.h"
 #include "characters/combat/rigidbodies_body_unit.h"
 #include "characters_fixture.h"
+#include "combat/effects/screen_shocker.h"
 #include "runtime/audio/audio.h"
 
 namespace chartest {
@@ -50,6 +51,8 @@ TEST_F(Punch, TwoTenthsAtAFiftiethRunsTenPushingSteps) {
   EXPECT_TRUE(aggress->stampUp);
   EXPECT_TRUE(aggress->hasUsedTargetPlayersSet.empty()) << "Stamping() empties the struck sets";
   EXPECT_TRUE(aggress->audioSource->isPlaying());
+  // Each pushing step shakes the screen along the aim.
+  EXPECT_EQ(ScreenShocker::ins().posted, 10);
   DoPunchProcessor::Recycle(proc);
 }
 
