@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "apps/client/practice_scene.h"
 #include "runtime/engine/rt_engine.h"
 
 namespace {
@@ -12,6 +13,7 @@ struct Options {
   int frames = 600;
   double frameTime = 1.0 / 60.0;
   std::string packageDir;
+  std::string capture;  // PNG of the last frame
 };
 
 bool ParseArgs(int argc, char** argv, Options& o) {
@@ -26,6 +28,10 @@ bool ParseArgs(int argc, char** argv, Options& o) {
       const char* v = value();
       if (!v) return false;
       o.packageDir = v;
+    } else if (a == "--capture") {
+      const char* v = value();
+      if (!v || !*v) return false;
+      o.capture = v;
     } else if (a == "--help" || a == "-h") {
       return false;
     } else {
@@ -36,7 +42,7 @@ bool ParseArgs(int argc, char** argv, Options& o) {
   return o.frames >= 0;
 }
 
-// The entry scene: until the game's own boot exists, an empty root that counts its frames.
+// Counts the frames the entry scene ran.
 class FrameCounter : public rt::MonoBehaviour {
  public:
   int frames = 0;
@@ -48,17 +54,19 @@ class FrameCounter : public rt::MonoBehaviour {
 int main(int argc, char** argv) {
   Options opt;
   if (!ParseArgs(argc, argv, opt)) {
-    std::fprintf(stderr, "usage: client [--frames N] [--package-dir DIR]\n");
+    std::fprintf(stderr, "usage: client [--frames N] [--package-dir DIR] [--capture FILE.png]\n");
     return 2;
   }
   rt::Engine::Init();
   if (!opt.packageDir.empty()) rt::Application::SetPackagePath(opt.packageDir);
 
+  // Until the game's own boot exists, the entry scene is the practice ground.
+  practice::Register();
   rt::Ref<FrameCounter> counter;
-  rt::SceneManager::RegisterScene("Entry", [&](rt::Scene) {
-    counter = rt::GameObject::Create("Entry")->AddComponent<FrameCounter>();
+  rt::SceneManager::AddSceneLoaded([&](rt::Scene, rt::LoadSceneMode) {
+    counter = rt::GameObject::Create("FrameCounter")->AddComponent<FrameCounter>();
   });
-  rt::SceneManager::LoadScene("Entry");
+  rt::SceneManager::LoadScene("Practice");
 
   int errors = 0;
   rt::LogEvents::AddGameThread([&](const std::string&, const std::string&, rt::LogType type) {
@@ -68,6 +76,8 @@ int main(int argc, char** argv) {
   for (; ran < opt.frames && !rt::Application::quitRequested(); ++ran) rt::Engine::Tick(opt.frameTime);
   std::printf("client: scene '%s', %d frames, %.2f s game time, %d errors\n",
               rt::SceneManager::GetActiveScene().name().c_str(), ran, rt::Time::timeAsDouble(), errors);
+  bool stayedUp = practice::Report();
+  bool captured = opt.capture.empty() || practice::Capture(opt.capture);
   if (rt::Application::quitRequested()) return rt::Application::quitExitCode();
-  return errors == 0 && counter && counter->frames == ran ? 0 : 1;
+  return errors == 0 && stayedUp && captured && counter && counter->frames == ran ? 0 : 1;
 }

@@ -433,33 +433,54 @@ void EngineCore::OnAttached(Component* c) {
   if (c->enabledFlag() && go->activeInHierarchy() && !c->enableCalled_) Enable(c);
 }
 
+namespace {
+// Sets the hierarchy flag of `go` and its subtree, collecting the objects whose flag changed in
+// hierarchy order. A subtree whose root keeps its flag keeps it everywhere.
+void MarkActivity(GameObject* go, std::vector<ObjectId>& changed);
+}  // namespace
+
 void EngineCore::RefreshActivity(GameObject* go) {
   if (!go->IsAlive()) return;
-  Transform* parent = go->transform_->parent_;
-  bool now = go->activeSelf_ && (!parent || parent->gameObject()->activeInHierarchy_);
-  if (now == go->activeInHierarchy_) return;
-  go->activeInHierarchy_ = now;
-  std::vector<ObjectId> comps;
-  for (Component* c : go->components_) comps.push_back(c->id());
-  for (ObjectId id : comps) {
-    auto* c = static_cast<Component*>(ObjectDB::Resolve(id));
-    if (!c || c->gameObject_ != go) continue;
-    if (now) {
-      if (!go->activeInHierarchy_) break;  // a callback deactivated it again
-      if (!c->awoken_) Awaken(c);
-      if (c->IsAlive() && !c->destroyQueued_ && c->enabledFlag() && !c->enableCalled_ && go->activeInHierarchy_)
-        Enable(c);
-    } else {
-      Disable(c);
-      EndRoutines(c);
+  // Flags first, callbacks after: a creation callback sees its whole subtree active, as a
+  // template's root does when it looks up its children.
+  std::vector<ObjectId> changed;
+  MarkActivity(go, changed);
+  for (ObjectId gid : changed) {
+    auto* g = static_cast<GameObject*>(ObjectDB::Resolve(gid));
+    if (!g) continue;
+    bool now = g->activeInHierarchy_;
+    std::vector<ObjectId> comps;
+    for (Component* c : g->components_) comps.push_back(c->id());
+    for (ObjectId id : comps) {
+      auto* c = static_cast<Component*>(ObjectDB::Resolve(id));
+      if (!c || c->gameObject_ != g) continue;
+      if (now) {
+        if (!g->activeInHierarchy_) break;  // a callback deactivated it again
+        if (!c->awoken_) Awaken(c);
+        if (c->IsAlive() && !c->destroyQueued_ && c->enabledFlag() && !c->enableCalled_ && g->activeInHierarchy_)
+          Enable(c);
+      } else {
+        if (g->activeInHierarchy_) break;  // a callback activated it again
+        Disable(c);
+        EndRoutines(c);
+      }
     }
   }
-  if (!go->IsAlive()) return;
-  std::vector<ObjectId> children;
-  for (Transform* t : go->transform_->children_) children.push_back(t->gameObject()->id());
-  for (ObjectId id : children)
-    if (auto* child = static_cast<GameObject*>(ObjectDB::Resolve(id))) RefreshActivity(child);
 }
+
+namespace {
+void MarkActivity(GameObject* go, std::vector<ObjectId>& changed) {
+  if (!go->IsAlive()) return;
+  Transform* parent = go->transform()->parent();
+  bool now = go->activeSelf() && (!parent || parent->gameObject()->activeInHierarchy());
+  if (now == go->activeInHierarchy()) return;
+  EngineCore::SetActiveInHierarchyFlag(go, now);
+  changed.push_back(go->id());
+  for (Transform* t : go->transform()->children()) MarkActivity(t->gameObject(), changed);
+}
+}  // namespace
+
+void EngineCore::SetActiveInHierarchyFlag(GameObject* go, bool on) { go->activeInHierarchy_ = on; }
 
 void EngineCore::OnEnabledChanged(Component* c) {
   if (!c->gameObject_ || !c->gameObject_->activeInHierarchy() || !c->awoken_) return;

@@ -62,6 +62,7 @@ class EngineCore {
   static void OnAttached(Component* c);
   // The object's activity in hierarchy changed from `was` to its current value.
   static void RefreshActivity(GameObject* go);
+  static void SetActiveInHierarchyFlag(GameObject* go, bool on);
   // A behaviour's enabled flag changed.
   static void OnEnabledChanged(Component* c);
   // Kills an object now: callbacks (children first), unlink, release.

@@ -104,10 +104,9 @@ class EntityTest : public EngineTest {
     Frames(1, 0.02);
   }
   DOTS::EntityPtr MakeCharacter() {
+    // The physics hub registers its own entity at creation.
     auto* go = rt::GameObject::Create("Player");
-    auto e = DOTS::EntityMgr::ins().Create(go);
-    e->misc = go->AddComponent<PlayerPhysicsMisc>();
-    return e;
+    return go->AddComponent<PlayerPhysicsMisc>()->entity;
   }
 };
 
@@ -141,12 +140,16 @@ TEST_F(EntityTest, MarkedEntityLeavesTheTableAndReturnsToThePool) {
 
 TEST_F(EntityTest, LostBodyMakesEntityDirtyThenQueued) {
   rt::Time::SetFixedDeltaTime(10);
-  auto e = MakeCharacter();
+  // An entity whose physics hub goes away without marking it (the hub marks only its own).
+  auto* go = rt::GameObject::Create("Player");
+  auto e = DOTS::EntityMgr::ins().Create(go);
+  e->misc = go->AddComponent<PlayerPhysicsMisc>();
   Frames(1, 0.01);
+  ASSERT_EQ(DOTS::EntityMgr::ins().list().count(e.get()), 1u);
   rt::Object::DestroyImmediate(e->misc.get());
   Frames(1, 0.01);  // sweep marks it dirty
   EXPECT_TRUE(e->IsDirty);
-  EXPECT_EQ(DOTS::EntityMgr::ins().list().size(), 1u);
+  EXPECT_EQ(DOTS::EntityMgr::ins().list().count(e.get()), 1u);
   Frames(1, 0.01);  // next sweep queues it, the flush removes it
   EXPECT_TRUE(DOTS::EntityMgr::ins().list().empty());
 }

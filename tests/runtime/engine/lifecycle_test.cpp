@@ -220,4 +220,29 @@ TEST_F(EngineTest, ObjectIdsAreNeverReusedAndStaleRefsStayDead) {
   EXPECT_NE(b->GetInstanceID(), oldId);
 }
 
+// A root activated after its tree was built sees its children active in its creation callback.
+class ChildCounter : public rt::MonoBehaviour {
+ public:
+  void Awake() override { activeChildren = int(GetComponentsInChildren<Recorder>(false).size()); }
+  int activeChildren = -1;
+};
+
+TEST_F(EngineTest, ActivatedRootSeesItsActiveSubtreeInAwake) {
+  auto* root = rt::GameObject::Create("root");
+  root->SetActive(false);
+  auto* counter = root->AddComponent<ChildCounter>();
+  auto* a = rt::GameObject::Create("a", root->transform());
+  a->AddComponent<Recorder>();
+  auto* b = rt::GameObject::Create("b", a->transform());
+  b->AddComponent<Recorder>();
+  auto* hidden = rt::GameObject::Create("hidden", root->transform());
+  hidden->SetActive(false);
+  hidden->AddComponent<Recorder>();
+  Take();
+  root->SetActive(true);
+  EXPECT_EQ(counter->activeChildren, 2);
+  EXPECT_THAT(Take(), ElementsAre("a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable"));
+  EXPECT_FALSE(hidden->activeInHierarchy());
+}
+
 }  // namespace

@@ -1,0 +1,192 @@
+#include "apps/client/practice_scene.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include "characters/body/character_builder.h"
+#include "characters/body/player_root_script.h"
+#include "characters/controls/joy_stick.h"
+#include "foundation/config/const.h"
+#include "foundation/config/settings.h"
+#include "foundation/entities/entity_mgr.h"
+#include "runtime/engine/rt_engine.h"
+#include "runtime/physics/rigidbody.h"
+#include "runtime/render/camera.h"
+#include "runtime/render/renderer.h"
+#include "runtime/render/texture.h"
+
+namespace practice {
+namespace {
+
+using Part = PlayerRigidbodiesRoot::Type;
+
+// Walks the local fighter left for two seconds, jumps once, and after landing walks back right.
+class ScriptedStick : public rt::MonoBehaviour {
+ public:
+  void Update() override {
+    JoyStick* s = JoyStick::ins();
+    if (!s) return;
+    float t = rt::Time::time();
+    s->PCJumpPressed = false;
+    if (t > 1 && t < 3) s->ForceMoveX(-0.5f);
+    else if (t >= 6 && t < 8) s->ForceMoveX(0.5f);
+    else s->ForceMoveX(0);
+    if (!jumped && t >= 3.5f) {
+      s->PCJumpPressed = true;
+      jumped = true;
+    }
+  }
+  bool jumped = false;
+};
+
+struct Fighter {
+  const char* label;
+  rt::Ref<PlayerRootScript> hub;
+  float startZ = 0;
+  bool stayedUp = true;
+  float downFor = 0;
+  float lastZ = 0;
+  float walked = 0;  // along the plane, both ways
+};
+
+std::vector<Fighter>& Fighters() {
+  static std::vector<Fighter> f;
+  return f;
+}
+
+bool Upright(PlayerRootScript* p) {
+  float headAbove = p->GetRigidbody(Part::H)->position().y - p->GetRigidbody(Part::Hip)->position().y;
+  float tilt = rt::Vector3::Angle(p->GetRigidbody(Part::T)->transform()->up(), rt::Vector3::up);
+  return headAbove >= 0.425f && tilt <= 35;
+}
+
+// Watches both fighters every frame after they have settled. A jump tilts the body for a moment;
+// down for more than a second counts as a fall.
+class UprightWatch : public rt::MonoBehaviour {
+ public:
+  void LateUpdate() override {
+    if (rt::Time::time() < 0.5f) return;
+    for (Fighter& f : Fighters()) {
+      PlayerRootScript* p = f.hub.get();
+      if (!p) continue;
+      float z = p->GetRigidbody(Part::Hip)->position().z;
+      f.walked += std::fabs(z - f.lastZ);
+      f.lastZ = z;
+      f.downFor = Upright(p) ? 0.0f : f.downFor + rt::Time::deltaTime();
+      if (f.downFor > 1) f.stayedUp = false;
+    }
+  }
+};
+
+void Build(rt::Scene) {
+  Fighters().clear();
+  CharacterBuilder::ApplyPhysicsSettings();
+  CharacterBuilder::BuildGround();
+  rt::GameObject* root = rt::GameObject::Create("Practice");
+  root->AddComponent<Settings>();
+  root->AddComponent<JoyStick>();
+  root->AddComponent<MobileInput>();
+  root->AddComponent<SystemRunner>();
+  root->AddComponent<ScriptedStick>();
+  root->AddComponent<UprightWatch>();
+
+  CharacterBuilder::Spawn local;
+  local.hipPosition = {0, 0.98f, 0};
+  local.layer = ConstLayers::Player20;
+  local.luuid = 1001;
+  local.colorId = 2;
+  local.local = true;
+  CharacterBuilder::Spawn other;
+  other.hipPosition = {0, 0.98f, -4};
+  other.layer = ConstLayers::Player21;
+  other.luuid = 2002;
+  other.colorId = 4;
+  for (auto [label, spawn] : {std::pair{"player", local}, std::pair{"partner", other}}) {
+    PlayerRootScript* p = CharacterBuilder::CreateCharacter(spawn);
+    Fighter f;
+    f.label = label;
+    f.hub = p;
+    f.startZ = spawn.hipPosition.z;
+    f.lastZ = f.startZ;
+    Fighters().push_back(f);
+  }
+}
+
+}  // namespace
+
+void Register() { rt::SceneManager::RegisterScene("Practice", &Build); }
+
+bool Report() {
+  bool allUp = true;
+  for (const Fighter& f : Fighters()) {
+    PlayerRootScript* p = f.hub.get();
+    if (!p) {
+      std::printf("practice: %s is gone\n", f.label);
+      allUp = false;
+      continue;
+    }
+    float z = p->GetRigidbody(Part::Hip)->position().z;
+    std::printf("practice: %s walked %.2f along the plane (hip z %.2f -> %.2f), %s\n", f.label, f.walked, f.startZ, z,
+                f.stayedUp && Upright(p) ? "stayed up" : "fell");
+    bool up = f.stayedUp && Upright(p);
+    allUp = allUp && up;
+  }
+  return allUp;
+}
+
+bool Capture(const std::string& path, int width, int height) {
+  rt::GameObject* go = rt::GameObject::Create("CaptureCamera");
+  auto* cam = go->AddComponent<rt::Camera>();
+  cam->SetOrthographic(true);
+  cam->SetOrthographicSize(3);
+  cam->SetClearFlags(rt::CameraClearFlags::SolidColor);
+  cam->SetBackgroundColor(rt::Color(0.55f, 0.75f, 0.95f, 1));
+  // Side-on: looking along +x, so the plane's right (-z) is the picture's right.
+  float midZ = 0;
+  int n = 0;
+  for (const Fighter& f : Fighters())
+    if (f.hub) {
+      midZ += f.hub->GetRigidbody(Part::Hip)->position().z;
+      ++n;
+    }
+  if (n) midZ /= float(n);
+  go->transform()->SetPosition({-10, 1.5f, midZ});
+  go->transform()->SetRotation(rt::Quaternion::LookRotation({1, 0, 0}, rt::Vector3::up));
+  auto* target = rt::Object::New<rt::RenderTexture>(width, height, 24);
+  cam->SetTargetTexture(target);
+
+  // The ground as a thick line along the plane.
+  rt::GameObject* groundLine = rt::GameObject::Create("GroundLine");
+  auto* line = groundLine->AddComponent<rt::LineRenderer>();
+  line->SetUseWorldSpace(true);
+  line->SetPositions({{0, -0.25f, midZ - 20}, {0, -0.25f, midZ + 20}});
+  line->SetStartWidth(0.5f);
+  line->SetEndWidth(0.5f);
+  line->SetStartColor(rt::Color(0.35f, 0.3f, 0.25f, 1));
+  line->SetEndColor(rt::Color(0.35f, 0.3f, 0.25f, 1));
+
+  cam->Render();
+  rt::RenderTexture::SetActive(target);
+  auto* pic = rt::Object::New<rt::Texture2D>(width, height);
+  pic->ReadPixels(rt::Rect(0, 0, float(width), float(height)), 0, 0);
+  pic->Apply();
+  rt::RenderTexture::SetActive(nullptr);
+  std::vector<uint8_t> png = pic->EncodeToPNG();
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (png.empty() || !out) {
+    rt::Debug::LogError("capture: cannot write " + path);
+    return false;
+  }
+  out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  out.close();
+  if (!out) {
+    rt::Debug::LogError("capture: cannot write " + path);
+    return false;
+  }
+  std::printf("practice: captured %dx%d to %s\n", width, height, path.c_str());
+  return true;
+}
+
+}  // namespace practice

@@ -1,0 +1,100 @@
+// Cost of the body systems for 8 fighters, per frame and per physics step, against the bare
+// physics step of the same bodies measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "characters/body/character_builder.h"
+#include "characters/body/player_root_script.h"
+#include "characters/controls/joy_stick.h"
+#include "foundation/config/settings.h"
+#include "foundation/entities/entity_mgr.h"
+#include "runtime/engine/rt_engine.h"
+#include "runtime/physics/physics.h"
+#include "runtime/prefs/player_prefs.h"
+
+namespace {
+
+constexpr int kFighters = 8;
+
+// Eight fighters 1 m apart, settled for a second.
+struct Arena {
+  rt::ManualClock clock;
+  Arena() {
+    rt::Statics::ResetAll();
+    rt::Time::SetClock(&clock);
+    rt::Engine::Init();
+    rt::PlayerPrefs::SetFilePath((std::filesystem::temp_directory_path() / "characters_bench_prefs.dat").string());
+    CharacterBuilder::ApplyPhysicsSettings();
+    CharacterBuilder::BuildGround();
+    auto* scene = rt::GameObject::Create("Scene");
+    scene->AddComponent<Settings>();
+    scene->AddComponent<JoyStick>();
+    scene->AddComponent<MobileInput>();
+    scene->AddComponent<SystemRunner>();
+    for (int i = 0; i < kFighters; ++i) {
+      CharacterBuilder::Spawn s;
+      s.hipPosition = {0, 0.98f, float(i) - kFighters / 2.0f};
+      s.layer = 20 + i;
+      s.luuid = 100 + i;
+      s.local = i == 0;
+      CharacterBuilder::CreateCharacter(s);
+    }
+    rt::Engine::Run(60, 1.0 / 60.0);
+  }
+  ~Arena() {
+    rt::Statics::ResetAll();
+    rt::Time::SetClock(nullptr);
+  }
+  const DOTS::EntityTable& list() const { return DOTS::EntityMgr::ins().list(); }
+};
+
+void BM_BodySystemsPerFrame(benchmark::State& state) {
+  Arena arena;
+  for (auto _ : state) DOTS::SystemMgr::SystemUpdater::RunFrameSystems(arena.list());
+  state.counters["fighters"] = double(arena.list().size());
+}
+BENCHMARK(BM_BodySystemsPerFrame);
+
+void BM_BodySystemsPerStep(benchmark::State& state) {
+  Arena arena;
+  for (auto _ : state) DOTS::SystemMgr::SystemFixedUpdater::RunStepSystems(arena.list());
+}
+BENCHMARK(BM_BodySystemsPerStep);
+
+void BM_BarePhysicsStep(benchmark::State& state) {
+  Arena arena;
+  for (auto _ : state) rt::Physics::Simulate(0.02f);
+}
+BENCHMARK(BM_BarePhysicsStep);
+
+// One step of a real 50 Hz tick: frame systems, step systems and the physics step, each timed;
+// the counters give the systems' share against the bare step.
+void BM_BodySystemsAgainstPhysics(benchmark::State& state) {
+  Arena arena;
+  using Clock = std::chrono::steady_clock;
+  double frameNs = 0, stepNs = 0, physicsNs = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    DOTS::SystemMgr::SystemUpdater::RunFrameSystems(arena.list());
+    auto t1 = Clock::now();
+    DOTS::SystemMgr::SystemFixedUpdater::RunStepSystems(arena.list());
+    auto t2 = Clock::now();
+    rt::Physics::Simulate(0.02f);
+    auto t3 = Clock::now();
+    frameNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+    stepNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    physicsNs += std::chrono::duration<double, std::nano>(t3 - t2).count();
+  }
+  double n = double(state.iterations());
+  state.counters["frame_systems_ns"] = frameNs / n;
+  state.counters["step_systems_ns"] = stepNs / n;
+  state.counters["physics_step_ns"] = physicsNs / n;
+  state.counters["systems_per_physics"] = physicsNs > 0 ? (frameNs + stepNs) / physicsNs : 0;
+}
+BENCHMARK(BM_BodySystemsAgainstPhysics);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,314 @@
+#include "characters/body/character_builder.h"
+
+#include <array>
+#include <string>
+
+#include "characters/body/character_physics_settings.h"
+#include "characters/body/player_physicial_animation.h"
+#include "characters/body/player_physics_misc.h"
+#include "characters/body/player_root_script.h"
+#include "characters/body/tags.h"
+#include "characters/combat/player_aggress.h"
+#include "characters/combat/player_defence.h"
+#include "characters/combat/player_health.h"
+#include "characters/combat/player_info.h"
+#include "characters/combat/rigidbodies_body_unit.h"
+#include "combat/effects/aim_displays.h"
+#include "combat/effects/line_renderer_position_modifier.h"
+#include "game/modes/boss_displays.h"
+#include "foundation/config/const.h"
+#include "foundation/config/static_data.h"
+#include "net/battle/syncable_player.h"
+#include "runtime/assets/asset_bundle.h"
+#include "runtime/assets/resources.h"
+#include "runtime/assets/text_asset.h"
+#include "runtime/engine/application.h"
+#include "runtime/engine/game_object.h"
+#include "runtime/engine/template.h"
+#include "runtime/engine/log.h"
+#include "runtime/engine/transform.h"
+#include "runtime/physics/collider.h"
+#include "runtime/physics/joint.h"
+#include "runtime/physics/physics.h"
+#include "runtime/physics/rigidbody.h"
+#include "runtime/render/renderer.h"
+
+namespace CharacterBuilder {
+namespace {
+
+using rt::Vector3;
+using Part = PlayerRigidbodiesRoot::Type;
+
+enum class Shape { Sphere, Capsule, Box };
+
+struct BodyDesc {
+  const char* name;
+  Shape shape;
+  Vector3 size;  // sphere: (r); capsule: (r, length tip to tip); box: full size
+  Vector3 centre;  // hip-local
+  float mass;
+  int parent;      // -1 for the hip
+  Vector3 anchor;  // hip-local
+  float xLo, xHi, yTwist, zSide;  // degrees
+};
+
+// Index order is PlayerRigidbodiesRoot::Type.
+const std::array<BodyDesc, 14> kBodies = {{
+    {"H", Shape::Sphere, {0.15f, 0, 0}, {0, 0.85f, 0}, 4, Part::N, {0, 0.72f, 0}, -30, 30, 20, 20},
+    {"N", Shape::Capsule, {0.06f, 0.20f, 0}, {0, 0.65f, 0}, 1, Part::T, {0, 0.59f, 0}, -20, 20, 10, 10},
+    {"AL", Shape::Capsule, {0.055f, 0.30f, 0}, {-0.23f, 0.40f, 0}, 2, Part::T, {-0.23f, 0.55f, 0}, -170, 60, 30, 60},
+    {"EL", Shape::Capsule, {0.05f, 0.28f, 0}, {-0.23f, 0.10f, 0}, 1.5f, Part::AL, {-0.23f, 0.25f, 0}, -140, 0, 10, 10},
+    {"HL", Shape::Sphere, {0.06f, 0, 0}, {-0.23f, -0.10f, 0}, 0.5f, Part::EL, {-0.23f, -0.05f, 0}, -30, 30, 10, 10},
+    {"AR", Shape::Capsule, {0.055f, 0.30f, 0}, {0.23f, 0.40f, 0}, 2, Part::T, {0.23f, 0.55f, 0}, -170, 60, 30, 60},
+    {"ER", Shape::Capsule, {0.05f, 0.28f, 0}, {0.23f, 0.10f, 0}, 1.5f, Part::AR, {0.23f, 0.25f, 0}, -140, 0, 10, 10},
+    {"HR", Shape::Sphere, {0.06f, 0, 0}, {0.23f, -0.10f, 0}, 0.5f, Part::ER, {0.23f, -0.05f, 0}, -30, 30, 10, 10},
+    {"T", Shape::Box, {0.30f, 0.44f, 0.22f}, {0, 0.35f, 0}, 12, Part::Hip, {0, 0.11f, 0}, -30, 30, 10, 15},
+    {"Hip", Shape::Box, {0.30f, 0.20f, 0.20f}, {0, 0, 0}, 8, -1, {0, 0, 0}, 0, 0, 0, 0},
+    {"LL", Shape::Capsule, {0.07f, 0.45f, 0}, {-0.09f, -0.30f, 0}, 6, Part::Hip, {-0.09f, -0.075f, 0}, -100, 45, 10, 20},
+    {"KL", Shape::Capsule, {0.065f, 0.45f, 0}, {-0.09f, -0.75f, 0}, 4, Part::LL, {-0.09f, -0.525f, 0}, 0, 130, 5, 5},
+    {"LR", Shape::Capsule, {0.07f, 0.45f, 0}, {0.09f, -0.30f, 0}, 6, Part::Hip, {0.09f, -0.075f, 0}, -100, 45, 10, 20},
+    {"KR", Shape::Capsule, {0.065f, 0.45f, 0}, {0.09f, -0.75f, 0}, 4, Part::LR, {0.09f, -0.525f, 0}, 0, 130, 5, 5},
+}};
+
+constexpr float kDrag = 2;
+constexpr float kAngularDrag = 0.05f;
+constexpr float kMaxAngularVelocity = 1000;
+constexpr float kLimbPush = 100000;
+
+// Six joint renderers, one per body group of the visibility mask: head, torso, left hand,
+// right hand, left leg, right leg.
+struct LimbLine {
+  const char* name;
+  int a, b;
+};
+const std::array<LimbLine, 6> kLines = {{
+    {"Head", Part::N, Part::H},
+    {"Torso", Part::Hip, Part::T},
+    {"LeftHand", Part::AL, Part::HL},
+    {"RightHand", Part::AR, Part::HR},
+    {"LeftLeg", Part::LL, Part::KL},
+    {"RightLeg", Part::LR, Part::KR},
+}};
+
+rt::AnimationCurve StandLiftNormal() {
+  rt::AnimationCurve c;
+  c.AddKey(rt::Keyframe(0, 0.60f, 0, 0));
+  c.AddKey(rt::Keyframe(1.0f, 0.45f, -0.25f, -0.25f));
+  c.AddKey(rt::Keyframe(1.6f, 0.30f, -0.30f, -0.30f));
+  c.AddKey(rt::Keyframe(1.85f, 0.20f, -0.50f, -0.50f));
+  c.AddKey(rt::Keyframe(2.2f, 0.00f, 0, 0));
+  return c;
+}
+
+rt::AnimationCurve StandLift() {
+  rt::AnimationCurve c;
+  c.AddKey(rt::Keyframe(0, 0, 0, 1));
+  c.AddKey(rt::Keyframe(1, 1, 1, 0));
+  return c;
+}
+
+void AddCollider(rt::GameObject* go, const BodyDesc& d) {
+  switch (d.shape) {
+    case Shape::Sphere: go->AddComponent<rt::SphereCollider>()->SetRadius(d.size.x); break;
+    case Shape::Capsule: {
+      auto* c = go->AddComponent<rt::CapsuleCollider>();
+      c->SetRadius(d.size.x);
+      c->SetHeight(d.size.y);
+      c->SetDirection(1);
+      break;
+    }
+    case Shape::Box: go->AddComponent<rt::BoxCollider>()->SetSize(d.size); break;
+  }
+}
+
+void AddMarkers(rt::GameObject* go, int part) {
+  switch (part) {
+    case Part::H: go->AddComponent<TagPlayerHead>(); break;
+    case Part::AL: go->AddComponent<TagPlayerLeftArm>(); break;
+    case Part::EL: go->AddComponent<TagPlayerLeftElbow>(); break;
+    case Part::HL: go->AddComponent<TagPlayerLeftHand>(); break;
+    case Part::AR: go->AddComponent<TagPlayerRightArm>(); break;
+    case Part::ER: go->AddComponent<TagPlayerRightElbow>(); break;
+    case Part::HR: go->AddComponent<TagPlayerRightHand>(); break;
+    case Part::T: go->AddComponent<TagPlayerTorso>(); break;
+    case Part::Hip: go->AddComponent<TagPlayerHip>(); break;
+    case Part::LL: go->AddComponent<TagPlayerLeftLeg>(); break;
+    case Part::KL: go->AddComponent<TagPlayerLeftKnee>(); break;
+    case Part::LR: go->AddComponent<TagPlayerRightLeg>(); break;
+    case Part::KR: go->AddComponent<TagPlayerRightKnee>(); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+rt::GameObject* BuildRig(const Vector3& hipPosition, int layer, bool activate) {
+  rt::GameObject* root = rt::GameObject::Create("Character");
+  // Built inactive: the creation callbacks run once the whole tree is in place.
+  root->SetActive(false);
+  root->SetLayer(layer);
+  root->transform()->SetPosition(hipPosition);
+
+  auto* hub = root->AddComponent<PlayerRootScript>();
+  auto* parts = root->AddComponent<PlayerRigidbodiesRoot>();
+  root->AddComponent<PlayerInfo>();
+  root->AddComponent<PlayerHealth>();
+  root->AddComponent<PlayerDefence>();
+  auto* aggress = root->AddComponent<PlayerAggress>();
+  root->AddComponent<PlayerOpt>();
+  root->AddComponent<SyncablePlayer>();
+  auto* misc = root->AddComponent<PlayerPhysicsMisc>();
+
+  rt::GameObject* bodies = rt::GameObject::Create("Rigidbodies", root->transform());
+  bodies->SetLayer(layer);
+  std::array<rt::GameObject*, 14> gos{};
+  std::array<rt::Rigidbody*, 14> rbs{};
+  for (size_t i = 0; i < kBodies.size(); ++i) {
+    const BodyDesc& d = kBodies[i];
+    rt::GameObject* go = rt::GameObject::Create(d.name, bodies->transform());
+    go->SetLayer(layer);
+    go->transform()->SetLocalPosition(d.centre);
+    auto* rb = go->AddComponent<rt::Rigidbody>();
+    rb->SetMass(d.mass);
+    rb->SetDrag(kDrag);
+    rb->SetAngularDrag(kAngularDrag);
+    rb->SetMaxAngularVelocity(kMaxAngularVelocity);
+    AddCollider(go, d);
+    go->AddComponent<RigidbodiesBodyUnit>();
+    AddMarkers(go, int(i));
+    gos[i] = go;
+    rbs[i] = rb;
+  }
+  for (size_t i = 0; i < kBodies.size(); ++i) {
+    const BodyDesc& d = kBodies[i];
+    if (d.parent < 0) continue;
+    auto* j = gos[i]->AddComponent<rt::ConfigurableJoint>();
+    j->SetConnectedBody(rbs[size_t(d.parent)]);
+    j->SetAnchor(d.anchor - d.centre);
+    j->SetAxis({1, 0, 0});
+    j->SetSecondaryAxis({0, 1, 0});
+    j->SetXMotion(rt::ConfigurableJointMotion::Locked);
+    j->SetYMotion(rt::ConfigurableJointMotion::Locked);
+    j->SetZMotion(rt::ConfigurableJointMotion::Locked);
+    j->SetAngularXMotion(rt::ConfigurableJointMotion::Limited);
+    j->SetAngularYMotion(rt::ConfigurableJointMotion::Limited);
+    j->SetAngularZMotion(rt::ConfigurableJointMotion::Limited);
+    j->SetLowAngularXLimit({d.xLo, 0, 0});
+    j->SetHighAngularXLimit({d.xHi, 0, 0});
+    j->SetAngularYLimit({d.yTwist, 0, 0});
+    j->SetAngularZLimit({d.zSide, 0, 0});
+  }
+  for (int part : {int(Part::LL), int(Part::LR)}) {
+    auto* a = gos[size_t(part)]->AddComponent<PlayerPhysicialAnimation>();
+    a->isLeft = part == Part::LL;
+    a->type = PlayerPhysicialAnimation::RigidbodyApplyType::Torque;
+    a->forceMode = rt::ForceMode::Acceleration;
+    a->useHipVelocity = false;
+    a->back = kLimbPush;
+    a->forward = -kLimbPush;
+  }
+  for (auto* rb : rbs) parts->rigidies.emplace_back(rb);
+
+  // The aim target turns with the aim sticks; it rides on the torso.
+  rt::GameObject* aimTarget = rt::GameObject::Create("AimTarget", gos[Part::T]->transform());
+  rt::GameObject* aim = rt::GameObject::Create("Aim", aimTarget->transform());
+  aim->transform()->SetLocalPosition({0, 0, 1});
+  aim->AddComponent<TagPlayerAim>();
+  aggress->miaTargetTransform = aimTarget->transform();
+  aggress->torsoRigidbody = rbs[Part::T];
+
+  rt::GameObject* throwAim = rt::GameObject::Create("ThrowAimer", aimTarget->transform());
+  throwAim->AddComponent<ThrowAimer>();
+  throwAim->SetActive(false);
+  rt::GameObject::Create("BossParticle", root->transform())->AddComponent<BossParticle>();
+
+  rt::GameObject* lines = rt::GameObject::Create("LineRenderers", root->transform());
+  for (const LimbLine& l : kLines) {
+    rt::GameObject* go = rt::GameObject::Create(l.name, lines->transform());
+    auto* lr = go->AddComponent<rt::LineRenderer>();
+    lr->SetPositionCount(2);
+    lr->SetUseWorldSpace(true);
+    lr->SetStartWidth(0.12f);
+    lr->SetEndWidth(0.12f);
+    auto* mod = go->AddComponent<LineRendererPositionModifier>();
+    mod->from = gos[size_t(l.a)]->transform();
+    mod->to = gos[size_t(l.b)]->transform();
+    hub->jointRenderers.emplace_back(lr);
+  }
+
+  misc->stand->splineForStandLiftNormal = StandLiftNormal();
+  misc->stand->splineForStandLift = StandLift();
+
+  if (activate) root->SetActive(true);
+  return root;
+}
+
+std::string WriteTemplate() {
+  rt::GameObject* root = BuildRig(Vector3::zero, ConstLayers::Player20, false);
+  std::string text = rt::Template::Write(root);
+  rt::Object::DestroyImmediate(root);
+  // Built inactive so nothing ran; the stored template is active.
+  rt::Json doc = rt::Json::parse(text);
+  doc["objects"][0]["active"] = true;
+  doc["objects"][0]["name"] = "Character";
+  return doc.dump(1) + "\n";
+}
+
+rt::Prefab* LoadTemplate() {
+  rt::AssetBundle* bundle = rt::AssetBundle::FindLoaded(kBundle);
+  if (!bundle) bundle = rt::AssetBundle::LoadFromFile(rt::Application::packagePath() + "/AssetBundles/" + kBundle);
+  if (!bundle) {
+    rt::Debug::LogError(std::string("Character template: bundle ") + kBundle + " not found");
+    return nullptr;
+  }
+  auto* prefab = bundle->LoadAsset<rt::Prefab>(kAsset);
+  if (!prefab) rt::Debug::LogError(std::string("Character template: ") + kAsset + " not in " + kBundle);
+  return prefab;
+}
+
+PlayerRootScript* CreateCharacter(const Spawn& spawn) {
+  rt::Prefab* prefab = LoadTemplate();
+  if (!prefab) return nullptr;
+  rt::GameObject* root = prefab->Instantiate(spawn.hipPosition, rt::Quaternion::identity);
+  if (!root) return nullptr;
+  auto* hub = root->GetComponent<PlayerRootScript>();
+  auto* info = root->GetComponent<PlayerInfo>();
+  if (!hub || !info) {
+    rt::Debug::LogError("Character template: the root has no hub");
+    return nullptr;
+  }
+  // The room client gives the root and its colliders the player's layer.
+  root->SetLayer(spawn.layer);
+  for (auto* c : root->GetComponentsInChildren<rt::Collider>(true)) c->gameObject()->SetLayer(spawn.layer);
+  info->SetLuuid(spawn.luuid);
+  info->SetUuid(std::to_string(spawn.luuid));
+  info->layer = spawn.layer;
+  PlayerRootScript::SetColor(hub, spawn.colorId, spawn.layer);
+  if (spawn.local) {
+    StaticData::SetUUID(std::to_string(spawn.luuid));
+    hub->SetHasControl();
+  }
+  return hub;
+}
+
+bool ApplyPhysicsSettings() {
+  auto* asset = rt::Resources::Load<rt::TextAsset>("PhysicsSettings");
+  CharacterPhysicsSettings settings;
+  if (!asset) {
+    rt::Debug::LogError("PhysicsSettings: the built-in asset is missing");
+    return false;
+  }
+  if (!CharacterPhysicsSettings::Parse(asset->text(), settings)) return false;
+  settings.Apply();
+  return true;
+}
+
+rt::GameObject* BuildGround(float halfLength) {
+  rt::GameObject* g = rt::GameObject::Create("Ground");
+  g->SetLayer(ConstLayers::Terrain);
+  g->transform()->SetPosition({0, -0.5f, 0});
+  g->AddComponent<rt::BoxCollider>()->SetSize({20, 1, halfLength * 2});
+  return g;
+}
+
+}  // namespace CharacterBuilder

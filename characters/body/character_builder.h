@@ -1,0 +1,54 @@
+#pragma once
+// Builds the fighter's fourteen-body rig and creates characters the way the room client does.
+// Shared by the tests, the benchmark and the client's practice scene.
+#include <cstdint>
+#include <string>
+
+#include "runtime/math/vector.h"
+
+namespace rt {
+class GameObject;
+class Prefab;
+}
+class PlayerRootScript;
+
+namespace CharacterBuilder {
+
+// The rig's description: fourteen bodies, joints, markers and stand curves, values tuned to stand
+// on our physics (hip at `hipPosition`, facing +z), the root and its colliders on `layer`. It is
+// what the template in the content is generated from (tools/character_template); an inactive
+// rig runs no creation callbacks.
+rt::GameObject* BuildRig(const rt::Vector3& hipPosition, int layer, bool activate = true);
+
+// The template text of the rig, root active, as the content stores it.
+std::string WriteTemplate();
+
+// Where the misc loader finds the template.
+constexpr const char* kBundle = "misc/game/character.ab";
+constexpr const char* kAsset = "Assets/RawResources/Misc/Game/Character/Character.prefab";
+
+// The character template from its bundle (opened from the package on first use); null, with an
+// error line, when the bundle or the asset is missing.
+rt::Prefab* LoadTemplate();
+
+struct Spawn {
+  rt::Vector3 hipPosition{0, 0.98f, 0};
+  int layer = 20;       // a player layer 20-29, one per character
+  int64_t luuid = 1;    // the account id
+  int colorId = 1;
+  bool local = false;   // the signed-in user's character
+};
+
+// Instantiates the template and fills layer, identity, colour and control as the room client
+// does; for the local one the session state is given the account. Null without the template.
+PlayerRootScript* CreateCharacter(const Spawn& spawn);
+
+// Gravity is set by Settings; this applies the built-in physics settings asset: solver
+// iterations, sleeping, and the layer matrix (a character's own parts do not collide; characters
+// collide with each other and with terrain). False (logged) when the asset is missing or bad.
+bool ApplyPhysicsSettings();
+
+// A flat static ground with its top at y = 0, on the terrain layer.
+rt::GameObject* BuildGround(float halfLength = 200);
+
+}  // namespace CharacterBuilder

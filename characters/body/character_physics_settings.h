@@ -1,0 +1,17 @@
+#pragma once
+// The global physics settings characters need, read from the built-in "PhysicsSettings" asset:
+// solver iterations, sleeping, and the layer pairs that do not collide (a character's own parts).
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct CharacterPhysicsSettings {
+  int solverIterations = 12;
+  int solverVelocityIterations = 2;
+  float sleepThreshold = 0;
+  std::vector<std::pair<int, int>> ignoreLayerCollisions;
+
+  // False, with one error line, when the text is not a valid settings document.
+  static bool Parse(std::string_view json, CharacterPhysicsSettings& out);
+  void Apply() const;
+};

@@ -1,0 +1,17 @@
+#pragma once
+// Skating state of a character: which skating surface takes effect and the sliding push.
+#include <climits>
+
+#include "runtime/engine/component.h"
+
+class PlayerRootScript;
+
+class SkatingWidget : public rt::MonoBehaviour {
+ public:
+  static constexpr int kNoSurface = INT_MAX;
+  void SetDisplacementFactor(float f) { displacementFactor = f; }
+
+  rt::Ref<PlayerRootScript> mController;
+  int currentTakeEffectComponentInstanceID = kNoSurface;
+  float displacementFactor = 0;
+};

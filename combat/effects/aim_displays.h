@@ -1,0 +1,27 @@
+#pragma once
+// Aim displays and the after-image trailer a character carries.
+#include "runtime/engine/component.h"
+#include "runtime/math/color.h"
+
+namespace AimSound {
+// Plays a character's gun sounds.
+class GunSoundSource : public rt::MonoBehaviour {};
+}  // namespace AimSound
+
+class WeaponAimer : public rt::MonoBehaviour {};
+
+// The dotted throw line.
+class ThrowAimer : public rt::MonoBehaviour {
+ public:
+  void SetColor(const rt::Color& c) { color = c; }
+  rt::Color color = rt::Color::white;
+};
+
+// Leaves fading copies of a character's renderers.
+class PlayerRendererTrailer : public rt::MonoBehaviour {
+ public:
+  void LeaveRenderer(rt::GameObject* root) {
+    if (root) ++left;
+  }
+  int left = 0;
+};

@@ -1,0 +1,22 @@
+// Reflection of curves, so templates carry them as records of keys.
+#include "runtime/engine/type_registry.h"
+#include "runtime/math/animation_curve.h"
+
+RT_TYPE(rt::WrapMode) {
+  t.Value("Default", rt::WrapMode::Default).Value("Once", rt::WrapMode::Once).Value("Loop", rt::WrapMode::Loop);
+  t.Value("PingPong", rt::WrapMode::PingPong).Value("ClampForever", rt::WrapMode::ClampForever);
+}
+
+RT_TYPE(rt::Keyframe) {
+  t.Field("time", &rt::Keyframe::time);
+  t.Field("value", &rt::Keyframe::value);
+  t.Field("inTangent", &rt::Keyframe::inTangent);
+  t.Field("outTangent", &rt::Keyframe::outTangent);
+}
+
+RT_TYPE(rt::AnimationCurve) {
+  using C = rt::AnimationCurve;
+  t.Property("keys", &C::keys, &C::SetKeys).SerializeField();
+  t.Field("preWrapMode", &C::preWrapMode);
+  t.Field("postWrapMode", &C::postWrapMode);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// Harness for character tests: a headless engine at 60 frames/s with flat ground, the entity
+// layer's runner, Settings and the controls, and characters made as the room client makes them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "characters/body/character_builder.h"
+#include "characters/body/player_physics_misc.h"
+#include "characters/body/player_root_script.h"
+#include "characters/combat/player_info.h"
+#include "characters/controls/joy_stick.h"
+#include "foundation/config/settings.h"
+#include "foundation/entities/entity_mgr.h"
+#include "runtime/engine/rt_engine.h"
+#include "runtime/physics/physics.h"
+#include "runtime/physics/rigidbody.h"
+#include "runtime/prefs/player_prefs.h"
+
+namespace chartest {
+
+using Part = PlayerRigidbodiesRoot::Type;
+
+class CharacterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rt::Statics::ResetAll();
+    rt::Time::SetClock(&clock);
+    rt::Engine::Init();
+    prefsPath = std::filesystem::temp_directory_path() /
+                ("chars_prefs_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dat");
+    rt::PlayerPrefs::SetFilePath(prefsPath.string());
+    ASSERT_TRUE(CharacterBuilder::ApplyPhysicsSettings());
+    CharacterBuilder::BuildGround();
+    scene = rt::GameObject::Create("Scene");
+    scene->AddComponent<Settings>();
+    stick = scene->AddComponent<JoyStick>();
+    jump = scene->AddComponent<MobileInput>();
+  }
+  void TearDown() override {
+    rt::Statics::ResetAll();
+    rt::Time::SetClock(nullptr);
+    rt::PlayerPrefs::SetFilePath("");
+    std::error_code ec;
+    std::filesystem::remove(prefsPath, ec);
+  }
+
+  void AddRunner() { scene->AddComponent<SystemRunner>(); }
+
+  PlayerRootScript* Create(bool local, rt::Vector3 hip = {0, 0.98f, 0}, int layer = 20, int64_t luuid = 1001) {
+    CharacterBuilder::Spawn s;
+    s.hipPosition = hip;
+    s.layer = layer;
+    s.luuid = luuid;
+    s.local = local;
+    return CharacterBuilder::CreateCharacter(s);
+  }
+
+  void Frames(int n) { rt::Engine::Run(n, 1.0 / 60.0); }
+
+  static rt::Vector3 Pos(PlayerRootScript* p, int part) { return p->GetRigidbody(part)->position(); }
+  static float RestHeadAboveHip() { return 0.85f; }
+  // Head above hip by at least half the rest distance, torso within 35 degrees of upright.
+  static bool Upright(PlayerRootScript* p) {
+    float headAbove = Pos(p, Part::H).y - Pos(p, Part::Hip).y;
+    float tilt = rt::Vector3::Angle(p->GetRigidbody(Part::T)->transform()->up(), rt::Vector3::up);
+    return headAbove >= 0.5f * RestHeadAboveHip() && tilt <= 35;
+  }
+
+  rt::ManualClock clock;
+  std::filesystem::path prefsPath;
+  rt::GameObject* scene = nullptr;
+  JoyStick* stick = nullptr;
+  MobileInput* jump = nullptr;
+};
+
+}  // namespace chartest

@@ -1,0 +1,27 @@
+// Writes the character template from the rig description:
+//   character_template content/bundles/misc/game/character.ab/Misc/Game/Character/Character.prefab
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "characters/body/character_builder.h"
+#include "runtime/engine/rt_engine.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2 || std::string(argv[1]).size() < 8 ||
+      std::string(argv[1]).compare(std::string(argv[1]).size() - 7, 7, ".prefab") != 0) {
+    std::fprintf(stderr, "usage: character_template OUT.prefab\n");
+    return 2;
+  }
+  rt::Engine::Init();
+  std::string text = CharacterBuilder::WriteTemplate();
+  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "character_template: cannot write %s\n", argv[1]);
+    return 1;
+  }
+  std::printf("character_template: %zu bytes to %s\n", text.size(), argv[1]);
+  return 0;
+}
