@@ -1,6 +1,7 @@
 #include "foundation/config/config_tables.h"
 
 #include "runtime/engine/log.h"
+#include "runtime/render/material.h"
 #include "runtime/engine/statics.h"
 #include "runtime/math/random.h"
 
@@ -30,6 +31,12 @@ const std::string* ConfigScene::GetSceneName(int index) {
   if (!built_) Init();
   auto it = sceneNameDict.find(index);
   return it == sceneNameDict.end() ? nullptr : &it->second;
+}
+
+rt::Material* ConfigPlayerMaterial::GetMaterial(int id) {
+  if (!m_Materials.KVDic()) return nullptr;
+  auto it = m_Materials.KVDic()->find(id);
+  return it == m_Materials.KVDic()->end() ? nullptr : it->second.get();
 }
 
 rt::Color ConfigTagColor::GetColor(int index) const {
@@ -161,6 +168,30 @@ RT_TYPE(NpcData) {
 }
 RT_TYPE(ConfigNPC, ConfigBase) { t.Field("npcList", &ConfigNPC::npcList); }
 RT_TYPE(ConfigNet, ConfigBase) {}
+
+RT_TYPE(MaterialConfig) {
+  t.Field("m_Key", &MaterialConfig::m_Key);
+  t.Field("m_Value", &MaterialConfig::m_Value);
+}
+RT_TYPE(MaterialKVPData) { t.Field("m_KVList", &MaterialKVPData::m_KVList); }
+RT_TYPE(ConfigPlayerMaterial, ConfigBase) {
+  // Stored as its list of pairs; the lookup map is rebuilt from a new list.
+  t.Property(
+       "m_Materials",
+       [](const ConfigPlayerMaterial& c) {
+         MaterialKVPData d;
+         if (c.m_Materials.m_KVList)
+           for (const auto& kvp : *c.m_Materials.m_KVList)
+             if (kvp) d.m_KVList.push_back(*kvp);
+         return d;
+       },
+       [](ConfigPlayerMaterial& c, const MaterialKVPData& d) {
+         c.m_Materials = MaterialKVP{};
+         c.m_Materials.m_KVList = std::make_shared<std::vector<std::shared_ptr<MaterialConfig>>>();
+         for (const MaterialConfig& kvp : d.m_KVList) c.m_Materials.m_KVList->push_back(std::make_shared<MaterialConfig>(kvp));
+       })
+      .SerializeField();
+}
 
 RT_TYPE(ConfigRoundText, ConfigBase) {
   t.Field("texts", &ConfigRoundText::texts);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/containers/serializable_dictionary.h"
 #include "runtime/assets/scriptable_object.h"
 #include "runtime/engine/type_registry.h"
 #include "runtime/math/color.h"
@@ -111,6 +112,25 @@ class ConfigNPC : public ConfigBase {
 };
 
 class ConfigNet : public ConfigBase {};
+
+namespace rt {
+class Material;
+}
+
+// A colour id and its character material.
+class MaterialConfig : public SerializableKVP<int32_t, rt::Ref<rt::Material>> {};
+class MaterialKVP : public SerializableDictionary<int32_t, rt::Ref<rt::Material>, MaterialConfig> {};
+// The stored form of a MaterialKVP: its list of pairs.
+struct MaterialKVPData {
+  std::vector<MaterialConfig> m_KVList;
+};
+
+class ConfigPlayerMaterial : public ConfigBase {
+ public:
+  MaterialKVP m_Materials;
+  // The material of colour id `id`; null when missing.
+  rt::Material* GetMaterial(int id);
+};
 
 class ConfigRoundText : public ConfigBase {
  public:

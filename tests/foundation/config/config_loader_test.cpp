@@ -7,7 +7,9 @@
 #include <fstream>
 
 #include "app/resources/resource_loader_base.h"
+#include "foundation/config/app_setting_loader.h"
 #include "foundation/config/config_loader.h"
+#include "runtime/render/material.h"
 #include "runtime/assets/bundle_packer.h"
 #include "runtime/assets/text_asset.h"
 #include "runtime/engine/application.h"
@@ -55,6 +57,12 @@ class LoaderTest : public enginetest::EngineTest {
     Write(content / "bundles" / "misc" / "game" / "character.ab" / "Misc" / "Game" / "Character" / "Character.txt", "packaged");
     Write(content / "bundles" / "misc" / "game" / "character.ab" / "bundle.json", R"({"dependencies": ["shared.ab"]})");
     Write(content / "bundles" / "shared.ab" / "Shared.txt", "shared");
+    Write(content / "bundles" / "config.ab" / "Config" / "ConfigPlayerMaterial.asset",
+          R"({"type": "ConfigPlayerMaterial", "data": {"m_Materials": {"m_KVList": [
+              {"m_Key": 2, "m_Value": {"bundle": "mats.ab", "path": "Assets/RawResources/Red.mat"}}]}}})");
+    Write(content / "bundles" / "mats.ab" / "Red.mat", R"({"shader": "Sprites/Default", "color": [1, 0, 0, 1]})");
+    Write(content / "bundles" / "appsetting.ab" / "appsetting" / "ConfigApp.asset",
+          R"({"type": "ConfigApp", "data": {"useDebugMode": true}})");
     Write(content / "bundles" / "shared.ab" / "bundle.json", R"({"dependencies": ["misc/game/character.ab"]})");
     std::string error;
     ASSERT_TRUE(rt::BundlePacker::PackPackage(content, root / "package", &error)) << error;
@@ -186,6 +194,35 @@ TEST_F(LoaderTest, MissingConfigBundleIsReportedAndStillGivesEmptyTables) {
   EXPECT_TRUE(aimer->weaponIndex.empty());
   EXPECT_EQ(logs.errors(), (std::vector<std::string>{"can not find ab config",
                                                      "ConfigLoader can not find Config/ConfigWeaponAimer.asset"}));
+}
+
+TEST_F(LoaderTest, MaterialTableResolvesItsMaterials) {
+  auto* loader = host->AddComponent<ConfigLoader>();
+  auto* mats = host->AddComponent<MiscLoader>();
+  rt::AssetBundle* matBundle = mats->GetAssetBundle("AssetBundles/mats.ab");
+  ASSERT_TRUE(matBundle);
+  auto* table = loader->GetConfig<ConfigPlayerMaterial>();
+  ASSERT_TRUE(table);
+  rt::Material* red = table->GetMaterial(2);
+  ASSERT_TRUE(red);
+  EXPECT_EQ(red, matBundle->LoadAsset<rt::Material>("Assets/RawResources/Red.mat"));
+  EXPECT_FALSE(table->GetMaterial(1));
+}
+
+TEST_F(LoaderTest, AppSettingsLoadOnUseAndAreNotMadeUpWhenMissing) {
+  auto* loader = host->AddComponent<AppSettingLoader>();
+  EXPECT_EQ(AppSettingLoader::ins(), loader);
+  ConfigApp* app = loader->setting();
+  ASSERT_TRUE(app);
+  EXPECT_TRUE(app->useDebugMode);
+  EXPECT_EQ(loader->setting(), app);
+  loader->Destroy();
+  EXPECT_FALSE(AppSettingLoader::ins());
+  fs::remove(root / "package" / "AssetBundles" / "appsetting.ab");
+  auto* again = host->AddComponent<AppSettingLoader>();
+  Logs logs;
+  EXPECT_FALSE(again->setting());
+  EXPECT_EQ(logs.errors(), (std::vector<std::string>{"can not find ab appsetting"}));
 }
 
 // The tables shipped in content/ load as they are.

@@ -195,3 +195,28 @@ TEST_F(GameObjectPoolTest, PrefabsCacheKeepsSceneObjectsByName) {
 }
 
 }  // namespace
+
+#include "foundation/pools/physics_common.h"
+
+namespace {
+
+TEST(PhysicsCommonTest, SharedHitBufferLivesWhileUsed) {
+  rt::Statics::ResetAll();
+  auto first = PhysicsCommon::GetReuseRaycastHits();
+  auto second = PhysicsCommon::GetReuseRaycastHits();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(first->size(), 60u);
+  PhysicsCommon::SetReuseRaycastHits(0);
+  EXPECT_EQ(PhysicsCommon::reuseRaycastHits, first);  // one user left
+  PhysicsCommon::SetReuseRaycastHits(0);
+  EXPECT_FALSE(PhysicsCommon::reuseRaycastHits);
+  auto fresh = PhysicsCommon::GetReuseRaycastHits();
+  EXPECT_NE(fresh, first);
+  EXPECT_EQ(fresh->size(), 60u);
+  PhysicsCommon::SetReuseRaycastHits(8);
+  EXPECT_EQ(PhysicsCommon::reuseRaycastHits->size(), 8u);
+  EXPECT_EQ(PhysicsCommon::reuseRaycastHitsReferenceCount, 1);
+}
+
+}  // namespace
