@@ -84,7 +84,7 @@ void Settings::Awake() {
 void Settings::Start() {
   SetQualityLevel(QualityLevel::Normal);
   rt::Random::InitState(int(Utils::GetTimestampSeconds()));
-  // Skinned meshes blend four bone weights; the headless renderer has no other mode.
+  rt::QualitySettings::SetSkinWeights(rt::SkinWeights::FourBones);
 }
 
 void Settings::OnDestroy() {

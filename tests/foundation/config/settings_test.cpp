@@ -7,6 +7,7 @@
 
 #include "foundation/config/settings.h"
 #include "runtime/audio/audio.h"
+#include "runtime/engine/application.h"
 #include "runtime/engine/datetime.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/transform.h"
@@ -63,6 +64,7 @@ TEST_F(SettingsTest, FirstRunWritesDefaultsAndStartsAtNormalQuality) {
   Frames(1);
   EXPECT_EQ(Settings::_QualityLevel, QualityLevel::Normal);
   EXPECT_EQ(PlayerPrefs::GetInt("QualitySetting"), 2);
+  EXPECT_EQ(rt::QualitySettings::skinWeights(), rt::SkinWeights::FourBones);
   // The values reached the file.
   PlayerPrefs::ReloadForTests();
   EXPECT_EQ(PlayerPrefs::GetInt("QualitySetting"), 2);
