@@ -133,7 +133,7 @@ bool PlayerRootScript::IsSelf(const PlayerRootScript* player) {
   return in->luuid() == StaticData::luuid;
 }
 
-bool PlayerRootScript::IsSelf(int64_t luuid) { return std::to_string(luuid) == StaticData::uuid; }
+bool PlayerRootScript::IsSelf(int64_t luuid) { return StaticData::uuid && std::to_string(luuid) == *StaticData::uuid; }
 
 void PlayerRootScript::Move(float direction) {
   if (physics && physics->move) physics->move->Motivate(direction);

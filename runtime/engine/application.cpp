@@ -56,6 +56,7 @@ struct AppState {
   int qualityLevel = 2;
   int vSyncCount = 0;
   int antiAliasing = 0;
+  SkinWeights skinWeights = SkinWeights::TwoBones;
 };
 
 AppState& S() {
@@ -145,5 +146,7 @@ int QualitySettings::vSyncCount() { return S().vSyncCount; }
 void QualitySettings::SetVSyncCount(int n) { S().vSyncCount = n; }
 int QualitySettings::antiAliasing() { return S().antiAliasing; }
 void QualitySettings::SetAntiAliasing(int n) { S().antiAliasing = n; }
+SkinWeights QualitySettings::skinWeights() { return S().skinWeights; }
+void QualitySettings::SetSkinWeights(SkinWeights w) { S().skinWeights = w; }
 
 }  // namespace rt

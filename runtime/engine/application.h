@@ -86,6 +86,9 @@ class SystemInfo {
   static const std::string& graphicsDeviceName();
 };
 
+// How many bone weights a skinned mesh vertex blends.
+enum class SkinWeights { OneBone = 1, TwoBones = 2, FourBones = 4, Unlimited = 255 };
+
 class QualitySettings {
  public:
   static int GetQualityLevel();
@@ -95,6 +98,8 @@ class QualitySettings {
   static void SetVSyncCount(int n);
   static int antiAliasing();
   static void SetAntiAliasing(int n);
+  static SkinWeights skinWeights();
+  static void SetSkinWeights(SkinWeights w);
 };
 
 }  // namespace rt

@@ -285,3 +285,15 @@ RT_TYPE(rt::ContentSizeFitter, rt::UIBehaviour) {
   t.Property("horizontalFit", &F::horizontalFit, &F::SetHorizontalFit).SerializeField();
   t.Property("verticalFit", &F::verticalFit, &F::SetVerticalFit).SerializeField();
 }
+
+RT_TYPE(rt::Dropdown::OptionData) {
+  t.Field("text", &rt::Dropdown::OptionData::text);
+  t.Field("image", &rt::Dropdown::OptionData::image);
+}
+RT_TYPE(rt::Dropdown, rt::Selectable) {
+  using D = rt::Dropdown;
+  t.Property("captionText", &D::captionText, &D::SetCaptionText).SerializeField();
+  // Options before the value, which is clamped to them.
+  t.Property("options", &D::options, [](D& d, const std::vector<D::OptionData>& o) { d.SetOptions(o); }).SerializeField();
+  t.Property("value", &D::value, &D::SetValueWithoutNotify).SerializeField();
+}

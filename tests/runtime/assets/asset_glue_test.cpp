@@ -9,7 +9,9 @@
 #include "runtime/physics/rigidbody.h"
 #include "runtime/render/sprite.h"
 #include "runtime/render/texture.h"
+#include "runtime/ui/canvas.h"
 #include "runtime/ui/rect_transform.h"
+#include "runtime/ui/widgets.h"
 #include "tests/runtime/assets/assets_fixture.h"
 
 namespace assetstest {
@@ -245,7 +247,9 @@ TEST_F(AssetGlueTest, RectTransformValuesApplyParentsFirst) {
       {"type": "RectTransform", "data": {"anchorMin": {"x": 1, "y": 1}, "anchorMax": {"x": 1, "y": 1},
                                          "sizeDelta": {"x": 20, "y": 20}, "anchoredPosition": {"x": -15, "y": -15}}},
       {"type": "Image", "data": {"color": {"r": 1, "g": 0, "b": 0, "a": 1}, "fillAmount": 0.5}},
-      {"type": "Button", "data": {"interactable": false}}]}]}]})");
+      {"type": "Button", "data": {"interactable": false}}]},
+     {"name": "Pick", "components": [
+      {"type": "Dropdown", "data": {"options": [{"text": "a"}, {"text": "b"}, {"text": "c"}], "value": 2}}]}]}]})");
   ASSERT_TRUE(tpl);
   auto* go = tpl->Instantiate();
   ASSERT_TRUE(go);
@@ -256,6 +260,14 @@ TEST_F(AssetGlueTest, RectTransformValuesApplyParentsFirst) {
   EXPECT_EQ(panel->anchoredPosition(), rt::Vector2(10, 0));
   EXPECT_EQ(close->anchoredPosition(), rt::Vector2(-15, -15));
   EXPECT_EQ(close->transform()->localPosition(), rt::Vector3(200 - 15, 100 - 15, 0));
+  auto* image = close->GetComponent<rt::Image>();
+  ASSERT_TRUE(image);
+  EXPECT_FLOAT_EQ(image->fillAmount(), 0.5f);
+  EXPECT_FALSE(close->GetComponent<rt::Button>()->interactable());
+  auto* pick = go->transform()->Find("Pick")->GetComponent<rt::Dropdown>();
+  ASSERT_TRUE(pick);
+  EXPECT_EQ(pick->options().size(), 3u);
+  EXPECT_EQ(pick->value(), 2);
 }
 
 }  // namespace

@@ -1,0 +1,167 @@
+#include "app/resources/resource_loader_base.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "runtime/assets/bundle_archive.h"
+#include "runtime/assets/bundle_packer.h"
+#include "runtime/engine/application.h"
+#include "runtime/engine/log.h"
+#include "runtime/engine/statics.h"
+
+struct ResourceLoaderBaseReset {
+  static void Run() {
+    ResourceLoaderBase::DEP_AB_STREAM_FULL_PATH.clear();
+    ResourceLoaderBase::DEP_AB_WEITEABLE_FULL_PATH.clear();
+    ResourceLoaderBase::_dep_ab.reset();
+    ResourceLoaderBase::_all_deps.clear();
+  }
+};
+RT_STATIC_RESET(ResourceLoaderBase, { ResourceLoaderBaseReset::Run(); });
+
+namespace {
+
+bool Live(const rt::Ref<rt::AssetBundle>& b) { return bool(b); }
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return s;
+}
+
+// The part of a relative path below "AssetBundles/" must be a safe bundle name.
+bool SafeRelative(const std::string& relativePath) {
+  std::string_view pre = ResourceLoaderBase::AssetBundlePreName;
+  if (relativePath.compare(0, pre.size(), pre) != 0) return false;
+  return rt::IsSafeBundleName(std::string_view(relativePath).substr(pre.size()));
+}
+
+}  // namespace
+
+std::string ResourceLoaderBase::WriteablePath() { return rt::Application::persistentDataPath() + "/"; }
+std::string ResourceLoaderBase::StreamingAssetsPath() { return rt::Application::packagePath() + "/"; }
+
+std::string ResourceLoaderBase::GetRelativePath(const std::string& ab_name) { return GetRelativePathRaw(ab_name) + ".ab"; }
+std::string ResourceLoaderBase::GetRelativePathRaw(const std::string& ab_name) {
+  return std::string(AssetBundlePreName) + Lower(GetAssetPathPreName() + ab_name);
+}
+
+bool ResourceLoaderBase::FileExists(const std::string& fullPath) {
+  auto it = _cache_file_exist.find(fullPath);
+  if (it != _cache_file_exist.end()) return it->second;
+  std::error_code ec;
+  bool exists = std::filesystem::is_regular_file(fullPath, ec);
+  _cache_file_exist[fullPath] = exists;
+  return exists;
+}
+
+rt::AssetBundle* ResourceLoaderBase::GetOrCreateAssetBundle(const std::string& relativePath, const std::string& fullPath) {
+  if (auto it = _cache.find(relativePath); it != _cache.end() && Live(it->second)) return it->second.get();
+  if (auto it = _all_deps.find(fullPath); it != _all_deps.end() && Live(it->second)) return it->second.get();
+  // A missing file is the caller's to report (or not): only damaged files log here.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(fullPath, ec)) return nullptr;
+  rt::AssetBundle* b = rt::AssetBundle::LoadFromFile(fullPath);
+  if (!b) return nullptr;
+  _cache[relativePath] = b;
+  _all_deps[fullPath] = b;
+  return b;
+}
+
+rt::AssetBundle* ResourceLoaderBase::GetAssetBundle(const std::string& relativePath) {
+  if (!SafeRelative(relativePath)) {
+    rt::Debug::LogError("refusing bundle path " + relativePath);
+    return nullptr;
+  }
+  CheckDeps(relativePath);
+  std::string full = WriteablePath() + PatchPath + relativePath;
+  if (!FileExists(full)) full = StreamingAssetsPath() + relativePath;
+  return GetOrCreateAssetBundle(relativePath, full);
+}
+
+rt::AssetBundle* ResourceLoaderBase::CheckDeps(const std::string& relativePath) {
+  if (!_cache_check_deps.insert(relativePath).second) return nullptr;  // also ends cycles
+  rt::AssetBundle* manifestBundle = _dep_ab.get();
+  if (!manifestBundle) {
+    if (DEP_AB_STREAM_FULL_PATH.empty() || DEP_AB_WEITEABLE_FULL_PATH.empty()) {
+      std::string rel = std::string(AssetBundlePreName) + rt::BundlePacker::kManifestName;
+      DEP_AB_STREAM_FULL_PATH = StreamingAssetsPath() + rel;
+      DEP_AB_WEITEABLE_FULL_PATH = WriteablePath() + PatchPath + rel;
+    }
+    const std::string& path = FileExists(DEP_AB_WEITEABLE_FULL_PATH) ? DEP_AB_WEITEABLE_FULL_PATH : DEP_AB_STREAM_FULL_PATH;
+    manifestBundle = rt::AssetBundle::FindLoaded(rt::BundlePacker::kManifestName);
+    std::error_code ec;
+    if (!manifestBundle && std::filesystem::is_regular_file(path, ec)) manifestBundle = rt::AssetBundle::LoadFromFile(path);
+  }
+  if (!manifestBundle) return nullptr;
+  _dep_ab = manifestBundle;
+  auto* manifest = manifestBundle->LoadAsset<rt::AssetBundleManifest>(rt::AssetBundleManifest::kAssetPath);
+  if (!manifest) return manifestBundle;
+  std::vector<std::string> deps;
+  for (const std::string& name : manifest->GetAllAssetBundles()) {
+    if (relativePath.find(name) == std::string::npos) continue;
+    for (const std::string& d : manifest->GetDirectDependencies(name)) {
+      std::string p = std::string(AssetBundlePreName) + d;
+      if (std::find(deps.begin(), deps.end(), p) == deps.end()) deps.push_back(p);
+    }
+  }
+  for (const std::string& p : deps)
+    if (!GetAssetBundle(p)) rt::Debug::LogError("load dep error: can not find " + p);
+  return manifestBundle;
+}
+
+rt::Object* ResourceLoaderBase::LoadOfType(const std::string& _ab_name, const std::string& _asset_name,
+                                           std::type_index type, bool (*test)(const rt::Object*), bool ignore_error) {
+  rt::AssetBundle* b = GetAssetBundle(GetRelativePath(_ab_name));
+  if (!b) {
+    if (!ignore_error) rt::Debug::LogError("can not find ab " + _ab_name);
+    return nullptr;
+  }
+  std::string path = std::string(AssetPreName) + GetAssetPathPreName() + _asset_name;
+  rt::Object* asset = b->LoadAssetOfType(path, type, test);
+  if (!asset && !ignore_error) rt::Debug::LogError("can not find asset " + path);
+  return asset;
+}
+
+rt::GameObject* ResourceLoaderBase::LoadAndInstantiate(const std::string& folder, const std::string& asset_name,
+                                                       rt::Transform* parent, bool world_position_stay) {
+  auto* prefab = Load<rt::Prefab>(folder, asset_name);
+  return prefab ? rt::Object::Instantiate(prefab, parent, world_position_stay) : nullptr;
+}
+
+void ResourceLoaderBase::PreLoadAssetBundle(const std::string& _ab_name) { GetAssetBundle(GetRelativePath(_ab_name)); }
+
+void ResourceLoaderBase::UnloadAssetBundle(const std::string& name, bool flag) {
+  for (const std::string& key : {name, GetRelativePath(name)}) {
+    auto it = _cache.find(key);
+    if (it == _cache.end()) continue;
+    if (rt::AssetBundle* b = it->second.get()) b->Unload(flag);
+    _cache.erase(it);
+    return;
+  }
+}
+
+void ResourceLoaderBase::RemoveAllAssetbundles(bool force) {
+  for (auto& [key, ref] : _cache)
+    if (rt::AssetBundle* b = ref.get()) b->Unload(force);
+  _cache.clear();
+}
+
+rt::Routine ResourceLoaderBase::UnloadScene() { co_await rt::NextFrame{}; }
+
+void ResourceLoaderBase::Destroy() {
+  if (rt::AssetBundle* m = _dep_ab.get()) m->Unload(true);
+  _dep_ab.reset();
+  for (auto& [key, ref] : _cache)
+    if (rt::AssetBundle* b = ref.get()) b->Unload(true);
+  _cache.clear();
+  _cache_check_deps.clear();
+  _cache_file_exist.clear();
+  _all_deps.clear();
+}
+
+size_t ResourceLoaderBase::cachedBundleCount() const {
+  return size_t(std::count_if(_cache.begin(), _cache.end(), [](const auto& e) { return Live(e.second); }));
+}
+
+void ResourceLoaderBase::OnDestroy() { Destroy(); }

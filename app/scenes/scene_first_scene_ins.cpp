@@ -1,0 +1,5 @@
+#include "app/scenes/scene_first_scene_ins.h"
+
+#include "runtime/engine/statics.h"
+
+RT_STATIC_RESET(SceneFirstSceneIns, { SceneFirstSceneIns::robotNames.reset(); });

@@ -1,0 +1,67 @@
+#pragma once
+// Reuse of scene objects made from templates (hit particles, shells, effects, shield pieces).
+// Pooling is off on the lowest device tier: every Alloc copies and every Recycle destroys.
+// Game thread only.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/engine/game_object.h"
+
+namespace Base {
+
+class GameObjectPool {
+ public:
+  static constexpr int MAX_QUEUE_SIZE = 128;
+
+  // An instance of the template (a scene object or a template asset), or null for a null
+  // template. The pool neither activates nor places it.
+  static rt::GameObject* Alloc(const rt::Object* prototype);
+  // Gives an instance back; clears the caller's reference unless the instance is already cached
+  // and alive.
+  static void Recycle(rt::GameObject*& instance);
+  // Cached instances that still exist.
+  static int GetAliveCounts();
+  // Logs the cache, drops destroyed entries and empty templates; returns the alive count. The
+  // flag has no effect.
+  static int PrintStatus(bool gc_collect);
+  static void DestroyAllCached();
+
+  // For tests and diagnostics: cached entries (alive or not) of one template.
+  static int CachedCount(const rt::Object* prototype);
+
+ private:
+  using Inner = std::map<int, rt::Ref<rt::GameObject>>;
+  static inline std::map<int, std::shared_ptr<Inner>> _cache;
+  static inline std::map<int, int> _instance;
+  static inline std::vector<int> _rm;
+  static inline std::vector<int> _rm_gc;
+  friend struct GameObjectPoolReset;
+};
+
+}  // namespace Base
+
+// A name-keyed cache of templates.
+class PrefabsCache {
+ public:
+  std::map<std::string, rt::Ref<rt::Object>> hash;
+
+  // A null object is refused with "Can not be null"; an existing name gets the new object.
+  void AddPrefabs(const std::string& name, rt::Object* obj);
+  // The scene object stored under the name, or null.
+  rt::GameObject* GetPrefabs(const std::string& file);
+  // Destroys every cached object at once and empties the table.
+  void Clear();
+  static void PrintCacheStatus();
+};
+
+// Copies of templates of the old-resources bundle.
+class PrefabsMgr {
+ public:
+  // A new copy of the template "oldres/" + asset + ".prefab", at its own pose; null (logged when
+  // `show_error`) when there is no such template.
+  static rt::GameObject* Load(const std::string& asset, bool show_error);
+  static void Destroy(rt::Object* obj) { rt::Object::Destroy(obj); }
+  static void DestroyImmediate(rt::Object* obj) { rt::Object::DestroyImmediate(obj); }
+};
