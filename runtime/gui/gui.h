@@ -30,12 +30,16 @@ struct GUIStyleState {
   Color textColor = Color::white;
 };
 
+// Where a control's text sits inside its rectangle.
+enum class GUIAlignment { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+
 struct GUIStyle {
   GUIStyle() = default;
   explicit GUIStyle(std::string n) : name(std::move(n)) {}
   std::string name;
   GUIStyleState normal, hover, active;
   int fontSize = 0;      // 0: the skin's default
+  GUIAlignment alignment = GUIAlignment::UpperLeft;
   bool wordWrap = false;
   bool clipping = true;
   RectOffset padding, margin, border;
