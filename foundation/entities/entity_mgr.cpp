@@ -50,12 +50,12 @@ void EntityMgr::PreUpdate() {
 
 void EntityMgr::AddEntity(const EntityPtr& e) {
   if (!e || list_lock) return;
-  _list[e.get()] = e;
+  _list[e->serial] = e;
 }
 
 void EntityMgr::RemoveEntity(const EntityPtr& e) {
   if (!e || list_lock) return;
-  _list.erase(e.get());
+  _list.erase(e->serial);
 }
 
 void EntityMgr::Sweep() {

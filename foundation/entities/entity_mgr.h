@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
+#include <map>
 #include <vector>
 
 #include "characters/body/player_physics_misc.h"
@@ -19,7 +19,7 @@ class Entity : public Base::ObjectRecycleableBase<Entity> {
  public:
   enum class Type : int { Player = 0 };
 
-  Entity() { IsDirty = true; }
+  Entity() : serial(NextSerial()) { IsDirty = true; }
   void ctor() override {
     gameObject.reset();
     IsDirty = false;
@@ -36,11 +36,20 @@ class Entity : public Base::ObjectRecycleableBase<Entity> {
   bool _IsInDeleteList = false;
   rt::Ref<PlayerPhysicsMisc> misc;
   rt::Ref<PlayerRootScript> controller;
+  // Creation number of the object: the table's key (a pooled entity that comes back keeps it).
+  const uint64_t serial;
+
+ private:
+  static uint64_t NextSerial() {
+    static uint64_t next = 0;
+    return ++next;
+  }
 };
 
 using EntityPtr = std::shared_ptr<Entity>;
-// Keyed by the entity itself: an identity hash could collide.
-using EntityTable = std::unordered_map<Entity*, EntityPtr>;
+// Keyed by the entity itself (its creation number; an identity hash could collide), so every run
+// and every client walks the table in the same order.
+using EntityTable = std::map<uint64_t, EntityPtr>;
 
 class EntityMgr {
  public:

@@ -145,11 +145,11 @@ TEST_F(EntityTest, LostBodyMakesEntityDirtyThenQueued) {
   auto e = DOTS::EntityMgr::ins().Create(go);
   e->misc = go->AddComponent<PlayerPhysicsMisc>();
   Frames(1, 0.01);
-  ASSERT_EQ(DOTS::EntityMgr::ins().list().count(e.get()), 1u);
+  ASSERT_EQ(DOTS::EntityMgr::ins().list().count(e->serial), 1u);
   rt::Object::DestroyImmediate(e->misc.get());
   Frames(1, 0.01);  // sweep marks it dirty
   EXPECT_TRUE(e->IsDirty);
-  EXPECT_EQ(DOTS::EntityMgr::ins().list().count(e.get()), 1u);
+  EXPECT_EQ(DOTS::EntityMgr::ins().list().count(e->serial), 1u);
   Frames(1, 0.01);  // next sweep queues it, the flush removes it
   EXPECT_TRUE(DOTS::EntityMgr::ins().list().empty());
 }
