@@ -1,5 +1,7 @@
 #include "characters/controls/joy_stick.h"
 
+#include "runtime/input/input.h"
+
 #include "runtime/engine/statics.h"
 
 namespace {
@@ -12,6 +14,12 @@ RT_STATIC_RESET(CharacterControls, {
 }  // namespace
 
 void JoyStick::Awake() { ins_ = this; }
+
+void JoyStick::Update() {
+  // Edges only, so a host or test that sets the flag itself keeps it.
+  if (rt::Input::GetKeyDown(rt::KeyCode::Space)) PCJumpPressed = true;
+  if (rt::Input::GetKeyUp(rt::KeyCode::Space)) PCJumpPressed = false;
+}
 void JoyStick::OnDestroy() {
   if (ins_.get() == this) ins_.reset();
 }

@@ -9,6 +9,8 @@ class JoyStick : public rt::MonoBehaviour {
 
   void Awake() override;
   void OnDestroy() override;
+  // Follows the desktop jump key's presses and releases.
+  void Update() override;
 
   // `forceStickX` while a forced value is set, else the finger's.
   float StickX() const { return isForceMoveX ? forceStickX : mStickX; }
@@ -28,7 +30,7 @@ class JoyStick : public rt::MonoBehaviour {
   float forceStickX = 0;
   float mStickX = 0;
   float mStickY = 0;
-  // The desktop jump key (space); the host feeds it from the keyboard each frame.
+  // The desktop jump key (space): set while it is held, from the keyboard's press and release.
   bool PCJumpPressed = false;
 
   static inline rt::Ref<JoyStick> ins_;

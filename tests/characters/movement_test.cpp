@@ -190,3 +190,28 @@ TEST_F(CharacterTest, HoldingTheStickUpJumpsOnceUntilReleased) {
 
 }  // namespace
 }  // namespace chartest
+
+#include "runtime/input/input.h"
+
+namespace chartest {
+namespace {
+TEST_F(CharacterTest, SpaceKeyJumpsLikeTheJumpButton) {
+  AddRunner();
+  PlayerRootScript* p = Create(true);
+  Frames(60);
+  float y0 = Pos(p, Part::Hip).y;
+  rt::Input::SetKey(rt::KeyCode::Space, true);
+  Frames(1);
+  EXPECT_TRUE(stick->PCJumpPressed);
+  rt::Input::SetKey(rt::KeyCode::Space, false);
+  Frames(1);
+  EXPECT_FALSE(stick->PCJumpPressed);
+  float top = y0;
+  for (int f = 0; f < 120; ++f) {
+    Frames(1);
+    top = std::max(top, Pos(p, Part::Hip).y);
+  }
+  EXPECT_GT(top - y0, 1.0f);
+}
+}  // namespace
+}  // namespace chartest
