@@ -1,5 +1,7 @@
 #include "foundation/config/static_data.h"
 
+#include "ui/lua/lua_mgr.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -148,9 +150,10 @@ std::vector<std::string> StaticData::GetPlayerSkins(const std::string& uuid) {
   return out;
 }
 
-void StaticData::LoadSingleSkinInfo(int32_t) {
-  // The scripts fill the record through the three setters below once the script host runs.
+void StaticData::LoadSingleSkinInfo(int32_t skinId) {
+  // The scripts fill the record through the three setters below.
   singleSkinInfo = std::make_shared<PlayerSkinInfo>();
+  if (LuaMgr* host = LuaMgr::ins()) host->CallGlobalEvent("Misc", "LOAD_SINGLE_SKIN_INFO", {rt::Variant(skinId)});
 }
 
 void StaticData::SetSingleSkinInfoPart(int type, const std::string& id) {

@@ -94,3 +94,22 @@ TEST_F(LuaForwardingTest, LangWordsComeFromTheScripts) {
   EXPECT_EQ(Utils::GetLangWords(""), "");
 }
 }  // namespace
+
+#include "foundation/config/static_data.h"
+
+namespace {
+TEST_F(LuaForwardingTest, GlobalEventsReachTheScripts) {
+  ASSERT_TRUE(host->state()->DoString(R"(
+    globals = {}
+    function CALL_GLOBAL_EVENT(...) globals[#globals + 1] = table.concat({...}, "|") end)"));
+  StaticData::LoadSingleSkinInfo(1203);
+  host->CallGlobalEvent("Battle", "PLAYER_HP_CHANGE",
+                        {rt::Variant(1), rt::Variant(2), rt::Variant(3), rt::Variant(4), rt::Variant(5), rt::Variant(6),
+                         rt::Variant(7), rt::Variant(8)});
+  auto first = host->state()->Eval("return globals[1], globals[2]");
+  ASSERT_TRUE(first && first->size() == 2);
+  EXPECT_EQ((*first)[0].as<std::string>(), "Misc|LOAD_SINGLE_SKIN_INFO|1203");
+  EXPECT_EQ((*first)[1].as<std::string>(), "Battle|PLAYER_HP_CHANGE|1|2|3|4|5|6|7") << "at most seven values";
+  ASSERT_TRUE(StaticData::singleSkinInfo);
+}
+}  // namespace

@@ -72,6 +72,21 @@ void LuaMgr::EventsFireCS(const std::string& ns, const std::string& n, bool req,
   Base::Events::ins()->LuaFire(ns, n, req, ps);
 }
 
+void LuaMgr::CallGlobalEvent(const std::string& group, const std::string& name, const std::vector<rt::Variant>& values) {
+  auto fn = state_->GetFunction("CALL_GLOBAL_EVENT", false);
+  if (!fn.valid()) return;
+  lua_State* L = fn.state();
+  int top = lua_gettop(L);
+  fn.Push(L);
+  lua_pushlstring(L, group.data(), group.size());
+  lua_pushlstring(L, name.data(), name.size());
+  size_t n = values.size() < 7 ? values.size() : 7;
+  for (size_t i = 0; i < n; ++i) rt::lua::detail::PushVariant(L, values[i]);
+  std::string err;
+  if (!rt::lua::detail::PCall(L, int(n) + 2, 0, &err)) rt::Debug::LogError(err);
+  lua_settop(L, top);
+}
+
 void LuaMgr::CallNONE_BATTLE_HEART_BEAT(float interval) {
   if (!heartbeat_.valid()) heartbeat_ = state_->GetFunction("NONE_BATTLE_HEART_BEAT", false);
   if (heartbeat_.valid()) heartbeat_.Call(interval);

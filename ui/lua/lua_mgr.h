@@ -47,6 +47,10 @@ class LuaMgr : public rt::MonoBehaviour {
   void EventsFireCS(const std::string& ns, const std::string& event_name, bool require_receiver,
                     const std::vector<rt::Variant>& _params);
 
+  // The scripts' "CALL_GLOBAL_EVENT"(group, name, values...) with up to seven values (more are
+  // dropped); nothing when the scripts define none. Protected: an error is logged.
+  void CallGlobalEvent(const std::string& group, const std::string& name, const std::vector<rt::Variant>& values = {});
+
   // Calls the scripts' "NONE_BATTLE_HEART_BEAT"(interval), looked up on first use (and again once
   // the cached one is gone); nothing when the scripts define none.
   void CallNONE_BATTLE_HEART_BEAT(float interval);
