@@ -8,6 +8,7 @@
 #include "characters/body/character_builder.h"
 #include "characters/body/player_root_script.h"
 #include "characters/controls/joy_stick.h"
+#include "foundation/config/config_loader.h"
 #include "foundation/config/const.h"
 #include "foundation/config/settings.h"
 #include "foundation/entities/entity_mgr.h"
@@ -86,6 +87,7 @@ void Build(rt::Scene) {
   CharacterBuilder::BuildGround();
   rt::GameObject* root = rt::GameObject::Create("Practice");
   root->AddComponent<Settings>();
+  root->AddComponent<ConfigLoader>();
   root->AddComponent<JoyStick>();
   root->AddComponent<MobileInput>();
   root->AddComponent<SystemRunner>();

@@ -17,6 +17,8 @@
 #include "combat/effects/aim_displays.h"
 #include "game/modes/boss_displays.h"
 #include "combat/effects/line_renderer_position_modifier.h"
+#include "foundation/config/config_loader.h"
+#include "foundation/config/config_tables.h"
 #include "foundation/config/const.h"
 #include "foundation/config/dev_config.h"
 #include "foundation/config/settings.h"
@@ -123,6 +125,8 @@ float PlayerRootScript::StickY() const {
 
 void PlayerRootScript::SetHasControl() {
   hasControl = true;
+  if (ConfigLoader* loader = ConfigLoader::ins()) configWeaponAimer = loader->GetConfig<ConfigWeaponAimer>();
+  Settings::SetAudioListenerParent(this);
   _self = this;
 }
 

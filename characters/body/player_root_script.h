@@ -36,6 +36,7 @@ class TagPlayerHip;
 class TagPlayerRightHand;
 class PlayerRendererTrailer;
 class WeaponAimer;
+class ConfigWeaponAimer;
 class ThrowAimer;
 class BossParticle;
 class BossAim;
@@ -82,6 +83,7 @@ class PlayerRootScript : public rt::MonoBehaviour {
   float GetStickX() const;
   float StickY() const;
 
+  // Makes this the local character: takes the aimer table, moves the local listener to the hip.
   void SetHasControl();
   bool HasControl() const { return hasControl; }
 
@@ -163,6 +165,7 @@ class PlayerRootScript : public rt::MonoBehaviour {
   rt::Ref<rt::Rigidbody> rigidbodyLeftHand;
   rt::Ref<rt::Rigidbody> rigidbodyRightHand;
   rt::Ref<WeaponAimer> weaponAimer;
+  rt::Ref<ConfigWeaponAimer> configWeaponAimer;
   rt::Ref<TagPlayerRightHand> rightHand;
   VoidFuncVoid funcMoveRight;
   VoidFuncVoid funcMoveLeft;

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "characters/body/player_root_script.h"
+#include "characters/body/tags.h"
 #include "foundation/util/utils.h"
 #include "runtime/audio/audio.h"
 #include "runtime/engine/application.h"
@@ -111,6 +113,11 @@ void Settings::SetAudioListenerParentTranform(rt::Transform* who) {
       follow->transform()->SetParent(nullptr, true);
   }
   if (globalAudioListener_) globalAudioListener_->SetEnabled(false);
+}
+
+void Settings::SetAudioListenerParent(PlayerRootScript* who) {
+  TagPlayerHip* hip = rt::IsAlive(who) ? who->hip.get() : nullptr;
+  SetAudioListenerParentTranform(hip ? hip->transform() : nullptr);
 }
 
 void Settings::DestroyAudioListener() {

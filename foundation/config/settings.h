@@ -13,6 +13,7 @@ class AudioSource;
 class GameObject;
 class Transform;
 }  // namespace rt
+class PlayerRootScript;
 
 enum class QualityLevel : int { Ultimate = 1, Normal = 2, Low = 3 };
 
@@ -40,6 +41,8 @@ class Settings : public rt::MonoBehaviour {
   // Moves the local listener under `who` keeping its local placement, or detaches it keeping its
   // world placement for null; then disables the global listener.
   static void SetAudioListenerParentTranform(rt::Transform* who);
+  // The same with the hip of the character `who`; detaches when `who` or its hip is missing.
+  static void SetAudioListenerParent(PlayerRootScript* who);
   void DestroyAudioListener();
   void PauseAudio();
   void ResumeAudio();

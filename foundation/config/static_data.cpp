@@ -6,6 +6,8 @@
 #include <charconv>
 
 #include "app/scenes/scene_first_scene_ins.h"
+#include "characters/body/player_root_script.h"
+#include "characters/combat/player_info.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/scene.h"
 #include "runtime/engine/statics.h"
@@ -90,7 +92,14 @@ void StaticData::SetUUID(const std::string& luauuid) {
   uuid = std::make_shared<std::string>(luauuid);
 }
 
-void StaticData::SetColorID(uint8_t nColorId) { colorId = nColorId; }
+void StaticData::SetColorID(uint8_t nColorId) {
+  colorId = nColorId;
+  PlayerRootScript* self = PlayerRootScript::self();
+  PlayerInfo* info = self ? self->info.get() : nullptr;
+  if (info) PlayerRootScript::SetColor(self, nColorId, info->layer);
+}
+
+bool StaticData::SelfControllerExiting() { return PlayerRootScript::self() != nullptr; }
 
 void StaticData::SetHeadWord(const std::string& id, const std::string& words) {
   HeadWord[id] = words;

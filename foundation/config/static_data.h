@@ -105,11 +105,14 @@ class StaticData {
   // ---- own profile ----
   // A text that is not a 64-bit integer is logged and ignored.
   static void SetUUID(const std::string& luauuid);
+  // Also recolours the local character, when there is one, on its own layer.
   static void SetColorID(uint8_t nColorId);
   static void SetHeadWord(const std::string& id, const std::string& words);
   static bool HasSetWord() { return hasSetWord; }
   static void SetLineRendererVisible(bool visible) { LineRendererVisible = visible; }
   static void SetJointRendererVisibleVue(int16_t visibleValue) { JointRenderVisibleVue = visibleValue; }
+  // True while the local character exists.
+  static bool SelfControllerExiting();
   static void BackToLogin();
   static CheckResult GetClientVersionHotUpdateStatus() { return ClientVersionHotUpdateStatus; }
 

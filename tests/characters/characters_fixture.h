@@ -12,6 +12,7 @@
 #include "characters/body/player_root_script.h"
 #include "characters/combat/player_info.h"
 #include "characters/controls/joy_stick.h"
+#include "foundation/config/config_loader.h"
 #include "foundation/config/settings.h"
 #include "foundation/entities/entity_mgr.h"
 #include "runtime/engine/rt_engine.h"
@@ -37,6 +38,7 @@ class CharacterTest : public ::testing::Test {
     CharacterBuilder::BuildGround();
     scene = rt::GameObject::Create("Scene");
     scene->AddComponent<Settings>();
+    loader = scene->AddComponent<ConfigLoader>();
     stick = scene->AddComponent<JoyStick>();
     jump = scene->AddComponent<MobileInput>();
   }
@@ -73,6 +75,7 @@ class CharacterTest : public ::testing::Test {
   rt::ManualClock clock;
   std::filesystem::path prefsPath;
   rt::GameObject* scene = nullptr;
+  ConfigLoader* loader = nullptr;
   JoyStick* stick = nullptr;
   MobileInput* jump = nullptr;
 };
