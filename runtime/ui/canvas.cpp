@@ -6,6 +6,7 @@
 
 #include "runtime/engine/engine.h"
 #include "runtime/engine/game_object.h"
+#include "runtime/render/material.h"
 #include "runtime/render/texture.h"  // before the camera: its target texture type
 #include "runtime/render/camera.h"
 #include "runtime/render/screen.h"
@@ -327,5 +328,81 @@ bool RectMask2D::IsRaycastLocationValid(Vector2 sp, const Camera* cam) const {
   if (!isActiveAndEnabled()) return true;
   return RectTransformUtility::RectangleContainsScreenPoint(rectTransform(), sp, cam);
 }
+
+}  // namespace rt
+
+// ---- materials of graphics ----
+
+namespace rt {
+
+Material* Graphic::material() const {
+  if (Material* m = material_.get()) return m;
+  return Material::GetDefault("UI/Default");
+}
+
+void Graphic::SetMaterial(Material* m) {
+  material_ = m;
+  SetMaterialDirty();
+}
+
+Material* Graphic::materialForRendering() const {
+  Material* m = material();
+  for (Component* c : gameObject()->components())
+    if (auto* mod = dynamic_cast<IMaterialModifier*>(c); mod && c->isActiveAndEnabled()) m = mod->GetModifiedMaterial(m);
+  return m;
+}
+
+namespace {
+struct StencilEntry {
+  Ref<Material> base;
+  Ref<Material> custom;
+  int stencilID, readMask, writeMask;
+  StencilOp op;
+  CompareFunction comp;
+  ColorWriteMask colorMask;
+  int count;
+};
+std::vector<StencilEntry>& StencilEntries() {
+  static std::vector<StencilEntry> v;
+  return v;
+}
+RT_STATIC_RESET_ORDERED(StencilMaterials, -90, { StencilEntries().clear(); });
+}  // namespace
+
+Material* StencilMaterial::Add(Material* baseMat, int stencilID, StencilOp op, CompareFunction comp,
+                               ColorWriteMask colorMask, int readMask, int writeMask) {
+  if (!IsAlive(baseMat)) return nullptr;
+  auto& entries = StencilEntries();
+  for (auto& e : entries)
+    if (e.base.get() == baseMat && e.custom && e.stencilID == stencilID && e.op == op && e.comp == comp &&
+        e.colorMask == colorMask && e.readMask == readMask && e.writeMask == writeMask) {
+      ++e.count;
+      return e.custom.get();
+    }
+  auto* custom = Object::New<Material>(baseMat);
+  custom->SetName("Stencil Id:" + std::to_string(stencilID) + " " + baseMat->name());
+  custom->SetInt("_Stencil", stencilID);
+  custom->SetInt("_StencilOp", int(op));
+  custom->SetInt("_StencilComp", int(comp));
+  custom->SetInt("_StencilReadMask", readMask);
+  custom->SetInt("_StencilWriteMask", writeMask);
+  custom->SetInt("_ColorMask", int(colorMask));
+  entries.push_back({baseMat, custom, stencilID, readMask, writeMask, op, comp, colorMask, 1});
+  return custom;
+}
+
+void StencilMaterial::Remove(Material* customMat) {
+  auto& entries = StencilEntries();
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].custom.get() == customMat) {
+      if (--entries[i].count <= 0) {
+        Object::DestroyImmediate(customMat);
+        entries.erase(entries.begin() + std::ptrdiff_t(i));
+      }
+      return;
+    }
+}
+
+int StencilMaterial::count() { return int(StencilEntries().size()); }
 
 }  // namespace rt

@@ -21,7 +21,31 @@
 namespace rt {
 
 class Camera;
+class Material;
 class Texture;
+
+// A component that swaps the material a graphic on its object renders with (stencil writers).
+class IMaterialModifier {
+ public:
+  virtual ~IMaterialModifier() = default;
+  virtual Material* GetModifiedMaterial(Material* baseMaterial) = 0;
+};
+
+enum class StencilOp { Keep = 0, Zero = 1, Replace = 2, IncrementSaturate = 3, DecrementSaturate = 4, Invert = 5, IncrementWrap = 6, DecrementWrap = 7 };
+enum class CompareFunction { Disabled = 0, Never = 1, Less = 2, Equal = 3, LessEqual = 4, Greater = 5, NotEqual = 6, GreaterEqual = 7, Always = 8 };
+enum class ColorWriteMask { Alpha = 1, Blue = 2, Green = 4, Red = 8, All = 15 };
+
+// Shared stencil variants of materials: one per base material and stencil settings, counted.
+class StencilMaterial {
+ public:
+  // The variant writing these settings into "_Stencil", "_StencilOp", "_StencilComp",
+  // "_StencilReadMask", "_StencilWriteMask" and "_ColorMask"; null for a null base.
+  static Material* Add(Material* baseMat, int stencilID, StencilOp operation, CompareFunction compareFunction,
+                       ColorWriteMask colorWriteMask, int readMask = 255, int writeMask = 255);
+  // Drops one use of a variant; the last use destroys it.
+  static void Remove(Material* customMat);
+  static int count();
+};
 
 enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2 };
 
@@ -147,6 +171,11 @@ class Graphic : public UIBehaviour {
   virtual bool Raycast(Vector2 screenPoint, const Camera* eventCamera) const;
   // Colour times the alpha of the enclosing canvas groups.
   float inheritedAlpha() const;
+  // The material set on the graphic (null: the default UI material).
+  Material* material() const;
+  void SetMaterial(Material* m);
+  // The material after the object's material modifiers, in component order.
+  Material* materialForRendering() const;
 
   // Rebuild bookkeeping: which parts changed since the canvas last drew.
   bool verticesDirty = true, materialDirty = true;
@@ -159,6 +188,7 @@ class Graphic : public UIBehaviour {
  private:
   Color color_ = Color::white;
   bool raycastTarget_ = true;
+  Ref<Material> material_;
 };
 
 class MaskableGraphic : public Graphic {
