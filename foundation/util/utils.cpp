@@ -248,3 +248,37 @@ std::string Util::GetFilePath(const std::string& file) {
   auto slash = file.rfind('/');
   return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
 }
+
+#include "runtime/engine/type_registry.h"
+
+// What the scripts reach by name (all but the text fitting, the layer change and the language words).
+RT_TYPE(Utils) {
+  t.StaticField("ServerTime", &Utils::ServerTime);
+  t.StaticField("ServerTimeDelta", &Utils::ServerTimeDelta);
+  t.StaticField("GameModeNumOfTimeSaveStr", &Utils::GameModeNumOfTimeSaveStr);
+  t.Method("SetCurrentServerTime", &Utils::SetCurrentServerTime);
+  t.Method("GetServerTimestampSeconds", &Utils::GetServerTimestampSeconds);
+  t.Method("IsServerTimeValid", &Utils::IsServerTimeValid);
+  t.Method("GetTimestampSeconds", &Utils::GetTimestampSeconds);
+  t.Method("GetTimestampSecondsInt", &Utils::GetTimestampSecondsInt);
+  t.Method("GetTimestampMiliseconds", &Utils::GetTimestampMiliseconds);
+  t.Method("GetTimestampMilisecondsD", &Utils::GetTimestampMilisecondsD);
+  t.Method("GetServerTimeLocalDayOfWeek", &Utils::GetServerTimeLocalDayOfWeek);
+  t.Method("GetServerTimeLocalDay", &Utils::GetServerTimeLocalDay);
+  t.Method("GetServerTimeLocalDayOfYear", &Utils::GetServerTimeLocalDayOfYear);
+  t.Method("GetServerTimeLocalYear", &Utils::GetServerTimeLocalYear);
+  t.Method("GetServerTimeLocalMonth", &Utils::GetServerTimeLocalMonth);
+  t.Method("GetServerTimeLocalHour", &Utils::GetServerTimeLocalHour);
+  t.Method("GetServerTimeLocalSecond", &Utils::GetServerTimeLocalSecond);
+  t.Method("GetTimeFormat00_00_00", &Utils::GetTimeFormat00_00_00);
+  t.Method("GetTimeFormat00_00", &Utils::GetTimeFormat00_00);
+  t.Method("GetMapInfoLikeShowString", &Utils::GetMapInfoLikeShowString);
+  t.Method("InitGameModeNumOfTimes", &Utils::InitGameModeNumOfTimes);
+  t.Method("AddGameModeNumOfTime", &Utils::AddGameModeNumOfTime);
+  t.Method("GetGameModeNumOfTime", &Utils::GetGameModeNumOfTime);
+  t.Method("IsValidPlayerId", &Utils::IsValidPlayerId);
+  t.Method("GetDirectorySize", &Utils::GetDirectorySize);
+  t.Method("GetSystemCopyBuffer", &Utils::GetSystemCopyBuffer);
+  t.Method("IsOpenTimeFor2018Dumping", &Utils::IsOpenTimeFor2018Dumping);
+  t.Method("LogDownTest", &Utils::LogDownTest);
+}

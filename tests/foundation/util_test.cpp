@@ -252,3 +252,20 @@ TEST_F(EngineTest, ClipboardThroughTheJavaHelper) {
   EXPECT_EQ(Utils::GetSystemCopyBuffer(), "") << "no activity";
 }
 }  // namespace
+
+#include "runtime/lua/lua_stack.h"
+#include "runtime/lua/lua_state.h"
+#include "runtime/lua/type_binder.h"
+
+namespace {
+TEST_F(EngineTest, ScriptsReachUtilsByName) {
+  rt::lua::LuaState L;
+  ASSERT_TRUE(rt::lua::BindTypeByName(L, "Utils"));
+  ASSERT_TRUE(L.DoString("Utils.ServerTimeDelta = 12"));
+  EXPECT_EQ(Utils::ServerTimeDelta, 12);
+  auto v = L.Eval("return Utils.GetTimeFormat00_00(125, ':'), Utils.IsValidPlayerId(5)");
+  ASSERT_TRUE(v && v->size() == 2);
+  EXPECT_EQ((*v)[0].as<std::string>(), "02:05");
+  EXPECT_FALSE((*v)[1].as<bool>());
+}
+}  // namespace
