@@ -1,31 +1,9 @@
 // One frame of 1,000 game objects with three behaviours each, and the allocations it makes.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include "bench/support/counting_new.h"
 
 #include "runtime/engine/rt_engine.h"
-
-namespace {
-std::atomic<long> g_news{0};
-}
-
-// The replaced operators pair malloc with free; GCC cannot see that.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t n) {
-  g_news.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -58,10 +36,10 @@ void BM_Frame1000Objects(benchmark::State& state) {
   rt::Engine::Init();
   BuildWorld();
   for (int i = 0; i < 100; ++i) rt::Engine::Tick(1.0 / 60.0);  // warm up: lists built, capacities reached
-  long before = g_news.load();
+  long before = bench::NewCount();
   for (auto _ : state) rt::Engine::Tick(1.0 / 60.0);
   state.counters["news_per_frame"] =
-      benchmark::Counter(double(g_news.load() - before) / double(state.iterations()));
+      benchmark::Counter(double(bench::NewCount() - before) / double(state.iterations()));
   rt::Statics::ResetAll();
 }
 BENCHMARK(BM_Frame1000Objects);
@@ -73,9 +51,9 @@ void BM_SteadyStateAllocations(benchmark::State& state) {
     rt::Engine::Init();
     BuildWorld();
     for (int i = 0; i < 100; ++i) rt::Engine::Tick(1.0 / 60.0);
-    long before = g_news.load();
+    long before = bench::NewCount();
     for (int i = 0; i < 1000; ++i) rt::Engine::Tick(1.0 / 60.0);
-    long news = g_news.load() - before;
+    long news = bench::NewCount() - before;
     state.counters["news_frames_100_1100"] = double(news);
     if (news != 0) state.SkipWithError("frames 100-1100 allocated");
     rt::Statics::ResetAll();

@@ -1,6 +1,8 @@
 // Eight 14-body ragdolls on a ground box: a physics step through our layer against the same bodies
 // and constraints built directly in Bullet, and the allocations our step makes.
 #include <benchmark/benchmark.h>
+
+#include "bench/support/counting_new.h"
 #include <btBulletDynamicsCommon.h>
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 
@@ -18,25 +20,6 @@
 #include "runtime/physics/physics.h"
 #include "runtime/physics/rigidbody.h"
 
-namespace {
-std::atomic<long> g_news{0};
-}
-
-// The replaced operators pair malloc with free; GCC cannot see that.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t n) {
-  g_news.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -298,11 +281,11 @@ double RunSteps(Scene& scene, long& newsInSteadyState) {
   auto t0 = Clock::now();
   long before = 0;
   for (int s = 0; s < kSteps; ++s) {
-    if (s == 100) before = g_news.load();  // capacities reached by then
+    if (s == 100) before = bench::NewCount();  // capacities reached by then
     scene.Step(s);
   }
   auto t1 = Clock::now();
-  newsInSteadyState = g_news.load() - before;
+  newsInSteadyState = bench::NewCount() - before;
   return std::chrono::duration<double>(t1 - t0).count();
 }
 

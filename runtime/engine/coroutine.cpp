@@ -19,7 +19,7 @@ class RoutineTask {
   std::string name;
   Routine root;
   std::coroutine_handle<> resumePoint;
-  WaitSpec wait;
+  WaitCondition wait;
   int registeredFrame = 0;
   uint64_t registeredPass = 0;
   bool waiting = false;
@@ -68,7 +68,7 @@ bool Step(RoutineTask* t, std::coroutine_handle<> h) {
 }
 
 bool WaitOver(const RoutineTask* t, WaitKind kind) {
-  const WaitSpec& w = t->wait;
+  const WaitCondition& w = t->wait;
   if (!t->waiting || t->cancelled || w.kind != kind) return false;
   if (kind == WaitKind::Frame) {
     if (t->registeredFrame >= Time::frameCount()) return false;
@@ -91,26 +91,26 @@ RT_STATIC_RESET(Routines, { Routines::Clear(); });
 }  // namespace
 
 namespace detail {
-void Suspend(RoutineTask* task, std::coroutine_handle<> h, WaitSpec spec) {
+void Suspend(RoutineTask* task, std::coroutine_handle<> h, WaitCondition condition) {
   if (!task) {
     Debug::LogError("A routine waited outside StartCoroutine; it will not resume");
     return;
   }
   task->resumePoint = h;
-  task->wait = std::move(spec);
+  task->wait = std::move(condition);
   task->waiting = true;
   task->registeredFrame = Time::frameCount();
   task->registeredPass = S().passes[int(task->wait.kind)];
 }
 }  // namespace detail
 
-WaitSpec WaitForSeconds::Spec() const {
-  WaitSpec s;
+WaitCondition WaitForSeconds::Condition() const {
+  WaitCondition s;
   s.scaledDeadline = Time::timeTicks() + SecondsToTicks(seconds);
   return s;
 }
-WaitSpec WaitForSecondsRealtime::Spec() const {
-  WaitSpec s;
+WaitCondition WaitForSecondsRealtime::Condition() const {
+  WaitCondition s;
   s.unscaledDeadline = Time::unscaledTicks() + SecondsToTicks(seconds);
   return s;
 }

@@ -27,7 +27,7 @@ class RoutineTask;
 enum class WaitKind : uint8_t { None, Frame, Fixed, EndOfFrame };
 
 // Where a suspended routine waits; filled by the awaitables.
-struct WaitSpec {
+struct WaitCondition {
   WaitKind kind = WaitKind::Frame;
   int64_t scaledDeadline = -1;    // ticks of scaled time, -1 for none
   int64_t unscaledDeadline = -1;  // ticks of unscaled time
@@ -37,7 +37,7 @@ struct WaitSpec {
 
 namespace detail {
 // Records the wait of the task that owns `h` (or logs an error for a routine outside a task).
-void Suspend(RoutineTask* task, std::coroutine_handle<> h, WaitSpec spec);
+void Suspend(RoutineTask* task, std::coroutine_handle<> h, WaitCondition condition);
 }  // namespace detail
 
 class [[nodiscard]] Routine {
@@ -99,32 +99,32 @@ class [[nodiscard]] Routine {
   Handle h_;
 };
 
-// Base of the waits: suspends into the owning task with a spec.
+// Base of the waits: suspends into the owning task with its wait condition.
 template <class Derived>
 struct WaitAwaiter {
   template <class P>
   void await_suspend(std::coroutine_handle<P> h) {
-    detail::Suspend(h.promise().task, h, static_cast<Derived*>(this)->Spec());
+    detail::Suspend(h.promise().task, h, static_cast<Derived*>(this)->Condition());
   }
   void await_resume() const noexcept {}
 };
 
 struct NextFrame : WaitAwaiter<NextFrame> {
   bool await_ready() const noexcept { return false; }
-  WaitSpec Spec() const { return {}; }
+  WaitCondition Condition() const { return {}; }
 };
 struct WaitForFixedUpdate : WaitAwaiter<WaitForFixedUpdate> {
   bool await_ready() const noexcept { return false; }
-  WaitSpec Spec() const {
-    WaitSpec s;
+  WaitCondition Condition() const {
+    WaitCondition s;
     s.kind = WaitKind::Fixed;
     return s;
   }
 };
 struct WaitForEndOfFrame : WaitAwaiter<WaitForEndOfFrame> {
   bool await_ready() const noexcept { return false; }
-  WaitSpec Spec() const {
-    WaitSpec s;
+  WaitCondition Condition() const {
+    WaitCondition s;
     s.kind = WaitKind::EndOfFrame;
     return s;
   }
@@ -134,25 +134,25 @@ struct WaitForSeconds : WaitAwaiter<WaitForSeconds> {
   float seconds = 0;
   explicit WaitForSeconds(float s) : seconds(s) {}
   bool await_ready() const noexcept { return false; }
-  WaitSpec Spec() const;
+  WaitCondition Condition() const;
 };
 struct WaitForSecondsRealtime : WaitAwaiter<WaitForSecondsRealtime> {
   float seconds = 0;
   explicit WaitForSecondsRealtime(float s) : seconds(s) {}
   bool await_ready() const noexcept { return false; }
-  WaitSpec Spec() const;
+  WaitCondition Condition() const;
 };
 struct WaitUntil : WaitAwaiter<WaitUntil> {
   std::function<bool()> pred;
   explicit WaitUntil(std::function<bool()> p) : pred(std::move(p)) {}
   bool await_ready() const { return pred(); }
-  WaitSpec Spec() const { return {WaitKind::Frame, -1, -1, pred, nullptr}; }
+  WaitCondition Condition() const { return {WaitKind::Frame, -1, -1, pred, nullptr}; }
 };
 struct WaitWhile : WaitAwaiter<WaitWhile> {
   std::function<bool()> pred;
   explicit WaitWhile(std::function<bool()> p) : pred(std::move(p)) {}
   bool await_ready() const { return !pred(); }
-  WaitSpec Spec() const {
+  WaitCondition Condition() const {
     auto p = pred;
     return {WaitKind::Frame, -1, -1, [p] { return !p(); }, nullptr};
   }
@@ -162,7 +162,7 @@ struct WaitForOperation : WaitAwaiter<WaitForOperation> {
   std::shared_ptr<AsyncOperation> op;
   explicit WaitForOperation(std::shared_ptr<AsyncOperation> o) : op(std::move(o)) {}
   bool await_ready() const;
-  WaitSpec Spec() const { return {WaitKind::Frame, -1, -1, nullptr, op}; }
+  WaitCondition Condition() const { return {WaitKind::Frame, -1, -1, nullptr, op}; }
 };
 inline WaitForOperation operator co_await(std::shared_ptr<AsyncOperation> op) { return WaitForOperation(std::move(op)); }
 
