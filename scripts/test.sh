@@ -19,7 +19,13 @@ run_suite() { # preset
 
 run_suite default
 # The frame loop's steady state must not allocate: a cheap check the benchmark makes.
-if ! "$ROOT/build/default/bin/frame_bench" --benchmark_filter=SteadyState 2>&1 | tee /dev/stderr | grep -q "news_frames_100_1100=0"; then
+bench_out="$("$ROOT/build/default/bin/frame_bench" --benchmark_filter=SteadyState 2>&1)" || {
+  printf '%s\n' "$bench_out"
+  echo "test.sh: the frame benchmark failed" >&2
+  exit 1
+}
+printf '%s\n' "$bench_out"
+if ! grep -q "news_frames_100_1100=0" <<<"$bench_out"; then
   echo "test.sh: frames 100-1100 of the frame benchmark allocated" >&2
   exit 1
 fi

@@ -1,46 +1,14 @@
 // The client host: boots the entry scene headless and runs the frame loop.
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "apps/client/client_options.h"
 #include "apps/client/practice_scene.h"
 #include "runtime/engine/rt_engine.h"
 
 namespace {
-
-struct Options {
-  int frames = 600;
-  double frameTime = 1.0 / 60.0;
-  std::string packageDir;
-  std::string capture;  // PNG of the last frame
-};
-
-bool ParseArgs(int argc, char** argv, Options& o) {
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    if (a == "--frames") {
-      const char* v = value();
-      if (!v) return false;
-      o.frames = std::atoi(v);
-    } else if (a == "--package-dir") {
-      const char* v = value();
-      if (!v) return false;
-      o.packageDir = v;
-    } else if (a == "--capture") {
-      const char* v = value();
-      if (!v || !*v) return false;
-      o.capture = v;
-    } else if (a == "--help" || a == "-h") {
-      return false;
-    } else {
-      std::fprintf(stderr, "client: unknown argument %s\n", a.c_str());
-      return false;
-    }
-  }
-  return o.frames >= 0;
-}
 
 // Counts the frames the entry scene ran.
 class FrameCounter : public rt::MonoBehaviour {
@@ -52,10 +20,16 @@ class FrameCounter : public rt::MonoBehaviour {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options opt;
-  if (!ParseArgs(argc, argv, opt)) {
-    std::fprintf(stderr, "usage: client [--frames N] [--package-dir DIR] [--capture FILE.png]\n");
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  ClientOptions opt;
+  std::string error;
+  if (!ParseClientOptions(args, opt, error)) {
+    std::fprintf(stderr, "client: %s\n%s\n", error.c_str(), kClientUsage);
     return 2;
+  }
+  if (opt.help) {
+    std::printf("%s\n", kClientUsage);
+    return 0;
   }
   rt::Engine::Init();
   if (!opt.packageDir.empty()) rt::Application::SetPackagePath(opt.packageDir);

@@ -1,0 +1,20 @@
+#pragma once
+// The client's command line.
+#include <span>
+#include <string>
+#include <string_view>
+
+struct ClientOptions {
+  int frames = 600;
+  double frameTime = 1.0 / 60.0;
+  std::string packageDir;
+  std::string capture;  // PNG of the last frame
+  bool help = false;
+};
+
+inline constexpr const char* kClientUsage =
+    "usage: client [--frames N] [--package-dir DIR] [--capture FILE.png] [--help]";
+
+// Reads the arguments after the program name. On a bad argument returns false and says what is
+// wrong in `error`; nothing is guessed (a number with trailing text, or out of range, is refused).
+bool ParseClientOptions(std::span<const std::string_view> args, ClientOptions& out, std::string& error);

@@ -1,0 +1,65 @@
+#include "apps/client/client_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Case {
+  std::vector<std::string_view> args;
+  bool ok;
+  int frames;
+  std::string error;
+};
+
+TEST(ClientOptions, FramesAreParsedStrictly) {
+  const Case cases[] = {
+      {{}, true, 600, ""},
+      {{"--frames", "120"}, true, 120, ""},
+      {{"--frames", "0"}, true, 0, ""},
+      {{"--frames", "2147483647"}, true, 2147483647, ""},
+      {{"--frames", "2147483648"}, false, 0, "--frames: 2147483648 is out of range (0 to 2147483647)"},
+      {{"--frames", "99999999999"}, false, 0, "--frames: 99999999999 is out of range (0 to 2147483647)"},
+      {{"--frames", "999999999999999999999999"}, false, 0,
+       "--frames: 999999999999999999999999 is out of range (0 to 2147483647)"},
+      {{"--frames", "-1"}, false, 0, "--frames: -1 is out of range (0 to 2147483647)"},
+      {{"--frames", "abc"}, false, 0, "--frames: 'abc' is not a whole number"},
+      {{"--frames", "12abc"}, false, 0, "--frames: '12abc' is not a whole number"},
+      {{"--frames", ""}, false, 0, "--frames: '' is not a whole number"},
+      {{"--frames", " 12"}, false, 0, "--frames: ' 12' is not a whole number"},
+      {{"--frames", "+12"}, false, 0, "--frames: '+12' is not a whole number"},
+      {{"--frames", "1.5"}, false, 0, "--frames: '1.5' is not a whole number"},
+      {{"--frames"}, false, 0, "--frames needs a value"},
+      {{"--capture"}, false, 0, "--capture needs a value"},
+      {{"--capture", ""}, false, 0, "--capture needs a file name"},
+      {{"--package-dir"}, false, 0, "--package-dir needs a value"},
+      {{"--fast"}, false, 0, "unknown argument '--fast'"},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (auto a : c.args) joined += std::string(a) + " ";
+    SCOPED_TRACE(joined);
+    ClientOptions o;
+    std::string error;
+    EXPECT_EQ(ParseClientOptions(c.args, o, error), c.ok);
+    EXPECT_EQ(error, c.error);
+    if (c.ok) {
+      EXPECT_EQ(o.frames, c.frames);
+    }
+  }
+}
+
+TEST(ClientOptions, EveryOptionTogether) {
+  std::vector<std::string_view> args = {"--package-dir", "/p", "--capture", "shot.png", "--frames", "7", "--help"};
+  ClientOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseClientOptions(args, o, error)) << error;
+  EXPECT_EQ(o.packageDir, "/p");
+  EXPECT_EQ(o.capture, "shot.png");
+  EXPECT_EQ(o.frames, 7);
+  EXPECT_TRUE(o.help);
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+// Runs the client program itself, as a user does.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct ClientResult {
+  int exitCode = -1;
+  std::string output;  // stdout and stderr together
+};
+
+ClientResult RunClient(const std::string& args) {
+  ClientResult r;
+  std::string cmd = std::string("'") + CLIENT_BINARY + "' " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+  int status = pclose(p);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+TEST(ClientRun, BadFrameCountsAreRefusedWithTheUsageLine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"99999999999", "client: --frames: 99999999999 is out of range (0 to 2147483647)"},
+      {"abc", "client: --frames: 'abc' is not a whole number"},
+      {"12abc", "client: --frames: '12abc' is not a whole number"},
+  };
+  for (auto [value, message] : cases) {
+    SCOPED_TRACE(value);
+    ClientResult r = RunClient(std::string("--frames ") + value);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.output, std::string(message) + "\nusage: client [--frames N] [--package-dir DIR] [--capture FILE.png] [--help]\n");
+  }
+}
+
+TEST(ClientRun, HelpPrintsTheUsageAndSucceeds) {
+  ClientResult r = RunClient("--help");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.output.find("usage: client"), std::string::npos);
+}
+
+TEST(ClientRun, MainJobRunsTheRequestedFramesWithoutErrors) {
+  ClientResult r = RunClient("--frames 30");
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("client: scene 'Practice', 30 frames, 0.50 s game time, 0 errors"), std::string::npos)
+      << r.output;
+}
+
+}  // namespace
