@@ -11,6 +11,7 @@
 #include "runtime/assets/asset_bundle.h"
 #include "runtime/assets/bundle_archive.h"
 #include "runtime/assets/resources.h"
+#include "runtime/engine/file_io.h"
 
 namespace fs = std::filesystem;
 
@@ -193,20 +194,9 @@ bool BundlePacker::WriteIfChanged(const fs::path& file, const std::vector<uint8_
   std::vector<uint8_t> old;
   std::error_code ec;
   if (fs::is_regular_file(file, ec) && ReadFile(file, old) && old == bytes) return true;
-  fs::create_directories(file.parent_path(), ec);
-  fs::path tmp = file;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!out) {
-      if (error) *error = tmp.string() + ": cannot write";
-      return false;
-    }
-  }
-  fs::rename(tmp, file, ec);
-  if (ec) {
-    if (error) *error = file.string() + ": " + ec.message();
+  std::string why;
+  if (!WriteFileAtomically(file.string(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &why)) {
+    if (error) *error = file.string() + ": " + why;
     return false;
   }
   if (changed) *changed = true;

@@ -6,13 +6,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 
 #include <fmt/format.h>
 
 #include "runtime/engine/application.h"
+#include "runtime/engine/file_io.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/statics.h"
 #include "runtime/prefs/prefs_file.h"
@@ -25,7 +25,7 @@ constexpr off_t kMaxFileSize = 64 << 20;
 
 struct State {
   std::mutex mutex;
-  // Serialises Save() calls so two writers never share the temp file.
+  // Keeps this process's saves in order, so the last Save() call leaves the last snapshot.
   std::mutex saveMutex;
   PrefsMap values;
   bool loaded = false;
@@ -79,52 +79,6 @@ std::optional<std::string> LoadFile(const std::string& path, PrefsMap& out) {
   if (err) return err;
   std::string why;
   if (!PrefsFile::Decode(bytes.data(), bytes.size(), out, &why)) return why;
-  return std::nullopt;
-}
-
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-std::optional<std::string> WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
-  namespace fs = std::filesystem;
-  fs::path target(path);
-  std::error_code ec;
-  if (target.has_parent_path()) {
-    fs::create_directories(target.parent_path(), ec);
-    if (ec) return fmt::format("cannot create folder {}: {}", target.parent_path().string(), ec.message());
-  }
-  const std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return ErrnoText("cannot create temp file");
-  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  std::string err = ok ? std::string() : ErrnoText("cannot write temp file");
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = ErrnoText("cannot close temp file");
-  }
-  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    err = ErrnoText("cannot replace file");
-  }
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    return err;
-  }
-  // Makes the rename itself durable; failure here leaves a valid file, so it is not an error.
-  const std::string dir = target.has_parent_path() ? target.parent_path().string() : std::string(".");
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
   return std::nullopt;
 }
 
@@ -222,8 +176,9 @@ bool PlayerPrefs::Save() {
     bytes = PrefsFile::Encode(a.values());
     path = ResolvePath(s);
   }
-  if (auto err = WriteFileAtomically(path, bytes)) {
-    Debug::LogError(fmt::format("PlayerPrefs: cannot save {}: {}", path, *err));
+  std::string why;
+  if (!WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &why)) {
+    Debug::LogError(fmt::format("PlayerPrefs: cannot save {}: {}", path, why));
     return false;
   }
   return true;

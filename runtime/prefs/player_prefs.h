@@ -21,7 +21,8 @@ class PlayerPrefs {
   static void DeleteKey(std::string_view key);
   static void DeleteAll();
 
-  // Writes the whole store atomically (temp file, fsync, rename). False (and an error logged) on failure.
+  // Writes the whole store atomically (unique temp file, fsync, rename), so processes sharing the file
+  // each leave a whole file. False (and an error logged, the old file kept) on failure.
   static bool Save();
 
   // File used for loading and saving; empty restores the default

@@ -1,10 +1,10 @@
 // Writes the character template from the rig description:
 //   character_template content/bundles/misc/game/character.ab/Misc/Game/Character/Character.prefab
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "characters/body/character_builder.h"
+#include "runtime/engine/file_io.h"
 #include "runtime/engine/rt_engine.h"
 
 int main(int argc, char** argv) {
@@ -15,11 +15,9 @@ int main(int argc, char** argv) {
   }
   rt::Engine::Init();
   std::string text = CharacterBuilder::WriteTemplate();
-  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "character_template: cannot write %s\n", argv[1]);
+  std::string why;
+  if (!rt::WriteFileAtomically(argv[1], text, &why)) {
+    std::fprintf(stderr, "character_template: cannot write %s: %s\n", argv[1], why.c_str());
     return 1;
   }
   std::printf("character_template: %zu bytes to %s\n", text.size(), argv[1]);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -201,7 +202,6 @@ TEST_F(PlayerPrefsTest, SaveReplacesAtomicallyAndLeavesNoTempFile) {
   PlayerPrefs::SetInt("a", 2);
   ASSERT_TRUE(PlayerPrefs::Save());
   EXPECT_TRUE(fs::is_regular_file(file_));
-  EXPECT_FALSE(fs::exists(file_.string() + ".tmp"));
   std::vector<fs::path> entries(fs::directory_iterator(dir_), fs::directory_iterator{});
   EXPECT_EQ(entries.size(), 1u);
 }
@@ -224,6 +224,12 @@ TEST_F(PlayerPrefsTest, SaveFailureIsLoggedReturnsFalseAndCleansUp) {
       dir_ / "plain_file" / "prefs.dat",  // temp file cannot be created
       dir_ / "full_folder",               // temp file written, rename refused
   };
+  const auto names = [this] {
+    std::vector<fs::path> all(fs::recursive_directory_iterator(dir_), fs::recursive_directory_iterator{});
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  const auto before = names();
   for (const auto& target : targets) {
     PlayerPrefs::SetFilePath(target.string());
     PlayerPrefs::SetInt("v", 1);
@@ -231,7 +237,7 @@ TEST_F(PlayerPrefsTest, SaveFailureIsLoggedReturnsFalseAndCleansUp) {
     EXPECT_FALSE(PlayerPrefs::Save()) << target;
     EXPECT_EQ(ResetErrors(), 1) << target;
     EXPECT_EQ(PlayerPrefs::GetInt("v"), 1) << target;
-    EXPECT_FALSE(fs::exists(target.string() + ".tmp")) << target;
+    EXPECT_EQ(names(), before) << target;  // no temporary left anywhere
   }
 }
 
@@ -271,7 +277,8 @@ TEST_F(PlayerPrefsTest, ConcurrentWritersAndSavesLoseNothing) {
   for (int t = 0; t < kThreads; ++t)
     for (int k = 0; k < kKeys; ++k) EXPECT_EQ(PlayerPrefs::GetInt("t" + std::to_string(t) + "_" + std::to_string(k), -1), k);
   EXPECT_EQ(errors_, 0);
-  EXPECT_FALSE(fs::exists(file_.string() + ".tmp"));
+  std::vector<fs::path> entries(fs::directory_iterator(dir_), fs::directory_iterator{});
+  EXPECT_EQ(entries.size(), 1u);
 }
 
 }  // namespace
