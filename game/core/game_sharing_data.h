@@ -21,6 +21,12 @@ class GameSharingData : public Singleton<GameSharingData> {
   // Null while no custom parkour rules apply.
   std::shared_ptr<GamingParkourSettings> _GamingParkourSettings;
 
+  // Drops both rule sets.
+  void Clear() {
+    GamingNormalSettings_.reset();
+    _GamingParkourSettings.reset();
+  }
+
   int KillGotScore() const { return GamingNormalSettings_ ? GamingNormalSettings_->KillGotScore : 1; }
   int KingGotScore() const { return GamingNormalSettings_ ? GamingNormalSettings_->KingGotScore : 3; }
 };

@@ -195,6 +195,29 @@ class Ref {
   ObjectId id_;
 };
 
+// Weak handle to an engine object seen through an interface it implements (the interface is not
+// itself an Object); tests false once the object is destroyed.
+template <class I>
+class InterfaceRef {
+ public:
+  constexpr InterfaceRef() = default;
+  constexpr InterfaceRef(std::nullptr_t) {}  // NOLINT
+  InterfaceRef(I* p) : ref_(dynamic_cast<Object*>(p)) {}  // NOLINT
+
+  I* get() const { return dynamic_cast<I*>(ref_.get()); }
+  I* operator->() const {
+    I* p = get();
+    assert(p && "dereferenced a dead InterfaceRef");
+    return p;
+  }
+  explicit operator bool() const { return get() != nullptr; }
+  bool operator==(const InterfaceRef& o) const { return get() == o.get(); }
+  void reset() { ref_.reset(); }
+
+ private:
+  Ref<Object> ref_;
+};
+
 // Liveness test that reads like the engine's null check on raw pointers too.
 inline bool IsAlive(const Object* o) { return o && o->IsAlive(); }
 

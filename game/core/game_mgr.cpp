@@ -1,0 +1,130 @@
+#include "game/core/game_mgr.h"
+
+#include <limits>
+
+#include "characters/cameras/i_follow.h"
+#include "foundation/config/config_loader.h"
+#include "foundation/config/dev_config.h"
+#include "foundation/config/static_data.h"
+#include "foundation/core/events.h"
+#include "game/core/game_selector.h"
+#include "game/core/game_sharing_data.h"
+#include "maps/level/scene_level_info.h"
+#include "net/battle/battle_server.h"
+#include "runtime/engine/game_object.h"
+#include "runtime/engine/log.h"
+#include "runtime/engine/statics.h"
+#include "runtime/engine/time.h"
+#include "runtime/engine/type_registry.h"
+
+struct GameMgrReset {
+  static void Run() {
+    GameMgr::ins_.reset();
+    GameMgr::mode = BattleMode::RandomJoinOrCreate;
+    GameMgr::EntryMode = BattleEntryMode::Illegal;
+    GameMgr::CanEnterWatchMode = false;
+    GameMgr::LeftPlayerToStartNextGame = 1;
+    GameMgr::GameHasStartEvent.Clear();
+    GameMgr::BattleLoadingFinishEvent = nullptr;
+  }
+};
+RT_STATIC_RESET(GameMgr, { GameMgrReset::Run(); });
+
+RT_TYPE(GameMgr, rt::MonoBehaviour) {
+  t.Field("TerrainBox", &GameMgr::TerrainBox);
+  t.Field("TerrainWithoutBox", &GameMgr::TerrainWithoutBox);
+  t.Field("Terrain3", &GameMgr::Terrain3);
+  t.Field("ShowTime", &GameMgr::ShowTime);
+  t.Field("edgebox_gaming", &GameMgr::edgebox_gaming);
+}
+
+GameMgr::GameMgr() {
+  mLoadMapInfo.mapIndex = -1;
+  PlayerAvgSeasonT1Score = StaticData::battle_season_t1_score;
+}
+
+void GameMgr::GameHasStartForMap(bool value) {
+  GameHasStartEvent.Invoke(value);
+  _gameHasStartForMap = value;
+}
+
+int GameMgr::GetBattleLeftTime() const { return ResultTypeMaxTime - std::max(ResultTypeCurrentTime, 0); }
+
+SceneLevelInfo* GameMgr::topSceneLevelInfo() const { return SceneLevelInfo::GetLatestMapInfo(); }
+
+void GameMgr::Awake() {
+  ins_ = this;
+  edgebox_gaming.Init();
+  BlackHoleTime = 0;
+  StaticData::myRank = 0;
+  StaticData::t1melee_kill_1 = false;
+  StaticData::t1melee_continue_kill_3 = false;
+  StaticData::t2v2_team_win = false;
+  StaticData::t2v2_team_lost = false;
+  StaticData::t2v2_kill_1 = false;
+  StaticData::t2v2_continue_kill_3 = false;
+  StaticData::t2v2_continue_kill2more_3 = false;
+  StaticData::t2v2_team_friend_win = false;
+}
+
+namespace {
+
+void SetActive(const rt::Ref<rt::GameObject>& go, bool active) {
+  if (go) go->SetActive(active);
+}
+
+// The preloading panel of a mode, or null for modes without one (unknown modes log).
+const char* PreloadingPanel(BattleMode mode) {
+  switch (mode) {
+    case BattleMode::RandomJoinOrCreate:
+      if (GameSelector::map_game_mode == MapGameMode::Parkour &&
+          BattleServer::battlemode != BattleServer::BattleGameMode::StoryMode)
+        return "UIPanelParkourPreLoading";
+      return nullptr;
+    case BattleMode::Team2V2: return "UIPanelTeam2V2PreLoading";
+    case BattleMode::Team1:
+    case BattleMode::T1WildMelee: return "UIPanelTeam1PreLoading";
+    case BattleMode::T1PK: return "UIPanelMeleePKPreLoading";
+    case BattleMode::CreateOrJoinRoom:
+    case BattleMode::Guide: return nullptr;
+  }
+  rt::Debug::LogError("unknow mode " + std::to_string(int(mode)));
+  return nullptr;
+}
+
+}  // namespace
+
+void GameMgr::Start() {
+  if (DevConfig::DebugCheckTestCase1()) rt::Debug::Log("---Game Battle Started");
+  const bool customRoom = mode == BattleMode::CreateOrJoinRoom;
+  SetActive(Terrain3, customRoom);
+  SetActive(TerrainBox, !customRoom);
+  SetActive(TerrainWithoutBox, false);
+  if (const char* panel = PreloadingPanel(mode)) {
+    Base::Events::ins()->FireLua("UI", "Show", {rt::Variant(std::string(panel)), rt::Variant(3)});
+    if (DevConfig::DebugCheckTestCase1()) rt::Debug::Log("---Game Battle Started shown");
+  }
+  if (mode == BattleMode::Team1 && ConfigLoader::ins() && !_boss_config)
+    _boss_config = ConfigLoader::ins()->GetConfig<ConfigBoss>();
+}
+
+void GameMgr::Update() {
+  if (has_run_game_round_over) {
+    if (rt::Time::realtimeSinceStartup() - time_delay_disconnected >= 2.5f) {
+      BattleServer::TryDisconnected(true);
+      time_delay_disconnected = std::numeric_limits<float>::max();
+    }
+    return;
+  }
+}
+
+void GameMgr::OnDestroy() {
+  if (ins_.get() == this) {
+    GameSharingData::ins()->Clear();
+    ins_.reset();
+    mode = BattleMode::CreateOrJoinRoom;
+    EntryMode = BattleEntryMode::Illegal;
+  }
+  SceneLevelInfo::ClearMapInfos();
+  BattleLoadingFinishEvent = nullptr;
+}

@@ -1,0 +1,169 @@
+#pragma once
+// The game manager of a battle scene: the battle's mode, its characters, the level loaded and the
+// queue of pending level changes, and the flags of a level's life (waiting for start, play
+// started, kills locked, round over). Exactly one per battle scene, reached through `ins`.
+// (This holds the manager's state and life cycle; the level series, match start, kills, results,
+// spawning and custom-room work complete it.)
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <vector>
+
+#include "foundation/core/callbacks.h"
+#include "foundation/core/static_event.h"
+#include "game/core/battle_types.h"
+#include "game/core/edge_box_gaming.h"
+#include "runtime/engine/component.h"
+#include "runtime/math/vector.h"
+
+namespace rt {
+class GameObject;
+}
+class ConfigBoss;
+class IFollow;
+class PlayerRootScript;
+class SceneLevelInfo;
+
+class GameMgr : public rt::MonoBehaviour {
+ public:
+  GameMgr();
+
+  // ---- class-wide state (survives the scene) ----
+  // The game manager of the live battle scene, or null.
+  static GameMgr* ins() { return ins_.get(); }
+  // Set by the scripts before the battle scene loads; back to CreateOrJoinRoom when the instance goes.
+  static inline BattleMode mode = BattleMode::RandomJoinOrCreate;
+  // The entry the user chose; back to Illegal when the instance goes.
+  static inline BattleEntryMode EntryMode = BattleEntryMode::Illegal;
+  // Spectating may start (two against two).
+  static inline bool CanEnterWatchMode = false;
+  // Characters left alive at which a level is decided (0 while a boss level object exists).
+  static inline int LeftPlayerToStartNextGame = 1;
+  // Raised with the new value whenever GameHasStartForMap is assigned, before it is stored.
+  static inline StaticEvent<bool> GameHasStartEvent;
+  // Raised (with true) by the room client after a level change is handled; cleared with the instance.
+  static inline VoidFunc1<bool> BattleLoadingFinishEvent;
+  static bool IsTeam2V2() { return mode == BattleMode::Team2V2; }
+
+  // ---- battle state ----
+  bool IsInLobby = true;
+  bool IsWaitingGameStart = true;
+  bool _gameHasStartForMap = false;
+  // From the start of a level change until play starts again: kills and level requests are ignored.
+  bool KillLocking = false;
+  bool HasSendChangeMap = false;
+  bool has_run_game_round_over = false;
+  BossType _BossType = BossType::_None;
+
+  // Play runs on the current level. Assigning raises GameHasStartEvent first.
+  bool GameHasStartForMap() const { return _gameHasStartForMap; }
+  void GameHasStartForMap(bool value);
+
+  // ---- characters (owned by the room client) ----
+  // Every character of the battle, in seat order after each level load.
+  std::vector<rt::Ref<PlayerRootScript>> characterAllList;
+  // The characters still alive on the current level.
+  std::vector<rt::Ref<PlayerRootScript>> characterWhoIsNotDeath;
+  // The character in boss form, set by it.
+  rt::Ref<PlayerRootScript> BossController;
+
+  // ---- level loading ----
+  std::deque<LoadMapInfo> needLoadMapIndexQueue;
+  // 0, else the scene index of a level whose load must not be disturbed.
+  int ProtectMapIndex = 0;
+  LoadMapInfo mLoadMapInfo;
+  bool loadMapDone = true;
+  bool removeMapDone = false;
+  rt::Ref<SceneLevelInfo> oldSceneLevelInfo;
+  // Scene indices of the level scenes loaded additively.
+  std::vector<int> loadedMapIndexs;
+  // Account uuid of the character that killed the boss; 0 for none.
+  int64_t OverrideKingUUID = 0;
+
+  // ---- level clock and host work ----
+  // Seconds of scaled time since play started on the level.
+  float gameLevelTime = 0;
+  float spawnWeaponTime = 0;
+  bool firstHasGenWeapon = false;
+  float BlackHoleTime = 0;
+  bool HasGenerateBlackHolePosition = false;
+  bool HasSendBlackHoleEffectLoop = false;
+  bool HasSendBlackHoleEntry = false;
+  // x is always 0.
+  rt::Vector3 BlockHolePosition;
+  float leftTwoAudioTimer = -1;
+  // Real time of the round over.
+  float time_delay_disconnected = 0;
+
+  // ---- round timer ----
+  bool _EnableResultTypeCheck = false;
+  int _TickCountForCheckResultTypeTime = 0;
+  // Seconds elapsed.
+  int ResultTypeCurrentTime = 0;
+  // Seconds of the round.
+  int ResultTypeMaxTime = 0;
+
+  // ---- cameras of the level ----
+  bool HasChangeCamera = false;
+  bool ParkourModeEnable = false;
+  bool m_IsWideView = false;
+  // The local user watches a race without a character.
+  bool parkour_mode_viewer = false;
+  // The battle cameras, the children of "Cameras".
+  std::vector<rt::Ref<rt::GameObject>> cameras;
+  // The mode cameras now attached.
+  std::vector<rt::InterfaceRef<IFollow>> _cameras_parkour;
+  rt::Ref<rt::GameObject> BloomCamera, MainCamera;
+  // Seat of the character being watched.
+  int NowFollowPlayerNameIdInRoom = 0;
+  bool NowCameraStatusIsAutomaticChange = false;
+  int clickChangeCameraBtnCount = 0;
+  int preCanFollowNum = 0;
+
+  // ---- team and results ----
+  int team1Score = 0;
+  int team2Score = 0;
+  int Team2V2Status[2] = {0, 0};
+  // Two-against-two levels started in this battle.
+  int team2v2BattleJuShu = 0;
+  bool team2V2StartReportData = false;
+  int TeamNumFirstRoundOver = 1;
+  int PlayerNumFirstRoundOver = 1;
+  // The own season score at construction.
+  int PlayerAvgSeasonT1Score = 0;
+  bool FirstRoundOver = false;
+  bool has_check_battle_result_reward = false;
+  int UseFacialTimes = 0;
+  bool firstBloodCreate = false;
+  bool firstBloodCreateForCurGame = false;
+
+  // ---- other lists ----
+  // Weapons spawned in the current level, in spawn order; an entry tests false once destroyed.
+  std::vector<rt::Ref<rt::GameObject>> mSpawnWeapons;
+  // Spawned objects that did not register as synced.
+  std::vector<rt::Ref<rt::GameObject>> mSpawnObjects;
+  // The boss table, loaded at start in Team1.
+  rt::Ref<ConfigBoss> _boss_config;
+  bool _BossHasDie = false;
+
+  // ---- set on the battle scene's template ----
+  rt::Ref<rt::GameObject> TerrainBox, TerrainWithoutBox, Terrain3;
+  // Seconds of the team intro.
+  float ShowTime = 0;
+  EdgeBoxGaming edgebox_gaming;
+
+  // ResultTypeMaxTime minus the elapsed time (a negative elapsed time counts as 0).
+  int GetBattleLeftTime() const;
+  int GetCurrentTeam2V2BattleJuShu() const { return team2v2BattleJuShu; }
+  // The information of the most recently loaded level, or null.
+  SceneLevelInfo* topSceneLevelInfo() const;
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  static inline rt::Ref<GameMgr> ins_;
+  friend struct GameMgrReset;
+};

@@ -1,0 +1,83 @@
+#include "net/battle/et_gate_bridge.h"
+
+#include "battle.pb.h"
+#include "net/battle/msg_stream.h"
+#include "runtime/engine/log.h"
+#include "runtime/engine/statics.h"
+#include "runtime/engine/time.h"
+
+RT_STATIC_RESET(ETGateBridge, {
+  ETGateBridge::CreateSession = nullptr;
+  ETGateBridge::BattleServerSession.reset();
+  ETGateBridge::BattleAdress.clear();
+  ETGateBridge::RealmId = 0;
+  ETGateBridge::Host = 0;
+  ETGateBridge::PlumeMsgQueue.clear();
+  ETGateBridge::IsBattleSessionActivelyDispose = false;
+  ETGateBridge::LastHeartBeatTime = 0;
+});
+
+bool ETGateBridge::IsBattleserverConnected() { return BattleServerSession && !BattleServerSession->IsDisposed(); }
+
+void ETGateBridge::ConnectToBattleServer() {
+  IsBattleSessionActivelyDispose = false;
+  if (BattleServerSession) {
+    BattleServerSession->Dispose();
+    BattleServerSession.reset();
+  }
+  auto session = CreateSession ? CreateSession(BattleAdress) : nullptr;
+  if (!session) {
+    rt::Debug::LogError("ETGateBridge: cannot open a battle session to \"" + BattleAdress + "\"");
+    return;
+  }
+  BattleServerSession = session;
+  PlumeMsgQueue.clear();
+  battle::C2MP_EnterMapReq enter;
+  enter.set_realmid(RealmId);
+  // The answer is not examined; the room's pushes tell what follows.
+  session->Call(BattleOpcode::C2MP_EnterMapReq, enter, [](const google::protobuf::Message*) {});
+}
+
+void ETGateBridge::DisConnectToBattleServer() {
+  IsBattleSessionActivelyDispose = true;
+  if (auto session = std::move(BattleServerSession)) {
+    BattleServerSession.reset();
+    session->Dispose();
+  }
+  PlumeMsgQueue.clear();
+}
+
+void ETGateBridge::SendPlumeMsg(const MsgStream* msg) {
+  if (!msg || !IsBattleserverConnected()) return;
+  battle::A2A_PlumeMsg wrapped;
+  if (msg->length() > 0) wrapped.set_bytes(reinterpret_cast<const char*>(msg->data()), size_t(msg->length()));
+  BattleServerSession->Send(BattleOpcode::A2A_PlumeMsg, wrapped);
+}
+
+void ETGateBridge::HandlePlumeMsg(const battle::A2A_PlumeMsg& msg) {
+  const std::string& bytes = msg.bytes();
+  MMStream::Bytes copy(bytes.begin(), bytes.end());
+  const int len = int(copy.size());
+  PlumeMsgQueue.push_back(MsgStream::Create(std::move(copy), len));
+}
+
+std::shared_ptr<MsgStream> ETGateBridge::PickOneMsg() {
+  if (!IsBattleserverConnected() || PlumeMsgQueue.empty()) return nullptr;
+  auto msg = std::move(PlumeMsgQueue.front());
+  PlumeMsgQueue.pop_front();
+  return msg;
+}
+
+void ETGateBridge::BattleServerHeartBeat() {
+  const float now = rt::Time::realtimeSinceStartup();
+  if (now - LastHeartBeatTime <= 1.0f) return;
+  LastHeartBeatTime = now;
+  HeartBeat();
+}
+
+void ETGateBridge::HeartBeat() {
+  if (!IsBattleserverConnected()) return;
+  // The answer is not examined, and a failed call is not reported.
+  BattleServerSession->Call(BattleOpcode::C2MP_HeartBeatReq, battle::C2MP_HeartBeatReq{},
+                            [](const google::protobuf::Message*) {});
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The gateway bridge (static). Its battle half holds the battle session to the relay: entering the
+// room, the heartbeat, and the battle messages sent and received wrapped in A2A_PlumeMsg. Its
+// account half (gate session, request table, push router) completes this class.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+class MsgStream;
+namespace google::protobuf {
+class Message;
+}
+namespace battle {
+class A2A_PlumeMsg;
+}
+
+// Opcodes of the battle-road records (the uint16 of the session packet header).
+namespace BattleOpcode {
+inline constexpr uint16_t MP2C_SyncMapServer = 152;
+inline constexpr uint16_t C2MP_EnterMapReq = 153;
+inline constexpr uint16_t MP2C_EnterMapAck = 154;
+inline constexpr uint16_t MP2C_FirstEnterMap = 155;
+inline constexpr uint16_t MP2C_GamerEnterMap = 156;
+inline constexpr uint16_t C2MP_HeartBeatReq = 157;
+inline constexpr uint16_t MP2C_HeartBeatAck = 158;
+inline constexpr uint16_t MP2C_KickGamer = 159;
+inline constexpr uint16_t GamerInfo = 168;
+inline constexpr uint16_t MapInfo = 169;
+inline constexpr uint16_t C2MP_Actor_Killed = 184;
+inline constexpr uint16_t GamerBundle = 192;
+inline constexpr uint16_t MP2C_MapChange = 194;
+inline constexpr uint16_t C2G_StartQuickMatch = 206;
+inline constexpr uint16_t C2MH_CancleMatch = 208;
+inline constexpr uint16_t GameBaseConfig = 233;
+inline constexpr uint16_t A2A_PlumeMsg = 246;
+inline constexpr uint16_t MP2C_SwitchHost = 248;
+inline constexpr uint16_t MP2C_SyncAllMaps = 249;
+inline constexpr uint16_t C2MP_PostBattleStatisticReq = 250;
+inline constexpr uint16_t MP2C_PostBattleStatisticAck = 251;
+inline constexpr uint16_t PostBattleStatisticData = 252;
+}  // namespace BattleOpcode
+
+class ETGateBridge {
+ public:
+  // A framework session as the battle half uses it. The session framework provides the TCP one;
+  // tests plug in a recording one.
+  class Session {
+   public:
+    virtual ~Session() = default;
+    virtual bool IsDisposed() const = 0;
+    // One-way send of one record.
+    virtual void Send(uint16_t opcode, const google::protobuf::Message& message) = 0;
+    // A request; `done` runs on the game thread with the answer, or with null when the call failed.
+    virtual void Call(uint16_t opcode, const google::protobuf::Message& request,
+                      std::function<void(const google::protobuf::Message* answer)> done) = 0;
+    virtual void Dispose() = 0;
+  };
+  // Opens a session to an address text ("host:port"); installed by the session framework. Null
+  // (no framework) or a null result leaves the battle offline.
+  static inline std::function<std::shared_ptr<Session>(const std::string& address)> CreateSession;
+
+  // ---- battle half: state ----
+  static inline std::shared_ptr<Session> BattleServerSession;
+  // The relay's address from the last match-found push.
+  static inline std::string BattleAdress;
+  // The room's id from the last match-found push.
+  static inline int64_t RealmId = 0;
+  // The account id of the room's host, as last pushed.
+  static inline int64_t Host = 0;
+  // Received battle messages waiting for the message loop.
+  static inline std::deque<std::shared_ptr<MsgStream>> PlumeMsgQueue;
+  // Set before the client closes the session itself, so that is not reported as a lost connection.
+  static inline bool IsBattleSessionActivelyDispose = false;
+  // Real time since start-up (seconds) when the last heartbeat started.
+  static inline float LastHeartBeatTime = 0;
+
+  // ---- battle half: operations ----
+  // Opens the battle session to BattleAdress and enters the room RealmId.
+  static void ConnectToBattleServer();
+  // Closes the battle session as the client's own decision; the received queue is emptied.
+  static void DisConnectToBattleServer();
+  // True while a battle session is held and the framework has not disposed it.
+  static bool IsBattleserverConnected();
+  // Sends the message's written bytes wrapped in A2A_PlumeMsg; nothing for null or while not
+  // connected (no error, no queueing).
+  static void SendPlumeMsg(const MsgStream* msg);
+  static void SendPlumeMsg(const std::shared_ptr<MsgStream>& msg) { SendPlumeMsg(msg.get()); }
+  // The oldest received battle message, or null; null without touching the queue while not connected.
+  static std::shared_ptr<MsgStream> PickOneMsg();
+  // Once per frame: starts a heartbeat when more than 1 s of real time has passed since the last.
+  static void BattleServerHeartBeat();
+  // A received A2A_PlumeMsg: its bytes become one battle message at the end of the queue.
+  static void HandlePlumeMsg(const battle::A2A_PlumeMsg& msg);
+
+ private:
+  static void HeartBeat();
+};

@@ -1,0 +1,175 @@
+#include <gmock/gmock.h>
+
+#include "foundation/config/static_data.h"
+#include "game/core/game_mgr.h"
+#include "game/core/game_sharing_data.h"
+#include "maps/level/scene_level_info.h"
+#include "net/battle/battle_server.h"
+#include "runtime/engine/transform.h"
+#include "tests/runtime/engine/engine_fixture.h"
+#include "tests/support/battle_session_double.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+
+class GameMgrTest : public enginetest::EngineTest {
+ protected:
+  GameMgr* AddManager() { return rt::GameObject::Create("GameMgr")->AddComponent<GameMgr>(); }
+  rt::GameObject* Wall(const char* name, rt::Vector3 at) {
+    auto* go = rt::GameObject::Create(name);
+    go->transform()->SetPosition(at);
+    return go;
+  }
+};
+
+TEST_F(GameMgrTest, ConstructionAndCreation) {
+  StaticData::battle_season_t1_score = 321;
+  StaticData::myRank = 3;
+  StaticData::t2v2_team_friend_win = true;
+  GameMgr* mgr = AddManager();
+  EXPECT_EQ(GameMgr::ins(), mgr);
+  EXPECT_TRUE(mgr->IsInLobby);
+  EXPECT_TRUE(mgr->IsWaitingGameStart);
+  EXPECT_TRUE(mgr->loadMapDone);
+  EXPECT_EQ(mgr->mLoadMapInfo.mapIndex, -1);
+  EXPECT_EQ(mgr->leftTwoAudioTimer, -1);
+  EXPECT_EQ(mgr->TeamNumFirstRoundOver, 1);
+  EXPECT_EQ(mgr->PlayerNumFirstRoundOver, 1);
+  EXPECT_EQ(mgr->PlayerAvgSeasonT1Score, 321);
+  EXPECT_EQ(StaticData::myRank, 0);
+  EXPECT_FALSE(StaticData::t2v2_team_friend_win);
+}
+
+TEST_F(GameMgrTest, StartingPlayRaisesTheEventBeforeStoring) {
+  GameMgr* mgr = AddManager();
+  std::vector<std::pair<bool, bool>> seen;  // (raised value, stored value at that moment)
+  auto token = GameMgr::GameHasStartEvent.Add([&](bool v) { seen.emplace_back(v, mgr->GameHasStartForMap()); });
+  mgr->GameHasStartForMap(true);
+  mgr->GameHasStartForMap(true);
+  GameMgr::GameHasStartEvent.Remove(token);
+  mgr->GameHasStartForMap(false);
+  EXPECT_THAT(seen, ElementsAre(std::pair(true, false), std::pair(true, true)));
+  EXPECT_FALSE(mgr->GameHasStartForMap());
+}
+
+TEST_F(GameMgrTest, LeftTimeCountsANegativeElapsedAsZero) {
+  GameMgr* mgr = AddManager();
+  mgr->ResultTypeMaxTime = 180;
+  mgr->ResultTypeCurrentTime = -5;
+  EXPECT_EQ(mgr->GetBattleLeftTime(), 180);
+  mgr->ResultTypeCurrentTime = 200;
+  EXPECT_EQ(mgr->GetBattleLeftTime(), -20);
+  mgr->team2v2BattleJuShu = 4;
+  EXPECT_EQ(mgr->GetCurrentTeam2V2BattleJuShu(), 4);
+}
+
+TEST_F(GameMgrTest, TheNewestLevelIsTheTopLevel) {
+  GameMgr* mgr = AddManager();
+  EXPECT_EQ(mgr->topSceneLevelInfo(), nullptr);
+  auto* first = rt::GameObject::Create("Level1")->AddComponent<SceneLevelInfo>();
+  auto* second = rt::GameObject::Create("Level2")->AddComponent<SceneLevelInfo>();
+  EXPECT_EQ(mgr->topSceneLevelInfo(), second);
+  EXPECT_EQ(SceneLevelInfo::GetOldMapInfo(), first);
+}
+
+TEST_F(GameMgrTest, DestructionResetsTheModesAndTheBattleState) {
+  GameMgr::mode = BattleMode::Team1;
+  GameMgr::EntryMode = BattleEntryMode::T1Melee;
+  GameMgr* mgr = AddManager();
+  GameMgr::BattleLoadingFinishEvent = [](bool) {};
+  GameSharingData::ins()->GamingNormalSettings_ = std::make_shared<GamingNormalSettings>();
+  rt::GameObject::Create("Level")->AddComponent<SceneLevelInfo>();
+  rt::Object::DestroyImmediate(mgr->gameObject());
+  EXPECT_EQ(GameMgr::ins(), nullptr);
+  EXPECT_EQ(GameMgr::mode, BattleMode::CreateOrJoinRoom);
+  EXPECT_EQ(GameMgr::EntryMode, BattleEntryMode::Illegal);
+  EXPECT_FALSE(GameMgr::BattleLoadingFinishEvent);
+  EXPECT_EQ(GameSharingData::ins()->GamingNormalSettings_, nullptr);
+  EXPECT_TRUE(SceneLevelInfo::GlobalMapInfoList.empty());
+}
+
+TEST_F(GameMgrTest, StartShowsTheLobbyTerrainOfTheMode) {
+  for (BattleMode mode : {BattleMode::CreateOrJoinRoom, BattleMode::Team1}) {
+    GameMgr::mode = mode;
+    auto* go = rt::GameObject::Create("GameMgr");
+    go->SetActive(false);
+    auto* mgr = go->AddComponent<GameMgr>();
+    mgr->TerrainBox = rt::GameObject::Create("TerrainBox");
+    mgr->TerrainWithoutBox = rt::GameObject::Create("TerrainWithoutBox");
+    mgr->Terrain3 = rt::GameObject::Create("Terrain3");
+    go->SetActive(true);
+    Frames(1);
+    const bool custom = mode == BattleMode::CreateOrJoinRoom;
+    EXPECT_EQ(mgr->Terrain3->activeSelf(), custom);
+    EXPECT_EQ(mgr->TerrainBox->activeSelf(), !custom);
+    EXPECT_FALSE(mgr->TerrainWithoutBox->activeSelf());
+    rt::Object::DestroyImmediate(go);
+  }
+}
+
+TEST_F(GameMgrTest, RoundOverDropsTheConnectionOnce) {
+  rt::GameObject::Create("BattleServer")->AddComponent<BattleServer>();
+  auto session = RecordingBattleSession::Connect();
+  GameMgr* mgr = AddManager();
+  Frames(60);
+  mgr->has_run_game_round_over = true;
+  mgr->time_delay_disconnected = rt::Time::realtimeSinceStartup();
+  Frames(145);  // just under 2.5 s
+  EXPECT_FALSE(session->disposed);
+  Frames(10);
+  EXPECT_TRUE(session->disposed);
+  EXPECT_EQ(mgr->time_delay_disconnected, std::numeric_limits<float>::max());
+}
+
+TEST_F(GameMgrTest, EdgeBoxKeepsTheScenePlaces) {
+  GameMgr* mgr = nullptr;
+  {
+    auto* go = rt::GameObject::Create("GameMgr");
+    go->SetActive(false);
+    mgr = go->AddComponent<GameMgr>();
+    auto& box = mgr->edgebox_gaming;
+    box.edgebox_left = Wall("left", {1, 0, 12});
+    box.edgebox_right = Wall("right", {1, 0, -12});
+    box.edgebox_up = Wall("up", {0, 40, 5});
+    box.edgebox_down = Wall("down", {2, -3, 0});
+    go->SetActive(true);
+  }
+  auto& box = mgr->edgebox_gaming;
+  // Moving a wall keeps its other coordinates from the scene, not from where it is now.
+  box.GetEdgebox_upTransform()->SetPosition({0, 40, 9});
+  box.SetUp(30);
+  EXPECT_EQ(box.GetEdgebox_upTransform()->position(), rt::Vector3(0, 30, 5));
+  box.SetLeft(20);
+  box.SetDown(-8);
+  EXPECT_EQ(box.GetEdgebox_leftTransform()->position(), rt::Vector3(1, 0, 20));
+  box.GetEdgebox_downTransform()->SetPosition({7, -8, 3});
+  box.Reset();
+  EXPECT_EQ(box.GetEdgebox_leftTransform()->position(), rt::Vector3(1, 0, 12));
+  EXPECT_EQ(box.GetEdgebox_downTransform()->position(), rt::Vector3(2, -3, 0));
+  EXPECT_EQ(box.GetEdgebox_upTransform()->position(), rt::Vector3(0, 40, 5));
+}
+
+TEST_F(GameMgrTest, LevelListRemovalRules) {
+  auto* a = rt::GameObject::Create("A")->AddComponent<SceneLevelInfo>();
+  // One entry: removing it leaves it.
+  SceneLevelInfo::RemoveMapInfo(a);
+  ASSERT_EQ(SceneLevelInfo::GlobalMapInfoList.size(), 1u);
+  auto* b = rt::GameObject::Create("B")->AddComponent<SceneLevelInfo>();
+  auto* c = rt::GameObject::Create("C")->AddComponent<SceneLevelInfo>();
+  // A dies while it is not the newest: it leaves by itself.
+  rt::Object::DestroyImmediate(a->gameObject());
+  ASSERT_EQ(SceneLevelInfo::GlobalMapInfoList.size(), 2u);
+  auto* d = rt::GameObject::Create("D")->AddComponent<SceneLevelInfo>();
+  SceneLevelInfo::GlobalMapInfoList.insert(SceneLevelInfo::GlobalMapInfoList.begin(), rt::Ref<SceneLevelInfo>());
+  // A dead entry before the one removed goes on the way.
+  SceneLevelInfo::RemoveMapInfo(c);
+  ASSERT_EQ(SceneLevelInfo::GlobalMapInfoList.size(), 2u);
+  EXPECT_EQ(SceneLevelInfo::GlobalMapInfoList[0].get(), b);
+  EXPECT_EQ(SceneLevelInfo::GlobalMapInfoList[1].get(), d);
+  // The newest is never removed by the call.
+  SceneLevelInfo::RemoveMapInfo(d);
+  EXPECT_EQ(SceneLevelInfo::GetLatestMapInfo(), d);
+}
+
+}  // namespace
