@@ -14,6 +14,7 @@
 #include "combat/effects/screen_shocker.h"
 #include "foundation/config/dev_config.h"
 #include "foundation/config/settings.h"
+#include "net/battle/battle_server.h"
 #include "runtime/audio/audio.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/time.h"
@@ -229,8 +230,8 @@ void PlayerOptUpdateSystem::Run(const DOTS::EntityTable& list) {
       if (info.timeForPlayerDropFromSky < 0 && player->playerDefence) player->playerDefence->Over();
       continue;
     }
-    // Every other character replays its received bits; offline bots are driven by their driver alone.
-    if (player->IsAI) continue;
+    // Every other character replays its received bits; offline, bots are driven by their driver alone.
+    if (player->IsAI && !BattleServer::IsNetwork()) continue;
     auto bits = [&] { return int(player->motivationStatus); };
     if (player->flyAble) {
       float j = (IsBits(bits(), 4) || IsBits(bits(), 8)) ? 1.0f : 0.0f;

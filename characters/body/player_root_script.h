@@ -146,6 +146,8 @@ class PlayerRootScript : public rt::MonoBehaviour {
   bool IsAI = false;
   rt::Ref<rt::ParticleSystem> particleJump;
   MotivationStatus motivationStatus = MotivationStatus::Nothing;
+  // The shield effect of the last revive, or null.
+  rt::Ref<rt::GameObject> parkour_effect_defense;
   rt::Ref<CharacterMiscSet> MiscSet;
   rt::Ref<::HeadIcon> HeadIcon;
   rt::Ref<::TeamIcon> TeamIcon;

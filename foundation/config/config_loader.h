@@ -50,3 +50,6 @@ class ConfigLoader : public ResourceLoaderBase {
   std::vector<std::string> _data_files;
   friend struct ConfigLoaderReset;
 };
+
+// A loader with no operations of its own.
+class TableLoader : public ResourceLoaderBase {};

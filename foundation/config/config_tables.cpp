@@ -158,6 +158,13 @@ RT_TYPE(ConfigMapEditorTheme, ConfigBase) {
 
 RT_TYPE(ConfigMapEditorThemeRoot, ConfigBase) { t.Field("themes_ids", &ConfigMapEditorThemeRoot::themes_ids); }
 
+RT_TYPE(GuideDrama, ConfigBase) {
+  t.Field("intro", &GuideDrama::intro);
+  t.Field("GuideSteps", &GuideDrama::GuideSteps);
+  t.Field("curStepId", &GuideDrama::curStepId);
+  t.Field("isFinish", &GuideDrama::isFinish);
+}
+
 RT_TYPE(NpcData) {
   t.Field("posId", &NpcData::posId);
   t.Field("weaponId", &NpcData::weaponId);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/containers/serializable_dictionary.h"
+#include "game/modes/guide_records.h"
 #include "runtime/assets/scriptable_object.h"
 #include "runtime/engine/type_registry.h"
 #include "runtime/math/color.h"
@@ -138,6 +139,18 @@ class ConfigRoundText : public ConfigBase {
   // A text drawn uniformly; "" for an empty list (tables come from downloads, so the range is
   // guarded rather than trusted).
   std::string Gen() const;
+};
+
+// One tutorial drama, loaded by its id as index. Its running state (current step, finished) lives
+// in the cached table object and is reset when the drama is loaded.
+class GuideDrama : public ConfigBase {
+ public:
+  // A description for authors.
+  std::string intro;
+  std::vector<GuideStep> GuideSteps;
+  // The step that waits for its trigger.
+  int32_t curStepId = 0;
+  bool isFinish = false;
 };
 
 struct SceneInfo {

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <optional>
 #include "runtime/math/random.h"
+#include "runtime/render/screen.h"
 
 namespace {
 const char* TierName(MemoryUseageType t) {
@@ -41,6 +42,13 @@ int ParseIntOrZero(const std::string& text) {
   auto r = std::from_chars(t.data(), t.data() + t.size(), v);
   return r.ec == std::errc() && r.ptr == t.data() + t.size() ? v : 0;
 }
+
+}  // namespace
+
+float Config::SCREEN_SCALE_X = float(rt::Screen::width()) / 1136.0f;
+float Config::SCREEN_SCALE_Y = float(rt::Screen::height()) / 640.0f;
+
+namespace {
 
 RT_STATIC_RESET(DevConfig, {
   DevConfig::ResetDefaults();

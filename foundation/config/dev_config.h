@@ -201,6 +201,9 @@ class Config {
   static inline ViewMode VIEW_MODE = ViewMode::M25D;
   static inline float DESIGNED_XF = 1136;
   static inline float DESIGNED_YF = 640;
+  // The screen size over the design resolution, as the display was when the program started.
+  static float SCREEN_SCALE_X;
+  static float SCREEN_SCALE_Y;
   static inline bool DEBUG_LoadDebugWindow = true;
   static inline bool DEBUG_EnableDebugWindow = false;
   static inline bool DEBUG_EnableAutoClean = true;

@@ -8,6 +8,7 @@
 #include "app/scenes/scene_first_scene_ins.h"
 #include "characters/body/player_root_script.h"
 #include "characters/combat/player_info.h"
+#include "net/battle/battle_server.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/scene.h"
 #include "runtime/engine/statics.h"
@@ -98,6 +99,8 @@ void StaticData::SetColorID(uint8_t nColorId) {
   PlayerInfo* info = self ? self->info.get() : nullptr;
   if (info) PlayerRootScript::SetColor(self, nColorId, info->layer);
 }
+
+bool StaticData::CanLoadSkin() { return !BattleServer::HasInstance(); }
 
 bool StaticData::SelfControllerExiting() { return PlayerRootScript::self() != nullptr; }
 

@@ -113,6 +113,8 @@ class StaticData {
   static void SetJointRendererVisibleVue(int16_t visibleValue) { JointRenderVisibleVue = visibleValue; }
   // True while the local character exists.
   static bool SelfControllerExiting();
+  // True while no battle server facade exists (outside battle scenes).
+  static bool CanLoadSkin();
   static void BackToLogin();
   static CheckResult GetClientVersionHotUpdateStatus() { return ClientVersionHotUpdateStatus; }
 

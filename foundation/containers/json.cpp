@@ -5,15 +5,16 @@
 
 namespace {
 bool HasAny(const std::string& s, const char* chars) { return s.find_first_of(chars) != std::string::npos; }
-}  // namespace
 
-// ":" and "," are ASCII, and UTF-8 never uses those bytes inside a multi-byte character, so a byte
-// scan finds the same separators as a scan of UTF-16 units.
-std::string Json::Encode(const HashTable& t) {
+// The pairs of a table as flat text, leaving out (with an error line) every pair whose key or value
+// holds one of `refused`: such a character would cut the text in the wrong place when read back.
+// The separators are ASCII, and UTF-8 never uses those bytes inside a multi-byte character, so a
+// byte scan finds the same separators as a scan of UTF-16 units.
+std::string EncodePairs(const HashTable& t, const char* refused, const char* who) {
   std::string out;
   for (const auto& [key, value] : t.GetHashtable().entries()) {
-    if (HasAny(key, ":,") || HasAny(value, ":,")) {
-      rt::Debug::LogError("Json.Encode: key or value holds ':' or ',', pair left out: " + key);
+    if (HasAny(key, refused) || HasAny(value, refused)) {
+      rt::Debug::LogError(std::string(who) + ": key or value holds one of \"" + refused + "\", pair left out: " + key);
       continue;
     }
     out += key;
@@ -23,6 +24,9 @@ std::string Json::Encode(const HashTable& t) {
   }
   return out;
 }
+}  // namespace
+
+std::string Json::Encode(const HashTable& t) { return EncodePairs(t, ":,", "Json.Encode"); }
 
 std::shared_ptr<HashTable> Json::Decode(const std::string& json) {
   auto t = HashTable::Create();
@@ -44,14 +48,9 @@ std::string Json::MultiEncode(const std::vector<std::shared_ptr<HashTable>>& lis
   std::string out;
   for (const auto& t : list) {
     if (!t) continue;
-    bool braces = false;
-    for (const auto& [key, value] : t->GetHashtable().entries()) braces |= HasAny(key, "{}") || HasAny(value, "{}");
-    if (braces) {
-      rt::Debug::LogError("Json.MultiEncode: a table holds '{' or '}', table left out");
-      continue;
-    }
+    // A "}" would end the table early when read back (a "{" inside is read as text).
     out += '{';
-    out += Encode(*t);
+    out += EncodePairs(*t, ":,}", "Json.MultiEncode");
     out += '}';
   }
   return out;

@@ -84,6 +84,29 @@ class QXObject : public std::enable_shared_from_this<QXObject> {
   static bool BaseClassCheck(const std::type_info& maybeBase, const std::type_info& derived);
 };
 
+// Base-object singleton: made on first access (its Init runs once, the result ignored) and
+// disposed by DestroyInstance.
+template <class T>
+class SingletonQXObject : public QXObject {
+ public:
+  static const std::shared_ptr<T>& ins() {
+    if (!_ins) {
+      foundation_detail::RegisterInstanceReset<SingletonQXObject>(_ins);
+      _ins = std::make_shared<T>();
+      _ins->Init();
+    }
+    return _ins;
+  }
+  static const std::shared_ptr<T>& GetInstance() { return ins(); }
+  // Disposes the instance, then drops it; nothing without one.
+  static void DestroyInstance() {
+    if (auto instance = std::move(_ins)) instance->Dispose();
+  }
+
+ protected:
+  static inline std::shared_ptr<T> _ins;
+};
+
 // Deferred disposal of base objects.
 class AutoReleasePool : public Singleton<AutoReleasePool> {
  public:

@@ -9,6 +9,16 @@
 namespace foundation_detail {
 // The simple class name of a type ("DebugHelper" for ns::DebugHelper).
 std::string SimpleTypeName(const std::type_info& type);
+
+// Registers, once per Owner, a reset of the statics that drops the instance held in `slot`.
+template <class Owner, class T>
+void RegisterInstanceReset(std::shared_ptr<T>& slot) {
+  static const bool once = [&slot] {
+    rt::Statics::Register(SimpleTypeName(typeid(T)), [&slot] { slot.reset(); });
+    return true;
+  }();
+  (void)once;
+}
 }  // namespace foundation_detail
 
 // Plain-object singleton. Instances are shared so objects obtained before DestroyInstance stay usable.
@@ -17,7 +27,7 @@ class Singleton {
  public:
   static const std::shared_ptr<T>& ins() {
     if (!_ins) {
-      RegisterReset();
+      foundation_detail::RegisterInstanceReset<Singleton>(_ins);
       _ins = std::make_shared<T>();
     }
     return _ins;
@@ -31,15 +41,6 @@ class Singleton {
 
  protected:
   static inline std::shared_ptr<T> _ins;
-
- private:
-  static void RegisterReset() {
-    static const bool once = [] {
-      rt::Statics::Register(foundation_detail::SimpleTypeName(typeid(T)), [] { _ins.reset(); });
-      return true;
-    }();
-    (void)once;
-  }
 };
 
 // Plain singleton that lives for the whole run.

@@ -4,6 +4,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "runtime/engine/variant.h"
+
 namespace {
 std::string Trim(const std::string& s) {
   size_t b = s.find_first_not_of(" \t\r\n"), e = s.find_last_not_of(" \t\r\n");
@@ -35,6 +37,8 @@ std::vector<std::string> NHelper::Split(const std::string& s, char delim) {
   }
   return parts;
 }
+
+std::string NHelper::ParseObjectToString(const rt::Variant& table) { return table.IsNull() ? "" : table.ToString(); }
 
 int NHelper::ParseInt(const std::string& s) {
   if (s.empty()) return 0;

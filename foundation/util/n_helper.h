@@ -7,8 +7,14 @@
 
 #include "runtime/math/vector.h"
 
+namespace rt {
+class Variant;
+}
+
 class NHelper {
  public:
+  // The value's text form; "" for null.
+  static std::string ParseObjectToString(const rt::Variant& table);
   static int ParseInt(const std::string& lineData);
   static float ParseFloat(const std::string& lineData);
   static bool ParseBool(const std::string& lineData);

@@ -1,5 +1,7 @@
 // Walking by the stick and by received bits, and the jump gate.
 #include "characters_fixture.h"
+#include "net/battle/battle_server.h"
+#include "tests/support/battle_session_double.h"
 
 namespace chartest {
 namespace {
@@ -70,15 +72,29 @@ TEST_F(CharacterTest, RemoteCharacterWalksOnlyWhileItsReceivedStickIsNotHeldDown
   }
 }
 
-TEST_F(CharacterTest, OfflineBotsAreNotDrivenByTheirBits) {
+// Offline a bot is driven by its driver alone; in a networked battle (where a bot on another
+// client sends its status) its received bits move it like any other remote character.
+TEST_F(CharacterTest, BotsReplayTheirBitsOnlyInANetworkedBattle) {
   AddRunner();
   PlayerRootScript* bot = Create(false, {0, 0.98f, 0}, 21, 3003);
   bot->IsAI = true;
   Frames(30);
-  bot->motivationStatus = MotivationStatus::GoLSide;
-  bot->info->stepStatus = 0;
-  Frames(1);
-  EXPECT_EQ(bot->info->stepStatus, 0);
+  for (bool networked : {false, true}) {
+    SCOPED_TRACE(networked);
+    ETGateBridge::BattleServerSession.reset();
+    if (networked) RecordingBattleSession::Connect();
+    ASSERT_EQ(BattleServer::IsNetwork(), networked);
+    bot->motivationStatus = MotivationStatus::GoLSide;
+    bot->info->stepStatus = 0;
+    bot->physics->move->forceToMoveLeft = {9, 9, 9};
+    Frames(1);
+    EXPECT_EQ(bot->info->stepStatus, networked ? 1 : 0);
+    if (networked) {
+      EXPECT_GT(bot->physics->move->forceToMoveLeft.z, 0);
+    } else {
+      EXPECT_EQ(bot->physics->move->forceToMoveLeft, (rt::Vector3{9, 9, 9}));
+    }
+  }
 }
 
 struct GateCase {

@@ -166,6 +166,9 @@ TEST(NHelperTest, ParsingRules) {
   auto v = NHelper::ToVector2Array("1,2;3,4");
   ASSERT_EQ(v.size(), 2u);
   EXPECT_EQ(v[1], rt::Vector2(3, 4));
+  EXPECT_EQ(NHelper::ParseObjectToString(rt::Variant()), "");
+  EXPECT_EQ(NHelper::ParseObjectToString(rt::Variant(int32_t(42))), "42");
+  EXPECT_EQ(NHelper::ParseObjectToString(rt::Variant(std::string("map"))), "map");
 }
 
 TEST(TranslateDataPackTest, Decoding) {

@@ -54,6 +54,11 @@ class LoaderTest : public enginetest::EngineTest {
           R"({"type": "ConfigGeneral", "data": {"PunchCd": 0.25, "loginSceneSpawnWeaponIds": [4, 5]}})");
     Write(content / "bundles" / "config.ab" / "Config" / "ConfigAI_2.asset",
           R"({"type": "ConfigAI", "data": {"config": {"attackStateConfig": {"beatInterval": 1.5}}}})");
+    Write(content / "bundles" / "config.ab" / "Config" / "GuideDrama_3.asset",
+          R"({"type": "GuideDrama", "data": {"intro": "throw lesson", "GuideSteps": [
+              {"triggerType": "DramaStart", "actionList": [{"actionType": "ShowThrowGuide"},
+                                                           {"actionType": 35, "targetId": 2, "delay": 1.5}]},
+              {"triggerType": 6, "triggerConditions": [{"key": "pos", "value": "1"}], "reportFinishEvent": "g3"}]}})");
     Write(content / "bundles" / "misc" / "game" / "character.ab" / "Misc" / "Game" / "Character" / "Character.txt", "packaged");
     Write(content / "bundles" / "misc" / "game" / "character.ab" / "bundle.json", R"({"dependencies": ["shared.ab"]})");
     Write(content / "bundles" / "shared.ab" / "Shared.txt", "shared");
@@ -183,6 +188,34 @@ TEST_F(LoaderTest, ConfigLoaderCachesTablesAndGivesDefaultsForMissingOnes) {
   // A name that is no table type.
   EXPECT_FALSE(loader->GetConfig("TextAsset"));
   EXPECT_FALSE(loader->GetConfig("NoSuchTable"));
+}
+
+TEST_F(LoaderTest, TutorialDramasLoadByIdWithTheirSteps) {
+  auto* loader = host->AddComponent<ConfigLoader>();
+  GuideDrama* drama = loader->GetConfig<GuideDrama>("3");
+  ASSERT_TRUE(drama);
+  EXPECT_EQ(drama->intro, "throw lesson");
+  ASSERT_EQ(drama->GuideSteps.size(), 2u);
+  const GuideStep& first = drama->GuideSteps[0];
+  EXPECT_EQ(first.triggerType, GuideTriggerType::DramaStart);
+  ASSERT_EQ(first.actionList.size(), 2u);
+  EXPECT_EQ(first.actionList[0].actionType, GuideActionType::ShowThrowGuide);
+  EXPECT_EQ(first.actionList[0].targetId, -1);
+  EXPECT_FLOAT_EQ(first.actionList[0].delay, -1);
+  EXPECT_EQ(first.actionList[1].actionType, GuideActionType::CreateNPC);
+  EXPECT_EQ(first.actionList[1].targetId, 2);
+  const GuideStep& second = drama->GuideSteps[1];
+  EXPECT_EQ(second.triggerType, GuideTriggerType::ThrowWeapon);
+  ASSERT_EQ(second.triggerConditions.size(), 1u);
+  EXPECT_EQ(second.triggerConditions[0].key, "pos");
+  EXPECT_EQ(second.reportFinishEvent, "g3");
+  EXPECT_EQ(drama->curStepId, 0);
+  EXPECT_FALSE(drama->isFinish);
+  // An unknown drama is an empty table.
+  Logs logs;
+  GuideDrama* none = loader->GetConfig<GuideDrama>("99");
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->GuideSteps.empty());
 }
 
 TEST_F(LoaderTest, MissingConfigBundleIsReportedAndStillGivesEmptyTables) {

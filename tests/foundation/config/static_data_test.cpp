@@ -3,8 +3,10 @@
 
 #include "app/scenes/scene_first_scene_ins.h"
 #include "foundation/config/static_data.h"
+#include "net/battle/battle_server.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/statics.h"
+#include "tests/runtime/engine/engine_fixture.h"
 
 namespace {
 
@@ -20,6 +22,17 @@ struct Lines {
       [this](const std::string& m, const std::string&, rt::LogType t) { all.emplace_back(t, m); });
   ~Lines() { rt::LogEvents::Remove(token); }
 };
+
+// Skins load only outside battle scenes, that is while no battle server facade exists.
+class StaticDataSceneTest : public enginetest::EngineTest {};
+TEST_F(StaticDataSceneTest, SkinsLoadOnlyWithoutABattleFacade) {
+  EXPECT_TRUE(StaticData::CanLoadSkin());
+  auto* facade = rt::GameObject::Create("BattleServer")->AddComponent<BattleServer>();
+  EXPECT_FALSE(StaticData::CanLoadSkin());
+  rt::Object::Destroy(facade->gameObject());
+  Frames(1);
+  EXPECT_TRUE(StaticData::CanLoadSkin());
+}
 
 TEST_F(StaticDataTest, SkinSlotBoundsAndDuplicates) {
   const std::vector<std::pair<int, bool>> cases = {{-1, false}, {0, false}, {1, true}, {20, true}, {21, false}};

@@ -94,9 +94,19 @@ TEST(FlatJsonTest, MultiEncodeDecode) {
   EXPECT_EQ(Json::MultiDecode("}"), nullptr);
   EXPECT_EQ(Json::MultiDecode("{a:1,}}"), nullptr);
 
+  // A "}" would cut its table short when read back: that pair is left out, the table and its other
+  // pairs stay, so the tables after it keep their places; a "{" reads back as text.
   auto braces = HashTable::Create();
   braces->Set("x", "}");
-  EXPECT_EQ(Json::MultiEncode({a, braces}), "{a:1,}");
+  braces->Set("y", "{z");
+  braces->Set("w}", "3");
+  std::string mixed = Json::MultiEncode({a, braces, b});
+  EXPECT_EQ(mixed, "{a:1,}{y:{z,}{b:2,}");
+  auto back = Json::MultiDecode(mixed);
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(back->size(), 3u);
+  EXPECT_THAT(EntriesOf(*(*back)[1]), ElementsAre(Pair("y", "{z")));
+  EXPECT_THAT(EntriesOf(*(*back)[2]), ElementsAre(Pair("b", "2")));
 }
 
 }  // namespace
