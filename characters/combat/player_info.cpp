@@ -5,6 +5,7 @@
 #include "characters/combat/player_terrain_collision_detector.h"
 #include "combat/effects/screen_shocker.h"
 #include "foundation/config/dev_config.h"
+#include "net/battle/msg_stream.h"
 #include "runtime/audio/audio.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/time.h"
@@ -17,6 +18,26 @@ void PlayerInfo::SetBase_info_colorId(uint8_t v) {
   mbase_info_colorId = v;
   if (!role) role = std::make_shared<RoleAbility>(v);
   else role->SetAbility(v);
+}
+
+void PlayerInfo::WriteStatistics(MsgStream& msg) const {
+  msg.Write(_luuid).Write(kill_num).Write(kill_num_not_die).Write(continue_kill_num).Write(score);
+  msg.Write(king_ids_num).Write(last_kill_timestamp).Write(king_ids_num_total);
+}
+
+void PlayerInfo::ReadStatistics(MsgStream& msg) {
+  if (!msg.stream || !msg.stream->Readable(STATISTICS_PACK_TOTAL_SIZE)) return;
+  if (msg.Long() != _luuid) {
+    msg.Skip(STATISTICS_PACK_TOTAL_SIZE - 8);
+    return;
+  }
+  kill_num = msg.Int();
+  kill_num_not_die = msg.Int();
+  continue_kill_num = msg.Int();
+  score = msg.Int();
+  king_ids_num = msg.Int();
+  last_kill_timestamp = msg.Long();
+  king_ids_num_total = msg.Int();
 }
 
 void PlayerInfo::Start() {

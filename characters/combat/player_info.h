@@ -17,6 +17,7 @@ class AudioSource;
 class ParticleSystem;
 class Transform;
 }  // namespace rt
+class MsgStream;
 class PlayerRootScript;
 class PlayerTerrainCollisionDetector;
 class KingHead;
@@ -45,6 +46,15 @@ class PlayerInfo : public rt::MonoBehaviour {
   // Also makes the role abilities: a new record the first time, re-set afterwards.
   void SetBase_info_colorId(uint8_t v);
 
+  // The statistics record, 40 bytes little-endian without a tag: luuid, kill_num,
+  // kill_num_not_die, continue_kill_num, score, king_ids_num (int32 each but the int64 luuid),
+  // int64 last_kill_timestamp, int32 king_ids_num_total. The host broadcasts one per character.
+  static constexpr int32_t STATISTICS_PACK_TOTAL_SIZE = 40;
+  void WriteStatistics(MsgStream& msg) const;
+  // Takes a record for this character: one for another luuid is skipped whole and changes
+  // nothing; so does a record cut short (it comes from outside), which is left unread.
+  void ReadStatistics(MsgStream& msg);
+
   rt::Ref<rt::AudioSource> audioSource;
   std::vector<rt::Ref<PlayerTerrainCollisionDetector>> terrainDetector;
   rt::Ref<rt::Transform> playerTransformForTheTop;
@@ -71,8 +81,16 @@ class PlayerInfo : public rt::MonoBehaviour {
   int32_t specialSkinid = -1;
   uint8_t mbase_info_colorId = 1;
   std::shared_ptr<RoleAbility> role;
+  // Server time in whole seconds of the last credited kill.
+  int64_t last_kill_timestamp = 0;
+  int32_t kill_num = 0;
+  int32_t kill_num_not_die = 0;
+  int32_t continue_kill_num = 0;
   int32_t score = 0;
   KingType king_type = KingType::None0;
+  // Levels won in a row, and in the whole battle.
+  int32_t king_ids_num = 0;
+  int32_t king_ids_num_total = 0;
   int32_t color_id = 1;
   bool CanTakeDamage = true;
   float timeForPlayerDropFromSky = 2;

@@ -1,6 +1,6 @@
 #include "foundation/pools/memory_pool.h"
 
-#include <deque>
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -13,7 +13,35 @@ namespace {
 constexpr int kBand1Max = 512;
 constexpr int kBand2Max = 2048;
 
-using Queue = std::deque<MemoryPool::Bytes>;
+// A first-in-first-out ring of arrays. Unlike a deque it keeps its storage once grown, so the
+// steady give-and-take of message buffers allocates nothing.
+class Queue {
+ public:
+  bool empty() const { return count_ == 0; }
+  size_t size() const { return count_; }
+  MemoryPool::Bytes& front() { return slots_[head_]; }
+  void pop_front() {
+    slots_[head_] = {};
+    head_ = (head_ + 1) % slots_.size();
+    --count_;
+  }
+  void push_back(MemoryPool::Bytes b) {
+    if (count_ == slots_.size()) Grow();
+    slots_[(head_ + count_) % slots_.size()] = std::move(b);
+    ++count_;
+  }
+
+ private:
+  void Grow() {
+    std::vector<MemoryPool::Bytes> grown(std::max<size_t>(8, slots_.size() * 2));
+    for (size_t i = 0; i < count_; ++i) grown[i] = std::move(slots_[(head_ + i) % slots_.size()]);
+    slots_ = std::move(grown);
+    head_ = 0;
+  }
+  std::vector<MemoryPool::Bytes> slots_;
+  size_t head_ = 0;
+  size_t count_ = 0;
+};
 using Band = std::vector<Queue>;
 
 std::mutex _lock;

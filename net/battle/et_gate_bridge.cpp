@@ -1,5 +1,8 @@
 #include "net/battle/et_gate_bridge.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "battle.pb.h"
 #include "net/battle/msg_stream.h"
 #include "runtime/engine/log.h"
@@ -56,9 +59,8 @@ void ETGateBridge::SendPlumeMsg(const MsgStream* msg) {
 
 void ETGateBridge::HandlePlumeMsg(const battle::A2A_PlumeMsg& msg) {
   const std::string& bytes = msg.bytes();
-  MMStream::Bytes copy(bytes.begin(), bytes.end());
-  const int len = int(copy.size());
-  PlumeMsgQueue.push_back(MsgStream::Create(std::move(copy), len));
+  const int len = int(std::min(bytes.size(), size_t(std::numeric_limits<int>::max())));
+  PlumeMsgQueue.push_back(MsgStream::Parse(reinterpret_cast<const uint8_t*>(bytes.data()), len));
 }
 
 std::shared_ptr<MsgStream> ETGateBridge::PickOneMsg() {

@@ -1,63 +1,89 @@
 #include "net/battle/mm_stream.h"
 
+#include <utf8.h>
+
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <stdexcept>
 
+#include <fmt/format.h>
+
 #include "foundation/pools/memory_pool.h"
 #include "runtime/engine/log.h"
+#include "runtime/engine/type_registry.h"
 
-// The wire is little-endian and values are copied as they lie in memory.
-static_assert(std::endian::native == std::endian::little);
+namespace {
+
+int Clamp(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
+
+}  // namespace
 
 MMStream::MMStream() : buffer(Base::MemoryPool::Alloc(DefaultBufferSize)) {}
 
 MMStream::MMStream(Bytes bytes, int len) : buffer(std::move(bytes)) {
-  length = std::clamp(len, 0, int(buffer.size()));
+  length = Clamp(len, 0, int(buffer.size()));
 }
 
-MMStream::MMStream(Bytes bytes, int /*len*/, int offset_) : buffer(std::move(bytes)), read_to_array_end_(true) {
-  offset = std::clamp(offset_, 0, int(buffer.size()));
-  read_pos = offset;
+MMStream::MMStream(Bytes bytes, int len, int offset_) : buffer(std::move(bytes)) {
+  length = Clamp(len, 0, int(buffer.size()));
+  offset = read_pos = Clamp(offset_, 0, int(buffer.size()));
 }
+
+MMStream::MMStream(MMStream&& o) noexcept
+    : buffer(std::move(o.buffer)), length(o.length), read_pos(o.read_pos), offset(o.offset) {
+  o.buffer.clear();
+  o.length = o.read_pos = o.offset = 0;
+}
+
+MMStream& MMStream::operator=(MMStream&& o) noexcept {
+  if (this != &o) {
+    Dispose();
+    buffer = std::move(o.buffer);
+    length = o.length;
+    read_pos = o.read_pos;
+    offset = o.offset;
+    o.buffer.clear();
+    o.length = o.read_pos = o.offset = 0;
+  }
+  return *this;
+}
+
+void MMStream::WriteDone(int n) { length = Clamp(length + n, 0, int(buffer.size())); }
+
+void MMStream::Dispose() {
+  // Every array the stream holds goes back, not only the 128-byte start array: messages that
+  // outgrow it (a statistics message of four fighters does) then cost no allocation either.
+  Base::MemoryPool::Recycle(buffer);
+  buffer.clear();
+  length = read_pos = offset = 0;
+}
+
+// ---- writes ----
 
 void MMStream::CheckSize(int n) {
   if (n <= MAX_WRITE_BYTES && length <= MAX_WRITE_BYTES) {
-    if (int(buffer.size()) < length + n) {
-      const size_t old = buffer.size();
-      Bytes grown(old + size_t(std::max(DefaultBufferSize, n)));
-      if (old > 0) std::memcpy(grown.data(), buffer.data(), old);
-      if (buffer.size() == size_t(DefaultBufferSize)) Base::MemoryPool::Recycle(buffer);
-      buffer = std::move(grown);
-    }
-    return;
+    if (int(buffer.size()) - length < n) Grow(n);
+  } else {
+    rt::Debug::LogError(fmt::format("MMStream.CheckSize size error size={}  length={}", n, length));
   }
-  rt::Debug::LogError("MMStream.CheckSize size error size=" + std::to_string(n) + "  length=" + std::to_string(length));
+}
+
+void MMStream::Grow(int n) {
+  const int size = int(buffer.size()) + std::max(DefaultBufferSize, n);
+  Bytes grown = Base::MemoryPool::Alloc(size);
+  grown.resize(size_t(size));  // the pool may round up; the capacity grows by exact steps
+  if (!buffer.empty()) std::memcpy(grown.data(), buffer.data(), buffer.size());
+  Base::MemoryPool::Recycle(buffer);
+  buffer = std::move(grown);
 }
 
 void MMStream::Put(const void* data, int n) {
   CheckSize(n);
-  if (length < 0 || int(buffer.size()) - length < n) throw std::out_of_range("MMStream: no room left for the write");
+  if (length < 0 || int(buffer.size()) - length < n)
+    throw std::out_of_range(fmt::format("MMStream: no room for {} bytes at {} of {}", n, length, buffer.size()));
   if (n > 0) std::memcpy(buffer.data() + length, data, size_t(n));
   length += n;
 }
-
-bool MMStream::Take(void* out, int n) {
-  if (!Readable(n)) return false;
-  std::memcpy(out, buffer.data() + read_pos, size_t(n));
-  read_pos += n;
-  return true;
-}
-
-bool MMStream::Readable(int n) const { return n >= 0 && read_pos >= 0 && ReadEnd() - read_pos >= n; }
-
-void MMStream::WriteByte(uint8_t v) { Put(&v, 1); }
-void MMStream::WriteInt16(int16_t v) { Put(&v, 2); }
-void MMStream::WriteInt32(int32_t v) { Put(&v, 4); }
-void MMStream::WriteInt64(int64_t v) { Put(&v, 8); }
-void MMStream::WriteFloat(float v) { Put(&v, 4); }
-void MMStream::WriteDouble(double v) { Put(&v, 8); }
 
 void MMStream::WriteBytes(const uint8_t* data, int size) {
   if (size < 0 || size > MAX_WRITE_BYTES) return;
@@ -71,25 +97,20 @@ void MMStream::WriteBytesWithHead(const uint8_t* data, int size) {
 }
 
 void MMStream::WriteString(std::string_view text) {
-  const int n = int(text.size());
   if (text.size() > size_t(MAX_WRITE_BYTES)) return;
+  const int n = int(text.size());
   WriteInt32(n + 1);
   Put(text.data(), n);
   WriteByte(0);
 }
 
-uint8_t MMStream::ReadByte() { return Read<uint8_t>(); }
-int16_t MMStream::ReadInt16() { return Read<int16_t>(); }
-int32_t MMStream::ReadInt32() { return Read<int32_t>(); }
-int64_t MMStream::ReadInt64() { return Read<int64_t>(); }
-float MMStream::ReadFloat() { return Read<float>(); }
-double MMStream::ReadDouble() { return Read<double>(); }
+// ---- reads ----
 
 std::optional<MMStream::Bytes> MMStream::ReadBytes(int size) {
   if (size < 0 || size >= MAX_READ_BYTES || !Readable(size)) return std::nullopt;
-  Bytes out(buffer.begin() + read_pos, buffer.begin() + read_pos + size);
+  const auto first = buffer.begin() + read_pos;
   read_pos += size;
-  return out;
+  return Bytes(first, first + size);
 }
 
 std::optional<MMStream::Bytes> MMStream::ReadBytes() {
@@ -99,9 +120,14 @@ std::optional<MMStream::Bytes> MMStream::ReadBytes() {
 
 std::string MMStream::ReadString() {
   if (!Readable(4)) return {};
-  auto bytes = ReadBytes(ReadInt32());
-  if (!bytes) return {};
-  return std::string(bytes->begin(), bytes->end());
+  const int count = ReadInt32();
+  if (count < 0 || count >= MAX_READ_BYTES || !Readable(count)) return {};
+  const char* first = reinterpret_cast<const char*>(buffer.data()) + read_pos;
+  read_pos += count;
+  if (utf8::is_valid(first, first + count)) return std::string(first, size_t(count));
+  std::string text;
+  utf8::replace_invalid(first, first + count, std::back_inserter(text));
+  return text;
 }
 
 void MMStream::Skip(int n) {
@@ -113,7 +139,41 @@ void MMStream::SkipString() {
   Skip(ReadInt32());
 }
 
-void MMStream::Dispose() {
-  if (buffer.size() == size_t(DefaultBufferSize)) Base::MemoryPool::Recycle(buffer);
-  buffer = {};
+RT_TYPE(MMStream) {
+  using S = MMStream;
+  using Bytes = S::Bytes;
+  t.Plain();
+  t.Constructor<>();
+  t.Constant("DefaultBufferSize", S::DefaultBufferSize);
+  t.Constant("MAX_WRITE_BYTES", S::MAX_WRITE_BYTES);
+  t.Constant("MAX_READ_BYTES", S::MAX_READ_BYTES);
+  t.Field("length", &S::length);
+  t.Field("read_pos", &S::read_pos);
+  t.Field("offset", &S::offset);
+  t.Method("Length", &S::Length);
+  t.Method("WriteDone", &S::WriteDone);
+  t.Method("WriteByte", &S::WriteByte);
+  t.Method("WriteBool", &S::WriteBool);
+  t.Method("WriteInt16", &S::WriteInt16);
+  t.Method("WriteInt32", &S::WriteInt32);
+  t.Method("WriteInt64", &S::WriteInt64);
+  t.Method("WriteFloat", &S::WriteFloat);
+  t.Method("WriteDouble", &S::WriteDouble);
+  t.Method("WriteBytes", static_cast<void (S::*)(const Bytes&)>(&S::WriteBytes));
+  t.Method("WriteBytesWithHead", static_cast<void (S::*)(const Bytes&)>(&S::WriteBytesWithHead));
+  t.Method("WriteString", &S::WriteString);
+  t.Method("ReadByte", &S::ReadByte);
+  t.Method("ReadBool", &S::ReadBool);
+  t.Method("ReadInt16", &S::ReadInt16);
+  t.Method("ReadInt32", &S::ReadInt32);
+  t.Method("ReadInt64", &S::ReadInt64);
+  t.Method("ReadFloat", &S::ReadFloat);
+  t.Method("ReadDouble", &S::ReadDouble);
+  t.Method("ReadString", &S::ReadString);
+  t.Method("Skip", &S::Skip);
+  t.Method("SkipString", &S::SkipString);
+  t.Method("SkipBytes", &S::SkipBytes);
+  t.Method("Readable", &S::Readable);
+  t.Method("ResetReader", &S::ResetReader);
+  t.Method("Dispose", &S::Dispose);
 }

@@ -1,0 +1,15 @@
+#include "net/battle/msg.h"
+
+#include "net/battle/msg_stream.h"
+
+std::shared_ptr<MsgStream> Msg::MsgPlayerTakeDamage(int32_t id, int32_t attacker, int32_t new_hp, int32_t damage) {
+  std::shared_ptr<MsgStream> msg = MsgStream::Create(MsgType::PLAYER_TAKE_DAMAGE, CustomMsgType::none);
+  msg->Write(id).Write(attacker).Write(new_hp).Write(damage);
+  return msg;
+}
+
+std::shared_ptr<MsgStream> Msg::Msg3V1BossMaxhealth(float maxhealth) {
+  std::shared_ptr<MsgStream> msg = MsgStream::Create(MsgType::GAME_3V1BOSS_MAXHEALTH, CustomMsgType::none);
+  msg->stream->WriteFloat(maxhealth);
+  return msg;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The builders of battle messages: one per message, named after it, taking the body fields in wire
+// order and returning the message with its header written. Senders hand the result to the battle
+// server facade.
+#include <cstdint>
+#include <memory>
+
+class MsgStream;
+
+class Msg {
+ public:
+  // PLAYER_TAKE_DAMAGE: the victim's seat, the attacker's seat (0 when there is none), the victim's
+  // new hit points and the damage.
+  static std::shared_ptr<MsgStream> MsgPlayerTakeDamage(int32_t id, int32_t attacker, int32_t new_hp, int32_t damage);
+  // GAME_3V1BOSS_MAXHEALTH: the boss character's full hit points.
+  static std::shared_ptr<MsgStream> Msg3V1BossMaxhealth(float maxhealth);
+};
