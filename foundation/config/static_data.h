@@ -11,6 +11,7 @@
 
 #include "characters/bots/ai_player_static_data.h"
 #include "characters/skins/player_skin_info.h"
+#include "runtime/engine/object.h"
 
 namespace rt {
 class Rigidbody;
@@ -74,8 +75,8 @@ class StaticData {
   using SkinInfoMap = std::map<std::string, std::shared_ptr<PlayerSkinInfo>>;
   using SkinStatusMap = std::map<std::string, std::shared_ptr<PlayerSkinStatus>>;
   using AIPlayerMap = std::map<int32_t, std::shared_ptr<AIPlayerStaticData>>;
-  // Null until the scripts set it.
-  using RigidbodyList = std::shared_ptr<std::vector<rt::Rigidbody*>>;
+  // Null until the scripts set it; entries test false once their bodies are destroyed.
+  using RigidbodyList = std::shared_ptr<std::vector<rt::Ref<rt::Rigidbody>>>;
 
 #define STATIC_DATA_DECLARE(type, field, def) static inline type field = def;
   STATIC_DATA_FIELDS(STATIC_DATA_DECLARE)

@@ -136,7 +136,7 @@ EventSystem* EventSystem::current() {
 }
 
 void EventSystem::OnEnable() {
-  if (firstSelectedGameObject && !selected_) SetSelectedGameObject(firstSelectedGameObject);
+  if (firstSelectedGameObject && !selected_) SetSelectedGameObject(firstSelectedGameObject.get());
 }
 
 void EventSystem::OnDisable() {

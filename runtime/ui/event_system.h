@@ -180,7 +180,7 @@ class EventSystem final : public UIBehaviour {
   void SetPixelDragThreshold(int px) { dragThreshold_ = px < 0 ? 0 : px; }
   bool sendNavigationEvents = true;
   GameObject* currentSelectedGameObject() const { return selected_.get(); }
-  GameObject* firstSelectedGameObject = nullptr;
+  Ref<GameObject> firstSelectedGameObject;
   void SetSelectedGameObject(GameObject* go);
   void SetSelectedGameObject(GameObject* go, BaseEventData& data);
   bool alreadySelecting() const { return selecting_; }

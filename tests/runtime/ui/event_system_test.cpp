@@ -84,6 +84,22 @@ class EventSystemTest : public enginetest::EngineTest {
   std::vector<std::string> log;
 };
 
+// The first selection is a weak handle: an object destroyed before the event system is enabled
+// is not selected (and is not touched).
+TEST_F(EventSystemTest, FirstSelectionIsTakenOnlyWhileItsObjectLives) {
+  for (bool destroyFirst : {false, true}) {
+    auto* go = rt::GameObject::Create("ES2");
+    go->SetActive(false);
+    auto* es = go->AddComponent<rt::EventSystem>();
+    auto* first = rt::GameObject::Create("first");
+    es->firstSelectedGameObject = first;
+    if (destroyFirst) rt::Object::DestroyImmediate(first);
+    go->SetActive(true);
+    EXPECT_EQ(es->currentSelectedGameObject(), destroyFirst ? nullptr : first);
+    rt::Object::DestroyImmediate(go);
+  }
+}
+
 TEST_F(EventSystemTest, ClickFiresOnlyWhenReleasedOnThePressedButton) {
   auto* button = MakeImage("button", canvas->transform(), {400, 300})->gameObject()->AddComponent<rt::Button>();
   // A label inside the button: presses on it bubble up to the button.
