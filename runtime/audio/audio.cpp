@@ -8,6 +8,7 @@
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/statics.h"
+#include "runtime/engine/time.h"
 
 namespace rt {
 namespace {
@@ -17,7 +18,11 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr int64_t kMaxSampleValues = int64_t(600) * 192000 * 8;
 
 struct AudioState {
-  int64_t dspSamples = 0;
+  Clock* clock = nullptr;               // null: the engine's clock
+  const Clock* anchoredTo = nullptr;    // the clock `anchorTicks` was read from
+  int64_t anchorTicks = 0;
+  int64_t anchorSamples = 0;            // output samples at anchorTicks
+  int64_t lastSamples = 0;
   int rate = 48000;
   float listenerVolume = 1;
   bool paused = false;
@@ -140,16 +145,50 @@ bool AudioClip::SetData(const std::vector<float>& in, int offset) {
 
 // Clock
 
-double AudioSettings::dspTime() { return double(A().dspSamples) / A().rate; }
-void AudioSettings::AdvanceDspTime(double s) {
-  if (s > 0) A().dspSamples += int64_t(std::llround(s * A().rate));
+namespace {
+
+// Output samples now: whole samples of the followed clock since the anchor. A change of clock
+// re-anchors where the output stood, so the output time never jumps.
+int64_t NowSamples() {
+  AudioState& s = A();
+  Clock& c = s.clock ? *s.clock : Time::clock();
+  int64_t now = c.NowTicks();
+  if (&c != s.anchoredTo) {
+    s.anchoredTo = &c;
+    s.anchorTicks = now;
+    s.anchorSamples = s.lastSamples;
+  }
+  int64_t t = std::max<int64_t>(0, now - s.anchorTicks);
+  // Whole seconds apart so long runs do not overflow.
+  int64_t samples = t / kTicksPerSecond * s.rate + t % kTicksPerSecond * s.rate / kTicksPerSecond;
+  s.lastSamples = s.anchorSamples + samples;
+  return s.lastSamples;
 }
-void AudioSettings::SetDspTime(double s) { A().dspSamples = int64_t(std::llround(std::max(0.0, s) * A().rate)); }
+
+void SetNowSamples(int64_t samples) {
+  int64_t now = NowSamples();
+  A().anchorSamples += std::max<int64_t>(0, samples) - now;
+  A().lastSamples = std::max<int64_t>(0, samples);
+}
+
+}  // namespace
+
+double AudioSettings::dspTime() { return double(NowSamples()) / A().rate; }
+void AudioSettings::SetClock(Clock* clock) {
+  NowSamples();  // settle the output time on the old clock first
+  A().clock = clock;
+}
+void AudioSettings::AdvanceDspTime(double s) {
+  if (s > 0) SetNowSamples(NowSamples() + int64_t(std::llround(s * A().rate)));
+}
+void AudioSettings::SetDspTime(double s) { SetNowSamples(int64_t(std::llround(std::max(0.0, s) * A().rate))); }
 int AudioSettings::outputSampleRate() { return A().rate; }
 void AudioSettings::SetOutputSampleRate(int rate) {
   if (rate <= 0) return;
   double now = dspTime();
   A().rate = rate;
+  A().anchoredTo = nullptr;  // re-anchor at the new rate
+  A().lastSamples = 0;
   SetDspTime(now);
 }
 
@@ -163,6 +202,14 @@ AudioListener* AudioListener::current() {
   for (AudioListener* l : FindObjectsOfType<AudioListener>())
     if (l->isActiveAndEnabled()) return l;
   return nullptr;
+}
+
+float AudioLowPassFilter::EffectiveCutoffFrequency() const {
+  if (customCutoffCurve.length() == 0) return cutoffFrequency;
+  const AudioSource* src = GetComponent<AudioSource>();
+  float d = src ? src->DistanceToListener() : -1;
+  float x = (d < 0 || src->maxDistance() <= 0) ? 0.0f : Mathf::Clamp01(d / src->maxDistance());
+  return Mathf::Clamp01(customCutoffCurve.Evaluate(x)) * 22000.0f;
 }
 
 // Source
@@ -212,7 +259,12 @@ float AudioSource::time() const {
 }
 
 void AudioSource::SetTime(float t) {
-  offset_ = std::max(0.0, double(t));
+  double at = std::max(0.0, double(t));
+  if (state_ == State::Stopped) {
+    startOffset_ = at;
+    return;
+  }
+  offset_ = at;
   if (state_ == State::Playing) startDsp_ = std::max(startDsp_, AudioSettings::dspTime());
 }
 
@@ -224,7 +276,8 @@ void AudioSource::PlayDelayed(float d) { PlayScheduled(AudioSettings::dspTime() 
 void AudioSource::PlayScheduled(double t) {
   state_ = State::Playing;
   startDsp_ = std::max(t, AudioSettings::dspTime());
-  offset_ = 0;
+  offset_ = std::max(0.0, startOffset_);
+  startOffset_ = -1;
   endDsp_ = kInf;
 }
 
@@ -232,7 +285,7 @@ void AudioSource::SetScheduledStartTime(double t) {
   if (state_ == State::Playing) startDsp_ = std::max(t, AudioSettings::dspTime());
 }
 
-void AudioSource::SetScheduledEnd(double t) {
+void AudioSource::SetScheduledEndTime(double t) {
   if (state_ == State::Playing) endDsp_ = t;
 }
 
@@ -241,12 +294,19 @@ void AudioSource::PlayOneShot(AudioClip* c, float scale) {
     Debug::LogWarning("PlayOneShot was called with a null clip");
     return;
   }
-  oneShots_.push_back({c, AudioSettings::dspTime(), scale});
+  double now = AudioSettings::dspTime();
+  // Forget the one-shots that are over, so a long-lived source does not pile them up.
+  std::erase_if(oneShots_, [&](const OneShot& s) {
+    AudioClip* sc = s.clip.get();
+    return !sc || (pitch_ > 0 && s.start + sc->lengthAsDouble() / pitch_ <= now);
+  });
+  oneShots_.push_back({c, now, scale});
 }
 
 void AudioSource::Stop() {
   state_ = State::Stopped;
   offset_ = 0;
+  startOffset_ = -1;
   oneShots_.clear();
 }
 
@@ -262,10 +322,14 @@ void AudioSource::UnPause() {
   startDsp_ = AudioSettings::dspTime();
 }
 
-float AudioSource::Attenuation() const {
+float AudioSource::DistanceToListener() const {
   AudioListener* l = AudioListener::current();
-  if (!l) return 1;
-  float d = Vector3::Distance(l->transform()->position(), transform()->position());
+  return l ? Vector3::Distance(l->transform()->position(), transform()->position()) : -1.0f;
+}
+
+float AudioSource::Attenuation() const {
+  float d = DistanceToListener();
+  if (d < 0) return 1;
   float att;
   switch (rolloff_) {
     case AudioRolloffMode::Linear:
@@ -284,10 +348,10 @@ float AudioSource::Attenuation() const {
 std::vector<AudioVoice> AudioSource::voices() const {
   std::vector<AudioVoice> out;
   float gain = (mute_ || !isActiveAndEnabled()) ? 0.0f : volume_ * AudioListener::volume() * Attenuation();
-  if (state_ == State::Playing && clip_) out.push_back({clip_.get(), startDsp_, MainEnd(), gain, false});
+  if (state_ == State::Playing && clip_) out.push_back({clip_.get(), startDsp_, MainEnd(), offset_, gain, false});
   for (auto& s : oneShots_)
     if (AudioClip* c = s.clip.get())
-      out.push_back({c, s.start, s.start + (pitch_ > 0 ? c->lengthAsDouble() / pitch_ : kInf), gain * s.scale, true});
+      out.push_back({c, s.start, s.start + (pitch_ > 0 ? c->lengthAsDouble() / pitch_ : kInf), 0, gain * s.scale, true});
   return out;
 }
 

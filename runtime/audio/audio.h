@@ -2,13 +2,15 @@
 // Audio as state: clips, sources, one listener and the output clock. Nothing is heard; a test
 // reads what plays, from when, and at what volume.
 //
-// The output clock (AudioSettings::dspTime) counts output samples and is advanced by the host;
-// every start, stop and schedule of a source is a time on that clock.
+// The output clock (AudioSettings::dspTime) counts output samples. It runs on an injectable
+// clock (the engine's clock unless one is set), so a test moves it with its manual clock or sets
+// it outright; every start, stop and schedule of a source is a time on that clock.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "runtime/engine/clock.h"
 #include "runtime/engine/component.h"
 #include "runtime/math/animation_curve.h"
 #include "runtime/math/mathf.h"
@@ -43,9 +45,12 @@ class AudioClip final : public Object {
 
 class AudioSettings {
  public:
-  // Seconds of the output clock.
+  // Seconds of the output clock: whole output samples, never going back unless set.
   static double dspTime();
-  // The host advances the clock (tests too).
+  // The clock the output follows (not owned); null follows the engine's clock. The output time
+  // carries on from where it was when the clock changes.
+  static void SetClock(Clock* clock);
+  // Moves the output time on or sets it (tests and the host).
   static void AdvanceDspTime(double seconds);
   static void SetDspTime(double seconds);
   static int outputSampleRate();
@@ -68,9 +73,14 @@ class AudioListener final : public Behaviour {
 
 class AudioLowPassFilter final : public Behaviour {
  public:
+  // Hz; used while the custom curve has no keys.
   float cutoffFrequency = 5000;
   float lowpassResonanceQ = 1;
+  // Cutoff over the distance to the listener / the source's maximum distance, as a fraction of
+  // 22 kHz; takes over from cutoffFrequency when it has keys.
   AnimationCurve customCutoffCurve;
+  // The cutoff in force now (Hz).
+  float EffectiveCutoffFrequency() const;
 };
 
 // One sound a source makes: its main clip or a one-shot.
@@ -78,6 +88,7 @@ struct AudioVoice {
   AudioClip* clip = nullptr;
   double startDsp = 0;   // output-clock time it starts (or started)
   double endDsp = 0;     // when it stops (infinity for a loop without scheduled end)
+  double clipOffset = 0; // clip seconds at startDsp
   float volume = 0;      // effective: source volume x one-shot scale x attenuation x listener
   bool oneShot = false;
 };
@@ -116,7 +127,8 @@ class AudioSource final : public Behaviour {
   void SetCustomCurve(AudioSourceCurveType type, const AnimationCurve& curve);
   AnimationCurve GetCustomCurve(AudioSourceCurveType type) const;
 
-  // Playback position of the main clip in seconds (0 when stopped).
+  // Playback position of the main clip in seconds (0 when stopped). Set while stopped, it is where
+  // the next Play or PlayScheduled starts.
   float time() const;
   void SetTime(float seconds);
   // The main clip sounds now (between its start and end on the output clock), or a one-shot does.
@@ -128,8 +140,8 @@ class AudioSource final : public Behaviour {
   // Starts the clip at output-clock time `dspTime` (past times start at once).
   void PlayScheduled(double dspTime);
   void SetScheduledStartTime(double dspTime);
-  // Stops the main clip at output-clock time `dspTime`.
-  void SetScheduledEnd(double dspTime);
+  // Stops the main clip at output-clock time `dspTime` (also one scheduled but not started).
+  void SetScheduledEndTime(double dspTime);
   void PlayOneShot(AudioClip* c, float volumeScale = 1);
   void Stop();
   void Pause();
@@ -141,6 +153,8 @@ class AudioSource final : public Behaviour {
   std::vector<AudioVoice> voices() const;
   // Gain from the listener's distance, spatial blend and roll-off (1 without a listener).
   float Attenuation() const;
+  // Distance to the current listener; negative without one.
+  float DistanceToListener() const;
 
   void Awake() override;
 
@@ -168,6 +182,7 @@ class AudioSource final : public Behaviour {
   double startDsp_ = 0;   // when the main clip (re)starts
   double offset_ = 0;     // clip seconds at startDsp_ (or the paused position)
   double endDsp_ = 0;     // scheduled end; infinity when none
+  double startOffset_ = -1;  // where the next start begins (clip seconds); -1: the beginning
   std::vector<OneShot> oneShots_;
 };
 

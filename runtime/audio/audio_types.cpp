@@ -41,4 +41,5 @@ RT_TYPE(rt::AudioSource, rt::Behaviour) {
 RT_TYPE(rt::AudioLowPassFilter, rt::Behaviour) {
   t.Field("cutoffFrequency", &rt::AudioLowPassFilter::cutoffFrequency);
   t.Field("lowpassResonanceQ", &rt::AudioLowPassFilter::lowpassResonanceQ);
+  t.Field("customCutoffCurve", &rt::AudioLowPassFilter::customCutoffCurve);
 }

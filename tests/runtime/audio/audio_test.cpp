@@ -37,7 +37,7 @@ TEST_F(AudioTest, ScheduledSourcePlaysOnlyFromItsStartTimeUntilItsEnd) {
   EXPECT_TRUE(src->isPlaying()) << "exactly at the start time";
   AudioSettings::AdvanceDspTime(2.25);
   EXPECT_NEAR(src->time(), 0.25f, 1e-4f) << "a loop wraps";
-  src->SetScheduledEnd(13.0);
+  src->SetScheduledEndTime(13.0);
   AudioSettings::SetDspTime(12.999);
   EXPECT_TRUE(src->isPlaying());
   AudioSettings::SetDspTime(13.0);
@@ -85,6 +85,8 @@ TEST_F(AudioTest, OneShotsOverlapAndCarryTheirVolume) {
   AudioSettings::AdvanceDspTime(0.5);  // b ended at 0.75
   EXPECT_EQ(src->activeVoices().size(), 1u);
   EXPECT_TRUE(src->isPlaying()) << "a one-shot counts as playing";
+  src->PlayOneShot(b);
+  EXPECT_EQ(src->voices().size(), 2u) << "one-shots that are over are forgotten";
   src->SetMute(true);
   EXPECT_EQ(src->activeVoices()[0].volume, 0);
   src->Stop();
@@ -122,6 +124,60 @@ TEST_F(AudioTest, DistanceRolloffAndSpatialBlendWithTheListener) {
   auto* lp = src->gameObject()->AddComponent<AudioLowPassFilter>();
   lp->lowpassResonanceQ = 2;
   EXPECT_EQ(src->GetComponent<AudioLowPassFilter>()->lowpassResonanceQ, 2);
+}
+
+TEST_F(AudioTest, OutputClockFollowsTheEngineClockOrAnInjectedOne) {
+  AudioSettings::SetDspTime(10.0);
+  Frames(60);
+  EXPECT_NEAR(AudioSettings::dspTime(), 11.0, 1.0 / 48000) << "the engine's manual clock moved one second";
+  ManualClock audio;
+  AudioSettings::SetClock(&audio);
+  double at = AudioSettings::dspTime();
+  Frames(30);
+  EXPECT_EQ(AudioSettings::dspTime(), at) << "an injected clock stands still until moved";
+  audio.Advance(0.25);
+  EXPECT_NEAR(AudioSettings::dspTime(), at + 0.25, 1.0 / 48000);
+  AudioSettings::SetOutputSampleRate(44100);
+  EXPECT_NEAR(AudioSettings::dspTime(), at + 0.25, 1.0 / 44100) << "a new rate keeps the time";
+  audio.Advance(1e6);  // long runs stay exact
+  EXPECT_NEAR(AudioSettings::dspTime(), at + 0.25 + 1e6, 1.0 / 44100);
+  AudioSettings::SetClock(nullptr);
+  double back = AudioSettings::dspTime();
+  EXPECT_NEAR(back, at + 0.25 + 1e6, 1.0 / 44100) << "no jump when the clock changes";
+  Frames(6);
+  EXPECT_NEAR(AudioSettings::dspTime(), back + 0.1, 1.0 / 44100);
+}
+
+TEST_F(AudioTest, TimeSetBeforeAStartIsWhereTheClipBegins) {
+  auto* src = MakeSource(Clip(1.0f));
+  src->SetLoop(true);
+  AudioSettings::SetDspTime(10.0);
+  src->SetTime(0.3f);
+  EXPECT_EQ(src->time(), 0) << "stopped";
+  src->PlayScheduled(10.5);
+  ASSERT_EQ(src->voices().size(), 1u);
+  EXPECT_NEAR(src->voices()[0].clipOffset, 0.3, 1e-6);
+  AudioSettings::SetDspTime(10.6);
+  EXPECT_NEAR(src->time(), 0.4f, 1e-4f);
+  src->SetScheduledEndTime(10.8);
+  EXPECT_DOUBLE_EQ(src->voices()[0].endDsp, 10.8);
+  src->Stop();
+  src->Play();
+  EXPECT_DOUBLE_EQ(src->voices()[0].clipOffset, 0) << "a stop forgets the position";
+}
+
+TEST_F(AudioTest, LowPassCutoffFollowsItsDistanceCurve) {
+  auto* src = MakeSource(Clip(1));
+  src->SetMaxDistance(100);
+  auto* lp = src->gameObject()->AddComponent<AudioLowPassFilter>();
+  EXPECT_EQ(lp->EffectiveCutoffFrequency(), 5000) << "no curve";
+  lp->customCutoffCurve = AnimationCurve::Linear(0, 1, 1, 0);
+  EXPECT_FLOAT_EQ(lp->EffectiveCutoffFrequency(), 22000) << "no listener: distance 0";
+  GameObject::Create("Ears")->AddComponent<AudioListener>();
+  src->transform()->SetPosition({0, 0, 25});
+  EXPECT_NEAR(lp->EffectiveCutoffFrequency(), 16500, 1);
+  src->transform()->SetPosition({0, 0, 500});
+  EXPECT_NEAR(lp->EffectiveCutoffFrequency(), 0, 1) << "beyond the maximum the curve's end holds";
 }
 
 std::vector<uint8_t> Wav(int format, int channels, int rate, int bits, const std::vector<uint8_t>& pcm) {
