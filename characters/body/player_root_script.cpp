@@ -14,6 +14,7 @@
 #include "characters/controls/joy_stick.h"
 #include "characters/skins/character_looks.h"
 #include "account/bridge/head_displays.h"
+#include "combat/audio/gun_sound_source.h"
 #include "combat/effects/aim_displays.h"
 #include "game/modes/boss_displays.h"
 #include "combat/effects/line_renderer_position_modifier.h"

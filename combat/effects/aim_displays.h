@@ -3,11 +3,6 @@
 #include "runtime/engine/component.h"
 #include "runtime/math/color.h"
 
-namespace AimSound {
-// Plays a character's gun sounds.
-class GunSoundSource : public rt::MonoBehaviour {};
-}  // namespace AimSound
-
 class WeaponAimer : public rt::MonoBehaviour {};
 
 // The dotted throw line.

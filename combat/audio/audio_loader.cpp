@@ -1,0 +1,27 @@
+#include "combat/audio/audio_loader.h"
+
+#include "runtime/audio/audio.h"
+#include "runtime/engine/statics.h"
+
+struct AudioLoaderReset {
+  static void Run() { AudioLoader::ins_.reset(); }
+};
+RT_STATIC_RESET(AudioLoader, { AudioLoaderReset::Run(); });
+
+void AudioLoader::Awake() { ins_ = this; }
+
+void AudioLoader::Destroy() {
+  if (ins_.get() == this) ins_.reset();
+  __cache_prototype.clear();
+  ResourceLoaderBase::Destroy();
+}
+
+void AudioLoader::Unload(bool flag) { RemoveAllAssetbundles(flag); }
+
+rt::AudioClip* AudioLoader::LoadAudio(const std::string& folder, const std::string& name) {
+  std::string key = folder + "/" + name;
+  if (auto it = __cache_prototype.find(key); it != __cache_prototype.end() && it->second) return it->second.get();
+  rt::AudioClip* clip = Load<rt::AudioClip>(folder, key);
+  __cache_prototype[key] = clip;
+  return clip;
+}

@@ -1,0 +1,113 @@
+// Reflection of the sound components, so scene objects and weapon templates carry them.
+#include "combat/audio/audio_clip_list.h"
+#include "combat/audio/audio_effect_mgr.h"
+#include "combat/audio/audio_loader.h"
+#include "combat/audio/audio_mgr.h"
+#include "combat/audio/audio_volume.h"
+#include "combat/audio/auto_destroy_audio.h"
+#include "combat/audio/battle_bg_audio.h"
+#include "combat/audio/common_audio.h"
+#include "combat/audio/explosion_audio_process.h"
+#include "combat/audio/gun_sound_source.h"
+#include "runtime/audio/audio.h"
+#include "runtime/engine/type_registry.h"
+
+RT_TYPE(AudioEvents) {
+  using E = AudioEvents;
+  t.Value("none", E::none).Value("gameStart", E::gameStart).Value("doubleKill", E::doubleKill);
+  t.Value("tripleKill", E::tripleKill).Value("leftTow", E::leftTow).Value("blackHole", E::blackHole);
+  t.Value("king", E::king).Value("firstBlood", E::firstBlood).Value("weaponSpawn", E::weaponSpawn);
+  t.Value("exceed", E::exceed).Value("quitGame", E::quitGame).Value("roundTime4", E::roundTime4);
+  t.Value("roundTime3", E::roundTime3).Value("Explosion", E::Explosion);
+}
+
+RT_TYPE(AudioEffectMgr, rt::MonoBehaviour) {
+  t.Field("queueAbandonTime", &AudioEffectMgr::queueAbandonTime);
+  t.Method("PostAudioEvent", &AudioEffectMgr::PostAudioEvent);
+}
+
+RT_TYPE(AudioLoader, rt::MonoBehaviour) { t.Method("LoadAudio", &AudioLoader::LoadAudio); }
+RT_TYPE(AudioMgr, rt::MonoBehaviour) {}
+RT_TYPE(AudioVolume, rt::MonoBehaviour) {}
+RT_TYPE(CommonAudio, rt::MonoBehaviour) {}
+
+RT_TYPE(AutoDestroyAudio, rt::MonoBehaviour) {
+  t.Field("clip", &AutoDestroyAudio::clip);
+  t.Field("volume", &AutoDestroyAudio::volume);
+}
+
+RT_TYPE(ExplosionAudioInfo) {
+  t.Field("clip", &ExplosionAudioInfo::clip);
+  t.Field("volume", &ExplosionAudioInfo::volume);
+}
+
+RT_TYPE(ExplosionAudioProcess, rt::MonoBehaviour) {
+  t.Field("timeInSec", &ExplosionAudioProcess::timeInSec);
+  t.Field("maxCount", &ExplosionAudioProcess::maxCount);
+}
+
+RT_TYPE(BattleBgAudio, rt::MonoBehaviour) {
+  t.Field("clips", &BattleBgAudio::clips);
+  t.Field("stop", &BattleBgAudio::stop);
+  t.Method("PlayLobby", &BattleBgAudio::PlayLobby);
+  t.Method("Play", &BattleBgAudio::Play);
+  t.Method("ChangeLevel", &BattleBgAudio::ChangeLevel);
+  t.Method("Stop", &BattleBgAudio::Stop);
+  t.Method("Resume", &BattleBgAudio::Resume);
+}
+
+RT_TYPE(GameLiginAudioPlay, rt::MonoBehaviour) {}
+
+RT_TYPE(AudioClipList, rt::ScriptableObject) { t.Field("audioClips", &AudioClipList::audioClips); }
+
+RT_TYPE(AimSound::EnvironmentType) {
+  t.Value("outdoor", AimSound::EnvironmentType::outdoor).Value("indoor", AimSound::EnvironmentType::indoor);
+}
+
+RT_TYPE(AimSound::GunSoundSetting::GunSoundElement) {
+  using E = AimSound::GunSoundSetting::GunSoundElement;
+  t.Field("name", &E::name);
+  t.Field("loopEditorClips", &E::loopEditorClips);
+  t.Field("endEditorClips", &E::endEditorClips);
+  t.Field("loopClipIDs", &E::loopClipIDs);
+  t.Field("endClipIDs", &E::endClipIDs);
+  t.Field("useLowPassFilter", &E::useLowPassFilter);
+  t.Field("lowpassResonanceQ", &E::lowpassResonanceQ);
+  t.Field("lowPassFilterCurve", &E::lowPassFilterCurve);
+  t.Field("isReverb", &E::isReverb);
+  t.Field("volume", &E::volume);
+  t.Field("volumeCurve", &E::volumeCurve);
+  t.Field("spatialBlendCurve", &E::spatialBlendCurve);
+  // Filled at run time from the authored arrays or a packed list.
+  t.Field("loopClips", &E::loopClips).Ignore();
+  t.Field("endClips", &E::endClips).Ignore();
+}
+
+RT_TYPE(AimSound::GunSoundSetting, rt::MonoBehaviour) {
+  using S = AimSound::GunSoundSetting;
+  t.Field("shotLoopInterval", &S::shotLoopInterval);
+  t.Field("needRepack", &S::needRepack);
+  t.Field("sounds", &S::sounds);
+  t.Field("environments", &S::environments);
+  t.Property("isOneShot", &S::isOneShot);
+}
+
+RT_TYPE(AimSound::GunSoundSource, rt::MonoBehaviour) {
+  using S = AimSound::GunSoundSource;
+  t.Field("setting", &S::setting);
+  t.Field("shot", &S::shot);
+  t.Field("_volume", &S::_volume).Private().SerializeField();
+  t.Field("_reverbVolume", &S::_reverbVolume).Private().SerializeField();
+  t.Field("rolloff", &S::rolloff);
+  t.Field("_environmentType", &S::_environmentType).Private().SerializeField();
+  t.Field("_priority", &S::_priority).Private().SerializeField();
+  t.Field("_maxDistance", &S::_maxDistance).Private().SerializeField();
+  t.Field("_outputAudioMixerGroup", &S::_outputAudioMixerGroup).Private().SerializeField();
+  t.Field("playOnAwake", &S::playOnAwake);
+  t.Field("destroyAfterStop", &S::destroyAfterStop);
+  t.Property("volume", &S::volume, &S::SetVolume);
+  t.Property("reverbVolume", &S::reverbVolume, &S::SetReverbVolume);
+  t.Property("needStop", &S::needStop);
+  t.Method("Play", static_cast<void (S::*)()>(&S::Play));
+  t.Method("Stop", &S::Stop);
+}
