@@ -1,6 +1,7 @@
 #include "combat/audio/explosion_audio_process.h"
 
 #include "combat/audio/auto_destroy_audio.h"
+#include "runtime/audio/audio.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/time.h"
 #include "runtime/render/camera.h"

@@ -3,8 +3,11 @@
 // end, at most maxCount + 1 of them; later ones in the window are dropped.
 #include <vector>
 
-#include "runtime/audio/audio.h"
 #include "runtime/engine/component.h"
+
+namespace rt {
+class AudioClip;
+}
 
 struct ExplosionAudioInfo {
   rt::Ref<rt::AudioClip> clip;
