@@ -8,6 +8,7 @@
 #include "characters/body/character_builder.h"
 #include "characters/body/player_root_script.h"
 #include "characters/controls/joy_stick.h"
+#include "characters/controls/mobile_input.h"
 #include "foundation/config/settings.h"
 #include "foundation/entities/entity_mgr.h"
 #include "runtime/engine/rt_engine.h"

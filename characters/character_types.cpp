@@ -13,7 +13,13 @@
 #include "characters/combat/player_terrain_collision_detector.h"
 #include "characters/combat/rigidbodies_body_unit.h"
 #include "characters/combat/team_markers.h"
+#include "characters/controls/block_joystick.h"
+#include "characters/controls/btn_cancel_fire.h"
+#include "characters/controls/fire_joy_stick.h"
 #include "characters/controls/joy_stick.h"
+#include "characters/controls/mobile_input.h"
+#include "characters/controls/throw_joy_stick.h"
+#include "characters/controls/ui_movement_ui.h"
 #include "characters/skins/character_looks.h"
 #include "account/bridge/head_displays.h"
 #include "combat/effects/aim_displays.h"
@@ -66,15 +72,14 @@ CHARACTER_MARKER_TYPE(BossAim)
 CHARACTER_MARKER_TYPE(BossNormal)
 CHARACTER_MARKER_TYPE(HeadIcon)
 CHARACTER_MARKER_TYPE(HeadWord)
-CHARACTER_MARKER_TYPE(WeaponAimer)
 CHARACTER_MARKER_TYPE(PlayerRendererTrailer)
 CHARACTER_MARKER_TYPE(SkatingWidget)
 CHARACTER_MARKER_TYPE(Skin::CharacterSkin)
 CHARACTER_MARKER_TYPE(Skin::SetSkinPartColor)
-CHARACTER_MARKER_TYPE(JoyStick)
 CHARACTER_MARKER_TYPE(MobileInput)
-CHARACTER_MARKER_TYPE(FireJoyStick)
-CHARACTER_MARKER_TYPE(ThrowJoyStick)
+CHARACTER_MARKER_TYPE(JumpBtn)
+CHARACTER_MARKER_TYPE(UIMovementUI)
+CHARACTER_MARKER_TYPE(BtnCancelFire)
 CHARACTER_MARKER_TYPE(PlayerOpt)
 
 #undef CHARACTER_MARKER_TYPE
@@ -118,11 +123,46 @@ RT_TYPE(PlayerDefence, rt::MonoBehaviour) {
 
 RT_TYPE(PlayerAggress, rt::MonoBehaviour) {
   using A = PlayerAggress;
-  t.Field("motivateFactor", &A::motivateFactor);
+  // Set by the template; the body parts are looked up at creation.
   t.Field("stampClips", &A::stampClips);
-  t.Field("miaTargetTransform", &A::miaTargetTransform);
+  t.Field("dropClips", &A::dropClips);
   t.Field("stampingHitStrength", &A::stampingHitStrength);
-  t.Field("torsoRigidbody", &A::torsoRigidbody);
+  t.Field("timeStampHit", &A::timeStampHit);
+  t.Field("stampHitSpline", &A::stampHitSpline);
+}
+
+RT_TYPE(Button1, rt::Selectable) {}
+RT_TYPE(IsTouchUI, rt::MaskableGraphic) {}
+
+RT_TYPE(JoyStick, rt::MonoBehaviour) {
+  using J = JoyStick;
+  t.Field("mRadius", &J::mRadius);
+  t.Field("FixedBackGround", &J::FixedBackGround);
+  t.Field("criticalValue", &J::criticalValue);
+  t.Field("noXAngle", &J::noXAngle);
+  t.Field("noYAngle", &J::noYAngle);
+}
+RT_TYPE(FireJoyStick, rt::MonoBehaviour) {
+  using F = FireJoyStick;
+  t.Field("mRadius", &F::mRadius);
+  t.Field("FixedBackGround", &F::FixedBackGround);
+  t.Field("HideWhenNotTouch", &F::HideWhenNotTouch);
+  t.Field("cancelFireArea", &F::cancelFireArea);
+  t.Field("fireForwardArea", &F::fireForwardArea);
+}
+RT_TYPE(ThrowJoyStick, rt::MonoBehaviour) {
+  using T = ThrowJoyStick;
+  t.Field("mRadius", &T::mRadius);
+  t.Field("FixedBackGround", &T::FixedBackGround);
+  t.Field("HideWhenNotTouch", &T::HideWhenNotTouch);
+  t.Field("cancelFireArea", &T::cancelFireArea);
+  t.Field("throwForwardArea", &T::throwForwardArea);
+  t.Field("throwForwardUpAngle", &T::throwForwardUpAngle);
+}
+RT_TYPE(BlockJoystick, rt::MonoBehaviour) {
+  t.Field("mRadius", &BlockJoystick::mRadius);
+  t.Field("FixedBackGround", &BlockJoystick::FixedBackGround);
+  t.Field("config_cd", &BlockJoystick::config_cd);
 }
 
 RT_TYPE(PlayerPhysicialAnimation::RigidbodyApplyType) {

@@ -149,6 +149,11 @@ void ResourceLoaderBase::RemoveAllAssetbundles(bool force) {
 
 rt::Routine ResourceLoaderBase::UnloadScene() { co_await rt::NextFrame{}; }
 
+rt::Routine ResourceLoaderBase::RemoveBundlesThenWaitFrame() {
+  RemoveAllAssetbundles(true);
+  co_await rt::NextFrame{};
+}
+
 void ResourceLoaderBase::Destroy() {
   if (rt::AssetBundle* m = _dep_ab.get()) m->Unload(true);
   _dep_ab.reset();

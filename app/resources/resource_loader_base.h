@@ -73,6 +73,8 @@ class ResourceLoaderBase : public rt::MonoBehaviour {
   void OnDestroy() override;
 
  protected:
+  // The loaders' UnloadScene: every own bundle unloaded with its objects, then one frame.
+  rt::Routine RemoveBundlesThenWaitFrame();
   bool FileExists(const std::string& fullPath);
   rt::AssetBundle* GetOrCreateAssetBundle(const std::string& relativePath, const std::string& fullPath);
 

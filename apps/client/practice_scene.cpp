@@ -8,6 +8,7 @@
 #include "characters/body/character_builder.h"
 #include "characters/body/player_root_script.h"
 #include "characters/controls/joy_stick.h"
+#include "characters/controls/mobile_input.h"
 #include "foundation/config/config_loader.h"
 #include "foundation/config/const.h"
 #include "foundation/config/settings.h"

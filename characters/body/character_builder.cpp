@@ -100,6 +100,15 @@ rt::AnimationCurve StandLiftNormal() {
   return c;
 }
 
+// An unarmed swing's strength over its progress: full at once, easing off over the last third.
+rt::AnimationCurve StampHit() {
+  rt::AnimationCurve c;
+  c.AddKey(rt::Keyframe(0, 1, 0, 0));
+  c.AddKey(rt::Keyframe(0.65f, 1, 0, 0));
+  c.AddKey(rt::Keyframe(1, 0, 0, 0));
+  return c;
+}
+
 rt::AnimationCurve StandLift() {
   rt::AnimationCurve c;
   c.AddKey(rt::Keyframe(0, 0, 0, 1));
@@ -176,6 +185,8 @@ rt::GameObject* BuildRig(const Vector3& hipPosition, int layer, bool activate) {
     AddCollider(go, d);
     go->AddComponent<RigidbodiesBodyUnit>();
     AddMarkers(go, int(i));
+    // The swinging limbs.
+    if (i == Part::HL || i == Part::HR || i == Part::KL) go->AddComponent<PlayerStampingHit>();
     gos[i] = go;
     rbs[i] = rb;
   }
@@ -209,13 +220,18 @@ rt::GameObject* BuildRig(const Vector3& hipPosition, int layer, bool activate) {
   }
   for (auto* rb : rbs) parts->rigidies.emplace_back(rb);
 
-  // The aim target turns with the aim sticks; it rides on the torso.
+  // The aim target turns with the aim sticks; it rides on the torso. The aim marker ahead of it,
+  // at arm's reach, is where a held weapon is kept.
   rt::GameObject* aimTarget = rt::GameObject::Create("AimTarget", gos[Part::T]->transform());
   rt::GameObject* aim = rt::GameObject::Create("Aim", aimTarget->transform());
-  aim->transform()->SetLocalPosition({0, 0, 1});
+  aim->transform()->SetLocalPosition({0, 0.1f, 0.45f});
   aim->AddComponent<TagPlayerAim>();
-  aggress->miaTargetTransform = aimTarget->transform();
-  aggress->torsoRigidbody = rbs[Part::T];
+  rt::GameObject::Create("AimHelper", aimTarget->transform())->AddComponent<TagPlayerAimHelper>();
+  aggress->stampHitSpline = StampHit();
+  // The rack that holds the weapon in hand.
+  rt::GameObject* rack = rt::GameObject::Create("Weapons", root->transform());
+  rack->SetLayer(layer);
+  rack->AddComponent<TagPlayerWeapons>();
 
   rt::GameObject* throwAim = rt::GameObject::Create("ThrowAimer", aimTarget->transform());
   throwAim->AddComponent<ThrowAimer>();

@@ -3,7 +3,11 @@
 #include "runtime/engine/component.h"
 #include "runtime/math/color.h"
 
-class WeaponAimer : public rt::MonoBehaviour {};
+// The aim marker of a held weapon; it stays hidden.
+class WeaponAimer : public rt::MonoBehaviour {
+ public:
+  void SetVisible(bool) {}
+};
 
 // The dotted throw line.
 class ThrowAimer : public rt::MonoBehaviour {

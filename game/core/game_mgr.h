@@ -152,6 +152,15 @@ class GameMgr : public rt::MonoBehaviour {
   float ShowTime = 0;
   EdgeBoxGaming edgebox_gaming;
 
+  // Weapon `weaponIndex` (counted from 1) made from its pick-up template with synced id `spawnId`,
+  // on the weapons layer, living the mode's clear time; null for an index of 0 or less or a
+  // missing template.
+  rt::GameObject* SpawnWeapon(int weaponIndex, int spawnId, rt::Vector3 spawnPosition);
+  // Seconds a spawned weapon lives in this battle's mode.
+  float GetWeaponClearTime() const;
+  // Destroys the spawned weapons still alive and empties the list.
+  void ClearSpawnWeapons();
+
   // ResultTypeMaxTime minus the elapsed time (a negative elapsed time counts as 0).
   int GetBattleLeftTime() const;
   int GetCurrentTeam2V2BattleJuShu() const { return team2v2BattleJuShu; }

@@ -12,6 +12,7 @@
 #include "characters/body/player_root_script.h"
 #include "characters/combat/player_info.h"
 #include "characters/controls/joy_stick.h"
+#include "characters/controls/mobile_input.h"
 #include "foundation/config/config_loader.h"
 #include "foundation/config/settings.h"
 #include "foundation/entities/entity_mgr.h"

@@ -1,0 +1,15 @@
+#include "combat/effects/destroy_after_time.h"
+
+#include "runtime/engine/game_object.h"
+#include "runtime/engine/time.h"
+#include "runtime/engine/type_registry.h"
+
+void DestroyAfterTime::Update() {
+  if (done_) return;
+  time_ -= rt::Time::deltaTime();
+  if (time_ > 0) return;
+  done_ = true;
+  rt::Object::Destroy(gameObject());
+}
+
+RT_TYPE(DestroyAfterTime, rt::MonoBehaviour) { t.Field("time_", &DestroyAfterTime::time_); }

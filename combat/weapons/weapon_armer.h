@@ -1,0 +1,83 @@
+#pragma once
+// A weapon that lies free in the level or flies after a drop or a throw: its spawn id and type,
+// who dropped or threw it, and the delays before it may be picked up again.
+#include <cstdint>
+#include <vector>
+
+#include "runtime/engine/component.h"
+#include "runtime/physics/rigidbody.h"
+
+namespace rt {
+class AudioClip;
+}
+class PlayerRootScript;
+
+class WeaponArmer : public rt::MonoBehaviour {
+ public:
+  // The pick-up delay a throw gives.
+  static constexpr float DEFAULT_CANBEPICKUP_TIME = 0.8f;
+  // The weapons layer.
+  static constexpr int kWeaponLayer = 13;
+
+  void Start() override;
+  void Update() override;
+
+  // The spawner names the pick-up: its synced id and its 1-based weapon type.
+  void Init(int spawnId, int idx) {
+    WeaponIndex = idx;
+    SpawnId = spawnId;
+  }
+  // Thrown by `d`: it may hurt until its first contact or until it slows below 10.
+  void SetThrowThisArmer(PlayerRootScript* d, int layer);
+  // Dropped by `droper`: its flight does no damage.
+  void SetDropThisArmer(PlayerRootScript* droper);
+  void PlayHitAudio();
+  void EnsureForceWithRigidbody(rt::Rigidbody* rig, const rt::Vector3& how);
+
+  // Seconds left before a discarded weapon may be picked up again.
+  float canbeArmer = 1;
+  // Seconds since the per-frame work began; the colliders switch on after 0.316 s.
+  float time = 0;
+  // Lies free in the level.
+  bool hasBeenDiscard = false;
+  // Has had an owner (dropped or thrown).
+  bool hasBeenDependedcs = false;
+  // Synced id; below 0 the weapon does no per-frame work.
+  int32_t SpawnId = -1;
+  std::vector<rt::Ref<rt::AudioClip>> touchSounds;
+  // Seconds left of the grace after a drop or throw.
+  float dropTime = 0;
+  rt::Ref<PlayerRootScript> who;
+  // Contact damage is tested only while set.
+  bool HasBeenDependedcs = false;
+  rt::Vector3 pos;
+  rt::ForceMode useageType = rt::ForceMode::VelocityChange;
+  int32_t defaultLayer = kWeaponLayer;
+  bool enableColliders = false;
+  rt::Ref<rt::Rigidbody> attached;
+  bool canTakeDamage = false;
+  // 1-based weapon type.
+  int32_t WeaponIndex = 0;
+  rt::Ref<PlayerRootScript> droper;
+  bool canResetColliders = false;
+  rt::Ref<PlayerRootScript> ownner;
+
+ private:
+  void ResetCollidersLayer();
+};
+
+// Keeps a free weapon upright and turning about the vertical axis.
+class WeaponTransformUpwardStayer : public rt::MonoBehaviour {
+ public:
+  void Start() override;
+  void FixedUpdate() override;
+
+  float range = 2;
+  float rateForApply = 100;
+  rt::Ref<rt::Rigidbody> attached;
+  bool torqueIsUp = false;
+  rt::ForceMode forceMode = rt::ForceMode::Acceleration;
+};
+
+// Removes a weapon armed on the menu's practice ground together with that scene.
+class WeaponDestroyInLogin : public rt::MonoBehaviour {};
