@@ -1,0 +1,40 @@
+// Writes the weapon templates from their description:
+//   weapon_templates content/bundles
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "combat/weapons/weapon_builder.h"
+#include "runtime/engine/rt_engine.h"
+
+namespace {
+bool WriteFile(const std::filesystem::path& path, const std::string& text) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "weapon_templates: cannot write %s\n", path.string().c_str());
+    return false;
+  }
+  std::printf("weapon_templates: %zu bytes to %s\n", text.size(), path.string().c_str());
+  return true;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: weapon_templates CONTENT_BUNDLES_DIR\n");
+    return 2;
+  }
+  rt::Engine::Init();
+  const std::filesystem::path dir = argv[1];
+  bool ok = true;
+  for (const auto& w : WeaponBuilder::Weapons()) {
+    ok = WriteFile(dir / WeaponBuilder::HeldPath(w.id), WeaponBuilder::WriteHeld(w.id)) && ok;
+    ok = WriteFile(dir / WeaponBuilder::PickupPath(w.id), WeaponBuilder::WritePickup(w.id)) && ok;
+  }
+  return ok ? 0 : 1;
+}
