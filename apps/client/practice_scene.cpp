@@ -5,14 +5,19 @@
 #include <fstream>
 #include <vector>
 
+#include "app/resources/weapons_loader.h"
 #include "characters/body/character_builder.h"
 #include "characters/body/player_root_script.h"
+#include "characters/combat/player_aggress.h"
+#include "characters/controls/fire_joy_stick.h"
 #include "characters/controls/joy_stick.h"
 #include "characters/controls/mobile_input.h"
 #include "foundation/config/config_loader.h"
 #include "foundation/config/const.h"
 #include "foundation/config/settings.h"
 #include "foundation/entities/entity_mgr.h"
+#include "game/core/game_mgr.h"
+#include "net/battle/multi_player_mgr.h"
 #include "runtime/engine/rt_engine.h"
 #include "runtime/physics/rigidbody.h"
 #include "runtime/render/camera.h"
@@ -24,23 +29,30 @@ namespace {
 
 using Part = PlayerRigidbodiesRoot::Type;
 
-// Walks the local fighter left for two seconds, jumps once, and after landing walks back right.
+// The test weapon lies on the ground to the player's left.
+constexpr float kWeaponZ = 2.5f;
+constexpr int kBat = 1;
+
+struct Script {
+  float pickedUpAt = -1;
+  int swings = 0;
+  float swingDistance = 0;
+};
+Script& State() {
+  static Script s;
+  return s;
+}
+
+// The player walks left onto the weapon, picks it up, walks back right to the partner and swings
+// the weapon at him three times.
 class ScriptedStick : public rt::MonoBehaviour {
  public:
-  void Update() override {
-    JoyStick* s = JoyStick::ins();
-    if (!s) return;
-    float t = rt::Time::time();
-    s->PCJumpPressed = false;
-    if (t > 1 && t < 3) s->ForceMoveX(-0.5f);
-    else if (t >= 6 && t < 8) s->ForceMoveX(0.5f);
-    else s->ForceMoveX(0);
-    if (!jumped && t >= 3.5f) {
-      s->PCJumpPressed = true;
-      jumped = true;
-    }
-  }
-  bool jumped = false;
+  void Update() override;
+  rt::Ref<PlayerRootScript> player, partner;
+  int phase = 0;
+  float phaseStart = 0;
+  bool spawned = false;
+  int uses = 0;
 };
 
 struct Fighter {
@@ -82,8 +94,79 @@ class UprightWatch : public rt::MonoBehaviour {
   }
 };
 
+void ScriptedStick::Update() {
+  JoyStick* s = JoyStick::ins();
+  FireJoyStick* fire = FireJoyStick::ins();
+  PlayerRootScript* p = player.get();
+  PlayerRootScript* other = partner.get();
+  if (!s || !fire || !p || !other || !p->aggress) return;
+  const float t = rt::Time::time();
+  Script& st = State();
+  if (!spawned && t > 0.5f) {
+    spawned = true;
+    if (GameMgr* mgr = GameMgr::ins()) {
+      int id = MultiPlayerMgr::ins() ? MultiPlayerMgr::ins()->AutoGenSpawnIdBaseOnThisMap() : 0;
+      // Colliders switch on after a third of a second: it drops in from above.
+      mgr->SpawnWeapon(kBat, id, {0, 1.6f, kWeaponZ});
+    }
+  }
+  const int lastUses = uses;
+  uses = p->aggress->bulletNumLeft();
+  const float gap = p->GetRigidbody(Part::Hip)->position().z - other->GetRigidbody(Part::Hip)->position().z;
+  auto next = [&] {
+    ++phase;
+    phaseStart = t;
+  };
+  switch (phase) {
+    case 0:  // settle
+      s->ForceMoveX(0);
+      if (t > 1) next();
+      break;
+    case 1:  // left, onto the weapon
+      s->ForceMoveX(-0.1f);
+      if (p->aggress->WeaponId() > 0) {
+        st.pickedUpAt = t;
+        next();
+      } else if (t - phaseStart > 4) {
+        phase = 9;
+      }
+      break;
+    case 2:  // right, up to the partner
+      s->ForceMoveX(0.1f);
+      if (gap < 1.3f || t - phaseStart > 5) {
+        s->ForceMoveX(0);
+        next();
+      }
+      break;
+    case 3: {  // a swing each 0.6 s: press, then release
+      s->ForceMoveX(0);
+      float k = t - phaseStart;
+      fire->fireForward = true;
+      bool press = std::fmod(k, 0.6f) < 0.2f;
+      if (press && !fire->mDown) {
+        fire->mDown = true;
+        fire->mDragTime = 0;
+      } else if (!press && fire->mDown) {
+        fire->mDown = false;
+      }
+      // A melee swing uses one of the weapon's uses.
+      if (p->aggress->bulletNumLeft() < lastUses) {
+        ++st.swings;
+        st.swingDistance = gap;
+      }
+      if (st.swings >= 3 || k > 3) next();
+      break;
+    }
+    default:
+      s->ForceMoveX(0);
+      fire->mDown = false;
+      break;
+  }
+}
+
 void Build(rt::Scene) {
   Fighters().clear();
+  State() = Script{};
   CharacterBuilder::ApplyPhysicsSettings();
   CharacterBuilder::BuildGround();
   rt::GameObject* root = rt::GameObject::Create("Practice");
@@ -92,7 +175,11 @@ void Build(rt::Scene) {
   root->AddComponent<JoyStick>();
   root->AddComponent<MobileInput>();
   root->AddComponent<SystemRunner>();
-  root->AddComponent<ScriptedStick>();
+  root->AddComponent<WeaponsLoader>();
+  root->AddComponent<MultiPlayerMgr>();
+  root->AddComponent<GameMgr>();
+  root->AddComponent<FireJoyStick>();
+  auto* script = root->AddComponent<ScriptedStick>();
   root->AddComponent<UprightWatch>();
 
   CharacterBuilder::Spawn local;
@@ -115,6 +202,8 @@ void Build(rt::Scene) {
     f.lastZ = f.startZ;
     Fighters().push_back(f);
   }
+  script->player = Fighters()[0].hub;
+  script->partner = Fighters()[1].hub;
 }
 
 }  // namespace
@@ -136,7 +225,15 @@ bool Report() {
     bool up = f.stayedUp && Upright(p);
     allUp = allUp && up;
   }
-  return allUp;
+  const Script& st = State();
+  if (st.pickedUpAt < 0) {
+    std::printf("practice: player did not pick up the test weapon\n");
+    return false;
+  }
+  std::printf("practice: player picked up the test weapon (a bat) at %.2f s and swung it %d times at the partner, "
+              "%.2f away\n",
+              st.pickedUpAt, st.swings, st.swingDistance);
+  return allUp && st.swings > 0;
 }
 
 bool Capture(const std::string& path, int width, int height) {
