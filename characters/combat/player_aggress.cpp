@@ -364,16 +364,21 @@ void PlayerAggress::DropWeapon(DropWeaponType type) {
   rt::Debug::LogError("unsuport DropWeapon type " + std::to_string(int(type)));
 }
 
-void PlayerAggress::SyncDropWeapon(int object_id, int weapon_index, const Vector3& position) {
-  rt::GameObject* go = SpawnWeaponObject(weapon_index, object_id);
-  if (!go) return;
-  go->transform()->SetPositionAndRotation(position, rt::Quaternion::Euler(0, 1, 0));
+// A dropped weapon leaves upward, spinning, marked as dropped by this character.
+void PlayerAggress::Toss(rt::GameObject* go) {
   if (auto* body = go->GetComponent<rt::Rigidbody>()) {
     body->SetMaxAngularVelocity(100);
     body->AddForce(Vector3::up * 25, rt::ForceMode::VelocityChange);
     body->AddTorque(Vector3::right * 50, rt::ForceMode::VelocityChange);
   }
   if (auto* armer = go->GetComponent<WeaponArmer>()) armer->SetDropThisArmer(player.get());
+}
+
+void PlayerAggress::SyncDropWeapon(int object_id, int weapon_index, const Vector3& position) {
+  rt::GameObject* go = SpawnWeaponObject(weapon_index, object_id);
+  if (!go) return;
+  go->transform()->SetPositionAndRotation(position, rt::Quaternion::Euler(0, 1, 0));
+  Toss(go);
   GiveupArm();
 }
 
@@ -410,12 +415,7 @@ void PlayerAggress::SyncPlayerDropWeapon(int weaponIndex, int syncId, const Vect
   rt::GameObject* go = SpawnWeaponObject(weaponIndex, syncId);
   if (!go) return;
   go->transform()->SetPositionAndRotation(position, rt::Quaternion::Euler(rotation));
-  if (auto* body = go->GetComponent<rt::Rigidbody>()) {
-    body->SetMaxAngularVelocity(100);
-    body->AddForce(Vector3::up * 25, rt::ForceMode::VelocityChange);
-    body->AddTorque(Vector3::right * 50, rt::ForceMode::VelocityChange);
-  }
-  if (auto* armer = go->GetComponent<WeaponArmer>()) armer->SetDropThisArmer(player.get());
+  Toss(go);
   if (attachedArmed()) GiveupArm();
 }
 

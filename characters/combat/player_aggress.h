@@ -148,4 +148,5 @@ class PlayerAggress : public rt::MonoBehaviour {
   // A new usable weapon object of `weapon_index` with `object_id`, or null.
   rt::GameObject* SpawnWeaponObject(int weapon_index, int object_id);
   void DestroyHandJoint();
+  void Toss(rt::GameObject* go);
 };
