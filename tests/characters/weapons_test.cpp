@@ -99,13 +99,13 @@ TEST_F(Weapons, TouchingAFreshWeaponPicksItUpAndJointsTheHand) {
 
 TEST_F(Weapons, PickUpWhileArmedReplacesTheWeapon) {
   Arm(kBat);
-  ArmedForcesGun* bat = aggress->attachedArmed();
+  rt::Ref<ArmedForcesGun> bat = aggress->attachedArmed();
   int changes = 0;
   aggress->WeaponChangeEvent = [&] { ++changes; };
   WeaponArmer* w = Spawn(kPistol, {0, 3, 5});
   aggress->SyncWeaponPickUp(kPistol, w->SpawnId);
   Frames(1);
-  EXPECT_FALSE(rt::IsAlive(bat)) << "the bat is destroyed";
+  EXPECT_FALSE(bat) << "the bat is destroyed";
   ASSERT_TRUE(aggress->attachedArmed());
   EXPECT_TRUE(aggress->attachedArmed()->isGun);
   EXPECT_EQ(aggress->WeaponId(), kPistol);
