@@ -13,6 +13,7 @@
 #include "foundation/config/static_data.h"
 #include "game/core/global_error.h"
 #include "net/battle/battle_server.h"
+#include "net/battle/msg.h"
 #include "net/battle/msg_stream.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
@@ -197,9 +198,7 @@ void SyncablePlayer::SyncPlayerAttackShoot(const Vector3& position, const Vector
 void SyncablePlayer::SendPlayerTakeDamage(int attacker, int new_hp, int damage) {
   BattleServer* server = BattleServer::ins();
   if (!server) return;
-  auto msg = MsgStream::Create(MsgType::PLAYER_TAKE_DAMAGE, CustomMsgType::none);
-  msg->WriteInt32(id).WriteInt32(attacker).WriteInt32(new_hp).WriteInt32(damage);
-  server->Broadcast(msg);
+  server->Broadcast(Msg::MsgPlayerTakeDamage(id, attacker, new_hp, damage));
 }
 
 void SyncablePlayer::SendPlayerAddForce(int index, const Vector3& force, rt::ForceMode mode) {
