@@ -2,13 +2,16 @@
 
 #include <limits>
 
+#include "characters/body/player_root_script.h"
 #include "characters/cameras/i_follow.h"
+#include "characters/combat/player_info.h"
 #include "foundation/config/config_loader.h"
 #include "foundation/config/dev_config.h"
 #include "foundation/config/static_data.h"
 #include "foundation/core/events.h"
 #include "game/core/game_selector.h"
 #include "game/core/game_sharing_data.h"
+#include "game/modes/battle_map_statistic.h"
 #include "maps/level/scene_level_info.h"
 #include "net/battle/battle_server.h"
 #include "runtime/engine/game_object.h"
@@ -51,6 +54,52 @@ void GameMgr::GameHasStartForMap(bool value) {
 int GameMgr::GetBattleLeftTime() const { return ResultTypeMaxTime - std::max(ResultTypeCurrentTime, 0); }
 
 SceneLevelInfo* GameMgr::topSceneLevelInfo() const { return SceneLevelInfo::GetLatestMapInfo(); }
+
+namespace {
+
+// The first other character of `my`'s team in the battle's list that `accept` takes.
+template <class Accept>
+PlayerRootScript* FindTeamMember(PlayerRootScript* my, Accept accept) {
+  GameMgr* mgr = GameMgr::ins();
+  if (!mgr || !my || !my->info) return nullptr;
+  for (const auto& ref : mgr->characterAllList) {
+    PlayerRootScript* other = ref.get();
+    if (!other || !other->info || other->info->uuid() == my->info->uuid()) continue;
+    if (my->IsSameTeam(other) && accept(*other)) return other;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+PlayerRootScript* GameMgr::GetAliveTeamMember(PlayerRootScript* my) {
+  return FindTeamMember(my, [](const PlayerRootScript& p) { return !p.info->isNotAlive; });
+}
+
+PlayerRootScript* GameMgr::GetMyAliveTeamMember() {
+  PlayerRootScript* mine = PlayerRootScript::self();
+  if (!mine && StaticData::uuid && ins()) {
+    for (const auto& ref : ins()->characterAllList)
+      if (PlayerRootScript* p = ref.get(); p && p->info && p->info->uuid() == *StaticData::uuid) {
+        mine = p;
+        break;
+      }
+  }
+  return mine ? GetAliveTeamMember(mine) : nullptr;
+}
+
+std::string GameMgr::GetTeamMemberId(PlayerRootScript* my) {
+  PlayerRootScript* member = FindTeamMember(my, [](const PlayerRootScript&) { return true; });
+  return member ? member->info->uuid() : std::string();
+}
+
+void GameMgr::BattleMapStaticDoubleKill() {
+  if (mapStatistic) ++mapStatistic->mkill;
+}
+
+void GameMgr::BattleMapStaticTrippleKill() {
+  if (mapStatistic) ++mapStatistic->mkill;
+}
 
 void GameMgr::Awake() {
   ins_ = this;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/core/callbacks.h"
@@ -19,6 +21,7 @@
 namespace rt {
 class GameObject;
 }
+class BattleMapStatistic;
 class ConfigBoss;
 class IFollow;
 class PlayerRootScript;
@@ -134,6 +137,8 @@ class GameMgr : public rt::MonoBehaviour {
   bool FirstRoundOver = false;
   bool has_check_battle_result_reward = false;
   int UseFacialTimes = 0;
+  // The statistics record of the level, or null.
+  std::shared_ptr<BattleMapStatistic> mapStatistic;
   bool firstBloodCreate = false;
   bool firstBloodCreateForCurGame = false;
 
@@ -166,6 +171,21 @@ class GameMgr : public rt::MonoBehaviour {
   int GetCurrentTeam2V2BattleJuShu() const { return team2v2BattleJuShu; }
   // The information of the most recently loaded level, or null.
   SceneLevelInfo* topSceneLevelInfo() const;
+
+  // The first other character (by uuid) of `my`'s team that is alive, or null.
+  static PlayerRootScript* GetAliveTeamMember(PlayerRootScript* my);
+  // The same for the local character (the one with the account's uuid while none is local); null
+  // without it.
+  static PlayerRootScript* GetMyAliveTeamMember();
+  // The uuid of the first other character of `my`'s team, alive or not; "" when none.
+  static std::string GetTeamMemberId(PlayerRootScript* my);
+  // The user-map id of the level being played, in decimal.
+  std::string GetCurrentCustomId() const { return std::to_string(mLoadMapInfo.customsId); }
+  void StartLeftTowAudioEffectTimer() { leftTwoAudioTimer = 10; }
+  void StopLeftTowAudioEffectTimer() { leftTwoAudioTimer = -1; }
+  // Each adds one multi-kill moment to the level's statistics, when there are any.
+  void BattleMapStaticDoubleKill();
+  void BattleMapStaticTrippleKill();
 
   void Awake() override;
   void Start() override;

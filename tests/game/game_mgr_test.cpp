@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 
+#include "characters/body/player_root_script.h"
+#include "characters/combat/player_info.h"
+#include "characters/combat/team_markers.h"
 #include "foundation/config/static_data.h"
+#include "game/modes/battle_map_statistic.h"
 #include "game/core/game_mgr.h"
 #include "game/core/game_sharing_data.h"
 #include "maps/level/scene_level_info.h"
@@ -106,6 +110,53 @@ TEST_F(GameMgrTest, StartShowsTheLobbyTerrainOfTheMode) {
     EXPECT_FALSE(mgr->TerrainWithoutBox->activeSelf());
     rt::Object::DestroyImmediate(go);
   }
+}
+
+TEST_F(GameMgrTest, TeamMemberQueries) {
+  GameMgr* mgr = AddManager();
+  auto hub = [&](const char* uuid, int team, bool dead) {
+    auto* go = rt::GameObject::Create(uuid);
+    auto* p = go->AddComponent<PlayerRootScript>();
+    p->info = go->AddComponent<PlayerInfo>();
+    p->info->SetUuid(uuid);
+    p->info->isNotAlive = dead;
+    if (team) {
+      p->teamHolder = go->AddComponent<TeamKeeper>();
+      p->teamHolder->id = team;
+    }
+    mgr->characterAllList.emplace_back(p);
+    return p;
+  };
+  PlayerRootScript* me = hub("1", 1, false);
+  PlayerRootScript* enemy = hub("2", 2, false);
+  PlayerRootScript* deadMate = hub("3", 1, true);
+  PlayerRootScript* mate = hub("4", 1, false);
+  PlayerRootScript* loner = hub("5", 0, false);
+  EXPECT_EQ(GameMgr::GetAliveTeamMember(me), mate);
+  EXPECT_EQ(GameMgr::GetTeamMemberId(me), "3");
+  EXPECT_EQ(GameMgr::GetAliveTeamMember(enemy), nullptr);
+  EXPECT_EQ(GameMgr::GetTeamMemberId(loner), "");
+  // Without a local character, the account's uuid names the own one.
+  EXPECT_EQ(GameMgr::GetMyAliveTeamMember(), nullptr);
+  StaticData::uuid = std::make_shared<std::string>("4");
+  EXPECT_EQ(GameMgr::GetMyAliveTeamMember(), me);
+  rt::Object::DestroyImmediate(deadMate->gameObject());
+  EXPECT_EQ(GameMgr::GetTeamMemberId(me), "4");
+}
+
+TEST_F(GameMgrTest, MultiKillsCountIntoTheLevelStatistics) {
+  GameMgr* mgr = AddManager();
+  mgr->BattleMapStaticDoubleKill();  // no record yet: nothing
+  mgr->mapStatistic = std::make_shared<BattleMapStatistic>(77, MapGameMode::Normal, BattleMode::Team2V2, 4);
+  mgr->BattleMapStaticDoubleKill();
+  mgr->BattleMapStaticTrippleKill();
+  EXPECT_EQ(mgr->mapStatistic->mkill, 2);
+  EXPECT_EQ(mgr->mapStatistic->mapId, "77");
+  EXPECT_EQ(mgr->mapStatistic->mode, 2);
+  EXPECT_EQ(BattleMapStatistic(1, MapGameMode::Parkour, BattleMode::Team2V2, 2).mode, 3);
+  ErrorCounter errors;
+  EXPECT_EQ(BattleMapStatistic(1, MapGameMode::Share, BattleMode::Team1, 2).mode, 0);
+  EXPECT_EQ(errors.errors, 1);
 }
 
 TEST_F(GameMgrTest, RoundOverDropsTheConnectionOnce) {
