@@ -7,6 +7,8 @@
 #include "characters/body/skating_widget.h"
 #include "characters/body/tags.h"
 #include "characters/combat/player_aggress.h"
+#include "combat/audio/gun_sound_setting.h"
+#include "combat/audio/gun_sound_source.h"
 #include "combat/effects/aim_displays.h"
 #include "combat/effects/screen_shocker.h"
 #include "foundation/config/settings.h"
@@ -44,14 +46,24 @@ void ArmedForcesGun::FindParts() {
   transformMiaTarget = transform();
   if (auto* torso = root->GetComponentInChildren<TagPlayerTorso>(true))
     thisArmerAttachedRigidbody = torso->GetComponent<rt::Rigidbody>();
-  if (PlayerRootScript* c = controller.get()) audioSource = c->audioSource;
+  if (PlayerRootScript* c = controller.get()) {
+    audioSource = c->audioSource;
+    loopGunSource = c->gunSoundSource;
+  }
   trailer = GetComponent<PlayerRendererTrailer>();
   if (auto* shoot = GetComponentInChildren<TagShoot>(true)) attackTransformFollower = shoot->transform();
 }
 
 void ArmedForcesGun::OnUpdate() {
-  // The burst ends once 1.5 fire intervals pass without a shot.
-  if (isGun && enableMultiShoot && timeForAttack >= 1.5f * timeForCountDown && !canUseable) gunMultiShootTimes = 0;
+  // The burst ends once 1.5 fire intervals pass without a shot; from its second shot it loops.
+  if (isGun && enableMultiShoot) {
+    if (timeForAttack >= 1.5f * timeForCountDown && !canUseable) {
+      gunMultiShootTimes = 0;
+      PauseSoundMultiShot();
+    } else if (gunMultiShootTimes > 1) {
+      PlaySoundMultiShot(0);
+    }
+  }
   timeForAttack += rt::Time::deltaTime();
 }
 
@@ -88,8 +100,12 @@ void ArmedForcesGun::WillAttackThisArmer(bool networkForce, const Vector3& shoot
     g = rt::Mathf::Clamp(g - rt::Mathf::Clamp(s, 0.0f, 100.0f), 0.0f, 1000.0f);
   }
   if (rt::ParticleSystem* p = animation.get()) p->Play();
-  if (enableMultiShoot) ++gunMultiShootTimes;
-  else PlaySoundOneShot();
+  if (enableMultiShoot) {
+    if (gunMultiShootTimes == 0) PlaySoundMultiShot(1);
+    ++gunMultiShootTimes;
+  } else {
+    PlaySoundOneShot();
+  }
 }
 
 void ArmedForcesGun::DoBullet(const Vector3& position, const Vector3&) {
@@ -111,6 +127,21 @@ void ArmedForcesGun::PlaySoundOneShot() {
   if (clip) src->PlayOneShot(clip.get(), Settings::EffectVolume());
 }
 
+void ArmedForcesGun::PlaySoundMultiShot(int shotTime) {
+  AimSound::GunSoundSource* src = loopGunSource.get();
+  AimSound::GunSoundSetting* clip = loopGunClip.get();
+  if (!src || !clip || !Settings::ins()) return;
+  src->setting = clip;
+  src->SetVolume(Settings::EffectVolume());
+  src->Play(shotTime);
+}
+
+void ArmedForcesGun::PauseSoundMultiShot() {
+  if (AimSound::GunSoundSource* src = loopGunSource.get()) src->Stop();
+}
+
 void ArmedForcesGun::OnDisarm() {
-  if (isGun && enableMultiShoot) gunMultiShootTimes = 0;
+  if (!isGun || !enableMultiShoot) return;
+  gunMultiShootTimes = 0;
+  PauseSoundMultiShot();
 }

@@ -17,6 +17,10 @@ class Prefab;
 class Rigidbody;
 class Transform;
 }  // namespace rt
+namespace AimSound {
+class GunSoundSetting;
+class GunSoundSource;
+}  // namespace AimSound
 class PlayerAggress;
 class PlayerRootScript;
 class PlayerRendererTrailer;
@@ -51,7 +55,10 @@ class ArmedForcesGun : public rt::MonoBehaviour {
   }
   // One random clip of `soundsList` on the holder's source, pitch and volume drawn from 0.95-1.05.
   void PlaySoundOneShot();
-  // The character lets go: an automatic gun ends its burst.
+  // The holder's gun sound source plays this gun's setting: `shotTime` shots, endless for 0.
+  void PlaySoundMultiShot(int shotTime);
+  void PauseSoundMultiShot();
+  // The character lets go: an automatic gun ends its burst and its looping sound.
   void OnDisarm();
 
   bool enableMultiShoot = true;
@@ -60,8 +67,12 @@ class ArmedForcesGun : public rt::MonoBehaviour {
   // Fire interval, seconds.
   float timeForCountDown = 0.1f;
   bool reloadImdietie = false;
+  // The holder's gun sound source, taken at start.
+  rt::Ref<AimSound::GunSoundSource> loopGunSource;
   // Shots in the current burst.
   int32_t gunMultiShootTimes = 0;
+  // This gun's looping shot sound.
+  rt::Ref<AimSound::GunSoundSetting> loopGunClip;
   rt::Ref<PlayerRootScript> controller;
   int32_t atkTimes = 0;
   // Its forward is the shot direction.

@@ -1,4 +1,5 @@
 // Reflection of the weapon components, so the weapon templates carry their tuning values.
+#include "combat/audio/gun_sound_setting.h"
 #include "combat/effects/aim_displays.h"
 #include "combat/weapons/armed_forces_gun.h"
 #include "combat/weapons/weapon_armer.h"
@@ -27,6 +28,7 @@ RT_TYPE(ArmedForcesGun, rt::MonoBehaviour) {
   t.Field("soundsList", &G::soundsList);
   t.Field("forceAddedToPlayerMainRigidbodyTorso", &G::forceAddedToPlayerMainRigidbodyTorso);
   t.Field("isGun", &G::isGun);
+  t.Field("loopGunClip", &G::loopGunClip);
 }
 
 RT_TYPE(WeaponArmer, rt::MonoBehaviour) {

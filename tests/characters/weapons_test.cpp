@@ -5,6 +5,9 @@
 #include "characters/combat/player_aggress.h"
 #include "characters/controls/fire_joy_stick.h"
 #include "characters_fixture.h"
+#include "runtime/audio/audio.h"
+#include "combat/audio/gun_sound_setting.h"
+#include "combat/audio/gun_sound_source.h"
 #include "combat/weapons/armed_forces_gun.h"
 #include "combat/weapons/weapon_armer.h"
 #include "combat/weapons/weapon_builder.h"
@@ -181,6 +184,42 @@ TEST_F(Weapons, AnEmptyAutomaticGunDropsAFifteenthOfASecondAfterBeingHeldPastHal
   // Past 0.5 s the last bullet fires; 0.15 s of empty trigger later the gun drops.
   EXPECT_GT(heldFor, 0.5f + 0.15f);
   EXPECT_LT(heldFor, 0.5f + 0.15f + 0.1f);
+}
+
+}  // namespace
+}  // namespace chartest
+
+namespace chartest {
+namespace {
+
+TEST_F(Weapons, AnAutomaticGunLoopsItsSoundFromTheSecondQuickShotUntilTheBurstEnds) {
+  auto* soundGo = rt::GameObject::Create("GunSound", p->transform());
+  auto* source = soundGo->AddComponent<AimSound::GunSoundSource>();
+  p->gunSoundSource = source;
+  auto* go = rt::GameObject::Create("Auto", aggress->allArmer->transform());
+  go->AddComponent<rt::Rigidbody>()->SetMass(1);
+  rt::GameObject::Create("Grip", go->transform());
+  rt::GameObject::Create("Muzzle", go->transform())->AddComponent<TagShoot>();
+  auto* gun = go->AddComponent<ArmedForcesGun>();
+  gun->isGun = true;
+  gun->enableMultiShoot = true;
+  gun->timeForCountDown = 0.1f;
+  gun->loopGunClip = go->AddComponent<AimSound::GunSoundSetting>();
+  gun->loopGunClip->shotLoopInterval = 0.1f;
+  aggress->AssignNewArmed(gun, kPistol);
+  Frames(1);
+  ASSERT_EQ(gun->loopGunSource.get(), source);
+  gun->WillAttackThisArmerInterface(false, {}, {});
+  Frames(1);
+  EXPECT_EQ(gun->gunMultiShootTimes, 1);
+  EXPECT_FALSE(source->needStop()) << "one shot: one shot sound, no loop";
+  gun->WillAttackThisArmerInterface(false, {}, {});
+  Frames(1);
+  EXPECT_EQ(gun->gunMultiShootTimes, 2);
+  EXPECT_TRUE(source->needStop()) << "the second quick shot starts the endless loop";
+  Frames(12);
+  EXPECT_EQ(gun->gunMultiShootTimes, 0) << "1.5 intervals without a shot end the burst";
+  EXPECT_FALSE(source->needStop());
 }
 
 }  // namespace
