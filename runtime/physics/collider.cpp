@@ -41,7 +41,8 @@ float MaxAbs(float a, float b) { return std::max(std::fabs(a), std::fabs(b)); }
 
 }  // namespace
 
-Collider::~Collider() = default;  // the world owns what obj_ points to; it frees shape_ on reset
+Collider::Collider() = default;
+Collider::~Collider() = default;  // the world owns what obj_ points to
 
 void Collider::OnEnable() { World::Ensure().Register(this); }
 void Collider::OnDisable() {

@@ -2,6 +2,7 @@
 // Colliders and physics materials. A collider's layer is its game object's layer. A non-trigger
 // collider belongs to the nearest rigid body at or above it and moves with it; without one it is
 // static. A trigger raises trigger events and takes no contact response.
+#include <memory>
 #include <vector>
 
 #include "runtime/engine/component.h"
@@ -35,6 +36,7 @@ struct PhysicsDelivery;
 
 class Collider : public Behaviour {
  public:
+  Collider();
   ~Collider() override;
 
   bool isTrigger() const { return isTrigger_; }
@@ -78,7 +80,7 @@ class Collider : public Behaviour {
   physics_detail::PhysObject* obj_ = nullptr;
   Rigidbody* attachedBody_ = nullptr;
   int childIndex_ = -1;
-  btCollisionShape* shape_ = nullptr;
+  std::unique_ptr<btCollisionShape> shape_;
   Vector3 shapeScale_;
   // Pose relative to the body frame (or world when static), from the last build.
   Vector3 relPos_;

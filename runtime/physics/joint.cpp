@@ -92,7 +92,7 @@ void HingeJoint::SetMotor(const JointMotor& m) {
 float HingeJoint::angle() const {
   const physics_detail::JointRec* r = rec();
   if (!r || !r->constraint) return 0;
-  auto* c = static_cast<btGeneric6DofSpring2Constraint*>(r->constraint);
+  auto* c = static_cast<btGeneric6DofSpring2Constraint*>(r->constraint.get());
   c->calculateTransforms();
   // The constraint measures the connected body relative to this one.
   return -c->getAngle(0) * SIMD_DEGS_PER_RAD;

@@ -83,7 +83,7 @@ void Physics::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
   if (!ignore && has) v.erase(it);
   if (World* w = World::Get()) {
     for (Collider* c : {a, b})
-      if (c->obj_ && c->obj_->inWorld) w->dynamics->refreshBroadphaseProxy(c->obj_->co);
+      if (c->obj_ && c->obj_->inWorld) w->dynamics->refreshBroadphaseProxy(c->obj_->co.get());
   }
 }
 bool Physics::GetIgnoreCollision(Collider* a, Collider* b) {

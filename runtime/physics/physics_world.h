@@ -20,6 +20,14 @@ inline btQuaternion ToBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
 inline Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 inline btTransform ToBt(const Vector3& p, const Quaternion& q) { return btTransform(ToBt(q), ToBt(p)); }
 
+struct PhysObject;
+inline PhysObject* ObjOf(const btCollisionObject* co) { return static_cast<PhysObject*>(co->getUserPointer()); }
+inline void WakeBody(Rigidbody* rb) {
+  if (rb) rb->WakeUp();
+}
+// Number of ancestors: bodies write their poses parents first.
+int Depth(Transform* t);
+
 // Margin of convex shapes: small, so that contact sits at the visible surface.
 constexpr float kMargin = 0.005f;
 // Separation up to which a pair that touched stays touching (hysteresis over the contact offset).
@@ -32,8 +40,8 @@ constexpr float kMaxQueryDistance = 10000.0f;
 // One collision object in the world: a body (owning the shape of its non-trigger colliders) or a
 // collider of its own (static, or a trigger that follows its body).
 struct PhysObject {
-  btCollisionObject* co = nullptr;  // a btRigidBody for bodies
-  btCompoundShape* compound = nullptr;
+  std::unique_ptr<btCollisionObject> co;  // a btRigidBody for bodies
+  std::unique_ptr<btCompoundShape> compound;
   Rigidbody* body = nullptr;        // the body, or the body a trigger follows
   Collider* collider = nullptr;     // set for a collider of its own
   std::vector<Collider*> parts;     // a body's colliders in compound child order
@@ -44,7 +52,7 @@ struct PhysObject {
   bool shapeDirty = true;
   btVector3 preVelocity{0, 0, 0};   // linear velocity before the solver, for contact reports
 
-  btRigidBody* rb() const { return static_cast<btRigidBody*>(co); }
+  btRigidBody* rb() const { return static_cast<btRigidBody*>(co.get()); }
   bool IsBodyObject() const { return collider == nullptr; }
   bool IsDynamic() const;
   // The collider behind a hit on child `index` (compound) or the object's only collider.
@@ -53,7 +61,7 @@ struct PhysObject {
 
 struct JointRec {
   Joint* joint = nullptr;
-  btTypedConstraint* constraint = nullptr;
+  std::unique_ptr<btTypedConstraint> constraint;
   btJointFeedback feedback;
   Rigidbody* a = nullptr;
   Rigidbody* b = nullptr;
@@ -134,8 +142,8 @@ struct World {
 
   std::vector<Rigidbody*> bodies;
   std::vector<Collider*> colliders;
-  std::vector<JointRec*> joints;
-  std::vector<PhysObject*> objects;
+  std::vector<std::unique_ptr<JointRec>> joints;
+  std::vector<std::unique_ptr<PhysObject>> objects;
   std::unordered_map<Transform*, std::unique_ptr<TransformLink>> links;
   std::vector<PhysObject*> writeOrder;  // dynamic bodies, parents first
   bool topologyDirty = false;
@@ -159,6 +167,8 @@ struct World {
   void RebuildBody(Rigidbody* rb);
   void AddToWorld(PhysObject* o);
   void RemoveFromWorld(PhysObject* o);
+  // Takes the object out of the world and frees it with its Bullet objects.
+  void DestroyObject(PhysObject* o);
   void Link(PhysObject* o, Transform* t);
   void Unlink(PhysObject* o);
   void DestroyConstraint(JointRec* r);

@@ -75,7 +75,7 @@ void Rigidbody::SetIsKinematic(bool on) {
     }
     w->ApplyBodySettings(this);
     // Pairs that depend on the body moving are decided again.
-    w->dynamics->refreshBroadphaseProxy(obj_->co);
+    w->dynamics->refreshBroadphaseProxy(obj_->co.get());
     w->orderDirty = true;
   }
 }
@@ -87,7 +87,7 @@ void Rigidbody::SetMaxAngularVelocity(float w) { maxAngularVelocity_ = std::max(
 void Rigidbody::SetDetectCollisions(bool on) {
   if (on == detectCollisions_) return;
   detectCollisions_ = on;
-  if (World* w = World::Get(); w && obj_ && obj_->inWorld) w->dynamics->refreshBroadphaseProxy(obj_->co);
+  if (World* w = World::Get(); w && obj_ && obj_->inWorld) w->dynamics->refreshBroadphaseProxy(obj_->co.get());
 }
 
 Vector3 Rigidbody::centerOfMass() const {

@@ -1,0 +1,215 @@
+// Joints: building their constraints, spring joints, breaking.
+#include "runtime/physics/physics_world.h"
+
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "runtime/engine/game_object.h"
+
+namespace rt::physics_detail {
+
+namespace {
+
+// Euler angles (x, y, z) of a rotation matrix in the order the 6-DoF constraint uses.
+btVector3 EulerXYZ(const btMatrix3x3& m) {
+  btScalar fi = m[0][2];
+  if (fi < 1 && fi > -1) return {std::atan2(-m[1][2], m[2][2]), std::asin(m[0][2]), std::atan2(-m[0][1], m[0][0])};
+  if (fi <= -1) return {-std::atan2(m[1][0], m[1][1]), -SIMD_HALF_PI, 0};
+  return {std::atan2(m[1][0], m[1][1]), SIMD_HALF_PI, 0};
+}
+
+}  // namespace
+
+void World::ApplySpringJoints(float dt) {
+  for (auto& r : joints) {
+    auto* sj = dynamic_cast<SpringJoint*>(r->joint);
+    if (!sj || !r->a || r->broken) continue;
+    btRigidBody* a = r->a->obj_ ? r->a->obj_->rb() : nullptr;
+    if (!a) continue;
+    Transform* ta = sj->transform();
+    Vector3 pa = ta->TransformPoint(sj->anchor_);
+    Vector3 pb = sj->connectedAnchor_;
+    btRigidBody* b = nullptr;
+    if (Rigidbody* cb = r->b) {
+      if (!cb->obj_) continue;
+      b = cb->obj_->rb();
+      pb = cb->transform()->TransformPoint(sj->connectedAnchor_);
+    }
+    Vector3 d = pb - pa;
+    float dist = d.magnitude();
+    float stretch = dist > sj->maxDistance_ ? dist - sj->maxDistance_
+                    : dist < sj->minDistance_ ? dist - sj->minDistance_ : 0.f;
+    Vector3 dir = dist > 1e-6f ? d / dist : Vector3::zero;
+    btVector3 va = a->getVelocityInLocalPoint(ToBt(pa) - a->getCenterOfMassPosition());
+    btVector3 vb = b ? b->getVelocityInLocalPoint(ToBt(pb) - b->getCenterOfMassPosition()) : btVector3(0, 0, 0);
+    float relSpeed = Vector3::Dot(FromBt(vb - va), dir);
+    float mag = stretch != 0 ? sj->spring_ * stretch + sj->damper_ * relSpeed : 0.f;
+    Vector3 f = dir * mag;  // on a, toward b
+    r->springForce = f;
+    if (mag == 0) continue;
+    a->applyImpulse(ToBt(f * dt), ToBt(pa) - a->getCenterOfMassPosition());
+    a->activate();
+    if (b) {
+      b->applyImpulse(ToBt(-f * dt), ToBt(pb) - b->getCenterOfMassPosition());
+      b->activate();
+    }
+  }
+}
+
+// ---- joints -----------------------------------------------------------------------------------
+
+void World::DestroyConstraint(JointRec* r) {
+  if (r->constraint) {
+    dynamics->removeConstraint(r->constraint.get());
+    r->constraint.reset();
+  }
+  if (r->a && r->b && r->a->obj_ && r->b->obj_ && dynamic_cast<SpringJoint*>(r->joint)) {
+    r->a->obj_->co->setIgnoreCollisionCheck(r->b->obj_->co.get(), false);
+    r->b->obj_->co->setIgnoreCollisionCheck(r->a->obj_->co.get(), false);
+  }
+  r->a = r->b = nullptr;
+}
+
+void World::BuildJoint(JointRec* r) {
+  Joint* j = r->joint;
+  DestroyConstraint(r);
+  Rigidbody* ra = j->GetComponent<Rigidbody>();
+  if (!ra || !ra->obj_) return;
+  Rigidbody* rbB = j->connectedBody_.get();
+  if (j->connectedBody_.id().index != 0 && (!rbB || !rbB->obj_)) return;  // wait for the body
+  r->dirty = false;
+  r->a = ra;
+  r->b = rbB;
+  Transform* ta = j->transform();
+
+  Vector3 x = j->axis_.sqrMagnitude() > 1e-12f ? j->axis_.normalized() : Vector3::right;
+  Vector3 y0 = j->SecondaryAxis();
+  Vector3 z = Vector3::Cross(x, y0);
+  if (z.sqrMagnitude() < 1e-12f) z = Vector3::Cross(x, std::fabs(x.y) < 0.9f ? Vector3::up : Vector3::forward);
+  z = z.normalized();
+  Vector3 y = Vector3::Cross(z, x);
+  btMatrix3x3 localBasis(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z);
+  btTransform objA = ToBt(ta->position(), ta->rotation());
+  btTransform jointWorld(objA.getBasis() * localBasis, ToBt(ta->TransformPoint(j->anchor_)));
+
+  if (j->autoConnected_) {
+    j->connectedAnchor_ = rbB ? rbB->transform()->InverseTransformPoint(FromBt(jointWorld.getOrigin()))
+                              : FromBt(jointWorld.getOrigin());
+  }
+  btVector3 anchorB = rbB ? ToBt(rbB->transform()->TransformPoint(j->connectedAnchor_)) : ToBt(j->connectedAnchor_);
+
+  if (dynamic_cast<SpringJoint*>(j)) {
+    if (rbB && !j->enableCollision_) {
+      ra->obj_->co->setIgnoreCollisionCheck(rbB->obj_->co.get(), true);
+      rbB->obj_->co->setIgnoreCollisionCheck(ra->obj_->co.get(), true);
+    }
+    return;
+  }
+
+  btRigidBody& bodyA = *ra->obj_->rb();
+  btRigidBody& bodyB = rbB ? *rbB->obj_->rb() : btTypedConstraint::getFixedBody();
+  btTransform frameA = bodyA.getWorldTransform().inverse() * jointWorld;
+  btTransform frameB = (rbB ? bodyB.getWorldTransform().inverse() : btTransform::getIdentity()) *
+                       btTransform(jointWorld.getBasis(), anchorB);
+  // The connected body goes first. The constraint's angles are then the negation of ours (this body
+  // relative to the connected one), so the limits swap and change sign.
+  auto owned = std::make_unique<btGeneric6DofSpring2Constraint>(bodyB, bodyA, frameB, frameA, RO_XYZ);
+  btGeneric6DofSpring2Constraint* c = owned.get();
+  auto setAngular = [&](int axis, ConfigurableJointMotion m, float lowDeg, float highDeg) {
+    if (m == ConfigurableJointMotion::Locked) c->setLimit(axis + 3, 0, 0);
+    else if (m == ConfigurableJointMotion::Free) c->setLimit(axis + 3, 1, -1);
+    else c->setLimit(axis + 3, -highDeg * SIMD_RADS_PER_DEG, -lowDeg * SIMD_RADS_PER_DEG);
+  };
+  for (int i = 0; i < 6; ++i) {
+    c->setLimit(i, 0, 0);
+    // Stiff stops: a limit corrects most of its error in one step and does not give.
+    c->setParam(BT_CONSTRAINT_STOP_ERP, kJointStopErp, i);
+    c->setParam(BT_CONSTRAINT_STOP_CFM, 0, i);
+  }
+
+  if (auto* h = dynamic_cast<HingeJoint*>(j)) {
+    setAngular(0, h->useLimits_ ? ConfigurableJointMotion::Limited : ConfigurableJointMotion::Free, h->limits_.min,
+               h->limits_.max);
+    if (h->useSpring_) {
+      c->enableSpring(3, true);
+      c->setStiffness(3, h->spring_.spring);
+      c->setDamping(3, h->spring_.damper);
+      c->setEquilibriumPoint(3, h->spring_.targetPosition * SIMD_RADS_PER_DEG);
+    }
+    if (h->useMotor_) {
+      c->enableMotor(3, true);
+      c->setTargetVelocity(3, h->motor_.targetVelocity * SIMD_RADS_PER_DEG);
+      c->setMaxMotorForce(3, h->motor_.force);
+    }
+  } else if (auto* cj = dynamic_cast<ConfigurableJoint*>(j)) {
+    for (int i = 0; i < 3; ++i) {
+      ConfigurableJointMotion m = cj->motion_[i];
+      float lim = cj->linearLimit_.limit;
+      if (m == ConfigurableJointMotion::Free) c->setLimit(i, 1, -1);
+      else if (m == ConfigurableJointMotion::Limited) c->setLimit(i, -lim, lim);
+      const JointDrive& d = cj->drive_[i];
+      if (m != ConfigurableJointMotion::Locked && (d.positionSpring > 0 || d.positionDamper > 0)) {
+        c->enableSpring(i, true);
+        c->setStiffness(i, d.positionSpring);
+        c->setDamping(i, d.positionDamper);
+        c->setEquilibriumPoint(i, cj->targetPosition_[i]);
+      }
+    }
+    setAngular(0, cj->motion_[3], cj->lowX_.limit, cj->highX_.limit);
+    setAngular(1, cj->motion_[4], -cj->yLimit_.limit, cj->yLimit_.limit);
+    setAngular(2, cj->motion_[5], -cj->zLimit_.limit, cj->zLimit_.limit);
+    btVector3 eq = EulerXYZ(btMatrix3x3(ToBt(cj->targetRotation_)));
+    for (int i = 0; i < 3; ++i) {
+      const JointDrive& d = cj->drive_[i == 0 ? 3 : 4];
+      if (cj->motion_[3 + i] == ConfigurableJointMotion::Locked) continue;
+      if (d.positionSpring > 0 || d.positionDamper > 0) {
+        c->enableSpring(3 + i, true);
+        c->setStiffness(3 + i, d.positionSpring);
+        c->setDamping(3 + i, d.positionDamper);
+        c->setEquilibriumPoint(3 + i, eq[i]);
+      }
+    }
+  }
+  r->feedback = btJointFeedback();
+  c->setJointFeedback(&r->feedback);
+  r->constraint = std::move(owned);
+  dynamics->addConstraint(c, !j->enableCollision_);
+  bodyA.activate(true);
+  if (rbB) bodyB.activate(true);
+}
+
+void World::CheckBreaks() {
+  for (size_t i = 0; i < joints.size(); ++i) {
+    JointRec* r = joints[i].get();
+    Joint* j = r->joint;
+    if (r->broken || !r->a) continue;
+    if (!std::isfinite(j->breakForce_) && !std::isfinite(j->breakTorque_)) continue;
+    float force = 0, torque = 0;
+    if (r->constraint) {
+      force = r->feedback.m_appliedForceBodyB.length();
+      torque = r->feedback.m_appliedTorqueBodyB.length();
+    } else {
+      force = r->springForce.magnitude();
+    }
+    if (force <= j->breakForce_ && torque <= j->breakTorque_) continue;
+    r->broken = true;
+    Rigidbody* a = r->a;
+    Rigidbody* b = r->b;
+    DestroyConstraint(r);
+    WakeBody(a);
+    WakeBody(b);
+    Ref<Joint> ref(j);
+    float bf = j->breakForce_;
+    receiverScratch.clear();
+    for (Component* comp : j->gameObject()->components())
+      if (auto* mb = dynamic_cast<MonoBehaviour*>(comp)) receiverScratch.emplace_back(mb);
+    std::vector<Ref<MonoBehaviour>> receivers = receiverScratch;
+    for (auto& m : receivers)
+      if (MonoBehaviour* mb = m.get(); mb && !mb->IsDestroyQueued()) mb->OnJointBreak(bf);
+    if (Joint* alive = ref.get()) Object::Destroy(alive);
+  }
+}
+
+}  // namespace rt::physics_detail
