@@ -1,7 +1,7 @@
 // One frame of 1,000 game objects with three behaviours each, and the allocations it makes.
 #include <benchmark/benchmark.h>
 
-#include "bench/support/counting_new.h"
+#include "bench/support/counting_alloc.h"
 
 #include "runtime/engine/rt_engine.h"
 
@@ -36,24 +36,24 @@ void BM_Frame1000Objects(benchmark::State& state) {
   rt::Engine::Init();
   BuildWorld();
   for (int i = 0; i < 100; ++i) rt::Engine::Tick(1.0 / 60.0);  // warm up: lists built, capacities reached
-  long before = bench::NewCount();
+  long before = bench::AllocCount();
   for (auto _ : state) rt::Engine::Tick(1.0 / 60.0);
   state.counters["news_per_frame"] =
-      benchmark::Counter(double(bench::NewCount() - before) / double(state.iterations()));
+      benchmark::Counter(double(bench::AllocCount() - before) / double(state.iterations()));
   rt::Statics::ResetAll();
 }
 BENCHMARK(BM_Frame1000Objects);
 
-// The steady-state allocation check: frames 100-1,100 must not call operator new at all.
+// The steady-state allocation check: frames 100-1,100 must not allocate at all.
 void BM_SteadyStateAllocations(benchmark::State& state) {
   for (auto _ : state) {
     rt::Statics::ResetAll();
     rt::Engine::Init();
     BuildWorld();
     for (int i = 0; i < 100; ++i) rt::Engine::Tick(1.0 / 60.0);
-    long before = bench::NewCount();
+    long before = bench::AllocCount();
     for (int i = 0; i < 1000; ++i) rt::Engine::Tick(1.0 / 60.0);
-    long news = bench::NewCount() - before;
+    long news = bench::AllocCount() - before;
     state.counters["news_frames_100_1100"] = double(news);
     if (news != 0) state.SkipWithError("frames 100-1100 allocated");
     rt::Statics::ResetAll();

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstring>
 
-#include "bench/support/counting_new.h"
+#include "bench/support/counting_alloc.h"
 #include "characters/combat/player_info.h"
 #include "net/battle/msg_stream.h"
 #include "runtime/engine/rt_engine.h"
@@ -75,10 +75,10 @@ int SendAndReceive(Room& room) {
 void BM_StatisticsMessage(benchmark::State& state) {
   Room& room = TheRoom();
   for (int i = 0; i < 100; ++i) SendAndReceive(room);  // warm: pools filled
-  long before = bench::NewCount();
+  long before = bench::AllocCount();
   int bytes = 0;
   for (auto _ : state) bytes = SendAndReceive(room);
-  const long news = bench::NewCount() - before;
+  const long news = bench::AllocCount() - before;
   state.counters["bytes"] = bytes;
   state.counters["news_per_message"] = benchmark::Counter(double(news) / double(state.iterations()));
   if (bytes != kMessageBytes) state.SkipWithError("unexpected message size");

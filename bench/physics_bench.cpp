@@ -2,7 +2,7 @@
 // and constraints built directly in Bullet, and the allocations our step makes.
 #include <benchmark/benchmark.h>
 
-#include "bench/support/counting_new.h"
+#include "bench/support/counting_alloc.h"
 #include <btBulletDynamicsCommon.h>
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 
@@ -281,11 +281,11 @@ double RunSteps(Scene& scene, long& newsInSteadyState) {
   auto t0 = Clock::now();
   long before = 0;
   for (int s = 0; s < kSteps; ++s) {
-    if (s == 100) before = bench::NewCount();  // capacities reached by then
+    if (s == 100) before = bench::AllocCount();  // capacities reached by then
     scene.Step(s);
   }
   auto t1 = Clock::now();
-  newsInSteadyState = bench::NewCount() - before;
+  newsInSteadyState = bench::AllocCount() - before;
   return std::chrono::duration<double>(t1 - t0).count();
 }
 

@@ -7,6 +7,7 @@ PACKAGES=(
   nlohmann-json3-dev libglm-dev libcurl4-openssl-dev libfmt-dev libzip-dev libstb-dev libutfcpp-dev libssl-dev
   zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   lua-cjson lua-lpeg lua-socket
+  valgrind
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
