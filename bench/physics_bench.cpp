@@ -1,17 +1,21 @@
-// Eight 14-body ragdolls on a ground box: a physics step through our layer against the same bodies
-// and constraints built directly in Bullet, and the allocations our step makes.
+// Eight 14-body ragdolls on a ground: a physics step through our layer against the same bodies,
+// constraints and pushes built directly in Bullet, and the allocations our step makes.
+//
+// Both sides must follow the same trajectory, or Bullet itself does different work on each: the
+// rig sits on a 1/64 grid, so that joint frames come out exact whichever way they are computed,
+// and the bare side hands its pushes to Bullet as the layer does (the velocity change of the step
+// as a force and a torque). The benchmark fails when the final poses disagree.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/counting_alloc.h"
+#include "bench/support/pairs.h"
 #include <btBulletDynamicsCommon.h>
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "runtime/engine/rt_engine.h"
@@ -20,55 +24,64 @@
 #include "runtime/physics/physics.h"
 #include "runtime/physics/rigidbody.h"
 
-
 namespace {
 
 constexpr float kStep = 0.02f;
-constexpr int kSteps = 1000;
+constexpr int kWarmSteps = 100;  // capacities reached and the fall under way by then
 constexpr int kRagdolls = 8;
 constexpr float kDrag = 2, kAngularDrag = 0.05f, kMaxAngularVelocity = 1000;
-constexpr float kHipHeight = 0.98f;
+constexpr float kHipHeight = 63 / 64.f;
+constexpr float kSpacing = 1;
+
+// Steps per run: fewer under callgrind, where a step costs fifty times as much.
+int Steps() { return bench::UnderValgrind() ? 400 : 1000; }
 
 enum class Shape { Sphere, Capsule, Box };
 struct Part {
   Shape shape;
   float x, y, z;  // sphere/capsule: radius, length (tip to tip); box: size
-  float cx, cy;   // centre, hip-local (z is 0)
+  float cx, cy;   // centre, hip-local (z is 0), on the 1/64 grid
   float mass;
 };
+constexpr float G(int sixtyFourths) { return float(sixtyFourths) / 64.f; }
 // Head, neck, left arm (upper, fore, hand), right arm, torso, hip, left leg (thigh, shin), right leg.
 const Part kParts[14] = {
-    {Shape::Sphere, 0.15f, 0, 0, 0, 0.85f, 4},        {Shape::Capsule, 0.06f, 0.20f, 0, 0, 0.65f, 1},
-    {Shape::Capsule, 0.055f, 0.30f, 0, -0.23f, 0.40f, 2}, {Shape::Capsule, 0.05f, 0.28f, 0, -0.23f, 0.10f, 1.5f},
-    {Shape::Sphere, 0.06f, 0, 0, -0.23f, -0.10f, 0.5f},  {Shape::Capsule, 0.055f, 0.30f, 0, 0.23f, 0.40f, 2},
-    {Shape::Capsule, 0.05f, 0.28f, 0, 0.23f, 0.10f, 1.5f}, {Shape::Sphere, 0.06f, 0, 0, 0.23f, -0.10f, 0.5f},
-    {Shape::Box, 0.30f, 0.44f, 0.22f, 0, 0.35f, 12},      {Shape::Box, 0.30f, 0.20f, 0.20f, 0, 0, 8},
-    {Shape::Capsule, 0.07f, 0.45f, 0, -0.09f, -0.30f, 6}, {Shape::Capsule, 0.065f, 0.45f, 0, -0.09f, -0.75f, 4},
-    {Shape::Capsule, 0.07f, 0.45f, 0, 0.09f, -0.30f, 6},  {Shape::Capsule, 0.065f, 0.45f, 0, 0.09f, -0.75f, 4},
+    {Shape::Sphere, 0.15f, 0, 0, 0, G(54), 4},            {Shape::Capsule, 0.06f, 0.20f, 0, 0, G(41), 1},
+    {Shape::Capsule, 0.055f, 0.30f, 0, -G(15), G(26), 2}, {Shape::Capsule, 0.05f, 0.28f, 0, -G(15), G(6), 1.5f},
+    {Shape::Sphere, 0.06f, 0, 0, -G(15), -G(6), 0.5f},    {Shape::Capsule, 0.055f, 0.30f, 0, G(15), G(26), 2},
+    {Shape::Capsule, 0.05f, 0.28f, 0, G(15), G(6), 1.5f},  {Shape::Sphere, 0.06f, 0, 0, G(15), -G(6), 0.5f},
+    {Shape::Box, 0.30f, 0.44f, 0.22f, 0, G(22), 12},       {Shape::Box, 0.30f, 0.20f, 0.20f, 0, 0, 8},
+    {Shape::Capsule, 0.07f, 0.45f, 0, -G(6), -G(19), 6},   {Shape::Capsule, 0.065f, 0.45f, 0, -G(6), -G(48), 4},
+    {Shape::Capsule, 0.07f, 0.45f, 0, G(6), -G(19), 6},    {Shape::Capsule, 0.065f, 0.45f, 0, G(6), -G(48), 4},
 };
 constexpr int kThighL = 10, kThighR = 12, kHead = 0;
 
 struct JointDef {
   int child, parent;
-  float ax, ay;       // anchor, hip-local
+  float ax, ay;       // anchor, hip-local, on the 1/64 grid
   float lo, hi;       // swing about x, degrees
   float twist, side;  // symmetric limits about y and z
 };
 const JointDef kJoints[13] = {
-    {0, 1, 0, 0.72f, -30, 30, 20, 20},        {1, 8, 0, 0.59f, -20, 20, 10, 10},
-    {8, 9, 0, 0.11f, -30, 30, 10, 15},        {2, 8, -0.23f, 0.55f, -170, 60, 30, 60},
-    {3, 2, -0.23f, 0.25f, -140, 0, 10, 10},   {4, 3, -0.23f, -0.05f, -30, 30, 10, 10},
-    {5, 8, 0.23f, 0.55f, -170, 60, 30, 60},   {6, 5, 0.23f, 0.25f, -140, 0, 10, 10},
-    {7, 6, 0.23f, -0.05f, -30, 30, 10, 10},   {10, 9, -0.09f, -0.075f, -100, 45, 10, 20},
-    {11, 10, -0.09f, -0.525f, 0, 130, 5, 5},  {12, 9, 0.09f, -0.075f, -100, 45, 10, 20},
-    {13, 12, 0.09f, -0.525f, 0, 130, 5, 5},
+    {0, 1, 0, G(46), -30, 30, 20, 20},          {1, 8, 0, G(38), -20, 20, 10, 10},
+    {8, 9, 0, G(7), -30, 30, 10, 15},           {2, 8, -G(15), G(35), -170, 60, 30, 60},
+    {3, 2, -G(15), G(16), -140, 0, 10, 10},     {4, 3, -G(15), -G(3), -30, 30, 10, 10},
+    {5, 8, G(15), G(35), -170, 60, 30, 60},     {6, 5, G(15), G(16), -140, 0, 10, 10},
+    {7, 6, G(15), -G(3), -30, 30, 10, 10},      {10, 9, -G(6), -G(5), -100, 45, 10, 20},
+    {11, 10, -G(6), -G(34), 0, 130, 5, 5},      {12, 9, G(6), -G(5), -100, 45, 10, 20},
+    {13, 12, G(6), -G(34), 0, 130, 5, 5},
 };
 
-float RagdollZ(int r) { return float(r) * 1.0f; }
+float RagdollZ(int r) { return float(r) * kSpacing; }
 
 // The same pushes for both: a lift on the head and alternating swings of the thighs.
 float ThighTorque(int step, int ragdoll) { return ((step / 25 + ragdoll) % 2 ? 30.f : -30.f); }
 constexpr float kHeadLift = 500;
+
+struct Pose {
+  btVector3 p;
+  btQuaternion q;
+};
 
 // ---- our layer ----------------------------------------------------------------------------------
 
@@ -136,6 +149,15 @@ struct LayerScene {
     }
     rt::Physics::Simulate(kStep);
   }
+  std::vector<Pose> Poses() const {
+    std::vector<Pose> out;
+    for (rt::Rigidbody* rb : bodies) {
+      rt::Vector3 p = rb->position();
+      rt::Quaternion q = rb->rotation();
+      out.push_back({btVector3(p.x, p.y, p.z), btQuaternion(q.x, q.y, q.z, q.w)});
+    }
+    return out;
+  }
   void TearDown() {
     bodies.clear();
     rt::Statics::ResetAll();
@@ -158,23 +180,25 @@ struct BulletScene {
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<btDiscreteDynamicsWorld> world;
   std::vector<std::unique_ptr<btCollisionShape>> shapes;
-  std::vector<std::unique_ptr<btRigidBody>> bodies;  // ground first
-  std::vector<btRigidBody*> parts;                    // ragdoll-major, part order
+  std::unique_ptr<btCollisionObject> ground;
+  std::vector<std::unique_ptr<btRigidBody>> bodies;  // ragdoll-major, part order
+  std::vector<btVector3> inertia;                    // local, per body
   std::vector<std::unique_ptr<btTypedConstraint>> constraints;
   std::vector<btTransform> poses;  // read back after each step, as a game reads them
 
   btRigidBody* Add(btCollisionShape* shape, float mass, const btVector3& pos) {
     shapes.emplace_back(shape);
-    btVector3 inertia(0, 0, 0);
-    if (mass > 0) shape->calculateLocalInertia(mass, inertia);
-    btRigidBody::btRigidBodyConstructionInfo ci(mass, nullptr, shape, inertia);
+    btVector3 li(0, 0, 0);
+    shape->calculateLocalInertia(mass, li);
+    btRigidBody::btRigidBodyConstructionInfo ci(mass, nullptr, shape, li);
     ci.m_startWorldTransform.setOrigin(pos);
     ci.m_friction = 0.6f;
     ci.m_restitution = 0;
     auto* b = new btRigidBody(ci);
     b->setFlags(0);
-    if (mass > 0) b->setActivationState(DISABLE_DEACTIVATION);
+    b->setActivationState(DISABLE_DEACTIVATION);
     bodies.emplace_back(b);
+    inertia.push_back(li);
     world->addRigidBody(b);
     return b;
   }
@@ -193,7 +217,13 @@ struct BulletScene {
     world->getSolverInfo().m_splitImpulse = true;
     auto* groundShape = new btBoxShape({20, 0.5f, 20});
     groundShape->setMargin(0.005f);
-    Add(groundShape, 0, {0, -0.5f, 0});
+    shapes.emplace_back(groundShape);
+    ground = std::make_unique<btCollisionObject>();
+    ground->setCollisionShape(groundShape);
+    ground->setWorldTransform(btTransform(btQuaternion::getIdentity(), {0, -0.5f, 0}));
+    ground->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    ground->setFriction(0.6f);
+    world->addCollisionObject(ground.get());
     for (int r = 0; r < kRagdolls; ++r) {
       btRigidBody* parts[14];
       for (int i = 0; i < 14; ++i) {
@@ -208,7 +238,6 @@ struct BulletScene {
           s->setMargin(0.005f);
         }
         parts[i] = Add(s, p.mass, {p.cx, kHipHeight + p.cy, RagdollZ(r)});
-        this->parts.push_back(parts[i]);
       }
       for (const JointDef& d : kJoints) {
         btRigidBody* child = parts[d.child];
@@ -235,37 +264,61 @@ struct BulletScene {
     poses.resize(bodies.size());
   }
 
+  static btVector3 Clamped(const btVector3& w) {
+    return w.length2() > kMaxAngularVelocity * kMaxAngularVelocity ? w * (kMaxAngularVelocity / w.length()) : w;
+  }
+
+  // A push over the step: the force's velocity change (dragged with the rest of the velocity),
+  // handed to the solver as a force.
+  static void Push(btRigidBody* b, const btVector3& force, float ld) {
+    btVector3 dv = force * kStep * b->getInvMass() * ld;
+    b->applyCentralForce(dv / (b->getInvMass() * kStep));
+  }
+  // A torque over the step: its angular velocity change, clamped, handed back as a torque through
+  // the world inertia (from the local diagonal).
+  void Twist(size_t i, const btVector3& torque, float ad) {
+    btRigidBody* b = bodies[i].get();
+    btVector3 w = b->getAngularVelocity();
+    btVector3 dw = (b->getInvInertiaTensorWorld() * (torque * kStep)) * ad;
+    dw = Clamped(w + dw) - w;
+    const btMatrix3x3& basis = b->getWorldTransform().getBasis();
+    b->applyTorque(basis * ((dw * basis) * inertia[i]) / kStep);
+  }
+
   void Step(int s) {
-    for (int r = 0; r < kRagdolls; ++r) {
-      btRigidBody** p = &parts[size_t(r) * 14];
-      p[kHead]->applyCentralForce({0, kHeadLift, 0});
-      p[kThighL]->applyTorque({ThighTorque(s, r), 0, 0});
-      p[kThighR]->applyTorque({-ThighTorque(s, r), 0, 0});
-    }
     const float ld = 1 - kDrag * kStep, ad = 1 - kAngularDrag * kStep;
-    for (size_t i = 1; i < bodies.size(); ++i) {
-      btRigidBody* b = bodies[i].get();
+    for (auto& body : bodies) {
+      btRigidBody* b = body.get();
       b->setLinearVelocity(b->getLinearVelocity() * ld);
-      btVector3 w = b->getAngularVelocity() * ad;
-      if (w.length2() > kMaxAngularVelocity * kMaxAngularVelocity) w *= kMaxAngularVelocity / w.length();
-      b->setAngularVelocity(w);
+      b->setAngularVelocity(Clamped(b->getAngularVelocity() * ad));
+    }
+    for (int r = 0; r < kRagdolls; ++r) {
+      size_t first = size_t(r) * 14;
+      Push(bodies[first + kHead].get(), {0, kHeadLift, 0}, ld);
+      Twist(first + kThighL, {ThighTorque(s, r), 0, 0}, ad);
+      Twist(first + kThighR, {-ThighTorque(s, r), 0, 0}, ad);
     }
     world->stepSimulation(kStep, 1, kStep);
-    for (size_t i = 1; i < bodies.size(); ++i) {
+    for (size_t i = 0; i < bodies.size(); ++i) {
       btRigidBody* b = bodies[i].get();
-      btVector3 w = b->getAngularVelocity();
-      if (w.length2() > kMaxAngularVelocity * kMaxAngularVelocity)
-        b->setAngularVelocity(w * (kMaxAngularVelocity / w.length()));
+      b->setAngularVelocity(Clamped(b->getAngularVelocity()));
       poses[i] = b->getWorldTransform();
     }
+  }
+
+  std::vector<Pose> Poses() const {
+    std::vector<Pose> out;
+    for (const btTransform& t : poses) out.push_back({t.getOrigin(), t.getRotation()});
+    return out;
   }
 
   void TearDown() {
     for (auto& c : constraints) world->removeConstraint(c.get());
     for (auto& b : bodies) world->removeRigidBody(b.get());
+    world->removeCollisionObject(ground.get());
     constraints.clear();
-    parts.clear();
     bodies.clear();
+    ground.reset();
     world.reset();
     solver.reset();
     broadphase.reset();
@@ -275,53 +328,79 @@ struct BulletScene {
   }
 };
 
+struct Run {
+  double seconds = 0;
+  long allocs = 0;  // in the measured steps
+};
+
+// Warm-up steps, then the measured ones (an instruction-count section under callgrind).
 template <class Scene>
-double RunSteps(Scene& scene, long& newsInSteadyState) {
+Run RunSteps(Scene& scene, const char* label) {
   using Clock = std::chrono::steady_clock;
+  const int steps = Steps();
+  for (int s = 0; s < kWarmSteps; ++s) scene.Step(s);
+  Run r;
+  long before = bench::AllocCount();
   auto t0 = Clock::now();
-  long before = 0;
-  for (int s = 0; s < kSteps; ++s) {
-    if (s == 100) before = bench::AllocCount();  // capacities reached by then
-    scene.Step(s);
+  bench::Section(label, steps - kWarmSteps, [&] {
+    for (int s = kWarmSteps; s < steps; ++s) scene.Step(s);
+  });
+  r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  r.allocs = bench::AllocCount() - before;
+  return r;
+}
+
+// The largest difference of position or rotation component between the two scenes' bodies.
+float Disagreement(const std::vector<Pose>& a, const std::vector<Pose>& b) {
+  if (a.size() != b.size()) return INFINITY;
+  float worst = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    btQuaternion qa = a[i].q, qb = b[i].q;
+    if (qa.dot(qb) < 0) qb = -qb;
+    for (int k = 0; k < 3; ++k) worst = std::max(worst, std::fabs(a[i].p[k] - b[i].p[k]));
+    for (int k = 0; k < 4; ++k) worst = std::max(worst, std::fabs(qa[k] - qb[k]));
   }
-  auto t1 = Clock::now();
-  newsInSteadyState = bench::AllocCount() - before;
-  return std::chrono::duration<double>(t1 - t0).count();
+  return worst;
 }
 
 // Both scenes in one run, alternating, so that the ratio compares like with like. The iteration
-// time is our layer's; per-step times, the ratio and the allocations are counters.
+// time is our layer's; per-step times, the ratio, the allocations and the pose agreement are
+// counters.
 void BM_RagdollsLayerVsBullet(benchmark::State& state) {
-  double layerSeconds = 0, bulletSeconds = 0;
-  long layerNews = 0, bulletNews = 0;
+  Run layerSum, bulletSum;
+  float worst = 0;
   for (auto _ : state) {
     LayerScene layer;
     layer.Build();
-    long n = 0;
-    double tl = RunSteps(layer, n);
-    layerNews += n;
+    Run l = RunSteps(layer, "physics.ragdolls.ours");
+    std::vector<Pose> layerPoses = layer.Poses();
     layer.TearDown();
 
     BulletScene bullet;
     bullet.Build();
-    double tb = RunSteps(bullet, n);
-    bulletNews += n;
+    Run b = RunSteps(bullet, "physics.ragdolls.bare");
+    std::vector<Pose> bulletPoses = bullet.Poses();
     bullet.TearDown();
 
-    layerSeconds += tl;
-    bulletSeconds += tb;
-    state.SetIterationTime(tl);
+    worst = std::max(worst, Disagreement(layerPoses, bulletPoses));
+    layerSum.seconds += l.seconds;
+    layerSum.allocs += l.allocs;
+    bulletSum.seconds += b.seconds;
+    bulletSum.allocs += b.allocs;
+    state.SetIterationTime(l.seconds);
   }
-  const double steps = double(state.iterations()) * kSteps;
-  const double steady = double(state.iterations()) * (kSteps - 100);
-  state.counters["layer_us_per_step"] = layerSeconds / steps * 1e6;
-  state.counters["bullet_us_per_step"] = bulletSeconds / steps * 1e6;
-  state.counters["layer_over_bullet"] = layerSeconds / bulletSeconds;
-  state.counters["layer_news_per_step"] = double(layerNews) / steady;
-  state.counters["bullet_news_per_step"] = double(bulletNews) / steady;
-  if (layerNews != 0) state.SkipWithError("our step allocated in the steady state");
+  const double steps = double(state.iterations()) * (Steps() - kWarmSteps);
+  state.counters["layer_us_per_step"] = layerSum.seconds / steps * 1e6;
+  state.counters["bullet_us_per_step"] = bulletSum.seconds / steps * 1e6;
+  state.counters["time_ratio"] = layerSum.seconds / bulletSum.seconds;
+  state.counters["layer_allocs_per_step"] = double(layerSum.allocs) / steps;
+  state.counters["bullet_allocs_per_step"] = double(bulletSum.allocs) / steps;
+  state.counters["pose_disagreement"] = worst;
+  if (!(worst <= 1e-4f)) state.SkipWithError("the two scenes did not follow the same trajectory");
+  // Bullet grows its own buffers now and then (the same on both sides); the layer adds nothing.
+  else if (layerSum.allocs > bulletSum.allocs) state.SkipWithError("our step allocated in the steady state");
 }
-BENCHMARK(BM_RagdollsLayerVsBullet)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RagdollsLayerVsBullet)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Apply(bench::PairOptions);
 
 }  // namespace
 

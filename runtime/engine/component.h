@@ -16,6 +16,7 @@ namespace rt {
 
 class Collider;
 class Collision;
+class MonoBehaviour;
 class Routine;
 class RoutineTask;
 class Coroutine;
@@ -59,6 +60,8 @@ class Component : public Object {
   virtual void OnDestroy() {}
   // Callback of MonoBehaviours only; present here so the engine can dispatch without a cast.
   virtual bool IsBehaviour() const { return false; }
+  // This component as a script behaviour, or null: a virtual call where a cast would walk RTTI.
+  virtual MonoBehaviour* AsMonoBehaviour() { return nullptr; }
   virtual bool enabledFlag() const { return true; }
 
   // Creation order, the tie-break of callback order.
@@ -99,12 +102,12 @@ class MonoBehaviour : public Behaviour {
   virtual void OnApplicationPause(bool paused) {}
   virtual void OnApplicationFocus(bool focused) {}
   virtual void OnApplicationQuit() {}
-  virtual void OnCollisionEnter(const Collision& c) {}
-  virtual void OnCollisionStay(const Collision& c) {}
-  virtual void OnCollisionExit(const Collision& c) {}
-  virtual void OnTriggerEnter(Collider* other) {}
-  virtual void OnTriggerStay(Collider* other) {}
-  virtual void OnTriggerExit(Collider* other) {}
+  virtual void OnCollisionEnter(const Collision&) { wants_ &= ~kCollisionEnter; }
+  virtual void OnCollisionStay(const Collision&) { wants_ &= ~kCollisionStay; }
+  virtual void OnCollisionExit(const Collision&) { wants_ &= ~kCollisionExit; }
+  virtual void OnTriggerEnter(Collider*) { wants_ &= ~kTriggerEnter; }
+  virtual void OnTriggerStay(Collider*) { wants_ &= ~kTriggerStay; }
+  virtual void OnTriggerExit(Collider*) { wants_ &= ~kTriggerExit; }
   // A joint on this object broke under `breakForce` and was destroyed.
   virtual void OnJointBreak(float breakForce) {}
 
@@ -115,10 +118,21 @@ class MonoBehaviour : public Behaviour {
   void StopCoroutine(std::string_view name);
   void StopAllCoroutines();
 
+  MonoBehaviour* AsMonoBehaviour() override { return this; }
+  // The contact and trigger callbacks, for the physics layer's delivery: false once the
+  // callback's default body ran (the behaviour does not use it), so pairs nobody listens to cost
+  // nothing.
+  enum PhysicsCallback : uint16_t {
+    kCollisionEnter = 8, kCollisionStay = 16, kCollisionExit = 32,
+    kTriggerEnter = 64, kTriggerStay = 128, kTriggerExit = 256,
+  };
+  bool WantsCallback(PhysicsCallback c) const { return (wants_ & c) != 0; }
+
  private:
   friend class EngineCore;
-  enum : uint8_t { kFixed = 1, kUpdate = 2, kLate = 4 };
-  uint8_t wants_ = kFixed | kUpdate | kLate;
+  enum : uint16_t { kFixed = 1, kUpdate = 2, kLate = 4 };
+  uint16_t wants_ = kFixed | kUpdate | kLate | kCollisionEnter | kCollisionStay | kCollisionExit | kTriggerEnter |
+                    kTriggerStay | kTriggerExit;
 };
 
 // Callback order of a type: lower runs first; 0 is the default; ties run in creation order.

@@ -177,7 +177,7 @@ RT_STATIC_RESET(Random, { Random::InitState(0); });
 
 }  // namespace
 
-uint8_t EngineCore::wants(const MonoBehaviour* mb) { return mb->wants_; }
+uint16_t EngineCore::wants(const MonoBehaviour* mb) { return mb->wants_; }
 
 void EngineCore::Awaken(Component* c) {
   c->inAwake_ = true;

@@ -83,7 +83,7 @@ class EngineCore {
   static void DisableTree(GameObject* go);
   static void ResetScenes();
 
-  static uint8_t wants(const MonoBehaviour* mb);
+  static uint16_t wants(const MonoBehaviour* mb);
   // Template building (template.cpp): the object takes no callbacks until RefreshActivity wakes it.
   static void MakeDormant(GameObject* go, bool activeSelf);
 

@@ -50,18 +50,31 @@ void Joint::SetAxis(const Vector3& a) {
   axis_ = a;
   Changed();
 }
-void Joint::SetBreakForce(float f) { breakForce_ = f; }
-void Joint::SetBreakTorque(float t) { breakTorque_ = t; }
+void Joint::SetBreakForce(float f) {
+  breakForce_ = f;
+  if (World* w = World::Get()) w->UpdateFeedback(this);
+}
+void Joint::SetBreakTorque(float t) {
+  breakTorque_ = t;
+  if (World* w = World::Get()) w->UpdateFeedback(this);
+}
 void Joint::SetEnableCollision(bool on) {
   enableCollision_ = on;
   Changed();
 }
+void Joint::WatchForces() const {
+  if (!rec_ || rec_->watchForces) return;
+  rec_->watchForces = true;
+  if (World* w = World::Get()) w->UpdateFeedback(const_cast<Joint*>(this));
+}
 Vector3 Joint::currentForce() const {
+  WatchForces();
   if (!rec_) return Vector3::zero;
   if (!rec_->constraint) return rec_->springForce;
   return FromBt(rec_->feedback.m_appliedForceBodyB);
 }
 Vector3 Joint::currentTorque() const {
+  WatchForces();
   return rec_ && rec_->constraint ? FromBt(rec_->feedback.m_appliedTorqueBodyB) : Vector3::zero;
 }
 

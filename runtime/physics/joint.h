@@ -70,7 +70,8 @@ class Joint : public Component {
   void SetBreakTorque(float t);
   bool enableCollision() const { return enableCollision_; }
   void SetEnableCollision(bool on);
-  // Force and torque the joint applied in the last step.
+  // Force and torque the joint applied in the last step. Joints that cannot break report them
+  // from the first read on: that read gives zero, later ones the step before.
   Vector3 currentForce() const;
   Vector3 currentTorque() const;
 
@@ -83,6 +84,7 @@ class Joint : public Component {
   // The joint's secondary axis (perpendicular to axis), in local space.
   virtual Vector3 SecondaryAxis() const;
   const physics_detail::JointRec* rec() const { return rec_; }
+  void WatchForces() const;
 
  private:
   friend struct physics_detail::World;

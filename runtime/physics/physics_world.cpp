@@ -90,19 +90,22 @@ btVector3 ClampedAngular(const Rigidbody* rb, const btVector3& w) {
 
 // Hands velocity changes to the solver as this step's force and torque, which it adds to the
 // velocity while it solves; without a usable mass or inertia they are written directly.
-void ApplyAsForces(btRigidBody* body, const btVector3& dv, const btVector3& dw, float dt) {
+void ApplyAsForces(btRigidBody* body, const btVector3& inertiaLocal, const btVector3& dv, const btVector3& dw,
+                   float dt) {
   if (!dv.isZero()) {
     if (body->getInvMass() > 0) body->applyCentralForce(dv / (body->getInvMass() * dt));
     else body->setLinearVelocity(body->getLinearVelocity() + dv);
   }
   if (!dw.isZero()) {
-    const btMatrix3x3& invI = body->getInvInertiaTensorWorld();
-    if (std::fabs(invI.determinant()) > 1e-30f) {
-      // The solver applies the inverse inertia to the torque; applyTorque would also scale it by
-      // the angular factor, which dw already has.
+    const btVector3& invLocal = body->getInvInertiaDiagLocal();
+    if (std::fabs(invLocal.x() * invLocal.y() * invLocal.z()) > 1e-30f) {
+      // The world inertia times dw, from the diagonal local inertia: R (I (R^T dw)). The solver
+      // applies the inverse inertia to the torque; applyTorque would also scale it by the angular
+      // factor, which dw already has.
+      const btMatrix3x3& basis = body->getWorldTransform().getBasis();
       btVector3 factor = body->getAngularFactor();
       body->setAngularFactor(btVector3(1, 1, 1));
-      body->applyTorque(invI.inverse() * dw / dt);
+      body->applyTorque(basis * ((dw * basis) * inertiaLocal) / dt);
       body->setAngularFactor(factor);
     } else {
       body->setAngularVelocity(body->getAngularVelocity() + dw);
@@ -259,6 +262,8 @@ void World::Register(Joint* j) {
   if (j->rec_) return;
   JointRec* r = joints.emplace_back(std::make_unique<JointRec>()).get();
   r->joint = j;
+  r->spring = dynamic_cast<SpringJoint*>(j) != nullptr;
+  if (r->spring) springJoints.push_back(r);
   j->rec_ = r;
 }
 
@@ -269,6 +274,7 @@ void World::Unregister(Joint* j) {
   Rigidbody* b = r->b;
   DestroyConstraint(r);
   j->rec_ = nullptr;
+  if (r->spring) springJoints.erase(std::find(springJoints.begin(), springJoints.end(), r));
   joints.erase(std::find_if(joints.begin(), joints.end(), [r](const auto& p) { return p.get() == r; }));
   WakeBody(a);
   WakeBody(b);
@@ -292,7 +298,19 @@ void World::MarkJointDirty(Joint* j) {
   if (j->rec_) j->rec_->dirty = true;
 }
 
+bool JointRec::NeedsFeedback() const {
+  return watchForces || std::isfinite(joint->breakForce()) || std::isfinite(joint->breakTorque());
+}
+
+void World::UpdateFeedback(Joint* j) {
+  JointRec* r = j->rec_;
+  if (!r || !r->constraint || r->constraint->getJointFeedback() || !r->NeedsFeedback()) return;
+  r->feedback = btJointFeedback();
+  r->constraint->setJointFeedback(&r->feedback);
+}
+
 void World::DestroyObject(PhysObject* o) {
+  if (o->collider && o->body) followersDirty = true;
   RemoveFromWorld(o);
   Unlink(o);
   objects.erase(std::find_if(objects.begin(), objects.end(), [o](const auto& p) { return p.get() == o; }));
@@ -475,7 +493,7 @@ void World::Step(float dt) {
     body->setAngularVelocity(w);
     // The pushes go to the solver as forces, not into the velocity: a 6-DoF limit that sees a body
     // arrive faster than it could stop in one step halts it where it is, short of the limit.
-    ApplyAsForces(body, dv, dw, dt);
+    ApplyAsForces(body, ToBt(rb->inertia_), dv, dw, dt);
     o->preVelocity = v + dv;
   }
   ApplySpringJoints(dt);
@@ -506,8 +524,13 @@ void World::Step(float dt) {
     }
   }
   // Triggers that follow a body take its new pose for the next step.
-  for (auto& o : objects)
-    if (o->collider && o->body) PlaceStandalone(o.get());
+  if (followersDirty) {
+    followersDirty = false;
+    followers.clear();
+    for (auto& o : objects)
+      if (o->collider && o->body) followers.push_back(o.get());
+  }
+  for (PhysObject* o : followers) PlaceStandalone(o);
 
   CheckBreaks();
   GatherContacts();

@@ -67,7 +67,12 @@ struct JointRec {
   Rigidbody* b = nullptr;
   bool dirty = true;
   bool broken = false;
+  bool spring = false;       // a SpringJoint: forces of its own, no constraint
+  bool watchForces = false;  // its applied force was read: report it every step from now on
   Vector3 springForce;  // spring joints: force of the last step
+  // Bullet reports a constraint's force only when asked (at a cost per step): for joints that
+  // can break, and for those whose force is read.
+  bool NeedsFeedback() const;
 };
 
 // Links a transform to the objects that follow its writes.
@@ -98,6 +103,18 @@ struct PairState {
   Vector3 relVelocityForA;  // velocity of b relative to a
 };
 
+// A contact point of the step with what its pair is made from, for grouping points by pair.
+struct GatheredPoint {
+  uint64_t key;
+  uint32_t seq;  // manifold order, kept within a pair
+  bool swap;     // the manifold's body 0 is the pair's b
+  const btManifoldPoint* pt;
+  PhysObject* o0;
+  PhysObject* o1;
+  Collider* a;
+  Collider* b;
+};
+
 struct World {
   World();
   ~World();
@@ -116,6 +133,8 @@ struct World {
   void MarkShapeDirty(Collider* c);
   void MarkBodyDirty(Rigidbody* rb);
   void MarkJointDirty(Joint* j);
+  // Starts the constraint's force reports when the joint now needs them.
+  void UpdateFeedback(Joint* j);
 
   // Brings attachments, shapes and transform-driven poses up to date.
   void Sync();
@@ -143,7 +162,10 @@ struct World {
   std::vector<Rigidbody*> bodies;
   std::vector<Collider*> colliders;
   std::vector<std::unique_ptr<JointRec>> joints;
+  std::vector<JointRec*> springJoints;
   std::vector<std::unique_ptr<PhysObject>> objects;
+  std::vector<PhysObject*> followers;  // colliders of their own that follow a body (triggers)
+  bool followersDirty = false;
   std::unordered_map<Transform*, std::unique_ptr<TransformLink>> links;
   std::vector<PhysObject*> writeOrder;  // dynamic bodies, parents first
   bool topologyDirty = false;
@@ -153,12 +175,7 @@ struct World {
   // Contacts of the last step and this one, sorted by key.
   std::vector<PairState> pairsPrev, pairsNow;
   std::vector<ContactPoint> contactPoints, contactScratch;
-  struct SortedPoint {
-    uint64_t key;
-    uint32_t seq;
-    ContactPoint point;
-  };
-  std::vector<SortedPoint> pointScratch;
+  std::vector<GatheredPoint> pointScratch;
   std::vector<Ref<MonoBehaviour>> receiverScratch;
 
  private:

@@ -64,6 +64,7 @@ void World::AttachCollider(Collider* c, Rigidbody* rb) {
   PhysObject* o = objects.emplace_back(std::make_unique<PhysObject>()).get();
   o->collider = c;
   o->body = rb;
+  if (rb) followersDirty = true;
   auto co = std::make_unique<btCollisionObject>();
   co->setCollisionShape(c->shape_.get());
   co->setUserPointer(o);
@@ -136,7 +137,7 @@ void World::RebuildBody(Rigidbody* rb) {
     } else {
       btMatrix3x3 sum(0, 0, 0, 0, 0, 0, 0, 0, 0);
       for (size_t i = 0; i < parts.size(); ++i) {
-        float m = rb->mass_ * parts[i].vol / totalVol;
+        float m = rb->mass_ * (parts[i].vol / totalVol);
         btVector3 li;
         o->parts[i]->shape_->calculateLocalInertia(m, li);
         btMatrix3x3 r(ToBt(parts[i].rot));

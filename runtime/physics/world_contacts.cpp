@@ -8,22 +8,11 @@
 
 namespace rt::physics_detail {
 
-namespace {
-
-uint64_t PairKey(const Collider* a, const Collider* b) {
-  uint32_t ia = uint32_t(a->GetInstanceID()), ib = uint32_t(b->GetInstanceID());
-  if (ia > ib) std::swap(ia, ib);
-  return (uint64_t(ia) << 32) | ib;
-}
-
-}  // namespace
-
-// ---- contacts ---------------------------------------------------------------------------------
-
 void World::GatherContacts() {
   std::swap(pairsPrev, pairsNow);
   pairsNow.clear();
   contactPoints.clear();
+  pointScratch.clear();
   const int n = dispatcher->getNumManifolds();
   for (int m = 0; m < n; ++m) {
     btPersistentManifold* man = dispatcher->getManifoldByIndexInternal(m);
@@ -37,56 +26,46 @@ void World::GatherContacts() {
       Collider* c0 = o0->ColliderAt(pt.m_index0);
       Collider* c1 = o1->ColliderAt(pt.m_index1);
       if (!c0 || !c1 || c0 == c1) continue;
-      uint64_t key = PairKey(c0, c1);
-      bool swap = c0->GetInstanceID() > c1->GetInstanceID();
-      Collider* a = swap ? c1 : c0;
-      Collider* b = swap ? c0 : c1;
-      PairState* ps = nullptr;
-      for (auto& e : pairsNow)
-        if (e.key == key) {
-          ps = &e;
-          break;
-        }
-      if (!ps) {
-        pairsNow.emplace_back();
-        ps = &pairsNow.back();
-        ps->key = key;
-        ps->a = a;
-        ps->b = b;
-        ps->refA = a;
-        ps->refB = b;
-        ps->trigger = a->isTrigger_ || b->isTrigger_;
-        ps->minDistance = pt.getDistance();
-        ps->firstPoint = -1;
-        PhysObject* oa = swap ? o1 : o0;
-        PhysObject* ob = swap ? o0 : o1;
-        ps->relVelocityForA = FromBt(ob->preVelocity - oa->preVelocity);
-      }
-      ps->minDistance = std::min(ps->minDistance, float(pt.getDistance()));
+      uint32_t i0 = uint32_t(c0->GetInstanceID()), i1 = uint32_t(c1->GetInstanceID());
+      bool swap = i0 > i1;
+      uint64_t key = swap ? (uint64_t(i1) << 32) | i0 : (uint64_t(i0) << 32) | i1;
+      pointScratch.push_back({key, uint32_t(pointScratch.size()), swap, &pt, o0, o1, swap ? c1 : c0, swap ? c0 : c1});
+    }
+  }
+  // Points grouped by pair in key order, manifold order kept within a pair (an in-place sort on the
+  // sequence number: std::stable_sort would allocate every step).
+  std::sort(pointScratch.begin(), pointScratch.end(), [](const GatheredPoint& x, const GatheredPoint& y) {
+    return x.key != y.key ? x.key < y.key : x.seq < y.seq;
+  });
+  for (size_t i = 0; i < pointScratch.size();) {
+    const GatheredPoint& first = pointScratch[i];
+    PairState& ps = pairsNow.emplace_back();
+    ps.key = first.key;
+    ps.a = first.a;
+    ps.b = first.b;
+    ps.refA = first.a;
+    ps.refB = first.b;
+    ps.trigger = first.a->isTrigger_ || first.b->isTrigger_;
+    ps.minDistance = first.pt->getDistance();
+    ps.firstPoint = int(contactPoints.size());
+    PhysObject* oa = first.swap ? first.o1 : first.o0;
+    PhysObject* ob = first.swap ? first.o0 : first.o1;
+    ps.relVelocityForA = FromBt(ob->preVelocity - oa->preVelocity);
+    for (; i < pointScratch.size() && pointScratch[i].key == ps.key; ++i) {
+      const GatheredPoint& g = pointScratch[i];
+      const btManifoldPoint& pt = *g.pt;
+      ps.minDistance = std::min(ps.minDistance, float(pt.getDistance()));
       // The manifold's normal points from body 1 toward body 0.
-      Vector3 nA = FromBt(swap ? -pt.m_normalWorldOnB : pt.m_normalWorldOnB);
-      ps->impulseOnA += nA * float(pt.m_appliedImpulse);
-      ContactPoint cp;
+      Vector3 nA = FromBt(g.swap ? -pt.m_normalWorldOnB : pt.m_normalWorldOnB);
+      ps.impulseOnA += nA * float(pt.m_appliedImpulse);
+      ContactPoint& cp = contactPoints.emplace_back();
       cp.point = FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
       cp.normal = nA;
       cp.separation = pt.getDistance();
-      cp.thisCollider = a;
-      cp.otherCollider = b;
-      pointScratch.push_back({key, uint32_t(pointScratch.size()), cp});
+      cp.thisCollider = g.a;
+      cp.otherCollider = g.b;
     }
-  }
-  // Group points by pair, keeping the manifold order within a pair (an in-place sort on the
-  // sequence number: std::stable_sort would allocate every step).
-  std::sort(pointScratch.begin(), pointScratch.end(), [](const SortedPoint& x, const SortedPoint& y) {
-    return x.key != y.key ? x.key < y.key : x.seq < y.seq;
-  });
-  for (const SortedPoint& sp : pointScratch) contactPoints.push_back(sp.point);
-  std::sort(pairsNow.begin(), pairsNow.end(), [](const PairState& x, const PairState& y) { return x.key < y.key; });
-  size_t cpi = 0;
-  for (auto& ps : pairsNow) {
-    ps.firstPoint = int(cpi);
-    while (cpi < pointScratch.size() && pointScratch[cpi].key == ps.key) ++cpi;
-    ps.pointCount = int(cpi) - ps.firstPoint;
+    ps.pointCount = int(contactPoints.size()) - ps.firstPoint;
   }
   pointScratch.clear();
   // Touching: within the contact offset, or within the stay band for a pair that touched last step.
@@ -106,7 +85,8 @@ void World::GatherContacts() {
 namespace rt {
 
 // Delivery of contact and trigger callbacks, in pair order; each receiver is checked just before
-// its call, so a component destroyed by an earlier callback gets nothing more.
+// its call, so a component destroyed by an earlier callback gets nothing more. A side's receivers
+// are its behaviours that use the callback; a pair with none on either side costs no more.
 struct PhysicsDelivery {
   enum Kind { Enter, Stay, Exit };
 
@@ -129,41 +109,53 @@ struct PhysicsDelivery {
     }
   }
 
+  static MonoBehaviour::PhysicsCallback CallbackOf(bool trigger, Kind k) {
+    using M = MonoBehaviour;
+    if (trigger) return k == Enter ? M::kTriggerEnter : k == Stay ? M::kTriggerStay : M::kTriggerExit;
+    return k == Enter ? M::kCollisionEnter : k == Stay ? M::kCollisionStay : M::kCollisionExit;
+  }
+
   static void Pair(physics_detail::World& w, const physics_detail::PairState& ps, Kind kind) {
     // Colliders gone since (destroyed or disabled) get no exit.
     Collider* a = ps.refA.get();
     Collider* b = ps.refB.get();
     if (!a || !b || !a->registered_ || !b->registered_) return;
+    const MonoBehaviour::PhysicsCallback cb = CallbackOf(ps.trigger, kind);
+    if (!Listens(a, cb) && !Listens(b, cb)) return;
     if (ps.trigger) {
-      Side(w, a, [&](MonoBehaviour* mb) { Trigger(mb, b, kind); });
-      if (ps.refB.get() && ps.refA.get()) Side(w, b, [&](MonoBehaviour* mb) { Trigger(mb, a, kind); });
+      if (Gather(w, a, cb)) Call(w, [&](MonoBehaviour* mb) { Trigger(mb, b, kind); });
+      if (ps.refB.get() && ps.refA.get() && Gather(w, b, cb)) Call(w, [&](MonoBehaviour* mb) { Trigger(mb, a, kind); });
       return;
     }
-    Collision col;
     std::span<const ContactPoint> pts;
     if (kind != Exit) pts = std::span<const ContactPoint>(w.contactPoints).subspan(size_t(ps.firstPoint), size_t(ps.pointCount));
-    col.other_ = b;
-    col.otherBody_ = b->attachedRigidbody();
-    col.relativeVelocity_ = ps.relVelocityForA;
-    col.impulse_ = kind == Exit ? Vector3::zero : ps.impulseOnA;
-    col.contacts_ = pts;
-    Side(w, a, [&](MonoBehaviour* mb) { Call(mb, col, kind); });
-    if (!ps.refA.get() || !ps.refB.get()) return;
+    const Vector3 impulse = kind == Exit ? Vector3::zero : ps.impulseOnA;
+    if (Gather(w, a, cb)) {
+      Collision col;
+      col.other_ = b;
+      col.otherBody_ = b->attachedRigidbody();
+      col.relativeVelocity_ = ps.relVelocityForA;
+      col.impulse_ = impulse;
+      col.contacts_ = pts;
+      Call(w, [&](MonoBehaviour* mb) { Collide(mb, col, kind); });
+    }
+    if (!ps.refA.get() || !ps.refB.get() || !Gather(w, b, cb)) return;
     // The other side sees the normals reversed.
     w.contactScratch.assign(pts.begin(), pts.end());
     for (auto& cp : w.contactScratch) {
       cp.normal = -cp.normal;
       std::swap(cp.thisCollider, cp.otherCollider);
     }
+    Collision col;
     col.other_ = a;
     col.otherBody_ = a->attachedRigidbody();
     col.relativeVelocity_ = -ps.relVelocityForA;
-    col.impulse_ = -col.impulse_;
+    col.impulse_ = -impulse;
     col.contacts_ = w.contactScratch;
-    Side(w, b, [&](MonoBehaviour* mb) { Call(mb, col, kind); });
+    Call(w, [&](MonoBehaviour* mb) { Collide(mb, col, kind); });
   }
 
-  static void Call(MonoBehaviour* mb, const Collision& c, Kind k) {
+  static void Collide(MonoBehaviour* mb, const Collision& c, Kind k) {
     if (k == Enter) mb->OnCollisionEnter(c);
     else if (k == Stay) mb->OnCollisionStay(c);
     else mb->OnCollisionExit(c);
@@ -174,22 +166,35 @@ struct PhysicsDelivery {
     else mb->OnTriggerExit(other);
   }
 
-  // The behaviours of the collider's object, then of its body's object when that is another one;
-  // disabled behaviours receive these callbacks too.
+  // A side is the collider's object and its body's object when that is another one; disabled
+  // behaviours receive these callbacks too.
   template <class F>
-  static void Side(physics_detail::World& w, Collider* self, F&& fn) {
+  static bool EachBehaviour(Collider* self, F&& fn) {
     GameObject* go = self->gameObject();
+    for (Component* c : go->components())
+      if (MonoBehaviour* mb = c->AsMonoBehaviour(); mb && fn(mb)) return true;
     Rigidbody* rb = self->attachedRigidbody();
-    GameObject* bodyGo = rb && rb->gameObject() != go ? rb->gameObject() : nullptr;
+    if (GameObject* bodyGo = rb ? rb->gameObject() : nullptr; bodyGo && bodyGo != go)
+      for (Component* c : bodyGo->components())
+        if (MonoBehaviour* mb = c->AsMonoBehaviour(); mb && fn(mb)) return true;
+    return false;
+  }
+  static bool Listens(Collider* self, MonoBehaviour::PhysicsCallback cb) {
+    return EachBehaviour(self, [cb](MonoBehaviour* mb) { return mb->WantsCallback(cb); });
+  }
+  // The side's receivers, in the world's scratch list; false when there are none.
+  static bool Gather(physics_detail::World& w, Collider* self, MonoBehaviour::PhysicsCallback cb) {
     auto& recv = w.receiverScratch;
     recv.clear();
-    for (Component* c : go->components())
-      if (c->IsBehaviour())
-        if (auto* mb = dynamic_cast<MonoBehaviour*>(c)) recv.emplace_back(mb);
-    if (bodyGo)
-      for (Component* c : bodyGo->components())
-        if (c->IsBehaviour())
-          if (auto* mb = dynamic_cast<MonoBehaviour*>(c)) recv.emplace_back(mb);
+    EachBehaviour(self, [&](MonoBehaviour* mb) {
+      if (mb->WantsCallback(cb)) recv.emplace_back(mb);
+      return false;
+    });
+    return !recv.empty();
+  }
+  template <class F>
+  static void Call(physics_detail::World& w, F&& fn) {
+    auto& recv = w.receiverScratch;
     for (size_t i = 0; i < recv.size(); ++i) {
       MonoBehaviour* mb = recv[i].get();
       if (!mb || mb->IsDestroyQueued() || !mb->gameObject()->activeInHierarchy()) continue;

@@ -23,9 +23,9 @@ btVector3 EulerXYZ(const btMatrix3x3& m) {
 }  // namespace
 
 void World::ApplySpringJoints(float dt) {
-  for (auto& r : joints) {
-    auto* sj = dynamic_cast<SpringJoint*>(r->joint);
-    if (!sj || !r->a || r->broken) continue;
+  for (JointRec* r : springJoints) {
+    auto* sj = static_cast<SpringJoint*>(r->joint);
+    if (!r->a || r->broken) continue;
     btRigidBody* a = r->a->obj_ ? r->a->obj_->rb() : nullptr;
     if (!a) continue;
     Transform* ta = sj->transform();
@@ -65,7 +65,7 @@ void World::DestroyConstraint(JointRec* r) {
     dynamics->removeConstraint(r->constraint.get());
     r->constraint.reset();
   }
-  if (r->a && r->b && r->a->obj_ && r->b->obj_ && dynamic_cast<SpringJoint*>(r->joint)) {
+  if (r->a && r->b && r->a->obj_ && r->b->obj_ && r->spring) {
     r->a->obj_->co->setIgnoreCollisionCheck(r->b->obj_->co.get(), false);
     r->b->obj_->co->setIgnoreCollisionCheck(r->a->obj_->co.get(), false);
   }
@@ -100,7 +100,7 @@ void World::BuildJoint(JointRec* r) {
   }
   btVector3 anchorB = rbB ? ToBt(rbB->transform()->TransformPoint(j->connectedAnchor_)) : ToBt(j->connectedAnchor_);
 
-  if (dynamic_cast<SpringJoint*>(j)) {
+  if (r->spring) {
     if (rbB && !j->enableCollision_) {
       ra->obj_->co->setIgnoreCollisionCheck(rbB->obj_->co.get(), true);
       rbB->obj_->co->setIgnoreCollisionCheck(ra->obj_->co.get(), true);
@@ -173,7 +173,7 @@ void World::BuildJoint(JointRec* r) {
     }
   }
   r->feedback = btJointFeedback();
-  c->setJointFeedback(&r->feedback);
+  if (r->NeedsFeedback()) c->setJointFeedback(&r->feedback);
   r->constraint = std::move(owned);
   dynamics->addConstraint(c, !j->enableCollision_);
   bodyA.activate(true);
