@@ -75,7 +75,7 @@ void DoPunchProcessor::Advance() {
   if (a && a->miaTargetTransform) factorIndexerV3 = a->miaTargetTransform->forward();
   const rt::Vector3 dir = factorIndexerV3;
   const float H = a ? a->stampingHitStrength : 0.0f;
-  if (a && a->socker) a->socker->PostShock(dir * (H * 0.00001f * 0.0166f));
+  if (ScreenShocker* shaker = a ? a->socker() : nullptr) shaker->PostShock(dir * (H * 0.00001f * 0.0166f));
   const float c = curve.Evaluate(timeLimit);
   if (r) r->AddForce(dir * (s * multiplier * H * c), rt::ForceMode::Acceleration);
   if (check_rig_alive && !r) return;

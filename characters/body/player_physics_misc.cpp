@@ -77,8 +77,9 @@ void PlayerPhysicialAnimator::PlayOneShot() {
 void Movetivation::OnCreated() {
   flyNormal = rt::Vector3::zero;
   if (misc && controller) controller->audioSource = misc->GetComponentInChildren<rt::AudioSource>(true);
-  screenShocker = &ScreenShocker::ins();
 }
+
+ScreenShocker* Movetivation::screenShocker() const { return &ScreenShocker::ins(); }
 
 void Movetivation::OnStarted() {
   PlayerRootScript* c = controller.get();
@@ -152,7 +153,7 @@ void Movetivation::ApplyRigidbodyOtherJumpInTheVerticalTerrain(rt::Rigidbody* ri
 }
 
 void Movetivation::ApplyOthers() {
-  if (screenShocker) screenShocker->PostShock(rt::Vector3::up * 0.01f);
+  if (ScreenShocker* shaker = screenShocker()) shaker->PostShock(rt::Vector3::up * 0.01f);
 }
 
 }  // namespace PhysicsMisc

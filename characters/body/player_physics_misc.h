@@ -78,7 +78,8 @@ class Movetivation : public PhysicsBase {
   float rateForAdded = 3000;
   std::vector<rt::Ref<rt::AudioClip>> soundListForJump;
   rt::Vector3 flyNormal;
-  ScreenShocker* screenShocker = nullptr;
+  // The scene's screen shaker, looked up at each use: it does not outlive the scene.
+  ScreenShocker* screenShocker() const;
   rt::Vector3 forward{0, 0, 1};
   rt::Vector3 down{0, -1, 0};
   rt::Vector3 forceToMoveLeft;

@@ -78,10 +78,11 @@ rt::Routine GrabRoutine(rt::Ref<PlayerAggress> self) {
 
 }  // namespace
 
+ScreenShocker* PlayerAggress::socker() const { return &ScreenShocker::ins(); }
+
 void PlayerAggress::Awake() {
   if (auto* helper = GetComponentInChildren<TagPlayerAimHelper>(true)) miaTargetTransform2 = helper->transform();
   audioSource = GetComponentInChildren<rt::AudioSource>(true);
-  socker = &ScreenShocker::ins();
   bodyLPalm = BodyOf<TagPlayerLeftHand>(this);
   bodyRHand = BodyOf<TagPlayerRightHand>(this);
   if (rt::Rigidbody* knee = BodyOf<TagPlayerLeftKnee>(this)) bodyLFoot = knee;
@@ -339,7 +340,8 @@ void PlayerAggress::SyncThrowWeapon(int object_id, int weaponIndex, const Vector
   GiveupArm();
   if (bodyRHand) DoStamping(bodyRHand.get(), 1, timeStampHit, stampHitSpline, false);
   timeLeft = 0;
-  if (socker && miaTargetTransform) socker->PostShock(miaTargetTransform->forward() * 0.3f);
+  if (ScreenShocker* shaker = socker(); shaker && miaTargetTransform)
+    shaker->PostShock(miaTargetTransform->forward() * 0.3f);
 }
 
 void PlayerAggress::DropWeapon(DropWeaponType type) {

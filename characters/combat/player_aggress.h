@@ -123,7 +123,8 @@ class PlayerAggress : public rt::MonoBehaviour {
   float timeStampHit = 0.15f;
   // The weapon hand.
   rt::Ref<rt::Rigidbody> bodyRHand;
-  ScreenShocker* socker = nullptr;
+  // The scene's screen shaker, looked up at each use: it does not outlive the scene.
+  ScreenShocker* socker() const;
   // Seconds since the current swing's force turned on.
   float timeStampRun = 0;
   rt::Ref<rt::Rigidbody> torsoRigidbody;

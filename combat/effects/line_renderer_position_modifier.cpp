@@ -3,6 +3,7 @@
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/transform.h"
 #include "runtime/render/renderer.h"
+#include "runtime/engine/type_registry.h"
 
 void LineRendererPositionModifier::LateUpdate() {
   auto* lr = GetComponent<rt::LineRenderer>();
@@ -16,4 +17,9 @@ void LineRendererPositionModifier::SetColor(const rt::Color& c) {
     lr->SetStartColor(c);
     lr->SetEndColor(c);
   }
+}
+
+RT_TYPE(LineRendererPositionModifier, rt::MonoBehaviour) {
+  t.Field("from", &LineRendererPositionModifier::from);
+  t.Field("to", &LineRendererPositionModifier::to);
 }

@@ -1,6 +1,5 @@
 // Reflection of the weapon components, so the weapon templates carry their tuning values.
 #include "combat/audio/gun_sound_setting.h"
-#include "combat/effects/aim_displays.h"
 #include "combat/weapons/armed_forces_gun.h"
 #include "combat/weapons/weapon_armer.h"
 #include "runtime/audio/audio.h"
@@ -45,4 +44,3 @@ RT_TYPE(WeaponTransformUpwardStayer, rt::MonoBehaviour) {
 }
 
 RT_TYPE(WeaponDestroyInLogin, rt::MonoBehaviour) {}
-RT_TYPE(WeaponAimer, rt::MonoBehaviour) {}

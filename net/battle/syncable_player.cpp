@@ -21,6 +21,7 @@
 #include "runtime/engine/transform.h"
 #include "runtime/math/vector.h"
 #include "runtime/physics/rigidbody.h"
+#include "runtime/engine/type_registry.h"
 
 using rt::Vector3;
 
@@ -278,3 +279,5 @@ void SyncablePlayer::SyncDropWeapon(int object_id, int weapon_index, const Vecto
 void SyncablePlayer::SyncDropWeapon() {
   if (aggress) aggress->SyncDropWeapon();
 }
+
+RT_TYPE(SyncablePlayer, rt::MonoBehaviour) { t.Field("id", &SyncablePlayer::id); }

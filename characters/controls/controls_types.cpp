@@ -1,0 +1,46 @@
+// Reflection of the battle controls.
+#include "characters/controls/block_joystick.h"
+#include "characters/controls/btn_cancel_fire.h"
+#include "characters/controls/fire_joy_stick.h"
+#include "characters/controls/joy_stick.h"
+#include "characters/controls/mobile_input.h"
+#include "characters/controls/throw_joy_stick.h"
+#include "characters/controls/ui_movement_ui.h"
+#include "runtime/engine/type_registry.h"
+
+RT_TYPE(MobileInput, rt::MonoBehaviour) {}
+RT_TYPE(JumpBtn, rt::MonoBehaviour) {}
+RT_TYPE(UIMovementUI, rt::MonoBehaviour) {}
+RT_TYPE(BtnCancelFire, rt::MonoBehaviour) {}
+RT_TYPE(Button1, rt::Selectable) {}
+RT_TYPE(IsTouchUI, rt::MaskableGraphic) {}
+RT_TYPE(JoyStick, rt::MonoBehaviour) {
+  using J = JoyStick;
+  t.Field("mRadius", &J::mRadius);
+  t.Field("FixedBackGround", &J::FixedBackGround);
+  t.Field("criticalValue", &J::criticalValue);
+  t.Field("noXAngle", &J::noXAngle);
+  t.Field("noYAngle", &J::noYAngle);
+}
+RT_TYPE(FireJoyStick, rt::MonoBehaviour) {
+  using F = FireJoyStick;
+  t.Field("mRadius", &F::mRadius);
+  t.Field("FixedBackGround", &F::FixedBackGround);
+  t.Field("HideWhenNotTouch", &F::HideWhenNotTouch);
+  t.Field("cancelFireArea", &F::cancelFireArea);
+  t.Field("fireForwardArea", &F::fireForwardArea);
+}
+RT_TYPE(ThrowJoyStick, rt::MonoBehaviour) {
+  using T = ThrowJoyStick;
+  t.Field("mRadius", &T::mRadius);
+  t.Field("FixedBackGround", &T::FixedBackGround);
+  t.Field("HideWhenNotTouch", &T::HideWhenNotTouch);
+  t.Field("cancelFireArea", &T::cancelFireArea);
+  t.Field("throwForwardArea", &T::throwForwardArea);
+  t.Field("throwForwardUpAngle", &T::throwForwardUpAngle);
+}
+RT_TYPE(BlockJoystick, rt::MonoBehaviour) {
+  t.Field("mRadius", &BlockJoystick::mRadius);
+  t.Field("FixedBackGround", &BlockJoystick::FixedBackGround);
+  t.Field("config_cd", &BlockJoystick::config_cd);
+}
