@@ -162,6 +162,11 @@ void GUI::Box(const Rect& r, std::string_view text, const GUIStyle& style) {
   Record(GUIDrawCommand::Kind::Box, r, text, style);
 }
 
+void GUI::DrawTexture(const Rect& r, const Object* image) {
+  GUIDrawCommand& c = Record(GUIDrawCommand::Kind::Texture, r, {}, GUIStyle::none());
+  if (image) c.texture = image->id();
+}
+
 void GUI::BeginGroup(const Rect& r, std::string_view text) { BeginGroup(r, text, GUIStyle::none()); }
 void GUI::BeginGroup(const Rect& r, std::string_view text, const GUIStyle& style) {
   GUIDrawCommand& c = Record(GUIDrawCommand::Kind::Group, r, text, style);

@@ -9,10 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/engine/object.h"
 #include "runtime/math/color.h"
 #include "runtime/math/geometry.h"
 
 namespace rt {
+
+class Texture;
 
 // Implemented by behaviours that draw into the overlay.
 // Components with an immediate-mode pass. Handlers register themselves, so the per-frame pass needs
@@ -28,7 +31,10 @@ class OnGUIHandler {
 
 struct GUIStyleState {
   Color textColor = Color::white;
+  Ref<Texture> background;  // none: the skin's default
 };
+
+enum class GUIFontStyle { Normal, Bold, Italic, BoldAndItalic };
 
 // Where a control's text sits inside its rectangle.
 enum class GUIAlignment { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
@@ -39,6 +45,7 @@ struct GUIStyle {
   std::string name;
   GUIStyleState normal, hover, active;
   int fontSize = 0;      // 0: the skin's default
+  GUIFontStyle fontStyle = GUIFontStyle::Normal;
   GUIAlignment alignment = GUIAlignment::UpperLeft;
   bool wordWrap = false;
   bool clipping = true;
@@ -61,7 +68,7 @@ struct GUIContent {
 
 // One recorded control.
 struct GUIDrawCommand {
-  enum class Kind { Label, Button, Box, Group, Area };
+  enum class Kind { Label, Button, Box, Group, Area, Texture };
   Kind kind = Kind::Label;
   Rect rect;        // in screen coordinates (group offsets applied)
   Rect clip;        // the enclosing group's visible rectangle
@@ -72,6 +79,7 @@ struct GUIDrawCommand {
   bool visible = true;  // some part of rect lies inside clip
   bool pressed = false; // a button that returned true
   int depth = 0;
+  ObjectId texture;     // the texture drawn (DrawTexture)
 };
 
 class GUI {
@@ -86,6 +94,8 @@ class GUI {
   static void BeginGroup(const Rect& position, std::string_view text = {});
   static void BeginGroup(const Rect& position, std::string_view text, const GUIStyle& style);
   static void EndGroup();
+  // Draws a texture (any texture object) stretched over the rectangle.
+  static void DrawTexture(const Rect& position, const Object* image);
 
   static GUISkin& skin();
   static Color color, backgroundColor, contentColor;
