@@ -1,0 +1,52 @@
+#include "foundation/storage/storage_path.h"
+
+#include <filesystem>
+
+#include "runtime/engine/log.h"
+
+namespace StoragePath {
+namespace fs = std::filesystem;
+namespace {
+
+bool PlainChar(char c, bool wildcards) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  if (c == '_' || c == '-' || c == '.') return true;
+  return wildcards && (c == '*' || c == '?');
+}
+
+bool Plain(std::string_view name, bool wildcards) {
+  if (name.empty() || name.size() > 255) return false;
+  if (name == "." || name.find("..") != std::string_view::npos) return false;
+  for (char c : name)
+    if (!PlainChar(c, wildcards)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool IsSafeName(std::string_view name) { return Plain(name, false); }
+bool IsSafePattern(std::string_view pattern) { return Plain(pattern, true); }
+
+bool IsInside(const std::string& root, const std::string& path) {
+  std::error_code ec;
+  fs::path r = fs::weakly_canonical(fs::path(root), ec);
+  if (ec) return false;
+  fs::path p = fs::weakly_canonical(fs::path(path), ec);
+  if (ec) return false;
+  fs::path rel = p.lexically_relative(r);
+  return !rel.empty() && *rel.begin() != ".." && rel != ".";
+}
+
+std::optional<std::string> Join(const std::string& root, std::string_view name, std::string_view what) {
+  if (IsSafeName(name)) {
+    std::string path = root + "/" + std::string(name);
+    if (IsInside(root, path)) return path;
+  }
+  // Outside text goes into the log only printable and short.
+  std::string shown;
+  for (char c : name.substr(0, 64)) shown += (c >= 0x20 && c < 0x7f) ? c : '?';
+  rt::Debug::LogError(std::string(what) + ": refused name '" + shown + "'");
+  return std::nullopt;
+}
+
+}  // namespace StoragePath
