@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -315,10 +316,12 @@ template <class T> struct IsRtArray : std::false_type {};
 template <class T> struct IsRtArray<Array<T>> : std::true_type {};
 template <class T> struct IsFunction : std::false_type {};
 template <class R, class... A> struct IsFunction<std::function<R(A...)>> : std::true_type {};
+template <class T> struct IsOptional : std::false_type {};
+template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
 template <class T>
 constexpr bool kPlainClass = std::is_class_v<T> && !std::is_base_of_v<Object, T> && !IsRef<T>::value &&
                              !IsShared<T>::value && !IsVector<T>::value && !IsStdArray<T>::value &&
-                             !IsRtArray<T>::value && !IsFunction<T>::value;
+                             !IsRtArray<T>::value && !IsFunction<T>::value && !IsOptional<T>::value;
 }  // namespace detail
 
 #define RT_VALUE_TRAITS_BUILTIN(CppType, Kind, Read)                                              \
@@ -407,6 +410,23 @@ struct ValueTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
     Variant c;
     if (!detail::ConvertForTraits(v, TypeOf<E>(), c, e)) return false;
     out = E(c.AsInt64());
+    return true;
+  }
+};
+
+// A value that may be absent: nothing is null.
+template <class T>
+struct ValueTraits<std::optional<T>, void> {
+  static const TypeInfo* Type() { return TypeOf<T>(); }
+  static Variant To(const std::optional<T>& v) { return v ? ValueTraits<T>::To(*v) : Variant(); }
+  static bool From(const Variant& v, std::optional<T>& out, std::string* e) {
+    if (v.kind() == VariantKind::Null) {
+      out.reset();
+      return true;
+    }
+    T value{};
+    if (!ValueTraits<T>::From(v, value, e)) return false;
+    out = std::move(value);
     return true;
   }
 };
