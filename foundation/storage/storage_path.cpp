@@ -37,16 +37,47 @@ bool IsInside(const std::string& root, const std::string& path) {
   return !rel.empty() && *rel.begin() != ".." && rel != ".";
 }
 
+namespace {
+void LogRefused(std::string_view name, std::string_view what);
+
+bool SafeRelative(std::string_view relative) {
+  if (relative.empty()) return false;
+  size_t start = 0;
+  for (;;) {
+    size_t slash = relative.find('/', start);
+    if (!IsSafeName(relative.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start)))
+      return false;
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
+  }
+}
+}  // namespace
+
+std::optional<std::string> JoinRelative(const std::string& root, std::string_view relative, std::string_view what) {
+  if (SafeRelative(relative)) {
+    std::string path = root + "/" + std::string(relative);
+    if (IsInside(root, path)) return path;
+  }
+  LogRefused(relative, what);
+  return std::nullopt;
+}
+
 std::optional<std::string> Join(const std::string& root, std::string_view name, std::string_view what) {
   if (IsSafeName(name)) {
     std::string path = root + "/" + std::string(name);
     if (IsInside(root, path)) return path;
   }
+  LogRefused(name, what);
+  return std::nullopt;
+}
+
+namespace {
+void LogRefused(std::string_view name, std::string_view what) {
   // Outside text goes into the log only printable and short.
   std::string shown;
   for (char c : name.substr(0, 64)) shown += (c >= 0x20 && c < 0x7f) ? c : '?';
   rt::Debug::LogError(std::string(what) + ": refused name '" + shown + "'");
-  return std::nullopt;
 }
+}  // namespace
 
 }  // namespace StoragePath

@@ -14,6 +14,8 @@ bool IsSafePattern(std::string_view pattern);
 // root + "/" + name when the name is safe and the canonical result stays under the canonical root;
 // otherwise nothing, after the error line "<what>: refused name '<name>'".
 std::optional<std::string> Join(const std::string& root, std::string_view name, std::string_view what);
+// The same for a relative path of plain names separated by "/" ("Config/a.txt").
+std::optional<std::string> JoinRelative(const std::string& root, std::string_view relative, std::string_view what);
 // Whether `path` (existing or not) lies inside `root` after resolving links.
 bool IsInside(const std::string& root, const std::string& path);
 
