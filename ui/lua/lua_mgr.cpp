@@ -87,6 +87,21 @@ void LuaMgr::CallGlobalEvent(const std::string& group, const std::string& name, 
   lua_settop(L, top);
 }
 
+rt::lua::LuaTable LuaMgr::GetTable(const std::string& name, bool _new) {
+  rt::lua::LuaTable table = state_->GetTable(name, false);
+  if (table.valid()) return table;
+  if (_new) {
+    rt::lua::LuaTable made = state_->NewTable();
+    made.Push(state_->L());
+    state_->SetGlobalFromTop(name);
+    return made;
+  }
+  rt::Debug::LogError("LuaMgr table you want to get is null " + name);
+  return {};
+}
+
+void LuaMgr::CheckStack() { state_->CheckStack(); }
+
 void LuaMgr::CallNONE_BATTLE_HEART_BEAT(float interval) {
   if (!heartbeat_.valid()) heartbeat_ = state_->GetFunction("NONE_BATTLE_HEART_BEAT", false);
   if (heartbeat_.valid()) heartbeat_.Call(interval);

@@ -55,6 +55,13 @@ class LuaMgr : public rt::MonoBehaviour {
   // the cached one is gone); nothing when the scripts define none.
   void CallNONE_BATTLE_HEART_BEAT(float interval);
 
+  // The script global table of that dotted name. When absent: with `_new` a new empty table is
+  // put there, otherwise the error "LuaMgr table you want to get is null " + name and an invalid
+  // reference.
+  rt::lua::LuaTable GetTable(const std::string& name, bool _new = false);
+  // Asks the script state to check (and clear) its stack.
+  void CheckStack();
+
   void Awake() override;
   void Start() override;
   void OnDestroy() override;
