@@ -68,7 +68,8 @@ class AsyncTask : public C0, public std::enable_shared_from_this<AsyncTask> {
 
  private:
   friend class ServiceCenter;
-  std::shared_ptr<Executer> executer;
+  // Held weakly: the executer holds its task, and whoever steps it holds the executer.
+  std::weak_ptr<Executer> executer;
   // The container's queue, usable from the worker thread (engine handles are not).
   std::weak_ptr<GameThreadActions> queue_;
 };

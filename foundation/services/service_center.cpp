@@ -298,8 +298,12 @@ void ServiceCenter::OnGUI() {
 // ---- tasks ----
 
 std::shared_ptr<AsyncTask::Executer> AsyncTask::GetExecuter() {
-  if (!executer) executer = std::make_shared<Executer>(shared_from_this());
-  return executer;
+  std::shared_ptr<Executer> e = executer.lock();
+  if (!e) {
+    e = std::make_shared<Executer>(shared_from_this());
+    executer = e;
+  }
+  return e;
 }
 
 bool AsyncTask::Executer::MoveNext() {

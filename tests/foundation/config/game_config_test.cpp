@@ -62,7 +62,7 @@ TEST_F(GameConfigTest, CopiesTheThreeScriptTablesByIdAndLogsOneLinePerRepeatedKe
   Load(kTables);
   GameConfig* config = GameConfig::instance();
   config->InitAllConfig();
-  // The number 2 and the text "2" name one row: the first visited (the number) is kept.
+  // The number 2 and the text "2" name one row: one line, one record.
   EXPECT_THAT(errors, ElementsAre("[MapThemeConfig][2]配置表key重复：2"));
 
   auto box = config->GetComponentConfig(1);
@@ -89,8 +89,12 @@ TEST_F(GameConfigTest, CopiesTheThreeScriptTablesByIdAndLogsOneLinePerRepeatedKe
   EXPECT_EQ(forest->bg_effect, 1);
   EXPECT_EQ(forest->weapon_id, "0,3,12");
   EXPECT_EQ(forest->GMweapon_id, "99");
-  EXPECT_EQ(config->GetMapThemeConfig(2)->name, "desert");
-  EXPECT_EQ(config->GetMapThemeConfig(2)->weapon_id, "");
+  // Of the two rows keyed 2, the one the table's traversal visits first.
+  auto first = host->state()->Eval(
+      "for k, v in pairs(TBX.MapTheme_config) do if tostring(k) == '2' then return v.name end end");
+  ASSERT_TRUE(first && !first->empty());
+  EXPECT_EQ(config->GetMapThemeConfig(2)->name, (*first)[0].as<std::string>());
+  EXPECT_EQ(config->GetMapThemeConfig(2)->weapon_id, "") << "a missing field is empty text";
 
   EXPECT_EQ(config->GetComponentIdByName("25/Box"), 1) << "the first row of a name wins";
   EXPECT_EQ(config->GetComponentIdByName("24/Tree"), 0);

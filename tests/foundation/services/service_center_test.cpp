@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <latch>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -52,17 +53,23 @@ namespace a { class IA : public RecordingService { using RecordingService::Recor
 namespace b { class IB : public RecordingService { using RecordingService::RecordingService; }; }
 namespace c { class IC : public RecordingService { using RecordingService::RecordingService; }; }
 
+// Services made by the test installers, by id (the installer components go once they installed).
+std::map<std::string, std::shared_ptr<RecordingService>>& Made() {
+  static std::map<std::string, std::shared_ptr<RecordingService>> made;
+  return made;
+}
+
 template <class T>
 class Installer : public ServiceInstallerT<T> {
  public:
   std::shared_ptr<IService> Create() override {
     auto s = std::make_shared<T>(id, readyAtRun);
-    made = s;
+    Made()[tag.empty() ? id : tag] = s;
     return s;
   }
   std::string id = "svc";
+  std::string tag;  // the key in Made(), when not the id
   bool readyAtRun = true;
-  std::shared_ptr<T> made;
 };
 
 class GraphService : public RecordingService, public IServiceGraph {
@@ -84,6 +91,7 @@ class ServiceCenterTest : public enginetest::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     Calls().clear();
+    Made().clear();
     dir = fs::temp_directory_path() /
           ("service_center_" + std::to_string(::getpid()) + "_" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -127,12 +135,12 @@ TEST_F(ServiceCenterTest, InstallsFromTheLastInstallerAndPulsesFromTheThirdFrame
   EXPECT_EQ(center->_GetRunnerByIndex(2), nullptr);
 
   Frames(1);  // frame 2 enters the run state
-  EXPECT_EQ(ib->made->pulses, 0);
+  EXPECT_EQ(Made()["B"]->pulses, 0);
   Frames(3);
-  EXPECT_EQ(ib->made->pulses, 3);
-  EXPECT_EQ(ia->made->pulses, 3);
-  EXPECT_EQ(ServiceCenter::GetService("A"), ia->made);
-  EXPECT_EQ(ServiceCenter::GetService<b::IB>(), ib->made);
+  EXPECT_EQ(Made()["B"]->pulses, 3);
+  EXPECT_EQ(Made()["A"]->pulses, 3);
+  EXPECT_EQ(ServiceCenter::GetService("A"), Made()["A"]);
+  EXPECT_EQ(ServiceCenter::GetService<b::IB>(), Made()["B"]);
   EXPECT_EQ(ServiceCenter::GetService("nope"), nullptr);
 }
 
@@ -141,15 +149,17 @@ TEST_F(ServiceCenterTest, ASecondServiceWithTheSameIdIsIgnored) {
   go->SetActive(false);
   auto* first = go->AddComponent<Installer<a::IA>>();
   first->id = "same";
+  first->tag = "first";
   auto* second = go->AddComponent<Installer<b::IB>>();
   second->id = "same";
+  second->tag = "second";
   auto* center = go->AddComponent<ServiceCenter>();
   go->SetActive(true);
   Frames(3);
   ASSERT_EQ(center->_RunnerCount(), 1);
   // The last installer is installed first, so the earlier one is the one ignored.
-  EXPECT_EQ(center->_GetRunnerByIndex(0)->Service(), second->made);
-  EXPECT_EQ(first->made->pulses, 0);
+  EXPECT_EQ(center->_GetRunnerByIndex(0)->Service(), Made()["second"]);
+  EXPECT_EQ(Made()["first"]->pulses, 0);
   EXPECT_EQ(LoggerT<a::IA>::instance, nullptr) << "the ignored runner's logger went with it";
 }
 
@@ -162,13 +172,13 @@ TEST_F(ServiceCenterTest, AServiceIsNeitherPulsedNorFoundBeforeItIsReady) {
   go->AddComponent<ServiceCenter>();
   go->SetActive(true);
   Frames(6);
-  EXPECT_EQ(inst->made->pulses, 0);
+  EXPECT_EQ(Made()["x"]->pulses, 0);
   EXPECT_EQ(ServiceCenter::GetService("x"), nullptr);
   EXPECT_EQ(ServiceCenter::GetService<a::IA>(), nullptr);
-  inst->made->runner->Ready();
-  EXPECT_EQ(ServiceCenter::GetService("x"), inst->made);
+  Made()["x"]->runner->Ready();
+  EXPECT_EQ(ServiceCenter::GetService("x"), Made()["x"]);
   Frames(2);
-  EXPECT_EQ(inst->made->pulses, 2);
+  EXPECT_EQ(Made()["x"]->pulses, 2);
 }
 
 TEST_F(ServiceCenterTest, DestroyShutsDownFromTheLastTellingTheOthersFirst) {
@@ -246,7 +256,7 @@ TEST_F(ServiceCenterTest, ANewContainerAfterTheFirstInstallsTheSameServiceAgain)
     go->AddComponent<ServiceCenter>();
     go->SetActive(true);
     Frames(3);
-    EXPECT_EQ(ServiceCenter::GetService("A"), inst->made) << "round " << round;
+    EXPECT_EQ(ServiceCenter::GetService("A"), Made()["A"]) << "round " << round;
     rt::Object::DestroyImmediate(go);
   }
   EXPECT_TRUE(errors.empty()) << errors.front();
