@@ -35,6 +35,16 @@ std::vector<fs::path> ListFiles(const fs::path& dir) {
   return files;
 }
 
+int64_t TotalBytes(const std::vector<fs::path>& files) {
+  int64_t total = 0;
+  for (const fs::path& f : files) {
+    std::error_code ec;
+    const auto n = fs::file_size(f, ec);
+    if (!ec) total += int64_t(n);
+  }
+  return total;
+}
+
 std::vector<std::string> Split(const std::string& s, char sep) {
   std::vector<std::string> parts;
   size_t start = 0;
@@ -165,14 +175,7 @@ void LocalStorageBase::Check() {
   const bool overCount = count >= 1 && int64_t(files.size()) > count;
   if (!overCount) {
     const int32_t size = SizeLimitBytes(_MAX_FILE_SIZE_ != 0 ? _MAX_FILE_SIZE_ : GetMaxTotalFileSize());
-    if (size < 1) return;
-    int64_t total = 0;
-    for (const fs::path& f : files) {
-      std::error_code ec;
-      const auto n = fs::file_size(f, ec);
-      if (!ec) total += int64_t(n);
-    }
-    if (total <= size) return;
+    if (size < 1 || TotalBytes(files) <= size) return;
   }
   for (size_t i = 0; i < files.size(); i += 2) {
     std::error_code ec;
@@ -190,14 +193,8 @@ int LocalStorageMapTmp::GetMaxTotalFileSize() { return DevConfig::LocalStorageMa
 void LocalStorageMapTmp::Check() {
   const std::vector<fs::path> files = ListFiles(GetRootDirectory());
   const int count = _MAX_FILE_COUNT_ != 0 ? _MAX_FILE_COUNT_ : GetMaxTotalFileCount();
-  int64_t total = 0;
-  for (const fs::path& f : files) {
-    std::error_code ec;
-    const auto n = fs::file_size(f, ec);
-    if (!ec) total += int64_t(n);
-  }
   const int32_t size = SizeLimitBytes(_MAX_FILE_SIZE_ != 0 ? _MAX_FILE_SIZE_ : GetMaxTotalFileSize());
-  if ((count >= 1 && int64_t(files.size()) > count) || (size >= 1 && total > size))
+  if ((count >= 1 && int64_t(files.size()) > count) || (size >= 1 && TotalBytes(files) > size))
     rt::Debug::LogWarning("LocalStorage MapTmp is over its limits; the player's maps are kept");
 }
 
