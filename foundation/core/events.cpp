@@ -77,11 +77,14 @@ void Events::Remove(const rt::Variant& target) {
 }
 
 void Events::Clear(bool safe) {
-  for (auto& [key, slot] : _events) {
+  // The map is emptied before any entry goes: a released target may fire into the bus from its
+  // destructor, and then finds it empty.
+  std::map<std::string, Slot> old;
+  old.swap(_events);
+  for (auto& [key, slot] : old) {
     for (auto& e : *slot.list) e->removed = true;
     if (safe && slot.firing == 0) slot.list->clear();
   }
-  _events.clear();
 }
 
 size_t Events::Count(const std::string& key) const {

@@ -52,6 +52,7 @@ struct AppState {
   std::string deviceUniqueId = "00000000000000000000000000000000";
   std::string operatingSystem = "Linux";
   int graphicsMemoryMb = 1024;
+  bool supportsGyroscope = false;
 
   int qualityLevel = 2;
   int vSyncCount = 0;
@@ -128,6 +129,8 @@ void SystemInfo::SetOperatingSystem(std::string os) { S().operatingSystem = std:
 int SystemInfo::processorCount() { return int(std::thread::hardware_concurrency()); }
 int SystemInfo::graphicsMemorySize() { return S().graphicsMemoryMb; }
 void SystemInfo::SetGraphicsMemorySize(int mb) { S().graphicsMemoryMb = mb; }
+bool SystemInfo::supportsGyroscope() { return S().supportsGyroscope; }
+void SystemInfo::SetSupportsGyroscope(bool on) { S().supportsGyroscope = on; }
 const std::string& SystemInfo::graphicsDeviceName() {
   static const std::string name = "Software Rasteriser";
   return name;

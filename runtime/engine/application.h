@@ -83,6 +83,9 @@ class SystemInfo {
   static int processorCount();
   static int graphicsMemorySize();
   static void SetGraphicsMemorySize(int mb);
+  // A desktop has none; tests may pose as a phone that has one.
+  static bool supportsGyroscope();
+  static void SetSupportsGyroscope(bool on);
   static const std::string& graphicsDeviceName();
 };
 

@@ -1,0 +1,9 @@
+#pragma once
+// Test component of the recency list: runs its self-test once at start.
+#include "foundation/containers/lru.h"
+#include "runtime/engine/component.h"
+
+class LRUTesy : public rt::MonoBehaviour {
+ public:
+  void Start() override { Base::LRU<int>::AutoTest(); }
+};

@@ -1,0 +1,17 @@
+#pragma once
+// A marker component a click-to-start control calls through Run().
+#include "runtime/engine/component.h"
+
+class ClientProfileCheck : public rt::MonoBehaviour {
+ public:
+  static ClientProfileCheck* ins() { return ins_.get(); }
+  // Does nothing.
+  static void Run() {}
+  void Awake() override { ins_ = this; }
+  void OnDestroy() override {
+    if (ins_.get() == this) ins_.reset();
+  }
+
+ private:
+  static inline rt::Ref<ClientProfileCheck> ins_;
+};
