@@ -5,15 +5,28 @@
 #include "runtime/render/renderer.h"
 #include "runtime/engine/type_registry.h"
 
+namespace {
+// Bit-exact: the vector's own comparison has a tolerance, and a line must follow small moves too.
+bool Same(const rt::Vector3& a, const rt::Vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+void Place(rt::LineRenderer* lr, int i, const rt::Vector3& p) {
+  if (!Same(lr->GetPosition(i), p)) lr->SetPosition(i, p);
+}
+}  // namespace
+
+rt::LineRenderer* LineRendererPositionModifier::Line() {
+  if (!line_) line_ = GetComponent<rt::LineRenderer>();
+  return line_.get();
+}
+
 void LineRendererPositionModifier::LateUpdate() {
-  auto* lr = GetComponent<rt::LineRenderer>();
+  rt::LineRenderer* lr = Line();
   if (!lr || !from || !to) return;
-  lr->SetPosition(0, from->position());
-  lr->SetPosition(1, to->position());
+  Place(lr, 0, from->position());
+  Place(lr, 1, to->position());
 }
 
 void LineRendererPositionModifier::SetColor(const rt::Color& c) {
-  if (auto* lr = GetComponent<rt::LineRenderer>()) {
+  if (auto* lr = Line()) {
     lr->SetStartColor(c);
     lr->SetEndColor(c);
   }

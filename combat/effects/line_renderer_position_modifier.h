@@ -4,6 +4,7 @@
 #include "runtime/math/color.h"
 
 namespace rt {
+class LineRenderer;
 class Transform;
 }
 
@@ -13,4 +14,9 @@ class LineRendererPositionModifier : public rt::MonoBehaviour {
   void SetColor(const rt::Color& c);
   rt::Ref<rt::Transform> from;
   rt::Ref<rt::Transform> to;
+
+ private:
+  // The object's line renderer, looked up once (again after it is gone).
+  rt::LineRenderer* Line();
+  rt::Ref<rt::LineRenderer> line_;
 };

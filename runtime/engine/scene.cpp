@@ -251,6 +251,13 @@ std::vector<GameObject*> Scene::GetRootGameObjects() const {
   return d ? d->roots : std::vector<GameObject*>{};
 }
 
+int Scene::RootIndex(const GameObject* go) const {
+  auto* d = Data(handle_);
+  if (!d) return -1;
+  auto it = std::find(d->roots.begin(), d->roots.end(), go);
+  return it == d->roots.end() ? -1 : int(it - d->roots.begin());
+}
+
 void SceneManager::RegisterScene(std::string name, Builder builder, int buildIndex) {
   auto& r = Registry();
   for (auto& e : r)

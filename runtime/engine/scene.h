@@ -25,6 +25,8 @@ class Scene {
   int rootCount() const;
   // Root objects in order.
   std::vector<GameObject*> GetRootGameObjects() const;
+  // Position of `go` among the root objects; -1 when it is not one of them.
+  int RootIndex(const GameObject* go) const;
   bool operator==(const Scene& o) const { return handle_ == o.handle_; }
 
  private:

@@ -24,6 +24,7 @@ void Transform::UpdateWorld() const {
     localToWorld_ = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
   }
   dirty_ = false;
+  inverseValid_ = false;
 }
 
 void Transform::MarkDirty() {
@@ -62,7 +63,16 @@ const Matrix4x4& Transform::localToWorldMatrix() const {
   return localToWorld_;
 }
 
-Matrix4x4 Transform::worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
+const Matrix4x4& Transform::worldToLocalMatrix() const {
+  UpdateWorld();
+  if (!inverseValid_) {
+    // The general inverse: a conjugate rotation with reciprocal scales is wrong once a
+    // non-uniform scale sits under a rotation.
+    worldToLocal_ = localToWorld_.inverse();
+    inverseValid_ = true;
+  }
+  return worldToLocal_;
+}
 
 Vector3 Transform::lossyScale() const {
   // The scale part of the world matrix after removing the rotation (exact without skew).
@@ -143,12 +153,7 @@ Transform* Transform::Find(std::string_view path) const {
 }
 
 int Transform::GetSiblingIndex() const {
-  if (!parent_) {
-    auto roots = gameObject()->scene().GetRootGameObjects();
-    for (size_t i = 0; i < roots.size(); ++i)
-      if (roots[i] == gameObject()) return int(i);
-    return 0;
-  }
+  if (!parent_) return std::max(0, gameObject()->scene().RootIndex(gameObject()));
   auto& sib = parent_->children_;
   return int(std::find(sib.begin(), sib.end(), this) - sib.begin());
 }

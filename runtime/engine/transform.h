@@ -41,7 +41,9 @@ class Transform final : public Component {
   void SetRight(const Vector3& r) { SetRotation(Quaternion::FromToRotation(Vector3::right, r)); }
 
   const Matrix4x4& localToWorldMatrix() const;
-  Matrix4x4 worldToLocalMatrix() const;
+  // The inverse, kept until the transform moves: bodies under one parent write their poses
+  // through it every physics step.
+  const Matrix4x4& worldToLocalMatrix() const;
 
   Transform* parent() const { return parent_; }
   // With worldPositionStays the world pose is kept (local values recomputed); without, the local ones.
@@ -104,9 +106,11 @@ class Transform final : public Component {
   std::vector<Transform*> children_;
 
   mutable bool dirty_ = true;
+  mutable bool inverseValid_ = false;
   mutable Vector3 worldPosition_;
   mutable Quaternion worldRotation_;
   mutable Matrix4x4 localToWorld_;
+  mutable Matrix4x4 worldToLocal_;
 
   static PhysicsWriteHook s_physicsHook;
   static int s_suppress;

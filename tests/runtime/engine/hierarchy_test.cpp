@@ -99,6 +99,25 @@ TEST_F(EngineTest, WorldPoseFollowsParentChanges) {
   ExpectNear(p->transform()->InverseTransformDirection({1, 0, 0}), {0, 0, 1});
 }
 
+// Writing world poses under a parent goes through the parent's kept inverse: it must be the true
+// inverse under a rotated non-uniform scale, and follow the parent when it moves.
+TEST_F(EngineTest, WorldWritesUnderAScaledRotatedParentFollowItsMoves) {
+  auto* p = rt::GameObject::Create("p");
+  p->transform()->SetLocalScale({2, 0.5f, 3});
+  p->transform()->SetLocalRotation(Quaternion::Euler(30, 45, 10));
+  auto* c = rt::GameObject::Create("c", p->transform());
+  const Vector3 targets[] = {{1, 2, 3}, {-4, 0.5f, 2}};
+  for (int move = 0; move < 2; ++move) {
+    for (const Vector3& w : targets) {
+      c->transform()->SetPosition(w);
+      ExpectNear(c->transform()->position(), w);
+      ExpectNear(p->transform()->TransformPoint(p->transform()->InverseTransformPoint(w)), w);
+    }
+    p->transform()->SetPosition({5, -1, 2});
+    p->transform()->Rotate({0, 20, 0});
+  }
+}
+
 TEST_F(EngineTest, RotateTranslateLookAt) {
   auto* g = rt::GameObject::Create("g");
   auto* t = g->transform();
@@ -146,7 +165,11 @@ TEST_F(EngineTest, SiblingIndexAndChildren) {
   EXPECT_EQ(y->transform()->GetSiblingIndex(), 1);
   EXPECT_EQ(p->transform()->childCount(), 3);
   auto* q = rt::GameObject::Create("q");
+  EXPECT_EQ(q->transform()->GetSiblingIndex(),
+            int(rt::SceneManager::GetActiveScene().GetRootGameObjects().size()) - 1);
   q->transform()->SetAsFirstSibling();
+  EXPECT_EQ(q->transform()->GetSiblingIndex(), 0);
+  EXPECT_EQ(p->transform()->GetSiblingIndex(), 1);
   EXPECT_EQ(rt::SceneManager::GetActiveScene().GetRootGameObjects().front(), q);
 }
 
