@@ -1,6 +1,9 @@
-// Script call costs through the binding layer against the bare C API, in the same run.
+// Script call costs through the binding layer against the bare Lua C API doing the same work, each
+// pair run alternately in one process (see bench/support/pairs.h), with allocations per call.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/pairs.h"
+#include "runtime/engine/rt_engine.h"
 #include "runtime/engine/type_registry.h"
 #include "runtime/lua/class_binder.h"
 #include "runtime/lua/lua_state.h"
@@ -22,8 +25,17 @@ namespace {
 
 namespace lua = rt::lua;
 
+constexpr long kCalls = 1000;  // per chunk; script-side pairs loop in Lua
+
 struct Host {
   static int Add(int a, int b) { return a + b; }
+};
+
+// A plain class with a method, bound with ClassBinder.
+struct Counter {
+  int total = 0;
+  int Add(int i) { return total += i; }
+  int AddWithAVeryLongName(int i) { return total += i; }
 };
 
 int RawAdd(lua_State* L) {
@@ -31,59 +43,127 @@ int RawAdd(lua_State* L) {
   return 1;
 }
 
+// The C API's own form of a class: a userdata with a metatable whose __index is its method table.
+constexpr const char* kRawCounter = "RawCounter";
+int RawCounterAdd(lua_State* L) {
+  auto* c = static_cast<Counter*>(luaL_checkudata(L, 1, kRawCounter));
+  lua_pushinteger(L, c->Add(int(luaL_checkinteger(L, 2))));
+  return 1;
+}
+// An engine object the same way: the userdata holds the pointer.
+constexpr const char* kRawTransform = "RawTransform";
+int RawTransformSiblingIndex(lua_State* L) {
+  auto* t = *static_cast<rt::Transform**>(luaL_checkudata(L, 1, kRawTransform));
+  lua_pushinteger(L, t->GetSiblingIndex());
+  return 1;
+}
+
+void RawClass(lua_State* L, const char* name, const char* method, lua_CFunction fn) {
+  luaL_newmetatable(L, name);
+  lua_newtable(L);
+  lua_pushcfunction(L, fn);
+  lua_setfield(L, -2, method);
+  lua_setfield(L, -2, "__index");
+  lua_pop(L, 1);
+}
+
 struct Fixture {
   Fixture() {
+    rt::Statics::ResetAll();
+    rt::Engine::Init();
+    lua_State* L = state.L();
     lua::ClassBinder<Host>(state, "Host").Static("Add", &Host::Add);
     lua::BindType(state, *rt::TypeOf<luabench::RegHost>(), "RegHost");
-    lua_register(state.L(), "RawAdd", RawAdd);
+    lua::ClassBinder<Counter>(state, "Counter")
+        .Constructor<>()
+        .Method("Add", &Counter::Add)
+        .Method("AddWithAVeryLongName", &Counter::AddWithAVeryLongName)
+        .Field("total", &Counter::total);
+    lua::BindType(state, *rt::TypeOf<rt::Transform>());
+    lua_register(L, "RawAdd", RawAdd);
+    RawClass(L, kRawCounter, "Add", RawCounterAdd);
+    RawClass(L, kRawTransform, "GetSiblingIndex", RawTransformSiblingIndex);
+    new (lua_newuserdatauv(L, sizeof(Counter), 0)) Counter();
+    luaL_setmetatable(L, kRawCounter);
+    lua_setglobal(L, "rawCounter");
+    // An object among others at the root, so that its sibling index is a real search.
+    for (int i = 0; i < 8; ++i) rt::GameObject::Create("Other");
+    transform = rt::GameObject::Create("Node")->transform();
+    *static_cast<rt::Transform**>(lua_newuserdatauv(L, sizeof(rt::Transform*), 0)) = transform;
+    luaL_setmetatable(L, kRawTransform);
+    lua_setglobal(L, "rawTr");
+    state.SetGlobal("tr", transform);
     state.DoString(R"(
       total = 0
+      counter = Counter.New()
       function OnTwo(a, b) total = total + a + b end
-      function BoundLoop(n) for i = 1, n do Host.Add(i, 2) end end
-      function RegistryLoop(n) for i = 1, n do RegHost.Add(i, 2) end end
-      function RawLoop(n) for i = 1, n do RawAdd(i, 2) end end
-      function EmptyLoop(n) for i = 1, n do end end
+      function StaticBinder(n) for i = 1, n do Host.Add(i, 2) end end
+      function StaticRegistry(n) for i = 1, n do RegHost.Add(i, 2) end end
+      function StaticBare(n) for i = 1, n do RawAdd(i, 2) end end
+      function MethodBinder(n) local c = counter for i = 1, n do c:Add(i) end end
+      function LongNameBinder(n) local c = counter for i = 1, n do c:AddWithAVeryLongName(i) end end
+      function MethodBare(n) local c = rawCounter for i = 1, n do c:Add(i) end end
+      function EngineRegistry(n) local t = tr for i = 1, n do t:GetSiblingIndex() end end
+      function EngineBare(n) local t = rawTr for i = 1, n do t:GetSiblingIndex() end end
     )");
     onTwo = state.GetFunction("OnTwo");
   }
+  ~Fixture() { rt::Statics::ResetAll(); }
   lua::LuaState state;
   lua::LuaFunction onTwo;
+  rt::Transform* transform = nullptr;
 };
 
-void BM_HostToScript_Binding(benchmark::State& st) {
-  Fixture f;
-  for (auto _ : st) benchmark::DoNotOptimize(f.onTwo.Call(1, 2.5));
-}
-BENCHMARK(BM_HostToScript_Binding);
+// A script loop of n calls.
+struct LoopSide final : bench::Side {
+  LoopSide(Fixture& f, const char* name) : fn(f.state.GetFunction(name)) {}
+  void Run(long n) override { fn.Call(n); }
+  lua::LuaFunction fn;
+};
 
-void BM_HostToScript_BareCApi(benchmark::State& st) {
+void ScriptToHost(benchmark::State& st, const char* label, const char* ours, const char* bare) {
+  Fixture f;
+  LoopSide o(f, ours), b(f, bare);
+  bench::RunPair(st, label, kCalls, o, b, false);
+}
+
+void BM_HostToScript(benchmark::State& st) {
   Fixture f;
   lua_State* L = f.state.L();
-  int ref = f.onTwo.ref();
-  for (auto _ : st) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-    lua_pushinteger(L, 1);
-    lua_pushnumber(L, 2.5);
-    benchmark::DoNotOptimize(lua_pcall(L, 2, 0, 0));
-  }
+  const int ref = f.onTwo.ref();
+  auto ours = bench::MakeSide([&](long n) {
+    for (long i = 0; i < n; ++i) benchmark::DoNotOptimize(f.onTwo.Call(1, 2.5));
+  });
+  auto bare = bench::MakeSide([&](long n) {
+    for (long i = 0; i < n; ++i) {
+      lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+      lua_pushinteger(L, 1);
+      lua_pushnumber(L, 2.5);
+      benchmark::DoNotOptimize(lua_pcall(L, 2, 0, 0));
+    }
+  });
+  bench::RunPair(st, "lua.host_to_script", kCalls, ours, bare, false);
 }
-BENCHMARK(BM_HostToScript_BareCApi);
+BENCHMARK(BM_HostToScript)->Apply(bench::PairOptions);
 
-// Script-to-host: a Lua loop of 1000 calls per iteration; items are single calls.
-void RunLoop(benchmark::State& st, const char* name) {
-  Fixture f;
-  lua::LuaFunction loop = f.state.GetFunction(name);
-  for (auto _ : st) benchmark::DoNotOptimize(loop.Call(1000));
-  st.SetItemsProcessed(st.iterations() * 1000);
+void BM_ScriptToHostStatic_Binder(benchmark::State& st) {
+  ScriptToHost(st, "lua.static_binder", "StaticBinder", "StaticBare");
 }
-void BM_ScriptToHost_Binding(benchmark::State& st) { RunLoop(st, "BoundLoop"); }
-void BM_ScriptToHost_Registry(benchmark::State& st) { RunLoop(st, "RegistryLoop"); }
-void BM_ScriptToHost_BareCApi(benchmark::State& st) { RunLoop(st, "RawLoop"); }
-void BM_ScriptLoop_Empty(benchmark::State& st) { RunLoop(st, "EmptyLoop"); }
-BENCHMARK(BM_ScriptToHost_Binding);
-BENCHMARK(BM_ScriptToHost_Registry);
-BENCHMARK(BM_ScriptToHost_BareCApi);
-BENCHMARK(BM_ScriptLoop_Empty);
+void BM_ScriptToHostStatic_Registry(benchmark::State& st) {
+  ScriptToHost(st, "lua.static_registry", "StaticRegistry", "StaticBare");
+}
+void BM_Method_Binder(benchmark::State& st) { ScriptToHost(st, "lua.method_binder", "MethodBinder", "MethodBare"); }
+void BM_MethodLongName_Binder(benchmark::State& st) {
+  ScriptToHost(st, "lua.method_long_name_binder", "LongNameBinder", "MethodBare");
+}
+void BM_EngineMethod_Registry(benchmark::State& st) {
+  ScriptToHost(st, "lua.engine_method_registry", "EngineRegistry", "EngineBare");
+}
+BENCHMARK(BM_ScriptToHostStatic_Binder)->Apply(bench::PairOptions);
+BENCHMARK(BM_ScriptToHostStatic_Registry)->Apply(bench::PairOptions);
+BENCHMARK(BM_Method_Binder)->Apply(bench::PairOptions);
+BENCHMARK(BM_MethodLongName_Binder)->Apply(bench::PairOptions);
+BENCHMARK(BM_EngineMethod_Registry)->Apply(bench::PairOptions);
 
 }  // namespace
 

@@ -19,8 +19,8 @@ for b in "${benches[@]}"; do
     echo "callgrind.sh: $b failed" >&2
     exit 1
   }
-  grep -q "ERROR OCCURRED" "$out/$b.log" && { grep "ERROR OCCURRED" "$out/$b.log" >&2; exit 1; }
 done
+printf "%-36s %14s %14s %8s\n" "pair (instructions per operation)" "ours" "bare" "ratio"
 # Every dump names its section "label.side|operations" and holds its instruction total.
 for f in "$out"/*.out.*; do
   label="$(sed -n 's/^desc: Trigger: Client Request: //p' "$f")"
@@ -29,7 +29,6 @@ for f in "$out"/*.out.*; do
 done | awk '
   { split($1, a, "|"); ins[a[1]] += $2; ops[a[1]] += a[2] }
   END {
-    printf "%-36s %14s %14s %8s\n", "pair (instructions per operation)", "ours", "bare", "ratio"
     for (k in ins) {
       if (k !~ /\.ours$/) continue
       p = substr(k, 1, length(k) - 5); b = p ".bare"
@@ -38,3 +37,5 @@ done | awk '
       else printf "%-36s %14.1f %14s %8s\n", p, o, "-", "-"
     }
   }' | sort
+# A benchmark's own checks (trajectories agree, no allocation) still hold under callgrind.
+if grep -h "ERROR OCCURRED" "$out"/*.log >&2; then exit 1; fi

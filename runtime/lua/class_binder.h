@@ -38,19 +38,34 @@ namespace rt::lua {
 
 namespace detail {
 
-// One form of a method. `fits` (optional) checks the arguments; `call` runs the form and returns
-// the number of results, or -1 when the arguments turn out not to fit (forms that choose among
-// several host functions themselves).
+// The receiver of an instance call (stack index 1), resolved once per call.
+struct Receiver {
+  const ClassInfo* cls = nullptr;  // its bound class; null when index 1 holds no host handle
+  Object* object = nullptr;        // engine objects: null once destroyed
+  void* ptr = nullptr;             // plain objects: the held object, as a pointer to `cls`
+};
+// Resolves the handle at idx; false (and an empty receiver) for any other value, nil included.
+bool ResolveReceiver(lua_State* L, int idx, Receiver& out);
+// A plain receiver as a pointer to `target` (a class it derives from), through the bases' casts.
+void* PlainAs(const Receiver& r, const ClassInfo* target);
+bool Derives(const ClassInfo* c, const ClassInfo* target);
+
+// One form of a method: plain function pointers over the form's own data, so that a call costs
+// two indirect calls and no copies. `fits` (optional) checks the arguments from `first` on;
+// `call` runs the form and returns the number of results, or -1 when the arguments turn out not
+// to fit (forms that choose among several host functions themselves).
 struct Overload {
   int minArgs = 0;  // arguments after self
   int maxArgs = 0;
-  std::function<bool(lua_State*, int argc)> fits;
-  std::function<int(lua_State*, int argc)> call;
+  bool (*fits)(lua_State* L, int first, int argc) = nullptr;
+  int (*call)(lua_State* L, const Receiver& self, int first, int argc, const void* data) = nullptr;
+  std::shared_ptr<const void> data;  // what `call` runs
 };
 
 struct MethodInfo {
   std::string fullName;  // "Class.name"
   bool isStatic = false;
+  const ClassInfo* cls = nullptr;  // instance methods: the class `self` must derive from
   std::vector<Overload> overloads;
 };
 
@@ -70,10 +85,17 @@ struct ClassInfo {
   std::unordered_map<std::string, PropertyInfo> staticProps;
   std::unordered_map<std::string, std::unique_ptr<MethodInfo>> methods;
   std::function<std::string(lua_State*, int self)> toString;
+  bool instanceProps = false;  // this class or a base has instance properties
   int metatableRef = 0;
   int methodsRef = 0;
   int classTableRef = 0;
+  int propsRef = 0;        // name -> light userdata of the PropertyInfo
+  int staticPropsRef = 0;  // the same for static properties
 };
+
+// Registers a property of the class (static or not): instances of a class with properties look
+// them up after their methods.
+void AddProperty(lua_State* L, ClassInfo* cls, const std::string& name, bool isStatic, PropertyInfo p);
 
 // Adds a form to the method (or static function) `name`, creating its closure on first use.
 void AddOverload(lua_State* L, ClassInfo* cls, const std::string& name, bool isStatic, Overload o);
@@ -104,6 +126,29 @@ struct SelfAccess<T, false> {
     keep = ToShared(L, 1, c);
     return static_cast<T*>(keep.get());
   }
+};
+
+// The receiver as a T*, bound as `cls` (the receiver's class derives from it); null when gone.
+// The userdata stays on the stack for the whole call, so a plain object needs no extra owner.
+template <class T>
+T* ReceiverAs(const Receiver& r, const ClassInfo* cls) {
+  if constexpr (std::is_base_of_v<Object, T>) {
+    if (!r.object) return nullptr;
+    // A handle's class is the object's own class or one of its bases, so the same class needs no
+    // check.
+    return r.cls == cls ? static_cast<T*>(r.object) : dynamic_cast<T*>(r.object);
+  } else {
+    return static_cast<T*>(PlainAs(r, cls));
+  }
+}
+
+// The data of a bound form: the callable, its defaults, and for methods the class and name.
+template <class Fn, class Defs>
+struct FormData {
+  Fn fn;
+  Defs defs;
+  const ClassInfo* cls;
+  std::string fullName;
 };
 
 template <class Tuple, size_t... I>
@@ -223,16 +268,17 @@ class ClassBinder {
     using Args = typename Tr::Args;
     using Ret = typename Tr::Ret;
     constexpr int n = int(std::tuple_size_v<Args>);
+    using Data = detail::FormData<F, detail::DefaultsOf<Args>>;
     detail::Overload o;
     o.maxArgs = n;
     o.minArgs = n - int(sizeof...(D));
-    o.fits = [](lua_State* L, int argc) {
-      return detail::ArgsFit<Args>(L, 1, argc, std::make_index_sequence<n>{});
+    // The form checks its arguments itself (-1 when they do not fit): one indirect call a call.
+    o.call = [](lua_State* L, const detail::Receiver&, int first, int argc, const void* data) {
+      if (!detail::ArgsFit<Args>(L, first, argc, std::make_index_sequence<n>{})) return -1;
+      const Data& d = *static_cast<const Data*>(data);
+      return detail::InvokeWith<Ret, Args>(L, d.fn, first, argc, d.defs, std::make_index_sequence<n>{});
     };
-    auto defs = detail::MakeDefaults<Args>(defaults.values);
-    o.call = [f, defs](lua_State* L, int argc) {
-      return detail::InvokeWith<Ret, Args>(L, f, 1, argc, defs, std::make_index_sequence<n>{});
-    };
+    o.data = std::make_shared<const Data>(Data{f, detail::MakeDefaults<Args>(defaults.values), info_, {}});
     detail::AddOverload(state_.L(), info_, name, true, std::move(o));
     return *this;
   }
@@ -266,7 +312,7 @@ class ClassBinder {
         return true;
       };
     }
-    info_->props[name] = std::move(p);
+    detail::AddProperty(state_.L(), info_, name, false, std::move(p));
     return *this;
   }
 
@@ -287,7 +333,7 @@ class ClassBinder {
       *var = Stack<detail::Bare<V>>::Get(L, value);
       return true;
     };
-    info_->staticProps[name] = std::move(p);
+    detail::AddProperty(state_.L(), info_, name, true, std::move(p));
     return *this;
   }
   // A read-only static value computed at each read.
@@ -295,7 +341,7 @@ class ClassBinder {
   ClassBinder& StaticProperty(const std::string& name, G getter) {
     detail::PropertyInfo p;
     p.get = [getter](lua_State* L, int) { detail::PushValue(L, getter()); };
-    info_->staticProps[name] = std::move(p);
+    detail::AddProperty(state_.L(), info_, name, true, std::move(p));
     return *this;
   }
 
@@ -319,21 +365,21 @@ class ClassBinder {
   void AddMethod(const std::string& name, F call, const DTuple& dvals) {
     constexpr int n = int(std::tuple_size_v<Args>);
     constexpr int k = int(std::tuple_size_v<DTuple>);
-    const detail::ClassInfo* cls = info_;
-    std::string full = info_->name + "." + name;
+    using Data = detail::FormData<F, detail::DefaultsOf<Args>>;
     detail::Overload o;
     o.maxArgs = n;
     o.minArgs = n - k;
-    o.fits = [cls](lua_State* L, int argc) {
-      return detail::SelfAccess<T>::Is(L, cls) && detail::ArgsFit<Args>(L, 2, argc, std::make_index_sequence<n>{});
+    // The receiver was checked once for the method (a handle of this class or a derived one); the
+    // form checks its arguments itself (-1 when they do not fit).
+    o.call = [](lua_State* L, const detail::Receiver& r, int first, int argc, const void* data) {
+      if (!detail::ArgsFit<Args>(L, first, argc, std::make_index_sequence<n>{})) return -1;
+      const Data& d = *static_cast<const Data*>(data);
+      T* self = detail::ReceiverAs<T>(r, d.cls);
+      if (!self) detail::RaiseDestroyed(L, d.fullName);
+      return detail::InvokeWith<Ret, Args>(L, d.fn, first, argc, d.defs, std::make_index_sequence<n>{}, self);
     };
-    auto defs = detail::MakeDefaults<Args>(dvals);
-    o.call = [call, defs, cls, full](lua_State* L, int argc) {
-      typename detail::SelfAccess<T>::Keep keep{};
-      T* self = detail::SelfAccess<T>::Get(L, cls, keep);
-      if (!self) detail::RaiseDestroyed(L, full);
-      return detail::InvokeWith<Ret, Args>(L, call, 2, argc, defs, std::make_index_sequence<n>{}, self);
-    };
+    o.data = std::make_shared<const Data>(Data{std::move(call), detail::MakeDefaults<Args>(dvals), info_,
+                                               info_->name + "." + name});
     detail::AddOverload(state_.L(), info_, name, false, std::move(o));
   }
 

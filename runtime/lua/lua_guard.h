@@ -15,14 +15,13 @@ std::string CurrentExceptionText();
 // Lua errors carrying exactly their message.
 template <class F>
 int Guarded(lua_State* L, F&& f) {
-  std::string err;
   try {
     return f();
   } catch (...) {
     if (IsLuaUnwind()) throw;
-    err = CurrentExceptionText();
+    std::string err = CurrentExceptionText();
+    lua_pushlstring(L, err.data(), err.size());
   }
-  lua_pushlstring(L, err.data(), err.size());
   return lua_error(L);
 }
 

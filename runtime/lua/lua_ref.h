@@ -72,6 +72,10 @@ class LuaFunction : public LuaRef {
   template <class... A> void CallRaising(const A&... a) const;
   template <class R, class... A> R CallRaisingR(const A&... a) const;
   LuaFunction Clone() const { return LuaFunction(LuaRef::Clone()); }
+
+ private:
+  // Pushes the traceback handler (its index to `handler`) and the function; null when invalid.
+  lua_State* PushForCall(int* handler) const;
 };
 
 // A script table.

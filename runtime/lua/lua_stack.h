@@ -90,8 +90,10 @@ template <class I>
 I NumberTo(lua_State* L, int idx) {
   constexpr I lo = std::numeric_limits<I>::min();
   constexpr I hi = std::numeric_limits<I>::max();
-  if (lua_isinteger(L, idx)) {
-    lua_Integer v = lua_tointeger(L, idx);
+  // One call for integers and for floats with an integral value in range (the same number either
+  // way); other floats are truncated below.
+  int isInteger = 0;
+  if (lua_Integer v = lua_tointegerx(L, idx, &isInteger); isInteger) {
     if constexpr (std::is_signed_v<I>) {
       if (v < lua_Integer(lo)) return lo;
       if constexpr (sizeof(I) < sizeof(lua_Integer)) if (v > lua_Integer(hi)) return hi;
@@ -341,12 +343,18 @@ void PushValue(lua_State* L, const T& v) {
 // Runs the function below its `nargs` arguments under the traceback handler. On error the error
 // text (with traceback) goes to `err` and the stack is as before the function was pushed.
 bool PCall(lua_State* L, int nargs, int nresults, std::string* err);
+// The same with the traceback handler already on the stack at `handler`, below the function (so
+// nothing is moved); on error the error value is popped.
+bool PCallWith(lua_State* L, int handler, int nargs, int nresults, std::string* err);
+// The message handler of protected calls: the error with its traceback.
+int Traceback(lua_State* L);
 void LogScriptError(const std::string& err);
 
 // Restores the stack height on scope exit.
 class StackGuard {
  public:
   explicit StackGuard(lua_State* L) : L_(L), top_(lua_gettop(L)) {}
+  StackGuard(lua_State* L, int top) : L_(L), top_(top) {}
   ~StackGuard() { lua_settop(L_, top_); }
   StackGuard(const StackGuard&) = delete;
   StackGuard& operator=(const StackGuard&) = delete;
@@ -364,15 +372,24 @@ class LuaError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+inline lua_State* LuaFunction::PushForCall(int* handler) const {
+  lua_State* L = core_ ? core_->L : nullptr;
+  if (!L || ref_ < 1) return nullptr;
+  lua_pushcfunction(L, detail::Traceback);
+  *handler = lua_gettop(L);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
+  return L;
+}
+
 template <class... A>
 bool LuaFunction::Call(const A&... a) const {
-  lua_State* L = state();
-  if (!L || !valid()) return false;
-  detail::StackGuard g(L);
-  Push(L);
+  int h = 0;
+  lua_State* L = PushForCall(&h);
+  if (!L) return false;
+  detail::StackGuard g(L, h - 1);
   (detail::PushValue(L, a), ...);
   std::string err;
-  if (!detail::PCall(L, int(sizeof...(A)), 0, &err)) {
+  if (!detail::PCallWith(L, h, int(sizeof...(A)), 0, &err)) {
     detail::LogScriptError(err);
     return false;
   }
@@ -381,13 +398,13 @@ bool LuaFunction::Call(const A&... a) const {
 
 template <class R, class... A>
 std::optional<R> LuaFunction::CallR(const A&... a) const {
-  lua_State* L = state();
-  if (!L || !valid()) return std::nullopt;
-  detail::StackGuard g(L);
-  Push(L);
+  int h = 0;
+  lua_State* L = PushForCall(&h);
+  if (!L) return std::nullopt;
+  detail::StackGuard g(L, h - 1);
   (detail::PushValue(L, a), ...);
   std::string err;
-  if (!detail::PCall(L, int(sizeof...(A)), 1, &err)) {
+  if (!detail::PCallWith(L, h, int(sizeof...(A)), 1, &err)) {
     detail::LogScriptError(err);
     return std::nullopt;
   }
@@ -397,14 +414,14 @@ std::optional<R> LuaFunction::CallR(const A&... a) const {
 
 template <class... A>
 std::optional<std::vector<LuaValue>> LuaFunction::CallMulti(const A&... a) const {
-  lua_State* L = state();
-  if (!L || !valid()) return std::nullopt;
-  detail::StackGuard g(L);
-  int base = lua_gettop(L);
-  Push(L);
+  int h = 0;
+  lua_State* L = PushForCall(&h);
+  if (!L) return std::nullopt;
+  detail::StackGuard g(L, h - 1);
+  const int base = h;
   (detail::PushValue(L, a), ...);
   std::string err;
-  if (!detail::PCall(L, int(sizeof...(A)), LUA_MULTRET, &err)) {
+  if (!detail::PCallWith(L, h, int(sizeof...(A)), LUA_MULTRET, &err)) {
     detail::LogScriptError(err);
     return std::nullopt;
   }
@@ -415,24 +432,24 @@ std::optional<std::vector<LuaValue>> LuaFunction::CallMulti(const A&... a) const
 
 template <class... A>
 void LuaFunction::CallRaising(const A&... a) const {
-  lua_State* L = state();
-  if (!L || !valid()) throw LuaError("call of an invalid script function reference");
-  detail::StackGuard g(L);
-  Push(L);
+  int h = 0;
+  lua_State* L = PushForCall(&h);
+  if (!L) throw LuaError("call of an invalid script function reference");
+  detail::StackGuard g(L, h - 1);
   (detail::PushValue(L, a), ...);
   std::string err;
-  if (!detail::PCall(L, int(sizeof...(A)), 0, &err)) throw LuaError(err);
+  if (!detail::PCallWith(L, h, int(sizeof...(A)), 0, &err)) throw LuaError(err);
 }
 
 template <class R, class... A>
 R LuaFunction::CallRaisingR(const A&... a) const {
-  lua_State* L = state();
-  if (!L || !valid()) throw LuaError("call of an invalid script function reference");
-  detail::StackGuard g(L);
-  Push(L);
+  int h = 0;
+  lua_State* L = PushForCall(&h);
+  if (!L) throw LuaError("call of an invalid script function reference");
+  detail::StackGuard g(L, h - 1);
   (detail::PushValue(L, a), ...);
   std::string err;
-  if (!detail::PCall(L, int(sizeof...(A)), 1, &err)) throw LuaError(err);
+  if (!detail::PCallWith(L, h, int(sizeof...(A)), 1, &err)) throw LuaError(err);
   if (!Stack<R>::Is(L, -1)) throw LuaError(std::string("script result does not convert: ") + luaL_typename(L, -1));
   return Stack<R>::Get(L, -1);
 }

@@ -39,6 +39,8 @@ int RaiseText(lua_State* L, const char* fmt, A... a) {
   return lua_error(L);
 }
 
+}  // namespace
+
 int Traceback(lua_State* L) {
   const char* msg = lua_tostring(L, 1);
   if (!msg) {
@@ -51,6 +53,8 @@ int Traceback(lua_State* L) {
   return 1;
 }
 
+namespace {
+
 // Host handle stored in every bound object's userdata.
 struct Handle {
   const ClassInfo* cls = nullptr;
@@ -61,46 +65,70 @@ struct Handle {
 char kHandleTag = 0;
 char kObjectCache = 0;
 
+// Our handles carry the tag as their user value, which scripts cannot set (and other modules'
+// userdata never hold), so a userdata of the right size made elsewhere is never taken for one.
 Handle* ToHandle(lua_State* L, int idx) {
-  if (lua_type(L, idx) != LUA_TUSERDATA || lua_rawlen(L, idx) != sizeof(Handle)) return nullptr;
-  if (!lua_getmetatable(L, idx)) return nullptr;
-  lua_rawgetp(L, -1, &kHandleTag);
-  bool ours = lua_type(L, -1) == LUA_TLIGHTUSERDATA;
-  lua_pop(L, 2);
-  return ours ? static_cast<Handle*>(lua_touserdata(L, idx)) : nullptr;
+  void* mem = lua_touserdata(L, idx);
+  if (!mem || lua_rawlen(L, idx) != sizeof(Handle)) return nullptr;
+  bool ours = lua_getiuservalue(L, idx, 1) == LUA_TLIGHTUSERDATA && lua_touserdata(L, -1) == &kHandleTag;
+  lua_pop(L, 1);
+  return ours ? static_cast<Handle*>(mem) : nullptr;
 }
 
-bool Derives(const ClassInfo* c, const ClassInfo* target) {
-  for (; c; c = c->base)
-    if (c == target) return true;
-  return false;
+void* NewHandle(lua_State* L) {
+  void* mem = lua_newuserdatauv(L, sizeof(Handle), 1);
+  lua_pushlightuserdata(L, &kHandleTag);
+  lua_setiuservalue(L, -2, 1);
+  return mem;
 }
 
-const PropertyInfo* FindProp(const ClassInfo* c, const char* key, bool statics) {
+// The property named by the key at `key` in the class or its bases: a raw lookup in each class's
+// property table (interned strings, no host-side string).
+const PropertyInfo* FindProp(lua_State* L, const ClassInfo* c, int key, bool statics) {
+  if (lua_type(L, key) != LUA_TSTRING) return nullptr;
+  key = lua_absindex(L, key);
   for (; c; c = c->base) {
-    const auto& map = statics ? c->staticProps : c->props;
-    auto it = map.find(key);
-    if (it != map.end()) return &it->second;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, statics ? c->staticPropsRef : c->propsRef);
+    lua_pushvalue(L, key);
+    lua_rawget(L, -2);
+    auto* p = static_cast<const PropertyInfo*>(lua_touserdata(L, -1));
+    lua_pop(L, 2);
+    if (p) return p;
   }
   return nullptr;
 }
 
+// __index of instances of a class with properties: its own methods first (a table hit), then the
+// properties, then the bases' methods. Classes without properties index their methods table
+// directly.
 int InstanceIndex(lua_State* L) {
   auto* cls = static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
-  if (lua_type(L, 2) == LUA_TSTRING) {
-    if (const PropertyInfo* p = FindProp(cls, lua_tostring(L, 2), false))
-      return Guarded(L, [&] { p->get(L, 1); return 1; });
-  }
-  lua_rawgeti(L, LUA_REGISTRYINDEX, cls->methodsRef);
   lua_pushvalue(L, 2);
-  lua_gettable(L, -2);  // the methods tables chain to their bases
+  if (lua_rawget(L, lua_upvalueindex(2)) != LUA_TNIL) return 1;
+  lua_pop(L, 1);
+  if (const PropertyInfo* p = FindProp(L, cls, 2, false)) return Guarded(L, [&] { p->get(L, 1); return 1; });
+  lua_pushvalue(L, 2);
+  lua_gettable(L, lua_upvalueindex(2));  // the methods tables chain to their bases
   return 1;
+}
+
+void SetInstanceIndex(lua_State* L, const ClassInfo* c) {
+  lua_rawgeti(L, LUA_REGISTRYINDEX, c->metatableRef);
+  if (c->instanceProps) {
+    lua_pushlightuserdata(L, const_cast<ClassInfo*>(c));
+    lua_rawgeti(L, LUA_REGISTRYINDEX, c->methodsRef);
+    lua_pushcclosure(L, InstanceIndex, 2);
+  } else {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, c->methodsRef);
+  }
+  lua_setfield(L, -2, "__index");
+  lua_pop(L, 1);
 }
 
 int InstanceNewIndex(lua_State* L) {
   auto* cls = static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
   const char* key = lua_tostring(L, 2);
-  const PropertyInfo* p = key && lua_type(L, 2) == LUA_TSTRING ? FindProp(cls, key, false) : nullptr;
+  const PropertyInfo* p = key ? FindProp(L, cls, 2, false) : nullptr;
   if (!p) return RaiseText(L, "field or property %s does not exist in %s", key ? key : "?", cls->name.c_str());
   if (!p->set) return RaiseText(L, "property %s.%s is read-only", cls->name.c_str(), key);
   bool ok = Guarded(L, [&] { return p->set(L, 1, 3) ? 1 : 0; });
@@ -110,10 +138,7 @@ int InstanceNewIndex(lua_State* L) {
 
 int ClassIndex(lua_State* L) {
   auto* cls = static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
-  if (lua_type(L, 2) == LUA_TSTRING) {
-    if (const PropertyInfo* p = FindProp(cls, lua_tostring(L, 2), true))
-      return Guarded(L, [&] { p->get(L, 0); return 1; });
-  }
+  if (const PropertyInfo* p = FindProp(L, cls, 2, true)) return Guarded(L, [&] { p->get(L, 0); return 1; });
   for (const ClassInfo* b = cls->base; b; b = b->base) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, b->classTableRef);
     lua_pushvalue(L, 2);
@@ -130,7 +155,7 @@ int ClassIndex(lua_State* L) {
 int ClassNewIndex(lua_State* L) {
   auto* cls = static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
   const char* key = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
-  const PropertyInfo* p = key ? FindProp(cls, key, true) : nullptr;
+  const PropertyInfo* p = key ? FindProp(L, cls, 2, true) : nullptr;
   if (!p) return RaiseText(L, "static field %s does not exist in %s", key ? key : "?", cls->name.c_str());
   if (!p->set) return RaiseText(L, "static field %s.%s is read-only", cls->name.c_str(), key);
   bool ok = Guarded(L, [&] { return p->set(L, 0, 3) ? 1 : 0; });
@@ -180,22 +205,29 @@ int InstanceGc(lua_State* L) {
   return 0;
 }
 
+// The one entry of every bound method: the receiver resolved once, then the first form whose
+// argument count and types fit.
 int Dispatch(lua_State* L) {
   auto* m = static_cast<const MethodInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
-  int top = lua_gettop(L);
-  int argc = m->isStatic ? top : top - 1;
-  if (argc >= 0) {
-    int r = -1;
-    Guarded(L, [&] {
-      for (const Overload& o : m->overloads) {
-        if (argc < o.minArgs || argc > o.maxArgs || (o.fits && !o.fits(L, argc))) continue;
-        r = o.call(L, argc);
-        if (r >= 0) break;
-      }
-      return 0;
-    });
-    if (r >= 0) return r;
+  const int top = lua_gettop(L);
+  Receiver self;
+  int first = 1;
+  if (!m->isStatic) {
+    // A receiver that is no handle of the class (nil included) fits no form.
+    if (top < 1 || !ResolveReceiver(L, 1, self) || !Derives(self.cls, m->cls)) RaiseInvalidArguments(L, m->fullName);
+    first = 2;
   }
+  const int argc = top - first + 1;
+  int r = -1;
+  Guarded(L, [&] {
+    for (const Overload& o : m->overloads) {
+      if (argc < o.minArgs || argc > o.maxArgs || (o.fits && !o.fits(L, first, argc))) continue;
+      r = o.call(L, self, first, argc, o.data.get());
+      if (r >= 0) break;
+    }
+    return 0;
+  });
+  if (r >= 0) return r;
   RaiseInvalidArguments(L, m->fullName);
 }
 
@@ -249,16 +281,21 @@ bool PCall(lua_State* L, int nargs, int nresults, std::string* err) {
   int fn = lua_gettop(L) - nargs;
   lua_pushcfunction(L, Traceback);
   lua_insert(L, fn);
-  int st = lua_pcall(L, nargs, nresults, fn);
-  if (st != LUA_OK) {
-    size_t n = 0;
-    const char* s = lua_tolstring(L, -1, &n);
-    if (err) *err = s ? std::string(s, n) : std::string("script error");
+  if (!PCallWith(L, fn, nargs, nresults, err)) {
     lua_settop(L, fn - 1);
     return false;
   }
   lua_remove(L, fn);
   return true;
+}
+
+bool PCallWith(lua_State* L, int handler, int nargs, int nresults, std::string* err) {
+  if (lua_pcall(L, nargs, nresults, handler) == LUA_OK) return true;
+  size_t n = 0;
+  const char* s = lua_tolstring(L, -1, &n);
+  if (err) *err = s ? std::string(s, n) : std::string("script error");
+  lua_pop(L, 1);
+  return false;
 }
 
 void LogScriptError(const std::string& err) { Debug::LogError(err); }
@@ -302,7 +339,7 @@ void PushObject(lua_State* L, Object* obj, std::type_index fallback) {
     return;
   }
   lua_pop(L, 1);
-  void* mem = lua_newuserdatauv(L, sizeof(Handle), 0);
+  void* mem = NewHandle(L);
   new (mem) Handle{cls, id, nullptr};
   lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatableRef);
   lua_setmetatable(L, -2);
@@ -317,10 +354,31 @@ void PushShared(lua_State* L, std::shared_ptr<void> p, const ClassInfo* cls) {
     lua_pushnil(L);
     return;
   }
-  void* mem = lua_newuserdatauv(L, sizeof(Handle), 0);
+  void* mem = NewHandle(L);
   new (mem) Handle{cls, ObjectId{}, std::move(p)};
   lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatableRef);
   lua_setmetatable(L, -2);
+}
+
+bool Derives(const ClassInfo* c, const ClassInfo* target) {
+  for (; c; c = c->base)
+    if (c == target) return true;
+  return false;
+}
+
+bool ResolveReceiver(lua_State* L, int idx, Receiver& out) {
+  Handle* h = ToHandle(L, idx);
+  if (!h) return false;
+  out.cls = h->cls;
+  if (h->cls->engineObject) out.object = ObjectDB::Resolve(h->id);
+  else out.ptr = h->ptr.get();
+  return true;
+}
+
+void* PlainAs(const Receiver& r, const ClassInfo* target) {
+  void* p = r.ptr;
+  for (const ClassInfo* c = r.cls; p && c && c != target; c = c->base) p = c->toBase(p);
+  return p;
 }
 
 bool IsHandleOf(lua_State* L, int idx, const ClassInfo* target) {
@@ -360,6 +418,7 @@ void AddOverload(lua_State* L, ClassInfo* cls, const std::string& name, bool isS
     slot = std::make_unique<MethodInfo>();
     slot->fullName = cls->name + "." + name;
     slot->isStatic = isStatic;
+    slot->cls = cls;
     lua_rawgeti(L, LUA_REGISTRYINDEX, isStatic ? cls->classTableRef : cls->methodsRef);
     lua_pushstring(L, name.c_str());
     lua_pushlightuserdata(L, slot.get());
@@ -379,6 +438,28 @@ void SetBase(lua_State* L, ClassInfo* cls, const ClassInfo* base, std::function<
   lua_setfield(L, -2, "__index");
   lua_setmetatable(L, -2);
   lua_pop(L, 1);
+  if (base->instanceProps && !cls->instanceProps) {
+    cls->instanceProps = true;
+    SetInstanceIndex(L, cls);
+  }
+}
+
+void AddProperty(lua_State* L, ClassInfo* cls, const std::string& name, bool isStatic, PropertyInfo p) {
+  auto& map = isStatic ? cls->staticProps : cls->props;
+  PropertyInfo& slot = map[name] = std::move(p);  // nodes stay put: the table keeps their address
+  lua_rawgeti(L, LUA_REGISTRYINDEX, isStatic ? cls->staticPropsRef : cls->propsRef);
+  lua_pushlstring(L, name.data(), name.size());
+  lua_pushlightuserdata(L, &slot);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+  if (isStatic) return;
+  // This class and every class bound on it now look properties up after their methods.
+  LuaState* s = LuaState::From(L);
+  for (ClassInfo* c : s ? s->ClassesDerivedFrom(cls) : std::vector<ClassInfo*>{cls})
+    if (!c->instanceProps) {
+      c->instanceProps = true;
+      SetInstanceIndex(L, c);
+    }
 }
 
 }  // namespace detail
@@ -828,9 +909,6 @@ detail::ClassInfo* LuaState::AddClass(std::string name, std::type_index type, bo
   lua_pushlightuserdata(L_, c);
   lua_rawsetp(L_, -2, &detail::kHandleTag);
   lua_pushlightuserdata(L_, c);
-  lua_pushcclosure(L_, detail::InstanceIndex, 1);
-  lua_setfield(L_, -2, "__index");
-  lua_pushlightuserdata(L_, c);
   lua_pushcclosure(L_, detail::InstanceNewIndex, 1);
   lua_setfield(L_, -2, "__newindex");
   lua_pushcfunction(L_, detail::InstanceToString);
@@ -843,6 +921,11 @@ detail::ClassInfo* LuaState::AddClass(std::string name, std::type_index type, bo
 
   lua_newtable(L_);
   c->methodsRef = luaL_ref(L_, LUA_REGISTRYINDEX);
+  lua_newtable(L_);
+  c->propsRef = luaL_ref(L_, LUA_REGISTRYINDEX);
+  lua_newtable(L_);
+  c->staticPropsRef = luaL_ref(L_, LUA_REGISTRYINDEX);
+  detail::SetInstanceIndex(L_, c);
 
   // The class table: static functions, "New", "__tostring"; static fields through its metatable.
   lua_newtable(L_);
@@ -860,6 +943,13 @@ detail::ClassInfo* LuaState::AddClass(std::string name, std::type_index type, bo
   c->classTableRef = luaL_ref(L_, LUA_REGISTRYINDEX);
   SetGlobalFromTop(name);
   return c;
+}
+
+std::vector<detail::ClassInfo*> LuaState::ClassesDerivedFrom(const detail::ClassInfo* base) const {
+  std::vector<detail::ClassInfo*> out;
+  for (const auto& c : classes_)
+    if (detail::Derives(c.get(), base)) out.push_back(c.get());
+  return out;
 }
 
 const detail::ClassInfo* LuaState::FindClass(std::type_index type) const {

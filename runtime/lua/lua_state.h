@@ -89,6 +89,8 @@ class LuaState {
   detail::ClassInfo* AddClass(std::string name, std::type_index type, bool engineObject);
   const detail::ClassInfo* FindClass(std::type_index type) const;
   const detail::ClassInfo* FindClass(std::string_view name) const;
+  // The class and every class bound on it (directly or through other bases).
+  std::vector<detail::ClassInfo*> ClassesDerivedFrom(const detail::ClassInfo* base) const;
 
  private:
   friend struct StateAccess;

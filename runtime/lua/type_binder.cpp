@@ -26,28 +26,53 @@ const ClassInfo* ClassOf(LuaState& s, const TypeInfo* t) {
   return t && t->cppType() ? s.FindClass(std::type_index(*t->cppType())) : nullptr;
 }
 
-// `self` (stack index 1) as a pointer to `type`, bound as `cls`; null when it is not one of its
-// handles or its object is gone.
-void* SelfOf(lua_State* L, const ClassInfo* cls, const TypeInfo* type, std::shared_ptr<void>& keep) {
-  if (lua_isnil(L, 1) || !detail::IsHandleOf(L, 1, cls)) return nullptr;
-  if (cls->engineObject) {
-    Object* o = detail::ToObject(L, 1);
-    return o ? type->FromObject(o) : nullptr;
-  }
-  keep = detail::ToShared(L, 1, cls);
-  return keep.get();
+// The receiver as a pointer to `type`, bound as `cls`; null when its object is gone.
+void* SelfOf(const detail::Receiver& r, const ClassInfo* cls, const TypeInfo* type) {
+  if (cls->engineObject) return r.object ? type->FromObject(r.object) : nullptr;
+  return detail::PlainAs(r, cls);
+}
+void* SelfOf(lua_State* L, const ClassInfo* cls, const TypeInfo* type) {
+  detail::Receiver r;
+  if (!detail::ResolveReceiver(L, 1, r) || !detail::Derives(r.cls, cls)) return nullptr;
+  return SelfOf(r, cls, type);
 }
 
-// Runs the form of `forms` that fits the arguments best; -1 when none fits.
-int CallBest(lua_State* L, int argc, const std::vector<Form>& forms, bool isStatic, const std::string& fullName) {
-  const int first = isStatic ? 1 : 2;
+// Up to this many arguments are converted into a buffer on the stack.
+constexpr size_t kInlineArgs = 8;
+
+// Values for one call: in place for the usual few, on the heap beyond.
+class ArgBuffer {
+ public:
+  explicit ArgBuffer(size_t n) : n_(n) {
+    if (n > kInlineArgs) heap_.resize(n);
+  }
+  Variant& operator[](size_t i) { return n_ > kInlineArgs ? heap_[i] : inline_[i]; }
+  std::span<const Variant> span() const {
+    return {n_ > kInlineArgs ? heap_.data() : inline_, n_};
+  }
+
+ private:
+  size_t n_;
+  Variant inline_[kInlineArgs];
+  VariantList heap_;
+};
+
+struct Forms {
+  std::vector<Form> forms;
+  bool isStatic;
+  std::string fullName;
+};
+
+// Runs the form that fits the arguments best; -1 when none fits.
+int CallBest(lua_State* L, const detail::Receiver& self, int first, int argc, const void* data) {
+  const Forms& fs = *static_cast<const Forms*>(data);
   const Form* fitting[8];
   int n = 0;
   const Form* chosen = nullptr;
-  for (const Form& f : forms) {
+  for (const Form& f : fs.forms) {
     const MethodInfo& m = *f.method;
     if (argc > int(m.params.size()) || argc < int(m.requiredArgs())) continue;
-    if (!isStatic && (lua_isnil(L, 1) || !detail::IsHandleOf(L, 1, f.selfClass))) continue;
+    if (!fs.isStatic && !detail::Derives(self.cls, f.selfClass)) continue;
     bool ok = true;
     for (int i = 0; i < argc && ok; ++i) ok = detail::FitsType(L, first + i, m.params[size_t(i)].type);
     if (!ok) continue;
@@ -57,28 +82,26 @@ int CallBest(lua_State* L, int argc, const std::vector<Form>& forms, bool isStat
   if (!chosen) return -1;
   if (n > 1) {
     // Several fit the binder's rules: rank them on the arguments as they are.
-    VariantList natural;
-    for (int i = 0; i < argc; ++i) natural.push_back(detail::ToVariant(L, first + i));
+    ArgBuffer natural{size_t(argc)};
+    for (int i = 0; i < argc; ++i) natural[size_t(i)] = detail::ToVariant(L, first + i);
     int best = std::numeric_limits<int>::min();
     for (int k = 0; k < n; ++k) {
-      int score = fitting[k]->method->Match(std::span<const Variant>(natural.data(), natural.size()));
+      int score = fitting[k]->method->Match(natural.span());
       if (score > best) best = score, chosen = fitting[k];
     }
   }
   const MethodInfo& m = *chosen->method;
   // Converted to the parameter types already, so the method is invoked directly; defaults fill
   // the missing tail as MethodInfo::Call would.
-  VariantList args;
-  args.reserve(m.params.size());
-  for (int i = 0; i < argc; ++i) args.push_back(detail::ToVariantAs(L, first + i, m.params[size_t(i)].type));
-  for (size_t i = size_t(argc); i < m.params.size(); ++i) args.push_back(m.params[i].defaultValue);
-  void* self = nullptr;
-  std::shared_ptr<void> keep;
-  if (!isStatic) {
-    self = SelfOf(L, chosen->selfClass, m.declaringType, keep);
-    if (!self) detail::RaiseDestroyed(L, fullName);
+  ArgBuffer args{m.params.size()};
+  for (int i = 0; i < argc; ++i) args[size_t(i)] = detail::ToVariantAs(L, first + i, m.params[size_t(i)].type);
+  for (size_t i = size_t(argc); i < m.params.size(); ++i) args[i] = m.params[i].defaultValue;
+  void* p = nullptr;
+  if (!fs.isStatic) {
+    p = SelfOf(self, chosen->selfClass, m.declaringType);
+    if (!p) detail::RaiseDestroyed(L, fs.fullName);
   }
-  Variant result = m.invoke(self, std::span<const Variant>(args.data(), args.size()));
+  Variant result = m.invoke(p, args.span());
   if (m.result == TypeRegistry::Void() && !m.isConstructor) return 0;
   detail::PushVariant(L, result);
   return 1;
@@ -92,14 +115,12 @@ void AddForms(LuaState& s, ClassInfo* cls, const std::string& name, bool isStati
     o.minArgs = std::min(o.minArgs, int(f.method->requiredArgs()));
     o.maxArgs = std::max(o.maxArgs, int(f.method->params.size()));
   }
-  std::string full = cls->name + "." + name;
-  o.call = [forms = std::move(forms), isStatic, full](lua_State* L, int argc) {
-    return CallBest(L, argc, forms, isStatic, full);
-  };
+  o.call = &CallBest;
+  o.data = std::make_shared<const Forms>(Forms{std::move(forms), isStatic, cls->name + "." + name});
   detail::AddOverload(s.L(), cls, name, isStatic, std::move(o));
 }
 
-void BindMember(ClassInfo* cls, const MemberInfo& m) {
+void BindMember(lua_State* L, ClassInfo* cls, const MemberInfo& m) {
   if (!m.get || !m.canRead || !m.getterPublic) return;
   const bool writable = m.set && m.canWrite && m.setterPublic && !m.isConstant;
   const MemberInfo* mp = &m;
@@ -110,25 +131,23 @@ void BindMember(ClassInfo* cls, const MemberInfo& m) {
       p.set = [mp](lua_State* L, int, int value) {
         return detail::FitsType(L, value, mp->type) && mp->Set(nullptr, detail::ToVariantAs(L, value, mp->type));
       };
-    cls->staticProps[m.name] = std::move(p);
+    detail::AddProperty(L, cls, m.name, true, std::move(p));
     return;
   }
   std::string full = cls->name + "." + m.name;
   p.get = [mp, cls, full](lua_State* L, int) {
-    std::shared_ptr<void> keep;
-    void* self = SelfOf(L, cls, mp->declaringType, keep);
+    void* self = SelfOf(L, cls, mp->declaringType);
     if (!self) detail::RaiseDestroyed(L, full);
     detail::PushVariant(L, mp->Get(self));
   };
   if (writable)
     p.set = [mp, cls, full](lua_State* L, int, int value) {
       if (!detail::FitsType(L, value, mp->type)) return false;
-      std::shared_ptr<void> keep;
-      void* self = SelfOf(L, cls, mp->declaringType, keep);
+      void* self = SelfOf(L, cls, mp->declaringType);
       if (!self) detail::RaiseDestroyed(L, full);
       return mp->Set(self, detail::ToVariantAs(L, value, mp->type));
     };
-  cls->props[m.name] = std::move(p);
+  detail::AddProperty(L, cls, m.name, false, std::move(p));
 }
 
 void BindMethods(LuaState& s, ClassInfo* cls, const TypeInfo& type) {
@@ -153,12 +172,13 @@ void BindMethods(LuaState& s, ClassInfo* cls, const TypeInfo& type) {
     AddForms(s, cls, "New", true, std::move(ctors));
   } else if (!cls->engineObject && !type.Is(TypeFlags::Static) && !type.Is(TypeFlags::Abstract) && type.CanCreate()) {
     detail::Overload o;
-    const TypeInfo* t = &type;
-    o.call = [t](lua_State* L, int) {
+    o.call = [](lua_State* L, const detail::Receiver&, int, int, const void* data) {
+      const auto* t = static_cast<const TypeInfo*>(data);
       std::shared_ptr<void> p = t->NewInstance();
       detail::PushVariant(L, t->valueKind() == VariantKind::Record ? Variant::FromRecord(p, t) : Variant::FromHost(p, t));
       return 1;
     };
+    o.data = std::shared_ptr<const void>(std::shared_ptr<const void>{}, &type);  // not owned
     detail::AddOverload(s.L(), cls, "New", true, std::move(o));
   }
 
@@ -167,8 +187,7 @@ void BindMethods(LuaState& s, ClassInfo* cls, const TypeInfo& type) {
     const ClassInfo* self = ClassOf(s, m->declaringType);
     if (!self) continue;
     cls->toString = [m, self](lua_State* L, int) -> std::string {
-      std::shared_ptr<void> keep;
-      void* p = SelfOf(L, self, m->declaringType, keep);
+      void* p = SelfOf(L, self, m->declaringType);
       if (!p) return "null";
       Variant r;
       std::string error;
@@ -227,7 +246,7 @@ bool BindType(LuaState& state, const TypeInfo& type, std::string name) {
     if (!engine) toBase = [self, base](void* p) { return self->CastTo(p, base); };
     detail::SetBase(state.L(), cls, ClassOf(state, base), std::move(toBase));
   }
-  for (const MemberInfo& m : type.members()) BindMember(cls, m);
+  for (const MemberInfo& m : type.members()) BindMember(state.L(), cls, m);
   BindMethods(state, cls, type);
   return true;
 }
