@@ -1,10 +1,11 @@
-// Cost of the body systems for 8 fighters, per frame and per physics step, against the bare
-// physics step of the same bodies measured in the same run.
+// Cost of the body systems for 8 fighters, per frame and per physics step, within the real 50 Hz
+// tick, and whole frames of 8 fighters with the allocations they make.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <filesystem>
 
+#include "bench/support/counting_alloc.h"
 #include "characters/body/character_builder.h"
 #include "characters/body/player_root_script.h"
 #include "characters/controls/joy_stick.h"
@@ -64,14 +65,9 @@ void BM_BodySystemsPerStep(benchmark::State& state) {
 }
 BENCHMARK(BM_BodySystemsPerStep);
 
-void BM_BarePhysicsStep(benchmark::State& state) {
-  Arena arena;
-  for (auto _ : state) rt::Physics::Simulate(0.02f);
-}
-BENCHMARK(BM_BarePhysicsStep);
-
-// One step of a real 50 Hz tick: frame systems, step systems and the physics step, each timed;
-// the counters give the systems' share against the bare step.
+// One step of a real 50 Hz tick: frame systems, step systems and the physics step of the same
+// fighters, each timed; the counters give the systems' share against that step. (A physics step
+// without the systems is no baseline: the fighters fall and the scene is another one.)
 void BM_BodySystemsAgainstPhysics(benchmark::State& state) {
   Arena arena;
   using Clock = std::chrono::steady_clock;
@@ -95,6 +91,19 @@ void BM_BodySystemsAgainstPhysics(benchmark::State& state) {
   state.counters["systems_per_physics"] = physicsNs > 0 ? (frameNs + stepNs) / physicsNs : 0;
 }
 BENCHMARK(BM_BodySystemsAgainstPhysics);
+
+// Whole frames of the engine at 60 frames/s with 8 fighters standing, after 100 frames of warm-up:
+// the frame loop, the body systems, physics and contacts together, and what they allocate.
+void BM_EightFightersFrame(benchmark::State& state) {
+  Arena arena;
+  rt::Engine::Run(100, 1.0 / 60.0);
+  long before = bench::AllocCount();
+  for (auto _ : state) rt::Engine::Tick(1.0 / 60.0);
+  const long allocs = bench::AllocCount() - before;
+  state.counters["allocs_per_frame"] = double(allocs) / double(state.iterations());
+  if (allocs != 0) state.SkipWithError("a warm frame allocated");
+}
+BENCHMARK(BM_EightFightersFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

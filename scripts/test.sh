@@ -29,6 +29,17 @@ if ! grep -q "news_frames_100_1100=0" <<<"$bench_out"; then
   echo "test.sh: frames 100-1100 of the frame benchmark allocated" >&2
   exit 1
 fi
+# Nor may script calls through the type registry, nor warm frames of 8 fighters (the benchmarks
+# fail when they allocate).
+for check in "lua_bench|Registry|ours_allocs_per_op=0" "characters_bench|EightFightersFrame|allocs_per_frame=0"; do
+  IFS='|' read -r bench filter counter <<<"$check"
+  bench_out="$("$ROOT/build/default/bin/$bench" --benchmark_filter="$filter" 2>&1)" || true
+  printf '%s\n' "$bench_out"
+  if grep -q "ERROR OCCURRED" <<<"$bench_out" || ! grep -q "$counter" <<<"$bench_out"; then
+    echo "test.sh: $bench $filter allocated" >&2
+    exit 1
+  fi
+done
 if [ "$SANITIZE" -eq 1 ]; then
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
