@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -40,20 +41,33 @@ void* SelfOf(lua_State* L, const ClassInfo* cls, const TypeInfo* type) {
 // Up to this many arguments are converted into a buffer on the stack.
 constexpr size_t kInlineArgs = 8;
 
-// Values for one call: in place for the usual few, on the heap beyond.
+// Values for one call, each made in place: on the stack for the usual few, on the heap beyond.
 class ArgBuffer {
  public:
-  explicit ArgBuffer(size_t n) : n_(n) {
-    if (n > kInlineArgs) heap_.resize(n);
+  explicit ArgBuffer(size_t capacity) : onHeap_(capacity > kInlineArgs) {
+    if (onHeap_) heap_.reserve(capacity);
   }
-  Variant& operator[](size_t i) { return n_ > kInlineArgs ? heap_[i] : inline_[i]; }
-  std::span<const Variant> span() const {
-    return {n_ > kInlineArgs ? heap_.data() : inline_, n_};
+  ArgBuffer(const ArgBuffer&) = delete;
+  ArgBuffer& operator=(const ArgBuffer&) = delete;
+  ~ArgBuffer() {
+    if (!onHeap_)
+      for (size_t i = 0; i < n_; ++i) Inline()[i].~Variant();
   }
+  // Adds make()'s value, constructed where it stays.
+  template <class F>
+  void Add(F&& make) {
+    if (onHeap_) heap_.push_back(make());
+    else new (Inline() + n_) Variant(make());
+    ++n_;
+  }
+  std::span<const Variant> span() const { return {onHeap_ ? heap_.data() : Inline(), n_}; }
 
  private:
-  size_t n_;
-  Variant inline_[kInlineArgs];
+  Variant* Inline() { return std::launder(reinterpret_cast<Variant*>(raw_)); }
+  const Variant* Inline() const { return std::launder(reinterpret_cast<const Variant*>(raw_)); }
+  alignas(Variant) unsigned char raw_[kInlineArgs * sizeof(Variant)];
+  size_t n_ = 0;
+  bool onHeap_;
   VariantList heap_;
 };
 
@@ -83,7 +97,7 @@ int CallBest(lua_State* L, const detail::Receiver& self, int first, int argc, co
   if (n > 1) {
     // Several fit the binder's rules: rank them on the arguments as they are.
     ArgBuffer natural{size_t(argc)};
-    for (int i = 0; i < argc; ++i) natural[size_t(i)] = detail::ToVariant(L, first + i);
+    for (int i = 0; i < argc; ++i) natural.Add([&] { return detail::ToVariant(L, first + i); });
     int best = std::numeric_limits<int>::min();
     for (int k = 0; k < n; ++k) {
       int score = fitting[k]->method->Match(natural.span());
@@ -94,8 +108,8 @@ int CallBest(lua_State* L, const detail::Receiver& self, int first, int argc, co
   // Converted to the parameter types already, so the method is invoked directly; defaults fill
   // the missing tail as MethodInfo::Call would.
   ArgBuffer args{m.params.size()};
-  for (int i = 0; i < argc; ++i) args[size_t(i)] = detail::ToVariantAs(L, first + i, m.params[size_t(i)].type);
-  for (size_t i = size_t(argc); i < m.params.size(); ++i) args[i] = m.params[i].defaultValue;
+  for (int i = 0; i < argc; ++i) args.Add([&] { return detail::ToVariantAs(L, first + i, m.params[size_t(i)].type); });
+  for (size_t i = size_t(argc); i < m.params.size(); ++i) args.Add([&]() -> const Variant& { return m.params[i].defaultValue; });
   void* p = nullptr;
   if (!fs.isStatic) {
     p = SelfOf(self, chosen->selfClass, m.declaringType);
