@@ -9,6 +9,7 @@
 #include "runtime/assets/resources.h"
 #include "runtime/engine/engine.h"
 #include "runtime/engine/log.h"
+#include "runtime/engine/record_json.h"
 #include "runtime/engine/statics.h"
 
 namespace rt {
@@ -264,8 +265,11 @@ AssetBundleManifest* AssetBundleManifest::Parse(std::span<const uint8_t> bytes, 
     Debug::LogErrorFormat("Bad bundle manifest in {}: {}", source, why);
     return nullptr;
   };
-  auto doc = nlohmann::ordered_json::parse(bytes.begin(), bytes.end(), nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return fail("not a JSON object");
+  Json doc;
+  std::string why;
+  if (!ParseJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), doc, why))
+    return fail("not valid JSON: " + why);
+  if (!doc.is_object()) return fail("not a JSON object");
   auto list = doc.find("bundles");
   if (list == doc.end() || !list->is_array()) return fail("no bundle list");
   std::vector<std::pair<std::string, std::vector<std::string>>> bundles;
@@ -274,13 +278,14 @@ AssetBundleManifest* AssetBundleManifest::Parse(std::span<const uint8_t> bytes, 
     if (!row.is_object()) return fail("bundle row is not an object");
     auto name = row.find("name");
     if (name == row.end() || !name->is_string() || !IsSafeBundleName(name->get_ref<const std::string&>()))
-      return fail("bad bundle name");
+      return fail("bad bundle name " + (name == row.end() ? std::string("(none)") : DescribeJson(*name)));
     if (!names.insert(name->get<std::string>()).second) return fail("bundle listed twice: " + name->get<std::string>());
     std::vector<std::string> deps;
     if (auto d = row.find("dependencies"); d != row.end()) {
       if (!d->is_array()) return fail("dependencies are not a list");
       for (const auto& x : *d) {
-        if (!x.is_string() || !IsSafeBundleName(x.get_ref<const std::string&>())) return fail("bad dependency name");
+        if (!x.is_string() || !IsSafeBundleName(x.get_ref<const std::string&>()))
+          return fail("bad dependency name " + DescribeJson(x));
         deps.push_back(x.get<std::string>());
       }
     }

@@ -59,8 +59,12 @@ void InstallHooks() {
 RT_STATIC_RESET(AssetTemplateHooks, { InstallHooks(); });
 
 Object* LoadTemplate(const AssetLoadContext& ctx) {
-  auto tree = Template::Parse(Text(ctx), ctx.entry.path);
-  if (!tree) return nullptr;  // the parser logged why
+  std::string why;
+  auto tree = Template::Parse(Text(ctx), ctx.entry.path, false, &why);
+  if (!tree) {
+    Debug::LogError(fmt::format("Cannot load template '{}' from {}: {}", ctx.entry.path, ctx.source, why));
+    return nullptr;
+  }
   return Object::New<Prefab>(std::move(tree));
 }
 

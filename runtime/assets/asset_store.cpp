@@ -37,10 +37,14 @@ Object* AssetStore::Load(int index, std::type_index type, AssetTypeTest test) {
   bool haveBytes = false;
   const AssetEntry& entry = assets[size_t(index)];
   if (!main) {
+    // The archive's bytes never change, so a refused asset is refused again: logged once.
+    if (l.failed) return nullptr;
+    l.failed = true;
     if (!archive_->Read(index, bytes)) return nullptr;
     haveBytes = true;
     main = AssetKinds::LoadMain({entry, bytes, owner_, archive_->label()});
     if (!main) return nullptr;
+    l.failed = false;
     l.main = main;
     Track(main);
   }

@@ -29,7 +29,8 @@ class AssetStore {
   const BundleArchive& archive() const { return *archive_; }
 
   // The object of entry `index` that passes `test` (the main object, or a view of it for `type`);
-  // null when the entry cannot be loaded or has no such form. Only a failed load logs.
+  // null when the entry cannot be loaded or has no such form. Only a failed load logs, and only
+  // the first time.
   Object* Load(int index, std::type_index type, AssetTypeTest test);
   // The asset path of an object this store loaded (main object or view); false otherwise.
   bool PathOf(const Object* obj, std::string& path) const;
@@ -45,6 +46,7 @@ class AssetStore {
   struct Loaded {
     Ref<Object> main;
     std::vector<std::pair<std::type_index, Ref<Object>>> views;
+    bool failed = false;  // the main object was refused
   };
   void Track(Object* obj);
   std::unique_ptr<BundleArchive> archive_;

@@ -3,10 +3,11 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <fstream>
 #include <set>
 
+#include "runtime/engine/file_io.h"
 #include "runtime/engine/log.h"
+#include "runtime/engine/record_json.h"
 
 namespace rt {
 namespace {
@@ -28,7 +29,7 @@ bool ReadEntry(zip_t* za, zip_uint64_t index, size_t cap, std::vector<uint8_t>& 
     return false;
   }
   if (st.size > cap) {
-    why = "entry is too large";
+    why = fmt::format("entry is {} bytes, over the limit of {} bytes", uint64_t(st.size), cap);
     return false;
   }
   zip_file_t* f = zip_fopen_index(za, index, 0);
@@ -61,22 +62,10 @@ bool ReadEntry(zip_t* za, zip_uint64_t index, size_t cap, std::vector<uint8_t>& 
 bool IsSafeBundleName(std::string_view name) { return IsSafeAssetPath(name); }
 
 std::unique_ptr<BundleArchive> BundleArchive::OpenFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    Debug::LogErrorFormat("Unable to open bundle file {}: cannot read the file", path);
-    return nullptr;
-  }
-  in.seekg(0, std::ios::end);
-  std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (size < 0 || uint64_t(size) > kMaxFileBytes) {
-    Debug::LogErrorFormat("Unable to open bundle file {}: {}", path, size < 0 ? "cannot size the file" : "file too large");
-    return nullptr;
-  }
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), size);
-  if (in.gcount() != size) {
-    Debug::LogErrorFormat("Unable to open bundle file {}: read error", path);
+  std::vector<uint8_t> bytes;
+  std::string why;
+  if (!ReadWholeFile(path, kMaxFileBytes, bytes, &why)) {
+    Debug::LogErrorFormat("Unable to open bundle file {}: {}", path, why);
     return nullptr;
   }
   return Open(std::move(bytes), path);
@@ -116,21 +105,24 @@ std::unique_ptr<BundleArchive> BundleArchive::Open(std::vector<uint8_t> bytes, s
   if (!ReadEntry(a->zip_, zip_uint64_t(tableIndex), kMaxTableBytes, tableBytes, why))
     return fail("asset table unreadable: " + why);
 
-  nlohmann::ordered_json table =
-      nlohmann::ordered_json::parse(tableBytes.begin(), tableBytes.end(), nullptr, /*allow_exceptions=*/false);
-  if (table.is_discarded() || !table.is_object()) return fail("asset table is not a JSON object");
+  Json table;
+  if (!ParseJson(std::string_view(reinterpret_cast<const char*>(tableBytes.data()), tableBytes.size()), table, why))
+    return fail("the asset table bundle.json is not valid JSON: " + why);
+  if (!table.is_object()) return fail("the asset table bundle.json is not a JSON object");
   auto format = table.find("format");
   if (format == table.end() || !format->is_number_integer() || format->get<int64_t>() != kFormat)
-    return fail("unsupported bundle format");
+    return fail(fmt::format("unsupported bundle format {} (this client reads format {})",
+                            format == table.end() ? std::string("(none)") : DescribeJson(*format), kFormat));
   auto name = table.find("name");
   if (name == table.end() || !name->is_string() || !IsSafeBundleName(name->get_ref<const std::string&>()))
-    return fail("bad bundle name");
+    return fail("bad bundle name " + (name == table.end() ? std::string("(none)") : DescribeJson(*name)));
   a->name_ = name->get<std::string>();
 
   if (auto deps = table.find("dependencies"); deps != table.end()) {
     if (!deps->is_array()) return fail("dependencies are not a list");
     for (const auto& d : *deps) {
-      if (!d.is_string() || !IsSafeBundleName(d.get_ref<const std::string&>())) return fail("bad dependency name");
+      if (!d.is_string() || !IsSafeBundleName(d.get_ref<const std::string&>()))
+        return fail("bad dependency name " + DescribeJson(d));
       a->dependencies_.push_back(d.get<std::string>());
     }
   }
@@ -143,7 +135,7 @@ std::unique_ptr<BundleArchive> BundleArchive::Open(std::vector<uint8_t> bytes, s
     auto path = row.find("path");
     auto kind = row.find("kind");
     if (path == row.end() || !path->is_string() || !IsSafeAssetPath(path->get_ref<const std::string&>()))
-      return fail("bad asset path");
+      return fail("bad asset path " + (path == row.end() ? std::string("(none)") : DescribeJson(*path)));
     if (kind == row.end() || !kind->is_string() || kind->get_ref<const std::string&>().empty())
       return fail("bad asset kind for " + path->get<std::string>());
     AssetEntry e;
@@ -156,7 +148,7 @@ std::unique_ptr<BundleArchive> BundleArchive::Open(std::vector<uint8_t> bytes, s
       e.meta = nlohmann::ordered_json::object();
     }
     zip_int64_t idx = zip_name_locate(a->zip_, DataEntryName(e.path).c_str(), 0);
-    if (idx < 0) return fail("no data for asset " + e.path);
+    if (idx < 0) return fail("no data entry " + DataEntryName(e.path) + " for asset " + e.path);
     int position = int(a->assets_.size());
     if (!a->byPath_.emplace(e.path, position).second) return fail("asset listed twice: " + e.path);
     a->zipIndex_.push_back(zip_uint64_t(idx));

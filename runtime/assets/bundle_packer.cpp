@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
 
@@ -12,17 +11,19 @@
 #include "runtime/assets/bundle_archive.h"
 #include "runtime/assets/resources.h"
 #include "runtime/engine/file_io.h"
+#include "runtime/engine/record_json.h"
 
 namespace fs = std::filesystem;
 
 namespace rt {
 namespace {
 
-bool ReadFile(const fs::path& p, std::vector<uint8_t>& out) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+// Reads a content file; false with `why` naming the file and the reason.
+bool ReadFile(const fs::path& p, std::vector<uint8_t>& out, std::string* why = nullptr) {
+  std::string reason;
+  if (ReadWholeFile(p.string(), BundleArchive::kMaxAssetBytes, out, &reason)) return true;
+  if (why) *why = p.string() + ": cannot read: " + reason;
+  return false;
 }
 
 // Regular files below `root`, as sorted '/'-separated relative paths; dot files are skipped.
@@ -57,9 +58,12 @@ bool ReadSettings(const fs::path& folder, FolderSettings& s, std::string* error)
     *error = file.string() + ": " + why;
     return false;
   };
-  if (!ReadFile(file, bytes)) return bad("cannot read");
-  auto doc = nlohmann::ordered_json::parse(bytes.begin(), bytes.end(), nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return bad("not a JSON object");
+  if (!ReadFile(file, bytes, error)) return false;
+  Json doc;
+  std::string why;
+  if (!ParseJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), doc, why))
+    return bad("not valid JSON: " + why);
+  if (!doc.is_object()) return bad("not a JSON object");
   for (auto& [key, value] : doc.items()) {
     if (key == "dependencies") {
       if (!value.is_array()) return bad("\"dependencies\" must be a list of bundle names");
@@ -124,10 +128,7 @@ bool BuildBundle(const fs::path& folder, const std::string& name, const std::str
       return false;
     }
     std::vector<uint8_t> bytes;
-    if (!ReadFile(folder / rel, bytes)) {
-      *error = (folder / rel).string() + ": cannot read";
-      return false;
-    }
+    if (!ReadFile(folder / rel, bytes, error)) return false;
     w.AddAsset(std::move(e), std::move(bytes));
   }
   for (const auto& [path, row] : settings.assets)
@@ -281,10 +282,7 @@ bool BundlePacker::PackPackage(const fs::path& contentDir, const fs::path& packa
     list["files"] = nlohmann::ordered_json::array();
     for (const std::string& rel : ListFiles(outBundles)) {
       std::vector<uint8_t> bytes;
-      if (!ReadFile(outBundles / rel, bytes)) {
-        *error = (outBundles / rel).string() + ": cannot read";
-        return false;
-      }
+      if (!ReadFile(outBundles / rel, bytes, error)) return false;
       nlohmann::ordered_json row;
       row["file"] = "AssetBundles/" + rel;
       row["md5"] = Md5Hex(bytes);
@@ -318,10 +316,7 @@ bool BundlePacker::PackPackage(const fs::path& contentDir, const fs::path& packa
     std::set<std::string> keepScenes;
     for (const std::string& rel : ListFiles(scenes)) {
       std::vector<uint8_t> bytes;
-      if (!ReadFile(scenes / rel, bytes)) {
-        *error = (scenes / rel).string() + ": cannot read";
-        return false;
-      }
+      if (!ReadFile(scenes / rel, bytes, error)) return false;
       if (!write(packageDir / "Scenes" / rel, bytes)) return false;
       keepScenes.insert(rel);
     }

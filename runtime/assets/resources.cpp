@@ -62,7 +62,14 @@ AssetStore* Store() {
     s.byName.clear();
     s.failed = false;
     s.openedPath = path;
-    if (!std::filesystem::is_regular_file(path, ec)) return nullptr;  // a package without resources
+    if (!std::filesystem::is_regular_file(path, ec)) {
+      // A package without resources is quiet; no package at all is the first thing to report.
+      if (std::string why = Application::CheckPackageFolder(); !why.empty()) {
+        Debug::LogError("Resources: " + why);
+        s.failed = true;
+      }
+      return nullptr;
+    }
     auto archive = BundleArchive::OpenFile(path);
     if (!archive) {
       s.failed = true;  // logged once; not retried until the package changes

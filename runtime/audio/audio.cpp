@@ -14,8 +14,7 @@ namespace rt {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-// Refuse clips beyond ten minutes of 8 channels at 192 kHz: outside bytes must not exhaust memory.
-constexpr int64_t kMaxSampleValues = int64_t(600) * 192000 * 8;
+constexpr int64_t kMaxSampleValues = AudioClip::kMaxSampleValues;
 
 struct AudioState {
   Clock* clock = nullptr;               // null: the engine's clock
@@ -35,9 +34,30 @@ AudioState& A() {
 uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
-AudioClip* WavFail(const char* why) {
-  Debug::LogError(std::string("AudioClip: cannot read WAV data: ") + why);
-  return nullptr;
+// The WAV format tags worth naming when refused.
+const char* WavFormatName(int tag) {
+  switch (tag) {
+    case 1: return "PCM";
+    case 2: return "ADPCM";
+    case 3: return "IEEE float";
+    case 6: return "A-law";
+    case 7: return "mu-law";
+    case 0x11: return "IMA ADPCM";
+    case 0x55: return "MP3";
+    default: return "unknown";
+  }
+}
+
+// Why a clip of these sizes cannot be made, or empty.
+std::string ClipSizeProblem(int64_t lengthSamples, int64_t channels, int64_t frequency) {
+  if (channels <= 0 || channels > AudioClip::kMaxChannels)
+    return fmt::format("{} channels (1 to {} are supported)", channels, AudioClip::kMaxChannels);
+  if (frequency <= 0) return fmt::format("a frequency of {} Hz (it must be positive)", frequency);
+  if (lengthSamples < 0) return fmt::format("a length of {} samples (it must not be negative)", lengthSamples);
+  if (lengthSamples * channels > kMaxSampleValues)
+    return fmt::format("{} samples of {} channels, over the limit of {} sample values (ten minutes of {} channels at "
+                       "192 kHz)", lengthSamples, channels, kMaxSampleValues, AudioClip::kMaxChannels);
+  return {};
 }
 
 }  // namespace
@@ -47,9 +67,8 @@ RT_STATIC_RESET_ORDERED(Audio, -10, { A() = AudioState(); });
 // Clips
 
 AudioClip* AudioClip::Create(std::string_view name, int lengthSamples, int channels, int frequency, bool) {
-  if (lengthSamples < 0 || channels <= 0 || channels > 8 || frequency <= 0 ||
-      int64_t(lengthSamples) * channels > kMaxSampleValues) {
-    Debug::LogError("AudioClip.Create: length, channels and frequency must be positive and bounded");
+  if (std::string why = ClipSizeProblem(lengthSamples, channels, frequency); !why.empty()) {
+    Debug::LogError(fmt::format("AudioClip.Create '{}': {}", name, why));
     return nullptr;
   }
   auto* c = Object::New<AudioClip>();
@@ -75,9 +94,16 @@ AudioClip* AudioClip::FromWav(const std::vector<uint8_t>& bytes, std::string_vie
   return FromWav(bytes.data(), bytes.size(), name);
 }
 
-AudioClip* AudioClip::FromWav(const uint8_t* d, size_t n, std::string_view name) {
-  if (!d || n < 12 || std::memcmp(d, "RIFF", 4) != 0 || std::memcmp(d + 8, "WAVE", 4) != 0) return WavFail("not RIFF/WAVE");
+AudioClip* AudioClip::FromWav(const uint8_t* d, size_t n, std::string_view name, std::string* whyFailed) {
+  auto WavFail = [&](std::string why) -> AudioClip* {
+    if (whyFailed) *whyFailed = std::move(why);
+    else Debug::LogError(fmt::format("AudioClip '{}': cannot read WAV data: {}", name, why));
+    return nullptr;
+  };
+  if (!d || n < 12 || std::memcmp(d, "RIFF", 4) != 0 || std::memcmp(d + 8, "WAVE", 4) != 0)
+    return WavFail("not a RIFF/WAVE file");
   int format = 0, channels = 0, rate = 0, bits = 0;
+  bool haveFormat = false;
   const uint8_t* pcm = nullptr;
   size_t pcmSize = 0;
   size_t pos = 12;
@@ -86,7 +112,10 @@ AudioClip* AudioClip::FromWav(const uint8_t* d, size_t n, std::string_view name)
     const uint8_t* body = d + pos + 8;
     size_t avail = n - pos - 8;
     if (std::memcmp(d + pos, "fmt ", 4) == 0) {
-      if (size < 16 || size > avail) return WavFail("short format chunk");
+      if (size < 16 || size > avail)
+        return WavFail(fmt::format("the format chunk is {} bytes with {} left in the file (16 or more are needed)", size,
+                                   avail));
+      haveFormat = true;
       format = Le16(body);
       channels = Le16(body + 2);
       rate = int(Le32(body + 4));
@@ -99,14 +128,17 @@ AudioClip* AudioClip::FromWav(const uint8_t* d, size_t n, std::string_view name)
     if (size > avail) break;
     pos += 8 + size + (size & 1);
   }
-  if (!pcm || channels <= 0 || rate <= 0) return WavFail("missing format or data");
+  if (!haveFormat) return WavFail("no format chunk");
+  if (!pcm) return WavFail("no data chunk");
   bool isFloat = format == 3;
   if (!((format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) || (isFloat && bits == 32)))
-    return WavFail("unsupported sample format");
+    return WavFail(fmt::format("unsupported sample format: {} (format tag {}) at {} bits; PCM of 8, 16, 24 or 32 "
+                               "bits and 32-bit float are read", WavFormatName(format), format, bits));
+  if (std::string why = ClipSizeProblem(0, channels, rate); !why.empty()) return WavFail(why);
   size_t bytesPer = size_t(bits / 8);
   size_t frames = pcmSize / (bytesPer * size_t(channels));
-  if (int64_t(frames) * channels > kMaxSampleValues || frames > size_t(std::numeric_limits<int>::max()))
-    return WavFail("too long");
+  if (frames > size_t(std::numeric_limits<int>::max())) frames = size_t(std::numeric_limits<int>::max());
+  if (std::string why = ClipSizeProblem(int64_t(frames), channels, rate); !why.empty()) return WavFail(why);
   AudioClip* c = Create(name, int(frames), channels, rate);
   if (!c) return nullptr;
   for (size_t i = 0; i < frames * size_t(channels); ++i) {

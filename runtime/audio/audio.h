@@ -21,9 +21,15 @@ class AudioClip final : public Object {
  public:
   // Silence of that many sample frames (channels interleaved); null with an error log on bad sizes.
   static AudioClip* Create(std::string_view name, int lengthSamples, int channels, int frequency, bool stream = false);
-  // PCM WAV (8/16/24/32-bit integer or 32-bit float); null with one error log for anything else.
+  // Bounds a clip must keep: at most 8 channels and about ten minutes of 8 channels at 192 kHz
+  // in all (outside bytes must not exhaust memory).
+  static constexpr int kMaxChannels = 8;
+  static constexpr int64_t kMaxSampleValues = int64_t(600) * 192000 * 8;
+
+  // PCM WAV (8/16/24/32-bit integer or 32-bit float); null with one error log for anything else,
+  // naming the clip and what was found. With `whyFailed` the reason is handed back instead of logged.
   static AudioClip* FromWav(const std::vector<uint8_t>& bytes, std::string_view name = "");
-  static AudioClip* FromWav(const uint8_t* data, size_t size, std::string_view name = "");
+  static AudioClip* FromWav(const uint8_t* data, size_t size, std::string_view name = "", std::string* whyFailed = nullptr);
   // From interleaved float samples in [-1, 1].
   static AudioClip* FromSamples(std::string_view name, std::vector<float> samples, int channels, int frequency);
 

@@ -1,6 +1,7 @@
 // Loader of the audio asset kind: WAV clips.
 #include "runtime/assets/asset_kinds.h"
 #include "runtime/audio/audio.h"
+#include "runtime/engine/log.h"
 
 namespace rt {
 namespace {
@@ -8,8 +9,10 @@ const bool kRegistered = [] {
   AssetKinds::RegisterLoader("audio", [](const AssetLoadContext& ctx) -> Object* {
     std::string name = ctx.entry.path.substr(ctx.entry.path.rfind('/') + 1);
     if (auto dot = name.rfind('.'); dot != std::string::npos) name.resize(dot);
-    // A bad file is reported by the decoder.
-    return AudioClip::FromWav(ctx.bytes.data(), ctx.bytes.size(), name);
+    std::string why;
+    AudioClip* clip = AudioClip::FromWav(ctx.bytes.data(), ctx.bytes.size(), name, &why);
+    if (!clip) Debug::LogError(fmt::format("Cannot load audio clip '{}' from {}: {}", ctx.entry.path, ctx.source, why));
+    return clip;
   });
   return true;
 }();

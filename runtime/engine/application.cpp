@@ -1,6 +1,10 @@
 #include "runtime/engine/application.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,9 +33,15 @@ std::string DefaultPackagePath() {
   return ExecutableDir() + "/../package";
 }
 
+std::string DefaultPackageOrigin() {
+  if (const char* env = std::getenv("RT_PACKAGE_DIR"); env && *env) return "RT_PACKAGE_DIR";
+  return "next to the program";
+}
+
 struct AppState {
   std::string persistentDataPath = DefaultDataPath();
   std::string packagePath = DefaultPackagePath();
+  std::string packageOrigin = DefaultPackageOrigin();
   std::string temporaryCachePath = (std::filesystem::temp_directory_path() / "brawler-cache").string();
   RuntimePlatform platform = RuntimePlatform::LinuxPlayer;
   SystemLanguage language = SystemLanguage::English;
@@ -72,7 +82,23 @@ RT_STATIC_RESET(Application, { S() = AppState{}; });
 const std::string& Application::persistentDataPath() { return S().persistentDataPath; }
 void Application::SetPersistentDataPath(std::string path) { S().persistentDataPath = std::move(path); }
 const std::string& Application::packagePath() { return S().packagePath; }
-void Application::SetPackagePath(std::string path) { S().packagePath = std::move(path); }
+void Application::SetPackagePath(std::string path, std::string origin) {
+  S().packagePath = std::move(path);
+  S().packageOrigin = std::move(origin);
+}
+const std::string& Application::packagePathOrigin() { return S().packageOrigin; }
+
+std::string Application::CheckPackageFolder() {
+  const std::string& path = S().packagePath;
+  std::string problem;
+  struct stat st {};
+  if (path.empty()) problem = "is not set";
+  else if (::stat(path.c_str(), &st) != 0) problem = errno == ENOENT ? "does not exist" : std::strerror(errno);
+  else if (!S_ISDIR(st.st_mode)) problem = "is not a folder";
+  else if (::access(path.c_str(), R_OK | X_OK) != 0) problem = std::string("cannot be read: ") + std::strerror(errno);
+  if (problem.empty()) return {};
+  return "the package folder " + path + " (" + S().packageOrigin + ") " + problem;
+}
 std::string Application::streamingAssetsPath() { return S().packagePath; }
 const std::string& Application::temporaryCachePath() { return S().temporaryCachePath; }
 RuntimePlatform Application::platform() { return S().platform; }

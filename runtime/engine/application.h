@@ -26,7 +26,13 @@ class Application {
   // The installed package folder: built-in resources, package scenes, bundles (default `package/` next to
   // the executable; the RT_PACKAGE_DIR environment variable or SetPackagePath override it).
   static const std::string& packagePath();
-  static void SetPackagePath(std::string path);
+  // `origin` says where the path came from, for messages ("--package-dir", "set by the host").
+  static void SetPackagePath(std::string path, std::string origin = "set by the host");
+  // Where packagePath() came from: the SetPackagePath origin, "RT_PACKAGE_DIR" or "next to the program".
+  static const std::string& packagePathOrigin();
+  // Empty when the package folder is there and readable; otherwise one sentence naming the folder,
+  // where that path came from and what is wrong ("does not exist", "is not a folder", errno text).
+  static std::string CheckPackageFolder();
   // The folder of the packaged copies of bundles ("AssetBundles/…" lies below it): the package folder.
   static std::string streamingAssetsPath();
   static const std::string& temporaryCachePath();

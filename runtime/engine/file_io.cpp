@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <fmt/format.h>
+
 namespace rt {
 namespace {
 
@@ -81,6 +83,50 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
   const std::string syncError = synced ? std::string() : Reason("written, but cannot sync the folder " + dir);
   ::close(dfd);
   if (!synced) return Fail(whyFailed, syncError);
+  return true;
+}
+
+bool ReadWholeFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out, std::string* whyFailed,
+                   bool* missing) {
+  out.clear();
+  if (missing) *missing = false;
+  int fd;
+  do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (missing) *missing = errno == ENOENT;
+    return Fail(whyFailed, std::strerror(errno));
+  }
+  std::string error;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    error = Reason("cannot inspect the file");
+  } else if (S_ISDIR(st.st_mode)) {
+    error = "a folder, not a file";
+  } else if (!S_ISREG(st.st_mode)) {
+    error = "not a regular file";
+  } else if (uint64_t(st.st_size) > maxBytes) {
+    error = fmt::format("{} bytes, over the limit of {} bytes", static_cast<long long>(st.st_size), maxBytes);
+  } else {
+    out.resize(size_t(st.st_size));
+    size_t got = 0;
+    while (got < out.size()) {
+      ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = Reason("read failed");
+        break;
+      }
+      if (n == 0) break;  // shrank underneath us: what is there is the file
+      got += size_t(n);
+    }
+    out.resize(got);
+  }
+  ::close(fd);
+  if (!error.empty()) {
+    out.clear();
+    return Fail(whyFailed, std::move(error));
+  }
   return true;
 }
 

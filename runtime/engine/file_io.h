@@ -1,7 +1,10 @@
 #pragma once
 // Whole-file writes that readers never see half done.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rt {
 
@@ -15,5 +18,12 @@ namespace rt {
 // The one exception to "old file stays whole": when only the final folder sync fails, the new bytes
 // are in place but may not survive a crash; that is reported as a failure too ("written, but ...").
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* whyFailed = nullptr);
+
+// Reads a whole regular file of at most `maxBytes` into `out`. On failure `out` is empty and
+// `whyFailed` says why in words a user can act on: the system's reason ("No such file or
+// directory", "Permission denied"), "a folder, not a file", or the size against the limit.
+// `missing` (if given) tells a file that does not exist apart from other failures.
+bool ReadWholeFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out, std::string* whyFailed = nullptr,
+                   bool* missing = nullptr);
 
 }  // namespace rt

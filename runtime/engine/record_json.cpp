@@ -1,6 +1,7 @@
 #include "runtime/engine/record_json.h"
 
 #include <cmath>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -186,14 +187,50 @@ std::string WriteJson(const Json& doc, NumberFormat format, int indent, bool num
   return out.take();
 }
 
-bool ParseJson(std::string_view text, Json& out, std::string& error) {
-  try {
-    out = Json::parse(text.begin(), text.end());
-    return true;
-  } catch (const std::exception& e) {
-    error = e.what();
+namespace {
+struct TooDeep {};
+}  // namespace
+
+bool ParseJson(std::string_view text, Json& out, std::string& error, int maxDepth) {
+  out = Json();
+  // The parser stops at a NUL as if the text ended there, and would accept whatever follows it.
+  if (size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    error = fmt::format("a NUL byte at offset {} of {} (the JSON text must be all there is)", nul, text.size());
     return false;
   }
+  try {
+    out = Json::parse(text.begin(), text.end(), [maxDepth](int depth, Json::parse_event_t event, Json&) {
+      if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+          depth >= maxDepth)
+        throw TooDeep{};
+      return true;
+    });
+    return true;
+  } catch (const TooDeep&) {
+    error = fmt::format("nested deeper than {} levels", maxDepth);
+  } catch (const Json::exception& e) {
+    // "[json.exception.parse_error.101] parse error at line 1, ..." without the bracketed id.
+    std::string_view what = e.what();
+    if (what.starts_with('[')) {
+      if (size_t end = what.find("] "); end != std::string_view::npos) what.remove_prefix(end + 2);
+    }
+    error = std::string(what);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  out = Json();
+  return false;
+}
+
+std::string DescribeJson(const Json& j, size_t maxChars) {
+  std::string text = j.dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (text.size() > maxChars) {
+    size_t cut = maxChars;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole characters only
+    text.resize(cut);
+    text += "...";
+  }
+  return text;
 }
 
 // ---- base64 ----
@@ -331,6 +368,13 @@ bool ReadDouble(const Json& j, double& d) {
   return false;
 }
 
+// A double as a float; beyond the float range it becomes the infinity it overflows to.
+float ToFloat(double d) {
+  if (d > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+  if (d < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+  return float(d);
+}
+
 bool ReadFloats(const Json& j, std::initializer_list<const char*> keys, float* vals, std::string& error) {
   if (!j.is_object()) return Expect(error, "an object", j);
   size_t i = 0;
@@ -342,11 +386,56 @@ bool ReadFloats(const Json& j, std::initializer_list<const char*> keys, float* v
         error = std::string(k) + ": expected a number, got " + it->type_name();
         return false;
       }
-      vals[i] = float(d);
+      vals[i] = ToFloat(d);
     }
     ++i;
   }
   return true;
+}
+
+// Every float of a number, vector, quaternion, colour or sequence of them passes `ok`.
+template <class Ok>
+bool AllFloats(const Variant& v, Ok ok) {
+  switch (v.kind()) {
+    case VariantKind::Float: case VariantKind::Double:
+      return ok(v.AsDouble());
+    case VariantKind::Vector2: {
+      const Vector2 f = v.AsVector2();
+      return ok(f.x) && ok(f.y);
+    }
+    case VariantKind::Vector3: {
+      const Vector3 f = v.AsVector3();
+      return ok(f.x) && ok(f.y) && ok(f.z);
+    }
+    case VariantKind::Vector4: case VariantKind::Quaternion: {
+      const Vector4 f = v.AsVector4();
+      return ok(f.x) && ok(f.y) && ok(f.z) && ok(f.w);
+    }
+    case VariantKind::Color: {
+      const Color c = v.AsColor();
+      return ok(c.r) && ok(c.g) && ok(c.b) && ok(c.a);
+    }
+    case VariantKind::List: case VariantKind::Array:
+      if (const VariantList* items = v.AsSequence())
+        for (const Variant& x : *items)
+          if (!AllFloats(x, ok)) return false;
+      return true;
+    default:
+      return true;
+  }
+}
+
+// Empty when `v` keeps the member's number rule, else the reason.
+std::string BreaksNumberRule(const MemberInfo& m, const Variant& v, const Json& j) {
+  switch (m.numbers) {
+    case MemberInfo::Numbers::Any:
+      return {};
+    case MemberInfo::Numbers::NotNaN:
+      return AllFloats(v, [](double d) { return !std::isnan(d); }) ? std::string() : "must be a number, got " + DescribeJson(j);
+    case MemberInfo::Numbers::Finite:
+      return AllFloats(v, [](double d) { return std::isfinite(d); }) ? std::string() : "must be finite, got " + DescribeJson(j);
+  }
+  return {};
 }
 
 }  // namespace
@@ -400,7 +489,7 @@ bool ReadValue(const Json& j, const TypeInfo* type, Variant& out, std::string& e
     case VariantKind::Float: case VariantKind::Double: {
       double d;
       if (!ReadDouble(j, d)) return Expect(error, "a number", j);
-      out = k == VariantKind::Float ? Variant(float(d)) : Variant(d);
+      out = k == VariantKind::Float ? Variant(ToFloat(d)) : Variant(d);
       return true;
     }
     case VariantKind::Enum: {
@@ -525,6 +614,14 @@ bool ReadValue(const Json& j, const TypeInfo* type, Variant& out, std::string& e
   return false;
 }
 
+bool ReadMember(const Json& j, const MemberInfo& member, Variant& out, std::string& error, const RecordHooks* hooks,
+                int depth) {
+  if (!ReadValue(j, member.type, out, error, hooks, depth)) return false;
+  if (hooks && hooks->copyOfLiveObject) return true;
+  error = BreaksNumberRule(member, out, j);
+  return error.empty();
+}
+
 bool ReadRecord(const Json& j, const TypeInfo* type, void* obj, std::string& error, const RecordHooks* hooks, int depth) {
   if (!type || !obj) {
     error = "no record";
@@ -536,8 +633,7 @@ bool ReadRecord(const Json& j, const TypeInfo* type, void* obj, std::string& err
     if (it == j.end()) continue;
     Variant v;
     std::string e;
-    if (!ReadValue(*it, m->type, v, e, hooks, depth + 1) ||
-        !m->Set(type->CastTo(obj, m->declaringType), v, &e)) {
+    if (!ReadMember(*it, *m, v, e, hooks, depth + 1) || !m->Set(type->CastTo(obj, m->declaringType), v, &e)) {
       error = type->name() + "." + m->name + ": " + e;
       return false;
     }

@@ -110,6 +110,9 @@ struct RecordHooks {
   std::function<void(const Object* target, JsonOut& out)> writeRef;
   // `j` is not null; `expected` is the member's declared type.
   std::function<bool(const Json& j, const TypeInfo* expected, Variant& out, std::string& error)> readRef;
+  // Copies of live objects carry their values as they are; only stored documents keep the
+  // members' number rules.
+  bool copyOfLiveObject = false;
 };
 
 constexpr int kMaxDepth = 64;
@@ -121,13 +124,26 @@ bool ReadValue(const Json& j, const TypeInfo* type, Variant& out, std::string& e
                int depth = 0);
 bool ReadRecord(const Json& j, const TypeInfo* type, void* obj, std::string& error, const RecordHooks* hooks = nullptr,
                 int depth = 0);
+// One member's stored value: ReadValue of its type, then the member's number rule (Finite, NotNaN).
+bool ReadMember(const Json& j, const MemberInfo& member, Variant& out, std::string& error,
+                const RecordHooks* hooks = nullptr, int depth = 0);
 
 // A JSON document in text with the given number format (its numbers count as doubles, or as
 // floats with `numbersAreFloats`).
 std::string WriteJson(const Json& doc, NumberFormat format = NumberFormat::RoundTrip(), int indent = -1,
                       bool numbersAreFloats = false);
-// Parses text; on failure returns false and sets `error` (no exception leaves).
-bool ParseJson(std::string_view text, Json& out, std::string& error);
+// The deepest nesting of arrays and objects a document from outside may have. Checked while
+// parsing, so a hostile document never builds a tree that recursive code (copies, writers,
+// readers) would overflow the stack on.
+constexpr int kMaxJsonDepth = 512;
+
+// Parses one JSON document: the whole text, nothing after it (a NUL byte included), nested at
+// most `maxDepth` levels. On failure returns false and sets `error` to a short reason with the
+// position (no exception leaves). Every reader of outside JSON goes through here.
+bool ParseJson(std::string_view text, Json& out, std::string& error, int maxDepth = kMaxJsonDepth);
+
+// A value as JSON text for an error line: invalid UTF-8 replaced, cut to about `maxChars`.
+std::string DescribeJson(const Json& j, size_t maxChars = 80);
 
 // Text convenience: failures log one error line.
 class RecordJson {

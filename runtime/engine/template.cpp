@@ -156,13 +156,23 @@ bool TemplateAssets::Locate(const Object* asset, AssetPath& where) {
 // ---- parsing and checking ----
 
 std::shared_ptr<const Template> Template::Parse(std::string_view json, std::string_view name, bool scene) {
-  Json doc;
   std::string error;
-  if (!ParseJson(json, doc, error)) {
-    Debug::LogError(fmt::format("Template '{}' refused: {}", name, error));
+  auto t = Parse(json, name, scene, &error);
+  if (!t) Debug::LogError(fmt::format("Template '{}' refused: {}", name, error));
+  return t;
+}
+
+std::shared_ptr<const Template> Template::Parse(std::string_view json, std::string_view name, bool scene,
+                                                std::string* whyRefused) {
+  auto t = std::make_shared<Template>();
+  t->name_ = name;
+  std::string error;
+  // Parsed straight into the template: the depth limit holds before anything walks the tree.
+  if (!ParseJson(json, t->doc_, error) || !t->Index(error, scene, false)) {
+    if (whyRefused) *whyRefused = std::move(error);
     return nullptr;
   }
-  return FromJson(doc, name, scene);
+  return t;
 }
 
 std::shared_ptr<const Template> Template::FromJson(const Json& doc, std::string_view name, bool scene) {
@@ -278,7 +288,7 @@ bool Template::Index(std::string& error, bool scene, bool allowLive) {
       if (it == c.data->end()) continue;
       Variant scratch;
       std::string e;
-      if (!ReadValue(*it, m->type, scratch, e, &hooks, 1)) {
+      if (!ReadMember(*it, *m, scratch, e, &hooks, 1)) {
         error = fmt::format("{}.{}: {}", c.type->name(), m->name, e);
         return false;
       }
@@ -381,6 +391,7 @@ Template::Built Template::Build(const BuildOptions& opts) const {
   }
   // 2. Member values, references remapped into the copy.
   RecordHooks hooks;
+  hooks.copyOfLiveObject = allowLive_;
   hooks.readRef = [&](const Json& j, const TypeInfo* expected, Variant& out, std::string& e) {
     out = Variant::FromObjectId({}, expected);
     if (!j.is_object()) return e = "a reference must be an object or null", false;
@@ -512,6 +523,7 @@ Object* Object::Instantiate(const Object* original, Transform* parent, bool worl
   }
   JsonDomOut out;
   RecordHooks hooks;
+  hooks.copyOfLiveObject = true;
   hooks.writeRef = [](const Object* o, JsonOut& w) {
     w.BeginObject();
     w.Key("$live");

@@ -57,6 +57,9 @@ class Template {
   // line when malformed: bad JSON, unknown component types, duplicate or dangling ids, member
   // values of the wrong type, nesting deeper than kMaxDepth.
   static std::shared_ptr<const Template> Parse(std::string_view json, std::string_view name = "", bool scene = false);
+  // The same, with the reason handed back instead of logged (for loaders that name their source).
+  static std::shared_ptr<const Template> Parse(std::string_view json, std::string_view name, bool scene,
+                                               std::string* whyRefused);
   static std::shared_ptr<const Template> FromJson(const Json& doc, std::string_view name = "", bool scene = false);
   // A snapshot of a live tree; references leaving the tree stay references to the same objects.
   static std::shared_ptr<const Template> Capture(const GameObject* root);

@@ -84,6 +84,9 @@ struct MemberInfo {
   bool setterPublic = true;
   bool serializeField = false;  // the serialise marker
   bool ignore = false;          // the ignore marker
+  // What stored documents may give the floats of this member (every component and element).
+  enum class Numbers : uint8_t { Any, NotNaN, Finite };
+  Numbers numbers = Numbers::Any;
   std::string description;
 
   // Stored in templates and record JSON.
@@ -627,6 +630,10 @@ class MemberBuilder {
   MemberBuilder& PrivateGetter() { m_->getterPublic = false; return *this; }
   MemberBuilder& SerializeField() { m_->serializeField = true; return *this; }
   MemberBuilder& Ignore() { m_->ignore = true; return *this; }
+  // Stored documents may not give this member NaN or an infinity (physics values, poses)...
+  MemberBuilder& Finite() { m_->numbers = MemberInfo::Numbers::Finite; return *this; }
+  // ...or NaN, where an infinity means "no limit" (break forces).
+  MemberBuilder& NotNaN() { m_->numbers = MemberInfo::Numbers::NotNaN; return *this; }
   MemberBuilder& Description(std::string text) { m_->description = std::move(text); return *this; }
 
  private:

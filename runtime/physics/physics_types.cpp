@@ -21,13 +21,13 @@ RT_TYPE(rt::RigidbodyConstraints) {
 
 RT_TYPE(rt::Rigidbody, rt::Component) {
   using R = rt::Rigidbody;
-  t.Property("mass", &R::mass, &R::SetMass).SerializeField();
-  t.Property("drag", &R::drag, &R::SetDrag).SerializeField();
-  t.Property("angularDrag", &R::angularDrag, &R::SetAngularDrag).SerializeField();
+  t.Property("mass", &R::mass, &R::SetMass).SerializeField().Finite();
+  t.Property("drag", &R::drag, &R::SetDrag).SerializeField().Finite();
+  t.Property("angularDrag", &R::angularDrag, &R::SetAngularDrag).SerializeField().Finite();
   t.Property("useGravity", &R::useGravity, &R::SetUseGravity).SerializeField();
   t.Property("isKinematic", &R::isKinematic, &R::SetIsKinematic).SerializeField();
   t.Property("constraints", &R::constraints, &R::SetConstraints).SerializeField();
-  t.Property("maxAngularVelocity", &R::maxAngularVelocity, &R::SetMaxAngularVelocity).SerializeField();
+  t.Property("maxAngularVelocity", &R::maxAngularVelocity, &R::SetMaxAngularVelocity).SerializeField().NotNaN();
   t.Property("detectCollisions", &R::detectCollisions, &R::SetDetectCollisions).SerializeField();
   // Computed from the colliders unless set, so not stored.
   t.Property("centerOfMass", &R::centerOfMass, &R::SetCenterOfMass);
@@ -56,9 +56,9 @@ RT_TYPE(rt::PhysicMaterialCombine) {
 
 RT_TYPE(rt::PhysicMaterial, rt::Object) {
   using M = rt::PhysicMaterial;
-  t.Field("dynamicFriction", &M::dynamicFriction);
-  t.Field("staticFriction", &M::staticFriction);
-  t.Field("bounciness", &M::bounciness);
+  t.Field("dynamicFriction", &M::dynamicFriction).Finite();
+  t.Field("staticFriction", &M::staticFriction).Finite();
+  t.Field("bounciness", &M::bounciness).Finite();
   t.Field("frictionCombine", &M::frictionCombine);
   t.Field("bounceCombine", &M::bounceCombine);
 }
@@ -74,21 +74,21 @@ RT_TYPE(rt::Collider, rt::Behaviour) {
 
 RT_TYPE(rt::BoxCollider, rt::Collider) {
   using C = rt::BoxCollider;
-  t.Property("center", &C::center, &C::SetCenter).SerializeField();
-  t.Property("size", &C::size, &C::SetSize).SerializeField();
+  t.Property("center", &C::center, &C::SetCenter).SerializeField().Finite();
+  t.Property("size", &C::size, &C::SetSize).SerializeField().Finite();
 }
 
 RT_TYPE(rt::SphereCollider, rt::Collider) {
   using C = rt::SphereCollider;
-  t.Property("center", &C::center, &C::SetCenter).SerializeField();
-  t.Property("radius", &C::radius, &C::SetRadius).SerializeField();
+  t.Property("center", &C::center, &C::SetCenter).SerializeField().Finite();
+  t.Property("radius", &C::radius, &C::SetRadius).SerializeField().Finite();
 }
 
 RT_TYPE(rt::CapsuleCollider, rt::Collider) {
   using C = rt::CapsuleCollider;
-  t.Property("center", &C::center, &C::SetCenter).SerializeField();
-  t.Property("radius", &C::radius, &C::SetRadius).SerializeField();
-  t.Property("height", &C::height, &C::SetHeight).SerializeField();
+  t.Property("center", &C::center, &C::SetCenter).SerializeField().Finite();
+  t.Property("radius", &C::radius, &C::SetRadius).SerializeField().Finite();
+  t.Property("height", &C::height, &C::SetHeight).SerializeField().Finite();
   t.Property("direction", &C::direction, &C::SetDirection).SerializeField();
 }
 
@@ -96,36 +96,37 @@ RT_TYPE(rt::MeshCollider, rt::Collider) {
   using C = rt::MeshCollider;
   // Vertices first: setting the triangles drops triples that name no vertex.
   t.Property("vertices", &C::vertices, [](C& c, const std::vector<rt::Vector3>& v) { c.SetMesh(v, c.triangles()); })
-      .SerializeField();
+      .SerializeField()
+      .Finite();
   t.Property("triangles", &C::triangles, [](C& c, const std::vector<int>& tri) { c.SetMesh(c.vertices(), tri); })
       .SerializeField();
   t.Property("convex", &C::convex, &C::SetConvex).SerializeField();
 }
 
 RT_TYPE(rt::JointLimits) {
-  t.Field("min", &rt::JointLimits::min);
-  t.Field("max", &rt::JointLimits::max);
-  t.Field("bounciness", &rt::JointLimits::bounciness);
+  t.Field("min", &rt::JointLimits::min).Finite();
+  t.Field("max", &rt::JointLimits::max).Finite();
+  t.Field("bounciness", &rt::JointLimits::bounciness).Finite();
 }
 RT_TYPE(rt::JointSpring) {
-  t.Field("spring", &rt::JointSpring::spring);
-  t.Field("damper", &rt::JointSpring::damper);
-  t.Field("targetPosition", &rt::JointSpring::targetPosition);
+  t.Field("spring", &rt::JointSpring::spring).Finite();
+  t.Field("damper", &rt::JointSpring::damper).Finite();
+  t.Field("targetPosition", &rt::JointSpring::targetPosition).Finite();
 }
 RT_TYPE(rt::JointMotor) {
-  t.Field("targetVelocity", &rt::JointMotor::targetVelocity);
-  t.Field("force", &rt::JointMotor::force);
+  t.Field("targetVelocity", &rt::JointMotor::targetVelocity).Finite();
+  t.Field("force", &rt::JointMotor::force).Finite();
   t.Field("freeSpin", &rt::JointMotor::freeSpin);
 }
 RT_TYPE(rt::SoftJointLimit) {
-  t.Field("limit", &rt::SoftJointLimit::limit);
-  t.Field("bounciness", &rt::SoftJointLimit::bounciness);
-  t.Field("contactDistance", &rt::SoftJointLimit::contactDistance);
+  t.Field("limit", &rt::SoftJointLimit::limit).Finite();
+  t.Field("bounciness", &rt::SoftJointLimit::bounciness).Finite();
+  t.Field("contactDistance", &rt::SoftJointLimit::contactDistance).Finite();
 }
 RT_TYPE(rt::JointDrive) {
-  t.Field("positionSpring", &rt::JointDrive::positionSpring);
-  t.Field("positionDamper", &rt::JointDrive::positionDamper);
-  t.Field("maximumForce", &rt::JointDrive::maximumForce);
+  t.Field("positionSpring", &rt::JointDrive::positionSpring).Finite();
+  t.Field("positionDamper", &rt::JointDrive::positionDamper).Finite();
+  t.Field("maximumForce", &rt::JointDrive::maximumForce).NotNaN();
 }
 RT_TYPE(rt::ConfigurableJointMotion) {
   using M = rt::ConfigurableJointMotion;
@@ -136,13 +137,13 @@ RT_TYPE(rt::Joint, rt::Component) {
   using J = rt::Joint;
   t.NoFactory();
   t.Property("connectedBody", &J::connectedBody, &J::SetConnectedBody).SerializeField();
-  t.Property("anchor", &J::anchor, &J::SetAnchor).SerializeField();
-  t.Property("axis", &J::axis, &J::SetAxis).SerializeField();
+  t.Property("anchor", &J::anchor, &J::SetAnchor).SerializeField().Finite();
+  t.Property("axis", &J::axis, &J::SetAxis).SerializeField().Finite();
   t.Property("autoConfigureConnectedAnchor", &J::autoConfigureConnectedAnchor, &J::SetAutoConfigureConnectedAnchor)
       .SerializeField();
-  t.Property("connectedAnchor", &J::connectedAnchor, &J::SetConnectedAnchor).SerializeField();
-  t.Property("breakForce", &J::breakForce, &J::SetBreakForce).SerializeField();
-  t.Property("breakTorque", &J::breakTorque, &J::SetBreakTorque).SerializeField();
+  t.Property("connectedAnchor", &J::connectedAnchor, &J::SetConnectedAnchor).SerializeField().Finite();
+  t.Property("breakForce", &J::breakForce, &J::SetBreakForce).SerializeField().NotNaN();
+  t.Property("breakTorque", &J::breakTorque, &J::SetBreakTorque).SerializeField().NotNaN();
   t.Property("enableCollision", &J::enableCollision, &J::SetEnableCollision).SerializeField();
   t.Property("currentForce", &J::currentForce);
   t.Property("currentTorque", &J::currentTorque);
@@ -163,15 +164,15 @@ RT_TYPE(rt::HingeJoint, rt::Joint) {
 
 RT_TYPE(rt::SpringJoint, rt::Joint) {
   using S = rt::SpringJoint;
-  t.Property("spring", &S::spring, &S::SetSpring).SerializeField();
-  t.Property("damper", &S::damper, &S::SetDamper).SerializeField();
-  t.Property("minDistance", &S::minDistance, &S::SetMinDistance).SerializeField();
-  t.Property("maxDistance", &S::maxDistance, &S::SetMaxDistance).SerializeField();
+  t.Property("spring", &S::spring, &S::SetSpring).SerializeField().Finite();
+  t.Property("damper", &S::damper, &S::SetDamper).SerializeField().Finite();
+  t.Property("minDistance", &S::minDistance, &S::SetMinDistance).SerializeField().Finite();
+  t.Property("maxDistance", &S::maxDistance, &S::SetMaxDistance).SerializeField().NotNaN();
 }
 
 RT_TYPE(rt::ConfigurableJoint, rt::Joint) {
   using C = rt::ConfigurableJoint;
-  t.Property("secondaryAxis", &C::secondaryAxis, &C::SetSecondaryAxis).SerializeField();
+  t.Property("secondaryAxis", &C::secondaryAxis, &C::SetSecondaryAxis).SerializeField().Finite();
   t.Property("xMotion", &C::xMotion, &C::SetXMotion).SerializeField();
   t.Property("yMotion", &C::yMotion, &C::SetYMotion).SerializeField();
   t.Property("zMotion", &C::zMotion, &C::SetZMotion).SerializeField();
@@ -188,6 +189,6 @@ RT_TYPE(rt::ConfigurableJoint, rt::Joint) {
   t.Property("zDrive", &C::zDrive, &C::SetZDrive).SerializeField();
   t.Property("angularXDrive", &C::angularXDrive, &C::SetAngularXDrive).SerializeField();
   t.Property("angularYZDrive", &C::angularYZDrive, &C::SetAngularYZDrive).SerializeField();
-  t.Property("targetPosition", &C::targetPosition, &C::SetTargetPosition).SerializeField();
-  t.Property("targetRotation", &C::targetRotation, &C::SetTargetRotation).SerializeField();
+  t.Property("targetPosition", &C::targetPosition, &C::SetTargetPosition).SerializeField().Finite();
+  t.Property("targetRotation", &C::targetRotation, &C::SetTargetRotation).SerializeField().Finite();
 }

@@ -1,11 +1,5 @@
 #include "runtime/prefs/player_prefs.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <optional>
 
@@ -21,7 +15,7 @@ namespace rt {
 namespace {
 
 // Far above any real preference file; refuses to read a runaway file into memory.
-constexpr off_t kMaxFileSize = 64 << 20;
+constexpr size_t kMaxFileSize = 64 << 20;
 
 struct State {
   std::mutex mutex;
@@ -41,43 +35,16 @@ std::string ResolvePath(const State& s) {
   return s.customPath.empty() ? Application::persistentDataPath() + "/prefs.dat" : s.customPath;
 }
 
-std::string ErrnoText(const char* what) { return fmt::format("{}: {}", what, std::strerror(errno)); }
-
 // Reads the file into `out`. Returns an error text, or nothing for success and for a missing file.
 std::optional<std::string> LoadFile(const std::string& path, PrefsMap& out) {
   out.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::nullopt;
-    return ErrnoText("cannot open");
-  }
   std::vector<uint8_t> bytes;
-  std::optional<std::string> err;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    err = ErrnoText("cannot stat");
-  } else if (!S_ISREG(st.st_mode)) {
-    err = "not a regular file";
-  } else if (st.st_size > kMaxFileSize) {
-    err = fmt::format("file too large ({} bytes)", static_cast<long long>(st.st_size));
-  } else {
-    bytes.resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    while (got < bytes.size()) {
-      ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        err = ErrnoText("read failed");
-        break;
-      }
-      if (n == 0) break;  // shrank underneath us; decode what is there
-      got += static_cast<size_t>(n);
-    }
-    bytes.resize(got);
-  }
-  ::close(fd);
-  if (err) return err;
   std::string why;
+  bool missing = false;
+  if (!ReadWholeFile(path, kMaxFileSize, bytes, &why, &missing)) {
+    if (missing) return std::nullopt;
+    return why;
+  }
   if (!PrefsFile::Decode(bytes.data(), bytes.size(), out, &why)) return why;
   return std::nullopt;
 }

@@ -1,4 +1,6 @@
 // Loaders of the render asset kinds: textures (and sprites made from them), materials, shaders, fonts.
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -6,6 +8,7 @@
 
 #include "runtime/assets/asset_kinds.h"
 #include "runtime/engine/log.h"
+#include "runtime/engine/record_json.h"
 #include "runtime/render/font.h"
 #include "runtime/render/material.h"
 #include "runtime/render/sprite.h"
@@ -14,6 +17,8 @@
 namespace rt {
 namespace {
 
+constexpr int kMaxFontSize = 1024;
+
 std::string FileStem(const std::string& path) {
   auto slash = path.rfind('/');
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -21,23 +26,51 @@ std::string FileStem(const std::string& path) {
   return dot == std::string::npos ? base : base.substr(0, dot);
 }
 
-float Num(const nlohmann::ordered_json& j, const char* key, float def) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_number() ? it->get<float>() : def;
+// A JSON number that a float holds (no overflow to infinity).
+bool IsFloat(const Json& j) {
+  if (!j.is_number()) return false;
+  const double d = j.get<double>();
+  return std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max();
 }
 
-bool ParseColor(const nlohmann::ordered_json& j, Color& out) {
+float Num(const Json& j, const char* key, float def) {
+  auto it = j.find(key);
+  return it != j.end() && IsFloat(*it) ? it->get<float>() : def;
+}
+
+// An integer member within [lo, hi], else `def`.
+int Int(const Json& j, const char* key, int lo, int hi, int def) {
+  auto it = j.find(key);
+  if (it == j.end() || !it->is_number_integer()) return def;
+  const int64_t v = it->get<int64_t>();
+  return v < lo || v > hi ? def : int(v);
+}
+
+bool ParseColor(const Json& j, Color& out) {
   if (!j.is_array() || j.size() < 3 || j.size() > 4) return false;
   for (auto& v : j)
-    if (!v.is_number()) return false;
+    if (!IsFloat(v)) return false;
   out = Color(j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j.size() == 4 ? j[3].get<float>() : 1.0f);
   return true;
 }
 
-nlohmann::ordered_json ParseJson(const AssetLoadContext& ctx) {
-  auto j = nlohmann::ordered_json::parse(ctx.bytes.begin(), ctx.bytes.end(), nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
-    Debug::LogErrorFormat("Cannot load asset '{}' from {}: not a JSON object", ctx.entry.path, ctx.source);
+bool ParseVector2(const Json& j, Vector2& out) {
+  if (!j.is_array() || j.size() != 2 || !IsFloat(j[0]) || !IsFloat(j[1])) return false;
+  out = {j[0].get<float>(), j[1].get<float>()};
+  return true;
+}
+
+// The asset as a JSON object, or null after one error line naming the asset and the reason.
+Json ParseObject(const AssetLoadContext& ctx, const char* what) {
+  Json j;
+  std::string why;
+  if (!ParseJson(std::string_view(reinterpret_cast<const char*>(ctx.bytes.data()), ctx.bytes.size()), j, why)) {
+    Debug::LogErrorFormat("Cannot load {} '{}' from {}: not valid JSON: {}", what, ctx.entry.path, ctx.source, why);
+    return nullptr;
+  }
+  if (!j.is_object()) {
+    Debug::LogErrorFormat("Cannot load {} '{}' from {}: the document is a JSON {}, not an object", what,
+                          ctx.entry.path, ctx.source, j.type_name());
     return nullptr;
   }
   return j;
@@ -46,8 +79,10 @@ nlohmann::ordered_json ParseJson(const AssetLoadContext& ctx) {
 const bool kRegistered = [] {
   AssetKinds::RegisterLoader("texture", [](const AssetLoadContext& ctx) -> Object* {
     std::vector<uint8_t> bytes(ctx.bytes.begin(), ctx.bytes.end());
-    // A bad image is reported by the decoder.
-    return Texture2D::FromImage(bytes, FileStem(ctx.entry.path));
+    std::string why;
+    Texture2D* t = Texture2D::FromImage(bytes, FileStem(ctx.entry.path), &why);
+    if (!t) Debug::LogErrorFormat("Cannot load texture '{}' from {}: {}", ctx.entry.path, ctx.source, why);
+    return t;
   });
   // A texture read as a sprite: the whole image, pivot and pixels per unit from the entry's settings.
   AssetKinds::RegisterView<Sprite>("texture", [](Object& main, const AssetLoadContext& ctx) -> Object* {
@@ -62,22 +97,28 @@ const bool kRegistered = [] {
   });
   // {"shader": name, "color": [r, g, b, a], "renderQueue": n, "textures": {name: {"offset": [x, y], "scale": [x, y]}}}
   AssetKinds::RegisterLoader("material", [](const AssetLoadContext& ctx) -> Object* {
-    auto j = ParseJson(ctx);
+    const Json j = ParseObject(ctx, "material");
     if (j.is_null()) return nullptr;
-    std::string shaderName = j.value("shader", std::string("Standard"));
+    std::string shaderName = "Standard";
+    if (auto s = j.find("shader"); s != j.end()) {
+      if (!s->is_string()) {
+        Debug::LogErrorFormat("Cannot load material '{}' from {}: \"shader\" must be a shader name", ctx.entry.path,
+                              ctx.source);
+        return nullptr;
+      }
+      shaderName = s->get<std::string>();
+    }
     auto* mat = Object::New<Material>(Shader::Find(shaderName));
     Color c;
-    if (j.contains("color") && ParseColor(j["color"], c)) mat->SetColor(c);
-    if (j.contains("renderQueue") && j["renderQueue"].is_number_integer()) mat->SetRenderQueue(j["renderQueue"].get<int>());
-    if (j.contains("textures") && j["textures"].is_object())
-      for (auto& [name, t] : j["textures"].items()) {
+    if (auto it = j.find("color"); it != j.end() && ParseColor(*it, c)) mat->SetColor(c);
+    // The engine's render queues run from 0 to 5000.
+    if (int q = Int(j, "renderQueue", 0, 5000, -1); q >= 0) mat->SetRenderQueue(q);
+    if (auto textures = j.find("textures"); textures != j.end() && textures->is_object())
+      for (auto& [name, t] : textures->items()) {
         if (!t.is_object()) continue;
-        if (t.contains("offset") && t["offset"].is_array() && t["offset"].size() == 2 && t["offset"][0].is_number() &&
-            t["offset"][1].is_number())
-          mat->SetTextureOffset(name, {t["offset"][0].get<float>(), t["offset"][1].get<float>()});
-        if (t.contains("scale") && t["scale"].is_array() && t["scale"].size() == 2 && t["scale"][0].is_number() &&
-            t["scale"][1].is_number())
-          mat->SetTextureScale(name, {t["scale"][0].get<float>(), t["scale"][1].get<float>()});
+        Vector2 v;
+        if (auto o = t.find("offset"); o != t.end() && ParseVector2(*o, v)) mat->SetTextureOffset(name, v);
+        if (auto sc = t.find("scale"); sc != t.end() && ParseVector2(*sc, v)) mat->SetTextureScale(name, v);
       }
     mat->SetName(FileStem(ctx.entry.path));
     return mat;
@@ -100,25 +141,30 @@ const bool kRegistered = [] {
       f->SetWideAdvanceRatio(1.0f);
       return f;
     }
-    auto j = ParseJson(ctx);
+    const Json j = ParseObject(ctx, "font");
     if (j.is_null()) return nullptr;
-    int size = j.contains("size") && j["size"].is_number_integer() ? j["size"].get<int>() : 16;
-    if (size <= 0 || size > 1024) {
-      Debug::LogErrorFormat("Cannot load font '{}' from {}: bad size", ctx.entry.path, ctx.source);
-      return nullptr;
+    int size = 16;
+    if (auto s = j.find("size"); s != j.end()) {
+      if (!s->is_number_integer() || s->get<int64_t>() < 1 || s->get<int64_t>() > kMaxFontSize) {
+        Debug::LogErrorFormat("Cannot load font '{}' from {}: size {} is not a whole number from 1 to {}",
+                              ctx.entry.path, ctx.source, DescribeJson(*s), kMaxFontSize);
+        return nullptr;
+      }
+      size = int(s->get<int64_t>());
     }
     auto* f = Object::New<Font>(name, size);
-    if (j.contains("lineHeight") && j["lineHeight"].is_number_integer()) f->SetLineHeight(j["lineHeight"].get<int>());
+    if (int h = Int(j, "lineHeight", 0, 16 * kMaxFontSize, -1); h >= 0) f->SetLineHeight(h);
     f->SetDefaultAdvanceRatio(Num(j, "defaultAdvance", 0));
     f->SetWideAdvanceRatio(Num(j, "wideAdvance", 0));
-    if (j.contains("advances") && j["advances"].is_object())
-      for (auto& [ch, adv] : j["advances"].items()) {
-        if (!adv.is_number_integer()) continue;
+    if (auto advances = j.find("advances"); advances != j.end() && advances->is_object())
+      for (auto& [ch, adv] : advances->items()) {
+        if (!adv.is_number_integer() || adv.get<int64_t>() < 0 || adv.get<int64_t>() > 16 * kMaxFontSize) continue;
         auto it = ch.begin();
         try {
           char32_t cp = char32_t(utf8::next(it, ch.end()));
-          if (it == ch.end()) f->SetAdvance(cp, adv.get<int>());
-        } catch (...) {
+          if (it == ch.end()) f->SetAdvance(cp, int(adv.get<int64_t>()));
+        } catch (const utf8::exception&) {
+          // A key that is not one UTF-8 character names no glyph; the rest of the table stands.
         }
       }
     return f;

@@ -14,8 +14,7 @@
 namespace rt {
 namespace {
 
-// Images beyond this side length are refused: outside bytes must not make us allocate gigabytes.
-constexpr int kMaxImageSide = 8192;
+constexpr int kMaxImageSide = Texture2D::kMaxImageSide;
 
 struct TextureStatics {
   Ref<RenderTexture> active;
@@ -161,21 +160,21 @@ std::vector<uint8_t> Texture2D::EncodeToJPG(int quality) const {
 
 bool Texture2D::LoadImage(const std::vector<uint8_t>& bytes, bool) { return LoadImage(bytes.data(), bytes.size()); }
 
-bool Texture2D::LoadImage(const uint8_t* data, size_t size) {
-  if (!data || size == 0 || size > size_t(INT_MAX)) {
-    Debug::LogError("Texture2D.LoadImage: no image data");
+bool Texture2D::LoadImage(const uint8_t* data, size_t size, std::string* whyFailed) {
+  auto fail = [&](std::string why) {
+    if (whyFailed) *whyFailed = std::move(why);
+    else Debug::LogError(fmt::format("Texture2D.LoadImage '{}': {}", name(), why));
     return false;
-  }
+  };
+  if (!data || size == 0) return fail("no image data");
+  if (size > size_t(INT_MAX)) return fail(fmt::format("{} bytes of image data, more than the decoder reads", size));
   int w = 0, h = 0, n = 0;
-  if (!stbi_info_from_memory(data, int(size), &w, &h, &n) || w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) {
-    Debug::LogError("Texture2D.LoadImage: not a readable PNG or JPEG image, or too large");
-    return false;
-  }
+  if (!stbi_info_from_memory(data, int(size), &w, &h, &n))
+    return fail(fmt::format("not a readable PNG or JPEG image ({})", stbi_failure_reason()));
+  if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide)
+    return fail(fmt::format("the image is {}x{} px, over the limit of {} px a side", w, h, kMaxImageSide));
   unsigned char* px = stbi_load_from_memory(data, int(size), &w, &h, &n, 4);
-  if (!px) {
-    Debug::LogError(std::string("Texture2D.LoadImage: ") + stbi_failure_reason());
-    return false;
-  }
+  if (!px) return fail(fmt::format("a damaged {}x{} image ({})", w, h, stbi_failure_reason()));
   Resize(w, h);
   for (int y = 0; y < h; ++y) {
     const unsigned char* row = px + size_t(h - 1 - y) * w * 4;
@@ -187,10 +186,10 @@ bool Texture2D::LoadImage(const uint8_t* data, size_t size) {
   return true;
 }
 
-Texture2D* Texture2D::FromImage(const std::vector<uint8_t>& bytes, std::string_view name) {
+Texture2D* Texture2D::FromImage(const std::vector<uint8_t>& bytes, std::string_view name, std::string* whyFailed) {
   Texture2D* t = Object::New<Texture2D>(2, 2);
   t->SetName(name);
-  if (!t->LoadImage(bytes)) {
+  if (!t->LoadImage(bytes.data(), bytes.size(), whyFailed)) {
     Object::DestroyImmediate(t);
     return nullptr;
   }

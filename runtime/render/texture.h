@@ -59,13 +59,17 @@ class Texture2D final : public Texture {
   std::vector<uint8_t> EncodeToPNG() const;
   // JPEG at quality 1..100 (clamped); alpha is dropped.
   std::vector<uint8_t> EncodeToJPG(int quality = 75) const;
-  // Decodes PNG or JPEG bytes and takes their size; on failure logs one error, keeps the texture and
-  // returns false.
-  bool LoadImage(const std::vector<uint8_t>& bytes, bool markNonReadable = false);
-  bool LoadImage(const uint8_t* data, size_t size);
+  // Images wider or taller than this are refused (outside bytes must not allocate gigabytes).
+  static constexpr int kMaxImageSide = 8192;
 
-  // A texture made from image bytes, or null (with an error log).
-  static Texture2D* FromImage(const std::vector<uint8_t>& bytes, std::string_view name = "");
+  // Decodes PNG or JPEG bytes and takes their size; on failure keeps the texture, returns false and
+  // logs one error naming the texture and the reason (or hands the reason to `whyFailed`).
+  bool LoadImage(const std::vector<uint8_t>& bytes, bool markNonReadable = false);
+  bool LoadImage(const uint8_t* data, size_t size, std::string* whyFailed = nullptr);
+
+  // A texture made from image bytes, or null (with an error log, or the reason in `whyFailed`).
+  static Texture2D* FromImage(const std::vector<uint8_t>& bytes, std::string_view name = "",
+                              std::string* whyFailed = nullptr);
 
   // The shared 4x4 white texture.
   static Texture2D* whiteTexture();

@@ -51,60 +51,81 @@ TEST_F(BadBundleTest, MalformedArchivesAreRefusedWithOneErrorLine) {
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
+    const char* reason;  // part of the one error line, after the bundle's name
   };
   auto cut = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(n)); };
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   std::vector<Case> cases = {
-      {"empty", {}},
-      {"not a zip", std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o', ' ', 'z', 'i', 'p'}},
-      {"cut to 10 bytes", cut(10)},
-      {"cut in half", cut(good.size() / 2)},
-      {"cut one byte short", cut(good.size() - 1)},
-      {"no asset table", MakeZip({data})},
-      {"table not JSON", MakeZip({{"bundle.json", "{not json"}, data})},
-      {"table an array", MakeZip({{"bundle.json", "[]"}, data})},
-      {"unknown format", MakeZip({{"bundle.json", R"({"format": 2, "name": "x", "assets": []})"}})},
-      {"no name", MakeZip({{"bundle.json", R"({"format": 1, "assets": []})"}})},
-      {"name escapes", MakeZip({{"bundle.json", Table(R"("../x.ab")", "")}})},
-      {"name not text", MakeZip({{"bundle.json", Table("7", "")}})},
-      {"assets not a list", MakeZip({{"bundle.json", R"({"format": 1, "name": "x", "assets": {}})"}})},
-      {"row not an object", MakeZip({{"bundle.json", Table(R"("x")", "3")}})},
+      {"empty", {}, "the file is empty"},
+      {"not a zip", std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o', ' ', 'z', 'i', 'p'}, "not a bundle archive"},
+      {"cut to 10 bytes", cut(10), "not a bundle archive"},
+      {"cut in half", cut(good.size() / 2), "not a bundle archive"},
+      {"cut one byte short", cut(good.size() - 1), "not a bundle archive"},
+      {"no asset table", MakeZip({data}), "no asset table"},
+      {"table not JSON", MakeZip({{"bundle.json", "{not json"}, data}), "bundle.json is not valid JSON: parse error"},
+      {"table nested deep", MakeZip({{"bundle.json", deep}, data}), "bundle.json is not valid JSON: nested deeper than 512"},
+      {"table then NUL", MakeZip({{"bundle.json", Table(R"("x")", "") + std::string("\0junk", 5)}}), "a NUL byte at offset"},
+      {"table then more", MakeZip({{"bundle.json", Table(R"("x")", "") + "{}"}}), "bundle.json is not valid JSON"},
+      {"table an array", MakeZip({{"bundle.json", "[]"}, data}), "bundle.json is not a JSON object"},
+      {"unknown format", MakeZip({{"bundle.json", R"({"format": 2, "name": "x", "assets": []})"}}),
+       "unsupported bundle format 2 (this client reads format 1)"},
+      {"no name", MakeZip({{"bundle.json", R"({"format": 1, "assets": []})"}}), "bad bundle name (none)"},
+      {"name escapes", MakeZip({{"bundle.json", Table(R"("../x.ab")", "")}}), "bad bundle name \"../x.ab\""},
+      {"name not text", MakeZip({{"bundle.json", Table("7", "")}}), "bad bundle name 7"},
+      {"assets not a list", MakeZip({{"bundle.json", R"({"format": 1, "name": "x", "assets": {}})"}}), "asset list missing"},
+      {"row not an object", MakeZip({{"bundle.json", Table(R"("x")", "3")}}), "asset row is not an object"},
       {"path escapes", MakeZip({{"bundle.json", Table(R"("x")", R"({"path": "../../etc/passwd", "kind": "text"})")},
-                                {"data/../../etc/passwd", "x"}})},
+                                {"data/../../etc/passwd", "x"}}), "bad asset path \"../../etc/passwd\""},
       {"absolute path", MakeZip({{"bundle.json", Table(R"("x")", R"({"path": "/etc/passwd", "kind": "text"})")},
-                                 {"data//etc/passwd", "x"}})},
+                                 {"data//etc/passwd", "x"}}), "bad asset path"},
       {"backslash path", MakeZip({{"bundle.json", Table(R"("x")", R"({"path": "a\\..\\b", "kind": "text"})")},
-                                  {"data/a\\..\\b", "x"}})},
-      {"path not text", MakeZip({{"bundle.json", Table(R"("x")", R"({"path": 5, "kind": "text"})")}})},
-      {"empty kind", MakeZip({{"bundle.json", Table(R"("x")", R"({"path": "Assets/RawResources/a.txt", "kind": ""})")}, data})},
+                                  {"data/a\\..\\b", "x"}}), "bad asset path"},
+      {"path not text", MakeZip({{"bundle.json", Table(R"("x")", R"({"path": 5, "kind": "text"})")}}), "bad asset path 5"},
+      {"empty kind", MakeZip({{"bundle.json", Table(R"("x")", R"({"path": "Assets/RawResources/a.txt", "kind": ""})")}, data}),
+       "bad asset kind for Assets/RawResources/a.txt"},
       {"meta not an object",
-       MakeZip({{"bundle.json", Table(R"("x")", R"({"path": "Assets/RawResources/a.txt", "kind": "text", "meta": 1})")}, data})},
-      {"listed twice", MakeZip({{"bundle.json", Table(R"("x")", row + "," + row)}, data})},
-      {"no data entry", MakeZip({{"bundle.json", Table(R"("x")", row)}})},
-      {"dependencies not a list", MakeZip({{"bundle.json", Table(R"("x")", "", R"(, "dependencies": "y")")}})},
-      {"dependency escapes", MakeZip({{"bundle.json", Table(R"("x")", "", R"(, "dependencies": ["../../y"])")}})},
+       MakeZip({{"bundle.json", Table(R"("x")", R"({"path": "Assets/RawResources/a.txt", "kind": "text", "meta": 1})")}, data}),
+       "asset settings are not an object"},
+      {"listed twice", MakeZip({{"bundle.json", Table(R"("x")", row + "," + row)}, data}), "asset listed twice"},
+      {"no data entry", MakeZip({{"bundle.json", Table(R"("x")", row)}}),
+       "no data entry data/Assets/RawResources/a.txt for asset Assets/RawResources/a.txt"},
+      {"dependencies not a list", MakeZip({{"bundle.json", Table(R"("x")", "", R"(, "dependencies": "y")")}}),
+       "dependencies are not a list"},
+      {"dependency escapes", MakeZip({{"bundle.json", Table(R"("x")", "", R"(, "dependencies": ["../../y"])")}}),
+       "bad dependency name \"../../y\""},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
     LogCapture log;
     EXPECT_EQ(rt::AssetBundle::LoadFromMemory(c.bytes, c.what), nullptr);
     EXPECT_EQ(log.errors(), 1);
-    EXPECT_EQ(log.lines.size(), 1u);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.last().rfind(std::string("Unable to open bundle ") + c.what + ": ", 0), 0u) << log.last();
+    EXPECT_NE(log.last().find(c.reason), std::string::npos) << log.last();
   }
   EXPECT_TRUE(rt::AssetBundle::GetAllLoadedAssetBundles().empty());
   // The untouched bytes open.
   EXPECT_TRUE(rt::AssetBundle::LoadFromMemory(good));
 }
 
-TEST_F(BadBundleTest, TruncatedBundleFileGivesNullAndAnError) {
+TEST_F(BadBundleTest, BundleFilesThatCannotBeReadSayWhereAndWhy) {
   std::vector<uint8_t> good = GoodBundle();
-  fs::path file = root / "cut.ab";
-  WriteBytes(file, std::vector<uint8_t>(good.begin(), good.end() - 30));
-  LogCapture log;
-  EXPECT_EQ(rt::AssetBundle::LoadFromFile(file.string()), nullptr);
-  ASSERT_EQ(log.errors(), 1);
-  EXPECT_NE(log.last().find(file.string()), std::string::npos) << log.last();
-  EXPECT_EQ(rt::AssetBundle::LoadFromFile((root / "missing.ab").string()), nullptr);
-  EXPECT_EQ(log.errors(), 2);
+  WriteBytes(root / "cut.ab", std::vector<uint8_t>(good.begin(), good.end() - 30));
+  fs::create_directories(root / "folder.ab");
+  const std::pair<std::string, std::string> cases[] = {
+      {"cut.ab", "not a bundle archive"},
+      {"missing.ab", "No such file or directory"},
+      {"folder.ab", "a folder, not a file"},  // a folder in place of a bundle is not "too large"
+  };
+  for (const auto& [name, reason] : cases) {
+    SCOPED_TRACE(name);
+    const std::string file = (root / name).string();
+    LogCapture log;
+    EXPECT_EQ(rt::AssetBundle::LoadFromFile(file), nullptr);
+    ASSERT_EQ(log.errors(), 1);
+    EXPECT_NE(log.last().find(file), std::string::npos) << log.last();
+    EXPECT_NE(log.last().find(reason), std::string::npos) << log.last();
+  }
 }
 
 TEST_F(BadBundleTest, DamagedAssetDataGivesNullAndAnErrorWhenLoaded) {
@@ -126,23 +147,26 @@ TEST_F(BadBundleTest, DamagedAssetDataGivesNullAndAnErrorWhenLoaded) {
 }
 
 TEST_F(BadBundleTest, MalformedManifestIsRefused) {
-  const char* docs[] = {
-      "not json",
-      "[]",
-      R"({"bundles": 1})",
-      R"({"bundles": [1]})",
-      R"({"bundles": [{"dependencies": []}]})",
-      R"({"bundles": [{"name": "../a.ab"}]})",
-      R"({"bundles": [{"name": "a.ab", "dependencies": "b.ab"}]})",
-      R"({"bundles": [{"name": "a.ab", "dependencies": ["/b.ab"]}]})",
-      R"({"bundles": [{"name": "a.ab"}, {"name": "a.ab"}]})",
+  const std::pair<std::string, const char*> docs[] = {
+      {"not json", "not valid JSON: parse error"},
+      {std::string(600, '[') + std::string(600, ']'), "not valid JSON: nested deeper than 512 levels"},
+      {std::string("{\"bundles\": []}\0{", 17), "a NUL byte at offset 15"},
+      {"[]", "not a JSON object"},
+      {R"({"bundles": 1})", "no bundle list"},
+      {R"({"bundles": [1]})", "bundle row is not an object"},
+      {R"({"bundles": [{"dependencies": []}]})", "bad bundle name (none)"},
+      {R"({"bundles": [{"name": "../a.ab"}]})", "bad bundle name \"../a.ab\""},
+      {R"({"bundles": [{"name": "a.ab", "dependencies": "b.ab"}]})", "dependencies are not a list"},
+      {R"({"bundles": [{"name": "a.ab", "dependencies": ["/b.ab"]}]})", "bad dependency name \"/b.ab\""},
+      {R"({"bundles": [{"name": "a.ab"}, {"name": "a.ab"}]})", "bundle listed twice: a.ab"},
   };
-  for (const char* doc : docs) {
-    SCOPED_TRACE(doc);
-    std::string text = doc;
+  for (const auto& [text, reason] : docs) {
+    SCOPED_TRACE(text.substr(0, 40));
     LogCapture log;
     EXPECT_EQ(rt::AssetBundleManifest::Parse({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, "test"), nullptr);
-    EXPECT_EQ(log.errors(), 1);
+    ASSERT_EQ(log.errors(), 1);
+    EXPECT_EQ(log.last().rfind("Bad bundle manifest in test: ", 0), 0u) << log.last();
+    EXPECT_NE(log.last().find(reason), std::string::npos) << log.last();
   }
   // Through a bundle: the asset is null and the bundle stays usable.
   rt::BundleWriter w("AssetBundles");

@@ -45,9 +45,28 @@ TEST_F(ResourcesTest, MissingNamesGiveNullWithoutALogLine) {
   EXPECT_EQ(rt::Resources::Load("__VERSION__.txt"), nullptr);
   EXPECT_EQ(rt::Resources::Load("UI"), nullptr);
   // A package without built-in resources is quiet too.
+  fs::create_directories(root / "empty");
   rt::Application::SetPackagePath((root / "empty").string());
   EXPECT_EQ(rt::Resources::Load("__VERSION__"), nullptr);
   EXPECT_TRUE(log.lines.empty()) << log.last();
+}
+
+// No package folder at all is said once, with the folder and where its path came from.
+TEST_F(ResourcesTest, AMissingPackageFolderIsReportedOnceWithWhereItLooked) {
+  LogCapture log;
+  const std::string missing = (root / "nowhere").string();
+  rt::Application::SetPackagePath(missing, "--package-dir");
+  EXPECT_EQ(rt::Resources::Load("__VERSION__"), nullptr);
+  EXPECT_EQ(rt::Resources::Load("PhysicsSettings"), nullptr);
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.last(), "Resources: the package folder " + missing + " (--package-dir) does not exist");
+
+  Write(root / "plain", "x");
+  rt::Application::SetPackagePath((root / "plain").string());
+  EXPECT_EQ(rt::Application::CheckPackageFolder(),
+            "the package folder " + (root / "plain").string() + " (set by the host) is not a folder");
+  rt::Application::SetPackagePath((root / "package").string());
+  EXPECT_EQ(rt::Application::CheckPackageFolder(), "");
 }
 
 TEST_F(ResourcesTest, LoadAllTakesAFolderAndWhatIsBelowIt) {

@@ -235,3 +235,64 @@ TEST_F(RecordJsonTest, BadInputIsRefusedWithOneLineNamingTheMember) {
 }
 
 }  // namespace
+
+namespace {
+
+// Outside JSON is one whole document, nested no deeper than the limit, checked while it is read.
+TEST(ParseJsonTest, TakesOneWholeDocumentNestedNoDeeperThanTheLimit) {
+  auto nested = [](int depth, char open, char close, const char* inner) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += open == '{' ? std::string("{\"k\":") : std::string(1, open);
+    s += inner;
+    s.append(size_t(depth), close);
+    return s;
+  };
+  const int limit = rt::kMaxJsonDepth;
+  struct Row {
+    std::string text;
+    const char* error;  // nullptr: accepted
+  };
+  const std::vector<Row> rows = {
+      {nested(limit, '[', ']', ""), nullptr},
+      {nested(limit, '{', '}', "1"), nullptr},
+      {nested(limit + 1, '[', ']', ""), "nested deeper than 512 levels"},
+      {nested(limit + 1, '{', '}', "1"), "nested deeper than 512 levels"},
+      // Far past the limit: refused without building (or recursing into) the tree.
+      {nested(100000, '[', ']', ""), "nested deeper than 512 levels"},
+      {nested(100000, '[', ']', "").substr(0, 100000), "nested deeper than 512 levels"},
+      {std::string("{\"a\":1}\0garbage", 15), "a NUL byte at offset 7 of 15"},
+      {std::string("[1,\0]", 5), "a NUL byte at offset 3"},
+      {"{\"a\":1} trailing", "parse error at line 1"},
+      {"{\"a\":1}{}", "parse error"},
+      {"", "parse error"},
+      {" [1, 2] \n", nullptr},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text.substr(0, 40));
+    rt::Json doc = rt::Json::array({1});
+    std::string error;
+    const bool ok = rt::ParseJson(r.text, doc, error);
+    if (!r.error) {
+      EXPECT_TRUE(ok) << error;
+      continue;
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_THAT(error, ::testing::HasSubstr(r.error));
+    EXPECT_THAT(error, ::testing::Not(::testing::HasSubstr("json.exception")));
+    EXPECT_TRUE(doc.is_null());  // nothing half-read is left behind
+  }
+  std::string error;
+  rt::Json doc;
+  EXPECT_TRUE(rt::ParseJson(nested(8, '[', ']', ""), doc, error, 8));
+  EXPECT_FALSE(rt::ParseJson(nested(9, '[', ']', ""), doc, error, 8));
+  EXPECT_EQ(error, "nested deeper than 8 levels");
+}
+
+TEST(ParseJsonTest, DescribeJsonCutsAndReplacesWhatItCannotPrint) {
+  EXPECT_EQ(rt::DescribeJson(rt::Json("ab")), "\"ab\"");
+  EXPECT_EQ(rt::DescribeJson(rt::Json(std::string("\xff", 1))), "\"\xEF\xBF\xBD\"");  // invalid UTF-8, replaced
+  EXPECT_EQ(rt::DescribeJson(rt::Json(std::string(200, 'x')), 10), "\"xxxxxxxxx...");
+  EXPECT_EQ(rt::DescribeJson(rt::Json("\xC3\xA9\xC3\xA9"), 4), "\"\xC3\xA9...");  // whole characters only
+}
+
+}  // namespace

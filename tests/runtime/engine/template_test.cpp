@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -44,8 +45,22 @@ class Spawner : public rt::MonoBehaviour {
 };
 std::shared_ptr<const rt::Template> Spawner::inner;
 
+// Members with number rules: a break force may be infinite, never NaN; points must be finite.
+class Limits : public rt::MonoBehaviour {
+ public:
+  float breakForce = 0;
+  std::vector<rt::Vector3> points;
+  float anything = 0;
+};
+
 }  // namespace tpltest
 
+RT_TYPE(tpltest::Limits, rt::MonoBehaviour) {
+  using tpltest::Limits;
+  t.Field("breakForce", &Limits::breakForce).NotNaN();
+  t.Field("points", &Limits::points).Finite();
+  t.Field("anything", &Limits::anything);
+}
 RT_TYPE(tpltest::Icon, rt::Object) { t.Field("pixels", &tpltest::Icon::pixels); }
 RT_TYPE(tpltest::Link, rt::MonoBehaviour) {
   using tpltest::Link;
@@ -257,7 +272,7 @@ TEST_F(TemplateTest, WrittenTreesReadBackWithAssetReferences) {
 
 TEST_F(TemplateTest, MalformedTemplatesAreRefusedWithOneErrorLine) {
   struct Row {
-    const char* json;
+    std::string json;
     const char* error;
   };
   const std::vector<Row> rows = {
@@ -277,6 +292,19 @@ TEST_F(TemplateTest, MalformedTemplatesAreRefusedWithOneErrorLine) {
       {R"({"objects": [{"components": [{"type": "Link", "data": {"value": "x"}}]}]})", "Link.value: expected an integer"},
       {R"({"objects": [{"components": [{"type": "Link", "data": {"icon": {"$live": [1, 1]}}}]}]})", "needs \"ref\""},
       {R"({"objects": [{"components": [{"type": "Transform", "data": {"localScale": [1]}}]}]})", "Transform.localScale: expected an object"},
+      // Values physics cannot take are refused at load, not found frame after frame.
+      {R"({"objects": [{"components": [{"type": "Transform", "data": {"localPosition": {"x": "NaN"}}}]}]})",
+       "Transform.localPosition: must be finite, got {\"x\":\"NaN\"}"},
+      {R"({"objects": [{"components": [{"type": "Transform", "data": {"localScale": {"x": 1e39}}}]}]})",
+       "Transform.localScale: must be finite"},
+      {R"({"objects": [{"components": [{"type": "Limits", "data": {"breakForce": "NaN"}}]}]})",
+       "Limits.breakForce: must be a number, got \"NaN\""},
+      {R"({"objects": [{"components": [{"type": "Limits", "data": {"points": [{"x": 1}, {"y": "-Infinity"}]}}]}]})",
+       "Limits.points: must be finite"},
+      {R"({"objects": [{"children": [{"components": [{"type": "Limits", "data": {"points": [{"z": "Infinity"}]}}]}]}]})",
+       "Limits.points: must be finite"},
+      {std::string(R"({"objects": [)") + std::string(600, '[') + std::string(600, ']') + "]}", "nested deeper than 512 levels"},
+      {std::string("{\"objects\": [{}]}\0\x01\x02", 20), "a NUL byte at offset 17"},
   };
   for (const auto& r : rows) {
     std::vector<std::string> lines;
@@ -294,6 +322,22 @@ TEST_F(TemplateTest, MalformedTemplatesAreRefusedWithOneErrorLine) {
   EXPECT_EQ(rt::Template::Parse(deep), nullptr);
   EXPECT_EQ(errors.errors, 1);
   EXPECT_EQ(rt::ObjectDB::liveCount(), 1u);  // the icon only: nothing half-built
+
+  // What the rules allow: infinite break forces, plain floats with no rule at all.
+  auto ok = rt::Template::Parse(R"({"objects": [{"components": [{"type": "Limits", "data":
+      {"breakForce": "Infinity", "points": [{"x": 1, "y": -2}], "anything": "NaN"}}]}]})");
+  ASSERT_TRUE(ok);
+  rt::GameObject* g = ok->Instantiate();
+  auto* limits = g->GetComponent<tpltest::Limits>();
+  EXPECT_TRUE(std::isinf(limits->breakForce));
+  EXPECT_TRUE(std::isnan(limits->anything));
+  // A copy of a live object carries its values as they are.
+  limits->points = {{std::nanf(""), 0, 0}};
+  rt::GameObject* copy = rt::Object::Instantiate(g);
+  ASSERT_TRUE(copy);
+  ASSERT_EQ(copy->GetComponent<tpltest::Limits>()->points.size(), 1u);
+  EXPECT_TRUE(std::isnan(copy->GetComponent<tpltest::Limits>()->points[0].x));
+  EXPECT_EQ(errors.errors, 1);
 }
 
 // ---- scenes as data ----

@@ -1,6 +1,7 @@
 // Render and audio assets load from bundles through their registered kinds.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "engine_fixture.h"
@@ -16,17 +17,31 @@ namespace {
 
 std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
-std::vector<uint8_t> TinyWav() {
-  // 16-bit mono, 4 samples at 8 kHz.
+// Four frames at 8 kHz of the given format tag, channel count and sample size.
+std::vector<uint8_t> TinyWav(uint16_t format = 1, uint16_t channels = 1, uint16_t bits = 16) {
   std::vector<uint8_t> w;
   auto put = [&](const void* p, size_t n) { w.insert(w.end(), (const uint8_t*)p, (const uint8_t*)p + n); };
   auto u32 = [&](uint32_t v) { put(&v, 4); };
   auto u16 = [&](uint16_t v) { put(&v, 2); };
-  put("RIFF", 4), u32(36 + 8), put("WAVE", 4);
-  put("fmt ", 4), u32(16), u16(1), u16(1), u32(8000), u32(16000), u16(2), u16(16);
-  put("data", 4), u32(8);
-  for (int16_t s : {0, 1000, -1000, 0}) put(&s, 2);
+  const uint32_t dataBytes = 4u * channels * (bits / 8);
+  put("RIFF", 4), u32(36 + dataBytes), put("WAVE", 4);
+  put("fmt ", 4), u32(16), u16(format), u16(channels), u32(8000), u32(8000 * channels * (bits / 8)),
+      u16(uint16_t(channels * (bits / 8))), u16(bits);
+  put("data", 4), u32(dataBytes);
+  if (format == 1 && channels == 1 && bits == 16)
+    for (int16_t s : {0, 1000, -1000, 0}) put(&s, 2);
+  else
+    w.resize(w.size() + dataBytes, 0);
   return w;
+}
+
+// The signature and header chunk of a PNG of that size: enough for the decoder to read its size.
+std::vector<uint8_t> PngHeader(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  for (uint32_t v : {width, height})
+    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(uint8_t(v >> shift));
+  for (uint8_t v : {8, 6, 0, 0, 0, 0, 0, 0, 0}) b.push_back(v);  // 8-bit RGBA, then a CRC nobody checks
+  return b;
 }
 
 class AssetKindsTest : public enginetest::EngineTest {};
@@ -76,6 +91,56 @@ TEST_F(AssetKindsTest, TexturesSpritesMaterialsShadersFontsAndClips) {
   ASSERT_NE(clip, nullptr);
   EXPECT_EQ(clip->frequency(), 8000);
   EXPECT_EQ(clip->samples(), 4);
+}
+
+// Every loader's error names the asset, where it came from, and what was wrong with it.
+TEST_F(AssetKindsTest, DamagedAssetsSayWhichAssetAndWhatIsWrong) {
+  struct Row {
+    const char* path;
+    const char* kind;
+    std::vector<uint8_t> bytes;
+    const char* reason;
+  };
+  const std::vector<Row> rows = {
+      {"Sound/Alaw.wav", "audio", TinyWav(6, 1, 8), "unsupported sample format: A-law (format tag 6) at 8 bits"},
+      {"Sound/Nine.wav", "audio", TinyWav(1, 9, 16), "9 channels (1 to 8 are supported)"},
+      {"Sound/Text.wav", "audio", Bytes("hello"), "not a RIFF/WAVE file"},
+      {"UI/Wide.png", "texture", PngHeader(9000, 16), "the image is 9000x16 px, over the limit of 8192 px a side"},
+      {"UI/Junk.png", "texture", Bytes("not an image"), "not a readable PNG or JPEG image"},
+      {"UI/Bad.mat", "material", Bytes("{\"shader\": "), "not valid JSON: parse error"},
+      {"UI/Deep.mat", "material", Bytes(std::string(1000, '[') + std::string(1000, ']')), "nested deeper than 512 levels"},
+      {"UI/List.mat", "material", Bytes("[1]"), "the document is a JSON array, not an object"},
+      {"UI/Shader.mat", "material", Bytes(R"({"shader": 5})"), "\"shader\" must be a shader name"},
+      {"UI/Huge.fontsettings", "font", Bytes(R"({"size": 5000})"), "size 5000 is not a whole number from 1 to 1024"},
+      {"UI/Nul.fontsettings", "font", Bytes(std::string("{}\0x", 4)), "a NUL byte at offset 2"},
+  };
+  rt::BundleWriter w("misc/damaged.ab");
+  for (const Row& r : rows) w.AddAsset({std::string("Assets/RawResources/") + r.path, r.kind, {}}, r.bytes);
+  std::string error;
+  rt::AssetBundle* b = rt::AssetBundle::LoadFromMemory(w.Finish(&error), "damaged.ab");
+  ASSERT_NE(b, nullptr) << error;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.path);
+    std::vector<std::string> lines;
+    int token = rt::LogEvents::AddGameThread([&](const std::string& m, const std::string&, rt::LogType) { lines.push_back(m); });
+    const std::string path = std::string("Assets/RawResources/") + r.path;
+    EXPECT_EQ(b->LoadAsset(path), nullptr);
+    EXPECT_EQ(b->LoadAsset(path), nullptr);  // asked again: refused again, quietly
+    rt::LogEvents::Remove(token);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("'" + path + "' from damaged.ab: "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(r.reason), std::string::npos) << lines[0];
+  }
+  // Numbers a float cannot hold are ignored rather than turned into infinities.
+  rt::BundleWriter v("misc/values.ab");
+  v.AddAsset({"Assets/RawResources/UI/Big.mat", "material", {}},
+             Bytes(R"({"color": [1e300, 0, 0], "renderQueue": 99999999999, "textures": {"_MainTex": {"scale": [1e39, 1]}}})"));
+  rt::AssetBundle* vb = rt::AssetBundle::LoadFromMemory(v.Finish(nullptr), "values.ab");
+  ASSERT_NE(vb, nullptr);
+  auto* mat = vb->LoadAsset<rt::Material>("Assets/RawResources/UI/Big.mat");
+  ASSERT_NE(mat, nullptr);
+  EXPECT_EQ(mat->color(), rt::Material(rt::Shader::Find("Standard")).color());
+  EXPECT_TRUE(std::isfinite(mat->GetTextureScale("_MainTex").x));
 }
 
 }  // namespace
