@@ -32,7 +32,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   rt::Engine::Init();
-  if (!opt.packageDir.empty()) rt::Application::SetPackagePath(opt.packageDir);
+  if (!opt.packageDir.empty()) rt::Application::SetPackagePath(opt.packageDir, "--package-dir");
+  // Without its package the client has nothing to load: say where it looked, once.
+  if (std::string why = rt::Application::CheckPackageFolder(); !why.empty()) {
+    std::fprintf(stderr, "client: %s\n", why.c_str());
+    return 1;
+  }
 
   // Until the game's own boot exists, the entry scene is the practice ground.
   practice::Register();

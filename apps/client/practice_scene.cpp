@@ -71,10 +71,21 @@ std::vector<Fighter>& Fighters() {
   return f;
 }
 
+// A fighter missing its head, torso or hip body is not upright.
 bool Upright(PlayerRootScript* p) {
-  float headAbove = p->GetRigidbody(Part::H)->position().y - p->GetRigidbody(Part::Hip)->position().y;
-  float tilt = rt::Vector3::Angle(p->GetRigidbody(Part::T)->transform()->up(), rt::Vector3::up);
+  rt::Rigidbody* head = p->GetRigidbody(Part::H);
+  rt::Rigidbody* hip = p->GetRigidbody(Part::Hip);
+  rt::Rigidbody* torso = p->GetRigidbody(Part::T);
+  if (!head || !hip || !torso) return false;
+  float headAbove = head->position().y - hip->position().y;
+  float tilt = rt::Vector3::Angle(torso->transform()->up(), rt::Vector3::up);
   return headAbove >= 0.425f && tilt <= 35;
+}
+
+// The hip's place along the plane, or `otherwise` without a hip body.
+float HipZ(PlayerRootScript* p, float otherwise) {
+  rt::Rigidbody* hip = p->GetRigidbody(Part::Hip);
+  return hip ? hip->position().z : otherwise;
 }
 
 // Watches both fighters every frame after they have settled. A jump tilts the body for a moment;
@@ -86,7 +97,7 @@ class UprightWatch : public rt::MonoBehaviour {
     for (Fighter& f : Fighters()) {
       PlayerRootScript* p = f.hub.get();
       if (!p) continue;
-      float z = p->GetRigidbody(Part::Hip)->position().z;
+      float z = HipZ(p, f.lastZ);
       f.walked += std::fabs(z - f.lastZ);
       f.lastZ = z;
       f.downFor = Upright(p) ? 0.0f : f.downFor + rt::Time::deltaTime();
@@ -221,7 +232,7 @@ bool Report() {
       allUp = false;
       continue;
     }
-    float z = p->GetRigidbody(Part::Hip)->position().z;
+    float z = HipZ(p, f.lastZ);
     std::printf("practice: %s walked %.2f along the plane (hip z %.2f -> %.2f), %s\n", f.label, f.walked, f.startZ, z,
                 f.stayedUp && Upright(p) ? "stayed up" : "fell");
     bool up = f.stayedUp && Upright(p);
@@ -250,7 +261,7 @@ bool Capture(const std::string& path, int width, int height) {
   int n = 0;
   for (const Fighter& f : Fighters())
     if (f.hub) {
-      midZ += f.hub->GetRigidbody(Part::Hip)->position().z;
+      midZ += HipZ(f.hub.get(), f.startZ);
       ++n;
     }
   if (n) midZ /= float(n);

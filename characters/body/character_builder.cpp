@@ -1,7 +1,9 @@
 #include "characters/body/character_builder.h"
 
 #include <array>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "characters/body/character_physics_settings.h"
 #include "characters/body/player_physicial_animation.h"
@@ -24,6 +26,7 @@
 #include "runtime/assets/text_asset.h"
 #include "runtime/engine/application.h"
 #include "runtime/engine/game_object.h"
+#include "runtime/engine/statics.h"
 #include "runtime/engine/template.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/transform.h"
@@ -130,23 +133,101 @@ void AddCollider(rt::GameObject* go, const BodyDesc& d) {
   }
 }
 
+// The marker each body part carries (the neck has none); code finds parts by these.
+struct PartMarker {
+  int part;
+  const rt::TypeInfo* type;
+};
+const std::array<PartMarker, 13>& PartMarkers() {
+  static const std::array<PartMarker, 13> markers = {{
+      {Part::H, rt::TypeOf<TagPlayerHead>()},
+      {Part::AL, rt::TypeOf<TagPlayerLeftArm>()},
+      {Part::EL, rt::TypeOf<TagPlayerLeftElbow>()},
+      {Part::HL, rt::TypeOf<TagPlayerLeftHand>()},
+      {Part::AR, rt::TypeOf<TagPlayerRightArm>()},
+      {Part::ER, rt::TypeOf<TagPlayerRightElbow>()},
+      {Part::HR, rt::TypeOf<TagPlayerRightHand>()},
+      {Part::T, rt::TypeOf<TagPlayerTorso>()},
+      {Part::Hip, rt::TypeOf<TagPlayerHip>()},
+      {Part::LL, rt::TypeOf<TagPlayerLeftLeg>()},
+      {Part::KL, rt::TypeOf<TagPlayerLeftKnee>()},
+      {Part::LR, rt::TypeOf<TagPlayerRightLeg>()},
+      {Part::KR, rt::TypeOf<TagPlayerRightKnee>()},
+  }};
+  return markers;
+}
+
 void AddMarkers(rt::GameObject* go, int part) {
-  switch (part) {
-    case Part::H: go->AddComponent<TagPlayerHead>(); break;
-    case Part::AL: go->AddComponent<TagPlayerLeftArm>(); break;
-    case Part::EL: go->AddComponent<TagPlayerLeftElbow>(); break;
-    case Part::HL: go->AddComponent<TagPlayerLeftHand>(); break;
-    case Part::AR: go->AddComponent<TagPlayerRightArm>(); break;
-    case Part::ER: go->AddComponent<TagPlayerRightElbow>(); break;
-    case Part::HR: go->AddComponent<TagPlayerRightHand>(); break;
-    case Part::T: go->AddComponent<TagPlayerTorso>(); break;
-    case Part::Hip: go->AddComponent<TagPlayerHip>(); break;
-    case Part::LL: go->AddComponent<TagPlayerLeftLeg>(); break;
-    case Part::KL: go->AddComponent<TagPlayerLeftKnee>(); break;
-    case Part::LR: go->AddComponent<TagPlayerRightLeg>(); break;
-    case Part::KR: go->AddComponent<TagPlayerRightKnee>(); break;
-    default: break;
+  for (const PartMarker& m : PartMarkers())
+    if (m.part == part) go->AddComponent(m.type->NewComponent());
+}
+
+// The components of a template document, by document id, and each object's components.
+struct TemplateIndex {
+  struct Comp {
+    const rt::TypeInfo* type;
+    const rt::Json* data;
+    size_t object;
+  };
+  std::map<int64_t, Comp> comps;
+  std::vector<std::vector<const Comp*>> objects;  // filled after `comps` is complete
+
+  void Add(const rt::Json& object) {
+    const size_t index = objectComps.size();
+    objectComps.emplace_back();
+    if (auto cs = object.find("components"); cs != object.end() && cs->is_array())
+      for (const rt::Json& c : *cs) {
+        auto id = c.find("id");
+        auto type = c.find("type");
+        if (id == c.end() || !id->is_number_integer() || type == c.end() || !type->is_string()) continue;
+        auto data = c.find("data");
+        comps[id->get<int64_t>()] = {rt::TypeRegistry::Find(type->get_ref<const std::string&>()),
+                                     data != c.end() && data->is_object() ? &*data : nullptr, index};
+        objectComps.back().push_back(id->get<int64_t>());
+      }
+    if (auto children = object.find("children"); children != object.end() && children->is_array())
+      for (const rt::Json& child : *children) Add(child);
   }
+  void Finish() {
+    for (const auto& ids : objectComps) {
+      objects.emplace_back();
+      for (int64_t id : ids) objects.back().push_back(&comps.at(id));
+    }
+  }
+  // The component a {"ref": id} names, or null.
+  const Comp* Ref(const rt::Json* j) const {
+    if (!j || !j->is_object()) return nullptr;
+    auto r = j->find("ref");
+    if (r == j->end() || !r->is_number_integer()) return nullptr;
+    auto it = comps.find(r->get<int64_t>());
+    return it == comps.end() ? nullptr : &it->second;
+  }
+  const rt::Json* Member(const Comp& c, const char* name) const {
+    if (!c.data) return nullptr;
+    auto it = c.data->find(name);
+    return it == c.data->end() ? nullptr : &*it;
+  }
+
+ private:
+  std::vector<std::vector<int64_t>> objectComps;
+};
+
+rt::Ref<rt::Prefab>& CheckedTemplate() {
+  static rt::Ref<rt::Prefab> r;
+  return r;
+}
+rt::Ref<rt::Prefab>& RefusedTemplate() {
+  static rt::Ref<rt::Prefab> r;
+  return r;
+}
+RT_STATIC_RESET(CharacterTemplateCheck, {
+  CheckedTemplate().reset();
+  RefusedTemplate().reset();
+});
+
+bool Refuse(std::string* why, std::string text) {
+  if (why) *why = std::move(text);
+  return false;
 }
 
 }  // namespace
@@ -270,6 +351,53 @@ std::string WriteTemplate() {
   return doc.dump(1) + "\n";
 }
 
+bool CheckTemplate(const rt::Template& tree, std::string* why) {
+  const rt::Json& doc = tree.json();
+  auto objects = doc.find("objects");
+  if (objects == doc.end() || !objects->is_array() || objects->empty()) return Refuse(why, "it has no root object");
+  TemplateIndex index;
+  index.Add((*objects)[0]);
+  index.Finish();
+
+  const TemplateIndex::Comp* roots = nullptr;
+  for (const TemplateIndex::Comp* c : index.objects[0])
+    if (c->type == rt::TypeOf<PlayerRigidbodiesRoot>()) roots = c;
+  if (!roots) return Refuse(why, "the root has no PlayerRigidbodiesRoot (the list of its fourteen bodies)");
+  const rt::Json* list = index.Member(*roots, "rigidies");
+  const size_t count = list && list->is_array() ? list->size() : 0;
+  if (count != kBodies.size())
+    return Refuse(why, fmt::format("its body list holds {} bodies, not the fourteen (H, N, AL, EL, HL, AR, ER, HR, T, "
+                                   "Hip, LL, KL, LR, KR)", count));
+  std::array<const TemplateIndex::Comp*, 14> bodies{};
+  for (size_t i = 0; i < kBodies.size(); ++i) {
+    const TemplateIndex::Comp* rb = index.Ref(&(*list)[i]);
+    if (!rb || rb->type != rt::TypeOf<rt::Rigidbody>())
+      return Refuse(why, fmt::format("body {} ({}) of its body list is not a rigid body of the template", i,
+                                     kBodies[i].name));
+    for (size_t k = 0; k < i; ++k)
+      if (bodies[k]->object == rb->object)
+        return Refuse(why, fmt::format("bodies {} and {} are one object", kBodies[k].name, kBodies[i].name));
+    bodies[i] = rb;
+  }
+  // Every part but the hip hangs on a joint to another of the fourteen.
+  for (size_t i = 0; i < kBodies.size(); ++i) {
+    if (kBodies[i].parent < 0) continue;
+    bool jointed = false;
+    for (const TemplateIndex::Comp* c : index.objects[bodies[i]->object]) {
+      if (!c->type || !rt::TypeOf<rt::Joint>()->IsAssignableFrom(c->type)) continue;
+      const TemplateIndex::Comp* to = index.Ref(index.Member(*c, "connectedBody"));
+      for (const TemplateIndex::Comp* b : bodies) jointed = jointed || (to && to == b && b != bodies[i]);
+    }
+    if (!jointed) return Refuse(why, fmt::format("body {} has no joint to another of its bodies", kBodies[i].name));
+  }
+  for (const PartMarker& m : PartMarkers()) {
+    bool found = false;
+    for (const TemplateIndex::Comp* c : index.objects[bodies[size_t(m.part)]->object]) found = found || c->type == m.type;
+    if (!found) return Refuse(why, fmt::format("body {} lacks its marker {}", kBodies[size_t(m.part)].name, m.type->name()));
+  }
+  return true;
+}
+
 rt::Prefab* LoadTemplate() {
   rt::AssetBundle* bundle = rt::AssetBundle::FindLoaded(kBundle);
   if (!bundle) bundle = rt::AssetBundle::LoadFromFile(rt::Application::packagePath() + "/AssetBundles/" + kBundle);
@@ -278,7 +406,24 @@ rt::Prefab* LoadTemplate() {
     return nullptr;
   }
   auto* prefab = bundle->LoadAsset<rt::Prefab>(kAsset);
-  if (!prefab) rt::Debug::LogError(std::string("Character template: ") + kAsset + " not in " + kBundle);
+  if (!prefab) {
+    // Present but refused: the asset loader has said why.
+    if (!bundle->Contains(kAsset)) rt::Debug::LogError(std::string("Character template: ") + kAsset + " not in " + kBundle);
+    return nullptr;
+  }
+  // Checked once per loaded template; a refused one stays refused without another line.
+  rt::Ref<rt::Prefab>& checked = CheckedTemplate();
+  rt::Ref<rt::Prefab>& refused = RefusedTemplate();
+  if (prefab == refused.get()) return nullptr;
+  if (prefab != checked.get()) {
+    std::string why;
+    if (!prefab->tree() || !CheckTemplate(*prefab->tree(), &why)) {
+      rt::Debug::LogError(fmt::format("Character template {} in {} refused: {}", kAsset, kBundle, why));
+      refused = prefab;
+      return nullptr;
+    }
+    checked = prefab;
+  }
   return prefab;
 }
 

@@ -9,6 +9,7 @@
 namespace rt {
 class GameObject;
 class Prefab;
+class Template;
 }
 class PlayerRootScript;
 
@@ -27,8 +28,13 @@ std::string WriteTemplate();
 constexpr const char* kBundle = "misc/game/character.ab";
 constexpr const char* kAsset = "Assets/RawResources/Misc/Game/Character/Character.prefab";
 
-// The character template from its bundle (opened from the package on first use); null, with an
-// error line, when the bundle or the asset is missing.
+// What the character code reads of a template: the body list on the root naming fourteen rigid
+// bodies of the tree (in PlayerRigidbodiesRoot::Type order), a joint from every part but the hip
+// to another of them, and each part's marker. False with the first thing missing in `why`.
+bool CheckTemplate(const rt::Template& tree, std::string* why);
+
+// The character template from its bundle (opened from the package on first use); null, with one
+// error line, when the bundle or the asset is missing or the template fails CheckTemplate.
 rt::Prefab* LoadTemplate();
 
 struct Spawn {

@@ -1,29 +1,14 @@
 // Runs the client program itself, as a user does.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
+
+#include "tests/apps/client/run_client.h"
 
 namespace {
 
-struct ClientResult {
-  int exitCode = -1;
-  std::string output;  // stdout and stderr together
-};
-
-ClientResult RunClient(const std::string& args) {
-  ClientResult r;
-  std::string cmd = std::string("'") + CLIENT_BINARY + "' " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-  int status = pclose(p);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+using clienttest::ClientResult;
+using clienttest::RunClient;
 
 TEST(ClientRun, BadFrameCountsAreRefusedWithTheUsageLine) {
   const std::pair<const char*, const char*> cases[] = {
