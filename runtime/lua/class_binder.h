@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/lua/lua_guard.h"
 #include "runtime/lua/lua_state.h"
 
 namespace rt {
@@ -60,6 +61,9 @@ struct Overload {
   bool (*fits)(lua_State* L, int first, int argc) = nullptr;
   int (*call)(lua_State* L, const Receiver& self, int first, int argc, const void* data) = nullptr;
   std::shared_ptr<const void> data;  // what `call` runs
+  // Optional: the whole call of a method that has only this form, with `call` inlined (its
+  // closure's upvalue is the MethodInfo, as for the general dispatch).
+  lua_CFunction direct = nullptr;
 };
 
 struct MethodInfo {
@@ -96,6 +100,11 @@ struct ClassInfo {
 // Registers a property of the class (static or not): instances of a class with properties look
 // them up after their methods.
 void AddProperty(lua_State* L, ClassInfo* cls, const std::string& name, bool isStatic, PropertyInfo p);
+
+// The call of a method with a single form: DispatchOne<Run, isStatic> is that form's own entry,
+// Run being the form's captureless call.
+template <class Run, bool Static>
+int DispatchOne(lua_State* L);
 
 // Adds a form to the method (or static function) `name`, creating its closure on first use.
 void AddOverload(lua_State* L, ClassInfo* cls, const std::string& name, bool isStatic, Overload o);
@@ -203,6 +212,25 @@ struct DropFirst<std::tuple<A0, A...>> { using type = std::tuple<A...>; };
 
 [[noreturn]] void RaiseDestroyed(lua_State* L, const std::string& fullName);
 
+template <class Run, bool Static>
+int DispatchOne(lua_State* L) {
+  auto* m = static_cast<const MethodInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+  const int top = lua_gettop(L);
+  Receiver self;
+  int first = 1;
+  if constexpr (!Static) {
+    if (top < 1 || !ResolveReceiver(L, 1, self) || !Derives(self.cls, m->cls)) RaiseInvalidArguments(L, m->fullName);
+    first = 2;
+  }
+  const int argc = top - first + 1;
+  const Overload& o = m->overloads.front();
+  int r = -1;
+  if (argc >= o.minArgs && argc <= o.maxArgs)
+    r = Guarded(L, [&] { return Run{}(L, self, first, argc, o.data.get()); });
+  if (r >= 0) return r;
+  RaiseInvalidArguments(L, m->fullName);
+}
+
 }  // namespace detail
 
 // Default values of the last parameters: Method("Push", &F::Push, Defaults(1.0f)).
@@ -272,12 +300,14 @@ class ClassBinder {
     detail::Overload o;
     o.maxArgs = n;
     o.minArgs = n - int(sizeof...(D));
-    // The form checks its arguments itself (-1 when they do not fit): one indirect call a call.
-    o.call = [](lua_State* L, const detail::Receiver&, int first, int argc, const void* data) {
+    // The form checks its arguments itself (-1 when they do not fit).
+    auto run = [](lua_State* L, const detail::Receiver&, int first, int argc, const void* data) {
       if (!detail::ArgsFit<Args>(L, first, argc, std::make_index_sequence<n>{})) return -1;
       const Data& d = *static_cast<const Data*>(data);
       return detail::InvokeWith<Ret, Args>(L, d.fn, first, argc, d.defs, std::make_index_sequence<n>{});
     };
+    o.call = run;
+    o.direct = &detail::DispatchOne<decltype(run), true>;
     o.data = std::make_shared<const Data>(Data{f, detail::MakeDefaults<Args>(defaults.values), info_, {}});
     detail::AddOverload(state_.L(), info_, name, true, std::move(o));
     return *this;
@@ -371,13 +401,15 @@ class ClassBinder {
     o.minArgs = n - k;
     // The receiver was checked once for the method (a handle of this class or a derived one); the
     // form checks its arguments itself (-1 when they do not fit).
-    o.call = [](lua_State* L, const detail::Receiver& r, int first, int argc, const void* data) {
+    auto run = [](lua_State* L, const detail::Receiver& r, int first, int argc, const void* data) {
       if (!detail::ArgsFit<Args>(L, first, argc, std::make_index_sequence<n>{})) return -1;
       const Data& d = *static_cast<const Data*>(data);
       T* self = detail::ReceiverAs<T>(r, d.cls);
       if (!self) detail::RaiseDestroyed(L, d.fullName);
       return detail::InvokeWith<Ret, Args>(L, d.fn, first, argc, d.defs, std::make_index_sequence<n>{}, self);
     };
+    o.call = run;
+    o.direct = &detail::DispatchOne<decltype(run), false>;
     o.data = std::make_shared<const Data>(Data{std::move(call), detail::MakeDefaults<Args>(dvals), info_,
                                                info_->name + "." + name});
     detail::AddOverload(state_.L(), info_, name, false, std::move(o));

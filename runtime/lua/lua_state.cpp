@@ -414,19 +414,25 @@ bool IsNullValue(lua_State* L, int idx) {
 
 void AddOverload(lua_State* L, ClassInfo* cls, const std::string& name, bool isStatic, Overload o) {
   auto& slot = cls->methods[name];
-  if (!slot) {
+  const bool first = !slot;
+  if (first) {
     slot = std::make_unique<MethodInfo>();
     slot->fullName = cls->name + "." + name;
     slot->isStatic = isStatic;
     slot->cls = cls;
+  }
+  slot->overloads.push_back(std::move(o));
+  // One form runs through its own entry when it has one; a second form switches to the general
+  // dispatch.
+  if (first || slot->overloads.size() == 2) {
+    lua_CFunction entry = first && slot->overloads.front().direct ? slot->overloads.front().direct : Dispatch;
     lua_rawgeti(L, LUA_REGISTRYINDEX, isStatic ? cls->classTableRef : cls->methodsRef);
     lua_pushstring(L, name.c_str());
     lua_pushlightuserdata(L, slot.get());
-    lua_pushcclosure(L, Dispatch, 1);
+    lua_pushcclosure(L, entry, 1);
     lua_rawset(L, -3);
     lua_pop(L, 1);
   }
-  slot->overloads.push_back(std::move(o));
 }
 
 void SetBase(lua_State* L, ClassInfo* cls, const ClassInfo* base, std::function<void*(void*)> toBase) {
