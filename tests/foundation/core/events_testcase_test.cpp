@@ -102,23 +102,24 @@ TEST_F(SelfCheckTest, TheTestcaseEmptiesTheBusAndRemovedEntriesAreNotCalled) {
 
 TEST_F(SelfCheckTest, SampleWaitsGoOnWhenTheirJobOrCallbackLetsThem) {
   auto* lambada = rt::GameObject::Create("s2")->AddComponent<NewBehaviourScript2>();
-  auto* job = rt::GameObject::Create("s1")->AddComponent<NewBehaviourScript1>();
   Frames(1);
-  EXPECT_THAT(Take(), ElementsAre("E:1111111", "E:1111111"));
+  EXPECT_THAT(Take(), ElementsAre("E:1111111"));
   Frames(49);
   EXPECT_TRUE(Take().empty()) << "fifty polls keep waiting";
   Frames(1);
   EXPECT_EQ(lambada->counter, 51);
-  // The job thread: frames go on until it is done.
+  EXPECT_THAT(Take(), ElementsAre("E:2222222222"));
+
+  // The job thread ends when it ends: frames go on until the routine has gone on.
+  rt::GameObject::Create("s1")->AddComponent<NewBehaviourScript1>();
   std::vector<std::string> seen;
   for (int i = 0; i < 5000000 && seen.size() < 2; ++i) {
     Frames(1);
     for (auto& l : Take()) seen.push_back(l);
   }
-  EXPECT_THAT(seen, ElementsAre("E:2222222222", "E:2222222222"));
+  EXPECT_THAT(seen, ElementsAre("E:1111111", "E:2222222222"));
   EXPECT_FLOAT_EQ(NewBehaviourScript1::lastDistance, rt::Vector3::Distance({1, 2, 3}, {-4, 5.5f, 0.25f}));
   EXPECT_TRUE(bool(NewBehaviourScript1::job)) << "kept for later runs";
-  (void)job;
 }
 
 TEST_F(SelfCheckTest, PoolAndRecencyListTestComponents) {
