@@ -12,18 +12,24 @@ RT_STATIC_RESET(NewBehaviourScript1, {
   NewBehaviourScript1::lastDistance = 0;
 });
 
+namespace {
+void Distances() {
+  const rt::Vector3 a(1, 2, 3), b(-4, 5.5f, 0.25f);
+  float d = 0;
+  for (int round = 0; round < 3000000; ++round)
+    for (int i = 0; i < 8; ++i) d = rt::Vector3::Distance(a, b);
+  std::atomic_ref<float>(NewBehaviourScript1::lastDistance).store(d);
+}
+
+std::shared_ptr<Engine::Base::Async::WaitForThreadJob> StartJob() {
+  if (!NewBehaviourScript1::job) NewBehaviourScript1::job = Distances;
+  return std::make_shared<Engine::Base::Async::WaitForThreadJob>(NewBehaviourScript1::job);
+}
+}  // namespace
+
 rt::Routine NewBehaviourScript1::Run() {
   rt::Debug::LogError("1111111");
-  if (!job) {
-    job = [] {
-      const rt::Vector3 a(1, 2, 3), b(-4, 5.5f, 0.25f);
-      float d = 0;
-      for (int round = 0; round < 3000000; ++round)
-        for (int i = 0; i < 8; ++i) d = rt::Vector3::Distance(a, b);
-      std::atomic_ref<float>(lastDistance).store(d);
-    };
-  }
-  auto wait = std::make_shared<Engine::Base::Async::WaitForThreadJob>(job);
+  auto wait = StartJob();
   co_await wait;
   rt::Debug::LogError("2222222222");
 }

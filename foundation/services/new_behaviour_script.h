@@ -15,7 +15,7 @@ class NewBehaviourScript1 : public rt::MonoBehaviour {
   static inline float lastDistance = 0;
 
  private:
-  static rt::Routine Run();
+  rt::Routine Run();
 };
 
 // Waits while a counter stays at most 50: the 51st poll lets the routine go on.

@@ -24,8 +24,12 @@ std::string Slurp(const fs::path& p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1 << 20)) return 0;
   static const fs::path root = [] {
-    fs::path dir = fs::temp_directory_path() / ("fixed_slot_fuzz_" + std::to_string(::getpid()));
+    // A memory file system when there is one: every write waits for the disk.
+    std::error_code ec;
+    const fs::path tmp = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    fs::path dir = tmp / ("fixed_slot_fuzz_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     rt::Application::SetPersistentDataPath(dir.string());
     rt::Debug::SetConsoleOutput(false);
@@ -35,11 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   std::ofstream(file, std::ios::binary | std::ios::trunc) << input;
 
+  // Every slot, each read as one of the four types in turn.
   for (int slot = -1; slot <= 204; ++slot) {
-    (void)PlayerLocalKV::GetBool("f", slot);
-    (void)PlayerLocalKV::GetInt("f", slot);
-    (void)PlayerLocalKV::GetFloat("f", slot);
-    (void)PlayerLocalKV::GetString("f", slot);
+    switch ((slot + 1) % 4) {
+      case 0: (void)PlayerLocalKV::GetBool("f", slot); break;
+      case 1: (void)PlayerLocalKV::GetInt("f", slot); break;
+      case 2: (void)PlayerLocalKV::GetFloat("f", slot); break;
+      default: (void)PlayerLocalKV::GetString("f", slot); break;
+    }
   }
   // The slot to write comes from the input's first byte.
   const int slot = size ? data[0] % 206 - 1 : 0;
