@@ -15,7 +15,10 @@
 #include "characters/combat/player_health.h"
 #include "characters/combat/player_info.h"
 #include "characters/combat/rigidbodies_body_unit.h"
+#include "characters/combat/team_markers.h"
 #include "combat/effects/aim_displays.h"
+#include "combat/effects/effect_markers.h"
+#include "maps/level/level_markers.h"
 #include "combat/effects/line_renderer_position_modifier.h"
 #include "game/modes/boss_displays.h"
 #include "foundation/config/const.h"
@@ -34,6 +37,7 @@
 #include "runtime/physics/joint.h"
 #include "runtime/physics/physics.h"
 #include "runtime/physics/rigidbody.h"
+#include "runtime/render/particle_system.h"
 #include "runtime/render/renderer.h"
 
 namespace CharacterBuilder {
@@ -155,6 +159,61 @@ const std::array<PartMarker, 13>& PartMarkers() {
       {Part::KR, rt::TypeOf<TagPlayerRightKnee>()},
   }};
   return markers;
+}
+
+// A particle effect object that plays only when code asks.
+rt::ParticleSystem* AddEffect(const char* name, rt::Transform* parent, const rt::Color& color) {
+  rt::GameObject* go = rt::GameObject::Create(name, parent);
+  auto* ps = go->AddComponent<rt::ParticleSystem>();
+  ps->main.playOnAwake = false;
+  ps->main.loop = false;
+  ps->main.duration = 0.3f;
+  ps->main.startLifetime = 0.3f;
+  ps->main.startSize = 0.1f;
+  ps->main.startColor = color;
+  ps->main.maxParticles = 100;
+  return ps;
+}
+
+// The fighting displays: hit particles on every part, the swing particle, the punch flashes, the
+// red alert and the edge-death flash, the crown over the head, the shield, the boss displays.
+void AddFightDisplays(rt::GameObject* root, const std::array<rt::GameObject*, 14>& gos) {
+  const rt::Color hit(1, 0.92156863f, 0.015686275f, 1);
+  for (rt::GameObject* go : gos) go->GetComponent<RigidbodiesBodyUnit>()->animat = AddEffect("Hit", go->transform(), hit);
+  AddEffect("StampingHit", root->transform(), rt::Color::white)->gameObject()->AddComponent<TagPlayerStampingHitParticle>();
+  AddEffect("PunchHit", root->transform(), hit)->gameObject()->AddComponent<PunchHitParticle>();
+  rt::ParticleSystem* own = AddEffect("PunchHitOther", root->transform(), hit);
+  own->gameObject()->AddComponent<PunchHitOtherParticle>();
+  AddEffect("Spark", own->transform(), hit);
+  AddEffect("RedAlert", root->transform(), rt::Color(1, 0, 0, 0.5f))->gameObject()->AddComponent<PunchRedAlert>();
+  AddEffect("EdgeDie", root->transform(), hit)->gameObject()->AddComponent<EdgeDieParticle>();
+
+  rt::GameObject* crown = rt::GameObject::Create("KingHead", gos[Part::H]->transform());
+  auto* king = crown->AddComponent<KingHead>();
+  const char* names[] = {"img_king1", "img_king2", "img_king3", "EffectKing1", "EffectKing2", "EffectKing3"};
+  rt::Ref<rt::GameObject>* slots[] = {&king->img_king1,   &king->img_king2,   &king->img_king3,
+                                      &king->EffectKing1, &king->EffectKing2, &king->EffectKing3};
+  for (int k = 0; k < 6; ++k) {
+    rt::GameObject* go = rt::GameObject::Create(names[k], crown->transform());
+    go->transform()->SetLocalPosition({0, 0.55f, 0});
+    go->SetActive(false);
+    *slots[k] = go;
+  }
+
+  rt::GameObject* shield = rt::GameObject::Create("Shield", root->transform());
+  auto* look = shield->AddComponent<DefenceAnimation>();
+  for (auto [name, slot] : {std::pair{"Start", &look->ani_start}, std::pair{"Main", &look->ani_main},
+                            std::pair{"End", &look->ani_end}}) {
+    rt::GameObject* stage = rt::GameObject::Create(name, shield->transform());
+    stage->SetActive(false);
+    *slot = stage;
+  }
+  rt::ParticleSystem* broken = AddEffect("Broken", shield->transform(), rt::Color(0.5f, 0.8f, 1, 1));
+  broken->gameObject()->SetActive(false);
+  look->part_broken = broken->gameObject();
+
+  rt::GameObject::Create("BossAim", gos[Part::T]->transform())->AddComponent<BossAim>();
+  rt::GameObject::Create("BossNormal", root->transform())->AddComponent<BossNormal>();
 }
 
 void AddMarkers(rt::GameObject* go, int part) {
@@ -332,6 +391,9 @@ rt::GameObject* BuildRig(const Vector3& hipPosition, int layer, bool activate) {
     mod->to = gos[size_t(l.b)]->transform();
     hub->jointRenderers.emplace_back(lr);
   }
+
+  lines->AddComponent<TagPlayerRenderers>();
+  AddFightDisplays(root, gos);
 
   misc->stand->splineForStandLiftNormal = StandLiftNormal();
   misc->stand->splineForStandLift = StandLift();

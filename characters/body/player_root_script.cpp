@@ -24,6 +24,7 @@
 #include "foundation/config/dev_config.h"
 #include "foundation/config/settings.h"
 #include "foundation/config/static_data.h"
+#include "game/core/game_mgr.h"
 #include "net/battle/syncable_player.h"
 #include "runtime/audio/audio.h"
 #include "runtime/engine/application.h"
@@ -100,7 +101,21 @@ void PlayerRootScript::Awake() {
 void PlayerRootScript::Update() {
   PlayerInfo* in = info.get();
   if (!in) return;
+  if (in->king_type == KingType::Red1 || in->king_type == KingType::Purple3) {
+    ++count;
+    GameMgr* mgr = GameMgr::ins();
+    if (count >= 6 && mgr && mgr->GameHasStartForMap() && !in->isNotAlive) {
+      if (LinesVisible()) PlayerRendererTrailer::LeaveRenderer(gameObject());
+      count = 0;
+    }
+  }
   if (in->isNotAlive && playerDefence) playerDefence->Over();
+}
+
+bool PlayerRootScript::LinesVisible() const {
+  if (IsSelf(this)) return StaticData::LineRendererVisible;
+  auto it = StaticData::otherPlayerSkinInfo.find(info ? info->uuid() : std::string());
+  return it != StaticData::otherPlayerSkinInfo.end() && it->second && it->second->LineRendererVisible;
 }
 
 void PlayerRootScript::OnDestroy() {

@@ -111,6 +111,18 @@ class PlayerRootScript : public rt::MonoBehaviour {
   int GetTeamId() const;
   bool StartupDefence();
 
+  // ---- boss form ----
+  // Into the flying boss form: the boss weapon, the boss table's hit points and bars (1.1 and
+  // 1.05 times for rooms of 2 and 3), the boss displays and bar; the local user's character
+  // hides its throw, shield and jump controls and tells the room.
+  void ChangeToBoss();
+  // Tells the scripts the boss's hit points.
+  void SetChangeBossHP();
+  void CancleBoss();
+  // Into and out of the sturdier ground form.
+  void ChangeToBossNormal();
+  void CancleBossNormal();
+
   PlayerRootScript* lastTakeDamager() const { return _damagerTag.get(); }
   void SetLastTakeDamager(PlayerRootScript* p);
 
@@ -176,6 +188,10 @@ class PlayerRootScript : public rt::MonoBehaviour {
   int count = 0;
 
   static inline rt::Ref<PlayerRootScript> _self;
+
+ private:
+  // The character's line renderers are shown: the local user's choice, or the other player's.
+  bool LinesVisible() const;
 };
 
 // The fourteen body parts by type.

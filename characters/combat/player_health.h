@@ -1,10 +1,82 @@
 #pragma once
-// Hit points and death of a character: the timers the body systems advance.
+// Hit points and death of a character. Online only the host decides damage (TakeDamage) and
+// broadcasts the result; a client decides only its own character's parkour damage
+// (TakeDamageSelf). Every client applies results through TakeDamageNet and runs the death, which
+// hands the character to the game manager's kill handler. Offline play is host: damage applies
+// at once and nothing is sent.
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "runtime/engine/component.h"
+#include "runtime/math/vector.h"
+
+namespace rt {
+class AudioClip;
+class GameObject;
+}  // namespace rt
+class EdgeDieParticle;
+class PlayerRootScript;
+class PunchRedAlert;
 
 class PlayerHealth : public rt::MonoBehaviour {
  public:
+  // The hit points a boss bar shows as full.
+  static constexpr float MAX_BOSS_HP = 3000;
+  // Damage of this size or more passes spawn protection.
+  static constexpr int kProtectionPiercing = 1000;
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  // Whole hit points, kept masked in memory. Every write raises the script event
+  // ("Battle", "PLAYER_HP_CHANGE").
+  float hp() const { return float(int32_t(uint32_t(hpMask) ^ kHpMask)); }
+  void SetHp(float value);
+  float BossHpRate() const { return hp() / MAX_BOSS_HP; }
+
+  // Damage the host decides: divided by the victim's defence factor; `damager` may be null.
+  void TakeDamage(PlayerRootScript* damager, int how);
+  // Damage the calling client decides for its own character (parkour): no defence factor, applied
+  // and broadcast whether or not this client is host.
+  void TakeDamageSelf(PlayerRootScript* damager, int how);
+  // Applies a result (also every received take-damage message); `damage` is not used.
+  void TakeDamageNet(int attackerId, int newHealth, int damage = 0);
+  void Death();
+
+  // Death listeners; a listener is removed by the token its adding returned.
+  using DieEvent = std::function<void(PlayerHealth*)>;
+  int AddDieEvent(DieEvent cb);
+  void RemoveDieEvent(int token);
+  void BroadcastDieEvent();
+  // The edge-death flash for the local character; `position` is not used.
+  void PlayerDieParticle(const rt::Vector3& position, const rt::Vector3& rotation);
+
+  rt::Ref<PlayerRootScript> player;
+  // Seconds since the last hit that changed hit points.
   float timeFromReduceHpFormHit = 0;
+  float fullHp = 100;
+  // Seconds since creation or revival; deaths and received damage wait for 0.5.
   float timeFromAwake = 0;
+  // Seconds since death; 0 while alive.
   float timeForDeath = 0;
+  bool hasGhostEffectPlayed = false;
+  rt::Ref<EdgeDieParticle> edgeDeath;
+  std::vector<rt::Ref<rt::AudioClip>> edgeDeathAudioClipList;
+  int32_t curBloodBars = 1;
+  int32_t hpMask = int32_t(100u ^ kHpMask);
+  std::vector<std::pair<int, DieEvent>> mDieEvent;
+  bool hasControllerScript = false;
+  rt::Ref<PunchRedAlert> punchRedAlert;
+
+ private:
+  static constexpr uint32_t kHpMask = 0x3C6EF372u;
+  // The shared steps of the two damage entries once the damage is known.
+  void Apply(PlayerRootScript* damager, int damage, bool decides);
+  void ShowRedAlert();
+  void GhostAndArenaLimit();
+  int nextDieToken_ = 0;
 };

@@ -25,4 +25,9 @@ class PlayerHeadVisual : public rt::MonoBehaviour {
   int colorId = 0;
 };
 
-class CharacterMiscSet : public rt::MonoBehaviour {};
+// The head decoration: name, marker triangle, team icon and crown placement.
+class CharacterMiscSet : public rt::MonoBehaviour {
+ public:
+  // The crown display needs no reset of its own.
+  void ResetKingHead() {}
+};

@@ -1,7 +1,41 @@
 #include "combat/effects/aim_displays.h"
 
+#include "app/scene/destroy_when_scene_changed.h"
+#include "characters/body/tags.h"
+#include "characters/skins/character_looks.h"
+#include "combat/effects/destroy_after_time.h"
+#include "combat/effects/fade_out_sprite_renderer.h"
+#include "runtime/engine/game_object.h"
+#include "runtime/engine/transform.h"
 #include "runtime/engine/type_registry.h"
+#include "runtime/render/renderer.h"
 
-RT_TYPE(PlayerRendererTrailer, rt::MonoBehaviour) {}
+RT_TYPE(PlayerRendererTrailer, rt::MonoBehaviour) {
+  t.Field("distanceMutliplier", &PlayerRendererTrailer::distanceMutliplier);
+}
 RT_TYPE(ThrowAimer, rt::MonoBehaviour) { t.Field("color", &ThrowAimer::color); }
 RT_TYPE(WeaponAimer, rt::MonoBehaviour) {}
+
+rt::GameObject* PlayerRendererTrailer::LeaveRenderer(rt::GameObject* obj) {
+  if (!obj) return nullptr;
+  auto* marker = obj->transform()->root()->GetComponentInChildren<TagPlayerRenderers>(true);
+  if (!marker) return nullptr;
+  rt::Transform* from = marker->transform();
+  auto* copy = rt::Object::Instantiate<rt::GameObject>(marker->gameObject(), from->position(), from->rotation(), nullptr);
+  if (!copy) return nullptr;
+  if (auto* head = copy->GetComponentInChildren<PlayerHeadVisual>(true)) {
+    if (auto* sprite = head->GetComponent<rt::SpriteRenderer>()) sprite->SetEnabled(true);
+  }
+  // The copy only shows: no script of it runs.
+  for (auto* b : copy->GetComponentsInChildren<rt::MonoBehaviour>(false)) b->SetEnabled(false);
+  for (auto* line : copy->GetComponentsInChildren<rt::LineRenderer>(false)) {
+    line->SetEnabled(true);
+    line->gameObject()->AddComponent<FadeOutSpriteRenderer>();
+  }
+  for (auto* sprite : copy->GetComponentsInChildren<rt::SpriteRenderer>(true)) {
+    if (!sprite->GetComponent<FadeOutSpriteRenderer>()) sprite->gameObject()->AddComponent<FadeOutSpriteRenderer>();
+  }
+  DestroyAfterTime::Set(copy, 0.5f);
+  copy->AddComponent<DestroyWhenSceneChanged>();
+  return copy;
+}

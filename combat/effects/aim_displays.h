@@ -16,11 +16,13 @@ class ThrowAimer : public rt::MonoBehaviour {
   rt::Color color = rt::Color::white;
 };
 
-// Leaves fading copies of a character's renderers.
+// Leaves fading copies of a character's look (after-images).
 class PlayerRendererTrailer : public rt::MonoBehaviour {
  public:
-  void LeaveRenderer(rt::GameObject* root) {
-    if (root) ++left;
-  }
-  int left = 0;
+  // A copy of the look of the character whose root holds `obj` (its TagPlayerRenderers object)
+  // that fades within 0.3 s and is gone after 0.5 s or when a level starts; null without one.
+  static rt::GameObject* LeaveRenderer(rt::GameObject* obj);
+
+  // The lunge length of a weapon's range attack, in units.
+  float distanceMutliplier = 2;
 };

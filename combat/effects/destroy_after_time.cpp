@@ -4,6 +4,14 @@
 #include "runtime/engine/time.h"
 #include "runtime/engine/type_registry.h"
 
+DestroyAfterTime* DestroyAfterTime::Set(rt::GameObject* go, float seconds) {
+  if (!go) return nullptr;
+  auto* d = go->GetComponent<DestroyAfterTime>();
+  if (!d) d = go->AddComponent<DestroyAfterTime>();
+  d->time_ = seconds;
+  return d;
+}
+
 void DestroyAfterTime::Update() {
   if (done_) return;
   time_ -= rt::Time::deltaTime();

@@ -2,8 +2,14 @@
 // Destroys its object once `time_` seconds of frame time have run out.
 #include "runtime/engine/component.h"
 
+namespace rt {
+class GameObject;
+}
+
 class DestroyAfterTime : public rt::MonoBehaviour {
  public:
+  // The object's timer (taken or added), set to `seconds`.
+  static DestroyAfterTime* Set(rt::GameObject* go, float seconds);
   void Update() override;
   // Seconds left.
   float time_ = 10;

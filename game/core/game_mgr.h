@@ -16,6 +16,7 @@
 #include "game/core/battle_types.h"
 #include "game/core/edge_box_gaming.h"
 #include "runtime/engine/component.h"
+#include "runtime/engine/coroutine.h"
 #include "runtime/math/vector.h"
 
 namespace rt {
@@ -187,12 +188,36 @@ class GameMgr : public rt::MonoBehaviour {
   void BattleMapStaticDoubleKill();
   void BattleMapStaticTrippleKill();
 
+  // ---- kills (every client runs them for every death) ----
+  // The death of `playerToKill`: credits the last attacker, pays crown bonuses, fires the kill
+  // feed, records the death and decides whether the level is over. `force` (a player who left)
+  // counts no statistics. Offline an ordinary level ends in slow motion and nothing is scored.
+  void KillPlayer(PlayerRootScript* playerToKill, bool force);
+  // One credited kill (true) or map kill (false) in the level's statistics.
+  void BattleMapStatisticKillNum(bool killByPlayer);
+  // The boss of a three-against-one level died; `killByDamager` when `damager` is credited.
+  void Boss3V1Die(PlayerRootScript* damager, bool killByDamager);
+  // `ctrl` is the level's king.
+  void KingOfNormalBattle(PlayerRootScript* ctrl);
+  // Two against two: every living character is king of the level.
+  void KingOfTeam2v2();
+  void CheckFirstBlood();
+  // Asks the server to end the battle.
+  void SendGameRoundOverOnly();
+  // After 1.5 s of real time the time scale is 1 again.
+  rt::Routine ResumeTimeScale();
+
   void Awake() override;
   void Start() override;
   void Update() override;
   void OnDestroy() override;
 
  private:
+  // The victim's crown bonus paid to the others when nobody is credited, with the kill feed.
+  void PayCrownBonus(PlayerRootScript* victim);
+  // The level-end test after a death that counts.
+  void CheckLevelEnd(PlayerRootScript* victim);
+  void KillPlayerOffline(PlayerRootScript* victim);
   static inline rt::Ref<GameMgr> ins_;
   friend struct GameMgrReset;
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 
+#include "game/core/battle_types.h"
 #include "runtime/engine/component.h"
 
 namespace rt {
@@ -30,11 +31,22 @@ class MultiPlayerMgr : public rt::MonoBehaviour {
   // without a game manager.
   rt::GameObject* OnSpawnWeapon(int weaponIndex, int spawnId);
 
+  // A level request to the server; nothing while the game manager's kills are locked.
+  void SendChangeMap(const LoadMapInfo& info);
+  // Networked only: custom load_scene_level {int32 map, int32 king seat, int64 custom map id}.
+  void SendLoadSceneLevel(const LoadMapInfo& info);
+
+  // Takes every received battle message and hands its fields to the addressed object.
+  void MsgLoop();
+  void Update() override;
+
   // The local player's seat, numbered from 1; 0 until the room tells it.
   int32_t self_id_in_room = 0;
   rt::Ref<rt::GameObject> LocalPlayer;
   rt::Ref<SyncablePlayer> LocalPlayerSync;
   std::map<int, rt::Ref<SyncablePlayer>> mSyncPlayers;
+  // The last level request sent.
+  LoadMapInfo lastLoadMapInfo;
   // The last spawn id handed out.
   int32_t _AutoGenSpawnIdBaseOnThisMap = 30;
 

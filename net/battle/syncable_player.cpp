@@ -202,6 +202,19 @@ void SyncablePlayer::SendPlayerTakeDamage(int attacker, int new_hp, int damage) 
   server->Broadcast(Msg::MsgPlayerTakeDamage(id, attacker, new_hp, damage));
 }
 
+void SyncablePlayer::SyncPlayerTakeDamage(int attacker, int new_hp, int damage) {
+  if (PlayerHealth* h = health.get()) h->TakeDamageNet(attacker, new_hp, damage);
+}
+
+// The boss hats of the level (taken once someone turned) come with the boss level's objects.
+void SyncablePlayer::SyncChangeToBoss() {
+  if (PlayerRootScript* p = controller.get()) p->ChangeToBoss();
+}
+
+void SyncablePlayer::SyncChangeToBossNormal() {
+  if (PlayerRootScript* p = controller.get()) p->ChangeToBossNormal();
+}
+
 void SyncablePlayer::SendPlayerAddForce(int index, const Vector3& force, rt::ForceMode mode) {
   BattleServer* server = BattleServer::ins();
   if (!BattleServer::IsNetwork() || !server) return;

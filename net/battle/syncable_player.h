@@ -46,6 +46,12 @@ class SyncablePlayer : public rt::MonoBehaviour {
   void SyncPlayerAttack();
   void SyncPlayerAttackShoot(const rt::Vector3& position, const rt::Vector3& direction);
   void SendPlayerTakeDamage(int attacker, int new_hp, int damage);
+  // A received take-damage result for this character.
+  void SyncPlayerTakeDamage(int attacker, int new_hp, int damage);
+
+  // ---- boss transformation announced by another client ----
+  void SyncChangeToBoss();
+  void SyncChangeToBossNormal();
 
   // ---- impulses ----
   // Networked only; the caller applies the force itself.

@@ -1,0 +1,22 @@
+#pragma once
+// Short-lived battle effects: a copy of a battle effect of the effects loader, placed in the
+// world, destroyed after its life or when a level starts.
+#include <string>
+
+#include "runtime/math/vector.h"
+
+namespace rt {
+class GameObject;
+}
+
+namespace BattleEffects {
+
+// The copy of battle effect `name` at `position` living `seconds`; null without the effects
+// loader or the effect.
+rt::GameObject* Show(const std::string& name, const rt::Vector3& position, float seconds);
+
+// Takes a copy of `prototype` (a scene object) from the scene-object pool, activated and detached.
+// No recycling timer exists for pooled effects yet, so the copy lives `seconds`.
+rt::GameObject* FromPool(rt::GameObject* prototype, float seconds);
+
+}  // namespace BattleEffects

@@ -1,0 +1,10 @@
+#pragma once
+// Markers of a character template's effect children: the punch flash seen by others, the punch
+// flash of the local attacker, and the red screen alert of the local victim; and the parts of a
+// bullet-hit effect that follow the hit body.
+#include "runtime/engine/component.h"
+
+class PunchHitParticle : public rt::MonoBehaviour {};
+class PunchHitOtherParticle : public rt::MonoBehaviour {};
+class PunchRedAlert : public rt::MonoBehaviour {};
+class HitEffectFollow : public rt::MonoBehaviour {};

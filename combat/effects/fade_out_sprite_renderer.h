@@ -1,0 +1,23 @@
+#pragma once
+// Fades its object's sprite and line out: both start at 0.3 of their alpha and lose one unit of
+// alpha per second; at 0 the object is switched off.
+#include "runtime/engine/component.h"
+#include "runtime/math/color.h"
+
+namespace rt {
+class LineRenderer;
+class SpriteRenderer;
+}  // namespace rt
+
+class FadeOutSpriteRenderer : public rt::MonoBehaviour {
+ public:
+  void Awake() override;
+  void Update() override;
+
+  rt::Ref<rt::LineRenderer> lineRenderer;
+  rt::Ref<rt::SpriteRenderer> spRenderer;
+  rt::Color color1, color2;
+
+ private:
+  void Apply();
+};

@@ -1,0 +1,382 @@
+// The game manager's kill handling: every death of a character in a battle passes through
+// KillPlayer on every client.
+#include <algorithm>
+#include <string>
+
+#include "app/resources/effects_loader.h"
+#include "characters/body/player_root_script.h"
+#include "characters/combat/player_info.h"
+#include "characters/combat/team_markers.h"
+#include "combat/audio/audio_effect_mgr.h"
+#include "combat/effects/battle_effects.h"
+#include "foundation/config/config_tables.h"
+#include "foundation/core/events.h"
+#include "game/core/game_mgr.h"
+#include "game/core/game_selector.h"
+#include "game/modes/battle_map_statistic.h"
+#include "maps/level/scene_level_info.h"
+#include "net/battle/battle_server.h"
+#include "net/battle/msg_stream.h"
+#include "net/battle/multi_player_mgr.h"
+#include "net/battle/syncable_player.h"
+#include "runtime/engine/game_object.h"
+#include "runtime/engine/log.h"
+#include "runtime/engine/time.h"
+#include "runtime/engine/transform.h"
+#include "runtime/physics/rigidbody.h"
+#include "runtime/render/particle_system.h"
+
+namespace {
+
+using Params = Base::Events::Params;
+
+void Fire(const char* group, const char* name, Params params = {}) {
+  Base::Events::ins()->FireLua(group, name, params);
+}
+
+bool ParkourMap() { return GameSelector::map_game_mode == MapGameMode::Parkour; }
+
+// The level loaded now is a parkour level (its record's game mode).
+bool ParkourLevel(const GameMgr& mgr) {
+  SceneLevelInfo* level = mgr.topSceneLevelInfo();
+  return level && level->mode == MapGameMode::Parkour;
+}
+
+PlayerInfo* InfoOf(const PlayerRootScript* p) { return p ? p->info.get() : nullptr; }
+
+std::string UuidOf(const PlayerRootScript* p) {
+  PlayerInfo* in = InfoOf(p);
+  return in ? in->uuid() : std::string();
+}
+
+std::string NameOf(const PlayerRootScript* p) {
+  PlayerInfo* in = InfoOf(p);
+  return in ? in->base_info_name : std::string();
+}
+
+// The killer is the local player's character: its uuid is the local synced player's.
+bool IsLocalPlayersCharacter(const PlayerRootScript* p) {
+  MultiPlayerMgr* room = MultiPlayerMgr::ins();
+  SyncablePlayer* local = room ? room->LocalPlayerSync.get() : nullptr;
+  return local && local->controller && p && UuidOf(local->controller.get()) == UuidOf(p);
+}
+
+// The same-team test of the team mode, by team keepers.
+bool OnTeamOf(const PlayerRootScript* a, const PlayerRootScript* b) { return a && b && a->IsSameTeam(b); }
+
+bool IsLocalTeam(const PlayerRootScript* p) {
+  PlayerRootScript* self = PlayerRootScript::self();
+  return self && OnTeamOf(self, p);
+}
+
+const char* ModeName(BattleMode mode) {
+  switch (mode) {
+    case BattleMode::RandomJoinOrCreate: return "RandomJoinOrCreate";
+    case BattleMode::CreateOrJoinRoom: return "CreateOrJoinRoom";
+    case BattleMode::Team2V2: return "Team2V2";
+    case BattleMode::Team1: return "Team1";
+    case BattleMode::T1WildMelee: return "T1WildMelee";
+    case BattleMode::Guide: return "Guide";
+    case BattleMode::T1PK: return "T1PK";
+  }
+  return "";
+}
+
+void DestroyReviveShield(PlayerRootScript* victim) {
+  if (rt::GameObject* effect = victim->parkour_effect_defense.get()) rt::Object::Destroy(effect);
+  victim->parkour_effect_defense.reset();
+}
+
+}  // namespace
+
+void GameMgr::BattleMapStatisticKillNum(bool killByPlayer) {
+  if (!mapStatistic) return;
+  if (killByPlayer) ++mapStatistic->playerKill;
+  else ++mapStatistic->mapKill;
+}
+
+void GameMgr::SendGameRoundOverOnly() {
+  if (BattleServer* server = BattleServer::ins())
+    server->Send(MsgStream::Create(MsgType::CUSTOM_CMD, CustomMsgType::game_round_over_force));
+}
+
+void GameMgr::CheckFirstBlood() {
+  if (!firstBloodCreate) {
+    firstBloodCreate = true;
+    if (AudioEffectMgr* audio = AudioEffectMgr::ins()) audio->PostAudioEvent(AudioEvents::firstBlood);
+  }
+  if (!firstBloodCreateForCurGame) {
+    firstBloodCreateForCurGame = true;
+    if (mapStatistic) mapStatistic->fbTime = int32_t(gameLevelTime);
+  }
+}
+
+rt::Routine GameMgr::ResumeTimeScale() {
+  co_await rt::WaitForSecondsRealtime{1.5f};
+  rt::Time::SetTimeScale(1);
+}
+
+void GameMgr::Boss3V1Die(PlayerRootScript* damager, bool killByDamager) {
+  if (has_run_game_round_over) return;
+  SendGameRoundOverOnly();
+  if (mapStatistic) mapStatistic->playerWin = 1;
+  _BossHasDie = true;
+  PlayerInfo* in = InfoOf(damager);
+  // The full-screen game-over effect comes with the results.
+  if (!killByDamager || !in) return;
+  if (ConfigBoss* table = _boss_config.get()) in->score += table->_3V1KillScore;
+  Fire("uib", "BossSpecialLevelBossDie", {rt::Variant(in->characterName), rt::Variant(in->uuid())});
+  if (PlayerRootScript::IsSelf(damager)) Fire("uib", "BossSpecialLevelSelfKillBoss");
+  in->has_kill_boss = true;
+}
+
+void GameMgr::KingOfNormalBattle(PlayerRootScript* ctrl) {
+  PlayerInfo* in = InfoOf(ctrl);
+  if (!in) return;
+  const int before = in->score;
+  in->ImTheKing();
+  if (ParkourMap()) return;
+  if (mode == BattleMode::RandomJoinOrCreate || mode == BattleMode::CreateOrJoinRoom || mode == BattleMode::Team1)
+    Fire("uib", "PlayerKingScore", {rt::Variant(in->uuid()), rt::Variant(in->base_info_name), rt::Variant(in->score - before)});
+  // The winner line and the end of spectating come with the battle HUD and the cameras.
+}
+
+void GameMgr::KingOfTeam2v2() {
+  if (!IsTeam2V2()) return;
+  for (const auto& ref : characterWhoIsNotDeath) {
+    PlayerRootScript* p = ref.get();
+    PlayerInfo* in = InfoOf(p);
+    if (!in) continue;
+    const int before = in->score;
+    in->ImTheKing();
+    ++in->king_ids_num;
+    ++in->king_ids_num_total;
+    in->SyncKingType();
+    Fire("uib", "PlayeWin2V2",
+         {rt::Variant(in->uuid()), rt::Variant(in->base_info_name), rt::Variant(IsLocalTeam(p)),
+          rt::Variant(in->score - before)});
+  }
+}
+
+void GameMgr::PayCrownBonus(PlayerRootScript* victim) {
+  int bonus = 0;
+  for (const auto& ref : characterAllList) {
+    PlayerRootScript* other = ref.get();
+    PlayerInfo* in = InfoOf(other);
+    if (!in || other == victim) continue;
+    if (IsTeam2V2() && OnTeamOf(other, victim)) continue;
+    in->KillSelf(victim);
+    bonus = in->score_kill_self_delta;
+  }
+  if (ParkourMap()) bonus = 0;
+  const rt::Variant none;
+  switch (mode) {
+    case BattleMode::RandomJoinOrCreate:
+    case BattleMode::CreateOrJoinRoom:
+    case BattleMode::Team1:
+      Fire("uib", "PlayeWasKill", {none, none, rt::Variant(UuidOf(victim)), rt::Variant(NameOf(victim)), rt::Variant(bonus)});
+      break;
+    case BattleMode::Team2V2:
+      Fire("uib", "PlayeDie2V2",
+           {rt::Variant(UuidOf(victim)), rt::Variant(NameOf(victim)), rt::Variant(IsLocalTeam(victim)), rt::Variant(bonus)});
+      break;
+    case BattleMode::T1WildMelee:
+      Fire("uib", "PlayeWasKill", {none, none, rt::Variant(UuidOf(victim)), rt::Variant(NameOf(victim))});
+      break;
+    case BattleMode::T1PK: break;
+    default: rt::Debug::LogError(std::string("unsuport mode=") + ModeName(mode)); break;
+  }
+}
+
+void GameMgr::KillPlayer(PlayerRootScript* victim, bool force) {
+  if (has_run_game_round_over || !rt::IsAlive(victim)) return;
+  if (!BattleServer::IsNetwork()) {
+    KillPlayerOffline(victim);
+    return;
+  }
+  // A parkour level whose result is being processed comes with the race manager.
+  if (KillLocking) return;
+  const bool local = PlayerRootScript::IsSelf(victim);
+  if (mode != BattleMode::T1WildMelee && mode != BattleMode::T1PK && local)
+    Fire("ui", "BattleMapComment_TriggerShow", {rt::Variant(std::string("playerDie"))});
+  std::erase_if(characterWhoIsNotDeath, [victim](const rt::Ref<PlayerRootScript>& r) { return r.get() == victim; });
+  if (IsInLobby) {
+    characterWhoIsNotDeath.clear();
+  } else {
+    if (local) Fire("uib", "SelfDie");
+    PlayerRootScript* killer = victim->lastTakeDamager();
+    PlayerInfo* killerInfo = InfoOf(killer);
+    if (killer && killer != victim && killerInfo) {
+      const int before = killerInfo->score;
+      const bool credited = killerInfo->KillSomeone(victim);
+      if (!force) BattleMapStatisticKillNum(credited);
+      int gained = killerInfo->score - before;
+      if (victim->flyAble) {
+        const int beforeBoss = killerInfo->score;
+        Boss3V1Die(killer, credited);
+        gained += killerInfo->score - beforeBoss;
+      }
+      if (ParkourMap()) gained = 0;
+      if (credited) {
+        const Params feed{rt::Variant(killerInfo->uuid()), rt::Variant(killerInfo->base_info_name),
+                          rt::Variant(UuidOf(victim)), rt::Variant(NameOf(victim)), rt::Variant(gained)};
+        switch (mode) {
+          case BattleMode::CreateOrJoinRoom: Fire("uib", "PlayeWasKill", feed); break;
+          case BattleMode::Team2V2:
+            if (OnTeamOf(killer, victim)) {
+              int bonus = 0;
+              for (const auto& ref : characterAllList) {
+                PlayerRootScript* other = ref.get();
+                if (other && other != victim && other->info && !OnTeamOf(other, victim))
+                  bonus = other->info->score_kill_self_delta;
+              }
+              Fire("uib", "PlayeWasKillTeam2V2SameTeam",
+                   {feed[0], feed[1], feed[2], feed[3], rt::Variant(IsLocalTeam(victim)), rt::Variant(bonus)});
+            } else {
+              Fire("uib", "PlayeWasKill", feed);
+            }
+            break;
+          case BattleMode::RandomJoinOrCreate:
+          case BattleMode::Team1: Fire("uib", "PlayeWasKill", feed); break;
+          case BattleMode::T1WildMelee: Fire("uib", "PlayeWasKill", {feed[0], feed[1], feed[2], feed[3]}); break;
+          case BattleMode::T1PK: break;
+          default: rt::Debug::LogError(std::string("unsuport mode=") + ModeName(mode)); break;
+        }
+        if (gained > 0 && mode != BattleMode::T1WildMelee && mode != BattleMode::T1PK &&
+            IsLocalPlayersCharacter(killer) && victim->info)
+          victim->info->ShowDeathScore(gained);
+        CheckFirstBlood();
+      } else {
+        PayCrownBonus(victim);
+      }
+      if (rt::Rigidbody* torso = victim->rigTorso.get()) {
+        if (rt::GameObject* effect = BattleEffects::Show("Effects_headshot", torso->position() + rt::Vector3(0, 1, 0), 3)) {
+          for (auto* ps : effect->GetComponentsInChildren<rt::ParticleSystem>(true))
+            if (victim->info) ps->main.startColor = victim->info->myEffectColor;
+        }
+      }
+      if (victim->flyAble) KingOfNormalBattle(killer);
+    } else {
+      if (victim->flyAble && !ParkourMap()) Boss3V1Die(victim->lastTakeDamager(), true);
+      if (!force) BattleMapStatisticKillNum(false);
+      PayCrownBonus(victim);
+    }
+  }
+  victim->SetLastTakeDamager(nullptr);
+  if (PlayerInfo* in = victim->info.get()) in->Die();
+  if (GameSelector::map_game_mode == MapGameMode::Normal && !IsInLobby && characterWhoIsNotDeath.size() == 2)
+    leftTwoAudioTimer = 10;
+  if (!IsInLobby && (EntryMode == BattleEntryMode::T1WildMelee || EntryMode == BattleEntryMode::T1MeleePK)) {
+    // The revival by the wild-melee manager comes with that mode.
+    DestroyReviveShield(victim);
+    return;
+  }
+  if (ParkourLevel(*this)) {
+    // The parkour revival comes with the race.
+    DestroyReviveShield(victim);
+    return;
+  }
+  CheckLevelEnd(victim);
+}
+
+void GameMgr::CheckLevelEnd(PlayerRootScript* victim) {
+  MultiPlayerMgr* room = MultiPlayerMgr::ins();
+  if (IsTeam2V2()) {
+    const size_t n = characterWhoIsNotDeath.size();
+    bool over = n < 1;
+    if (n >= 1 && n <= 2) {
+      int team1 = 0, team2 = 0;
+      for (const auto& ref : characterWhoIsNotDeath) {
+        PlayerRootScript* p = ref.get();
+        const int team = p ? p->GetTeamId() : 0;
+        if (team == 1) ++team1;
+        else if (team == 2) ++team2;
+      }
+      if (team1 == 0 || team2 == 0) {
+        over = true;
+        if (team2V2StartReportData) {
+          team2V2StartReportData = false;
+          Fire("data", "_Team2V2ReportData",
+               {rt::Variant(std::to_string(team2v2BattleJuShu)), rt::Variant(GetCurrentCustomId()), rt::Variant(1)});
+        }
+        KingOfTeam2v2();
+      }
+    }
+    if (PlayerInfo* in = victim->info.get()) {
+      in->king_ids_num = 0;
+      in->SyncKingType();
+    }
+    if (over) {
+      leftTwoAudioTimer = -1;
+      if (room) room->SendChangeMap(LoadMapInfo{30, 0, 0});
+    }
+    return;
+  }
+  int alive = 0;
+  for (const auto& ref : characterWhoIsNotDeath)
+    if (ref) ++alive;
+  switch (_BossType) {
+    case BossType::_None: {
+      if (alive <= LeftPlayerToStartNextGame) {
+        int kingId = 0;
+        for (const auto& ref : characterWhoIsNotDeath)
+          if (PlayerRootScript* p = ref.get()) {
+            kingId = p->syncPlayer ? p->syncPlayer->id : 0;
+            break;
+          }
+        if (LeftPlayerToStartNextGame == 1 && OverrideKingUUID >= 1) kingId = 0;
+        OverrideKingUUID = 0;
+        LeftPlayerToStartNextGame = 1;
+        if (!HasSendChangeMap) {
+          HasSendChangeMap = true;
+          SyncablePlayer* kingSync = room ? room->GetSyncPlayer(kingId) : nullptr;
+          if (kingSync && kingSync->controller) KingOfNormalBattle(kingSync->controller.get());
+          leftTwoAudioTimer = -1;
+          if (room) room->SendChangeMap(LoadMapInfo{30, kingId, 0});
+        }
+      }
+      rt::Debug::Log(" kill  left:" + std::to_string(alive) + "  all:" + std::to_string(characterAllList.size()));
+      break;
+    }
+    case BossType::_3V1: {
+      if (victim->flyAble) {
+        leftTwoAudioTimer = -1;
+        return;
+      }
+      if (alive > 1) return;
+      if (PlayerRootScript* boss = BossController.get()) {
+        KingOfNormalBattle(boss);
+      } else {
+        for (const auto& ref : characterWhoIsNotDeath)
+          if (PlayerRootScript* p = ref.get()) {
+            KingOfNormalBattle(p);
+            break;
+          }
+        leftTwoAudioTimer = -1;
+        SendGameRoundOverOnly();
+        return;
+      }
+      [[fallthrough]];
+    }
+    case BossType::_4VNPC: {
+      if (_BossType == BossType::_4VNPC && alive > 0) return;
+      leftTwoAudioTimer = -1;
+      SendGameRoundOverOnly();
+      Fire("uib", "BossSpecialLevelBossWin");
+      if (mapStatistic) mapStatistic->bossWin = 1;
+      break;
+    }
+    default: break;
+  }
+}
+
+void GameMgr::KillPlayerOffline(PlayerRootScript* victim) {
+  if (ParkourLevel(*this)) {
+    // The offline parkour revival comes with the race.
+    DestroyReviveShield(victim);
+    return;
+  }
+  if (TerrainWithoutBox) TerrainWithoutBox->SetActive(true);
+  rt::Time::SetTimeScale(0.3f);
+  StartCoroutine(ResumeTimeScale());
+}
