@@ -22,6 +22,13 @@ Transform* Collision::transform() const {
 }
 GameObject* Collision::gameObject() const { return other_ ? other_->gameObject() : nullptr; }
 
+Collision::Collision(Collider* other, Vector3 relativeVelocity, std::span<const ContactPoint> contacts, Vector3 impulse)
+    : other_(other),
+      otherBody_(other ? other->attachedRigidbody() : nullptr),
+      relativeVelocity_(relativeVelocity),
+      impulse_(impulse),
+      contacts_(contacts) {}
+
 // ---- settings ---------------------------------------------------------------------------------
 
 Vector3 Physics::gravity() { return settings().gravity; }

@@ -49,6 +49,11 @@ struct ContactPoint {
 // What a collision callback receives. Valid during the callback only: copy what must be kept.
 class Collision {
  public:
+  Collision() = default;
+  // A contact made by hand (tests, tools): `other` is the touched collider, its body taken from it.
+  Collision(Collider* other, Vector3 relativeVelocity, std::span<const ContactPoint> contacts,
+            Vector3 impulse = Vector3::zero);
+
   Collider* collider() const { return other_; }        // the other collider
   Rigidbody* rigidbody() const { return otherBody_; }  // the other body, null when static
   Transform* transform() const;
