@@ -3,12 +3,15 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "app/resources/weapons_loader.h"
 #include "characters/body/character_builder.h"
 #include "characters/body/player_root_script.h"
 #include "characters/combat/player_aggress.h"
+#include "characters/combat/player_health.h"
+#include "characters/combat/player_info.h"
 #include "characters/controls/fire_joy_stick.h"
 #include "characters/controls/joy_stick.h"
 #include "characters/controls/mobile_input.h"
@@ -19,6 +22,7 @@
 #include "game/core/game_mgr.h"
 #include "net/battle/multi_player_mgr.h"
 #include "runtime/engine/rt_engine.h"
+#include "runtime/physics/collider.h"
 #include "runtime/physics/rigidbody.h"
 #include "runtime/render/camera.h"
 #include "runtime/render/renderer.h"
@@ -29,6 +33,11 @@ namespace {
 
 using Part = PlayerRigidbodiesRoot::Type;
 
+// Game time by which the scripted fight has knocked the partner out; a run that gets there
+// without a knock-out fails.
+constexpr float kKnockOutDue = 9.5f;
+// Half the platform's length: the fighters start well inside it.
+constexpr float kPlatformHalfLength = 9;
 // The test weapon lies on the ground to the player's left.
 constexpr float kWeaponZ = 2.5f;
 constexpr int kBat = 1;
@@ -38,6 +47,10 @@ struct Script {
   int swings = 0;
   float swingDistance = 0;
   bool missed = false;  // walked past the time for the pick-up
+  // The partner's hit points each time they changed, with the game time.
+  std::vector<std::pair<float, int>> hpTrack;
+  float knockedOutAt = -1;
+  bool knockedOutByPlayer = false;
 };
 Script& State() {
   static Script s;
@@ -45,7 +58,7 @@ Script& State() {
 }
 
 // The player walks left onto the weapon, picks it up, walks back right to the partner and swings
-// the weapon at him three times.
+// the weapon at him until he is knocked out.
 class ScriptedStick : public rt::MonoBehaviour {
  public:
   void Update() override;
@@ -60,6 +73,8 @@ struct Fighter {
   const char* label;
   rt::Ref<PlayerRootScript> hub;
   float startZ = 0;
+  // Only the player must stay up: the partner is knocked about and out.
+  bool mustStayUp = true;
   bool stayedUp = true;
   float downFor = 0;
   float lastZ = 0;
@@ -89,10 +104,23 @@ float HipZ(PlayerRootScript* p, float otherwise) {
 }
 
 // Watches both fighters every frame after they have settled. A jump tilts the body for a moment;
-// down for more than a second counts as a fall.
+// down for more than a second counts as a fall. Follows the partner's hit points and death.
 class UprightWatch : public rt::MonoBehaviour {
  public:
   void LateUpdate() override {
+    Script& st = State();
+    if (Fighters().size() == 2) {
+      PlayerRootScript* partner = Fighters()[1].hub.get();
+      PlayerRootScript* player = Fighters()[0].hub.get();
+      if (partner && partner->health && partner->info) {
+        const int hp = int(partner->health->hp());
+        if (st.hpTrack.empty() || st.hpTrack.back().second != hp) st.hpTrack.emplace_back(rt::Time::time(), hp);
+        if (partner->info->isNotAlive && st.knockedOutAt < 0) {
+          st.knockedOutAt = rt::Time::time();
+          st.knockedOutByPlayer = player && partner->lastTakeDamager() == player;
+        }
+      }
+    }
     if (rt::Time::time() < 0.5f) return;
     for (Fighter& f : Fighters()) {
       PlayerRootScript* p = f.hub.get();
@@ -151,11 +179,12 @@ void ScriptedStick::Update() {
         next();
       }
       break;
-    case 3: {  // a swing each 0.6 s: press, then release
-      s->ForceMoveX(0);
-      float k = t - phaseStart;
+    case 3: {  // close in and swing each 0.6 s (press, then release) until the partner is out
+      const float k = t - phaseStart;
+      const bool close = std::fabs(gap) < 1.2f;
+      s->ForceMoveX(close ? 0.0f : (gap > 0 ? 0.1f : -0.1f));
       fire->fireForward = true;
-      bool press = std::fmod(k, 0.6f) < 0.2f;
+      bool press = close && std::fmod(k, 0.6f) < 0.2f;
       if (press && !fire->mDown) {
         fire->mDown = true;
         fire->mDragTime = 0;
@@ -167,7 +196,7 @@ void ScriptedStick::Update() {
         ++st.swings;
         st.swingDistance = gap;
       }
-      if (st.swings >= 3 || k > 3) next();
+      if (other->info && other->info->isNotAlive) next();
       break;
     }
     default:
@@ -181,7 +210,14 @@ void Build(rt::Scene) {
   Fighters().clear();
   State() = Script{};
   CharacterBuilder::ApplyPhysicsSettings();
-  CharacterBuilder::BuildGround();
+  // A platform with kill zones past both ends: a fighter knocked off it is out.
+  CharacterBuilder::BuildGround(kPlatformHalfLength);
+  for (float side : {-1.0f, 1.0f}) {
+    rt::GameObject* zone = rt::GameObject::Create("KillZone");
+    zone->SetTag("Death");
+    zone->transform()->SetPosition({0, -4, side * (kPlatformHalfLength + 20)});
+    zone->AddComponent<rt::BoxCollider>()->SetSize({40, 2, 40});
+  }
   rt::GameObject* root = rt::GameObject::Create("Practice");
   root->AddComponent<Settings>();
   root->AddComponent<ConfigLoader>();
@@ -211,6 +247,7 @@ void Build(rt::Scene) {
     Fighter f;
     f.label = label;
     f.hub = p;
+    f.mustStayUp = spawn.local;
     f.startZ = spawn.hipPosition.z;
     f.lastZ = f.startZ;
     Fighters().push_back(f);
@@ -236,17 +273,27 @@ bool Report() {
     std::printf("practice: %s walked %.2f along the plane (hip z %.2f -> %.2f), %s\n", f.label, f.walked, f.startZ, z,
                 f.stayedUp && Upright(p) ? "stayed up" : "fell");
     bool up = f.stayedUp && Upright(p);
-    allUp = allUp && up;
+    if (f.mustStayUp) allUp = allUp && up;
   }
   const Script& st = State();
   if (st.pickedUpAt < 0) {
     std::printf("practice: player %s the test weapon\n", st.missed ? "did not pick up" : "has not reached");
-    return allUp && !st.missed;
+    return allUp && !st.missed && rt::Time::time() < kKnockOutDue;
   }
   std::printf("practice: player picked up the test weapon (a bat) at %.2f s and swung it %d times at the partner, "
               "%.2f away\n",
               st.pickedUpAt, st.swings, st.swingDistance);
-  return allUp;
+  std::printf("practice: partner hp");
+  for (const auto& [t, hp] : st.hpTrack) std::printf(" %d (%.2f s)", hp, t);
+  std::printf("\n");
+  if (st.knockedOutAt < 0) {
+    const bool due = rt::Time::time() >= kKnockOutDue;
+    std::printf("practice: the partner %s\n", due ? "was not knocked out" : "is still up (the fight has not ended)");
+    return allUp && !due;
+  }
+  std::printf("practice: the %s knocked the partner out at %.2f s\n", st.knockedOutByPlayer ? "player" : "level",
+              st.knockedOutAt);
+  return allUp && st.knockedOutByPlayer;
 }
 
 bool Capture(const std::string& path, int width, int height) {

@@ -73,7 +73,7 @@ rt::GameObject* BuildHeld(int id) {
     gun->enableMultiShoot = false;
     gun->timeForCountDown = 0.45f;
     gun->armrNumberOfbulletStartup = 9999;
-    gun->forUseageRangeForceFactor = 1;
+    gun->forUseageRangeForceFactor = 3;
     gun->timeForUseageRange = 0.25f;
     gun->splineData = Swing();
     go->AddComponent<PlayerStampingHit>();
