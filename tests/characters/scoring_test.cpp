@@ -2,6 +2,7 @@
 // bonuses, the crown itself and its marker, the records a client that is not host takes, and the
 // game manager's kill handler as host of a networked battle and offline.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "characters/combat/player_info.h"
@@ -15,6 +16,14 @@ namespace {
 
 class Scoring : public FightTest {
  protected:
+  // The next-level request {30, king seat, 0} as the room client sends it.
+  static Bytes LevelRequest(int king) {
+    Bytes b{1, uint8_t(MsgType::CUSTOM_CMD), uint8_t(CustomMsgType::load_scene_level)};
+    PutInt(b, 30);
+    PutInt(b, king);
+    for (int k = 0; k < 8; ++k) b.push_back(0);
+    return b;
+  }
   // `victim` was just hit by `killer`.
   static void Hit(PlayerRootScript* victim, PlayerRootScript* killer) { victim->SetLastTakeDamager(killer); }
   // Every character in the game manager's lists, as the room client adds them.
@@ -28,6 +37,20 @@ class Scoring : public FightTest {
     return mgr;
   }
   static bool Shown(const rt::Ref<rt::GameObject>& go) { return go && go->activeSelf(); }
+  // Seats 1 and 2 on team 1, 3 and 4 on team 2, in the game manager's lists, settled.
+  std::array<PlayerRootScript*, 4> TwoAgainstTwo() {
+    GameMgr::mode = BattleMode::Team2V2;
+    std::array<PlayerRootScript*, 4> all{};
+    for (int seat = 1; seat <= 4; ++seat) {
+      PlayerRootScript* p = Fighter(seat, 3.0f * float(seat) - 7.5f);
+      p->teamHolder = p->gameObject()->AddComponent<TeamKeeper>();
+      p->teamHolder->id = seat <= 2 ? 1 : 2;
+      all[size_t(seat - 1)] = p;
+    }
+    Manager({all[0], all[1], all[2], all[3]});
+    Settle();
+    return all;
+  }
   // Moves the clocks to the next whole second of real time, so that sums of seconds stay exact.
   void WholeSecond() {
     const double t = rt::Time::realtimeSinceStartupAsDouble();
@@ -117,18 +140,8 @@ TEST_F(Scoring, AKillScoresOnePlusTheVictimsCrownBonus) {
 }
 
 TEST_F(Scoring, ACrownedTeamMateKilledPaysTheOtherTeam) {
-  GameMgr::mode = BattleMode::Team2V2;
-  PlayerRootScript* a1 = Fighter(1, -6);
-  PlayerRootScript* a2 = Fighter(2, -3);
-  PlayerRootScript* b1 = Fighter(3, 3);
-  PlayerRootScript* b2 = Fighter(4, 6);
-  int seat = 0;
-  for (PlayerRootScript* p : {a1, a2, b1, b2}) {
-    p->teamHolder = p->gameObject()->AddComponent<TeamKeeper>();
-    p->teamHolder->id = seat++ < 2 ? 1 : 2;
-  }
-  GameMgr* mgr = Manager({a1, a2, b1, b2});
-  Settle();
+  auto [a1, a2, b1, b2] = TwoAgainstTwo();
+  GameMgr* mgr = GameMgr::ins();
   a2->info->king_type = KingType::Purple3;
   Hit(a2, a1);
   EXPECT_TRUE(a1->info->KillSomeone(a2));
@@ -236,13 +249,51 @@ TEST_F(Scoring, TheHostsKillHandlerCreditsRecordsAndEndsTheLevel) {
   EXPECT_EQ(FiredStarting("uib|PlayeWasKill"), std::vector<std::string>{"uib|PlayeWasKill|1001||1002||1"});
   EXPECT_EQ(FiredStarting("uib|PlayerKingScore"), std::vector<std::string>{"uib|PlayerKingScore|1001||3"});
   // The next level is asked for, naming the king's seat.
-  Bytes request{1, uint8_t(MsgType::CUSTOM_CMD), uint8_t(CustomMsgType::load_scene_level)};
-  PutInt(request, 30);
-  PutInt(request, 1);
-  for (int k = 0; k < 8; ++k) request.push_back(0);
   auto sent = OfType(*session, MsgType::CUSTOM_CMD);
-  EXPECT_EQ(std::count(sent.begin(), sent.end(), request), 1);
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), LevelRequest(1)), 1);
   EXPECT_TRUE(mgr->HasSendChangeMap);
+}
+
+TEST_F(Scoring, AFreeForAllLevelEndsOnceAndTheLastTwoGetTheirCue) {
+  auto session = Network(true);
+  PlayerRootScript* a = Fighter(1, -6);
+  PlayerRootScript* b = Fighter(2, 0);
+  PlayerRootScript* c = Fighter(3, 6);
+  GameMgr* mgr = Manager({a, b, c});
+  Settle();
+  Hit(c, a);
+  c->health->TakeDamage(a, 100);
+  EXPECT_EQ(mgr->leftTwoAudioTimer, 10);
+  EXPECT_TRUE(OfType(*session, MsgType::CUSTOM_CMD).empty());
+  Hit(b, a);
+  b->health->TakeDamage(a, 100);
+  EXPECT_EQ(mgr->leftTwoAudioTimer, -1);
+  // A later death in the same level asks for nothing more.
+  a->health->TakeDamage(nullptr, 100);
+  EXPECT_TRUE(a->info->isNotAlive);
+  EXPECT_EQ(OfType(*session, MsgType::CUSTOM_CMD), std::vector<Bytes>{LevelRequest(1)});
+  EXPECT_EQ(a->info->score, 1 + 1 + 3);
+}
+
+TEST_F(Scoring, ATwoAgainstTwoLevelEndsWhenOneTeamIsGone) {
+  RecordScriptEvents();
+  auto session = Network(true);
+  auto [a1, a2, b1, b2] = TwoAgainstTwo();
+  GameMgr* mgr = GameMgr::ins();
+  b1->info->king_ids_num = 2;
+  Hit(b1, a1);
+  b1->health->TakeDamage(a1, 100);
+  EXPECT_EQ(b1->info->king_ids_num, 0);  // a killed winner's run ends
+  EXPECT_TRUE(OfType(*session, MsgType::CUSTOM_CMD).empty());
+  Hit(b2, a2);
+  b2->health->TakeDamage(a2, 100);
+  EXPECT_EQ(OfType(*session, MsgType::CUSTOM_CMD), std::vector<Bytes>{LevelRequest(0)});
+  for (PlayerRootScript* p : {a1, a2}) {
+    EXPECT_EQ(p->info->king_ids_num, 1);
+    EXPECT_EQ(p->info->score, 1 + 3);
+  }
+  EXPECT_EQ(mgr->team1Score, 8);
+  EXPECT_EQ(FiredStarting("uib|PlayeWin2V2").size(), 2u);
 }
 
 TEST_F(Scoring, ADeathLongAfterTheLastHitPaysTheCrownToEveryoneElse) {
