@@ -24,7 +24,9 @@ TemplateAssets::Locator& AssetLocator() {
 
 // The name a document uses for a type: the simple one unless another type takes it.
 std::string TypeName(const TypeInfo* t) {
-  return TypeRegistry::Find(t->name()) == t ? t->name() : t->fullName();
+  const TypeInfo* named = t->Is(TypeFlags::Component) ? TypeRegistry::Find(t->name(), TypeFlags::Component)
+                                                     : TypeRegistry::Find(t->name());
+  return named == t ? t->name() : t->fullName();
 }
 
 bool IsAssetRef(const Json& j) {
@@ -228,7 +230,7 @@ bool Template::IndexObject(const Json& j, int parent, int depth, std::string& er
       if (!c.is_object()) return error = "a component entry is not a JSON object", false;
       auto type = c.find("type");
       if (type == c.end() || !type->is_string()) return error = "a component has no type name", false;
-      const TypeInfo* t = TypeRegistry::Find(type->get_ref<const std::string&>());
+      const TypeInfo* t = TypeRegistry::Find(type->get_ref<const std::string&>(), TypeFlags::Component);
       if (!t || !t->Is(TypeFlags::Component)) return error = "unknown component type '" + type->get<std::string>() + "'", false;
       bool isTransform = t == TypeOf<Transform>();
       if (isTransform && transform) return error = "an object has two transforms", false;

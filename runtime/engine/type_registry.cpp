@@ -381,6 +381,23 @@ const TypeInfo* TypeRegistry::Find(std::string_view name) {
   return it->second.front();
 }
 
+const TypeInfo* TypeRegistry::Find(std::string_view name, TypeFlags required) {
+  auto& st = R();
+  if (name.find('.') != std::string_view::npos || name.find("::") != std::string_view::npos) {
+    const TypeInfo* t = FindQualified(name);
+    return t && t->Is(required) ? t : nullptr;
+  }
+  auto it = st.bySimple.find(std::string(name));
+  if (it == st.bySimple.end()) return nullptr;
+  const TypeInfo* runtime = nullptr;
+  for (TypeInfo* t : it->second) {
+    if (!t->Is(required)) continue;
+    if (!t->isRuntime()) return t;
+    if (!runtime) runtime = t;
+  }
+  return runtime;
+}
+
 const TypeInfo* TypeRegistry::FindQualified(std::string_view fullName) {
   auto& st = R();
   auto it = st.byFull.find(Dotted(fullName));
@@ -430,7 +447,8 @@ std::vector<const TypeInfo*> TypeRegistry::AssignableTo(const TypeInfo* t) {
 
 Component* TypeRegistry::AddComponent(GameObject* go, std::string_view typeName) {
   if (!go || !go->IsAlive()) return nullptr;
-  const TypeInfo* t = Find(typeName);
+  const TypeInfo* t = Find(typeName, TypeFlags::Component);
+  if (!t) t = Find(typeName);
   if (!t) {
     Debug::LogError(fmt::format("AddComponent: no type named '{}' is registered", typeName));
     return nullptr;

@@ -70,6 +70,8 @@ constexpr bool Has(TypeFlags set, TypeFlags f) { return (uint32_t(set) & uint32_
 
 enum class MemberKind : uint8_t { Field, Property };
 
+struct StorageOps;
+
 struct MemberInfo {
   std::string name;
   MemberKind kind = MemberKind::Field;
@@ -98,6 +100,10 @@ struct MemberInfo {
 
   std::function<Variant(const void*)> get;
   std::function<bool(void*, const Variant&, std::string*)> set;
+  // Fields only: the member's storage inside `obj` (a pointer to the declaring type) and how to
+  // fill it in place, for readers that build records without boxing them in variants.
+  std::function<void*(void*)> address;
+  const StorageOps* storage = nullptr;
 };
 
 struct ParamInfo {
@@ -224,6 +230,9 @@ class TypeRegistry {
   // By simple name (the system's types before the runtime's) or by qualified name ("rt.Transform").
   static const TypeInfo* Find(std::string_view name);
   static const TypeInfo* FindQualified(std::string_view fullName);
+  // The same among the types that carry `required` (a component slot names a component even when
+  // a record shares its simple name).
+  static const TypeInfo* Find(std::string_view name, TypeFlags required);
   // The declared type of a C++ type, or null.
   static const TypeInfo* Get(const std::type_info& t);
   // The registered type of an engine object: its own, else its nearest registered base.
@@ -617,6 +626,84 @@ struct ValueTraits<std::function<R(A...)>> {
   }
 };
 
+// ---- in-place storage ----
+
+// How a member's storage is filled in place. `Value` holds the value itself, `Shared` a pointer
+// to a record (null allowed), `Sequence` a list or array of elements.
+struct StorageOps {
+  enum class Holder : uint8_t { Value, Shared, Sequence };
+  Holder holder = Holder::Value;
+  // The value's type: the record or builtin for Value and Shared, the sequence type for Sequence.
+  const TypeInfo* type = nullptr;
+  // Value: the storage itself. Shared: the record, made with its defaults when null (null when it
+  // cannot be made).
+  void* (*place)(void* storage) = nullptr;
+  // Shared: back to null. Sequence: emptied.
+  void (*reset)(void* storage) = nullptr;
+  // Sequence: appends an element with its defaults and returns its storage.
+  void* (*append)(void* storage) = nullptr;
+  // Sequence: how its elements are filled.
+  const StorageOps* element = nullptr;
+  // Stores a plain value (number, text, flag, enum), converting it; false with a reason.
+  bool (*assign)(void* storage, const Variant& v, std::string* error) = nullptr;
+};
+
+namespace detail {
+template <class M>
+bool AssignStorage(void* storage, const Variant& v, std::string* e) {
+  if constexpr (std::is_default_constructible_v<M> && std::is_move_assignable_v<M>) {
+    M tmp{};
+    if (!ValueTraits<M>::From(v, tmp, e)) return false;
+    *static_cast<M*>(storage) = std::move(tmp);
+    return true;
+  } else {
+    if (e) *e = "this member cannot be filled in place";
+    return false;
+  }
+}
+template <class M>
+void* AppendTo(void* storage) {
+  auto& seq = *static_cast<M*>(storage);
+  seq.emplace_back();
+  return &seq.back();
+}
+}  // namespace detail
+
+template <class M>
+const StorageOps* StorageOpsOf() {
+  static const StorageOps ops = [] {
+    StorageOps o;
+    o.type = TypeOf<M>();
+    if constexpr (detail::IsShared<M>::value) {
+      using T = typename M::element_type;
+      o.holder = StorageOps::Holder::Shared;
+      o.place = [](void* s) -> void* {
+        auto& p = *static_cast<M*>(s);
+        if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
+          if (!p) p = std::make_shared<T>();
+        }
+        return p.get();
+      };
+      o.reset = [](void* s) { static_cast<M*>(s)->reset(); };
+      o.assign = &detail::AssignStorage<M>;
+    } else if constexpr ((detail::IsVector<M>::value || detail::IsRtArray<M>::value) &&
+                         !std::is_same_v<M, std::vector<uint8_t>>) {
+      using E = typename M::value_type;
+      o.holder = StorageOps::Holder::Sequence;
+      o.reset = [](void* s) { static_cast<M*>(s)->clear(); };
+      // Bit vectors have no element storage to fill.
+      if constexpr (std::is_default_constructible_v<E> && !std::is_same_v<E, bool>) o.append = &detail::AppendTo<M>;
+      o.element = StorageOpsOf<E>();
+      o.assign = &detail::AssignStorage<M>;
+    } else {
+      o.place = [](void* s) { return s; };
+      o.assign = &detail::AssignStorage<M>;
+    }
+    return o;
+  }();
+  return &ops;
+}
+
 // ---- builders ----
 
 template <class T>
@@ -667,6 +754,8 @@ class TypeBuilder {
     if constexpr (std::is_const_v<M>) {
       m.canWrite = false;
     } else {
+      m.storage = StorageOpsOf<M>();
+      m.address = [ptr](void* o) -> void* { return &(static_cast<T*>(o)->*ptr); };
       m.set = [ptr](void* o, const Variant& v, std::string* e) {
         M tmp{};
         if (!ValueTraits<M>::From(v, tmp, e)) return false;
