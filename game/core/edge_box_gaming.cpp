@@ -1,5 +1,6 @@
 #include "game/core/edge_box_gaming.h"
 
+#include "maps/serializable/serializable.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/transform.h"
 #include "runtime/engine/type_registry.h"
@@ -40,6 +41,18 @@ void EdgeBoxGaming::SetLeft(float z) { Place(edgebox_left, {pos_left.x, pos_left
 void EdgeBoxGaming::SetRight(float z) { Place(edgebox_right, {pos_right.x, pos_right.y, z}); }
 void EdgeBoxGaming::SetDown(float y) { Place(edgebox_down, {pos_down.x, y, pos_down.z}); }
 void EdgeBoxGaming::SetUp(float y) { Place(edgebox_up, {pos_up.x, y, pos_up.z}); }
+
+void EdgeBoxGaming::Apply(const Serializable::Map* map) {
+  if (!map) return;
+  auto apply = [this](float left, float right, float down, float up) {
+    SetLeft(left);
+    SetRight(right);
+    SetDown(down);
+    SetUp(up);
+  };
+  if (const auto& p = map->map_parkour) apply(p->edgebox_left, p->edgebox_right, p->edgebox_down, p->edgebox_up);
+  else if (const auto& e = map->map_expansion) apply(e->edgebox_left, e->edgebox_right, e->edgebox_down, e->edgebox_up);
+}
 
 rt::Transform* EdgeBoxGaming::GetEdgebox_leftTransform() const { return TransformOf(edgebox_left); }
 rt::Transform* EdgeBoxGaming::GetEdgebox_rightTransform() const { return TransformOf(edgebox_right); }

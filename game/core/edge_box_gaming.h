@@ -9,6 +9,9 @@ namespace rt {
 class GameObject;
 class Transform;
 }  // namespace rt
+namespace Serializable {
+class Map;
+}
 
 namespace QMV::Client::Game::Battle {
 
@@ -27,6 +30,9 @@ class EdgeBoxGaming {
   void SetRight(float z);
   void SetDown(float y);
   void SetUp(float y);
+  // The map's parkour bounds, else its wide-map bounds, else nothing; applied unchanged (no
+  // clamping, no ordering), left, right, down, up.
+  void Apply(const Serializable::Map* map);
 
   // The walls' transforms (null for a missing wall); callers read the bound from them each time.
   rt::Transform* GetEdgebox_leftTransform() const;

@@ -6,6 +6,7 @@
 #include "foundation/config/static_data.h"
 #include "game/modes/battle_map_statistic.h"
 #include "game/core/game_mgr.h"
+#include "maps/serializable/serializable.h"
 #include "game/core/game_sharing_data.h"
 #include "maps/level/scene_level_info.h"
 #include "net/battle/battle_server.h"
@@ -199,6 +200,37 @@ TEST_F(GameMgrTest, EdgeBoxKeepsTheScenePlaces) {
   EXPECT_EQ(box.GetEdgebox_leftTransform()->position(), rt::Vector3(1, 0, 12));
   EXPECT_EQ(box.GetEdgebox_downTransform()->position(), rt::Vector3(2, -3, 0));
   EXPECT_EQ(box.GetEdgebox_upTransform()->position(), rt::Vector3(0, 40, 5));
+}
+
+TEST_F(GameMgrTest, EdgeBoxTakesTheParkourBoundsBeforeTheWideOnes) {
+  EdgeBoxGaming box;
+  box.edgebox_left = Wall("left", {1, 0, 12});
+  box.edgebox_right = Wall("right", {1, 0, -12});
+  box.edgebox_up = Wall("up", {0, 40, 5});
+  box.edgebox_down = Wall("down", {2, -3, 0});
+  box.Init();
+  auto at = [&] {
+    return std::vector<rt::Vector3>{box.GetEdgebox_leftTransform()->position(), box.GetEdgebox_rightTransform()->position(),
+                                    box.GetEdgebox_downTransform()->position(), box.GetEdgebox_upTransform()->position()};
+  };
+  const auto scene = at();
+  Serializable::Map map;
+  box.Apply(&map);  // neither part: nothing moves
+  box.Apply(nullptr);
+  EXPECT_EQ(at(), scene);
+  map.map_expansion = std::make_shared<Serializable::MapExpansion>();
+  map.map_expansion->SetEdgeBox(50, -50, 35, -20);
+  box.Apply(&map);
+  EXPECT_THAT(at(), ElementsAre(rt::Vector3(1, 0, 50), rt::Vector3(1, 0, -50), rt::Vector3(2, -20, 0), rt::Vector3(0, 35, 5)));
+  map.map_parkour = std::make_shared<Serializable::MapParkour>();
+  map.map_parkour->edgebox_left = 30;
+  map.map_parkour->edgebox_right = 60;  // applied as given, even past the left bound
+  map.map_parkour->edgebox_down = -5;
+  map.map_parkour->edgebox_up = 8;
+  box.Apply(&map);
+  EXPECT_THAT(at(), ElementsAre(rt::Vector3(1, 0, 30), rt::Vector3(1, 0, 60), rt::Vector3(2, -5, 0), rt::Vector3(0, 8, 5)));
+  box.Reset();
+  EXPECT_EQ(at(), scene);
 }
 
 TEST_F(GameMgrTest, LevelListRemovalRules) {
