@@ -1,9 +1,21 @@
 // Reading a large map document against the bare JSON parse of the same text (target: at most
-// 1.5 times), and writing it.
+// 1.5 times), writing it, and building a level from a document (Load from the map store and the
+// ids) with its time and memory reported apart.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
+#include "game/core/game_mgr.h"
+#include "maps/level/map_level_templates.h"
+#include "maps/level/map_scene_root.h"
+#include "maps/level/runtime_serialize.h"
+#include "maps/level/scene_level_info.h"
 #include "maps/serializable/serializable.h"
 #include "runtime/engine/rt_engine.h"
 
@@ -70,12 +82,76 @@ void BM_MapToJson(benchmark::State& state) {
 }
 BENCHMARK(BM_MapToJson)->Unit(benchmark::kMillisecond);
 
+// A level document of `count` packaged pieces: floors, blocks, crates, movers and snow blocks.
+std::string LevelDocument(int count) {
+  Serializable::Map map;
+  Serializable::MapLayer layer;
+  layer.layerIndex = 21;
+  map.layers.push_back(layer);
+  const int ids[] = {1001, 1002, 1002, 1003, 1005, 1006, 1007};
+  for (int i = 0; i < count; ++i) {
+    Serializable::MapObject o;
+    o.prefab = std::to_string(ids[i % 7]);
+    o.transform.position = {0, float(i / 50) * 1.5f, float(i % 50) * 1.2f - 30};
+    o.layerIndex = 21;
+    map.objects.push_back(std::move(o));
+  }
+  for (float z : {6.f, 2.f, -2.f, -6.f}) map.spawn.points.push_back({0, 1, z});
+  return map.ToJson();
+}
+
+size_t HeapInUse() { return mallinfo2().uordblks; }
+
+// Load (from the map store) and AutoLoadSyncable of a 2,000-piece level; the counters give the
+// heap the built level holds and the process's peak resident size.
+void BM_LevelBuild(benchmark::State& state) {
+  const int count = int(state.range(0));
+  if (!MapLevelTemplates::LoadComponentTable()) {
+    state.SkipWithError("the packaged component table is missing (set RT_PACKAGE_DIR)");
+    return;
+  }
+  if (!Serializable::SaveToFile("77.json", LevelDocument(count))) {
+    state.SkipWithError("cannot write the map store");
+    return;
+  }
+  size_t held = 0;
+  for (auto _ : state) {
+    const size_t before = HeapInUse();
+    SceneLevelInfo* level = MapLevelTemplates::CreateLevel();
+    if (!level || !level->GetComponent<MapEditor::RuntimeSerialize>()->Load(77)) {
+      state.SkipWithError("level not built");
+      break;
+    }
+    level->GetComponent<MapSceneRoot>()->AutoLoadSyncable(GameMgr::ins());
+    state.PauseTiming();
+    held = HeapInUse() - before;
+    rt::Object::DestroyImmediate(level->gameObject());
+    state.ResumeTiming();
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["level_heap_MiB"] = double(held) / (1024.0 * 1024.0);
+  state.counters["peak_rss_MiB"] = double(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_LevelBuild)->Arg(2000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  if (!std::getenv("RT_PACKAGE_DIR")) {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) rt::Application::SetPackagePath((exe.parent_path().parent_path() / "package").string());
+  }
+  const fs::path data = fs::temp_directory_path() / ("map_document_bench_" + std::to_string(::getpid()));
+  rt::Application::SetPersistentDataPath(data.string());
   rt::Engine::Init();
+  rt::GameObject::Create("GameMgr")->AddComponent<GameMgr>();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::error_code ec;
+  fs::remove_all(data, ec);
   return 0;
 }

@@ -20,6 +20,9 @@
 #include "foundation/config/settings.h"
 #include "foundation/entities/entity_mgr.h"
 #include "game/core/game_mgr.h"
+#include "maps/level/map_level_templates.h"
+#include "maps/level/scene_level_info.h"
+#include "maps/serializable/serializable.h"
 #include "net/battle/multi_player_mgr.h"
 #include "runtime/engine/rt_engine.h"
 #include "runtime/physics/collider.h"
@@ -55,6 +58,33 @@ struct Script {
 Script& State() {
   static Script s;
   return s;
+}
+
+// The practice ground stands on a packaged map loaded through the map store; the fighters start on
+// its first two start points.
+constexpr const char* kPracticeMap = "flat_arena";
+constexpr int64_t kPracticeMapId = 1;
+rt::Ref<SceneLevelInfo>& Level() {
+  static rt::Ref<SceneLevelInfo> level;
+  return level;
+}
+
+// The map's level, or the plain ground when the map cannot be loaded.
+void BuildLevel() {
+  Level() = nullptr;
+  if (MapLevelTemplates::LoadComponentTable())
+    Level() = MapLevelTemplates::LoadPackagedMap(kPracticeMap, kPracticeMapId, GameMgr::ins());
+  if (!Level()) {
+    rt::Debug::LogWarning("practice: the map could not be loaded; the plain ground stands in");
+    CharacterBuilder::BuildGround(kPlatformHalfLength);
+  }
+}
+
+// Start point `seat` (from 1) of the level, or `fallback`.
+rt::Vector3 StartPoint(int seat, rt::Vector3 fallback) {
+  SceneLevelInfo* level = Level().get();
+  if (!level || int(level->playerInitedPos.size()) < seat || !level->playerInitedPos[size_t(seat - 1)]) return fallback;
+  return level->playerInitedPos[size_t(seat - 1)]->position();
 }
 
 // The player walks left onto the weapon, picks it up, walks back right to the partner and swings
@@ -210,8 +240,7 @@ void Build(rt::Scene) {
   Fighters().clear();
   State() = Script{};
   CharacterBuilder::ApplyPhysicsSettings();
-  // A platform with kill zones past both ends: a fighter knocked off it is out.
-  CharacterBuilder::BuildGround(kPlatformHalfLength);
+  // A platform (the map's floor) with kill zones past both ends: a fighter knocked off it is out.
   for (float side : {-1.0f, 1.0f}) {
     rt::GameObject* zone = rt::GameObject::Create("KillZone");
     zone->SetTag("Death");
@@ -230,15 +259,16 @@ void Build(rt::Scene) {
   root->AddComponent<FireJoyStick>();
   auto* script = root->AddComponent<ScriptedStick>();
   root->AddComponent<UprightWatch>();
+  BuildLevel();
 
   CharacterBuilder::Spawn local;
-  local.hipPosition = {0, 0.98f, 0};
+  local.hipPosition = StartPoint(1, {0, 0.98f, 0});
   local.layer = ConstLayers::Player20;
   local.luuid = 1001;
   local.colorId = 2;
   local.local = true;
   CharacterBuilder::Spawn other;
-  other.hipPosition = {0, 0.98f, -4};
+  other.hipPosition = StartPoint(2, {0, 0.98f, -4});
   other.layer = ConstLayers::Player21;
   other.luuid = 2002;
   other.colorId = 4;
@@ -261,6 +291,9 @@ void Build(rt::Scene) {
 void Register() { rt::SceneManager::RegisterScene("Practice", &Build); }
 
 bool Report() {
+  if (SceneLevelInfo* level = Level().get(); level && level->CurrentSerializeMap)
+    std::printf("practice: level \"%s\" (map %lld from the map store), fighters on its start points\n",
+                level->CurrentSerializeMap->name.c_str(), static_cast<long long>(kPracticeMapId));
   bool allUp = true;
   for (const Fighter& f : Fighters()) {
     PlayerRootScript* p = f.hub.get();
@@ -300,7 +333,7 @@ bool Capture(const std::string& path, int width, int height) {
   rt::GameObject* go = rt::GameObject::Create("CaptureCamera");
   auto* cam = go->AddComponent<rt::Camera>();
   cam->SetOrthographic(true);
-  cam->SetOrthographicSize(3);
+  cam->SetOrthographicSize(Level() ? 5.f : 3.f);
   cam->SetClearFlags(rt::CameraClearFlags::SolidColor);
   cam->SetBackgroundColor(rt::Color(0.55f, 0.75f, 0.95f, 1));
   // Side-on: looking along +x, so the plane's right (-z) is the picture's right.
@@ -317,15 +350,17 @@ bool Capture(const std::string& path, int width, int height) {
   auto* target = rt::Object::New<rt::RenderTexture>(width, height, 24);
   cam->SetTargetTexture(target);
 
-  // The ground as a thick line along the plane.
-  rt::GameObject* groundLine = rt::GameObject::Create("GroundLine");
-  auto* line = groundLine->AddComponent<rt::LineRenderer>();
-  line->SetUseWorldSpace(true);
-  line->SetPositions({{0, -0.25f, midZ - 20}, {0, -0.25f, midZ + 20}});
-  line->SetStartWidth(0.5f);
-  line->SetEndWidth(0.5f);
-  line->SetStartColor(rt::Color(0.35f, 0.3f, 0.25f, 1));
-  line->SetEndColor(rt::Color(0.35f, 0.3f, 0.25f, 1));
+  // The ground as a thick line along the plane (a loaded level draws its own pieces).
+  rt::GameObject* groundLine = Level() ? nullptr : rt::GameObject::Create("GroundLine");
+  if (groundLine) {
+    auto* line = groundLine->AddComponent<rt::LineRenderer>();
+    line->SetUseWorldSpace(true);
+    line->SetPositions({{0, -0.25f, midZ - 20}, {0, -0.25f, midZ + 20}});
+    line->SetStartWidth(0.5f);
+    line->SetEndWidth(0.5f);
+    line->SetStartColor(rt::Color(0.35f, 0.3f, 0.25f, 1));
+    line->SetEndColor(rt::Color(0.35f, 0.3f, 0.25f, 1));
+  }
 
   cam->Render();
   rt::RenderTexture::SetActive(target);

@@ -8,16 +8,16 @@ DestroyAfterTime* DestroyAfterTime::Set(rt::GameObject* go, float seconds) {
   if (!go) return nullptr;
   auto* d = go->GetComponent<DestroyAfterTime>();
   if (!d) d = go->AddComponent<DestroyAfterTime>();
-  d->time_ = seconds;
+  d->time = seconds;
   return d;
 }
 
 void DestroyAfterTime::Update() {
   if (done_) return;
-  time_ -= rt::Time::deltaTime();
-  if (time_ > 0) return;
+  time -= rt::Time::deltaTime();
+  if (time > 0) return;
   done_ = true;
   rt::Object::Destroy(gameObject());
 }
 
-RT_TYPE(DestroyAfterTime, rt::MonoBehaviour) { t.Field("time_", &DestroyAfterTime::time_); }
+RT_TYPE(DestroyAfterTime, rt::MonoBehaviour) { t.Field("time", &DestroyAfterTime::time); }

@@ -1,5 +1,5 @@
 #pragma once
-// Destroys its object once `time_` seconds of frame time have run out.
+// Destroys its object once `time` seconds of frame time have run out.
 #include "runtime/engine/component.h"
 
 namespace rt {
@@ -12,7 +12,7 @@ class DestroyAfterTime : public rt::MonoBehaviour {
   static DestroyAfterTime* Set(rt::GameObject* go, float seconds);
   void Update() override;
   // Seconds left.
-  float time_ = 10;
+  float time = 10;
 
  private:
   bool done_ = false;

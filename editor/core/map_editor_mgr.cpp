@@ -1,6 +1,12 @@
 #include "editor/core/map_editor_mgr.h"
 
 #include "editor/core/map_editor_config.h"
+
+#include <charconv>
+
+#include "foundation/config/game_config.h"
+#include "runtime/engine/game_object.h"
+#include "runtime/engine/transform.h"
 #include "runtime/engine/statics.h"
 #include "runtime/engine/type_registry.h"
 
@@ -26,13 +32,59 @@ bool MapEditorMgr::IsHasGameMode(const std::string& excelTxt, int curGameMode) {
   return ListHas(excelTxt, std::to_string(curGameMode));
 }
 
-RT_TYPE(MapGameMode) {
-  t.Value("Normal", MapGameMode::Normal);
-  t.Value("Parkour", MapGameMode::Parkour);
-  t.Value("Share", MapGameMode::Share);
-  t.Value("Creation", MapGameMode::Creation);
-}
 RT_TYPE(MapEditorConfig) {
   t.StaticField("CurrentSelectTheme", &MapEditorConfig::CurrentSelectTheme);
   t.StaticField("CurrentMapGameMode", &MapEditorConfig::CurrentMapGameMode);
+}
+
+bool MapEditorConfig::GetNeedBgEffect(int theme) {
+  auto row = GameConfig::instance()->GetMapThemeConfig(theme);
+  return row && row->bg_effect == 1;
+}
+
+namespace {
+// A whole number: digits only (no sign, no blanks), within int64.
+bool WholeNumber(std::string_view text, long long& out) {
+  if (text.empty()) return false;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size() && text[0] != '-' && text[0] != '+';
+}
+
+bool NeedsCorrection(const std::string& name, int theme) {
+  return (theme == 25 && (name == "50" || name == "48")) || (theme == 26 && name == "36");
+}
+}  // namespace
+
+bool MapEditorMgr::IsNewMapVersion(const std::string& strVersion) {
+  size_t dot = strVersion.find('.');
+  if (dot == std::string::npos || strVersion.find('.', dot + 1) != std::string::npos) return false;
+  long long a = 0, b = 0;
+  if (!WholeNumber(std::string_view(strVersion).substr(0, dot), a) ||
+      !WholeNumber(std::string_view(strVersion).substr(dot + 1), b))
+    return false;
+  if (a > 1000000000LL || b > 1000000000LL) return true;  // far beyond 1.0 without overflowing
+  return a * 10000 + b > 10000;
+}
+
+rt::Vector3 MapEditorMgr::CorrentScale(const std::string& name, int theme, rt::Vector3 scale) {
+  return NeedsCorrection(name, theme) ? rt::Vector3::one : scale;
+}
+
+rt::Vector3 MapEditorMgr::CorrentRotation(const std::string& name, int theme, rt::Vector3 rotation) {
+  return NeedsCorrection(name, theme) ? rt::Vector3::zero : rotation;
+}
+
+int MapEditorMgr::GetDecorateIndex(const rt::GameObject* obj) {
+  if (!obj) return 0;
+  rt::Transform* change = obj->transform()->Find("change");
+  if (!change) return 0;
+  auto active = [&](int n) {
+    rt::Transform* t = change->Find(std::to_string(n));
+    return t && t->gameObject()->activeSelf();
+  };
+  for (int n = 2; n <= 16; ++n) {
+    if (active(n)) return n;
+    if ((n == 6 || n == 16) && active(n + 100)) return n + 100;
+  }
+  return 0;
 }

@@ -9,6 +9,7 @@
 #include "foundation/config/dev_config.h"
 #include "foundation/config/static_data.h"
 #include "foundation/core/events.h"
+#include "game/core/game_mgr_extension_base.h"
 #include "game/core/game_selector.h"
 #include "game/core/game_sharing_data.h"
 #include "game/modes/battle_map_statistic.h"
@@ -153,18 +154,10 @@ void GameMgr::Start() {
     Base::Events::ins()->FireLua("UI", "Show", {rt::Variant(std::string(panel)), rt::Variant(3)});
     if (DevConfig::DebugCheckTestCase1()) rt::Debug::Log("---Game Battle Started shown");
   }
+  ext = gameObject()->GetComponent<GameMgrExtensionBase>();
+  if (GameMgrExtensionBase* hook = ext.get()) hook->OnStart(this);
   if (mode == BattleMode::Team1 && ConfigLoader::ins() && !_boss_config)
     _boss_config = ConfigLoader::ins()->GetConfig<ConfigBoss>();
-}
-
-void GameMgr::Update() {
-  if (has_run_game_round_over) {
-    if (rt::Time::realtimeSinceStartup() - time_delay_disconnected >= 2.5f) {
-      BattleServer::TryDisconnected(true);
-      time_delay_disconnected = std::numeric_limits<float>::max();
-    }
-    return;
-  }
 }
 
 void GameMgr::OnDestroy() {

@@ -23,6 +23,7 @@ namespace rt {
 class GameObject;
 }
 class BattleMapStatistic;
+class GameMgrExtensionBase;
 class ConfigBoss;
 class IFollow;
 class PlayerRootScript;
@@ -148,6 +149,8 @@ class GameMgr : public rt::MonoBehaviour {
   std::vector<rt::Ref<rt::GameObject>> mSpawnWeapons;
   // Spawned objects that did not register as synced.
   std::vector<rt::Ref<rt::GameObject>> mSpawnObjects;
+  // The extension hook on the same scene object (offline and preview runners), or null.
+  rt::Ref<GameMgrExtensionBase> ext;
   // The boss table, loaded at start in Team1.
   rt::Ref<ConfigBoss> _boss_config;
   bool _BossHasDie = false;
@@ -207,6 +210,24 @@ class GameMgr : public rt::MonoBehaviour {
   // After 1.5 s of real time the time scale is 1 again.
   rt::Routine ResumeTimeScale();
 
+  // ---- cameras (the characters' services on the game manager) ----
+  // Fills `cameras` with the children of the scene object "Cameras" when the list is empty.
+  void CheckCameras();
+  // A level was filled from a map document: the camera is chosen again for it.
+  void MapSerialized();
+  void ResetCameraNormal() {
+    HasChangeCamera = false;
+    m_IsWideView = false;
+  }
+  // Every follow camera re-reads the level's edge box.
+  void ResetCameraEdge();
+
+  // ---- per-frame host work ----
+  // Draws the black hole's position: (0, y, z) with y and z whole numbers in [-R, R).
+  void SetBlockHolePosition();
+  // The round-time display, refreshed on every 31st call.
+  void _CheckRstuleTypeTimeUI();
+
   void Awake() override;
   void Start() override;
   void Update() override;
@@ -218,6 +239,14 @@ class GameMgr : public rt::MonoBehaviour {
   // The level-end test after a death that counts.
   void CheckLevelEnd(PlayerRootScript* victim);
   void KillPlayerOffline(PlayerRootScript* victim);
+
+  void UpdateParkourHud();
+  void UpdateCameraChoice();
+  void UpdateWeaponWaves(float dt);
+  void UpdateBlackHoles(float dt);
+  void UpdateAudioCues(float dt);
+  int AliveCount() const;
+
   static inline rt::Ref<GameMgr> ins_;
   friend struct GameMgrReset;
 };

@@ -27,7 +27,7 @@ rt::GameObject* GameMgr::SpawnWeapon(int weaponIndex, int spawnId, rt::Vector3 s
   go->SetActive(true);
   auto* life = go->GetComponent<DestroyAfterTime>();
   if (!life) life = go->AddComponent<DestroyAfterTime>();
-  life->time_ = GetWeaponClearTime();
+  life->time = GetWeaponClearTime();
   if (auto* armer = go->GetComponent<WeaponArmer>()) armer->Init(spawnId, weaponIndex);
   if (auto* body = go->GetComponent<rt::Rigidbody>()) body->SetIsKinematic(false);
   go->transform()->SetPosition(spawnPosition);

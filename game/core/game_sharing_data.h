@@ -6,6 +6,8 @@
 #include "foundation/core/singleton.h"
 
 struct GamingNormalSettings {
+  // How the battle ends (the result type chosen in the lobby); 2 switches the battle clock off.
+  int OverCondition = 0;
   int KillGotScore = 1;
   int KingGotScore = 3;
 };

@@ -1,8 +1,24 @@
 #pragma once
-// Markers of level objects and of the character template that code tests for.
+// Markers that level templates put on objects to change how the system treats them.
 #include "runtime/engine/component.h"
 
-// A kill-zone trigger: a character part inside it dies.
-class Kill : public rt::MonoBehaviour {};
-// The edge-death particle object of the character template.
-class EdgeDieParticle : public rt::MonoBehaviour {};
+#define LEVEL_MARKER(Name) \
+  class Name : public rt::MonoBehaviour {};
+
+// Freezing and unfreezing a level leave the collider on this object alone.
+LEVEL_MARKER(DontChangeColliderWhenMapStart)
+// Freezing and unfreezing a level leave the rigid body on this object alone.
+LEVEL_MARKER(DontChangeRigidbodyWhenMapStart)
+// A level edge wall: a synced object that touches it loses its collider.
+LEVEL_MARKER(EdgeBox)
+// A kill trigger: on the host a character's body part entering it kills the character.
+LEVEL_MARKER(Kill)
+// The edge-death effect object that a character's health finds in its hierarchy.
+LEVEL_MARKER(EdgeDieParticle)
+// The level gravity of a bullet.
+LEVEL_MARKER(RawGravityTransformDown)
+LEVEL_MARKER(MapWeaponSpawnPoints)
+// Temporary objects (effects, spawned things) that go when a level starts or a map is reloaded.
+LEVEL_MARKER(DestroyWhenSceneChanged)
+
+#undef LEVEL_MARKER

@@ -5,7 +5,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "editor/core/map_editor_mgr.h"
 #include "foundation/config/dev_config.h"
+#include "foundation/storage/local_storage.h"
+#include "foundation/storage/storage_path.h"
 #include "maps/level/editor_weapon_spawn_point_tag.h"
 #include "runtime/engine/application.h"
 #include "runtime/engine/file_io.h"
@@ -166,8 +169,6 @@ bool CheckPieces(const std::vector<MapObject>& list, const char* key, std::strin
   return true;
 }
 
-const char* const kMapStoreFolder = "/Cache/Map";
-
 }  // namespace
 
 void SerializeBase::WrongKind(const rt::Variant& arg, const char* record) {
@@ -215,6 +216,7 @@ void MapObject::Fill(const rt::Variant& source) {
     const std::string& n = parent->gameObject()->name();
     layerIndex = n.size() > 5 ? std::atoi(n.c_str() + 5) : 0;
   }
+  decorateIndex = MapEditorMgr::GetDecorateIndex(go);
 }
 
 void MapObject::Emplace(const rt::Variant& target) {
@@ -305,33 +307,16 @@ bool IsSafePieceName(std::string_view name) {
 
 // ---- files ----
 
-std::string MapStoreRoot() { return rt::Application::persistentDataPath() + kMapStoreFolder; }
+std::string MapStoreRoot() {
+  try {
+    return LocalStorageMap::ins()->GetRootDirectory();
+  } catch (const std::exception& e) {
+    rt::Debug::LogError(std::string("map store: ") + e.what());
+    return {};
+  }
+}
 
 namespace {
-
-// A map file name: letters, digits, "_", "-" and "."; no separators and not "." or "..".
-bool IsPlainFileName(std::string_view name) {
-  if (name.empty() || name == "." || name == ".." || name.size() > 255) return false;
-  for (char c : name) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-              c == '.';
-    if (!ok) return false;
-  }
-  return true;
-}
-
-// Whether `path` lies inside `root` once both are made absolute and normal (links resolved as far
-// as they exist).
-bool IsInside(const std::filesystem::path& root, const std::filesystem::path& path) {
-  std::error_code ec;
-  auto r = std::filesystem::weakly_canonical(root, ec);
-  if (ec) return false;
-  auto p = std::filesystem::weakly_canonical(path, ec);
-  if (ec) return false;
-  auto rs = r.native(), ps = p.native();
-  if (!rs.empty() && rs.back() == '/') rs.pop_back();
-  return ps.size() > rs.size() && ps.compare(0, rs.size(), rs) == 0 && ps[rs.size()] == '/';
-}
 
 bool WriteText(const std::string& path, const std::string& json, std::string& why) {
   std::error_code ec;
@@ -344,13 +329,10 @@ bool WriteText(const std::string& path, const std::string& json, std::string& wh
 bool SaveToFile(const std::string& file, const std::string& json) {
   if (file.empty()) return false;
   const std::string root = MapStoreRoot();
-  const std::string path = root + "/" + file;
-  if (!IsPlainFileName(file) || !IsInside(root, path)) {
-    rt::Debug::Log("save file error  refused name '" + file + "'");
-    return false;
-  }
+  std::optional<std::string> path = root.empty() ? std::nullopt : StoragePath::Join(root, file, "save file error ");
+  if (!path) return false;
   std::string why;
-  if (!WriteText(path, json, why)) {
+  if (!WriteText(*path, json, why)) {
     rt::Debug::Log("save file error  " + why);
     return false;
   }
@@ -359,7 +341,7 @@ bool SaveToFile(const std::string& file, const std::string& json) {
 
 bool SaveToLocalTmpFile(const std::string& path, const std::string& json) {
   const std::string& root = rt::Application::persistentDataPath();
-  if (path.empty() || root.empty() || !IsInside(root, path)) {
+  if (path.empty() || root.empty() || !StoragePath::IsInside(root, path)) {
     rt::Debug::Log("save tmp file error  refused path '" + path + "'");
     return false;
   }
@@ -377,12 +359,9 @@ std::string LoadFromFile(const std::string& file) {
     return {};
   }
   const std::string root = MapStoreRoot();
-  const std::string path = root + "/" + file;
-  if (!IsPlainFileName(file) || !IsInside(root, path)) {
-    rt::Debug::LogError("MapEditor Runtime: refused map file name '" + file + "'");
-    return {};
-  }
-  std::ifstream in(path, std::ios::binary);
+  std::optional<std::string> path = root.empty() ? std::nullopt : StoragePath::Join(root, file, "MapEditor Runtime: ");
+  if (!path) return {};
+  std::ifstream in(*path, std::ios::binary);
   if (!in) return {};
   std::ostringstream text;
   text << in.rdbuf();

@@ -6,16 +6,26 @@
 #include "characters/combat/player_defence.h"
 #include "characters/combat/player_health.h"
 #include "game/core/game_mgr.h"
+#include "combat/audio/audio_effect_mgr.h"
+#include "maps/objects/physical_broken_clip.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/msg_stream.h"
+#include "net/battle/syncable_map_object.h"
+#include "net/battle/syncable_object.h"
 #include "net/battle/syncable_player.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/statics.h"
+#include "runtime/engine/time.h"
+#include "runtime/engine/transform.h"
+#include "runtime/engine/type_registry.h"
+#include "runtime/physics/rigidbody.h"
 
 namespace {
 RT_STATIC_RESET(MultiPlayerMgr, { MultiPlayerMgr::ins_.reset(); });
 }  // namespace
+
+RT_TYPE(MultiPlayerMgr, rt::MonoBehaviour) {}
 
 void MultiPlayerMgr::Awake() { ins_ = this; }
 
@@ -70,6 +80,7 @@ void MultiPlayerMgr::Update() {
   if (!BattleServer::IsNetwork() && !LocalPlayer) {
     if (PlayerRootScript* self = PlayerRootScript::self()) LocalPlayer = self->gameObject();
   }
+  SendTransforms();
   MsgLoop();
 }
 
@@ -94,6 +105,24 @@ bool KnownForceMode(int mode) {
     case rt::ForceMode::Acceleration: return true;
   }
   return false;
+}
+
+template <class T>
+bool Registered(const std::map<int, rt::Ref<T>>& m, const T* o) {
+  if (!o) return false;
+  auto it = m.find(o->id);
+  return it != m.end() && it->second.get() == o;
+}
+
+template <class T>
+void Unregister(std::map<int, rt::Ref<T>>& m, const T* o) {
+  if (Registered(m, o)) m.erase(o->id);
+}
+
+template <class T>
+T* Lookup(const std::map<int, rt::Ref<T>>& m, int id) {
+  auto it = m.find(id);
+  return it == m.end() ? nullptr : it->second.get();
 }
 
 }  // namespace
@@ -155,4 +184,110 @@ void MultiPlayerMgr::MsgLoop() {
     }
     msg->Dispose();
   }
+}
+
+void MultiPlayerMgr::AddSyncObject(SyncableObject* o, bool AutoGenId) {
+  if (!rt::IsAlive(o)) return;
+  if (!mSyncObjects.count(o->id) && AutoGenId) o->id = AutoGenSpawnIdBaseOnThisMap();
+  mSyncObjects[o->id] = o;
+}
+void MultiPlayerMgr::RemoveSyncObject(SyncableObject* o) { Unregister(mSyncObjects, o); }
+bool MultiPlayerMgr::HasSyncObject(SyncableObject* o) const { return Registered(mSyncObjects, o); }
+SyncableObject* MultiPlayerMgr::GetSyncObject(int id) const { return Lookup(mSyncObjects, id); }
+
+void MultiPlayerMgr::AddSyncMapObject(SyncableMapObject* o) {
+  if (rt::IsAlive(o)) mSyncMapObjects[o->id] = o;
+}
+void MultiPlayerMgr::RemoveSyncMapObject(SyncableMapObject* o) { Unregister(mSyncMapObjects, o); }
+bool MultiPlayerMgr::HasSyncMapObject(SyncableMapObject* o) const { return Registered(mSyncMapObjects, o); }
+SyncableMapObject* MultiPlayerMgr::GetSyncMapObject(int id) const { return Lookup(mSyncMapObjects, id); }
+
+void MultiPlayerMgr::AddDestroyPiece(PhysicalBrokenClip* block, int spawnId) {
+  if (!rt::IsAlive(block) || mDestroyPieces.count(spawnId)) return;
+  block->id = spawnId;
+  mDestroyPieces[spawnId] = block;
+}
+PhysicalBrokenClip* MultiPlayerMgr::GetDestroyPiece(int spawnId) const { return Lookup(mDestroyPieces, spawnId); }
+
+void MultiPlayerMgr::ClearWhenLoadScene() {
+  mSyncMapObjects.clear();
+  mSyncObjects.clear();
+  for (auto& [id, block] : mDestroyPieces)
+    if (PhysicalBrokenClip* b = block.get())
+      if (rt::Rigidbody* body = b->attachedRig.get()) body->SetIsKinematic(true);
+  mDestroyPieces.clear();
+}
+
+rt::GameObject* MultiPlayerMgr::RequestSpawnWeapon(int weaponIndex, bool autoGenSpawnId, rt::Vector3 position) {
+  (void)autoGenSpawnId;
+  if (!BattleServer::IsHost()) return nullptr;
+  if (!BattleServer::IsNetwork()) return SyncSpawnWeapon(AutoGenSpawnIdBaseOnThisMap(), weaponIndex, position);
+  if (BattleServer* server = BattleServer::ins()) {
+    auto msg = MsgStream::Create(MsgTypeGameLogic::spawn_weapon);
+    msg->WriteInt16(int16_t(weaponIndex)).Write(position);
+    server->Send(msg);
+  }
+  return nullptr;
+}
+
+rt::GameObject* MultiPlayerMgr::SyncSpawnWeapon(int object_id, int weaponIndex, rt::Vector3 position) {
+  GameMgr* mgr = GameMgr::ins();
+  return mgr ? mgr->SpawnWeapon(weaponIndex, object_id, position) : nullptr;
+}
+
+void MultiPlayerMgr::RequestSpawnBlackHole(rt::Vector3 position, int type) {
+  if (BattleServer::IsNetwork()) {
+    BattleServer* server = BattleServer::ins();
+    if (!BattleServer::IsHost() || !server) return;
+    AutoGenSpawnIdBaseOnThisMap();
+    auto msg = MsgStream::Create(MsgType::GAME_SPAWN_BLACKHOLE, CustomMsgType::none);
+    msg->Write(position).WriteInt32(type);
+    server->Broadcast(msg);
+  } else {
+    AutoGenSpawnIdBaseOnThisMap();
+  }
+  SyncSpawnBlackhole(position, type);
+}
+
+void MultiPlayerMgr::SyncSpawnBlackhole(rt::Vector3 position, int type) {
+  (void)position;
+  // The effect objects come with the battle effects loader; the warning's sound plays now.
+  if (type == 1)
+    if (AudioEffectMgr* audio = AudioEffectMgr::ins()) audio->PostAudioEvent(AudioEvents::blackHole);
+}
+
+void MultiPlayerMgr::SendTransforms() {
+  mSendTime += rt::Time::unscaledDeltaTime();
+  if (mSendTime < mSendTimeInterval) return;
+  mSendTime = 0;
+  BattleServer* server = BattleServer::ins();
+  if (!BattleServer::IsNetwork() || !BattleServer::IsHost() || !server) return;
+  if (mSyncObjects.empty() && mSyncMapObjects.empty()) return;
+  std::shared_ptr<MsgStream> msg = MsgStream::Create(MsgType::UPDATE_TRANSFORM, CustomMsgType::none);
+  int count = 0;
+  auto append = [&](int id, const rt::Vector3& position, const rt::Vector3& up) {
+    msg->WriteInt16(int16_t(id)).Write(position).WriteShortFloat(up.y).WriteShortFloat(up.z);
+    if (++count == kTransformsPerMessage) {
+      server->Send(msg);
+      msg = MsgStream::Create(MsgType::UPDATE_TRANSFORM, CustomMsgType::none);
+      count = 0;
+    }
+  };
+  for (auto& [id, ref] : mSyncObjects) {
+    SyncableObject* o = ref.get();
+    if (!o) continue;
+    o->SendNewTransform();
+    if (!o->WillSendNewTransform) continue;
+    o->WillSendNewTransform = false;
+    append(o->id, o->lastSendPosition, o->lastSendRotation);
+  }
+  for (auto& [id, ref] : mSyncMapObjects) {
+    SyncableMapObject* o = ref.get();
+    if (!o) continue;
+    o->SendNewTransform();
+    if (!o->WillSendNewTransform) continue;
+    o->WillSendNewTransform = false;
+    append(o->id, o->lastSendPosition, o->lastSendRotation);
+  }
+  if (count > 0) server->Send(msg);
 }

@@ -1,15 +1,20 @@
 #pragma once
-// The room client of a battle scene: the registry of synced players by seat, the spawn-id counter
-// and the weapon spawns of characters.
+// The room client of a battle scene: the registries that turn the ids of battle messages into
+// live objects (synced players by seat; synced objects, synced level objects and breakable blocks
+// by id), the spawn-id counter, the host's spawns and its transform batch.
 #include <cstdint>
 #include <map>
 
 #include "game/core/battle_types.h"
 #include "runtime/engine/component.h"
+#include "runtime/math/vector.h"
 
 namespace rt {
 class GameObject;
 }
+class PhysicalBrokenClip;
+class SyncableMapObject;
+class SyncableObject;
 class SyncablePlayer;
 
 class MultiPlayerMgr : public rt::MonoBehaviour {
@@ -25,8 +30,35 @@ class MultiPlayerMgr : public rt::MonoBehaviour {
   // The synced player of that seat, or null.
   SyncablePlayer* GetSyncPlayer(int seat) const;
 
+  // An id already registered: the entry is replaced; otherwise with `AutoGenId` the object first
+  // gets the next spawn id. Then it is added under its id.
+  void AddSyncObject(SyncableObject* o, bool AutoGenId);
+  void RemoveSyncObject(SyncableObject* o);
+  bool HasSyncObject(SyncableObject* o) const;
+  SyncableObject* GetSyncObject(int id) const;
+  // Adds, or replaces the entry of the same id.
+  void AddSyncMapObject(SyncableMapObject* o);
+  void RemoveSyncMapObject(SyncableMapObject* o);
+  bool HasSyncMapObject(SyncableMapObject* o) const;
+  SyncableMapObject* GetSyncMapObject(int id) const;
+  // The first registration of a spawn id wins; the block then takes the id.
+  void AddDestroyPiece(PhysicalBrokenClip* block, int spawnId);
+  PhysicalBrokenClip* GetDestroyPiece(int spawnId) const;
+  // Empties the level registries before a level load (blocks still alive are made kinematic
+  // first); synced players stay.
+  void ClearWhenLoadScene();
+
   // The next local object id: the counter plus 1, kept.
   int32_t AutoGenSpawnIdBaseOnThisMap() { return ++_AutoGenSpawnIdBaseOnThisMap; }
+  // Host only. Offline the weapon is spawned at once with the next spawn id and returned; online
+  // the server is asked (it answers every client with the id) and null is returned.
+  rt::GameObject* RequestSpawnWeapon(int weaponIndex, bool autoGenSpawnId, rt::Vector3 position);
+  // The game manager spawns the weapon with that id at the position; null without one.
+  rt::GameObject* SyncSpawnWeapon(int object_id, int weaponIndex, rt::Vector3 position);
+  // Networked host (with a facade) or offline: the counter goes up, the room is told when
+  // networked, and the effect is shown here (type 0 the hole, 1 the warning, 2 the swirl).
+  void RequestSpawnBlackHole(rt::Vector3 position, int type);
+  void SyncSpawnBlackhole(rt::Vector3 position, int type);
   // The game manager spawns weapon `weaponIndex` (counted from 1) with `spawnId` at the origin; null
   // without a game manager.
   rt::GameObject* OnSpawnWeapon(int weaponIndex, int spawnId);
@@ -47,8 +79,21 @@ class MultiPlayerMgr : public rt::MonoBehaviour {
   std::map<int, rt::Ref<SyncablePlayer>> mSyncPlayers;
   // The last level request sent.
   LoadMapInfo lastLoadMapInfo;
+  std::map<int, rt::Ref<SyncableObject>> mSyncObjects;
+  std::map<int, rt::Ref<SyncableMapObject>> mSyncMapObjects;
+  std::map<int, rt::Ref<PhysicalBrokenClip>> mDestroyPieces;
   // The last spawn id handed out.
   int32_t _AutoGenSpawnIdBaseOnThisMap = 30;
+  // The host's transform batch: unscaled seconds since the last one, and its interval.
+  float mSendTime = 0;
+  float mSendTimeInterval = 0.1f;
+  // The shown black hole, its loop effect and its warning effect.
+  rt::Ref<rt::GameObject> blackhole, blackholeeffect1, blackholeeffect2;
+  // Entries of one transform batch message.
+  static constexpr int kTransformsPerMessage = 41;
+
+  // The host's batch of synced transforms (networked only), at most 41 entries per message.
+  void SendTransforms();
 
   static inline rt::Ref<MultiPlayerMgr> ins_;
 };

@@ -1,0 +1,25 @@
+#pragma once
+// The loader of map pieces: templates by component id (the component table names each one) from
+// the bundle "Prefabs", and the old documents' templates by theme and name.
+#include <string>
+
+#include "app/resources/resource_loader_base.h"
+
+class MapLoader : public ResourceLoaderBase {
+ public:
+  static MapLoader* ins() { return ins_.get(); }
+  void Awake() override;
+  void Destroy() override;
+  void Unload(bool flag) override { RemoveAllAssetbundles(flag); }
+  rt::Routine UnloadScene() override { return RemoveBundlesThenWaitFrame(); }
+
+  // "Prefabs/MapObject/" + the table row's prefab_name + ".prefab"; null (with a line) for an id
+  // without a row or a missing template.
+  rt::Prefab* LoadMapObjectById(int id);
+  // "Prefabs/MapObject/" + theme + "/" + id + ".prefab"; always null for themes 1 to 3 and 8.
+  rt::Prefab* LoadMapObjectV1(int theme, const std::string& id);
+
+ private:
+  static inline rt::Ref<MapLoader> ins_;
+  friend struct MapLoaderReset;
+};

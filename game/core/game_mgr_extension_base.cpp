@@ -1,0 +1,11 @@
+#include "game/core/game_mgr_extension_base.h"
+
+#include "characters/body/player_root_script.h"
+#include "runtime/engine/time.h"
+#include "runtime/engine/type_registry.h"
+
+RT_TYPE(GameMgrExtensionBase, rt::MonoBehaviour) {}
+RT_TYPE(GameSelectorTicker, rt::MonoBehaviour) {}
+RT_TYPE(Game::GameTicker, rt::MonoBehaviour) {}
+
+DeadCache::DeadCache(PlayerRootScript* p) : player(p), time(rt::Time::time()) {}

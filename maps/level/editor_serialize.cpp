@@ -1,0 +1,113 @@
+#include "maps/level/editor_serialize.h"
+
+#include <charconv>
+
+#include "app/resources/map_loader.h"
+#include "editor/core/map_editor_mgr.h"
+#include "editor/core/runtime_layer_mgr.h"
+#include "maps/level/editor_weapon_spawn_point_tag.h"
+#include "maps/serializable/serializable.h"
+#include "runtime/engine/game_object.h"
+#include "runtime/engine/log.h"
+#include "runtime/engine/transform.h"
+#include "runtime/engine/type_registry.h"
+#include "runtime/physics/collider.h"
+#include "runtime/render/renderer.h"
+
+RT_TYPE(DontSerializeThisToJson, rt::MonoBehaviour) {}
+RT_TYPE(SerializeRoot, rt::MonoBehaviour) {}
+RT_TYPE(MapEditor::EditorSerializeBase, rt::MonoBehaviour) {}
+RT_TYPE(MapEditor::EditorSerializeObjectsRoot, MapEditor::EditorSerializeBase) {}
+RT_TYPE(MapEditor::EditorSpawnPointsRoot, MapEditor::EditorSerializeBase) {}
+RT_TYPE(MapEditor::EditorWeaponSpawnPointsRoot, MapEditor::EditorSerializeBase) {}
+RT_TYPE(MapEditor::EditorSerialize, rt::MonoBehaviour) { t.Field("url", &MapEditor::EditorSerialize::url); }
+
+namespace MapEditor {
+namespace {
+
+enum class PieceKind { Object, Terrain, Collider };
+
+// Themes whose missing templates are expected (their pieces are left out without a line).
+bool QuietTheme(int theme) { return (theme >= 1 && theme <= 3) || theme == 8 || theme == 11; }
+
+rt::Prefab* TemplateOf(const Serializable::MapObject& rec, bool newDocument, int theme) {
+  MapLoader* loader = MapLoader::ins();
+  if (!loader) return nullptr;
+  if (!newDocument) return loader->LoadMapObjectV1(theme, rec.prefab);
+  int id = 0;
+  const char* end = rec.prefab.data() + rec.prefab.size();
+  auto [p, ec] = std::from_chars(rec.prefab.data(), end, id);
+  if (ec != std::errc() || p != end) return nullptr;  // writers never produce a non-number here
+  return loader->LoadMapObjectById(id);
+}
+
+void Build(rt::Transform* root, Serializable::MapObject rec, PieceKind kind, bool newDocument, int theme) {
+  if (kind == PieceKind::Object && !newDocument) {
+    rec.transform.rotation = MapEditorMgr::CorrentRotation(rec.prefab, theme, rec.transform.rotation);
+    rec.transform.scale = MapEditorMgr::CorrentScale(rec.prefab, theme, rec.transform.scale);
+  }
+  rt::Prefab* tpl = TemplateOf(rec, newDocument, theme);
+  if (!tpl) {
+    if (!QuietTheme(theme)) rt::Debug::LogError("Can not find map object=" + std::to_string(theme) + "  " + rec.prefab);
+    return;
+  }
+  rt::Transform* parent = root;
+  if (rec.layerIndex >= 1 && rec.layerIndex <= RuntimeLayerMgr::kLayerCount)
+    if (rt::Transform* layer = RuntimeLayerMgr::ins()->GetLayerByIndex(rec.layerIndex)) parent = layer;
+  rt::GameObject* go = rt::Object::Instantiate(tpl, parent, false);
+  if (!go) return;
+  rec.Emplace(rt::Variant::FromObject(go));
+  if (kind != PieceKind::Collider && rec.decorateIndex >= 1)
+    if (rt::Transform* variant = go->transform()->Find("change/" + std::to_string(rec.decorateIndex)))
+      variant->gameObject()->SetActive(true);
+  if (kind == PieceKind::Terrain)
+    for (rt::Collider* c : go->GetComponentsInChildren<rt::Collider>(true)) c->SetEnabled(false);
+  if (kind == PieceKind::Collider)
+    for (rt::MeshRenderer* r : go->GetComponentsInChildren<rt::MeshRenderer>(true)) r->SetEnabled(false);
+}
+
+}  // namespace
+
+bool EditorSerializeObjectsRoot::DeSerializeObject(const Serializable::Map& map) {
+  RuntimeLayerMgr* layers = RuntimeLayerMgr::ins();
+  layers->Clear();
+  layers->transform = transform();
+  for (const auto& l : map.layers) layers->CreateLayer(l.layerIndex, l.moveFactorX, l.moveFactorY);
+  layers->RefreshData();
+  const bool newDocument = MapEditorMgr::IsNewMapVersion(map.version);
+  for (const auto& rec : map.objects) Build(transform(), rec, PieceKind::Object, newDocument, map.theme);
+  for (const auto& rec : map.terrain) Build(transform(), rec, PieceKind::Terrain, newDocument, map.theme);
+  for (const auto& rec : map.colliders) Build(transform(), rec, PieceKind::Collider, newDocument, map.theme);
+  return true;
+}
+
+bool EditorSpawnPointsRoot::DeSerializeObject(const Serializable::Map& map) {
+  rt::Transform* root = transform();
+  const int n = root->childCount();
+  if (int(map.spawn.points.size()) != n || n != Serializable::SpawnPoints::SPAWN_POINT_COUNT) return false;
+  rt::VariantList markers;
+  for (int i = 0; i < n; ++i) markers.push_back(rt::Variant::FromObject(root->GetChild(i)));
+  Serializable::SpawnPoints points = map.spawn;
+  points.Emplace(rt::Variant::FromList(std::move(markers)));
+  return true;
+}
+
+bool EditorWeaponSpawnPointsRoot::DeSerializeObject(const Serializable::Map& map) {
+  rt::Transform* root = transform();
+  const auto& weapons = map.weapon_spawn_points;
+  while (root->childCount() > 0 && size_t(root->childCount()) < weapons.points.size())
+    rt::Object::Instantiate(root->GetChild(0)->gameObject(), root, false);
+  if (weapons.points.empty()) return false;
+  rt::VariantList markers;
+  for (size_t i = 0; i < weapons.points.size() && int(i) < root->childCount(); ++i) {
+    rt::GameObject* child = root->GetChild(int(i))->gameObject();
+    auto* tag = child->GetComponent<EditorWeaponSpawnPointTag>();
+    if (!tag) tag = child->AddComponent<EditorWeaponSpawnPointTag>();
+    markers.push_back(rt::Variant::FromObject(tag));
+  }
+  Serializable::WeaponSpawnPoints points = weapons;
+  points.Emplace(rt::Variant::FromList(std::move(markers)));
+  return true;
+}
+
+}  // namespace MapEditor

@@ -1,0 +1,71 @@
+#include "maps/level/map_level_templates.h"
+
+#include "app/resources/map_loader.h"
+#include "editor/core/component_config.h"
+#include "foundation/config/game_config.h"
+#include "maps/level/map_scene_root.h"
+#include "maps/level/runtime_serialize.h"
+#include "maps/level/scene_level_info.h"
+#include "maps/serializable/serializable.h"
+#include "runtime/assets/text_asset.h"
+#include "runtime/engine/game_object.h"
+#include "runtime/engine/log.h"
+#include "runtime/lua/lua_state.h"
+#include "ui/lua/lua_mgr.h"
+
+namespace MapLevelTemplates {
+namespace {
+
+constexpr const char* kMaps = "Maps";
+
+MapLoader* Loader() {
+  if (MapLoader* l = MapLoader::ins()) return l;
+  return rt::GameObject::Create("MapLoader")->AddComponent<MapLoader>();
+}
+
+std::string Text(const std::string& asset) {
+  auto* t = Loader()->Load<rt::TextAsset>(kMaps, asset);
+  return t ? std::string(t->text()) : std::string();
+}
+
+rt::GameObject* Instance(const std::string& path) {
+  rt::Prefab* tpl = Loader()->Load<rt::Prefab>("Prefabs", path);
+  return tpl ? rt::Object::Instantiate(tpl) : nullptr;
+}
+
+}  // namespace
+
+bool LoadComponentTable() {
+  const std::string rows = Text("Maps/component_config.lua");
+  if (rows.empty()) return false;
+  LuaMgr* host = LuaMgr::ins();
+  if (!host) host = rt::GameObject::Create("LuaMgr")->AddComponent<LuaMgr>();
+  if (!host->state()->DoString(rows, "component_config")) return false;
+  GameConfig::instance()->InitAllConfig();
+  return GameConfig::instance()->GetAllConfig<ComponentConfig>() != nullptr;
+}
+
+rt::GameObject* CreateBattle() { return Instance("Prefabs/Level/GameLobby.prefab"); }
+
+SceneLevelInfo* CreateLevel() {
+  rt::GameObject* go = Instance("Prefabs/Level/MapLevel.prefab");
+  return go ? go->GetComponent<SceneLevelInfo>() : nullptr;
+}
+
+std::string PackagedMap(const std::string& name) { return Text("Maps/" + name + ".json"); }
+
+SceneLevelInfo* LoadPackagedMap(const std::string& name, int64_t id, GameMgr* mgr) {
+  const std::string text = PackagedMap(name);
+  if (text.empty() || !Serializable::SaveToFile(std::to_string(id) + ".json", text)) return nullptr;
+  SceneLevelInfo* level = CreateLevel();
+  if (!level) return nullptr;
+  auto* loader = level->GetComponent<MapEditor::RuntimeSerialize>();
+  if (!loader || !loader->Load(id)) {
+    rt::Object::Destroy(level->gameObject());
+    return nullptr;
+  }
+  level->GetComponent<MapSceneRoot>()->AutoLoadSyncable(mgr);
+  return level;
+}
+
+}  // namespace MapLevelTemplates

@@ -1,0 +1,65 @@
+#include "maps/level/map_scene_root.h"
+
+#include "game/core/game_mgr.h"
+#include "maps/level/scene_level_info.h"
+#include "maps/level/weapon_spawn_point_fixed.h"
+#include "maps/objects/physical_broken_clip.h"
+#include "maps/serializable/serializable.h"
+#include "net/battle/multi_player_mgr.h"
+#include "net/battle/syncable_map_object.h"
+#include "net/battle/syncable_object.h"
+#include "runtime/engine/game_object.h"
+#include "runtime/engine/statics.h"
+#include "runtime/engine/type_registry.h"
+
+RT_STATIC_RESET(MapSceneRoot, { MapSceneRoot::CurrentMapDynamicSpawnIdBase = 0; });
+RT_TYPE(MapSceneRoot, rt::MonoBehaviour) {
+  t.Field("id", &MapSceneRoot::id);
+  t.StaticField("CurrentMapDynamicSpawnIdBase", &MapSceneRoot::CurrentMapDynamicSpawnIdBase);
+  t.Method("AutoLoadSyncable", &MapSceneRoot::AutoLoadSyncable);
+}
+
+void MapSceneRoot::AutoLoadSyncable(GameMgr* mgr) {
+  if (hasAuto) return;
+  hasAuto = true;
+  rt::GameObject* root = gameObject();
+  // All four lists are taken before any id is handed out.
+  auto objects = root->GetComponentsInChildren<SyncableObject>(true);
+  auto mapObjects = root->GetComponentsInChildren<SyncableMapObject>(true);
+  auto weapons = root->GetComponentsInChildren<FixedMapSpawnWeapon>(true);
+  auto blocks = root->GetComponentsInChildren<PhysicalBrokenClip>(true);
+  MultiPlayerMgr* room = MultiPlayerMgr::ins();
+  for (SyncableObject* o : objects) {
+    o->id = ++id;
+    if (room) room->AddSyncObject(o, false);
+  }
+  for (SyncableMapObject* o : mapObjects) {
+    o->id = ++id;
+    if (room) room->AddSyncMapObject(o);
+  }
+  for (FixedMapSpawnWeapon* w : weapons) w->SpawnId = ++id;
+  for (PhysicalBrokenClip* b : blocks) {
+    b->SpawnId(++id);
+    if (room) room->AddDestroyPiece(b, b->SpawnId());
+  }
+  CurrentMapDynamicSpawnIdBase = id;
+  if (room) room->_AutoGenSpawnIdBaseOnThisMap = id;
+
+  SceneLevelInfo* info = root->GetComponent<SceneLevelInfo>();
+  if (!info) return;
+  info->Init();
+  const Serializable::Map* map = info->CurrentSerializeMap.get();
+  switch (info->mode) {
+    case MapGameMode::Normal:
+      if (mgr) mgr->edgebox_gaming.Reset();
+      return;
+    case MapGameMode::Parkour:
+      if (mgr) mgr->edgebox_gaming.Apply(map);
+      break;
+    default:
+      if (!map || !map->map_expansion) return;
+      if (mgr) mgr->edgebox_gaming.Apply(map);
+      break;
+  }
+  if (mgr) mgr->ResetCameraEdge();
+}

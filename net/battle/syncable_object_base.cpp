@@ -1,0 +1,5 @@
+#include "net/battle/syncable_object_base.h"
+
+#include "runtime/engine/type_registry.h"
+
+RT_TYPE(SyncableObjectBase, rt::MonoBehaviour) { t.Field("id", &SyncableObjectBase::id); }
