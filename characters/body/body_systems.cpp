@@ -237,8 +237,12 @@ void PlayerOptUpdateSystem::Run(const DOTS::EntityTable& list) {
     if (player->IsAI && !BattleServer::IsNetwork()) continue;
     auto bits = [&] { return int(player->motivationStatus); };
     if (player->flyAble) {
-      float j = (IsBits(bits(), 4) || IsBits(bits(), 8)) ? 1.0f : 0.0f;
-      float h = IsBits(bits(), 2) ? -1.0f : IsBits(bits(), 1) ? 1.0f : 0.0f;
+      const bool jump = IsBits(bits(), int(MotivationStatus::VerticalTerrainJump)) ||
+                        IsBits(bits(), int(MotivationStatus::TerrainJump));
+      float j = jump ? 1.0f : 0.0f;
+      float h = IsBits(bits(), int(MotivationStatus::GoRSide))   ? -1.0f
+                : IsBits(bits(), int(MotivationStatus::GoLSide)) ? 1.0f
+                                                                 : 0.0f;
       player->Fly(Vector3(0, j, h), 0.5f);
       continue;
     }

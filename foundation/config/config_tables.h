@@ -262,10 +262,12 @@ class ConfigTable {
  public:
   static inline bool hasInit = false;
   virtual ~ConfigTable() = default;
+  // Tables that read their rows override this; the base has nothing to read.
   virtual void Load(const std::string& param1, const std::string& param2) {
     (void)param1;
     (void)param2;
   }
+  // A table needs no set-up beyond the flag InitNormal sets.
   void Init() {}
   void InitNormal() { hasInit = true; }
   template <class T>

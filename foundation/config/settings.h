@@ -50,8 +50,10 @@ class Settings : public rt::MonoBehaviour {
   // `timeStamp` seconds); "" for another type or a text that is not a whole number of seconds in
   // the calendar's range.
   static std::string GetDateFromTimeStamp(const std::string& timeStamp, const std::string& type);
+  // No bloom pass exists to switch, so the quality options calling these change nothing.
   void EnableBloom() {}
   void DisableBloom() {}
+  // A debug-drawing hook of the editor; the client draws no gizmos.
   void OnGizmos111() {}
 
   void Awake() override;

@@ -141,6 +141,7 @@ void EventDispatcher::OnFrame() {
     try {
       f();
     } catch (...) {
+      // A queued call that fails must not stop this frame's dispatch and timers.
     }
   }
   TimerQueue::ins()->Tick();

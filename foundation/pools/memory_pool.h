@@ -25,6 +25,7 @@ class MemoryPool {
   static int ToAllocSize(int request_size);
   // Arrays waiting in the class that serves `size` (0 when its band was never made).
   static int QueueLength(int size);
+  // Called once by the pool's test component; the pool keeps no report to print or check.
   static void PrintStatus() {}
   static void AutoTest() {}
 };

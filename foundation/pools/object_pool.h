@@ -73,6 +73,7 @@ class ObjectPool {
 template <class T>
 class ObjectRecycleableBase : public IObjectRecycleable, public std::enable_shared_from_this<T> {
  public:
+  // Pool hooks: a type with state to reset on hand-out or give-back overrides them; the base has none.
   void ctor() override {}
   void dtor() override {}
   void SetHasAlloced(bool v) override { hasAlloced_ = v; }

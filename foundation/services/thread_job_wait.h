@@ -22,6 +22,7 @@ class UserTypeWait {
   virtual ~UserTypeWait() = default;
   // The enumerator's advance: true keeps the routine waiting.
   bool MoveNext() { return Loop(); }
+  // Nothing to rewind: the condition is read afresh at every advance.
   void Reset() {}
   virtual bool Loop() { return false; }
 };

@@ -126,5 +126,6 @@ class Util {
   static float ConvertToWorldPosition(float p) { return p / 100; }
   static rt::Vector2 ConvertToWorldPosition(const rt::Vector2& p) { return {p.x / 100, p.y / 100}; }
   static rt::Vector3 ConvertToWorldPosition(const rt::Vector3& p) { return {p.x / 100, p.y / 100, p.z}; }
+  // Kept for its callers; lines that matter go through the engine log, so this prints nothing.
   static void Log(const std::string&) {}
 };

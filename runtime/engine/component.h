@@ -95,10 +95,13 @@ class Behaviour : public Component {
 // Script behaviour: the per-step callbacks, application events, physics events and routines.
 class MonoBehaviour : public Behaviour {
  public:
+  // One bit per per-step callback list the behaviour is in.
+  enum FrameCallbackBit : uint16_t { kFixedUpdateBit = 1, kUpdateBit = 2, kLateUpdateBit = 4 };
+
   // Default bodies mark the behaviour as not using the callback, so the engine drops it from that list.
-  virtual void FixedUpdate() { wants_ &= ~kFixed; }
-  virtual void Update() { wants_ &= ~kUpdate; }
-  virtual void LateUpdate() { wants_ &= ~kLate; }
+  virtual void FixedUpdate() { wants_ &= ~kFixedUpdateBit; }
+  virtual void Update() { wants_ &= ~kUpdateBit; }
+  virtual void LateUpdate() { wants_ &= ~kLateUpdateBit; }
   virtual void OnApplicationPause(bool paused) {}
   virtual void OnApplicationFocus(bool focused) {}
   virtual void OnApplicationQuit() {}
@@ -130,9 +133,8 @@ class MonoBehaviour : public Behaviour {
 
  private:
   friend class EngineCore;
-  enum : uint16_t { kFixed = 1, kUpdate = 2, kLate = 4 };
-  uint16_t wants_ = kFixed | kUpdate | kLate | kCollisionEnter | kCollisionStay | kCollisionExit | kTriggerEnter |
-                    kTriggerStay | kTriggerExit;
+  uint16_t wants_ = kFixedUpdateBit | kUpdateBit | kLateUpdateBit | kCollisionEnter | kCollisionStay | kCollisionExit |
+                    kTriggerEnter | kTriggerStay | kTriggerExit;
 };
 
 // Callback order of a type: lower runs first; 0 is the default; ties run in creation order.

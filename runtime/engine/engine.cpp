@@ -110,7 +110,7 @@ void Merge(CallbackList& list) {
 }
 
 template <class Call>
-void RunList(CallbackList& list, uint8_t bit, Call call) {
+void RunList(CallbackList& list, MonoBehaviour::FrameCallbackBit bit, Call call) {
   Merge(list);
   list.iterating = true;
   bool removed = false;
@@ -313,7 +313,7 @@ void Engine::Tick(double dt) {
     Time::fixedTicks_ += Time::fixedDeltaTicks_;
     Time::inFixedStep_ = true;
     EngineCore::StartPass();
-    RunList(st.fixed, 1, [](MonoBehaviour* mb) { mb->FixedUpdate(); });
+    RunList(st.fixed, MonoBehaviour::kFixedUpdateBit, [](MonoBehaviour* mb) { mb->FixedUpdate(); });
     RunHooks(Phase::PhysicsStep);
     Routines::Resume(WaitKind::Fixed);
     Time::inFixedStep_ = false;
@@ -323,12 +323,12 @@ void Engine::Tick(double dt) {
 
   // 3. Per frame.
   EngineCore::StartPass();
-  RunList(st.update, 2, [](MonoBehaviour* mb) { mb->Update(); });
+  RunList(st.update, MonoBehaviour::kUpdateBit, [](MonoBehaviour* mb) { mb->Update(); });
   Routines::Resume(WaitKind::Frame);
 
   // 4. After frame, rendering, end of frame.
   EngineCore::StartPass();
-  RunList(st.late, 4, [](MonoBehaviour* mb) { mb->LateUpdate(); });
+  RunList(st.late, MonoBehaviour::kLateUpdateBit, [](MonoBehaviour* mb) { mb->LateUpdate(); });
   RunHooks(Phase::Render);
   Routines::Resume(WaitKind::EndOfFrame);
 

@@ -97,7 +97,6 @@ class Transform final : public Component {
   void MarkDirty();
   void UpdateWorld() const;
   void NotifyPhysics();
-  void SetWorldKeepingChildren(const Vector3& p, const Quaternion& q);
 
   Vector3 localPosition_ = Vector3::zero;
   Quaternion localRotation_ = Quaternion::identity;

@@ -25,6 +25,7 @@ btRigidBody* Body(const Rigidbody* rb, physics_detail::PhysObject* obj) {
 Rigidbody::Rigidbody() = default;
 Rigidbody::~Rigidbody() = default;  // the world owns what obj_ points to
 
+// A body joins the world when it is enabled, not when it is created.
 void Rigidbody::Awake() {}
 void Rigidbody::OnEnable() { World::Ensure().Register(this); }
 void Rigidbody::OnDisable() {

@@ -122,7 +122,6 @@ class Animator final : public Behaviour {
   float GetFloat(std::string_view name) const;
   int GetInteger(std::string_view name) const;
   bool GetBool(std::string_view name) const;
-  bool IsParameterControlledByCurve(std::string_view) const { return false; }
   const std::vector<AnimatorControllerParameter>& parameters() const;
 
   // Back to the default states at time 0 and parameters to their defaults.

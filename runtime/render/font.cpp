@@ -51,6 +51,7 @@ bool Font::HasCharacter(char32_t ch) const {
   return advances_.count(ch) != 0 || defaultRatio_ > 0 || (wideRatio_ > 0 && IsWide(ch));
 }
 
+// A font is a metrics table without a glyph atlas: every character is already available.
 void Font::RequestCharactersInTexture(std::string_view, int, FontStyle) {}
 
 bool Font::GetCharacterInfo(char32_t ch, CharacterInfo& info, int size, FontStyle style) const {

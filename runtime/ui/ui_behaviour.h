@@ -10,6 +10,7 @@ class UIBehaviour : public MonoBehaviour, public RectTransformListener {
  public:
   // The object's rectangle; null on an object without one.
   RectTransform* rectTransform() const;
+  // Behaviours that lay themselves out override this; a plain one ignores size changes.
   void OnRectTransformDimensionsChange() override {}
   bool IsActive() const { return isActiveAndEnabled(); }
 };
