@@ -2,7 +2,29 @@
 add_library(project_options INTERFACE)
 target_compile_options(project_options INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wno-unused-parameter>)
+if(RT_WERROR)
+  target_compile_options(project_options INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Werror>)
+endif()
 target_include_directories(project_options INTERFACE ${PROJECT_SOURCE_DIR})
+
+# Debug information. Linking a dozen programs that each carry the whole client used to dominate an
+# incremental build, so full debug information goes to .dwo files beside the objects (the linker
+# never reads it) and lld writes an index gdb uses to find it. Sanitizer presets only need file and
+# line in their reports: line tables compile about twice as fast as full information.
+set(RT_DEBUG_INFO "split" CACHE STRING "Debug information: split (full, in .dwo files) or lines (line tables only)")
+set_property(CACHE RT_DEBUG_INFO PROPERTY STRINGS split lines)
+find_program(RT_LLD ld.lld)
+if(RT_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+if(RT_DEBUG_INFO STREQUAL "lines")
+  add_compile_options(-g1)
+elseif(RT_DEBUG_INFO STREQUAL "split")
+  add_compile_options(-gsplit-dwarf -ggnu-pubnames)
+  if(RT_LLD)
+    add_link_options(-Wl,--gdb-index)
+  endif()
+endif()
 
 if(RT_SANITIZE)
   target_compile_options(project_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -34,10 +56,19 @@ function(rt_add_test name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE project_options test_support ${A_DEPS} GTest::gmock)
   include(GoogleTest)
+  # Tests load the packed content through RT_PACKAGE_DIR.
+  add_dependencies(${name} package_content)
   set(props ENVIRONMENT "RT_PACKAGE_DIR=${RT_PACKAGE_DIR}")
   if(A_LABELS)
     list(APPEND props LABELS "${A_LABELS}")
   endif()
+  # Each label gets a target building its suites: the tsan preset builds `tests_threaded` only.
+  foreach(label ${A_LABELS})
+    if(NOT TARGET tests_${label})
+      add_custom_target(tests_${label})
+    endif()
+    add_dependencies(tests_${label} ${name})
+  endforeach()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
@@ -58,6 +89,11 @@ function(rt_add_fuzz name)
   target_link_libraries(${name} PRIVATE project_options ${A_DEPS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_property(GLOBAL APPEND PROPERTY RT_FUZZ_TARGETS "${name}|${A_CORPUS}")
+  # The fuzz preset builds this target only.
+  if(NOT TARGET fuzz_targets)
+    add_custom_target(fuzz_targets)
+  endif()
+  add_dependencies(fuzz_targets ${name})
 endfunction()
 
 # Adds every immediate sub-folder of the current directory that has a CMakeLists.txt, in name order.

@@ -105,7 +105,7 @@ class PlayerRootScript : public rt::MonoBehaviour {
   void SetThrowAimerVisible(bool isVisible);
   void SetThrowAimerColor(const rt::Color& c);
   void SetJointRendererVisible(int16_t visibleValue);
-  // Limbs are drawn by the joint renderers (SetJointRendererVisible); there is no line renderer to switch.
+  // The limb lines are shown and hidden per body group by SetJointRendererVisible; this switch changes nothing.
   void SetLineRendererVisible(bool) {}
 
   bool IsSameTeam(const PlayerRootScript* other) const;
