@@ -35,7 +35,11 @@ if(RT_TSAN)
   target_link_options(project_options INTERFACE -fsanitize=thread)
 endif()
 if(RT_BUILD_FUZZ)
-  target_compile_options(project_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # clang 14 cannot assemble the function-type check's prologue data next to coverage
+  # instrumentation in some files ("Cannot represent a difference across sections"): that one
+  # check stays off, the rest of UBSan stays on.
+  target_compile_options(project_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
+    -fno-omit-frame-pointer)
   target_link_options(project_options INTERFACE -fsanitize=address,undefined)
 endif()
 
