@@ -21,12 +21,15 @@ void SpinLock::Lock() {
     return;
   }
   int expected = 0;
-  while (!flag.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+  for (int spins = 0; !flag.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed);
+       ++spins) {
     expected = 0;
-    // A pause keeps the spinning core from starving its sibling hyper-thread.
+    // A pause keeps the spinning core from starving its sibling hyper-thread; past a short spin the
+    // holder has most likely been descheduled, so give it the core instead of burning the slice.
 #if defined(__x86_64__) || defined(__i386__)
     _mm_pause();
 #endif
+    if (spins >= 64) std::this_thread::yield();
   }
   tid.store(me, std::memory_order_release);
 }

@@ -15,16 +15,21 @@ class SpinLock {
   std::atomic<int> tid{-1};
 };
 
+// A small stable id for the calling thread (never -1).
+int CurrentThreadId();
+
+// Locks at construction and releases at destruction, but only a hold its own Lock took: a guard
+// nested inside another on the same thread gets Lock's error line and leaves the outer hold alone.
 class SpinLockGuard {
  public:
-  explicit SpinLockGuard(SpinLock& l) : locker(l) { locker.Lock(); }
-  ~SpinLockGuard() { locker.Release(); }
+  explicit SpinLockGuard(SpinLock& l) : locker(l), held(l.owner() != CurrentThreadId()) { locker.Lock(); }
+  ~SpinLockGuard() {
+    if (held) locker.Release();
+  }
   SpinLockGuard(const SpinLockGuard&) = delete;
   SpinLockGuard& operator=(const SpinLockGuard&) = delete;
 
  private:
   SpinLock& locker;
+  bool held;  // this guard's Lock took the lock
 };
-
-// A small stable id for the calling thread (never -1).
-int CurrentThreadId();

@@ -69,7 +69,25 @@ class ObjectPool {
   }
 };
 
-// Base of pooled types: a default bound of 127 and a give-back-once Dispose.
+// The lock of T's pool, shared by the thread-safe wrapper and the give-backs of the base below.
+template <class T>
+SpinLock& PoolLock() {
+  static SpinLock lock;
+  return lock;
+}
+
+// Runs `f` holding T's pool lock, or as it is when this thread holds it already (an object given
+// back from inside a locked pool call, e.g. by another object's dtor).
+template <class T, class F>
+decltype(auto) WithPoolLock(F&& f) {
+  if (PoolLock<T>().owner() == CurrentThreadId()) return f();
+  SpinLockGuard g(PoolLock<T>());
+  return f();
+}
+
+// Base of pooled types: a default bound of 127 and a give-back-once Dispose. The give-backs take
+// T's pool lock, so objects of a pool used through ObjectPoolThreadSafe may be disposed from any
+// thread.
 template <class T>
 class ObjectRecycleableBase : public IObjectRecycleable, public std::enable_shared_from_this<T> {
  public:
@@ -80,23 +98,30 @@ class ObjectRecycleableBase : public IObjectRecycleable, public std::enable_shar
   bool HasAlloced() const override { return hasAlloced_; }
   int MaxPoolNum() const override { return 127; }
   void Dispose() override {
-    if (has_dispose) return;
-    has_dispose = true;
-    std::shared_ptr<T> self = this->weak_from_this().lock();
-    if (self) ObjectPool<T>::Recycle(self);
+    WithPoolLock<T>([this] {
+      if (has_dispose) return;
+      has_dispose = true;
+      std::shared_ptr<T> self = this->weak_from_this().lock();
+      if (self) ObjectPool<T>::Recycle(self);
+    });
   }
 
   static std::shared_ptr<T> Alloc() {
-    auto t = ObjectPool<T>::Alloc();
-    t->has_dispose = false;
-    return t;
+    return WithPoolLock<T>([] {
+      auto t = ObjectPool<T>::Alloc();
+      t->has_dispose = false;
+      return t;
+    });
   }
   // Gives t back once; the caller's variable is not changed.
   static void Recycle(const std::shared_ptr<T>& t) {
-    if (!t || t->has_dispose) return;
-    t->has_dispose = true;
-    std::shared_ptr<T> copy = t;
-    ObjectPool<T>::Recycle(copy);
+    if (!t) return;
+    WithPoolLock<T>([&t] {
+      if (t->has_dispose) return;
+      t->has_dispose = true;
+      std::shared_ptr<T> copy = t;
+      ObjectPool<T>::Recycle(copy);
+    });
   }
 
   bool has_dispose = false;
@@ -105,28 +130,23 @@ class ObjectRecycleableBase : public IObjectRecycleable, public std::enable_shar
   bool hasAlloced_ = false;
 };
 
-// The same pool serialised by one spin lock per type. Every user of T must go through it.
+// The same pool serialised by one spin lock per type. Every user of T must go through it or through
+// the base's Alloc, Recycle and Dispose, which take the same lock.
 template <class T>
 class ObjectPoolThreadSafe {
  public:
   static std::shared_ptr<T> Alloc() {
-    SpinLockGuard g(Lock());
+    SpinLockGuard g(PoolLock<T>());
     return ObjectPool<T>::Alloc();
   }
   static void Recycle(std::shared_ptr<T>& t) {
     if (!t) return;
-    SpinLockGuard g(Lock());
+    SpinLockGuard g(PoolLock<T>());
     ObjectPool<T>::Recycle(t);
   }
   static int Reserve() {
-    SpinLockGuard g(Lock());
+    SpinLockGuard g(PoolLock<T>());
     return ObjectPool<T>::Reserve();
-  }
-
- private:
-  static SpinLock& Lock() {
-    static SpinLock lock;
-    return lock;
   }
 };
 

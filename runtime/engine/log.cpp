@@ -3,8 +3,11 @@
 #include <cxxabi.h>
 #include <execinfo.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -19,11 +22,14 @@ struct Subscriber {
   int token;
   bool gameThreadOnly;
   LogCallback cb;
+  int running = 0;       // calls in progress on any thread (guarded by the state's mutex)
+  bool removed = false;  // no new call starts once set
 };
 
 struct LogState {
   std::mutex mutex;
-  std::vector<Subscriber> subs;
+  std::condition_variable idle;  // a call ended
+  std::vector<std::shared_ptr<Subscriber>> subs;
   int nextToken = 1;
   std::function<std::string()> stackProvider;
   std::atomic<bool> console{true};
@@ -46,6 +52,37 @@ struct Pending {
 thread_local bool t_delivering = false;
 thread_local std::deque<Pending> t_pending;
 constexpr size_t kMaxNested = 64;
+// The subscribers whose callbacks this thread is inside, so Remove from a callback does not wait
+// for its own call.
+thread_local std::vector<const Subscriber*> t_inside;
+
+// Waits until no other thread runs `sub`'s callback. Call with the state's lock held, after
+// marking it removed.
+void WaitUntilIdle(std::unique_lock<std::mutex>& lock, const Subscriber& sub) {
+  const int mine = int(std::count(t_inside.begin(), t_inside.end(), &sub));
+  State().idle.wait(lock, [&] { return sub.running <= mine; });
+}
+
+// Runs one subscriber's callback unless it was removed meanwhile; Remove waits for it.
+void Call(const std::shared_ptr<Subscriber>& sub, const Pending& p) {
+  LogState& s = State();
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (sub->removed) return;
+    ++sub->running;
+  }
+  t_inside.push_back(sub.get());
+  struct End {
+    const std::shared_ptr<Subscriber>& sub;
+    ~End() {
+      t_inside.pop_back();
+      LogState& s = State();
+      std::lock_guard<std::mutex> lock(s.mutex);
+      if (--sub->running == 0) s.idle.notify_all();
+    }
+  } end{sub};
+  sub->cb(p.message, p.stack, p.type);
+}
 
 std::string DefaultStackTrace() {
   void* frames[48];
@@ -75,17 +112,17 @@ void Deliver(const Pending& p) {
   if (s.console.load(std::memory_order_relaxed)) {
     std::fprintf(stderr, "[%s] %.*s\n", LogTypeName(p.type), static_cast<int>(p.message.size()), p.message.data());
   }
-  std::vector<LogCallback> threaded, game;
+  std::vector<std::shared_ptr<Subscriber>> threaded, game;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     bool onGame = IsGameThread();
     for (auto& sub : s.subs) {
-      if (!sub.gameThreadOnly) threaded.push_back(sub.cb);
-      else if (onGame) game.push_back(sub.cb);
+      if (!sub->gameThreadOnly) threaded.push_back(sub);
+      else if (onGame) game.push_back(sub);
     }
   }
-  for (auto& cb : threaded) cb(p.message, p.stack, p.type);
-  for (auto& cb : game) cb(p.message, p.stack, p.type);
+  for (auto& sub : threaded) Call(sub, p);
+  for (auto& sub : game) Call(sub, p);
 }
 
 void Emit(LogType type, std::string_view message) {
@@ -159,30 +196,49 @@ std::string Debug::CurrentStackTrace() {
   return provider ? provider() : DefaultStackTrace();
 }
 
-int LogEvents::AddThreaded(LogCallback cb) {
+namespace {
+int Add(LogCallback cb, bool gameThreadOnly) {
   std::lock_guard<std::mutex> lock(State().mutex);
   int t = State().nextToken++;
-  State().subs.push_back({t, false, std::move(cb)});
+  State().subs.push_back(std::make_shared<Subscriber>(Subscriber{t, gameThreadOnly, std::move(cb)}));
   return t;
 }
 
-int LogEvents::AddGameThread(LogCallback cb) {
-  std::lock_guard<std::mutex> lock(State().mutex);
-  int t = State().nextToken++;
-  State().subs.push_back({t, true, std::move(cb)});
-  return t;
+// Takes the subscribers `drop` chooses out of the list and waits until none runs elsewhere. Their
+// callbacks are destroyed after the lock is let go (a capture's destructor may log).
+template <class Drop>
+void RemoveWhere(Drop drop) {
+  LogState& s = State();
+  std::vector<LogCallback> dead;
+  {
+    std::unique_lock<std::mutex> lock(s.mutex);
+    std::vector<std::shared_ptr<Subscriber>> gone;
+    std::erase_if(s.subs, [&](const std::shared_ptr<Subscriber>& sub) {
+      if (!drop(*sub)) return false;
+      sub->removed = true;
+      gone.push_back(sub);
+      return true;
+    });
+    for (auto& sub : gone) {
+      WaitUntilIdle(lock, *sub);
+      // A callback that removes itself is still running: its function must outlive the call.
+      if (sub->running == 0) dead.push_back(std::move(sub->cb));
+    }
+  }
 }
+}  // namespace
+
+int LogEvents::AddThreaded(LogCallback cb) { return Add(std::move(cb), false); }
+int LogEvents::AddGameThread(LogCallback cb) { return Add(std::move(cb), true); }
 
 void LogEvents::Remove(int token) {
-  std::lock_guard<std::mutex> lock(State().mutex);
-  auto& subs = State().subs;
-  std::erase_if(subs, [token](const Subscriber& s) { return s.token == token; });
+  RemoveWhere([token](const Subscriber& s) { return s.token == token; });
 }
 
 RT_STATIC_RESET(Log, {
+  RemoveWhere([](const Subscriber&) { return true; });
   LogState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
-  s.subs.clear();
   s.stackProvider = nullptr;
   s.debugBuild = true;
 });

@@ -56,6 +56,9 @@ class LogEvents {
   static int AddThreaded(LogCallback cb);
   // Called on the game thread, for the entries logged on the game thread.
   static int AddGameThread(LogCallback cb);
+  // Once Remove returns, the callback runs no more and no other thread is still inside it (a call
+  // in progress is waited for), so the caller may free what it uses. From inside the callback
+  // itself it does not wait for that call.
   static void Remove(int token);
 };
 

@@ -12,21 +12,26 @@ SystemClock& DefaultClock() {
 
 int64_t Time::timeTicks_ = 0, Time::deltaTicks_ = 0, Time::unscaledTicks_ = 0, Time::unscaledDeltaTicks_ = 0;
 int64_t Time::fixedTicks_ = 0, Time::fixedDeltaTicks_ = SecondsToTicks(0.02), Time::maximumDeltaTicks_ = SecondsToTicks(1.0 / 3.0);
-int64_t Time::startClockTicks_ = 0;
+std::atomic<int64_t> Time::startClockTicks_{0};
 float Time::timeScale_ = 1;
 int Time::frameCount_ = 0;
 bool Time::inFixedStep_ = false;
-Clock* Time::clock_ = nullptr;
+std::atomic<Clock*> Time::clock_{nullptr};
 
-Clock& Time::clock() { return clock_ ? *clock_ : DefaultClock(); }
+Clock& Time::clock() {
+  Clock* c = clock_.load(std::memory_order_acquire);
+  return c ? *c : DefaultClock();
+}
 
 void Time::SetClock(Clock* clock) {
-  clock_ = clock;
-  startClockTicks_ = Time::clock().NowTicks();
+  clock_.store(clock, std::memory_order_release);
+  startClockTicks_.store((clock ? *clock : DefaultClock()).NowTicks(), std::memory_order_release);
 }
 
 float Time::realtimeSinceStartup() { return float(realtimeSinceStartupAsDouble()); }
-double Time::realtimeSinceStartupAsDouble() { return TicksToSeconds(clock().NowTicks() - startClockTicks_); }
+double Time::realtimeSinceStartupAsDouble() {
+  return TicksToSeconds(clock().NowTicks() - startClockTicks_.load(std::memory_order_acquire));
+}
 
 void Time::SetFixedDeltaTime(float seconds) {
   // Steps are whole ticks; refuse non-positive steps rather than spin.
@@ -46,7 +51,7 @@ void Time::Reset() {
   timeScale_ = 1;
   frameCount_ = 0;
   inFixedStep_ = false;
-  startClockTicks_ = clock().NowTicks();
+  startClockTicks_.store(clock().NowTicks(), std::memory_order_release);
 }
 
 }  // namespace rt

@@ -1,5 +1,6 @@
 #pragma once
 // Frame and physics time. Kept in integer ticks (see clock.h) so long runs stay exact.
+#include <atomic>
 #include <cstdint>
 
 #include "runtime/engine/clock.h"
@@ -34,7 +35,9 @@ class Time {
   static int64_t unscaledTicks() { return unscaledTicks_; }
   static int64_t fixedDeltaTicks() { return fixedDeltaTicks_; }
 
-  // The injected clock (a SystemClock unless a test or the host sets another). Not owned.
+  // The injected clock (a SystemClock unless a test or the host sets another). Not owned. Worker
+  // threads read it while the game thread may swap it, so the clock and the start mark are atomic;
+  // a clock set must outlive every thread that may still be reading it.
   static Clock& clock();
   static void SetClock(Clock* clock);
 
@@ -43,11 +46,12 @@ class Time {
   friend class Engine;
   static void Reset();
   static int64_t timeTicks_, deltaTicks_, unscaledTicks_, unscaledDeltaTicks_;
-  static int64_t fixedTicks_, fixedDeltaTicks_, maximumDeltaTicks_, startClockTicks_;
+  static int64_t fixedTicks_, fixedDeltaTicks_, maximumDeltaTicks_;
+  static std::atomic<int64_t> startClockTicks_;
   static float timeScale_;
   static int frameCount_;
   static bool inFixedStep_;
-  static Clock* clock_;
+  static std::atomic<Clock*> clock_;
 };
 
 }  // namespace rt

@@ -204,6 +204,39 @@ TEST(SpinLockTest, OwnerChecksAndExclusion) {
   rt::Debug::SetConsoleOutput(true);
 }
 
+// A guard releases only a hold its own Lock took: a nested guard on one thread leaves the outer
+// hold in place, so another thread still waits for the outer guard.
+TEST(SpinLockTest, ANestedGuardLeavesTheOuterHold) {
+  rt::Debug::SetConsoleOutput(false);
+  std::atomic<int> errors{0};
+  int token = rt::LogEvents::AddThreaded([&](const std::string&, const std::string&, rt::LogType t) {
+    if (t == rt::LogType::Error) ++errors;
+  });
+  SpinLock lock;
+  std::atomic<bool> otherGot{false};
+  std::thread other;
+  {
+    SpinLockGuard outer(lock);
+    {
+      SpinLockGuard inner(lock);  // Lock's own error line: this thread holds it already
+    }
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(lock.owner(), CurrentThreadId());
+    other = std::thread([&] {
+      SpinLockGuard g(lock);
+      otherGot = true;
+    });
+    for (int i = 0; i < 100000; ++i) std::this_thread::yield();  // time for a wrongly freed lock to be taken
+    EXPECT_FALSE(otherGot);
+  }
+  other.join();
+  EXPECT_TRUE(otherGot);
+  EXPECT_EQ(lock.owner(), -1);
+  EXPECT_EQ(errors, 1);
+  rt::LogEvents::Remove(token);
+  rt::Debug::SetConsoleOutput(true);
+}
+
 TEST(ThreadSafeQueueTest, FifoAndNullWhenEmpty) {
   ThreadSafeQueue<std::shared_ptr<int>> q;
   EXPECT_EQ(q.Dequeue(), nullptr);

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <thread>
 
 #include "foundation/entities/entity_mgr.h"
@@ -75,6 +76,36 @@ TEST(ObjectPoolTest, ThreadSafePoolUnderEightThreads) {
   int reserve = Base::ObjectPoolThreadSafe<Shared>::Reserve();
   EXPECT_GE(reserve, 2);
   EXPECT_LE(reserve, 16);
+}
+
+// Objects of a thread-safe pool given back by Dispose on their own threads: the give-back takes the
+// pool's lock too (it used to skip it and corrupt the queue).
+struct Disposed : Base::ObjectRecycleableBase<Disposed> {
+  static inline std::atomic<int> made{0};
+  Disposed() { ++made; }
+  int MaxPoolNum() const override { return 1 << 20; }
+  void ctor() override { has_dispose = false; }  // each hand-out may be given back once
+};
+
+TEST(ObjectPoolTest, ThreadSafePoolObjectsDisposedOnEightThreads) {
+  rt::Statics::ResetAll();
+  Disposed::made = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([t] {
+      for (int i = 0; i < 1000; ++i) {
+        auto a = Base::ObjectPoolThreadSafe<Disposed>::Alloc();
+        auto b = t % 2 ? Disposed::Alloc() : Base::ObjectPoolThreadSafe<Disposed>::Alloc();
+        ASSERT_NE(a, b);
+        a->Dispose();
+        if (i % 2) b->Dispose();
+        else Disposed::Recycle(b);
+      }
+    });
+  for (auto& t : threads) t.join();
+  // At most two per thread were ever out at once, and every one came back.
+  EXPECT_LE(Disposed::made, 16);
+  EXPECT_EQ(Base::ObjectPoolThreadSafe<Disposed>::Reserve(), Disposed::made);
 }
 
 // Records which entities the systems see.

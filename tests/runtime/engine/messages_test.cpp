@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <thread>
 
 #include "runtime/engine/type_registry.h"
@@ -88,6 +89,50 @@ TEST_F(EngineTest, LogCallbackThatLogsNeitherDeadlocksNorRecursesForever) {
   rt::Debug::Log("first");
   EXPECT_GT(calls, 1);
   EXPECT_LE(calls, 70);
+  rt::Debug::SetConsoleOutput(true);
+}
+
+// Once Remove returns, no thread is inside the callback, so what it uses may be freed.
+TEST_F(EngineTest, LogRemoveWaitsForACallRunningOnAnotherThread) {
+  rt::Debug::SetConsoleOutput(false);
+  struct Used {
+    std::atomic<bool> entered{false}, removing{false};
+    long writes = 0;  // the callback's own data, read after Remove
+    bool finished = false;
+  };
+  auto* used = new Used;
+  const int token = rt::LogEvents::AddThreaded([used](const std::string& msg, const std::string&, rt::LogType) {
+    if (msg != "work") return;
+    used->entered = true;
+    used->entered.notify_all();
+    used->removing.wait(false);
+    for (int i = 0; i < 200000; ++i) used->writes = used->writes + 1;  // still busy when Remove is called
+    used->finished = true;
+  });
+  std::thread worker([] { rt::Debug::Log("work"); });
+  used->entered.wait(false);
+  used->removing = true;
+  used->removing.notify_all();
+  rt::LogEvents::Remove(token);
+  EXPECT_TRUE(used->finished);
+  EXPECT_EQ(used->writes, 200000);
+  delete used;  // what the callback used goes with Remove
+  worker.join();
+  rt::Debug::Log("work");  // removed: not called
+  rt::Debug::SetConsoleOutput(true);
+}
+
+TEST_F(EngineTest, ALogCallbackMayRemoveItselfAndIsNotCalledAgain) {
+  rt::Debug::SetConsoleOutput(false);
+  int calls = 0;
+  int token = 0;
+  token = rt::LogEvents::AddThreaded([&](const std::string&, const std::string&, rt::LogType) {
+    ++calls;
+    rt::LogEvents::Remove(token);  // its own call is not waited for
+  });
+  rt::Debug::Log("one");
+  rt::Debug::Log("two");
+  EXPECT_EQ(calls, 1);
   rt::Debug::SetConsoleOutput(true);
 }
 

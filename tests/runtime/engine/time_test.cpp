@@ -1,5 +1,6 @@
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "tests/runtime/engine/engine_fixture.h"
 
@@ -116,6 +117,36 @@ TEST(ManualClock, WallClockMovesWithAdvance) {
   rt::ManualClock clock(1'000'000);
   clock.Advance(1.5);
   EXPECT_EQ(clock.UtcMicros(), 2'500'000);
+}
+
+}  // namespace
+
+namespace {
+
+// Worker threads read the clock (their waits and time-outs go through it) while the game thread
+// may swap it: every read sees one whole clock.
+TEST(TimeClockTest, TheClockCanBeSwappedWhileWorkersReadIt) {
+  rt::ManualClock a, b;
+  b.Advance(5);
+  rt::Time::SetClock(&a);
+  std::atomic<bool> done{false};
+  std::atomic<int> odd{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 3; ++t)
+    readers.emplace_back([&] {
+      while (!done.load()) {
+        const int64_t now = rt::Time::clock().NowTicks();
+        if (now != a.NowTicks() && now != b.NowTicks()) ++odd;
+        (void)rt::Time::realtimeSinceStartupAsDouble();
+      }
+    });
+  for (int i = 0; i < 2000; ++i) rt::Time::SetClock(i % 2 ? &a : &b);
+  done = true;
+  for (auto& r : readers) r.join();
+  EXPECT_EQ(odd, 0);
+  EXPECT_EQ(&rt::Time::clock(), &a);
+  EXPECT_EQ(rt::Time::realtimeSinceStartupAsDouble(), 0.0);
+  rt::Time::SetClock(nullptr);
 }
 
 }  // namespace
