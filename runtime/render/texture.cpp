@@ -14,7 +14,6 @@
 namespace rt {
 namespace {
 
-constexpr int kMaxImageSide = Texture2D::kMaxImageSide;
 
 struct TextureStatics {
   Ref<RenderTexture> active;
