@@ -1,5 +1,6 @@
 #include "apps/client/practice_scene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -265,13 +266,13 @@ void Build(rt::Scene) {
   local.hipPosition = StartPoint(1, {0, 0.98f, 0});
   local.layer = ConstLayers::Player20;
   local.luuid = 1001;
-  local.colorId = 2;
+  local.colorId = kPlayerColorId;
   local.local = true;
   CharacterBuilder::Spawn other;
   other.hipPosition = StartPoint(2, {0, 0.98f, -4});
   other.layer = ConstLayers::Player21;
   other.luuid = 2002;
-  other.colorId = 4;
+  other.colorId = kPartnerColorId;
   for (auto [label, spawn] : {std::pair{"player", local}, std::pair{"partner", other}}) {
     PlayerRootScript* p = CharacterBuilder::CreateCharacter(spawn);
     Fighter f;
@@ -329,33 +330,70 @@ bool Report() {
   return allUp && st.knockedOutByPlayer;
 }
 
+namespace {
+
+// The plane's extent of everything drawn of the fighters: z across the picture, y up.
+struct Extent {
+  float zMin = 0, zMax = 0, yMin = 0, yMax = 0;
+  bool any = false;
+  void Add(const rt::Bounds& b) {
+    const rt::Vector3 lo = b.min(), hi = b.max();
+    zMin = any ? std::min(zMin, lo.z) : lo.z;
+    zMax = any ? std::max(zMax, hi.z) : hi.z;
+    yMin = any ? std::min(yMin, lo.y) : lo.y;
+    yMax = any ? std::max(yMax, hi.y) : hi.y;
+    any = true;
+  }
+};
+
+Extent FightersExtent() {
+  Extent e;
+  for (const Fighter& f : Fighters()) {
+    PlayerRootScript* p = f.hub.get();
+    if (!p) continue;
+    for (const auto& ref : p->jointRenderers)
+      if (rt::Renderer* r = ref.get(); r && r->isActiveAndEnabled()) e.Add(r->bounds());
+  }
+  return e;
+}
+
+}  // namespace
+
+SideView FitSideView(float zMin, float zMax, float yMin, float yMax, float aspect, float margin, float minHalfHeight) {
+  SideView v;
+  v.halfHeight = std::max({minHalfHeight, (yMax - yMin) / 2 + margin, ((zMax - zMin) / 2 + margin) / aspect});
+  v.midZ = (zMin + zMax) / 2;
+  v.midY = yMin - margin + v.halfHeight;
+  return v;
+}
+
 bool Capture(const std::string& path, int width, int height) {
   rt::GameObject* go = rt::GameObject::Create("CaptureCamera");
   auto* cam = go->AddComponent<rt::Camera>();
   cam->SetOrthographic(true);
-  cam->SetOrthographicSize(Level() ? 5.f : 3.f);
   cam->SetClearFlags(rt::CameraClearFlags::SolidColor);
   cam->SetBackgroundColor(rt::Color(0.55f, 0.75f, 0.95f, 1));
-  // Side-on: looking along +x, so the plane's right (-z) is the picture's right.
-  float midZ = 0;
-  int n = 0;
-  for (const Fighter& f : Fighters())
-    if (f.hub) {
-      midZ += HipZ(f.hub.get(), f.startZ);
-      ++n;
-    }
-  if (n) midZ /= float(n);
-  go->transform()->SetPosition({-10, 1.5f, midZ});
+  // Side-on, looking along +x (the plane's right, -z, is the picture's right), fitted to every
+  // fighter's drawn limbs with a margin, the ground they stand on showing beneath their feet; a
+  // 3-unit half-height at least keeps close fighters from filling the frame.
+  const float aspect = float(width) / float(height);
+  Extent e = FightersExtent();
+  if (!e.any) e = Extent{-1, 1, 0, 2, true};
+  const SideView view = FitSideView(e.zMin, e.zMax, e.yMin, e.yMax, aspect, 0.75f, 3);
+  const float halfHeight = view.halfHeight, midZ = view.midZ;
+  cam->SetOrthographicSize(halfHeight);
+  go->transform()->SetPosition({-10, view.midY, midZ});
   go->transform()->SetRotation(rt::Quaternion::LookRotation({1, 0, 0}, rt::Vector3::up));
   auto* target = rt::Object::New<rt::RenderTexture>(width, height, 24);
   cam->SetTargetTexture(target);
 
-  // The ground as a thick line along the plane (a loaded level draws its own pieces).
+  // The ground as a thick line across the view (a loaded level draws its own pieces).
   rt::GameObject* groundLine = Level() ? nullptr : rt::GameObject::Create("GroundLine");
   if (groundLine) {
+    const float halfWidth = halfHeight * aspect + 1;
     auto* line = groundLine->AddComponent<rt::LineRenderer>();
     line->SetUseWorldSpace(true);
-    line->SetPositions({{0, -0.25f, midZ - 20}, {0, -0.25f, midZ + 20}});
+    line->SetPositions({{0, -0.25f, midZ - halfWidth}, {0, -0.25f, midZ + halfWidth}});
     line->SetStartWidth(0.5f);
     line->SetEndWidth(0.5f);
     line->SetStartColor(rt::Color(0.35f, 0.3f, 0.25f, 1));

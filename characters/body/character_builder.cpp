@@ -83,19 +83,39 @@ constexpr float kMaxAngularVelocity = 1000;
 constexpr float kLimbPush = 100000;
 
 // Six joint renderers, one per body group of the visibility mask: head, torso, left hand,
-// right hand, left leg, right leg.
+// right hand, left leg, right leg. Each runs through the joints its bodies meet at and ends where
+// the last body ends (the top of the head, the hands, the feet), so drawn fighters stand on the
+// ground. A point rides on `body`, at `at` in hip-local rest coordinates.
+struct LinePoint {
+  int body;
+  Vector3 at;
+};
 struct LimbLine {
   const char* name;
-  int a, b;
+  std::vector<LinePoint> points;
 };
-const std::array<LimbLine, 6> kLines = {{
-    {"Head", Part::N, Part::H},
-    {"Torso", Part::Hip, Part::T},
-    {"LeftHand", Part::AL, Part::HL},
-    {"RightHand", Part::AR, Part::HR},
-    {"LeftLeg", Part::LL, Part::KL},
-    {"RightLeg", Part::LR, Part::KR},
-}};
+
+// Where a body's joint to its parent sits.
+LinePoint Joint(int body) { return {body, kBodies[size_t(body)].anchor}; }
+// The far end of a body along its up axis: `dir` +1 up, -1 down.
+LinePoint End(int body, float dir) {
+  const BodyDesc& d = kBodies[size_t(body)];
+  const float half = d.shape == Shape::Sphere ? d.size.x : d.size.y / 2;
+  return {body, d.centre + Vector3(0, dir * half, 0)};
+}
+
+const std::vector<LimbLine>& Lines() {
+  static const std::vector<LimbLine> lines = {
+      {"Head", {Joint(Part::N), Joint(Part::H), End(Part::H, 1)}},
+      // From the hip joints' height, through the waist, to the neck.
+      {"Torso", {{Part::Hip, {0, kBodies[Part::LL].anchor.y, 0}}, Joint(Part::T), {Part::T, kBodies[Part::N].anchor}}},
+      {"LeftHand", {Joint(Part::AL), Joint(Part::EL), Joint(Part::HL), End(Part::HL, -1)}},
+      {"RightHand", {Joint(Part::AR), Joint(Part::ER), Joint(Part::HR), End(Part::HR, -1)}},
+      {"LeftLeg", {Joint(Part::LL), Joint(Part::KL), End(Part::KL, -1)}},
+      {"RightLeg", {Joint(Part::LR), Joint(Part::KR), End(Part::KR, -1)}},
+  };
+  return lines;
+}
 
 rt::AnimationCurve StandLiftNormal() {
   rt::AnimationCurve c;
@@ -379,16 +399,22 @@ rt::GameObject* BuildRig(const Vector3& hipPosition, int layer, bool activate) {
   rt::GameObject::Create("BossParticle", root->transform())->AddComponent<BossParticle>();
 
   rt::GameObject* lines = rt::GameObject::Create("LineRenderers", root->transform());
-  for (const LimbLine& l : kLines) {
+  for (const LimbLine& l : Lines()) {
     rt::GameObject* go = rt::GameObject::Create(l.name, lines->transform());
     auto* lr = go->AddComponent<rt::LineRenderer>();
-    lr->SetPositionCount(2);
+    lr->SetPositionCount(int(l.points.size()));
     lr->SetUseWorldSpace(true);
     lr->SetStartWidth(0.12f);
     lr->SetEndWidth(0.12f);
     auto* mod = go->AddComponent<LineRendererPositionModifier>();
-    mod->from = gos[size_t(l.a)]->transform();
-    mod->to = gos[size_t(l.b)]->transform();
+    mod->line = lr;
+    for (size_t i = 0; i < l.points.size(); ++i) {
+      const LinePoint& p = l.points[i];
+      rt::GameObject* point =
+          rt::GameObject::Create(std::string(l.name) + "Point" + std::to_string(i), gos[size_t(p.body)]->transform());
+      point->transform()->SetLocalPosition(p.at - kBodies[size_t(p.body)].centre);
+      mod->transforms.emplace_back(point->transform());
+    }
     hub->jointRenderers.emplace_back(lr);
   }
 

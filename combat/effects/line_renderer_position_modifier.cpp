@@ -2,27 +2,37 @@
 
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/transform.h"
-#include "runtime/render/renderer.h"
 #include "runtime/engine/type_registry.h"
+#include "runtime/render/renderer.h"
 
 namespace {
 // Bit-exact: the vector's own comparison has a tolerance, and a line must follow small moves too.
 bool Same(const rt::Vector3& a, const rt::Vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-void Place(rt::LineRenderer* lr, int i, const rt::Vector3& p) {
-  if (!Same(lr->GetPosition(i), p)) lr->SetPosition(i, p);
-}
 }  // namespace
 
 rt::LineRenderer* LineRendererPositionModifier::Line() {
-  if (!line_) line_ = GetComponent<rt::LineRenderer>();
-  return line_.get();
+  if (!line) line = GetComponent<rt::LineRenderer>();
+  return line.get();
 }
+
+void LineRendererPositionModifier::Awake() { Line(); }
+
+void LineRendererPositionModifier::Start() { positions.resize(transforms.size()); }
 
 void LineRendererPositionModifier::LateUpdate() {
   rt::LineRenderer* lr = Line();
-  if (!lr || !from || !to) return;
-  Place(lr, 0, from->position());
-  Place(lr, 1, to->position());
+  if (!lr || transforms.empty()) return;
+  const int n = int(transforms.size());
+  positions.resize(transforms.size());
+  if (lr->positionCount() != n) lr->SetPositionCount(n);
+  for (int i = 0; i < n; ++i) {
+    // A point whose transform is gone keeps its last place.
+    rt::Transform* t = transforms[size_t(i)].get();
+    if (!t) continue;
+    positions[size_t(i)] = t->position();
+    // Only moved points are rewritten (most limbs of a standing fighter barely move).
+    if (!Same(lr->GetPosition(i), positions[size_t(i)])) lr->SetPosition(i, positions[size_t(i)]);
+  }
 }
 
 void LineRendererPositionModifier::SetColor(const rt::Color& c) {
@@ -33,6 +43,8 @@ void LineRendererPositionModifier::SetColor(const rt::Color& c) {
 }
 
 RT_TYPE(LineRendererPositionModifier, rt::MonoBehaviour) {
-  t.Field("from", &LineRendererPositionModifier::from);
-  t.Field("to", &LineRendererPositionModifier::to);
+  t.Field("line", &LineRendererPositionModifier::line);
+  t.Field("transforms", &LineRendererPositionModifier::transforms);
+  t.Field("positions", &LineRendererPositionModifier::positions);
+  t.Field("pos", &LineRendererPositionModifier::pos);
 }

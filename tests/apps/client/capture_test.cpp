@@ -1,0 +1,94 @@
+// The main job's picture: both fighters framed, feet on the ground.
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "apps/client/practice_scene.h"
+#include "foundation/config/const.h"
+#include "tests/apps/client/run_client.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Rgb {
+  int r, g, b;
+};
+Rgb ToRgb(const rt::Color& c) {
+  auto byte = [](float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+  return {byte(c.r), byte(c.g), byte(c.b)};
+}
+
+class Picture {
+ public:
+  explicit Picture(const std::string& path) : data_(stbi_load(path.c_str(), &w_, &h_, nullptr, 3), stbi_image_free) {}
+  bool ok() const { return data_ != nullptr; }
+  int width() const { return w_; }
+  int height() const { return h_; }
+  Rgb At(int x, int y) const {
+    const unsigned char* p = data_.get() + (size_t(y) * size_t(w_) + size_t(x)) * 3;
+    return {p[0], p[1], p[2]};
+  }
+  // Exact but for PNG rounding.
+  bool Is(int x, int y, Rgb c) const {
+    Rgb p = At(x, y);
+    return std::abs(p.r - c.r) <= 2 && std::abs(p.g - c.g) <= 2 && std::abs(p.b - c.b) <= 2;
+  }
+
+ private:
+  int w_ = 0, h_ = 0;
+  std::unique_ptr<unsigned char, void (*)(void*)> data_;
+};
+
+TEST(ClientCapture, FramesBothFightersWithTheirFeetOnTheGround) {
+  const fs::path dir = fs::temp_directory_path() / ("client_capture_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string shot = (dir / "shot.png").string();
+  clienttest::ClientResult r = clienttest::RunClient("--frames 300 --capture '" + shot + "'");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  Picture pic(shot);
+  ASSERT_TRUE(pic.ok()) << stbi_failure_reason();
+  ASSERT_EQ(pic.width(), 640);
+  ASSERT_EQ(pic.height(), 360);
+  // The view's bottom is ground, below the fighters.
+  const Rgb ground = pic.At(pic.width() / 2, pic.height() - 1);
+
+  for (int colorId : {practice::kPlayerColorId, practice::kPartnerColorId}) {
+    SCOPED_TRACE("colour id " + std::to_string(colorId));
+    const Rgb line = ToRgb(HCommonDefine::RoleColor(colorId));
+    int count = 0, lowest = -1, left = pic.width(), right = -1, top = pic.height();
+    for (int y = 0; y < pic.height(); ++y)
+      for (int x = 0; x < pic.width(); ++x)
+        if (pic.Is(x, y, line)) {
+          ++count;
+          lowest = std::max(lowest, y);
+          top = std::min(top, y);
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    // Visible, whole, and inside the frame's margin.
+    EXPECT_GE(count, 100);
+    EXPECT_GT(left, 8);
+    EXPECT_LT(right, pic.width() - 8);
+    EXPECT_GT(top, 8);
+    EXPECT_GT(lowest - top, 60) << "a standing fighter is drawn head to foot";
+    // Directly below the lowest drawn pixels is the ground, with no sky between.
+    bool touches = false;
+    for (int x = left; x <= right && !touches; ++x)
+      if (lowest >= 0 && pic.Is(x, lowest, line))
+        for (int below = lowest + 1; below <= std::min(lowest + 2, pic.height() - 1); ++below)
+          touches = touches || pic.Is(x, below, ground);
+    EXPECT_TRUE(touches) << "lowest fighter row " << lowest;
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+}  // namespace
