@@ -151,6 +151,8 @@ std::unique_ptr<BundleArchive> BundleArchive::Open(std::vector<uint8_t> bytes, s
     if (idx < 0) return fail("no data entry " + DataEntryName(e.path) + " for asset " + e.path);
     int position = int(a->assets_.size());
     if (!a->byPath_.emplace(e.path, position).second) return fail("asset listed twice: " + e.path);
+    size_t slash = e.path.rfind('/');
+    a->byFileName_.emplace(slash == std::string::npos ? e.path : e.path.substr(slash + 1), position);
     a->zipIndex_.push_back(zip_uint64_t(idx));
     a->assets_.push_back(std::move(e));
   }
@@ -162,8 +164,10 @@ BundleArchive::~BundleArchive() {
 }
 
 int BundleArchive::IndexOf(std::string_view path) const {
-  auto it = byPath_.find(path);
-  return it == byPath_.end() ? -1 : it->second;
+  if (auto it = byPath_.find(path); it != byPath_.end()) return it->second;
+  if (path.empty() || path.find('/') != std::string_view::npos) return -1;
+  auto it = byFileName_.find(path);
+  return it == byFileName_.end() ? -1 : it->second;
 }
 
 bool BundleArchive::Read(int index, std::vector<uint8_t>& out) const {

@@ -37,7 +37,8 @@ class BundleArchive {
   const std::vector<std::string>& dependencies() const { return dependencies_; }
   const std::vector<AssetEntry>& assets() const { return assets_; }
   const std::string& label() const { return label_; }
-  // Index into assets(), or -1.
+  // Index into assets(), or -1. A name without '/' also finds an asset by its file name (the
+  // first in table order when several share it), as the engine's bundles allow.
   int IndexOf(std::string_view path) const;
 
   // The stored bytes of asset `index`; false and one error line when the data is damaged.
@@ -53,6 +54,7 @@ class BundleArchive {
   std::vector<AssetEntry> assets_;
   std::vector<uint64_t> zipIndex_;  // parallel to assets_
   std::map<std::string, int, std::less<>> byPath_;
+  std::map<std::string, int, std::less<>> byFileName_;
 };
 
 class BundleWriter {

@@ -12,6 +12,7 @@
 #include "runtime/assets/resources.h"
 #include "runtime/engine/file_io.h"
 #include "runtime/engine/record_json.h"
+#include "runtime/engine/xxtea.h"
 
 namespace fs = std::filesystem;
 
@@ -47,7 +48,13 @@ struct FolderSettings {
   std::vector<std::string> dependencies;
   std::map<std::string, std::string> kinds;               // extension -> kind
   std::map<std::string, nlohmann::ordered_json> assets;  // relative path -> {"kind", "meta"}
+  std::set<std::string> encipher;                         // extensions stored enciphered
 };
+
+std::string LowerExtension(std::string e) {
+  std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return e;
+}
 
 bool ReadSettings(const fs::path& folder, FolderSettings& s, std::string* error) {
   fs::path file = folder / BundlePacker::kSettingsFile;
@@ -75,9 +82,14 @@ bool ReadSettings(const fs::path& folder, FolderSettings& s, std::string* error)
       if (!value.is_object()) return bad("\"kinds\" must map extensions to kinds");
       for (auto& [ext, kind] : value.items()) {
         if (!kind.is_string()) return bad("\"kinds\" must map extensions to kinds");
-        std::string e = ext;
-        std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        s.kinds[e] = kind.get<std::string>();
+        s.kinds[LowerExtension(ext)] = kind.get<std::string>();
+      }
+    } else if (key == "encipher") {
+      if (!value.is_array()) return bad("\"encipher\" must be a list of extensions");
+      for (auto& e : value) {
+        if (!e.is_string() || e.get<std::string>().size() < 2 || e.get<std::string>()[0] != '.')
+          return bad("\"encipher\" must be a list of extensions");
+        s.encipher.insert(LowerExtension(e.get<std::string>()));
       }
     } else if (key == "assets") {
       if (!value.is_object()) return bad("\"assets\" must map file paths to settings");
@@ -98,17 +110,19 @@ std::string Extension(const std::string& path) {
   std::string leaf = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
   size_t dot = leaf.rfind('.');
   if (dot == std::string::npos || dot == 0) return "";
-  std::string e = leaf.substr(dot);
-  std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return e;
+  return LowerExtension(leaf.substr(dot));
 }
 
 bool BuildBundle(const fs::path& folder, const std::string& name, const std::string& root, BundleWriter& w,
-                 std::vector<std::string>& deps, std::string* error) {
+                 std::vector<std::string>& deps, std::string* error, const BundlePacker::Options& options) {
   FolderSettings settings;
   if (!ReadSettings(folder, settings, error)) return false;
   deps = settings.dependencies;
   for (const auto& d : deps) w.AddDependency(d);
+  if (!settings.encipher.empty() && options.cipherKey.empty()) {
+    *error = (folder / BundlePacker::kSettingsFile).string() + ": files to encipher but the packer has no cipher key";
+    return false;
+  }
   std::set<std::string> used;
   for (const std::string& rel : ListFiles(folder)) {
     if (rel == BundlePacker::kSettingsFile) continue;
@@ -116,7 +130,11 @@ bool BuildBundle(const fs::path& folder, const std::string& name, const std::str
     e.path = root + rel;
     e.meta = nlohmann::ordered_json::object();
     std::string ext = Extension(rel);
-    if (auto k = settings.kinds.find(ext); k != settings.kinds.end()) e.kind = k->second;
+    const bool encipher = settings.encipher.count(ext) > 0;
+    if (encipher) {
+      e.path += ".bytes";
+      e.kind = "text";
+    } else if (auto k = settings.kinds.find(ext); k != settings.kinds.end()) e.kind = k->second;
     else e.kind = AssetKinds::KindForExtension(ext);
     if (auto a = settings.assets.find(rel); a != settings.assets.end()) {
       used.insert(rel);
@@ -129,6 +147,7 @@ bool BuildBundle(const fs::path& folder, const std::string& name, const std::str
     }
     std::vector<uint8_t> bytes;
     if (!ReadFile(folder / rel, bytes, error)) return false;
+    if (encipher) bytes = Xxtea::Encrypt(bytes, options.cipherKey);
     w.AddAsset(std::move(e), std::move(bytes));
   }
   for (const auto& [path, row] : settings.assets)
@@ -159,7 +178,8 @@ void RemoveStale(const fs::path& dir, const std::set<std::string>& keep, std::ve
 }  // namespace
 
 std::vector<uint8_t> BundlePacker::PackFolder(const fs::path& folder, const std::string& bundleName,
-                                              const std::string& assetRoot, std::string* error) {
+                                              const std::string& assetRoot, std::string* error,
+                                              const Options& options) {
   std::string scratch;
   if (!error) error = &scratch;
   std::error_code ec;
@@ -169,7 +189,7 @@ std::vector<uint8_t> BundlePacker::PackFolder(const fs::path& folder, const std:
   }
   BundleWriter w(bundleName);
   std::vector<std::string> deps;
-  if (!BuildBundle(folder, bundleName, assetRoot, w, deps, error)) return {};
+  if (!BuildBundle(folder, bundleName, assetRoot, w, deps, error, options)) return {};
   std::string why;
   auto bytes = w.Finish(&why);
   if (bytes.empty()) *error = folder.string() + ": " + why;
@@ -205,7 +225,7 @@ bool BundlePacker::WriteIfChanged(const fs::path& file, const std::vector<uint8_
 }
 
 bool BundlePacker::PackPackage(const fs::path& contentDir, const fs::path& packageDir, std::string* error,
-                               std::vector<std::string>* notes) {
+                               std::vector<std::string>* notes, const Options& options) {
   std::string scratch;
   if (!error) error = &scratch;
   auto write = [&](const fs::path& file, const std::vector<uint8_t>& bytes) {
@@ -243,7 +263,7 @@ bool BundlePacker::PackPackage(const fs::path& contentDir, const fs::path& packa
     }
     BundleWriter w(name);
     std::vector<std::string> deps;
-    if (!BuildBundle(bundlesDir / name, name, kAssetRoot, w, deps, error)) return false;
+    if (!BuildBundle(bundlesDir / name, name, kAssetRoot, w, deps, error, options)) return false;
     std::string why;
     auto bytes = w.Finish(&why);
     if (bytes.empty()) {
@@ -294,7 +314,8 @@ bool BundlePacker::PackPackage(const fs::path& contentDir, const fs::path& packa
     const fs::path resources = contentDir / "resources";
     BundleWriter w("resources");
     std::vector<std::string> unusedDeps;
-    if (fs::is_directory(resources, ec) && !BuildBundle(resources, "resources", "", w, unusedDeps, error)) return false;
+    if (fs::is_directory(resources, ec) && !BuildBundle(resources, "resources", "", w, unusedDeps, error, options))
+      return false;
     for (const std::string& rel : ListFiles(resources))
       if (rel.rfind(kFileListName, 0) == 0 && (rel.size() == std::strlen(kFileListName) || rel[std::strlen(kFileListName)] == '.')) {
         *error = (resources / rel).string() + ": this resource is written by the packer";

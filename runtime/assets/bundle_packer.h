@@ -10,7 +10,9 @@
 //                         files are stored as "Assets/RawResources/" + their path in the folder
 //   scenes/               package scenes -> <package>/Scenes/
 // A folder may hold "bundle.json": {"dependencies": [...], "kinds": {".ext": "kind"},
-// "assets": {"<relative path>": {"kind": "...", "meta": {...}}}}.
+// "assets": {"<relative path>": {"kind": "...", "meta": {...}}}, "encipher": [".ext", ...]}.
+// Files with an "encipher" extension are stored enciphered (XXTEA under the packer's cipher key)
+// as text assets named after the file with ".bytes" appended; packing them without a key fails.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -27,13 +29,19 @@ class BundlePacker {
   // AssetBundles/ as {"file": "AssetBundles/<name>", "md5": <lower-case hex>, "size": <bytes>}.
   static constexpr const char* kFileListName = "FSFirmVersionList";
 
+  struct Options {
+    // The key of enciphered files (never written to notes or errors).
+    std::string cipherKey;
+  };
+
   // Packs every file below `folder` into a bundle named `bundleName`; asset paths are `assetRoot`
   // + the file's relative path. Empty with `error` set on failure.
   static std::vector<uint8_t> PackFolder(const std::filesystem::path& folder, const std::string& bundleName,
-                                         const std::string& assetRoot, std::string* error);
+                                         const std::string& assetRoot, std::string* error,
+                                         const Options& options = {});
   // Packs a content tree into a package folder. `notes` gets one line per file written.
   static bool PackPackage(const std::filesystem::path& contentDir, const std::filesystem::path& packageDir,
-                          std::string* error, std::vector<std::string>* notes = nullptr);
+                          std::string* error, std::vector<std::string>* notes = nullptr, const Options& options = {});
   // Writes `bytes` unless the file already holds them (through a temporary file and a rename).
   // Sets `changed` to whether it wrote.
   static std::string Md5Hex(const std::vector<uint8_t>& bytes);

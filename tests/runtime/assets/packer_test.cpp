@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "runtime/engine/application.h"
+#include "runtime/engine/xxtea.h"
 #include "tests/runtime/assets/assets_fixture.h"
 
 namespace assetstest {
@@ -181,6 +182,59 @@ TEST_F(PackerTest, PacksOneFolderIntoOneBundle) {
   EXPECT_TRUE(b->Contains("Assets/RawResources/Shaders/Sprite.shader"));
   EXPECT_TRUE(rt::BundlePacker::PackFolder(root / "none", "x.ab", "", &error).empty());
   EXPECT_TRUE(rt::BundlePacker::PackFolder(content / "bundles" / "shaders.ab", "../x.ab", "", &error).empty());
+}
+
+
+TEST_F(PackerTest, ScriptFilesAreStoredEncipheredUnderTheirNameWithBytesAppended) {
+  const fs::path lua = content / "bundles" / "lua64" / "lua.ab";
+  Write(lua / "bundle.json", R"({"encipher": [".lua"]})");
+  Write(lua / "Lua64" / "Main.lua", "print('main')");
+  Write(lua / "Lua64" / "readme.txt", "plain");
+  rt::BundlePacker::Options options;
+  options.cipherKey = "0123456789abcdefghijkl";
+  std::string error;
+  fs::path pkg = root / "package";
+  ASSERT_TRUE(rt::BundlePacker::PackPackage(content, pkg, &error, nullptr, options)) << error;
+
+  rt::AssetBundle* b = rt::AssetBundle::LoadFromFile((pkg / "AssetBundles/lua64/lua.ab").string());
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->GetAllAssetNames(), (std::vector<std::string>{"Assets/RawResources/Lua64/Main.lua.bytes",
+                                                             "Assets/RawResources/Lua64/readme.txt"}));
+  EXPECT_EQ(b->FindEntry("Assets/RawResources/Lua64/Main.lua.bytes")->kind, "text");
+  std::vector<uint8_t> stored;
+  ASSERT_TRUE(b->ReadAssetBytes("Assets/RawResources/Lua64/Main.lua.bytes", stored));
+  auto plain = rt::Xxtea::Decrypt(stored, options.cipherKey);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(std::string(plain->begin(), plain->end()), "print('main')");
+  ASSERT_TRUE(b->ReadAssetBytes("Assets/RawResources/Lua64/readme.txt", stored));
+  EXPECT_EQ(std::string(stored.begin(), stored.end()), "plain");
+
+  // Without a key the packer refuses the folder instead of storing the chunks in the clear.
+  EXPECT_FALSE(rt::BundlePacker::PackPackage(content, root / "out", &error));
+  EXPECT_NE(error.find("cipher key"), std::string::npos) << error;
+  Write(lua / "bundle.json", R"({"encipher": ["lua"]})");
+  EXPECT_FALSE(rt::BundlePacker::PackPackage(content, root / "out", &error, nullptr, options));
+  EXPECT_NE(error.find("encipher"), std::string::npos) << error;
+}
+
+TEST_F(PackerTest, ABareFileNameFindsTheFirstAssetOfThatName) {
+  Write(content / "bundles" / "names.ab" / "A" / "x.txt", "a");
+  Write(content / "bundles" / "names.ab" / "B" / "x.txt", "b");
+  Write(content / "bundles" / "names.ab" / "B" / "y.txt", "y");
+  fs::path pkg = root / "package";
+  Pack(content, pkg);
+  rt::AssetBundle* b = rt::AssetBundle::LoadFromFile((pkg / "AssetBundles/names.ab").string());
+  ASSERT_TRUE(b);
+  auto text = [&](const char* name) {
+    auto* t = b->LoadAsset<rt::TextAsset>(name);
+    return t ? std::string(t->text()) : std::string("<none>");
+  };
+  EXPECT_EQ(text("x.txt"), "a");
+  EXPECT_EQ(text("y.txt"), "y");
+  EXPECT_EQ(text("Assets/RawResources/B/x.txt"), "b");
+  // A path with folders is a whole path only.
+  EXPECT_EQ(text("B/y.txt"), "<none>");
+  EXPECT_EQ(text("z.txt"), "<none>");
 }
 
 }  // namespace
