@@ -1,0 +1,122 @@
+#pragma once
+// Shared harness: our script chunks packed into enciphered script bundles in a temporary package,
+// the script loader that registers them, and a script host started on them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runtime/assets/bundle_packer.h"
+#include "runtime/engine/application.h"
+#include "runtime/lua/lua_state.h"
+#include "tests/runtime/engine/engine_fixture.h"
+#include "ui/lua/lua_mgr.h"
+#include "ui/lua/lua_script_loader.h"
+
+namespace uitest {
+
+namespace fs = std::filesystem;
+
+// Every log entry while alive.
+struct Logs {
+  std::vector<std::pair<rt::LogType, std::string>> lines;
+  int token;
+  Logs() {
+    token = rt::LogEvents::AddThreaded([this](const std::string& m, const std::string&, rt::LogType t) {
+      lines.emplace_back(t, m);
+    });
+  }
+  ~Logs() { rt::LogEvents::Remove(token); }
+  std::vector<std::string> Of(rt::LogType type) const {
+    std::vector<std::string> out;
+    for (auto& l : lines)
+      if (l.first == type) out.push_back(l.second);
+    return out;
+  }
+  std::vector<std::string> errors() const {
+    std::vector<std::string> out;
+    for (auto& l : lines)
+      if (l.first == rt::LogType::Error || l.first == rt::LogType::Exception) out.push_back(l.second);
+    return out;
+  }
+  bool Has(const std::string& part) const {
+    for (auto& l : lines)
+      if (l.second.find(part) != std::string::npos) return true;
+    return false;
+  }
+};
+
+class LuaHostTest : public enginetest::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    static int counter = 0;
+    root = fs::temp_directory_path() / ("ui_host_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
+    fs::remove_all(root);
+    content = root / "content";
+    rt::Application::SetPersistentDataPath((root / "data").string());
+  }
+  void TearDown() override {
+    EngineTest::TearDown();
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+
+  static void Write(const fs::path& p, std::string_view text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+  }
+  // A chunk of the 64-bit script bundles: "Main.lua" goes to lua64/lua.ab, "UI/Panel/login.lua"
+  // to lua64/lua_ui_panel.ab.
+  void Chunk(const std::string& path, std::string_view text, const std::string& set = "lua64") {
+    std::string dir, bundle = "lua";
+    size_t slash = path.rfind('/');
+    if (slash != std::string::npos) {
+      dir = path.substr(0, slash);
+      std::string key = dir;
+      for (char& c : key) c = c == '/' ? '_' : char(std::tolower(static_cast<unsigned char>(c)));
+      bundle += "_" + key;
+    }
+    fs::path folder = content / "bundles" / set / (bundle + ".ab");
+    Write(folder / "bundle.json", R"({"encipher": [".lua"]})");
+    Write(folder / "Lua64" / path, text);
+  }
+  // Packs the content under `key` (the build's chunk key by default) and points the package there.
+  void Pack(std::string key = std::string(LuaScriptLoader::ABC)) {
+    rt::BundlePacker::Options options;
+    options.cipherKey = std::move(key);
+    std::string error;
+    ASSERT_TRUE(rt::BundlePacker::PackPackage(content, root / "package", &error, nullptr, options)) << error;
+    rt::Application::SetPackagePath((root / "package").string());
+  }
+  // The script loader (which registers the packed bundles), then the host, started by one frame.
+  LuaMgr* StartHost() {
+    // The loaders live on a start-up object that survives scene loads.
+    loaders = rt::GameObject::Create("Loaders");
+    rt::Object::DontDestroyOnLoad(loaders);
+    loaders->AddComponent<LuaScriptLoader>();
+    host = rt::GameObject::Create("LuaMgr")->AddComponent<LuaMgr>();
+    Frames(1);
+    return host;
+  }
+  // A global of the state, as a value.
+  rt::lua::LuaValue Global(const std::string& expr) {
+    auto r = host->state()->Eval("return " + expr);
+    return r && !r->empty() ? (*r)[0] : rt::lua::LuaValue();
+  }
+  std::string Text(const std::string& expr) {
+    rt::lua::LuaValue v = Global(expr);
+    return v.is<std::string>() ? v.as<std::string>() : "<" + expr + " is not text>";
+  }
+  double Number(const std::string& expr) { return Global(expr).number(); }
+
+  fs::path root, content;
+  rt::GameObject* loaders = nullptr;
+  LuaMgr* host = nullptr;
+};
+
+}  // namespace uitest
