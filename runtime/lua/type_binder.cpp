@@ -266,7 +266,14 @@ bool BindType(LuaState& state, const TypeInfo& type, std::string name) {
 }
 
 bool BindTypeByName(LuaState& state, std::string_view name) {
-  const TypeInfo* t = TypeRegistry::Find(name);
+  // A bare name is first the type whose script name it is (a global class, else the runtime's),
+  // so a namespaced class of the same simple name ("Serializable.Transform") does not shadow it.
+  const TypeInfo* t = nullptr;
+  if (name.find('.') == std::string_view::npos && name.find("::") == std::string_view::npos) {
+    t = TypeRegistry::FindQualified(name);
+    if (!t) t = TypeRegistry::FindQualified("rt." + std::string(name));
+  }
+  if (!t) t = TypeRegistry::Find(name);
   if (!t) {
     Debug::LogError(fmt::format("BindTypeByName: no type named '{}' is registered", name));
     return false;

@@ -28,7 +28,9 @@ std::string ScriptName(const TypeInfo& type);
 // Binds `type` under `name` (default ScriptName). Binding a bound class again does nothing; false
 // with one log line when it cannot be bound (builtins, interfaces, a name taken by another class).
 bool BindType(LuaState& state, const TypeInfo& type, std::string name = {});
-// By registry name (simple or qualified); false with one log line when no such type exists.
+// By registry name (simple or qualified); false with one log line when no such type exists. A
+// simple name is first the name a class is bound under by default (a class of the global
+// namespace, else the runtime's), then any class of that simple name.
 bool BindTypeByName(LuaState& state, std::string_view name);
 // Every declared class and enum that passes `filter` (all when empty); returns how many were bound.
 int BindAllTypes(LuaState& state, const std::function<bool(const TypeInfo&)>& filter = {});

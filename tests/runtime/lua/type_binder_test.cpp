@@ -12,6 +12,8 @@
 namespace regbind {
 
 enum class Team { Red = 1, Blue = 2 };
+// Shares its simple name with the engine's rt::Space.
+enum class Space { Up = 7 };
 
 struct Stats {
   int hp = 10;
@@ -82,6 +84,7 @@ struct IPet {
 }  // namespace regbind
 
 RT_TYPE(regbind::Team) { t.Value("Red", regbind::Team::Red).Value("Blue", regbind::Team::Blue); }
+RT_TYPE(regbind::Space) { t.Value("Up", regbind::Space::Up); }
 RT_TYPE(regbind::Stats) {
   t.Field("hp", &regbind::Stats::hp);
   t.Field("speed", &regbind::Stats::speed);
@@ -287,7 +290,7 @@ TEST_F(TypeBinderTest, EngineObjectsReachBaseMembersAndReadAsNilOnceDestroyed) {
 }
 
 TEST_F(TypeBinderTest, BindingByNameAndRefusals) {
-  EXPECT_EQ(bound, 6);  // the interface is left out
+  EXPECT_EQ(bound, 7);  // the interface is left out
   EXPECT_TRUE(lua::BindTypeByName(lua, "regbind.Calc"));  // already bound: nothing happens
   size_t before = logs.size();
   EXPECT_FALSE(lua::BindTypeByName(lua, "NoSuchType"));
@@ -295,8 +298,10 @@ TEST_F(TypeBinderTest, BindingByNameAndRefusals) {
   EXPECT_FALSE(lua::BindType(lua, *rt::TypeOf<int>()));
   EXPECT_EQ(logs.size(), before + 3);
   EXPECT_EQ(lua::ScriptName(*rt::TypeOf<rt::Transform>()), "Transform");
-  EXPECT_TRUE(lua::BindTypeByName(lua, "rt.Space"));
+  // A bare name is the class bound under it by default: the engine's, not the namespaced one.
+  EXPECT_TRUE(lua::BindTypeByName(lua, "Space"));
   EXPECT_EQ(Get<int>("Space.Self"), int(rt::Space::Self));
+  EXPECT_EQ(Get<int>("regbind.Space.Up"), 7);
 }
 
 // ---- variants ----
