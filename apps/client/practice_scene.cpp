@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/resources/resources_mgr.h"
 #include "app/resources/weapons_loader.h"
 #include "characters/body/character_builder.h"
 #include "characters/body/player_root_script.h"
@@ -26,11 +27,13 @@
 #include "maps/serializable/serializable.h"
 #include "net/battle/multi_player_mgr.h"
 #include "runtime/engine/rt_engine.h"
+#include "runtime/lua/lua_state.h"
 #include "runtime/physics/collider.h"
 #include "runtime/physics/rigidbody.h"
 #include "runtime/render/camera.h"
 #include "runtime/render/renderer.h"
 #include "runtime/render/texture.h"
+#include "ui/lua/lua_mgr.h"
 
 namespace practice {
 namespace {
@@ -237,7 +240,28 @@ void ScriptedStick::Update() {
   }
 }
 
+// The start-up components that live across scenes: the resources manager, whose script loader
+// registers our script bundles, and the script host, which starts the scripts at the first frame.
+void StartScriptHost() {
+  if (LuaMgr::ins()) return;
+  rt::GameObject* startUp = rt::GameObject::Create("StartUp");
+  rt::Object::DontDestroyOnLoad(startUp);
+  startUp->AddComponent<ResourcesMgr>();
+  startUp->AddComponent<LuaMgr>();
+}
+
+// What the scripts have heard from the host so far.
+void ReportScripts() {
+  LuaMgr* host = LuaMgr::ins();
+  auto said = host && host->state() ? host->state()->Eval("return EventLog and EventLog.Summary(6)") : std::nullopt;
+  if (said && !said->empty() && (*said)[0].is<std::string>())
+    std::printf("practice: the scripts received %s\n", (*said)[0].as<std::string>().c_str());
+  else
+    std::printf("practice: the scripts are not running\n");
+}
+
 void Build(rt::Scene) {
+  StartScriptHost();
   Fighters().clear();
   State() = Script{};
   CharacterBuilder::ApplyPhysicsSettings();
@@ -292,6 +316,7 @@ void Build(rt::Scene) {
 void Register() { rt::SceneManager::RegisterScene("Practice", &Build); }
 
 bool Report() {
+  ReportScripts();
   if (SceneLevelInfo* level = Level().get(); level && level->CurrentSerializeMap)
     std::printf("practice: level \"%s\" (map %lld from the map store), fighters on its start points\n",
                 level->CurrentSerializeMap->name.c_str(), static_cast<long long>(kPracticeMapId));

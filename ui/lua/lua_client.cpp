@@ -12,6 +12,24 @@
 #include "ui/lua/lua_const.h"
 #include "ui/lua/lua_file_utils.h"
 
+namespace {
+
+// The scripts' print goes to the engine log, one line per call (values joined by tabs).
+int Print(lua_State* L) {
+  std::string line;
+  for (int i = 1, n = lua_gettop(L); i <= n; ++i) {
+    size_t len = 0;
+    const char* s = luaL_tolstring(L, i, &len);
+    if (i > 1) line += '\t';
+    line.append(s, len);
+    lua_pop(L, 1);
+  }
+  rt::Debug::Log(line);
+  return 0;
+}
+
+}  // namespace
+
 struct LuaClientReset {
   static void Run() { LuaClient::instance_.reset(); }
 };
@@ -54,6 +72,8 @@ void LuaClient::OpenLibs() {
   // The state preloads every library; these are opened now, the socket ones only on demand.
   lua_State* L = luaState_->L();
   rt::lua::detail::StackGuard g(L);
+  lua_pushcfunction(L, Print);
+  lua_setglobal(L, "print");
   luaState_->DoString("for _, m in ipairs({'pb', 'struct', 'lpeg', 'cjson', 'cjson.safe'}) do require(m) end",
                       "OpenLibs");
   if (!LuaConst::openLuaSocket) luaState_->DoString("package.preload['socket.core'] = nil package.preload['mime.core'] = nil",

@@ -35,6 +35,9 @@ TEST(ClientRun, MainJobRunsTheRequestedFramesWithoutErrors) {
   EXPECT_EQ(r.exitCode, 0) << r.output;
   EXPECT_NE(r.output.find("client: scene 'Practice', 30 frames, 0.50 s game time, 0 errors"), std::string::npos)
       << r.output;
+  // Our scripts came out of the enciphered script bundles and ran.
+  EXPECT_NE(r.output.find("[Log] scripts: Main (Lua 5.4)"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("practice: the scripts received "), std::string::npos) << r.output;
 }
 
 }  // namespace
