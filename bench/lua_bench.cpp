@@ -1,5 +1,8 @@
 // Script call costs through the binding layer against the bare Lua C API doing the same work, each
 // pair run alternately in one process (see bench/support/pairs.h), with allocations per call.
+// "The same work" includes the script's own: a static reached as Class.Name(...) pairs with a C
+// function in a table field (the C API's form of a class's statics, luaL_setfuncs); the pairs
+// against a global C function (lua_register) are kept for reference.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/pairs.h"
@@ -81,6 +84,9 @@ struct Fixture {
         .Field("total", &Counter::total);
     lua::BindType(state, *rt::TypeOf<rt::Transform>());
     lua_register(L, "RawAdd", RawAdd);
+    const luaL_Reg rawHost[] = {{"Add", RawAdd}, {nullptr, nullptr}};
+    luaL_newlib(L, rawHost);
+    lua_setglobal(L, "RawHost");
     RawClass(L, kRawCounter, "Add", RawCounterAdd);
     RawClass(L, kRawTransform, "GetSiblingIndex", RawTransformSiblingIndex);
     new (lua_newuserdatauv(L, sizeof(Counter), 0)) Counter();
@@ -99,7 +105,8 @@ struct Fixture {
       function OnTwo(a, b) total = total + a + b end
       function StaticBinder(n) for i = 1, n do Host.Add(i, 2) end end
       function StaticRegistry(n) for i = 1, n do RegHost.Add(i, 2) end end
-      function StaticBare(n) for i = 1, n do RawAdd(i, 2) end end
+      function StaticBare(n) for i = 1, n do RawHost.Add(i, 2) end end
+      function StaticBareGlobal(n) for i = 1, n do RawAdd(i, 2) end end
       function MethodBinder(n) local c = counter for i = 1, n do c:Add(i) end end
       function LongNameBinder(n) local c = counter for i = 1, n do c:AddWithAVeryLongName(i) end end
       function MethodBare(n) local c = rawCounter for i = 1, n do c:Add(i) end end
@@ -152,6 +159,12 @@ void BM_ScriptToHostStatic_Binder(benchmark::State& st) {
 void BM_ScriptToHostStatic_Registry(benchmark::State& st) {
   ScriptToHost(st, "lua.static_registry", "StaticRegistry", "StaticBare");
 }
+void BM_ScriptToHostStatic_BinderGlobal(benchmark::State& st) {
+  ScriptToHost(st, "lua.static_binder_vs_global", "StaticBinder", "StaticBareGlobal");
+}
+void BM_ScriptToHostStatic_RegistryGlobal(benchmark::State& st) {
+  ScriptToHost(st, "lua.static_registry_vs_global", "StaticRegistry", "StaticBareGlobal");
+}
 void BM_Method_Binder(benchmark::State& st) { ScriptToHost(st, "lua.method_binder", "MethodBinder", "MethodBare"); }
 void BM_MethodLongName_Binder(benchmark::State& st) {
   ScriptToHost(st, "lua.method_long_name_binder", "LongNameBinder", "MethodBare");
@@ -161,6 +174,8 @@ void BM_EngineMethod_Registry(benchmark::State& st) {
 }
 BENCHMARK(BM_ScriptToHostStatic_Binder)->Apply(bench::PairOptions);
 BENCHMARK(BM_ScriptToHostStatic_Registry)->Apply(bench::PairOptions);
+BENCHMARK(BM_ScriptToHostStatic_BinderGlobal)->Apply(bench::PairOptions);
+BENCHMARK(BM_ScriptToHostStatic_RegistryGlobal)->Apply(bench::PairOptions);
 BENCHMARK(BM_Method_Binder)->Apply(bench::PairOptions);
 BENCHMARK(BM_MethodLongName_Binder)->Apply(bench::PairOptions);
 BENCHMARK(BM_EngineMethod_Registry)->Apply(bench::PairOptions);

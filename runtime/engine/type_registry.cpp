@@ -158,6 +158,54 @@ int MethodInfo::Match(std::span<const Variant> args) const {
   return score;
 }
 
+namespace {
+
+// Arguments already converted to the parameter types, read as the Variant call always read them:
+// a value the parameter's type refuses leaves its default.
+class VariantArgs final : public UniformArgSource<VariantArgs> {
+ public:
+  explicit VariantArgs(std::span<const Variant> args) : args_(args) {}
+  template <class T>
+  bool Take(size_t i, T& out) {
+    (void)ValueTraits<T>::From(args_[i], out, nullptr);
+    return true;
+  }
+  bool ReadObject(size_t i, const TypeInfo* type, Object*& out) override {
+    Variant c;
+    if (detail::ConvertForTraits(args_[i], type, c, nullptr)) out = c.AsObject();
+    return true;
+  }
+  bool ReadAs(size_t i, const TypeInfo*, Variant& out) override {
+    out = args_[i];
+    return true;
+  }
+
+ private:
+  std::span<const Variant> args_;
+};
+
+// The result as the Variant its C++ type converts to.
+class VariantResult final : public UniformResultSink<VariantResult> {
+ public:
+  template <class T>
+  void Give(T v) {
+    if constexpr (std::is_same_v<T, std::string_view>) value = Variant(std::string(v));
+    else value = Variant(v);
+  }
+  void PutObject(Object* o, const TypeInfo* type) override { value = Variant::FromObject(o, type); }
+  void Put(const Variant& v) override { value = v; }
+  Variant value;
+};
+
+}  // namespace
+
+Variant MethodInfo::invoke(void* self, std::span<const Variant> args) const {
+  VariantArgs in(args);
+  VariantResult out;
+  if (call) call(*this, self, in, std::min(args.size(), params.size()), out);
+  return std::move(out.value);
+}
+
 bool MethodInfo::Call(void* self, std::span<const Variant> args, Variant* result, std::string* error) const {
   if (args.size() > params.size() || args.size() < requiredArgs()) {
     if (error) *error = "method '" + name + "' takes " + std::to_string(params.size()) + " arguments";

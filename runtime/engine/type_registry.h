@@ -20,6 +20,7 @@
 // are hash-map reads.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -113,6 +114,100 @@ struct ParamInfo {
   Variant defaultValue;
 };
 
+// Where a typed call reads its arguments: by position, as the C++ type of the parameter, with the
+// source's own conversion rules (a script stack reads its values in place, so the common kinds
+// pass without a Variant). A read is false when the value does not convert, which refuses the call.
+class ArgSource {
+ public:
+  virtual bool Read(size_t i, bool& out) = 0;
+  virtual bool Read(size_t i, uint8_t& out) = 0;
+  virtual bool Read(size_t i, int16_t& out) = 0;
+  virtual bool Read(size_t i, int32_t& out) = 0;
+  virtual bool Read(size_t i, int64_t& out) = 0;
+  virtual bool Read(size_t i, uint64_t& out) = 0;
+  virtual bool Read(size_t i, float& out) = 0;
+  virtual bool Read(size_t i, double& out) = 0;
+  virtual bool Read(size_t i, std::string& out) = 0;
+  virtual bool Read(size_t i, std::string_view& out) = 0;  // valid until the call returns
+  // An engine object expected as `type` (null passes as null).
+  virtual bool ReadObject(size_t i, const TypeInfo* type, Object*& out) = 0;
+  // Any other parameter type: the value converted to `type`.
+  virtual bool ReadAs(size_t i, const TypeInfo* type, Variant& out) = 0;
+
+ protected:
+  ~ArgSource() = default;
+};
+
+// Where a typed call writes its result (nothing for void): the common kinds as themselves.
+class ResultSink {
+ public:
+  virtual void Put(bool v) = 0;
+  virtual void Put(uint8_t v) = 0;
+  virtual void Put(int16_t v) = 0;
+  virtual void Put(int32_t v) = 0;
+  virtual void Put(int64_t v) = 0;
+  virtual void Put(uint64_t v) = 0;
+  virtual void Put(float v) = 0;
+  virtual void Put(double v) = 0;
+  virtual void Put(std::string_view v) = 0;
+  // An engine object returned as `type` (may be null).
+  virtual void PutObject(Object* o, const TypeInfo* type) = 0;
+  virtual void Put(const Variant& v) = 0;
+
+ protected:
+  ~ResultSink() = default;
+};
+
+// Sources and sinks that treat the common kinds alike: every typed read goes to the derived
+// class's `template <class T> bool Take(size_t i, T& out)`, every typed result to its
+// `template <class T> void Give(T v)`.
+template <class Derived>
+class UniformArgSource : public ArgSource {
+ public:
+  bool Read(size_t i, bool& out) final { return Self().Take(i, out); }
+  bool Read(size_t i, uint8_t& out) final { return Self().Take(i, out); }
+  bool Read(size_t i, int16_t& out) final { return Self().Take(i, out); }
+  bool Read(size_t i, int32_t& out) final { return Self().Take(i, out); }
+  bool Read(size_t i, int64_t& out) final { return Self().Take(i, out); }
+  bool Read(size_t i, uint64_t& out) final { return Self().Take(i, out); }
+  bool Read(size_t i, float& out) final { return Self().Take(i, out); }
+  bool Read(size_t i, double& out) final { return Self().Take(i, out); }
+  bool Read(size_t i, std::string& out) final { return Self().Take(i, out); }
+  bool Read(size_t i, std::string_view& out) final { return Self().Take(i, out); }
+
+ protected:
+  ~UniformArgSource() = default;
+
+ private:
+  Derived& Self() { return static_cast<Derived&>(*this); }
+};
+template <class Derived>
+class UniformResultSink : public ResultSink {
+ public:
+  void Put(bool v) final { Self().Give(v); }
+  void Put(uint8_t v) final { Self().Give(v); }
+  void Put(int16_t v) final { Self().Give(v); }
+  void Put(int32_t v) final { Self().Give(v); }
+  void Put(int64_t v) final { Self().Give(v); }
+  void Put(uint64_t v) final { Self().Give(v); }
+  void Put(float v) final { Self().Give(v); }
+  void Put(double v) final { Self().Give(v); }
+  void Put(std::string_view v) final { Self().Give(v); }
+  using ResultSink::Put;
+
+ protected:
+  ~UniformResultSink() = default;
+
+ private:
+  Derived& Self() { return static_cast<Derived&>(*this); }
+};
+
+enum class CallStatus : uint8_t {
+  Done,
+  BadArguments,  // an argument did not convert; nothing was called
+  NoSelf,        // an instance method without a receiver (a destroyed object); nothing was called
+};
+
 struct MethodInfo {
   std::string name;
   const TypeInfo* declaringType = nullptr;
@@ -128,9 +223,16 @@ struct MethodInfo {
   // Converts `args` (defaults fill the missing tail) and calls; `self` points to the declaring
   // type (ignored for static methods). False with a reason when an argument does not convert.
   bool Call(void* self, std::span<const Variant> args, Variant* result, std::string* error = nullptr) const;
-
   // Called with arguments already converted to the parameter types, one per parameter.
-  std::function<Variant(void* self, std::span<const Variant> args)> invoke;
+  Variant invoke(void* self, std::span<const Variant> args) const;
+
+  // The typed call: reads the first `argc` arguments from `args` (the parameters' defaults give
+  // the rest, `argc` being within requiredArgs() and params.size()), then calls on `self` (a
+  // pointer to the declaring type; ignored for static methods) and writes the result, if any.
+  // Arguments are read before `self` is looked at.
+  CallStatus (*call)(const MethodInfo& m, void* self, ArgSource& args, size_t argc, ResultSink& result) = nullptr;
+  // The bound function (a function or member function pointer), read back by `call`.
+  alignas(void*) unsigned char target[2 * sizeof(void*)] = {};
 };
 
 struct EnumValue {
@@ -191,6 +293,8 @@ class TypeInfo {
   void* CastTo(void* p, const TypeInfo* target) const;
   // An engine object as a pointer to this type, or null when it is not one.
   void* FromObject(const Object* o) const { return fromObject_ ? fromObject_(const_cast<Object*>(o)) : nullptr; }
+  // The same for an object known to be of this type (or derived from it): no run-time check.
+  void* FromObjectOfType(Object* o) const { return castObject_ ? castObject_(o) : nullptr; }
   const std::type_info* cppType() const { return cpp_; }
 
   // Detail for the builders.
@@ -219,6 +323,7 @@ class TypeInfo {
   std::function<std::shared_ptr<void>()> newInstance_;
   std::function<std::shared_ptr<void>(const void*)> clone_;
   void* (*fromObject_)(Object*) = nullptr;
+  void* (*castObject_)(Object*) = nullptr;
   mutable std::vector<const MemberInfo*> serialized_;
   mutable bool serializedReady_ = false;
 };
@@ -704,6 +809,77 @@ const StorageOps* StorageOpsOf() {
   return &ops;
 }
 
+// ---- typed calls ----
+
+namespace detail {
+// The kinds that sources read and sinks take as themselves.
+template <class T>
+constexpr bool kTypedValue =
+    std::is_same_v<T, bool> || std::is_same_v<T, uint8_t> || std::is_same_v<T, int16_t> ||
+    std::is_same_v<T, int32_t> || std::is_same_v<T, int64_t> || std::is_same_v<T, uint64_t> ||
+    std::is_same_v<T, float> || std::is_same_v<T, double> || std::is_same_v<T, std::string> ||
+    std::is_same_v<T, std::string_view>;
+template <class T>
+constexpr bool kObjectPointer =
+    std::is_pointer_v<T> && std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<T>>>;
+
+template <class A>
+bool ReadParam(ArgSource& in, size_t i, A& out) {
+  if constexpr (kTypedValue<A>) {
+    return in.Read(i, out);
+  } else if constexpr (kObjectPointer<A>) {
+    Object* o = nullptr;
+    if (!in.ReadObject(i, TypeOf<std::remove_pointer_t<A>>(), o)) return false;
+    out = dynamic_cast<A>(o);
+    return true;
+  } else {
+    Variant v;
+    if (!in.ReadAs(i, TypeOf<A>(), v)) return false;
+    (void)ValueTraits<A>::From(v, out, nullptr);  // a value the type refuses leaves the parameter's default
+    return true;
+  }
+}
+
+template <class R>
+void PutResult(ResultSink& out, const R& r) {
+  if constexpr (std::is_same_v<R, std::string>) out.Put(std::string_view(r));
+  else if constexpr (kTypedValue<R>) out.Put(r);
+  else if constexpr (kObjectPointer<R>)
+    out.PutObject(const_cast<Object*>(static_cast<const Object*>(r)), TypeOf<std::remove_pointer_t<R>>());
+  else out.Put(ValueTraits<R>::To(r));
+}
+
+// Reads the arguments (defaults after the first argc), then runs fn on them and writes its result.
+template <class R, class Tuple, class Fn, size_t... I>
+CallStatus TypedCall(const MethodInfo& m, [[maybe_unused]] ArgSource& in, [[maybe_unused]] size_t argc,
+                     [[maybe_unused]] ResultSink& out, bool selfMissing, Fn&& fn, std::index_sequence<I...>) {
+  std::tuple<std::decay_t<std::tuple_element_t<I, Tuple>>...> vals;
+  const bool read = ((I < argc ? ReadParam(in, I, std::get<I>(vals))
+                               : ((void)ValueTraits<std::decay_t<std::tuple_element_t<I, Tuple>>>::From(
+                                      m.params[I].defaultValue, std::get<I>(vals), nullptr),
+                                  true)) &&
+                     ...);
+  if (!read) return CallStatus::BadArguments;
+  if (selfMissing) return CallStatus::NoSelf;
+  if constexpr (std::is_void_v<R>) std::apply(fn, vals);
+  else PutResult<std::decay_t<R>>(out, std::apply(fn, vals));
+  return CallStatus::Done;
+}
+
+// The bound function kept in the method record for its captureless typed call.
+template <class F>
+void StoreTarget(MethodInfo& m, F f) {
+  static_assert(sizeof(F) <= sizeof(m.target) && std::is_trivially_copyable_v<F>);
+  std::memcpy(m.target, &f, sizeof f);
+}
+template <class F>
+F LoadTarget(const MethodInfo& m) {
+  F f;
+  std::memcpy(&f, m.target, sizeof f);
+  return f;
+}
+}  // namespace detail
+
 // ---- builders ----
 
 template <class T>
@@ -846,17 +1022,21 @@ class TypeBuilder {
     MethodInfo& m = AddMethod(std::move(name));
     m.params = detail::ParamsOf<Args>(std::make_index_sequence<n>());
     m.result = detail::ResultType<typename Tr::Result>();
+    detail::StoreTarget(m, fn);
     if constexpr (Tr::kMember) {
-      m.invoke = [fn](void* self, std::span<const Variant> args) {
+      m.call = [](const MethodInfo& mi, void* self, ArgSource& in, size_t argc, ResultSink& out) {
         T* obj = static_cast<T*>(self);
-        return detail::CallConverted<typename Tr::Result, Args>(
-            [obj, fn](auto&... a) -> decltype(auto) { return (obj->*fn)(a...); }, args, std::make_index_sequence<n>());
+        const F f = detail::LoadTarget<F>(mi);
+        return detail::TypedCall<typename Tr::Result, Args>(
+            mi, in, argc, out, !obj, [obj, f](auto&... a) -> decltype(auto) { return (obj->*f)(a...); },
+            std::make_index_sequence<n>());
       };
     } else {
       m.isStatic = true;
-      m.invoke = [fn](void*, std::span<const Variant> args) {
-        return detail::CallConverted<typename Tr::Result, Args>([fn](auto&... a) -> decltype(auto) { return fn(a...); },
-                                                                args, std::make_index_sequence<n>());
+      m.call = [](const MethodInfo& mi, void*, ArgSource& in, size_t argc, ResultSink& out) {
+        const F f = detail::LoadTarget<F>(mi);
+        return detail::TypedCall<typename Tr::Result, Args>(
+            mi, in, argc, out, false, [f](auto&... a) -> decltype(auto) { return f(a...); }, std::make_index_sequence<n>());
       };
     }
     return MethodBuilder(&m);
@@ -870,12 +1050,15 @@ class TypeBuilder {
     m.isConstructor = m.isStatic = true;
     m.params = detail::ParamsOf<Args>(std::index_sequence_for<A...>());
     m.result = t_;
-    const TypeInfo* self = t_;
-    m.invoke = [self](void*, std::span<const Variant> args) {
+    m.call = [](const MethodInfo& mi, void*, ArgSource& in, size_t argc, ResultSink& out) {
       std::shared_ptr<T> made;
-      detail::CallConverted<void, Args>([&](auto&... a) { made = std::make_shared<T>(a...); }, args,
-                                        std::index_sequence_for<A...>());
-      return self->valueKind() == VariantKind::Record ? Variant::FromRecord(made, self) : Variant::FromHost(made, self);
+      const CallStatus s = detail::TypedCall<void, Args>(
+          mi, in, argc, out, false, [&made](auto&... a) { made = std::make_shared<T>(a...); },
+          std::index_sequence_for<A...>());
+      if (s != CallStatus::Done) return s;
+      const TypeInfo* self = mi.declaringType;
+      out.Put(self->valueKind() == VariantKind::Record ? Variant::FromRecord(made, self) : Variant::FromHost(made, self));
+      return s;
     };
     return MethodBuilder(&m);
   }
@@ -950,6 +1133,7 @@ bool TypeRegistry::Declare(const char* qualifiedName, void (*describe)(TypeBuild
   if constexpr (std::is_abstract_v<T>) t->flags_ = t->flags_ | TypeFlags::Abstract;
   if constexpr (std::is_base_of_v<Object, T>) {
     t->fromObject_ = [](Object* o) -> void* { return dynamic_cast<T*>(o); };
+    t->castObject_ = [](Object* o) -> void* { return static_cast<T*>(o); };
     if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
       if constexpr (std::is_base_of_v<Component, T>)
         t->newComponent_ = [] { return std::unique_ptr<Component>(new T()); };

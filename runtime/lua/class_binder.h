@@ -61,8 +61,8 @@ struct Overload {
   bool (*fits)(lua_State* L, int first, int argc) = nullptr;
   int (*call)(lua_State* L, const Receiver& self, int first, int argc, const void* data) = nullptr;
   std::shared_ptr<const void> data;  // what `call` runs
-  // Optional: the whole call of a method that has only this form, with `call` inlined (its
-  // closure's upvalue is the MethodInfo, as for the general dispatch).
+  // Optional: the whole call of a method that has only this form, with `call` inlined; its
+  // closure's upvalue is `data`.
   lua_CFunction direct = nullptr;
 };
 
@@ -101,11 +101,6 @@ struct ClassInfo {
 // them up after their methods.
 void AddProperty(lua_State* L, ClassInfo* cls, const std::string& name, bool isStatic, PropertyInfo p);
 
-// The call of a method with a single form: DispatchOne<Run, isStatic> is that form's own entry,
-// Run being the form's captureless call.
-template <class Run, bool Static>
-int DispatchOne(lua_State* L);
-
 // Adds a form to the method (or static function) `name`, creating its closure on first use.
 void AddOverload(lua_State* L, ClassInfo* cls, const std::string& name, bool isStatic, Overload o);
 void SetBase(lua_State* L, ClassInfo* cls, const ClassInfo* base, std::function<void*(void*)> toBase);
@@ -142,12 +137,11 @@ struct SelfAccess<T, false> {
 template <class T>
 T* ReceiverAs(const Receiver& r, const ClassInfo* cls) {
   if constexpr (std::is_base_of_v<Object, T>) {
-    if (!r.object) return nullptr;
-    // A handle's class is the object's own class or one of its bases, so the same class needs no
-    // check.
-    return r.cls == cls ? static_cast<T*>(r.object) : dynamic_cast<T*>(r.object);
+    // A handle's class is the object's own class or one of its bases, and a bound class derives
+    // from its bound base in C++ too: the object is a T.
+    return static_cast<T*>(r.object);
   } else {
-    return static_cast<T*>(PlainAs(r, cls));
+    return static_cast<T*>(r.cls == cls ? r.ptr : PlainAs(r, cls));
   }
 }
 
@@ -212,23 +206,24 @@ struct DropFirst<std::tuple<A0, A...>> { using type = std::tuple<A...>; };
 
 [[noreturn]] void RaiseDestroyed(lua_State* L, const std::string& fullName);
 
-template <class Run, bool Static>
-int DispatchOne(lua_State* L) {
-  auto* m = static_cast<const MethodInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+// The whole call of a method (or static function) with a single form: Run is the form's
+// captureless call, Data its FormData (the closure's upvalue), N and K its parameter and default
+// counts.
+template <class Run, class Data, bool Static, int N, int K>
+[[gnu::flatten]] int DispatchOne(lua_State* L) {
+  const Data& d = *static_cast<const Data*>(lua_touserdata(L, lua_upvalueindex(1)));
   const int top = lua_gettop(L);
   Receiver self;
   int first = 1;
   if constexpr (!Static) {
-    if (top < 1 || !ResolveReceiver(L, 1, self) || !Derives(self.cls, m->cls)) RaiseInvalidArguments(L, m->fullName);
+    if (top < 1 || !ResolveReceiver(L, 1, self) || !Derives(self.cls, d.cls)) RaiseInvalidArguments(L, d.fullName);
     first = 2;
   }
   const int argc = top - first + 1;
-  const Overload& o = m->overloads.front();
   int r = -1;
-  if (argc >= o.minArgs && argc <= o.maxArgs)
-    r = Guarded(L, [&] { return Run{}(L, self, first, argc, o.data.get()); });
+  if (argc >= N - K && argc <= N) r = Guarded(L, [&] { return Run{}(L, self, first, argc, &d); });
   if (r >= 0) return r;
-  RaiseInvalidArguments(L, m->fullName);
+  RaiseInvalidArguments(L, d.fullName);
 }
 
 }  // namespace detail
@@ -307,8 +302,9 @@ class ClassBinder {
       return detail::InvokeWith<Ret, Args>(L, d.fn, first, argc, d.defs, std::make_index_sequence<n>{});
     };
     o.call = run;
-    o.direct = &detail::DispatchOne<decltype(run), true>;
-    o.data = std::make_shared<const Data>(Data{f, detail::MakeDefaults<Args>(defaults.values), info_, {}});
+    o.direct = &detail::DispatchOne<decltype(run), Data, true, n, int(sizeof...(D))>;
+    o.data = std::make_shared<const Data>(Data{f, detail::MakeDefaults<Args>(defaults.values), info_,
+                                               info_->name + "." + name});
     detail::AddOverload(state_.L(), info_, name, true, std::move(o));
     return *this;
   }
@@ -409,7 +405,7 @@ class ClassBinder {
       return detail::InvokeWith<Ret, Args>(L, d.fn, first, argc, d.defs, std::make_index_sequence<n>{}, self);
     };
     o.call = run;
-    o.direct = &detail::DispatchOne<decltype(run), false>;
+    o.direct = &detail::DispatchOne<decltype(run), Data, false, n, k>;
     o.data = std::make_shared<const Data>(Data{std::move(call), detail::MakeDefaults<Args>(dvals), info_,
                                                info_->name + "." + name});
     detail::AddOverload(state_.L(), info_, name, false, std::move(o));

@@ -86,23 +86,11 @@ bool IsNullValue(lua_State* L, int idx);
 // The class of the host handle at idx, or null for any other value.
 const ClassInfo* HandleClass(lua_State* L, int idx);
 
+// A float at idx truncated into I (the rare case of NumberTo, kept out of the callers' way).
 template <class I>
-I NumberTo(lua_State* L, int idx) {
+[[gnu::noinline]] I FloatTo(lua_State* L, int idx) {
   constexpr I lo = std::numeric_limits<I>::min();
   constexpr I hi = std::numeric_limits<I>::max();
-  // One call for integers and for floats with an integral value in range (the same number either
-  // way); other floats are truncated below.
-  int isInteger = 0;
-  if (lua_Integer v = lua_tointegerx(L, idx, &isInteger); isInteger) {
-    if constexpr (std::is_signed_v<I>) {
-      if (v < lua_Integer(lo)) return lo;
-      if constexpr (sizeof(I) < sizeof(lua_Integer)) if (v > lua_Integer(hi)) return hi;
-    } else {
-      if (v < 0) return 0;
-      if constexpr (sizeof(I) < sizeof(lua_Integer)) if (v > lua_Integer(hi)) return hi;
-    }
-    return I(v);
-  }
   double d = lua_tonumber(L, idx);
   if (std::isnan(d)) return 0;
   d = std::trunc(d);
@@ -110,6 +98,26 @@ I NumberTo(lua_State* L, int idx) {
   if (d <= double(lo)) return lo;
   if (d >= double(hi)) return hi;
   return I(d);
+}
+
+template <class I>
+I NumberTo(lua_State* L, int idx) {
+  constexpr I lo = std::numeric_limits<I>::min();
+  constexpr I hi = std::numeric_limits<I>::max();
+  // One call for integers and for floats with an integral value in range (the same number either
+  // way); other floats are truncated apart.
+  int isInteger = 0;
+  const lua_Integer v = lua_tointegerx(L, idx, &isInteger);
+  if (!isInteger) [[unlikely]]
+    return FloatTo<I>(L, idx);
+  if constexpr (std::is_signed_v<I>) {
+    if (v < lua_Integer(lo)) return lo;
+  } else {
+    if (v < 0) return 0;
+  }
+  if constexpr (sizeof(I) < sizeof(lua_Integer))
+    if (v > lua_Integer(hi)) return hi;
+  return I(v);
 }
 
 template <class T> struct IsStdFunction : std::false_type {};
@@ -166,8 +174,15 @@ struct Stack<std::string> {
   static void Push(lua_State* L, const std::string& v) { lua_pushlstring(L, v.data(), v.size()); }
 };
 
+// Views read the string on the stack: valid while it stays there.
 template <>
 struct Stack<std::string_view> {
+  static bool Is(lua_State* L, int i) { return Stack<std::string>::Is(L, i); }
+  static std::string_view Get(lua_State* L, int i) {
+    size_t n = 0;
+    const char* s = lua_type(L, i) == LUA_TSTRING ? lua_tolstring(L, i, &n) : nullptr;
+    return s ? std::string_view(s, n) : std::string_view();
+  }
   static void Push(lua_State* L, std::string_view v) { lua_pushlstring(L, v.data(), v.size()); }
 };
 

@@ -69,7 +69,7 @@ char kObjectCache = 0;
 // userdata never hold), so a userdata of the right size made elsewhere is never taken for one.
 Handle* ToHandle(lua_State* L, int idx) {
   void* mem = lua_touserdata(L, idx);
-  if (!mem || lua_rawlen(L, idx) != sizeof(Handle)) return nullptr;
+  if (!mem || lua_rawlen(L, idx) != sizeof(Handle)) return nullptr;  // also refuses light userdata
   bool ours = lua_getiuservalue(L, idx, 1) == LUA_TLIGHTUSERDATA && lua_touserdata(L, -1) == &kHandleTag;
   lua_pop(L, 1);
   return ours ? static_cast<Handle*>(mem) : nullptr;
@@ -102,21 +102,21 @@ const PropertyInfo* FindProp(lua_State* L, const ClassInfo* c, int key, bool sta
 // properties, then the bases' methods. Classes without properties index their methods table
 // directly.
 int InstanceIndex(lua_State* L) {
-  auto* cls = static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
   lua_pushvalue(L, 2);
-  if (lua_rawget(L, lua_upvalueindex(2)) != LUA_TNIL) return 1;
+  if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) return 1;
   lua_pop(L, 1);
+  auto* cls = static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(2)));
   if (const PropertyInfo* p = FindProp(L, cls, 2, false)) return Guarded(L, [&] { p->get(L, 1); return 1; });
   lua_pushvalue(L, 2);
-  lua_gettable(L, lua_upvalueindex(2));  // the methods tables chain to their bases
+  lua_gettable(L, lua_upvalueindex(1));  // the methods tables chain to their bases
   return 1;
 }
 
 void SetInstanceIndex(lua_State* L, const ClassInfo* c) {
   lua_rawgeti(L, LUA_REGISTRYINDEX, c->metatableRef);
   if (c->instanceProps) {
-    lua_pushlightuserdata(L, const_cast<ClassInfo*>(c));
     lua_rawgeti(L, LUA_REGISTRYINDEX, c->methodsRef);
+    lua_pushlightuserdata(L, const_cast<ClassInfo*>(c));
     lua_pushcclosure(L, InstanceIndex, 2);
   } else {
     lua_rawgeti(L, LUA_REGISTRYINDEX, c->methodsRef);
@@ -425,11 +425,12 @@ void AddOverload(lua_State* L, ClassInfo* cls, const std::string& name, bool isS
   // One form runs through its own entry when it has one; a second form switches to the general
   // dispatch.
   if (first || slot->overloads.size() == 2) {
-    lua_CFunction entry = first && slot->overloads.front().direct ? slot->overloads.front().direct : Dispatch;
+    const Overload& only = slot->overloads.front();
+    const bool direct = first && only.direct;
     lua_rawgeti(L, LUA_REGISTRYINDEX, isStatic ? cls->classTableRef : cls->methodsRef);
     lua_pushstring(L, name.c_str());
-    lua_pushlightuserdata(L, slot.get());
-    lua_pushcclosure(L, entry, 1);
+    lua_pushlightuserdata(L, direct ? const_cast<void*>(only.data.get()) : slot.get());
+    lua_pushcclosure(L, direct ? only.direct : Dispatch, 1);
     lua_rawset(L, -3);
     lua_pop(L, 1);
   }

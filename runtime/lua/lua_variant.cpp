@@ -153,6 +153,15 @@ const ClassInfo* BoundClass(lua_State* L, const TypeInfo* type) {
   return nullptr;
 }
 
+void PushObjectAs(lua_State* L, Object* o, const TypeInfo* type) {
+  if (!o) {
+    lua_pushnil(L);
+    return;
+  }
+  const ClassInfo* c = BoundClass(L, type ? type : TypeRegistry::TypeOfObject(o));
+  PushObject(L, o, c ? c->type : std::type_index(typeid(Object)));
+}
+
 void PushVariant(lua_State* L, const Variant& v) {
   switch (v.kind()) {
     case VariantKind::Null: lua_pushnil(L); return;
@@ -170,16 +179,7 @@ void PushVariant(lua_State* L, const Variant& v) {
     case VariantKind::Vector4: Stack<Vector4>::Push(L, v.AsVector4()); return;
     case VariantKind::Quaternion: Stack<Quaternion>::Push(L, v.AsQuaternion()); return;
     case VariantKind::Color: Stack<Color>::Push(L, v.AsColor()); return;
-    case VariantKind::Object: {
-      Object* o = v.AsObject();
-      if (!o) {
-        lua_pushnil(L);
-        return;
-      }
-      const ClassInfo* c = BoundClass(L, v.type() ? v.type() : TypeRegistry::TypeOfObject(o));
-      PushObject(L, o, c ? c->type : std::type_index(typeid(Object)));
-      return;
-    }
+    case VariantKind::Object: PushObjectAs(L, v.AsObject(), v.type()); return;
     case VariantKind::Host: case VariantKind::Record: PushHostValue(L, v); return;
     case VariantKind::Callback: PushCallback(L, v); return;
     case VariantKind::List: case VariantKind::Array: {

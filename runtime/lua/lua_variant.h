@@ -20,6 +20,8 @@ namespace rt::lua {
 namespace detail {
 
 void PushVariant(lua_State* L, const Variant& v);
+// An engine object as a handle of the class bound for `type` (null: its own registered type).
+void PushObjectAs(lua_State* L, Object* o, const TypeInfo* type);
 // The value at idx in its natural kind: integers as int64, other numbers as double, tables as
 // lists of their sequence part, host handles under their bound type, a destroyed object as null.
 Variant ToVariant(lua_State* L, int idx);

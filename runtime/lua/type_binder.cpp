@@ -21,15 +21,17 @@ using detail::ClassInfo;
 struct Form {
   const MethodInfo* method;
   const ClassInfo* selfClass;
+  bool returns;  // pushes a result
 };
 
 const ClassInfo* ClassOf(LuaState& s, const TypeInfo* t) {
   return t && t->cppType() ? s.FindClass(std::type_index(*t->cppType())) : nullptr;
 }
 
-// The receiver as a pointer to `type`, bound as `cls`; null when its object is gone.
+// The receiver as a pointer to `type`, bound as `cls` (the receiver's class derives from it);
+// null when its object is gone.
 void* SelfOf(const detail::Receiver& r, const ClassInfo* cls, const TypeInfo* type) {
-  if (cls->engineObject) return r.object ? type->FromObject(r.object) : nullptr;
+  if (cls->engineObject) return r.object ? type->FromObjectOfType(r.object) : nullptr;
   return detail::PlainAs(r, cls);
 }
 void* SelfOf(lua_State* L, const ClassInfo* cls, const TypeInfo* type) {
@@ -37,6 +39,48 @@ void* SelfOf(lua_State* L, const ClassInfo* cls, const TypeInfo* type) {
   if (!detail::ResolveReceiver(L, 1, r) || !detail::Derives(r.cls, cls)) return nullptr;
   return SelfOf(r, cls, type);
 }
+
+// A typed call's arguments read in place from the stack, by the binder's rules (lua_variant.h).
+class StackArgs final : public UniformArgSource<StackArgs> {
+ public:
+  StackArgs(lua_State* L, int first) : L_(L), first_(first) {}
+  template <class T>
+  bool Take(size_t i, T& out) {
+    if (!Stack<T>::Is(L_, At(i))) return false;
+    out = Stack<T>::Get(L_, At(i));
+    return true;
+  }
+  bool ReadObject(size_t i, const TypeInfo* type, Object*& out) override {
+    if (!detail::FitsType(L_, At(i), type)) return false;
+    out = detail::ToObject(L_, At(i));
+    return true;
+  }
+  bool ReadAs(size_t i, const TypeInfo* type, Variant& out) override {
+    if (!detail::FitsType(L_, At(i), type)) return false;
+    out = detail::ToVariantAs(L_, At(i), type);
+    return true;
+  }
+
+ private:
+  int At(size_t i) const { return first_ + int(i); }
+  lua_State* L_;
+  int first_;
+};
+
+// A typed call's result pushed as the one value of the call.
+class StackResult final : public UniformResultSink<StackResult> {
+ public:
+  explicit StackResult(lua_State* L) : L_(L) {}
+  template <class T>
+  void Give(T v) {
+    Stack<T>::Push(L_, v);
+  }
+  void PutObject(Object* o, const TypeInfo* type) override { detail::PushObjectAs(L_, o, type); }
+  void Put(const Variant& v) override { detail::PushVariant(L_, v); }
+
+ private:
+  lua_State* L_;
+};
 
 // Up to this many arguments are converted into a buffer on the stack.
 constexpr size_t kInlineArgs = 8;
@@ -75,7 +119,22 @@ struct Forms {
   std::vector<Form> forms;
   bool isStatic;
   std::string fullName;
+  int minArgs;  // over all forms
+  int maxArgs;
 };
+
+// Runs the form with the arguments from `first` (the receiver, for instance methods, derives
+// from the form's class); -1 when an argument does not fit.
+inline int RunForm(lua_State* L, const Forms& fs, const Form& f, const detail::Receiver& self, int first, int argc) {
+  const MethodInfo& m = *f.method;
+  void* p = fs.isStatic ? nullptr : SelfOf(self, f.selfClass, m.declaringType);
+  StackArgs in(L, first);
+  StackResult out(L);
+  const CallStatus s = CallStatus(detail::Guarded(L, [&] { return int(m.call(m, p, in, size_t(argc), out)); }));
+  if (s == CallStatus::BadArguments) return -1;
+  if (s == CallStatus::NoSelf) detail::RaiseDestroyed(L, fs.fullName);
+  return f.returns ? 1 : 0;
+}
 
 // Runs the form that fits the arguments best; -1 when none fits.
 int CallBest(lua_State* L, const detail::Receiver& self, int first, int argc, const void* data) {
@@ -104,25 +163,31 @@ int CallBest(lua_State* L, const detail::Receiver& self, int first, int argc, co
       if (score > best) best = score, chosen = fitting[k];
     }
   }
-  const MethodInfo& m = *chosen->method;
-  // Converted to the parameter types already, so the method is invoked directly; defaults fill
-  // the missing tail as MethodInfo::Call would.
-  ArgBuffer args{m.params.size()};
-  for (int i = 0; i < argc; ++i) args.Add([&] { return detail::ToVariantAs(L, first + i, m.params[size_t(i)].type); });
-  for (size_t i = size_t(argc); i < m.params.size(); ++i) args.Add([&]() -> const Variant& { return m.params[i].defaultValue; });
-  void* p = nullptr;
+  return RunForm(L, fs, *chosen, self, first, argc);
+}
+
+// The whole call of a name with a single form.
+[[gnu::flatten]] int CallOnly(lua_State* L) {
+  const Forms& fs = *static_cast<const Forms*>(lua_touserdata(L, lua_upvalueindex(1)));
+  const Form& f = fs.forms.front();
+  const int top = lua_gettop(L);
+  detail::Receiver self;
+  int first = 1;
   if (!fs.isStatic) {
-    p = SelfOf(self, chosen->selfClass, m.declaringType);
-    if (!p) detail::RaiseDestroyed(L, fs.fullName);
+    if (top < 1 || !detail::ResolveReceiver(L, 1, self) || !detail::Derives(self.cls, f.selfClass))
+      detail::RaiseInvalidArguments(L, fs.fullName);
+    first = 2;
   }
-  Variant result = m.invoke(p, args.span());
-  if (m.result == TypeRegistry::Void() && !m.isConstructor) return 0;
-  detail::PushVariant(L, result);
-  return 1;
+  const int argc = top - first + 1;
+  int r = -1;
+  if (argc >= fs.minArgs && argc <= fs.maxArgs) r = RunForm(L, fs, f, self, first, argc);
+  if (r < 0) detail::RaiseInvalidArguments(L, fs.fullName);
+  return r;
 }
 
 void AddForms(LuaState& s, ClassInfo* cls, const std::string& name, bool isStatic, std::vector<Form> forms) {
   if (forms.empty()) return;
+  for (Form& f : forms) f.returns = f.method->result != TypeRegistry::Void() || f.method->isConstructor;
   detail::Overload o;
   o.minArgs = std::numeric_limits<int>::max();
   for (const Form& f : forms) {
@@ -130,7 +195,8 @@ void AddForms(LuaState& s, ClassInfo* cls, const std::string& name, bool isStati
     o.maxArgs = std::max(o.maxArgs, int(f.method->params.size()));
   }
   o.call = &CallBest;
-  o.data = std::make_shared<const Forms>(Forms{std::move(forms), isStatic, cls->name + "." + name});
+  if (forms.size() == 1) o.direct = &CallOnly;
+  o.data = std::make_shared<const Forms>(Forms{std::move(forms), isStatic, cls->name + "." + name, o.minArgs, o.maxArgs});
   detail::AddOverload(s.L(), cls, name, isStatic, std::move(o));
 }
 
@@ -175,13 +241,13 @@ void BindMethods(LuaState& s, ClassInfo* cls, const TypeInfo& type) {
     std::vector<Form> forms;
     for (const MethodInfo* m : type.FindMethods(decl.name))
       if (m->isPublic && !m->isConstructor && m->isStatic == decl.isStatic)
-        if (const ClassInfo* self = ClassOf(s, m->declaringType); self || m->isStatic) forms.push_back({m, self});
+        if (const ClassInfo* self = ClassOf(s, m->declaringType); self || m->isStatic) forms.push_back({m, self, false});
     AddForms(s, cls, decl.name, decl.isStatic, std::move(forms));
   }
 
   std::vector<Form> ctors;
   for (const MethodInfo* m : type.constructors())
-    if (m->isPublic) ctors.push_back({m, nullptr});
+    if (m->isPublic) ctors.push_back({m, nullptr, false});
   if (!ctors.empty()) {
     AddForms(s, cls, "New", true, std::move(ctors));
   } else if (!cls->engineObject && !type.Is(TypeFlags::Static) && !type.Is(TypeFlags::Abstract) && type.CanCreate()) {

@@ -173,6 +173,27 @@ TEST_F(BinderTest, PlainClassesHaveConstructorsPropertiesFieldsInheritanceAndTex
   EXPECT_EQ(dog->legs(), 4);
 }
 
+struct Box {
+  int size = 3;
+  int Twice() const { return size * 2; }
+};
+class Cat : public Animal {
+ public:
+  using Animal::Animal;
+};
+
+TEST_F(BinderTest, AnOwnMethodShadowsAPropertyOfItsName) {
+  lua::ClassBinder<Box>(lua, "Box").Constructor<>().Field("size", &Box::size).Method("size", &Box::Twice);
+  lua::ClassBinder<Cat>(lua, "Cat").Base<Animal>().Constructor<std::string>().Method("legs", [](Cat&) { return 4; });
+  Run("b = Box.New() c = Cat.New('tom')");
+  EXPECT_EQ(Get<std::string>("type(b.size)"), "function");
+  EXPECT_EQ(Get<int>("b:size()"), 6);
+  // A derived class's method hides the base's property of that name; the base's other members stay.
+  EXPECT_EQ(Get<int>("c:legs()"), 4);
+  EXPECT_EQ(Get<int>("c.age"), 1);
+  EXPECT_EQ(Get<int>("Zoo.Dog.New('rex').legs"), 2);
+}
+
 TEST_F(BinderTest, StaticFieldsReadAndWriteThroughTheClassTable) {
   EXPECT_EQ(Get<int>("Calc.count"), 5);
   Run("Calc.count = 9");
@@ -206,6 +227,7 @@ TEST_F(BinderTest, EngineObjectsAreCheckedForClassAndReadAsNullOnceDestroyed) {
   EXPECT_TRUE(Get<bool>("IsNull(hero)"));
   EXPECT_EQ(Get<std::string>("Calc.HeroState(hero)"), "no hero");
   EXPECT_NE(ErrorOf("hero:Hit(1)").find("destroyed"), std::string::npos);
+  EXPECT_EQ(ErrorOf("hero:Hit('x')"), "invalid arguments to method: Hero.Hit");  // arguments first
   lua.SetGlobal("gone", hero);  // a dead pointer pushes as nil (it is not dereferenced)
   EXPECT_TRUE(Get<bool>("gone == nil"));
 }

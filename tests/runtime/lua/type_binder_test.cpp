@@ -52,6 +52,13 @@ struct Calc {
   static std::string Apply(std::function<std::string(std::string, int)> f, std::string s, int n) { return f(s, n); }
   static std::function<int(int)> Adder(int by) { return [by](int x) { return x + by; }; }
   static int Throw(const std::string& what) { throw std::runtime_error(what); }
+  static uint8_t Byte(uint8_t v) { return v; }
+  static int16_t Short(int16_t v) { return v; }
+  static uint64_t Unsigned(uint64_t v) { return v; }
+  static float Single(float v) { return v; }
+  static std::string_view Head(std::string_view s) { return s.substr(0, 3); }
+  static Team Other(Team t) { return t == Team::Red ? Team::Blue : Team::Red; }
+  static Hero* BuddyOf(Hero* h) { return h ? h->buddy.get() : nullptr; }
 };
 
 class Animal {
@@ -118,6 +125,13 @@ RT_TYPE(regbind::Calc) {
   t.Method("Apply", &Calc::Apply);
   t.Method("Adder", &Calc::Adder);
   t.Method("Throw", &Calc::Throw);
+  t.Method("Byte", &Calc::Byte);
+  t.Method("Short", &Calc::Short);
+  t.Method("Unsigned", &Calc::Unsigned);
+  t.Method("Single", &Calc::Single);
+  t.Method("Head", &Calc::Head);
+  t.Method("Other", &Calc::Other);
+  t.Method("BuddyOf", &Calc::BuddyOf);
   t.StaticField("count", &Calc::count);
   t.Constant("kMax", 9);
 }
@@ -206,6 +220,32 @@ TEST_F(TypeBinderTest, ConversionsFollowTheClassBinderRules) {
         << arg;
 }
 
+TEST_F(TypeBinderTest, EveryParameterAndResultKindFollowsTheBinderRules) {
+  struct Case {
+    const char* expr;
+    const char* text;  // tostring of the result
+  } cases[] = {
+      {"regbind.Calc.Byte(300)", "255"},
+      {"regbind.Calc.Byte(-1)", "0"},
+      {"regbind.Calc.Byte(7.9)", "7"},
+      {"math.type(regbind.Calc.Byte(3))", "integer"},
+      {"regbind.Calc.Short(40000)", "32767"},
+      {"regbind.Calc.Short(-40000.5)", "-32768"},
+      {"regbind.Calc.Unsigned(-5)", "0"},
+      {"regbind.Calc.Unsigned(1 << 40)", "1099511627776"},
+      {"regbind.Calc.Single(0.5)", "0.5"},
+      {"regbind.Calc.Head('abcdef')", "abc"},
+      {"regbind.Calc.Head(nil)", ""},
+      {"regbind.Calc.Other(regbind.Team.Red)", "2"},
+      {"math.type(regbind.Calc.Other(regbind.Team.Blue))", "integer"},
+      {"regbind.Calc.BuddyOf(nil)", "nil"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Get<std::string>(std::string("tostring(") + c.expr + ")"), c.text) << c.expr;
+  for (const char* call : {"regbind.Calc.Byte('1')", "regbind.Calc.Short(true)", "regbind.Calc.Head(1)",
+                           "regbind.Calc.Head()", "regbind.Calc.Single({})", "regbind.Calc.BuddyOf(1)"})
+    EXPECT_EQ(ErrorOf(call).rfind("invalid arguments to method: regbind.Calc.", 0), 0u) << call;
+}
+
 TEST_F(TypeBinderTest, PlainClassesHaveConstructorsMembersInheritanceAndText) {
   Run(R"(
     d = regbind.Dog.New('rex')
@@ -277,6 +317,21 @@ TEST_F(TypeBinderTest, EngineObjectsReachBaseMembersAndReadAsNilOnceDestroyed) {
   EXPECT_EQ(ErrorOf("regbind.Calc.HeroState(regbind.Animal.New('x'))"),
             "invalid arguments to method: regbind.Calc.HeroState");
   EXPECT_EQ(ErrorOf("regbind.Hero.Hit(regbind.Animal.New('x'), 1)"), "invalid arguments to method: regbind.Hero.Hit");
+  // Methods of the bases on a derived object; objects as results, under their own class.
+  ASSERT_TRUE(lua::BindType(lua, *rt::TypeOf<rt::GameObject>()));
+  ASSERT_TRUE(lua::BindType(lua, *rt::TypeOf<rt::Transform>()));
+  EXPECT_EQ(Get<int>("hero:GetInstanceID()"), hero->GetInstanceID());
+  EXPECT_TRUE(Get<bool>("hero:CompareTag('Untagged')"));
+  EXPECT_TRUE(Get<bool>("regbind.Calc.BuddyOf(hero) == hero.buddy"));
+  Run("added = hero.gameObject:AddComponent('regbind.Hero')");
+  EXPECT_EQ(Get<int>("added.hp"), 100);
+  EXPECT_EQ(Get<std::string>("tostring(added.team)"), "1");
+  // An object parameter with a default after it, and an object result of a method.
+  auto* kid = rt::GameObject::Create("kid");
+  lua.SetGlobal("kid", kid);
+  Run("kid.transform:SetParent(hero.transform)");
+  EXPECT_EQ(kid->transform()->parent(), go->transform());
+  EXPECT_EQ(Get<std::string>("hero.transform:GetChild(0).gameObject.name"), "kid");
 
   rt::Object::DestroyImmediate(buddyGo);
   EXPECT_TRUE(Get<bool>("hero.buddy == nil"));
@@ -287,6 +342,8 @@ TEST_F(TypeBinderTest, EngineObjectsReachBaseMembersAndReadAsNilOnceDestroyed) {
   EXPECT_TRUE(Get<bool>("IsNull(hero)"));
   EXPECT_EQ(Get<std::string>("regbind.Calc.HeroState(hero)"), "no hero");
   EXPECT_NE(ErrorOf("hero:Hit(1)").find("destroyed"), std::string::npos);
+  // Arguments are checked before the receiver's object is.
+  EXPECT_EQ(ErrorOf("hero:Hit('x')"), "invalid arguments to method: regbind.Hero.Hit");
 }
 
 TEST_F(TypeBinderTest, BindingByNameAndRefusals) {
