@@ -127,7 +127,7 @@ struct Forms {
 // from the form's class); -1 when an argument does not fit.
 inline int RunForm(lua_State* L, const Forms& fs, const Form& f, const detail::Receiver& self, int first, int argc) {
   const MethodInfo& m = *f.method;
-  void* p = fs.isStatic ? nullptr : SelfOf(self, f.selfClass, m.declaringType);
+  void* p = self.cls ? SelfOf(self, f.selfClass, m.declaringType) : nullptr;  // none for statics
   StackArgs in(L, first);
   StackResult out(L);
   const CallStatus s = CallStatus(detail::Guarded(L, [&] { return int(m.call(m, p, in, size_t(argc), out)); }));
@@ -167,13 +167,14 @@ int CallBest(lua_State* L, const detail::Receiver& self, int first, int argc, co
 }
 
 // The whole call of a name with a single form.
+template <bool Static>
 [[gnu::flatten]] int CallOnly(lua_State* L) {
   const Forms& fs = *static_cast<const Forms*>(lua_touserdata(L, lua_upvalueindex(1)));
   const Form& f = fs.forms.front();
   const int top = lua_gettop(L);
   detail::Receiver self;
   int first = 1;
-  if (!fs.isStatic) {
+  if constexpr (!Static) {
     if (top < 1 || !detail::ResolveReceiver(L, 1, self) || !detail::Derives(self.cls, f.selfClass))
       detail::RaiseInvalidArguments(L, fs.fullName);
     first = 2;
@@ -195,7 +196,7 @@ void AddForms(LuaState& s, ClassInfo* cls, const std::string& name, bool isStati
     o.maxArgs = std::max(o.maxArgs, int(f.method->params.size()));
   }
   o.call = &CallBest;
-  if (forms.size() == 1) o.direct = &CallOnly;
+  if (forms.size() == 1) o.direct = isStatic ? &CallOnly<true> : &CallOnly<false>;
   o.data = std::make_shared<const Forms>(Forms{std::move(forms), isStatic, cls->name + "." + name, o.minArgs, o.maxArgs});
   detail::AddOverload(s.L(), cls, name, isStatic, std::move(o));
 }
