@@ -1,0 +1,51 @@
+#pragma once
+// A local file server with a folder of fixtures in a temporary directory.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "tools/peers/http_file_server.h"
+
+namespace webtest {
+
+namespace fs = std::filesystem;
+inline constexpr std::chrono::milliseconds kWait{10000};
+
+class WebTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int counter = 0;
+    root = fs::temp_directory_path() / ("rt_web_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
+    fs::remove_all(root);
+    fs::create_directories(root / "files");
+    // 100 kB of seeded bytes, and a small text.
+    std::mt19937 random(7);
+    big.resize(100 * 1000);
+    for (auto& c : big) c = char(random());
+    Write("files/big.bin", big);
+    Write("files/notice.txt", "hello from the server");
+    server = std::make_unique<peers::HttpFileServer>();
+    server->Mount("/", root / "files");
+  }
+  void TearDown() override {
+    server.reset();
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  void Write(const std::string& rel, const std::string& bytes) {
+    std::ofstream(root / rel, std::ios::binary) << bytes;
+  }
+  std::string Url(const std::string& path) const { return server->BaseUrl() + path; }
+  // A loopback port nothing listens on.
+  static uint16_t FreePort();
+
+  fs::path root;
+  std::string big;
+  std::unique_ptr<peers::HttpFileServer> server;
+};
+
+}  // namespace webtest
