@@ -15,6 +15,7 @@
 #include <asio/steady_timer.hpp>
 #include <asio/streambuf.hpp>
 #include <asio/write.hpp>
+#include <nlohmann/json.hpp>
 
 namespace peers {
 
@@ -137,6 +138,8 @@ struct HttpFileServer::Impl {
   std::vector<std::pair<std::string, fs::path>> mounts;
   std::map<std::string, std::pair<std::string, std::string>> files;  // path -> body, type
   std::map<std::string, std::function<HttpReply(const HttpRequestRecord&)>> handlers;
+  std::vector<std::pair<std::function<bool(const std::string&)>, std::function<HttpReply(const HttpRequestRecord&)>>>
+      matchers;
   std::map<std::string, HttpFault> faults;
   std::map<std::string, int> hits;
   std::vector<HttpRequestRecord> requests;
@@ -333,6 +336,12 @@ Plan HttpFileServer::Impl::Route(const HttpRequestRecord& req) {
     }
     if (auto h = handlers.find(req.path); h != handlers.end()) handler = h->second;
     if (auto m = files.find(req.path); m != files.end()) memory = m->second;
+    if (!handler && !memory)
+      for (auto& [matches, h] : matchers)
+        if (matches(req.path)) {
+          handler = h;
+          break;
+        }
     mountList = mounts;
   }
   hitsChanged.notify_all();
@@ -505,6 +514,26 @@ void HttpFileServer::Remove(const std::string& path) {
 void HttpFileServer::Handle(std::string path, std::function<HttpReply(const HttpRequestRecord&)> handler) {
   std::lock_guard lock(impl_->mutex);
   impl_->handlers[std::move(path)] = std::move(handler);
+}
+
+void HttpFileServer::HandleMatching(std::function<bool(const std::string&)> matches,
+                                    std::function<HttpReply(const HttpRequestRecord&)> handler) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->matchers.emplace_back(std::move(matches), std::move(handler));
+}
+
+HttpFault HttpFaultFromJson(const std::string& json) {
+  const auto j = nlohmann::json::parse(json);
+  HttpFault f;
+  f.status = j.value("status", f.status);
+  f.redirectTo = j.value("redirectTo", f.redirectTo);
+  f.delayMs = j.value("delayMs", f.delayMs);
+  f.stall = j.value("stall", f.stall);
+  f.truncateAt = j.value("truncateAt", f.truncateAt);
+  f.noLength = j.value("noLength", f.noLength);
+  f.ignoreRange = j.value("ignoreRange", f.ignoreRange);
+  f.times = j.value("times", f.times);
+  return f;
 }
 
 void HttpFileServer::SetFault(std::string path, HttpFault fault) {

@@ -47,6 +47,9 @@ struct HttpFault {
   int times = -1;               // how many requests it applies to (-1: all)
 };
 
+// A fault from JSON with the member names as keys (missing keys keep the defaults).
+HttpFault HttpFaultFromJson(const std::string& json);
+
 class HttpFileServer {
  public:
   struct Options {
@@ -72,6 +75,9 @@ class HttpFileServer {
   void Remove(const std::string& path);
   // A scripted answer for a path (any method); runs on the server's thread.
   void Handle(std::string path, std::function<HttpReply(const HttpRequestRecord&)> handler);
+  // The same for every path `matches` accepts (after exact handlers and files).
+  void HandleMatching(std::function<bool(const std::string& path)> matches,
+                      std::function<HttpReply(const HttpRequestRecord&)> handler);
   void SetFault(std::string path, HttpFault fault);
   void ClearFaults();
   // Closes the connections held by a stall.

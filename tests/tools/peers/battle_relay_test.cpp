@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include "peers_fixture.h"
+#include "runtime/engine/clock.h"
+#include "tools/peers/battle_relay.h"
+#include "tools/peers/peer_host.h"
+
+namespace peerstest {
+namespace {
+
+using peers::BattleReader;
+using peers::BattleWriter;
+using rt::net::Session;
+
+class RelayTest : public ::testing::Test {
+ protected:
+  void Start(peers::RelayConfig config = {}, rt::Clock* clock = nullptr) {
+    host = std::make_unique<peers::PeerHost>(clock);
+    relay = host->Make<peers::BattleRelay>(config, std::string("127.0.0.1:0"));
+    address = host->Run([this](rt::net::Framework&) { return relay->address(); });
+  }
+  void TearDown() override { host.reset(); }
+
+  std::shared_ptr<Session> Enter(int64_t ticket, std::string* error = nullptr) {
+    auto s = client.Connect(address);
+    battle::C2MP_EnterMapReq req;
+    req.set_realmid(ticket);
+    auto ack = client.CallAndWait(*s, req, error);
+    return ack ? s : nullptr;
+  }
+  template <class F>
+  auto OnRelay(F f) {
+    return host->Run([this, f](rt::net::Framework&) { return f(*relay); });
+  }
+
+  TestClient client;
+  std::unique_ptr<peers::PeerHost> host;
+  peers::BattleRelay* relay = nullptr;
+  std::string address;
+};
+
+TEST_F(RelayTest, EntryTellsEachSeatWhoIsInTheRoomAndNamesTheHost) {
+  Start();
+  int64_t room = 0;
+  auto tickets = OnRelay([&](peers::BattleRelay& r) {
+    return r.CreateRoom({{101, "Ann", 3}, {102, "Bob", 4}}, 1, &room);
+  });
+  ASSERT_EQ(tickets.size(), 2u);
+  EXPECT_NE(tickets[0], tickets[1]);
+  auto a = Enter(tickets[0]);
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(client.WaitGot<battle::MP2C_SwitchHost>(*a));
+  auto firstA = client.Got<battle::MP2C_FirstEnterMap>(*a);
+  ASSERT_EQ(firstA.size(), 1u);
+  EXPECT_EQ(firstA[0]->roomid(), room);
+  EXPECT_EQ(firstA[0]->curstage(), 0);
+  ASSERT_EQ(firstA[0]->gamers_size(), 2);  // Ann and the bot; Bob has not come yet
+  EXPECT_EQ(firstA[0]->gamers(0).accountid(), 101);
+  EXPECT_EQ(firstA[0]->gamers(0).idinroom(), 1);
+  EXPECT_EQ(firstA[0]->gamers(0).color(), 3);
+  EXPECT_EQ(firstA[0]->gamers(1).isbot(), 1);
+  EXPECT_EQ(firstA[0]->gamers(1).idinroom(), 3);
+  EXPECT_EQ(client.Got<battle::MP2C_SwitchHost>(*a)[0]->host(), 101);
+
+  auto b = Enter(tickets[1]);
+  ASSERT_TRUE(b);
+  ASSERT_TRUE(client.WaitGot<battle::MP2C_GamerEnterMap>(*a));
+  ASSERT_TRUE(client.WaitGot<battle::MP2C_SwitchHost>(*b));
+  EXPECT_EQ(client.Got<battle::MP2C_GamerEnterMap>(*a)[0]->gamer().accountid(), 102);
+  EXPECT_EQ(client.Got<battle::MP2C_FirstEnterMap>(*b)[0]->gamers_size(), 3);
+  EXPECT_EQ(client.Got<battle::MP2C_SwitchHost>(*b)[0]->host(), 101);
+  EXPECT_EQ(OnRelay([&](peers::BattleRelay& r) { return r.HostOf(room); }), 101);
+
+  // A ticket works once at a time; an unknown one without open rooms opens nothing.
+  std::string error;
+  EXPECT_FALSE(Enter(tickets[1], &error));
+  EXPECT_EQ(error, "Rpc Error: battle.C2MP_EnterMapReq 110002");
+}
+
+TEST_F(RelayTest, MessagesGoToTheOtherSeatsNeverBackAndHostOnlyOnesOnlyFromTheHost) {
+  Start();
+  auto a = Enter(7), b = Enter(7), c = Enter(7);
+  ASSERT_TRUE(a && b && c);
+  ASSERT_TRUE(client.Run([&] { return client.Got<battle::MP2C_SwitchHost>(*c).size() == 1; }));
+  // A push on a body part, from a non-host: passed on to the two others.
+  const std::string force = BattleWriter::Message(uint8_t(MsgType::PLAYER_ADD_FORCE)).Int32(2).Int32(5).bytes();
+  SendPlume(*b, force);
+  ASSERT_TRUE(client.WaitPlumes(*a, force, 1));
+  ASSERT_TRUE(client.WaitPlumes(*c, force, 1));
+  // Damage is the host's: from b it is refused, from a (the host) it passes.
+  const std::string damage = BattleWriter::Message(uint8_t(MsgType::PLAYER_TAKE_DAMAGE)).Int32(2).Int32(1).Int32(90).Int32(10).bytes();
+  SendPlume(*b, damage);
+  SendPlume(*a, damage + "x");
+  ASSERT_TRUE(client.WaitPlumes(*b, damage + "x", 1));
+  ASSERT_TRUE(client.WaitPlumes(*c, damage + "x", 1));
+  client.Settle();
+  EXPECT_TRUE(client.Plumes(*b, force).empty());          // not echoed to the sender
+  EXPECT_TRUE(client.Plumes(*a, damage + "x").empty());
+  EXPECT_EQ(client.Plumes(*c, damage).size(), 1u);          // only the host's copy
+  EXPECT_EQ(OnRelay([](peers::BattleRelay& r) { return r.counters().refused; }), 1);
+  EXPECT_EQ(OnRelay([](peers::BattleRelay& r) { return r.counters().forwarded; }), 2);
+}
+
+TEST_F(RelayTest, WhenTheHostLeavesTheNextSeatTakesOver) {
+  Start();
+  auto a = Enter(9), b = Enter(9);
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(client.WaitGot<battle::MP2C_SwitchHost>(*b));
+  const int64_t accountB = client.Got<battle::MP2C_FirstEnterMap>(*b)[0]->gamers(1).accountid();
+  a->Dispose();
+  const std::string leave = BattleWriter::Custom(uint8_t(CustomMsgType::player_leave)).Byte(1).bytes();
+  ASSERT_TRUE(client.WaitPlumes(*b, leave, 1));
+  ASSERT_TRUE(client.WaitGot<battle::MP2C_SwitchHost>(*b, 2));
+  EXPECT_EQ(client.Got<battle::MP2C_SwitchHost>(*b)[1]->host(), accountB);
+  // b may now send what only the host may.
+  auto c = Enter(9);
+  ASSERT_TRUE(c);
+  const std::string batch = BattleWriter::Message(uint8_t(MsgType::UPDATE_TRANSFORM)).Int16(4).bytes();
+  SendPlume(*b, batch);
+  ASSERT_TRUE(client.WaitPlumes(*c, batch, 1));
+  // A set host switches too.
+  const int64_t room = 9;
+  const int64_t accountC = client.Got<battle::MP2C_FirstEnterMap>(*c)[0]->gamers(1).accountid();
+  OnRelay([&](peers::BattleRelay& r) {
+    r.SetHost(room, accountC);
+    return 0;
+  });
+  ASSERT_TRUE(client.WaitGot<battle::MP2C_SwitchHost>(*c, 2));
+  EXPECT_EQ(client.Got<battle::MP2C_SwitchHost>(*c).back()->host(), accountC);
+}
+
+TEST_F(RelayTest, LevelFlowDecidesOnceStartsAfterAllLoadedAndEndsTheRound) {
+  rt::ManualClock clock;
+  peers::RelayConfig config;
+  config.levels = {{5, 0}, {6, 777}};
+  config.levelsPerRound = 2;
+  config.startDelayMs = 3000;
+  Start(config, &clock);
+  auto a = Enter(3), b = Enter(3);
+  ASSERT_TRUE(a && b);
+  const std::string ask = BattleWriter::Custom(uint8_t(CustomMsgType::load_scene_level)).Int32(30).Int32(2).Int64(0).bytes();
+  SendPlume(*a, ask);
+  SendPlume(*b, ask);
+  const std::string level = Header(CustomMsgType::load_scene_level);
+  ASSERT_TRUE(client.WaitPlumes(*a, level, 1));
+  ASSERT_TRUE(client.WaitPlumes(*b, level, 1));
+  client.Settle();
+  ASSERT_EQ(client.Plumes(*a, level).size(), 1u);  // two asks, one decision
+  {
+    const std::string d = client.Plumes(*b, level)[0];
+    ASSERT_EQ(d.size(), 3u + 24u);
+    BattleReader r(d, 3);
+    EXPECT_EQ(r.Int32(), 5);    // the first level of the list
+    EXPECT_EQ(r.Int32(), 2);    // the king seat asked
+    EXPECT_EQ(r.Int64(), 0);    // not a custom map
+    EXPECT_EQ(r.Int64(), 777);  // the next level's map to fetch early
+  }
+  const std::string loaded = Header(CustomMsgType::game_state_load_done);
+  const std::string game = Header(CustomMsgType::game_state_game);
+  SendPlume(*a, loaded);
+  ASSERT_TRUE(client.CallAndWait(*a, battle::C2MP_HeartBeatReq{}));
+  client.Settle();
+  EXPECT_TRUE(client.Plumes(*a, loaded).empty());  // b has not loaded yet
+  SendPlume(*b, loaded);
+  ASSERT_TRUE(client.WaitPlumes(*a, loaded, 1));
+  ASSERT_TRUE(client.WaitPlumes(*b, loaded, 1));
+  {
+    BattleReader r(client.Plumes(*a, loaded)[0], 3);
+    EXPECT_EQ(r.Int32(), 5);
+    EXPECT_EQ(r.Int64(), 0);
+    EXPECT_EQ(r.Int32(), 2);
+  }
+  clock.Advance(2.9);
+  host->Wake();
+  client.Settle();
+  EXPECT_TRUE(client.Plumes(*a, game).empty());
+  clock.Advance(0.1);
+  host->Wake();
+  ASSERT_TRUE(client.WaitPlumes(*a, game, 1));
+  ASSERT_TRUE(client.WaitPlumes(*b, game, 1));
+
+  // Level 2 of 2, then the next ask ends the round.
+  SendPlume(*b, ask);
+  ASSERT_TRUE(client.WaitPlumes(*a, level, 2));
+  EXPECT_EQ(BattleReader(client.Plumes(*a, level)[1], 3).Int32(), 6);
+  SendPlume(*a, loaded);
+  SendPlume(*b, loaded);
+  ASSERT_TRUE(client.WaitPlumes(*a, loaded, 2));
+  // Asks during the countdown are not level ends (the heartbeat's answer shows the ask was read).
+  SendPlume(*a, ask);
+  ASSERT_TRUE(client.CallAndWait(*a, battle::C2MP_HeartBeatReq{}));
+  clock.Advance(3);
+  host->Wake();
+  ASSERT_TRUE(client.WaitPlumes(*a, game, 2));
+  client.Settle();
+  EXPECT_EQ(client.Plumes(*a, Header(CustomMsgType::game_round_over)).size(), 0u);
+  SendPlume(*a, ask);
+  const std::string over = Header(CustomMsgType::game_round_over);
+  ASSERT_TRUE(client.WaitPlumes(*a, over, 1));
+  ASSERT_TRUE(client.WaitPlumes(*b, over, 1));
+  // A forced end too.
+  SendPlume(*b, Header(CustomMsgType::game_round_over_force));
+  ASSERT_TRUE(client.WaitPlumes(*a, over, 2));
+  EXPECT_EQ(OnRelay([](peers::BattleRelay& r) { return r.counters().roundsOver; }), 2);
+}
+
+TEST_F(RelayTest, WeaponRequestsAreDecidedByTheServerForEveryone) {
+  peers::RelayConfig config;
+  config.weaponSpawnIdBase = 5000;
+  Start(config);
+  auto a = Enter(4), b = Enter(4);
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(client.WaitGot<battle::MP2C_SwitchHost>(*b));
+  const std::string pos = BattleWriter().Float(1.5f).Float(-2).bytes();
+  // Only the host spawns; the list reaches everyone, the host too.
+  SendPlume(*b, BattleWriter::GameLogic(int16_t(MsgTypeGameLogic::spawn_weapon)).Int16(3).Raw(pos).bytes());
+  SendPlume(*a, BattleWriter::GameLogic(int16_t(MsgTypeGameLogic::spawn_weapon)).Int16(3).Raw(pos).bytes());
+  const std::string spawn = Header(MsgTypeGameLogic::spawn_weapon);
+  ASSERT_TRUE(client.WaitPlumes(*a, spawn, 1));
+  ASSERT_TRUE(client.WaitPlumes(*b, spawn, 1));
+  EXPECT_EQ(client.Plumes(*a, spawn)[0], spawn + BattleWriter().Int16(1).Int32(5000).Int16(3).Raw(pos).bytes());
+  // b picks it up; a second pick-up of the same weapon by a is refused.
+  const std::string pick = Header(MsgTypeGameLogic::pcik_up_weapon);
+  SendPlume(*b, pick + BattleWriter().Byte(2).Int32(5000).Int16(3).bytes());
+  ASSERT_TRUE(client.WaitPlumes(*a, pick, 1));
+  ASSERT_TRUE(client.WaitPlumes(*b, pick, 1));
+  SendPlume(*a, pick + BattleWriter().Byte(1).Int32(5000).Int16(3).bytes());
+  // b cannot pick up for a's seat either.
+  SendPlume(*b, pick + BattleWriter().Byte(1).Int32(42).Int16(1).bytes());
+  // A throw gives the thrown weapon a new id.
+  const std::string thrown = Header(MsgTypeGameLogic::throw_weapon);
+  const std::string dir = BattleWriter().Float(0).Float(1).bytes();
+  SendPlume(*b, thrown + BattleWriter().Byte(2).Int16(3).Raw(pos).Raw(dir).bytes());
+  ASSERT_TRUE(client.WaitPlumes(*a, thrown, 1));
+  EXPECT_EQ(client.Plumes(*a, thrown)[0], thrown + BattleWriter().Byte(2).Int32(5001).Int16(3).Raw(pos).Raw(dir).bytes());
+  // A drop that leaves a new weapon carries its id and place; one that does not, nothing more.
+  const std::string drop = Header(MsgTypeGameLogic::drop_weapon);
+  SendPlume(*a, pick + BattleWriter().Byte(1).Int32(5001).Int16(3).bytes());
+  ASSERT_TRUE(client.WaitPlumes(*b, pick, 2));
+  SendPlume(*a, drop + BattleWriter().Byte(3).Byte(1).Raw(pos).bytes());
+  SendPlume(*b, drop + BattleWriter().Byte(1).Byte(2).bytes());
+  ASSERT_TRUE(client.WaitPlumes(*b, drop, 2));
+  auto drops = client.Plumes(*b, drop);
+  EXPECT_EQ(drops[0], drop + BattleWriter().Byte(1).Bool(true).Int32(5002).Int16(3).Raw(pos).bytes());
+  EXPECT_EQ(drops[1], drop + BattleWriter().Byte(2).Bool(false).bytes());
+  client.Settle();
+  EXPECT_EQ(client.Plumes(*a, spawn).size(), 1u);
+  EXPECT_EQ(client.Plumes(*b, pick).size(), 2u);
+  EXPECT_EQ(OnRelay([](peers::BattleRelay& r) { return r.counters().refused; }), 3);
+}
+
+TEST_F(RelayTest, BotsFillSeatsAndFullRoomsRefuseEntry) {
+  peers::RelayConfig config;
+  config.seats = 4;
+  Start(config);
+  int64_t room = 0;
+  auto tickets = OnRelay([&](peers::BattleRelay& r) { return r.CreateRoom({{201, "Solo", 1}}, 3, &room); });
+  auto bots = OnRelay([&](peers::BattleRelay& r) { return r.Bots(room); });
+  ASSERT_EQ(bots.size(), 3u);
+  for (const auto& b : bots) EXPECT_EQ(b.isbot(), 1);
+  auto a = Enter(tickets[0]);
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(client.WaitGot<battle::MP2C_FirstEnterMap>(*a));
+  EXPECT_EQ(client.Got<battle::MP2C_FirstEnterMap>(*a)[0]->gamers_size(), 4);
+  // Open rooms hold four; the fifth is refused.
+  std::vector<std::shared_ptr<Session>> open;
+  for (int i = 0; i < 4; ++i) open.push_back(Enter(55));
+  for (auto& s : open) EXPECT_TRUE(s);
+  std::string error;
+  EXPECT_FALSE(Enter(55, &error));
+  EXPECT_EQ(error, "Rpc Error: battle.C2MP_EnterMapReq 110001");
+  // Heartbeats are answered; a kick reaches its player.
+  EXPECT_TRUE(client.CallAndWait(*a, battle::C2MP_HeartBeatReq{}));
+  OnRelay([](peers::BattleRelay& r) {
+    r.Kick(201);
+    return 0;
+  });
+  EXPECT_TRUE(client.WaitGot<battle::MP2C_KickGamer>(*a));
+}
+
+TEST_F(RelayTest, ConfigurationFromJson) {
+  auto c = peers::RelayConfig::FromJson(nlohmann::ordered_json::parse(
+      R"({"seats":2,"levels":[{"scene":4},{"scene":9,"customId":12}],"levelsPerRound":5,"startDelayMs":10,
+          "weaponSpawnIdBase":777,"randomLevels":true,"seed":3,"hostOnly":[9]})"));
+  EXPECT_EQ(c.seats, 2);
+  ASSERT_EQ(c.levels.size(), 2u);
+  EXPECT_EQ(c.levels[1].customId, 12);
+  EXPECT_EQ(c.levelsPerRound, 5);
+  EXPECT_EQ(c.weaponSpawnIdBase, 777);
+  EXPECT_EQ(c.hostOnly, std::set<int>{9});
+  EXPECT_THROW(peers::RelayConfig::FromJson(nlohmann::ordered_json::parse(R"({"levels":[]})")), std::invalid_argument);
+  EXPECT_THROW(peers::RelayConfig::FromJson(nlohmann::ordered_json::parse(R"({"seats":"x"})")), std::exception);
+}
+
+}  // namespace
+}  // namespace peerstest

@@ -1,0 +1,268 @@
+#include "tools/peers/account_server.h"
+
+#include <algorithm>
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/util/json_util.h>
+
+#include "account.pb.h"
+#include "battle.pb.h"
+#include "runtime/engine/log.h"
+#include "runtime/netfw/rpc_fields.h"
+#include "tools/peers/battle_relay.h"
+
+namespace peers {
+
+namespace {
+
+using rt::net::Session;
+
+class RealmConnection final : public rt::net::SessionComponent {};
+class GateConnection final : public rt::net::SessionComponent {};
+
+// Error codes of refused logins (below 200001: the client's call fails).
+constexpr int kErrUnknownKey = 120001;
+
+uint64_t SplitMix(uint64_t& state) {
+  uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+
+const google::protobuf::Descriptor* FindType(const std::string& name) {
+  // Link both files' descriptors into the pool before looking names up.
+  const google::protobuf::FileDescriptor* files[] = {account::C2R_Login::descriptor()->file(),
+                                                     battle::A2A_PlumeMsg::descriptor()->file()};
+  for (const auto* f : files)
+    if (const auto* d = f->pool()->FindMessageTypeByName(f->package() + "." + name)) return d;
+  return nullptr;
+}
+
+}  // namespace
+
+struct AccountServer::GateLink final : rt::net::SessionComponent {
+  explicit GateLink(int64_t a) : account(a) {}
+  int64_t account;
+};
+
+AccountConfig AccountConfig::FromJson(const nlohmann::ordered_json& j) {
+  AccountConfig c;
+  if (j.contains("profiles"))
+    for (const auto& [device, profile] : j.at("profiles").items()) c.profiles[device] = profile;
+  if (j.contains("defaultProfile")) c.defaultProfile = j.at("defaultProfile");
+  c.firstAccount = j.value("firstAccount", c.firstAccount);
+  c.verifyResult = j.value("verifyResult", c.verifyResult);
+  c.answerHeartbeats = j.value("answerHeartbeats", c.answerHeartbeats);
+  c.matchPlayers = j.value("matchPlayers", c.matchPlayers);
+  c.matchBots = j.value("matchBots", c.matchBots);
+  if (j.contains("handlers"))
+    for (const auto& [type, spec] : j.at("handlers").items()) c.handlers[type] = spec;
+  if (c.matchPlayers < 1) throw std::invalid_argument("matchPlayers must be at least 1");
+  return c;
+}
+
+AccountServer::MessagePtr AccountServer::MakeMessage(const std::string& type, const nlohmann::ordered_json& fields) {
+  const auto* d = FindType(type);
+  if (!d) throw std::invalid_argument("no message class " + type);
+  MessagePtr m(google::protobuf::MessageFactory::generated_factory()->GetPrototype(d)->New());
+  if (!fields.is_null()) {
+    const auto status = google::protobuf::util::JsonStringToMessage(fields.dump(), m.get());
+    if (!status.ok()) throw std::invalid_argument("fields of " + type + ": " + status.ToString());
+  }
+  return m;
+}
+
+AccountServer::AccountServer(rt::net::Framework& fw, AccountConfig config, BattleRelay* relay, std::string realmAddress,
+                             std::string gateAddress)
+    : fw_(fw), config_(std::move(config)), relay_(relay) {
+  auto& d = fw_.dispatcher();
+  tokens_.push_back(d.Add<account::C2R_Login>([this](Session& s, const account::C2R_Login& m) {
+    if (!s.GetComponent<RealmConnection>()) return;
+    ++counters_.realmLogins;
+    AccountFor(m.account());
+    int64_t key;
+    do key = int64_t(SplitMix(keyState_) >> 1);
+    while (key == 0 || keys_.count(key));
+    keys_[key] = m.account();
+    account::R2C_Login answer;
+    answer.set_address(gate_->address());
+    answer.set_key(key);
+    s.Reply(m, answer);
+  }));
+  tokens_.push_back(d.Add<account::C2R_VerifyReq>([this](Session& s, const account::C2R_VerifyReq& m) {
+    if (!s.GetComponent<RealmConnection>()) return;
+    account::R2C_VerifyAck answer;
+    answer.set_result(config_.verifyResult);
+    s.Reply(m, answer);
+  }));
+  tokens_.push_back(d.Add<account::C2G_LoginGate>([this](Session& s, const account::C2G_LoginGate& m) {
+    if (!s.GetComponent<GateConnection>()) return;
+    account::G2C_LoginGate answer;
+    auto k = keys_.find(m.key());
+    if (k == keys_.end()) {
+      answer.set_error(kErrUnknownKey);
+      answer.set_message("unknown key");
+      return s.Reply(m, answer);
+    }
+    const std::string device = k->second;
+    keys_.erase(k);
+    const int64_t account = AccountFor(device);
+    nlohmann::ordered_json profile = config_.defaultProfile;
+    if (auto p = config_.profiles.find(device); p != config_.profiles.end())
+      for (const auto& [key, value] : p->second.items()) profile[key] = value;
+    try {
+      auto info = MakeMessage("PlayerBaseInfo", profile);
+      answer.mutable_info()->CopyFrom(*info);
+    } catch (const std::exception& e) {
+      rt::Debug::LogWarning(std::string("gate: profile of ") + device + ": " + e.what());
+    }
+    answer.mutable_info()->set_uuid(std::to_string(account));
+    if (auto* link = s.GetComponent<GateLink>())
+      link->account = account;
+    else
+      s.AddComponent<GateLink>(account);
+    gates_[account] = s.shared_from_this();
+    ++counters_.gateLogins;
+    s.Reply(m, answer);
+  }));
+  tokens_.push_back(d.Add<account::C2G_HeartBeat>([this](Session& s, const account::C2G_HeartBeat& m) {
+    if (!s.GetComponent<GateConnection>()) return;
+    ++counters_.heartbeats;
+    if (!config_.answerHeartbeats) return;
+    account::G2C_HeartBeat answer;
+    s.Reply(m, answer);
+  }));
+  tokens_.push_back(d.Add<account::C2G_Feedback_Ntt>([this](Session& s, const account::C2G_Feedback_Ntt& m) {
+    if (s.GetComponent<GateConnection>()) counters_.feedback.push_back(m.suggestion());
+  }));
+  tokens_.push_back(d.Add<battle::C2G_StartQuickMatch>([this](Session& s, const battle::C2G_StartQuickMatch& m) {
+    if (s.GetComponent<GateConnection>()) Match(s, m.config().gamemode(), m.config().matchtype());
+  }));
+  tokens_.push_back(d.Add<battle::C2MH_CancleMatch>([this](Session& s, const battle::C2MH_CancleMatch&) {
+    auto* link = s.GetComponent<GateLink>();
+    if (!link) return;
+    for (auto& [mode, queue] : queues_) queue.erase(std::remove(queue.begin(), queue.end(), link->account), queue.end());
+  }));
+  for (const auto& [type, spec] : config_.handlers) SetScriptedHandler(type, spec);
+  realm_ = fw_.network().Listen(realmAddress, [](std::shared_ptr<Session> s) { s->AddComponent<RealmConnection>(); });
+  gate_ = fw_.network().Listen(gateAddress, [](std::shared_ptr<Session> s) { s->AddComponent<GateConnection>(); });
+}
+
+AccountServer::~AccountServer() {
+  for (int t : tokens_) fw_.dispatcher().Remove(t);
+  for (auto& [type, t] : handlerTokens_) fw_.dispatcher().Remove(t);
+  realm_->Close();
+  gate_->Close();
+  for (auto& [account, weak] : gates_)
+    if (auto s = weak.lock()) s->Dispose();
+}
+
+std::string AccountServer::realmAddress() const { return realm_->address(); }
+std::string AccountServer::gateAddress() const { return gate_->address(); }
+
+int64_t AccountServer::AccountFor(const std::string& device) {
+  auto it = accounts_.find(device);
+  if (it != accounts_.end()) return it->second;
+  const int64_t account = config_.firstAccount + int64_t(accounts_.size());
+  accounts_[device] = account;
+  return account;
+}
+
+int64_t AccountServer::AccountOf(const std::string& device) const {
+  auto it = accounts_.find(device);
+  return it == accounts_.end() ? 0 : it->second;
+}
+
+bool AccountServer::GateConnected(int64_t account) const {
+  auto it = gates_.find(account);
+  if (it == gates_.end()) return false;
+  auto s = it->second.lock();
+  return s && !s->IsDisposed();
+}
+
+void AccountServer::Disconnect(int64_t account) {
+  auto it = gates_.find(account);
+  if (it == gates_.end()) return;
+  if (auto s = it->second.lock()) s->Dispose();
+  gates_.erase(it);
+}
+
+void AccountServer::SetHandler(const std::string& requestType, Handler handler) {
+  if (auto old = handlerTokens_.find(requestType); old != handlerTokens_.end()) {
+    fw_.dispatcher().Remove(old->second);
+    handlerTokens_.erase(old);
+  }
+  if (!handler) return;
+  handlerTokens_[requestType] =
+      fw_.dispatcher().Add(requestType, [handler = std::move(handler)](Session& s, const MessagePtr& request) {
+        if (!s.GetComponent<GateConnection>()) return;
+        if (MessagePtr answer = handler(s, *request)) s.Reply(*request, *answer);
+      });
+}
+
+void AccountServer::SetScriptedHandler(const std::string& requestType, const nlohmann::ordered_json& spec) {
+  if (!FindType(requestType)) throw std::invalid_argument("no message class " + requestType);
+  const std::string answerType = spec.value("answer", std::string());
+  // Made once here, so that a wrong description fails at once and not on the first request.
+  MessagePtr prototype = MakeMessage(answerType, spec.value("fields", nlohmann::ordered_json::object()));
+  std::vector<MessagePtr> pushes;
+  if (spec.contains("pushes"))
+    for (const auto& p : spec.at("pushes"))
+      pushes.push_back(MakeMessage(p.at("type").get<std::string>(), p.value("fields", nlohmann::ordered_json())));
+  SetHandler(requestType, [this, prototype, pushes](Session& s, const google::protobuf::Message&) -> MessagePtr {
+    MessagePtr answer(prototype->New());
+    answer->CopyFrom(*prototype);
+    if (!pushes.empty()) {
+      // Pushes go out after the answer.
+      fw_.context().Post([weak = std::weak_ptr<Session>(s.shared_from_this()), pushes] {
+        if (auto session = weak.lock())
+          for (const auto& p : pushes) session->Send(*p);
+      });
+    }
+    return answer;
+  });
+}
+
+int AccountServer::Push(int64_t account, const google::protobuf::Message& message) {
+  int n = 0;
+  for (auto& [a, weak] : gates_) {
+    if (account != 0 && a != account) continue;
+    if (auto s = weak.lock(); s && !s->IsDisposed()) {
+      s->Send(message);
+      ++n;
+    }
+  }
+  return n;
+}
+
+int AccountServer::Push(int64_t account, const std::string& type, const nlohmann::ordered_json& fields) {
+  return Push(account, *MakeMessage(type, fields));
+}
+
+void AccountServer::Match(Session& s, int gameMode, int matchType) {
+  auto* link = s.GetComponent<GateLink>();
+  if (!link) return;
+  auto& queue = queues_[gameMode];
+  if (std::find(queue.begin(), queue.end(), link->account) == queue.end()) queue.push_back(link->account);
+  if (int(queue.size()) < config_.matchPlayers || !relay_) return;
+  std::vector<int64_t> matched(queue.begin(), queue.begin() + config_.matchPlayers);
+  queue.erase(queue.begin(), queue.begin() + config_.matchPlayers);
+  std::vector<RelayPlayer> players;
+  for (size_t i = 0; i < matched.size(); ++i) players.push_back({matched[i], "Player " + std::to_string(matched[i]), int(i + 1)});
+  int64_t room = 0;
+  const auto tickets = relay_->CreateRoom(players, config_.matchBots, &room);
+  const auto bots = relay_->Bots(room);
+  ++counters_.matches;
+  for (size_t i = 0; i < matched.size(); ++i) {
+    battle::MP2C_SyncMapServer push;
+    push.set_mapadress(relay_->address());
+    push.set_realmid(tickets[i]);
+    push.mutable_config()->set_gamemode(gameMode);
+    push.mutable_config()->set_matchtype(matchType);
+    for (const auto& b : bots) *push.add_bots() = b;
+    Push(matched[i], push);
+  }
+}
+
+}  // namespace peers

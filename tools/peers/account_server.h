@@ -1,0 +1,99 @@
+#pragma once
+// The local account servers: the realm (login by device id, handing out the gate address and a
+// one-time key; the verify request), the gate (login with that key answered with the player's
+// profile, heartbeats, matchmaking into rooms of the battle relay, feedback), requests answered
+// by scripted handlers (a request class -> an answer class with JSON fields), and pushes to a
+// player's gate session. Runs on a PeerHost.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "runtime/netfw/framework.h"
+
+namespace peers {
+
+class BattleRelay;
+
+struct AccountConfig {
+  // Profile fields (PlayerBaseInfo, JSON) by device id; `defaultProfile` under them for all.
+  std::map<std::string, nlohmann::ordered_json> profiles;
+  nlohmann::ordered_json defaultProfile = nlohmann::ordered_json::object();
+  int64_t firstAccount = 10001;
+  int verifyResult = 0;
+  bool answerHeartbeats = true;
+  // Players per match, and seats each match fills with bots.
+  int matchPlayers = 1;
+  int matchBots = 0;
+  // Scripted answers: request class -> {"answer": class, "fields": {...}, "pushes": [{"type", "fields"}]}.
+  std::map<std::string, nlohmann::ordered_json> handlers;
+
+  static AccountConfig FromJson(const nlohmann::ordered_json& j);
+};
+
+class AccountServer {
+ public:
+  using MessagePtr = rt::net::Session::MessagePtr;
+  using Handler = std::function<MessagePtr(rt::net::Session&, const google::protobuf::Message& request)>;
+
+  AccountServer(rt::net::Framework& fw, AccountConfig config, BattleRelay* relay = nullptr,
+                std::string realmAddress = "127.0.0.1:0", std::string gateAddress = "127.0.0.1:0");
+  ~AccountServer();
+
+  std::string realmAddress() const;
+  std::string gateAddress() const;
+
+  // Answers `requestType` (a class name) on the gate with what `handler` returns (null: no
+  // answer); the RPC id is copied from the request. Replaces an earlier handler of that class.
+  void SetHandler(const std::string& requestType, Handler handler);
+  // The same from a JSON description (see AccountConfig::handlers). Throws std::invalid_argument
+  // for an unknown class or fields that do not fit it.
+  void SetScriptedHandler(const std::string& requestType, const nlohmann::ordered_json& spec);
+
+  // Pushes a message to the gate session of `account` (0: every gate session); returns how many.
+  int Push(int64_t account, const google::protobuf::Message& message);
+  int Push(int64_t account, const std::string& type, const nlohmann::ordered_json& fields);
+
+  // 0 until the device logged in once.
+  int64_t AccountOf(const std::string& device) const;
+  bool GateConnected(int64_t account) const;
+  // Drops the gate session of `account`.
+  void Disconnect(int64_t account);
+
+  struct Counters {
+    int realmLogins = 0;
+    int gateLogins = 0;
+    int heartbeats = 0;
+    int matches = 0;
+    std::vector<std::string> feedback;  // suggestions received
+  };
+  const Counters& counters() const { return counters_; }
+
+  // A message of a class of proto/ made from JSON fields. Throws std::invalid_argument.
+  static MessagePtr MakeMessage(const std::string& type, const nlohmann::ordered_json& fields);
+
+ private:
+  struct GateLink;
+  int64_t AccountFor(const std::string& device);
+  void Match(rt::net::Session& s, int gameMode, int matchType);
+
+  rt::net::Framework& fw_;
+  AccountConfig config_;
+  BattleRelay* relay_;
+  std::shared_ptr<rt::net::Listener> realm_;
+  std::shared_ptr<rt::net::Listener> gate_;
+  std::vector<int> tokens_;
+  std::map<std::string, int> handlerTokens_;
+  std::map<int64_t, std::string> keys_;              // gate key -> device
+  std::map<std::string, int64_t> accounts_;          // device -> account
+  std::map<int64_t, std::weak_ptr<rt::net::Session>> gates_;
+  std::map<int, std::vector<int64_t>> queues_;       // game mode -> waiting accounts
+  uint64_t keyState_ = 0x6b6579ULL;
+  Counters counters_;
+};
+
+}  // namespace peers
