@@ -23,6 +23,10 @@ add_library(asio_standalone INTERFACE)
 target_include_directories(asio_standalone SYSTEM INTERFACE ${ASIO_INCLUDE_DIR})
 target_compile_definitions(asio_standalone INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
 target_link_libraries(asio_standalone INTERFACE Threads::Threads)
+# GCC warns that ThreadSanitizer cannot see asio's memory fences; the warning is about the tool.
+if(RT_TSAN)
+  target_compile_options(asio_standalone INTERFACE $<$<CXX_COMPILER_ID:GNU>:-Wno-tsan>)
+endif()
 
 find_path(GLM_INCLUDE_DIR glm/glm.hpp REQUIRED)
 add_library(glm_headers INTERFACE)

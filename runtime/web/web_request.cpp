@@ -156,7 +156,8 @@ class WebWorker {
 
 struct WebState {
   std::unique_ptr<WebWorker> worker;
-  std::vector<std::shared_ptr<WebRequest>> inFlight;
+  // Running requests' operations: they (and their callbacks) live until the request ends.
+  std::vector<std::shared_ptr<WebRequestAsyncOperation>> inFlight;
   int hook = 0;
 };
 WebState& S() {
@@ -183,7 +184,7 @@ RT_STATIC_RESET_ORDERED(web_requests, 100, {
   auto& s = S();
   auto inFlight = std::move(s.inFlight);
   s.inFlight.clear();
-  for (auto& r : inFlight) r->Abort();
+  for (auto& op : inFlight) op->webRequest()->Drop();
   s.worker.reset();
 });
 
@@ -217,9 +218,15 @@ void WebRequest::SetRequestHeader(const std::string& name, const std::string& va
 }
 
 std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
-  if (operation_) return operation_;
-  operation_ = std::shared_ptr<WebRequestAsyncOperation>(new WebRequestAsyncOperation());
-  operation_->request_ = shared_from_this();
+  if (auto op = operation_.lock()) return op;
+  auto op = std::shared_ptr<WebRequestAsyncOperation>(new WebRequestAsyncOperation());
+  op->request_ = shared_from_this();
+  operation_ = op;
+  if (sent_) {
+    if (isDone()) op->Complete();
+    return op;
+  }
+  sent_ = true;
   auto& s = S();
   if (s.hook == 0) s.hook = Engine::AddHook(Engine::Phase::FrameStart, [] { WebRequest::DeliverCompletions(); });
 
@@ -228,7 +235,7 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
   t->easy = curl_easy_init();
   if (!t->easy) {
     Finish(Result::ConnectionError, 0, "Cannot start the request");
-    return operation_;
+    return op;
   }
   web_detail::EasyOptions o;
   o.url = url_;
@@ -249,9 +256,9 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
   t->owner = shared_from_this();
   transfer_ = t;
   startTicks_ = Time::clock().NowTicks();
-  s.inFlight.push_back(shared_from_this());
+  s.inFlight.push_back(op);
   Worker().Submit(std::move(t));
-  return operation_;
+  return op;
 }
 
 void WebRequest::Abort() {
@@ -260,15 +267,20 @@ void WebRequest::Abort() {
   Finish(Result::ConnectionError, 0, "Request aborted");
 }
 
+void WebRequest::Drop() {
+  if (isDone()) return;
+  if (transfer_ && S().worker) S().worker->Cancel(transfer_);
+  transfer_.reset();
+  result_ = Result::ConnectionError;
+  error_ = "Request aborted";
+}
+
 void WebRequest::Finish(Result result, long code, std::string error) {
   transfer_.reset();
   result_ = result;
   responseCode_ = code;
   error_ = std::move(error);
-  if (operation_) {
-    auto op = operation_;
-    op->Complete();
-  }
+  if (auto op = operation_.lock()) op->Complete();
 }
 
 std::string WebRequest::GetResponseHeader(const std::string& name) const {
@@ -327,14 +339,16 @@ void WebRequest::DeliverCompletions() {
   // Time-outs on the injected clock.
   const int64_t now = Time::clock().NowTicks();
   auto running = s.inFlight;
-  for (auto& r : running) {
+  for (auto& op : running) {
+    WebRequest* r = op->webRequest();
     if (r->isDone() || r->timeout <= 0) continue;
     if (now - r->startTicks_ >= int64_t(r->timeout) * kTicksPerSecond) {
       if (r->transfer_ && s.worker) s.worker->Cancel(r->transfer_);
       r->Finish(Result::ConnectionError, 0, "Request timed out");
     }
   }
-  s.inFlight.erase(std::remove_if(s.inFlight.begin(), s.inFlight.end(), [](const auto& r) { return r->isDone(); }),
+  s.inFlight.erase(std::remove_if(s.inFlight.begin(), s.inFlight.end(),
+                                  [](const auto& op) { return op->webRequest()->isDone(); }),
                    s.inFlight.end());
 }
 

@@ -47,7 +47,7 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   std::string caFile;
   void SetRequestHeader(const std::string& name, const std::string& value);
 
-  // Starts the transfer (once; a second call returns the same operation).
+  // Starts the transfer (once; a later call returns the same operation, or a completed one).
   std::shared_ptr<WebRequestAsyncOperation> SendWebRequest();
   // Ends a running request now with "Request aborted".
   void Abort();
@@ -80,10 +80,14 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   static void DeliverCompletions();
   static size_t inFlight();
   struct Transfer;  // internal
+  // Internal (test resets): ends without completing the operation, whose callbacks may belong
+  // to what is gone.
+  void Drop();
 
  private:
   WebRequest(std::string url, std::string method);
   void Finish(Result result, long code, std::string error);
+
 
   std::string url_;
   std::string method_;
@@ -92,7 +96,9 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   bool wantTexture_ = false;
   int64_t startTicks_ = 0;
   std::shared_ptr<Transfer> transfer_;
-  std::shared_ptr<WebRequestAsyncOperation> operation_;
+  // The operation holds the request, not the other way round (no cycle).
+  std::weak_ptr<WebRequestAsyncOperation> operation_;
+  bool sent_ = false;
   Result result_ = Result::InProgress;
   long responseCode_ = 0;
   std::string error_;
