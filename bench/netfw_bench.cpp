@@ -59,25 +59,9 @@ rt::net::Task<void> Sequential(rt::net::Session& s, int n, int* done) {
   }
 }
 
-// 10,000 calls, each sent when the previous answer arrived.
-void BM_RoundTripsSequential(benchmark::State& state) {
-  HeartbeatServer server;
-  rt::net::Framework client;
-  RegisterAll(client.opcodes());
-  auto session = client.network().Create(server.address());
-  constexpr int kCalls = 10000;
-  for (auto _ : state) {
-    int done = 0;
-    auto t = Sequential(*session, kCalls, &done);
-    if (!client.RunUntil([&] { return t.IsCompleted(); }, std::chrono::seconds(60)))
-      state.SkipWithError("round trips did not finish");
-  }
-  state.SetItemsProcessed(state.iterations() * kCalls);
-}
-BENCHMARK(BM_RoundTripsSequential)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// 10,000 calls with `range(0)` in flight at a time.
-void BM_RoundTripsPipelined(benchmark::State& state) {
+// 10,000 calls per iteration in `range(0)` lanes, each lane sending its next call when the
+// previous answer arrived (one lane: strictly one after another).
+void BM_RoundTrips(benchmark::State& state) {
   HeartbeatServer server;
   rt::net::Framework client;
   RegisterAll(client.opcodes());
@@ -93,7 +77,7 @@ void BM_RoundTripsPipelined(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kCalls);
 }
-BENCHMARK(BM_RoundTripsPipelined)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RoundTrips)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 battle::A2A_PlumeMsg Plume() {
   battle::A2A_PlumeMsg m;

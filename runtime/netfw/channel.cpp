@@ -15,15 +15,7 @@ namespace rt::net {
 
 Channel::Channel(std::shared_ptr<asio::io_context> io, SyncContext& context, const OpcodeRegistry& registry,
                  const NetworkOptions& options, std::weak_ptr<int> alive)
-    : io_(std::move(io)),
-      socket_(*io_),
-      resolver_(*io_),
-      context_(context),
-      registry_(registry),
-      maxSendBuffer_(options.maxSendBuffer),
-      noDelay_(options.noDelay),
-      alive_(std::move(alive)),
-      reader_(options.maxPacketLength) {}
+    : Channel(io, asio::ip::tcp::socket(*io), context, registry, options, std::move(alive)) {}
 
 Channel::Channel(std::shared_ptr<asio::io_context> io, asio::ip::tcp::socket socket, SyncContext& context,
                  const OpcodeRegistry& registry, const NetworkOptions& options, std::weak_ptr<int> alive)

@@ -79,6 +79,36 @@ class TaskStateBase {
     observed_ = true;
   }
 
+ public:
+  // Completes once; false when already completed. Returns the awaiter to resume here through `next`.
+  bool Complete(std::coroutine_handle<>& next) {
+    SyncContext* context = nullptr;
+    std::coroutine_handle<> awaiter;
+    {
+      std::lock_guard lock(mutex_);
+      if (done_) return false;
+      awaiter = FinishLocked(context);
+    }
+    next = Route(awaiter, context);
+    return true;
+  }
+  // Stores the error without completing (the coroutine completes at its end).
+  void StoreError(std::exception_ptr e) { error_ = std::move(e); }
+  bool SetError(std::exception_ptr e) {
+    SyncContext* context = nullptr;
+    std::coroutine_handle<> awaiter;
+    {
+      std::lock_guard lock(mutex_);
+      if (done_) return false;
+      error_ = std::move(e);
+      awaiter = FinishLocked(context);
+    }
+    if (auto h = Route(awaiter, context)) h.resume();
+    return true;
+  }
+
+ protected:
+
   mutable std::mutex mutex_;
   bool done_ = false;
   bool observed_ = false;
@@ -92,20 +122,6 @@ class TaskState final : public TaskStateBase {
  public:
   // Stores the outcome without completing (the coroutine completes at its end).
   void StoreValue(T value) { value_.emplace(std::move(value)); }
-  void StoreError(std::exception_ptr e) { error_ = std::move(e); }
-
-  // Completes once; false when already completed. Returns the awaiter to resume here through `next`.
-  bool Complete(std::coroutine_handle<>& next) {
-    SyncContext* context = nullptr;
-    std::coroutine_handle<> awaiter;
-    {
-      std::lock_guard lock(mutex_);
-      if (done_) return false;
-      awaiter = FinishLocked(context);
-    }
-    next = Route(awaiter, context);
-    return true;
-  }
   bool SetValue(T value) {
     SyncContext* context = nullptr;
     std::coroutine_handle<> awaiter;
@@ -113,18 +129,6 @@ class TaskState final : public TaskStateBase {
       std::lock_guard lock(mutex_);
       if (done_) return false;
       value_.emplace(std::move(value));
-      awaiter = FinishLocked(context);
-    }
-    if (auto h = Route(awaiter, context)) h.resume();
-    return true;
-  }
-  bool SetError(std::exception_ptr e) {
-    SyncContext* context = nullptr;
-    std::coroutine_handle<> awaiter;
-    {
-      std::lock_guard lock(mutex_);
-      if (done_) return false;
-      error_ = std::move(e);
       awaiter = FinishLocked(context);
     }
     if (auto h = Route(awaiter, context)) h.resume();
@@ -146,34 +150,10 @@ class TaskState final : public TaskStateBase {
 template <>
 class TaskState<void> final : public TaskStateBase {
  public:
-  void StoreError(std::exception_ptr e) { error_ = std::move(e); }
-  bool Complete(std::coroutine_handle<>& next) {
-    SyncContext* context = nullptr;
-    std::coroutine_handle<> awaiter;
-    {
-      std::lock_guard lock(mutex_);
-      if (done_) return false;
-      awaiter = FinishLocked(context);
-    }
-    next = Route(awaiter, context);
-    return true;
-  }
   bool SetValue() {
     std::coroutine_handle<> next;
     if (!Complete(next)) return false;
     if (next) next.resume();
-    return true;
-  }
-  bool SetError(std::exception_ptr e) {
-    SyncContext* context = nullptr;
-    std::coroutine_handle<> awaiter;
-    {
-      std::lock_guard lock(mutex_);
-      if (done_) return false;
-      error_ = std::move(e);
-      awaiter = FinishLocked(context);
-    }
-    if (auto h = Route(awaiter, context)) h.resume();
     return true;
   }
   void Take() {

@@ -81,6 +81,24 @@ curl_slist* Configure(CURL* easy, const EasyOptions& o, char* errorBuffer) {
   return list;
 }
 
+Failure Classify(CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return Failure::Connect;
+    case CURLE_OPERATION_TIMEDOUT: return Failure::Timeout;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM: return Failure::Trust;
+    case CURLE_TOO_MANY_REDIRECTS: return Failure::Redirects;
+    default: return Failure::Other;
+  }
+}
+
+std::string Describe(CURLcode code, const char* errorBuffer) {
+  return errorBuffer && *errorBuffer ? errorBuffer : curl_easy_strerror(code);
+}
+
 const char* ReasonPhrase(int status) {
   switch (status) {
     case 200: return "OK";

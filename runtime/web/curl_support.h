@@ -36,6 +36,12 @@ struct EasyOptions {
 // Applies `o` to `easy`; the returned list must outlive the transfer (curl_slist_free_all).
 curl_slist* Configure(CURL* easy, const EasyOptions& o, char* errorBuffer);
 
+// What a failed transfer's curl code means to callers.
+enum class Failure { Connect, Timeout, Trust, Redirects, Other };
+Failure Classify(CURLcode code);
+// curl's message for a failed transfer: its error buffer when filled, else the code's text.
+std::string Describe(CURLcode code, const char* errorBuffer);
+
 // The reason phrase of a status code.
 const char* ReasonPhrase(int status);
 

@@ -18,17 +18,13 @@ constexpr int kSliceMs = 10;
 constexpr size_t kHighWater = size_t(1) << 20;
 
 HttpError Classify(CURLcode code, const char* detail) {
-  const std::string what = detail && *detail ? detail : curl_easy_strerror(code);
-  switch (code) {
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
+  const std::string what = web_detail::Describe(code, detail);
+  switch (web_detail::Classify(code)) {
+    case web_detail::Failure::Connect:
       return HttpError(HttpError::Kind::Connect, "Unable to Connect to the remote server: " + what);
-    case CURLE_OPERATION_TIMEDOUT:
+    case web_detail::Failure::Timeout:
       return HttpError(HttpError::Kind::Timeout, "The operation timed out: " + what);
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_CERTPROBLEM:
+    case web_detail::Failure::Trust:
       return HttpError(HttpError::Kind::Trust, "Could not establish trust for the secure channel: " + what);
     default:
       return HttpError(HttpError::Kind::Other, "The underlying connection was closed: " + what);

@@ -308,17 +308,14 @@ void WebRequest::DeliverCompletions() {
       owner->body_ = std::move(t->body);
       owner->responseHeaders_ = std::move(t->head.headers);
       if (t->result != CURLE_OK) {
-        std::string what = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(t->result);
-        switch (t->result) {
-          case CURLE_COULDNT_CONNECT:
-          case CURLE_COULDNT_RESOLVE_HOST:
-          case CURLE_COULDNT_RESOLVE_PROXY: what = "Cannot Connect to destination host: " + what; break;
-          case CURLE_OPERATION_TIMEDOUT: what = "Request timed out: " + what; break;
-          case CURLE_TOO_MANY_REDIRECTS: what = "Redirect limit exceeded: " + what; break;
-          case CURLE_WRITE_ERROR:
+        std::string what = web_detail::Describe(t->result, t->errorBuffer);
+        switch (web_detail::Classify(t->result)) {
+          case web_detail::Failure::Connect: what = "Cannot Connect to destination host: " + what; break;
+          case web_detail::Failure::Timeout: what = "Request timed out: " + what; break;
+          case web_detail::Failure::Redirects: what = "Redirect limit exceeded: " + what; break;
+          default:
             if (t->tooLarge) what = "The answer is too large";
             break;
-          default: break;
         }
         owner->Finish(Result::ConnectionError, t->code, std::move(what));
       } else if (t->code >= 400) {

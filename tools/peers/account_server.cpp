@@ -23,13 +23,6 @@ class GateConnection final : public rt::net::SessionComponent {};
 // Error codes of refused logins (below 200001: the client's call fails).
 constexpr int kErrUnknownKey = 120001;
 
-uint64_t SplitMix(uint64_t& state) {
-  uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-  return z ^ (z >> 31);
-}
-
 const google::protobuf::Descriptor* FindType(const std::string& name) {
   // Link both files' descriptors into the pool before looking names up.
   const google::protobuf::FileDescriptor* files[] = {account::C2R_Login::descriptor()->file(),
@@ -82,8 +75,8 @@ AccountServer::AccountServer(rt::net::Framework& fw, AccountConfig config, Battl
     ++counters_.realmLogins;
     AccountFor(m.account());
     int64_t key;
-    do key = int64_t(SplitMix(keyState_) >> 1);
-    while (key == 0 || keys_.count(key));
+    do key = keyIds_.Next();
+    while (keys_.count(key));
     keys_[key] = m.account();
     account::R2C_Login answer;
     answer.set_address(gate_->address());

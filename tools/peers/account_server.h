@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "runtime/netfw/framework.h"
+#include "tools/peers/random_ids.h"
 
 namespace peers {
 
@@ -92,7 +93,7 @@ class AccountServer {
   std::map<std::string, int64_t> accounts_;          // device -> account
   std::map<int64_t, std::weak_ptr<rt::net::Session>> gates_;
   std::map<int, std::vector<int64_t>> queues_;       // game mode -> waiting accounts
-  uint64_t keyState_ = 0x6b6579ULL;
+  IdSequence keyIds_{0x6b6579ULL};
   Counters counters_;
 };
 

@@ -24,13 +24,6 @@ constexpr int kErrNoRoom = 110001;
 constexpr int kErrSeatTaken = 110002;
 constexpr int kErrAlreadyInRoom = 110003;
 
-uint64_t SplitMix(uint64_t& state) {
-  uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-  return z ^ (z >> 31);
-}
-
 }  // namespace
 
 struct BattleRelay::Seat {
@@ -97,7 +90,7 @@ RelayConfig RelayConfig::FromJson(const nlohmann::ordered_json& j) {
 }
 
 BattleRelay::BattleRelay(rt::net::Framework& fw, RelayConfig config, std::string listenAddress)
-    : fw_(fw), config_(std::move(config)), ticketState_(0x5eed0000ULL + config_.seed) {
+    : fw_(fw), config_(std::move(config)), ticketIds_(0x5eed0000ULL + config_.seed) {
   auto& d = fw_.dispatcher();
   tokens_.push_back(d.Add<battle::C2MP_EnterMapReq>([this](Session& s, const battle::C2MP_EnterMapReq& m) {
     OnEnter(s, m);
@@ -156,8 +149,8 @@ std::vector<int64_t> BattleRelay::CreateRoom(const std::vector<RelayPlayer>& pla
     s.color = p.color;
     s.reserved = true;
     int64_t ticket;
-    do ticket = int64_t(SplitMix(ticketState_) >> 1);
-    while (ticket == 0 || tickets_.count(ticket) || rooms_.count(ticket));
+    do ticket = ticketIds_.Next();
+    while (tickets_.count(ticket) || rooms_.count(ticket));
     tickets_[ticket] = {room->id, s.seat};
     tickets.push_back(ticket);
   }

@@ -15,6 +15,7 @@
 
 #include "battle.pb.h"
 #include "runtime/netfw/framework.h"
+#include "tools/peers/random_ids.h"
 
 namespace peers {
 
@@ -121,7 +122,7 @@ class BattleRelay {
   std::map<int64_t, Ticket> tickets_;
   int64_t nextRoom_ = 1;
   int64_t nextOpenAccount_ = 500000;
-  uint64_t ticketState_;
+  IdSequence ticketIds_;
   std::vector<int> tokens_;
   Counters counters_;
   bool closing_ = false;
