@@ -13,8 +13,12 @@ configure_and_build default "${benches[@]}" >/dev/null
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 for b in "${benches[@]}"; do
-  valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$out/$b.out" \
-    "$ROOT/build/default/bin/$b" --benchmark_filter="${FILTER:-.}" >"$out/$b.log" 2>&1 || {
+  # valgrind cannot read the split debug information of our builds: it runs a copy without it
+  # (the counts need none; symbols stay).
+  objcopy --strip-debug "$ROOT/build/default/bin/$b" "$out/$b"
+  RT_PACKAGE_DIR="${RT_PACKAGE_DIR:-$ROOT/build/default/package}" \
+    valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$out/$b.out" \
+    "$out/$b" --benchmark_filter="${FILTER:-.}" >"$out/$b.log" 2>&1 || {
     cat "$out/$b.log" >&2
     echo "callgrind.sh: $b failed" >&2
     exit 1
