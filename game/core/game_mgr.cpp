@@ -13,6 +13,7 @@
 #include "game/core/game_selector.h"
 #include "game/core/game_sharing_data.h"
 #include "game/modes/battle_map_statistic.h"
+#include "game/modes/parkour_game_mgr.h"
 #include "maps/level/scene_level_info.h"
 #include "net/battle/battle_server.h"
 #include "runtime/engine/game_object.h"
@@ -29,7 +30,7 @@ struct GameMgrReset {
     GameMgr::CanEnterWatchMode = false;
     GameMgr::LeftPlayerToStartNextGame = 1;
     GameMgr::GameHasStartEvent.Clear();
-    GameMgr::BattleLoadingFinishEvent = nullptr;
+    GameMgr::BattleLoadingFinishEvent.Clear();
   }
 };
 RT_STATIC_RESET(GameMgr, { GameMgrReset::Run(); });
@@ -158,6 +159,7 @@ void GameMgr::Start() {
   if (GameMgrExtensionBase* hook = ext.get()) hook->OnStart(this);
   if (mode == BattleMode::Team1 && ConfigLoader::ins() && !_boss_config)
     _boss_config = ConfigLoader::ins()->GetConfig<ConfigBoss>();
+  EnableWildMileeFollowCamera();
 }
 
 void GameMgr::OnDestroy() {
@@ -168,5 +170,6 @@ void GameMgr::OnDestroy() {
     EntryMode = BattleEntryMode::Illegal;
   }
   SceneLevelInfo::ClearMapInfos();
-  BattleLoadingFinishEvent = nullptr;
+  ParkourGameMgr::ClearIns();
+  BattleLoadingFinishEvent.Clear();
 }

@@ -25,7 +25,9 @@ class GameObject;
 class BattleMapStatistic;
 class GameMgrExtensionBase;
 class ConfigBoss;
+class Follow;
 class IFollow;
+class ParkourCameraSlider;
 class PlayerRootScript;
 class SceneLevelInfo;
 
@@ -47,7 +49,7 @@ class GameMgr : public rt::MonoBehaviour {
   // Raised with the new value whenever GameHasStartForMap is assigned, before it is stored.
   static inline StaticEvent<bool> GameHasStartEvent;
   // Raised (with true) by the room client after a level change is handled; cleared with the instance.
-  static inline VoidFunc1<bool> BattleLoadingFinishEvent;
+  static inline StaticEvent<bool> BattleLoadingFinishEvent;
   static bool IsTeam2V2() { return mode == BattleMode::Team2V2; }
 
   // ---- battle state ----
@@ -118,11 +120,18 @@ class GameMgr : public rt::MonoBehaviour {
   std::vector<rt::Ref<rt::GameObject>> cameras;
   // The mode cameras now attached.
   std::vector<rt::InterfaceRef<IFollow>> _cameras_parkour;
+  // The touch-drag cameras now attached.
+  std::vector<rt::Ref<ParkourCameraSlider>> _cameras_parkour_slider;
+  // The two spectating cameras and their followers, found when spectating starts.
   rt::Ref<rt::GameObject> BloomCamera, MainCamera;
-  // Seat of the character being watched.
+  rt::Ref<Follow> BloomCameraFollow, MainCameraFollow;
+  // Seat (1 to 4) of the character being watched.
   int NowFollowPlayerNameIdInRoom = 0;
+  // Spectating moves on to the next seat every 5 s.
   bool NowCameraStatusIsAutomaticChange = false;
+  // Presses of the change button since automatic switching last started.
   int clickChangeCameraBtnCount = 0;
+  // Watchable characters at the previous press.
   int preCanFollowNum = 0;
 
   // ---- team and results ----
@@ -210,23 +219,54 @@ class GameMgr : public rt::MonoBehaviour {
   // After 1.5 s of real time the time scale is 1 again.
   rt::Routine ResumeTimeScale();
 
-  // ---- cameras (the characters' services on the game manager) ----
-  // Fills `cameras` with the children of the scene object "Cameras" when the list is empty.
-  void CheckCameras();
-  // A level was filled from a map document: the camera is chosen again for it.
-  void MapSerialized();
-  void ResetCameraNormal() {
-    HasChangeCamera = false;
-    m_IsWideView = false;
-  }
-  // Every follow camera re-reads the level's edge box.
-  void ResetCameraEdge();
-
   // ---- per-frame host work ----
   // Draws the black hole's position: (0, y, z) with y and z whole numbers in [-R, R).
   void SetBlockHolePosition();
   // The round-time display, refreshed on every 31st call.
   void _CheckRstuleTypeTimeUI();
+
+  // ---- battle cameras ----
+  // Fills `cameras` with the children of "Cameras", in child order, when it is empty.
+  void CheckCameras();
+  // Replaces the mode cameras by touch-drag cameras on every battle camera.
+  void EnableParkourCameraSlider();
+  // Replaces the mode cameras by parkour follow cameras bound to the local player.
+  void EnableParkourCameraFollowCharacter();
+  // Replaces the mode cameras by wild-melee cameras bound to the local player.
+  void EnableWildMileeFollowCamera();
+  void LazyCheckEdgeForParkourCameraSlider();
+  // Every mode camera re-reads the level's edge box.
+  void ResetCameraEdge();
+  // A level's map was set up: the plain cameras come back.
+  void MapSerialized() { ResetCameraNormal(); }
+  // Removes the mode cameras and puts every battle camera back on its plain follower.
+  void ResetCameraNormal();
+
+  // ---- spectating ----
+  // In 2 s of scaled time, Team1WatchBattle(player).
+  void StartCorutine_Team1WatchBattle(PlayerRootScript* player);
+  void StartCorutine_Team2V2WatchBattle(PlayerRootScript* player);
+  // Starts watching the others after the own character's death (mode Team1).
+  void Team1WatchBattle(PlayerRootScript* player);
+  // Starts watching the living team-mate (mode Team2V2).
+  void Team2V2WatchBattle(PlayerRootScript* player);
+  void NowFollowPlayerDie(PlayerRootScript* prs);
+  // The player of synced id `id` left the room.
+  void NowFollowPlayerForceLeave(int id);
+  // The spectating panel's change button.
+  void BtnChangeCameraFollowPlayer();
+  // Stops automatic switching and keeps watching the current character.
+  void StopAutomaticChangeCameraAndStillFollow();
+  void Team1WatchBattleOver();
+  void Team2V2WatchBattleOver();
+  // The seat after `i` in the cycle 1, 2, 3, 4, 1; 1 for any `i` outside 1 to 4.
+  static int CheckPlayerIsCanFollow(int i);
+  // The first character whose seat is `id_in_room`, or null.
+  PlayerRootScript* ComputeIdInRoom2Player(int id_in_room) const;
+  // Up to three steps along the seats from `watchId`, stopping at a living other character.
+  void RecursionFindFollowPlayer(int& watchId, PlayerRootScript*& player) const;
+  // Living characters that are not the own one.
+  int NowCanFollowPlayers() const;
 
   void Awake() override;
   void Start() override;
@@ -246,6 +286,19 @@ class GameMgr : public rt::MonoBehaviour {
   void UpdateBlackHoles(float dt);
   void UpdateAudioCues(float dt);
   int AliveCount() const;
+
+  rt::Routine Corutine_Team1WatchBattle(rt::Ref<PlayerRootScript> player);
+  rt::Routine Corutine_Team2V2WatchBattle(rt::Ref<PlayerRootScript> player);
+  rt::Routine Corutine_Team1CameraFollowOthersPlayer(int seat);
+  // Looks the two spectating cameras and their followers up; false when one is missing.
+  bool FindWatchCameras();
+  bool HasWatchCameras() const;
+  // Both followers watch `p`'s hip, enabled.
+  void WatchHip(PlayerRootScript* p);
+  // Disables or enables the wild-melee cameras of both spectating cameras when both carry one.
+  void SetWatchWildCameras(bool enable);
+  // Destroys every touch-drag camera and every mode camera.
+  void DestroyModeCameras();
 
   static inline rt::Ref<GameMgr> ins_;
   friend struct GameMgrReset;

@@ -224,18 +224,4 @@ void GameMgr::_CheckRstuleTypeTimeUI() {
   bus->FireLua("uib", "SyncGameResultTypeTime", {rt::Variant(elapsed), rt::Variant(left)});
 }
 
-// ---- cameras ----
 
-void GameMgr::CheckCameras() {
-  if (!cameras.empty()) return;
-  rt::GameObject* root = rt::GameObject::Find("Cameras");
-  if (!root) return;
-  for (int i = 0; i < root->transform()->childCount(); ++i) cameras.emplace_back(root->transform()->GetChild(i)->gameObject());
-}
-
-void GameMgr::MapSerialized() { ResetCameraNormal(); }
-
-void GameMgr::ResetCameraEdge() {
-  for (const auto& follow : _cameras_parkour)
-    if (IFollow* f = follow.get()) f->CheckEdge();
-}
