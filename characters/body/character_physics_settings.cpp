@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "runtime/engine/layer_mask.h"
 #include "runtime/engine/record_json.h"
-
 #include "runtime/engine/log.h"
 #include "runtime/physics/physics.h"
 
@@ -54,6 +54,18 @@ bool CharacterPhysicsSettings::Parse(std::string_view json, CharacterPhysicsSett
       s.ignoreLayerCollisions.emplace_back(int(a), int(b));
     }
   }
+  if (auto it = doc.find("layerNames"); it != doc.end()) {
+    if (!it->is_object() || it->size() > 32) return Fail("layerNames is not a table of layers");
+    for (const auto& [key, name] : it->items()) {
+      if (key.empty() || key.size() > 2 || key.find_first_not_of("0123456789") != std::string::npos)
+        return Fail("layerNames has a key that is no layer number");
+      const int layer = std::stoi(key);
+      if (layer > 31) return Fail("layer out of range 0-31");
+      if (!name.is_string() || name.get_ref<const std::string&>().empty() || name.get_ref<const std::string&>().size() > 64)
+        return Fail("layerNames has a name that is not a short text");
+      s.layerNames.emplace_back(layer, name.get<std::string>());
+    }
+  }
   out = std::move(s);
   return true;
 }
@@ -63,4 +75,5 @@ void CharacterPhysicsSettings::Apply() const {
   rt::Physics::SetDefaultSolverVelocityIterations(solverVelocityIterations);
   rt::Physics::SetSleepThreshold(sleepThreshold);
   for (auto [a, b] : ignoreLayerCollisions) rt::Physics::IgnoreLayerCollision(a, b, true);
+  for (const auto& [layer, name] : layerNames) rt::LayerMask::SetLayerName(layer, name);
 }

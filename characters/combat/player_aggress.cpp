@@ -113,7 +113,7 @@ ArmedForcesGun* PlayerAggress::attachedArmed() const { return _attachedArmed.get
 
 void PlayerAggress::SetAttachedArmed(ArmedForcesGun* gun) {
   _attachedArmed = gun;
-  if (WeaponChangeEvent) WeaponChangeEvent();
+  WeaponChangeEvent.Invoke();
 }
 
 bool PlayerAggress::HasWeaponTemplate(int i) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/core/callbacks.h"
+#include "foundation/core/static_event.h"
 #include "runtime/engine/component.h"
 #include "runtime/engine/coroutine.h"
 #include "runtime/math/animation_curve.h"
@@ -131,7 +132,8 @@ class PlayerAggress : public rt::MonoBehaviour {
   std::vector<rt::Ref<rt::AudioClip>> dropClips;
   std::vector<std::shared_ptr<DoPunchProcessor>> _dopunch;
   rt::Ref<ArmedForcesGun> _attachedArmed;
-  VoidFuncVoid WeaponChangeEvent;
+  // Raised after every change of the held weapon.
+  StaticEvent<> WeaponChangeEvent;
   rt::Ref<rt::Rigidbody> weaponRigidbody;
   rt::Ref<TagPlayerWeapons> allArmer;
   rt::Vector3 mNetShootPosition, mNetShootDirection;

@@ -275,4 +275,72 @@ RT_TYPE(ConfigAIMainfest) {
   t.Field("runStateConfig", &ConfigAIMainfest::runStateConfig);
   t.Field("pickUpWeaponConfig", &ConfigAIMainfest::pickUpWeaponConfig);
 }
-RT_TYPE(ConfigAI, ConfigBase) { t.Field("config", &ConfigAI::config); }
+RT_TYPE(EFacialCondition) {
+  t.Value("None", EFacialCondition::None);
+  t.Value("Win", EFacialCondition::Win);
+  t.Value("Lose", EFacialCondition::Lose);
+  t.Value("DeadBecauseOfMember", EFacialCondition::DeadBecauseOfMember);
+  t.Value("DeadBecauseOfEnemy", EFacialCondition::DeadBecauseOfEnemy);
+  t.Value("KillEnemy", EFacialCondition::KillEnemy);
+  t.Value("KillMember", EFacialCondition::KillMember);
+  t.Value("IdleTimeOut", EFacialCondition::IdleTimeOut);
+}
+RT_TYPE(FacialInfo) {
+  t.Field("m_Key", &FacialInfo::m_Key);
+  t.Field("m_Value", &FacialInfo::m_Value);
+}
+RT_TYPE(FacialInfoKVPData) { t.Field("m_KVList", &FacialInfoKVPData::m_KVList); }
+RT_TYPE(ConfigAI, ConfigBase) {
+  t.Field("config", &ConfigAI::config);
+  // Stored as its list of pairs, like the material table.
+  t.Property(
+       "facialBehavior",
+       [](const ConfigAI& c) {
+         FacialInfoKVPData d;
+         if (c.facialBehavior.m_KVList)
+           for (const auto& kvp : *c.facialBehavior.m_KVList)
+             if (kvp) d.m_KVList.push_back(*kvp);
+         return d;
+       },
+       [](ConfigAI& c, const FacialInfoKVPData& d) {
+         c.facialBehavior = FacialInfoKVP{};
+         c.facialBehavior.m_KVList = std::make_shared<std::vector<std::shared_ptr<FacialInfo>>>();
+         for (const FacialInfo& kvp : d.m_KVList) c.facialBehavior.m_KVList->push_back(std::make_shared<FacialInfo>(kvp));
+       })
+      .SerializeField();
+}
+
+ConfigAIMainfest ConfigAIMainfest::Create() {
+  ConfigAIMainfest m;
+  m.idleStateConfig.duration = 3;
+  m.idleStateConfig.idleLeafDuration.duration = 3;
+  m.idleStateConfig.idleLeafRunLDuration.duration = 3;
+  m.idleStateConfig.idleLeafRunRDuration.duration = 3;
+  m.chaseStateConfig.duration = 10;
+  m.searchStateConfig.guardArea = {20, 20};
+  m.searchStateConfig.guardAreaS = {3, 3};
+  m.searchStateConfig.weaponCheckArea = {20, 20};
+  m.attackStateConfig.beatInterval = 0.1f;
+  m.attackStateConfig.shootInterval = 0.3f;
+  m.runStateConfig.hRayConfig = {{0, 0}, 3, rt::Color::red};
+  m.runStateConfig.vRayConfig = {{0, 0}, 20, rt::Color::green};
+  m.runStateConfig.farRayConfig = {{7, 3}, 20, rt::Color::red};
+  m.pickUpWeaponConfig.duration = 10;
+  return m;
+}
+
+bool ConfigAIMainfest::IsEmpty() const {
+  const CIdleBehavior& i = idleStateConfig;
+  const CAttackBehavior& a = attackStateConfig;
+  const CSearchBehavior& s = searchStateConfig;
+  auto zeroRange = [](const RangeF& r) { return r.min == 0 && r.max == 0; };
+  auto zeroRay = [](const RayConfig& r) { return r.offset == rt::Vector2::zero && r.MaxLength == 0; };
+  return i.duration == 0 && i.idleLeafDuration.duration == 0 && i.idleLeafRunLDuration.duration == 0 &&
+         i.idleLeafRunRDuration.duration == 0 && i.idleLeafAttackLDuration.duration == 0 &&
+         i.idleLeafAttackRDuration.duration == 0 && chaseStateConfig.duration == 0 &&
+         pickUpWeaponConfig.duration == 0 && s.guardArea == rt::Vector2::zero && s.guardAreaS == rt::Vector2::zero &&
+         s.weaponCheckArea == rt::Vector2::zero && a.beatInterval == 0 && a.shootInterval == 0 &&
+         zeroRange(a.singleShootRange) && zeroRange(a.multiShootRange) && zeroRange(a.mulitBulletRange) &&
+         zeroRange(a.aimRange) && zeroRay(runStateConfig.hRayConfig) && zeroRay(runStateConfig.vRayConfig) &&
+         zeroRay(runStateConfig.farRayConfig);
+}

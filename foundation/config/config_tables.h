@@ -241,12 +241,36 @@ struct ConfigAIMainfest {
   CAttackBehavior attackStateConfig;
   CRunBehavior runStateConfig;
   CPickUpBehavior pickUpWeaponConfig;
+
+  // The built-in manifest of a bot without a table. It sets no shooting ranges.
+  static ConfigAIMainfest Create();
+  // True for a manifest with every value zero (a table that carries none).
+  bool IsEmpty() const;
+};
+
+// When a bot shows an emoji.
+enum class EFacialCondition : int32_t {
+  None = 0,
+  Win = 1,
+  Lose = 2,
+  DeadBecauseOfMember = 3,
+  DeadBecauseOfEnemy = 4,
+  KillEnemy = 5,
+  KillMember = 6,
+  IdleTimeOut = 7,
+};
+// The emoji ids of one condition; "0" or "" stands for no emoji.
+class FacialInfo : public SerializableKVP<EFacialCondition, std::vector<std::string>> {};
+class FacialInfoKVP : public SerializableDictionary<EFacialCondition, std::vector<std::string>, FacialInfo> {};
+// The stored form of a FacialInfoKVP: its list of pairs.
+struct FacialInfoKVPData {
+  std::vector<FacialInfo> m_KVList;
 };
 
 class ConfigAI : public ConfigBase {
  public:
   ConfigAIMainfest config;
-  // The facial-expression lines (`facialBehavior`) come with the bot emoji.
+  FacialInfoKVP facialBehavior;
 };
 
 // A built-in weighted list of level numbers.

@@ -1,7 +1,8 @@
 #pragma once
-// A class-wide event: a list of handlers that is replaced as a whole on every change, by a
+// An event with several listeners (class-wide events, and components' events that others
+// subscribe to): a list of handlers that is replaced as a whole on every change, by a
 // compare-and-swap loop, so that concurrent subscriptions never lose one another. Raising it
-// calls the handlers of the list as it was when the raise began.
+// calls the handlers of the list as it was when the raise began, so a handler may unsubscribe.
 #include <atomic>
 #include <cstdint>
 #include <functional>

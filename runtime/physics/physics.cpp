@@ -269,7 +269,8 @@ void Sweep(btConvexShape* shape, const Vector3& origin, const Quaternion& rot, c
   World* w = QueryWorld();
   if (!w || direction.sqrMagnitude() == 0 || maxDistance < 0) return;
   Vector3 dir = direction.normalized();
-  std::vector<Collider*> start;
+  // Kept between casts so that repeated casts do not allocate.
+  static std::vector<Collider*> start;
   Overlaps(shape, ToBt(origin, rot), mask, q, start);
   for (Collider* c : start) {
     RaycastHit h;
@@ -387,6 +388,15 @@ bool Physics::BoxCast(const Vector3& center, const Vector3& halfExtents, const V
   if (hits.empty()) return false;
   hit = hits.front();
   return true;
+}
+int Physics::BoxCastNonAlloc(const Vector3& center, const Vector3& halfExtents, const Vector3& direction,
+                             std::span<RaycastHit> results, const Quaternion& orientation, float maxDistance,
+                             int layerMask, QueryTriggerInteraction q) {
+  btBoxShape box(ToBt(Vector3(std::fabs(halfExtents.x), std::fabs(halfExtents.y), std::fabs(halfExtents.z))));
+  box.setMargin(0);
+  auto& hits = Scratch();
+  Sweep(&box, center, orientation, direction, maxDistance, layerMask, q, hits);
+  return CopyFirst(hits, results);
 }
 std::vector<RaycastHit> Physics::BoxCastAll(const Vector3& center, const Vector3& halfExtents, const Vector3& direction,
                                             const Quaternion& orientation, float maxDistance, int layerMask,

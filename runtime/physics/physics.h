@@ -168,6 +168,13 @@ class Physics {
                                             float maxDistance = kInfinity, int layerMask = DefaultRaycastLayers,
                                             QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
 
+  // Writes the first hits (nearest first) into `results` and returns how many; allocates nothing
+  // once the query's buffers have grown.
+  static int BoxCastNonAlloc(const Vector3& center, const Vector3& halfExtents, const Vector3& direction,
+                             std::span<RaycastHit> results, const Quaternion& orientation = Quaternion::identity,
+                             float maxDistance = kInfinity, int layerMask = DefaultRaycastLayers,
+                             QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+
   // Colliders overlapping the volume, ordered by collider instance id.
   static std::vector<Collider*> OverlapSphere(const Vector3& position, float radius, int layerMask = AllLayers,
                                               QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);

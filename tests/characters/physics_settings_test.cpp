@@ -32,6 +32,13 @@ TEST(CharacterPhysicsSettingsParse, AcceptsPartialDocumentsAndRefusesBadOnes) {
       {R"({"ignoreLayerCollisions": [[20, 32]]})", false},
       {R"({"ignoreLayerCollisions": [[-1, 3]]})", false},
       {R"({"ignoreLayerCollisions": {"a": 1}})", false},
+      {R"({"layerNames": {"13": "Terrain"}})", true},
+      {R"({"layerNames": {"32": "Terrain"}})", false},
+      {R"({"layerNames": {"-1": "Terrain"}})", false},
+      {R"({"layerNames": {"x": "Terrain"}})", false},
+      {R"({"layerNames": {"13": ""}})", false},
+      {R"({"layerNames": {"13": 5}})", false},
+      {R"({"layerNames": ["Terrain"]})", false},
       {"", false},
   };
   for (const Case& c : cases) {
@@ -51,6 +58,13 @@ TEST(CharacterPhysicsSettingsParse, AcceptsPartialDocumentsAndRefusesBadOnes) {
   ASSERT_EQ(s.ignoreLayerCollisions.size(), 1u);
   EXPECT_EQ(s.ignoreLayerCollisions[0], std::make_pair(20, 21));
 }
+
+TEST_F(CharacterTest, ShippedSettingsNameTheLayersLookedUpByName) {
+  EXPECT_EQ(rt::LayerMask::NameToLayer("Terrain"), 13);
+  EXPECT_EQ(rt::LayerMask::NameToLayer("FixedTerrain"), 14);
+  EXPECT_EQ(rt::LayerMask::NameToLayer("Effects"), 10);
+}
+
 
 }  // namespace
 }  // namespace chartest

@@ -104,7 +104,7 @@ TEST_F(Weapons, PickUpWhileArmedReplacesTheWeapon) {
   Arm(kBat);
   rt::Ref<ArmedForcesGun> bat = aggress->attachedArmed();
   int changes = 0;
-  aggress->WeaponChangeEvent = [&] { ++changes; };
+  aggress->WeaponChangeEvent.Add([&] { ++changes; });
   WeaponArmer* w = Spawn(kPistol, {0, 3, 5});
   aggress->SyncWeaponPickUp(kPistol, w->SpawnId);
   Frames(1);

@@ -1,0 +1,52 @@
+#pragma once
+// Bots' emoji: per bot the next emoji to show and when. The triggers are static and act through
+// the instance, made on first use on the game manager's object. (This holds the queue and the
+// triggers the bots raise; sending comes with the battle emoji.)
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/config/config_tables.h"
+#include "runtime/engine/component.h"
+
+namespace Client::AI {
+
+class AIManager : public rt::MonoBehaviour {
+ public:
+  struct RobotFacial {
+    RobotFacial(int64_t uid, std::string facial, float delay);
+    int64_t luuid = 0;
+    std::string facialId;
+    // Real time from which it is due.
+    float sendTime = 0;
+    bool winOrLoseType = false;
+  };
+
+  // The instance; made on the game manager's object when there is none. Null outside a battle.
+  static AIManager* Instance();
+  static AIManager* ins() { return ins_.get(); }
+  // The bot idled: maybe an emoji at once.
+  static void IdleTimeOut(int64_t uid);
+
+  // Draws an emoji of `condition` for bot `uid`, due after `delay` seconds, replacing what was
+  // pending for it; nothing when the condition has no list or the draw is "0" or empty.
+  void Enqueue(int64_t uid, EFacialCondition condition, float delay);
+
+  void Awake() override;
+  void OnDestroy() override;
+
+  // Pending emoji by bot, in the order the bots were first added; null once sent.
+  std::vector<std::pair<int64_t, std::shared_ptr<RobotFacial>>> robotFacials;
+  // The emoji lists of the behaviour table "1".
+  std::map<EFacialCondition, std::vector<std::string>> facialConfig;
+  float lastSendTime = 0;
+  float sendInterval = 1;
+
+ private:
+  static inline rt::Ref<AIManager> ins_;
+  friend struct AIManagerReset;
+};
+
+}  // namespace Client::AI

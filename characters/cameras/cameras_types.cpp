@@ -1,0 +1,22 @@
+// Reflection of the camera components.
+#include "characters/cameras/auto_fixed_camera_size.h"
+#include "characters/cameras/follow.h"
+#include "characters/cameras/scene_camera_ctrl.h"
+#include "characters/cameras/target_turn.h"
+#include "runtime/engine/type_registry.h"
+
+RT_TYPE(Follow, rt::MonoBehaviour) {
+  t.Field("target", &Follow::target);
+  t.Field("ignoreRotation", &Follow::ignoreRotation);
+  t.Field("y", &Follow::y);
+}
+RT_TYPE(AutoFixedCameraSize, rt::MonoBehaviour) {}
+RT_TYPE(TouchPad, rt::MonoBehaviour) {}
+RT_TYPE(TargetTurn, rt::MonoBehaviour) {
+  t.Field("m_MoveSpeed", &TargetTurn::m_MoveSpeed);
+  t.Field("m_TurnSpeed", &TargetTurn::m_TurnSpeed);
+  t.Field("m_TurnSmoothing", &TargetTurn::m_TurnSmoothing);
+  t.Field("m_TouchPad", &TargetTurn::m_TouchPad);
+}
+RT_TYPE(SceneCameraCtrl, rt::MonoBehaviour) { t.Field("sceneCameras", &SceneCameraCtrl::sceneCameras); }
+RT_TYPE(SceneCameraMgr, rt::MonoBehaviour) {}
