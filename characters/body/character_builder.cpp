@@ -560,4 +560,33 @@ rt::GameObject* BuildGround(float halfLength) {
   return g;
 }
 
+Arena BuildArena(float halfLength) {
+  Arena a;
+  a.halfLength = halfLength;
+  a.platform = rt::GameObject::Create("Platform");
+  a.platform->SetLayer(ConstLayers::Terrain);
+  a.platform->transform()->SetPosition({0, -1, 0});
+  a.platform->AddComponent<rt::BoxCollider>()->SetSize({20, 2, halfLength * 2});
+  // Beyond each end of the platform, not under it: what lies below the platform is safe ground.
+  for (float side : {1.0f, -1.0f}) {
+    rt::GameObject* zone = rt::GameObject::Create("DeathZone");
+    zone->SetTag("Death");
+    zone->transform()->SetPosition({0, -9, side * (halfLength + 20)});
+    auto* box = zone->AddComponent<rt::BoxCollider>();
+    box->SetSize({20, 2, 40});
+    box->SetIsTrigger(true);
+    (side > 0 ? a.deathLeft : a.deathRight) = zone;
+  }
+  auto wall = [](const char* name, rt::Vector3 at) {
+    rt::GameObject* go = rt::GameObject::Create(name);
+    go->transform()->SetPosition(at);
+    return go;
+  };
+  a.left = wall("EdgeLeft", {0, 0, halfLength + 10});
+  a.right = wall("EdgeRight", {0, 0, -halfLength - 10});
+  a.up = wall("EdgeUp", {0, 30, 0});
+  a.down = wall("EdgeDown", {0, -12, 0});
+  return a;
+}
+
 }  // namespace CharacterBuilder

@@ -117,16 +117,22 @@ rt::Transform* AAIBehavior::SearchNearestWeapon() const {
   return best;
 }
 
+bool AAIBehavior::AtCruiseSpeed(int side) const {
+  PlayerRootScript* self = Self.get();
+  rt::Rigidbody* hip = self ? self->hipRig.get() : nullptr;
+  return hip && hip->velocity().z * float(side) >= kCruiseSpeed;
+}
+
 void AAIBehavior::MoveLeft() {
   PlayerRootScript* self = Self.get();
-  if (!self) return;
+  if (!self || AtCruiseSpeed(1)) return;
   self->Left();
   self->motivationStatus = self->motivationStatus | MotivationStatus::GoLSide;
 }
 
 void AAIBehavior::MoveRight() {
   PlayerRootScript* self = Self.get();
-  if (!self) return;
+  if (!self || AtCruiseSpeed(-1)) return;
   self->Right();
   self->motivationStatus = self->motivationStatus | MotivationStatus::GoRSide;
 }

@@ -48,9 +48,14 @@ class AAIBehavior {
   rt::Transform* SearchWeapon(const rt::Vector3& area) const;
   // The spawned weapon nearest to the hip.
   rt::Transform* SearchNearestWeapon() const;
+  // A push toward +z (left) or -z (right), as a held stick gives, with the movement bit. A bot
+  // already running at kCruiseSpeed that way is not pushed further: the stick's push takes a body
+  // to about 40 units/s, from which it slides some 18 units, far beyond what the feelers see.
   void MoveLeft();
   void MoveRight();
   void Jump();
+  // Units per second.
+  static constexpr float kCruiseSpeed = 5;
   // False for none or an object named like "s" + digits.
   static bool IsValid(const rt::Transform* obj);
   // Named like "s" + digits, tagged "Death" or a deadly laser line; false for none.
@@ -96,6 +101,8 @@ class AAIBehavior {
   rt::Vector3 ToHip(const PlayerRootScript* other) const;
   // The weapon in hand when it is a gun.
   bool HoldsGun() const;
+  // Whether the hip already runs at cruising speed toward `side` (+1 left, -1 right).
+  bool AtCruiseSpeed(int side) const;
   static float Now();
 
   Hits scratch_;

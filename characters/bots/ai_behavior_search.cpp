@@ -173,7 +173,7 @@ bool AIBehaviorRun::StuckCheck() {
 
 void AIBehaviorRun::OnUpdate() {
   const float now = Now();
-  if (now - m_lastCheckTime >= 1) {
+  if (now - m_lastCheckTime >= 1 || std::fabs(HipPosition().z - initpos.z) >= kResenseTravel) {
     m_lastCheckTime = now;
     if (!Sense()) return;
   }

@@ -25,9 +25,11 @@ class AIBehaviorSearch : public AAIBehavior {
   rt::Transform* FirstHitOnLine(const PlayerRootScript* opponent, bool& any);
 };
 
-// Runs toward its target (or a fixed side) with three box feelers re-cast once a second: a wall
-// ahead (jump over it), ground ahead (walk), ground farther ahead (jump the gap); deadly things
-// stop it. A bot that has not got 2 units away both ways in 2 s goes for a walk.
+// Runs toward its target (or a fixed side) with three box feelers: a wall ahead (jump over it),
+// ground ahead (walk), ground farther ahead (jump the gap); deadly things stop it. The feelers are
+// re-cast once a second, and also whenever the bot has run kResenseTravel since the last pass, so
+// that the ground feeler, 2 units ahead, sees a drop before the bot reaches it. A bot that has not
+// got 2 units away both ways in 2 s goes for a walk.
 class AIBehaviorRun : public AIBehaviorSearch {
  public:
   using AIBehaviorSearch::AIBehaviorSearch;
@@ -57,6 +59,8 @@ class AIBehaviorRun : public AIBehaviorSearch {
   int direction = -1;
   // Real time of the last sensing.
   float m_lastCheckTime = 0;
+  // Units along z after which the feelers are re-cast early.
+  static constexpr float kResenseTravel = 1;
 
  protected:
   // One sensing pass; false when there is nothing to run toward (the step ends).
