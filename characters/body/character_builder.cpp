@@ -560,23 +560,36 @@ rt::GameObject* BuildGround(float halfLength) {
   return g;
 }
 
+// Depth (x) of the arena's floor and zones.
+constexpr float kArenaDepth = 200;
+
 Arena BuildArena(float halfLength) {
   Arena a;
   a.halfLength = halfLength;
   a.platform = rt::GameObject::Create("Platform");
   a.platform->SetLayer(ConstLayers::Terrain);
+  // Deep in x: hits push bodies in depth too, and a fighter must not drop off the platform's side.
   a.platform->transform()->SetPosition({0, -1, 0});
-  a.platform->AddComponent<rt::BoxCollider>()->SetSize({20, 2, halfLength * 2});
+  a.platform->AddComponent<rt::BoxCollider>()->SetSize({kArenaDepth, 2, halfLength * 2});
   // Beyond each end of the platform, not under it: what lies below the platform is safe ground.
   for (float side : {1.0f, -1.0f}) {
     rt::GameObject* zone = rt::GameObject::Create("DeathZone");
     zone->SetTag("Death");
-    zone->transform()->SetPosition({0, -9, side * (halfLength + 20)});
+    zone->transform()->SetPosition({0, -12, side * (halfLength + 20)});
     auto* box = zone->AddComponent<rt::BoxCollider>();
-    box->SetSize({20, 2, 40});
+    box->SetSize({kArenaDepth, 2, 40});
     box->SetIsTrigger(true);
+    zone->AddComponent<Kill>();
     (side > 0 ? a.deathLeft : a.deathRight) = zone;
   }
+  // Far below everything, out of the bots' sight: whatever leaves the arena some other way.
+  a.deathBelow = rt::GameObject::Create("DeathBelow");
+  a.deathBelow->SetTag("Death");
+  a.deathBelow->transform()->SetPosition({0, -60, 0});
+  auto* below = a.deathBelow->AddComponent<rt::BoxCollider>();
+  below->SetSize({kArenaDepth * 2, 10, halfLength * 2 + 200});
+  below->SetIsTrigger(true);
+  a.deathBelow->AddComponent<Kill>();
   auto wall = [](const char* name, rt::Vector3 at) {
     rt::GameObject* go = rt::GameObject::Create(name);
     go->transform()->SetPosition(at);

@@ -58,19 +58,18 @@ bool ApplyPhysicsSettings();
 rt::GameObject* BuildGround(float halfLength = 200);
 
 // A fighting arena: a platform `halfLength` either side of z = 0 with its top at y = 0, a drop at
-// both ends onto deadly zones (triggers tagged "Death") 8 below, and the four edge walls that
-// bound the cameras.
+// both ends onto deadly zones (kill triggers tagged "Death") 11 below, another far below the
+// whole arena (beyond what bots see), and the four edge walls that bound the cameras.
 struct Arena {
   rt::GameObject* platform = nullptr;
   rt::GameObject* deathLeft = nullptr;
   rt::GameObject* deathRight = nullptr;
+  rt::GameObject* deathBelow = nullptr;
   rt::GameObject* left = nullptr;
   rt::GameObject* right = nullptr;
   rt::GameObject* up = nullptr;
   rt::GameObject* down = nullptr;
   float halfLength = 0;
-  // Below this height a fighter has left the arena.
-  static constexpr float kOutBelow = -4;
 };
 Arena BuildArena(float halfLength = 14);
 

@@ -55,7 +55,7 @@ class AAIBehavior {
   void MoveRight();
   void Jump();
   // Units per second.
-  static constexpr float kCruiseSpeed = 5;
+  static constexpr float kCruiseSpeed = 4;
   // False for none or an object named like "s" + digits.
   static bool IsValid(const rt::Transform* obj);
   // Named like "s" + digits, tagged "Death" or a deadly laser line; false for none.

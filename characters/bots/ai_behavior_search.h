@@ -60,7 +60,7 @@ class AIBehaviorRun : public AIBehaviorSearch {
   // Real time of the last sensing.
   float m_lastCheckTime = 0;
   // Units along z after which the feelers are re-cast early.
-  static constexpr float kResenseTravel = 1;
+  static constexpr float kResenseTravel = 0.5f;
 
  protected:
   // One sensing pass; false when there is nothing to run toward (the step ends).

@@ -75,10 +75,7 @@ rt::GameObject* BotArena::DropWeapon(int index, float z) {
   return m->SpawnWeapon(index, room->AutoGenSpawnIdBaseOnThisMap(), {0, 1.6f, z});
 }
 
-bool BotArena::KnockedOut(const PlayerRootScript* p) {
-  if (!p || !p->info || p->info->isNotAlive) return true;
-  return !p->hip || p->hip->transform()->position().y < CharacterBuilder::Arena::kOutBelow;
-}
+bool BotArena::KnockedOut(const PlayerRootScript* p) { return !p || !p->info || p->info->isNotAlive; }
 
 int BotArena::Standing() const {
   int n = 0;

@@ -25,7 +25,7 @@ class BotArena {
   void StartMatch();
   // Weapon `index` (counted from 1) dropped in at `z`; null when it cannot be spawned.
   rt::GameObject* DropWeapon(int index, float z);
-  // Dead, or fallen out of the arena.
+  // Dead (hit points gone, or into a kill zone).
   static bool KnockedOut(const PlayerRootScript* p);
   // The fighters not knocked out.
   int Standing() const;

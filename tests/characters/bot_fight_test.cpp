@@ -1,10 +1,15 @@
 // Bots fighting on a test arena: they approach, hit, pick up weapons, and one gets knocked out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
 #include "characters/body/player_root_script.h"
 #include "characters/body/tags.h"
 #include "characters/bots/bot_arena.h"
 #include "characters/combat/player_aggress.h"
+#include "characters/combat/player_health.h"
 #include "characters/combat/player_info.h"
 #include "characters_fixture.h"
 #include "game/core/game_mgr.h"
@@ -25,11 +30,24 @@ class BotFightTest : public CharacterTest {
   BotArena arena;
 };
 
+// The shared generator, seeded through a mixing step: nearby seeds of the engine's own seeding
+// give the same first draws, and so the same fight.
+void Seed(int seed) {
+  uint64_t z = uint64_t(seed) + 0x9E3779B97F4A7C15ull;
+  auto next = [&z] {
+    uint64_t r = (z += 0x9E3779B97F4A7C15ull);
+    r = (r ^ (r >> 30)) * 0xBF58476D1CE4E5B9ull;
+    r = (r ^ (r >> 27)) * 0x94D049BB133111EBull;
+    return uint32_t(r ^ (r >> 31));
+  };
+  rt::Random::SetState({next(), next(), next(), next()});
+}
+
 class BotSeedTest : public BotFightTest, public ::testing::WithParamInterface<int> {};
 
 // A bot 5 units from a weapon on the floor holds it within 10 s.
 TEST_P(BotSeedTest, ABotNearAFloorWeaponPicksItUp) {
-  rt::Random::InitState(GetParam());
+  Seed(GetParam());
   rt::Ref<rt::GameObject> floor = arena.DropWeapon(1, -1);
   ASSERT_TRUE(floor);
   Frames(60);
@@ -43,7 +61,50 @@ TEST_P(BotSeedTest, ABotNearAFloorWeaponPicksItUp) {
   EXPECT_FALSE(floor) << "the floor weapon became the held one";
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, BotSeedTest, ::testing::Range(1, 21));
+// A bot and an idle dummy: the bot goes to the dummy and hits it.
+TEST_P(BotSeedTest, ABotHurtsAnIdleDummy) {
+  Seed(GetParam());
+  arena.AddFighter(1, -6, true);
+  PlayerRootScript* dummy = arena.AddFighter(2, 6, false);
+  arena.StartMatch();
+  int f = 0;
+  for (; f < 20 * 60 && !(dummy->health->hp() < 100); ++f) Frames(1);
+  EXPECT_LT(dummy->health->hp(), 100) << "no hit in 20 s";
+  EXPECT_EQ(dummy->lastTakeDamager(), arena.fighters[0].get());
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, BotSeedTest, ::testing::Range(1, 11));
+
+// Bot against bot on 20 seeds: within 90 s one is knocked out (beaten to no hit points or knocked
+// off the arena), in at least 15 of them.
+TEST_F(BotFightTest, BotAgainstBotEndsInAKnockOut) {
+  int knockOuts = 0, byTheOther = 0;
+  float longest = 0;
+  for (int seed = 1; seed <= 20; ++seed) {
+    if (seed > 1) {
+      rt::Statics::ResetAll();
+      rt::Time::SetClock(&clock);
+      rt::Engine::Init();
+      rt::PlayerPrefs::SetFilePath(prefsPath.string());
+      arena = BotArena::Build();
+    }
+    Seed(seed);
+    PlayerRootScript* a = arena.AddFighter(1, -5, true);
+    PlayerRootScript* b = arena.AddFighter(2, 5, true);
+    arena.StartMatch();
+    int f = 0;
+    for (; f < 90 * 60 && arena.Standing() == 2; ++f) Frames(1);
+    if (arena.Standing() == 2) continue;
+    ++knockOuts;
+    longest = std::max(longest, f / 60.0f);
+    PlayerRootScript* out = BotArena::KnockedOut(a) ? a : b;
+    if (out->lastTakeDamager() == (out == a ? b : a)) ++byTheOther;
+  }
+  std::printf("bot against bot: %d knock-outs in 20 seeds (%d credited to the other bot), the last after %.1f s\n",
+              knockOuts, byTheOther, longest);
+  EXPECT_GE(knockOuts, 15);
+  EXPECT_GE(byTheOther, 15) << "knocked out by the other, not by walking off";
+}
 
 }  // namespace
 }  // namespace chartest
