@@ -5,7 +5,8 @@
 #include <string_view>
 
 struct ClientOptions {
-  int frames = 600;
+  // 90 s: the practice fight stops earlier, at its knock-out.
+  int frames = 5400;
   double frameTime = 1.0 / 60.0;
   std::string packageDir;
   std::string capture;  // PNG of the last frame

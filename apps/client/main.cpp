@@ -31,6 +31,10 @@ int main(int argc, char** argv) {
     std::printf("%s\n", kClientUsage);
     return 0;
   }
+  // Headless, the frames run on a fixed frame time as fast as they can: time since start-up
+  // follows the frames too, so that what counts real seconds (bots, waits) keeps pace with play.
+  static rt::ManualClock clock;
+  rt::Time::SetClock(&clock);
   rt::Engine::Init();
   if (!opt.packageDir.empty()) rt::Application::SetPackagePath(opt.packageDir, "--package-dir");
   // Without its package the client has nothing to load: say where it looked, once.
@@ -52,11 +56,12 @@ int main(int argc, char** argv) {
     if (type == rt::LogType::Error || type == rt::LogType::Exception || type == rt::LogType::Assert) ++errors;
   });
   int ran = 0;
-  for (; ran < opt.frames && !rt::Application::quitRequested(); ++ran) rt::Engine::Tick(opt.frameTime);
+  for (; ran < opt.frames && !rt::Application::quitRequested() && !practice::Finished(); ++ran)
+    rt::Engine::Tick(opt.frameTime);
   std::printf("client: scene '%s', %d frames, %.2f s game time, %d errors\n",
               rt::SceneManager::GetActiveScene().name().c_str(), ran, rt::Time::timeAsDouble(), errors);
-  bool stayedUp = practice::Report();
+  bool fought = practice::Report();
   bool captured = opt.capture.empty() || practice::Capture(opt.capture);
   if (rt::Application::quitRequested()) return rt::Application::quitExitCode();
-  return errors == 0 && stayedUp && captured && counter && counter->frames == ran ? 0 : 1;
+  return errors == 0 && fought && captured && counter && counter->frames == ran ? 0 : 1;
 }

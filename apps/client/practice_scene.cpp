@@ -1,34 +1,29 @@
 #include "apps/client/practice_scene.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "app/resources/resources_mgr.h"
-#include "app/resources/weapons_loader.h"
-#include "characters/body/character_builder.h"
 #include "characters/body/player_root_script.h"
+#include "characters/body/tags.h"
+#include "characters/bots/bot_arena.h"
+#include "characters/cameras/auto_fixed_camera_size.h"
+#include "characters/cameras/follow.h"
 #include "characters/combat/player_aggress.h"
 #include "characters/combat/player_health.h"
 #include "characters/combat/player_info.h"
-#include "characters/controls/fire_joy_stick.h"
-#include "characters/controls/joy_stick.h"
-#include "characters/controls/mobile_input.h"
-#include "foundation/config/config_loader.h"
-#include "foundation/config/const.h"
-#include "foundation/config/settings.h"
-#include "foundation/entities/entity_mgr.h"
+#include "combat/weapons/armed_forces_gun.h"
 #include "game/core/game_mgr.h"
 #include "maps/level/map_level_templates.h"
 #include "maps/level/scene_level_info.h"
 #include "maps/serializable/serializable.h"
-#include "net/battle/multi_player_mgr.h"
 #include "runtime/engine/rt_engine.h"
 #include "runtime/lua/lua_state.h"
-#include "runtime/physics/collider.h"
 #include "runtime/physics/rigidbody.h"
 #include "runtime/render/camera.h"
 #include "runtime/render/renderer.h"
@@ -38,206 +33,100 @@
 namespace practice {
 namespace {
 
-using Part = PlayerRigidbodiesRoot::Type;
-
-// Game time by which the scripted fight has knocked the partner out; a run that gets there
-// without a knock-out fails.
-constexpr float kKnockOutDue = 9.5f;
-// Half the platform's length: the fighters start well inside it.
-constexpr float kPlatformHalfLength = 9;
-// The test weapon lies on the ground to the player's left.
-constexpr float kWeaponZ = 2.5f;
-constexpr int kBat = 1;
-
-struct Script {
-  float pickedUpAt = -1;
-  int swings = 0;
-  float swingDistance = 0;
-  bool missed = false;  // walked past the time for the pick-up
-  // The partner's hit points each time they changed, with the game time.
-  std::vector<std::pair<float, int>> hpTrack;
-  float knockedOutAt = -1;
-  bool knockedOutByPlayer = false;
-};
-Script& State() {
-  static Script s;
-  return s;
-}
-
-// The practice ground stands on a packaged map loaded through the map store; the fighters start on
-// its first two start points.
+// Game time by which one bot has knocked the other out; a run that gets there without a
+// knock-out fails. Shorter runs only report.
+constexpr float kKnockOutDue = 90;
+// Game time after the knock-out before the fight ends, so the picture shows its end.
+constexpr float kAfterKnockOut = 1;
+// The practice ground stands on a packaged map loaded through the map store; the bots start on
+// its first two start points. Its floor reaches 10 units either side of z = 0.
 constexpr const char* kPracticeMap = "flat_arena";
 constexpr int64_t kPracticeMapId = 1;
-rt::Ref<SceneLevelInfo>& Level() {
-  static rt::Ref<SceneLevelInfo> level;
-  return level;
-}
-
-// The map's level, or the plain ground when the map cannot be loaded.
-void BuildLevel() {
-  Level() = nullptr;
-  if (MapLevelTemplates::LoadComponentTable())
-    Level() = MapLevelTemplates::LoadPackagedMap(kPracticeMap, kPracticeMapId, GameMgr::ins());
-  if (!Level()) {
-    rt::Debug::LogWarning("practice: the map could not be loaded; the plain ground stands in");
-    CharacterBuilder::BuildGround(kPlatformHalfLength);
-  }
-}
-
-// Start point `seat` (from 1) of the level, or `fallback`.
-rt::Vector3 StartPoint(int seat, rt::Vector3 fallback) {
-  SceneLevelInfo* level = Level().get();
-  if (!level || int(level->playerInitedPos.size()) < seat || !level->playerInitedPos[size_t(seat - 1)]) return fallback;
-  return level->playerInitedPos[size_t(seat - 1)]->position();
-}
-
-// The player walks left onto the weapon, picks it up, walks back right to the partner and swings
-// the weapon at him until he is knocked out.
-class ScriptedStick : public rt::MonoBehaviour {
- public:
-  void Update() override;
-  rt::Ref<PlayerRootScript> player, partner;
-  int phase = 0;
-  float phaseStart = 0;
-  bool spawned = false;
-  int uses = 0;
+constexpr float kArenaHalfLength = 10;
+// The test weapons (counted from 1) and when and where they drop in.
+struct Drop {
+  int weapon;
+  float at;
+  float z;
+  const char* name;
 };
+constexpr Drop kDrops[] = {{1, 0.5f, 0, "bat"}, {2, 12, -3, "pistol"}, {1, 24, 3, "bat"}};
+// The capture's size, which is also the battle camera's shape.
+constexpr int kWidth = 640, kHeight = 360;
 
 struct Fighter {
-  const char* label;
+  std::string name;
   rt::Ref<PlayerRootScript> hub;
-  float startZ = 0;
-  // Only the player must stay up: the partner is knocked about and out.
-  bool mustStayUp = true;
-  bool stayedUp = true;
-  float downFor = 0;
-  float lastZ = 0;
-  float walked = 0;  // along the plane, both ways
+  // Hit points each time they changed, with the game time.
+  std::vector<std::pair<float, int>> hp;
+  // Weapons taken, with the game time.
+  std::vector<std::pair<float, std::string>> pickUps;
+  bool armed = false;
 };
 
-std::vector<Fighter>& Fighters() {
-  static std::vector<Fighter> f;
+struct Fight {
+  BotArena arena;
+  rt::Ref<SceneLevelInfo> level;
+  std::vector<Fighter> fighters;
+  size_t dropped = 0;
+  float knockedOutAt = -1;
+  std::string knockedOut, knockedOutBy;
+  rt::Ref<rt::Camera> camera;
+};
+Fight& State() {
+  static Fight f;
   return f;
 }
 
-// A fighter missing its head, torso or hip body is not upright.
-bool Upright(PlayerRootScript* p) {
-  rt::Rigidbody* head = p->GetRigidbody(Part::H);
-  rt::Rigidbody* hip = p->GetRigidbody(Part::Hip);
-  rt::Rigidbody* torso = p->GetRigidbody(Part::T);
-  if (!head || !hip || !torso) return false;
-  float headAbove = head->position().y - hip->position().y;
-  float tilt = rt::Vector3::Angle(torso->transform()->up(), rt::Vector3::up);
-  return headAbove >= 0.425f && tilt <= 35;
-}
+const char* WeaponName(const ArmedForcesGun* gun) { return gun->isGun ? "a gun" : "a melee weapon"; }
 
-// The hip's place along the plane, or `otherwise` without a hip body.
-float HipZ(PlayerRootScript* p, float otherwise) {
-  rt::Rigidbody* hip = p->GetRigidbody(Part::Hip);
-  return hip ? hip->position().z : otherwise;
-}
-
-// Watches both fighters every frame after they have settled. A jump tilts the body for a moment;
-// down for more than a second counts as a fall. Follows the partner's hit points and death.
-class UprightWatch : public rt::MonoBehaviour {
+// Drops the test weapons in on time and follows hit points, pick-ups and the knock-out.
+class FightWatch : public rt::MonoBehaviour {
  public:
   void LateUpdate() override {
-    Script& st = State();
-    if (Fighters().size() == 2) {
-      PlayerRootScript* partner = Fighters()[1].hub.get();
-      PlayerRootScript* player = Fighters()[0].hub.get();
-      if (partner && partner->health && partner->info) {
-        const int hp = int(partner->health->hp());
-        if (st.hpTrack.empty() || st.hpTrack.back().second != hp) st.hpTrack.emplace_back(rt::Time::time(), hp);
-        if (partner->info->isNotAlive && st.knockedOutAt < 0) {
-          st.knockedOutAt = rt::Time::time();
-          st.knockedOutByPlayer = player && partner->lastTakeDamager() == player;
-        }
-      }
+    Fight& st = State();
+    const float t = rt::Time::time();
+    while (st.dropped < std::size(kDrops) && t >= kDrops[st.dropped].at) {
+      st.arena.DropWeapon(kDrops[st.dropped].weapon, kDrops[st.dropped].z);
+      ++st.dropped;
     }
-    if (rt::Time::time() < 0.5f) return;
-    for (Fighter& f : Fighters()) {
+    for (Fighter& f : st.fighters) {
       PlayerRootScript* p = f.hub.get();
-      if (!p) continue;
-      float z = HipZ(p, f.lastZ);
-      f.walked += std::fabs(z - f.lastZ);
-      f.lastZ = z;
-      f.downFor = Upright(p) ? 0.0f : f.downFor + rt::Time::deltaTime();
-      if (f.downFor > 1) f.stayedUp = false;
+      if (!p || !p->health || !p->aggress) continue;
+      const int hp = int(p->health->hp());
+      if (f.hp.empty() || f.hp.back().second != hp) f.hp.emplace_back(t, hp);
+      ArmedForcesGun* gun = p->aggress->attachedArmed();
+      if (gun && !f.armed) f.pickUps.emplace_back(t, WeaponName(gun));
+      f.armed = gun != nullptr;
+      if (st.knockedOutAt < 0 && BotArena::KnockedOut(p)) {
+        st.knockedOutAt = t;
+        st.knockedOut = f.name;
+        PlayerRootScript* by = p->lastTakeDamager();
+        st.knockedOutBy = by && by->info ? by->info->base_info_name : "";
+      }
     }
   }
 };
 
-void ScriptedStick::Update() {
-  JoyStick* s = JoyStick::ins();
-  FireJoyStick* fire = FireJoyStick::ins();
-  PlayerRootScript* p = player.get();
-  PlayerRootScript* other = partner.get();
-  if (!s || !fire || !p || !other || !p->aggress) return;
-  const float t = rt::Time::time();
-  Script& st = State();
-  if (!spawned && t > 0.5f) {
-    spawned = true;
-    if (GameMgr* mgr = GameMgr::ins()) {
-      int id = MultiPlayerMgr::ins() ? MultiPlayerMgr::ins()->AutoGenSpawnIdBaseOnThisMap() : 0;
-      // Colliders switch on after a third of a second: it drops in from above.
-      mgr->SpawnWeapon(kBat, id, {0, 1.6f, kWeaponZ});
-    }
+// The battle cameras: "Cameras" with "MainCamera" and "BloomCamera", each with its plain follower;
+// the game manager's start puts its follow camera on them.
+rt::Camera* BuildCameras() {
+  rt::GameObject* root = rt::GameObject::Create("Cameras");
+  rt::Camera* main = nullptr;
+  for (const char* name : {"MainCamera", "BloomCamera"}) {
+    rt::GameObject* go = rt::GameObject::Create(name);
+    go->transform()->SetParent(root->transform());
+    go->transform()->SetPositionAndRotation({-30, 2, 0}, rt::Quaternion::LookRotation({1, 0, 0}, rt::Vector3::up));
+    auto* cam = go->AddComponent<rt::Camera>();
+    cam->SetOrthographic(true);
+    cam->SetAspect(float(kWidth) / float(kHeight));
+    cam->SetClearFlags(rt::CameraClearFlags::SolidColor);
+    cam->SetBackgroundColor(rt::Color(0.55f, 0.75f, 0.95f, 1));
+    go->AddComponent<AutoFixedCameraSize>();
+    go->AddComponent<Follow>()->SetEnabled(false);
+    if (!main) main = cam;
   }
-  const int lastUses = uses;
-  uses = p->aggress->bulletNumLeft();
-  const float gap = p->GetRigidbody(Part::Hip)->position().z - other->GetRigidbody(Part::Hip)->position().z;
-  auto next = [&] {
-    ++phase;
-    phaseStart = t;
-  };
-  switch (phase) {
-    case 0:  // settle
-      s->ForceMoveX(0);
-      if (t > 1) next();
-      break;
-    case 1:  // left, onto the weapon
-      s->ForceMoveX(-0.1f);
-      if (p->aggress->WeaponId() > 0) {
-        st.pickedUpAt = t;
-        next();
-      } else if (t - phaseStart > 4) {
-        st.missed = true;
-        phase = 9;
-      }
-      break;
-    case 2:  // right, up to the partner
-      s->ForceMoveX(0.1f);
-      if (gap < 1.3f || t - phaseStart > 5) {
-        s->ForceMoveX(0);
-        next();
-      }
-      break;
-    case 3: {  // close in and swing each 0.6 s (press, then release) until the partner is out
-      const float k = t - phaseStart;
-      const bool close = std::fabs(gap) < 1.2f;
-      s->ForceMoveX(close ? 0.0f : (gap > 0 ? 0.1f : -0.1f));
-      fire->fireForward = true;
-      bool press = close && std::fmod(k, 0.6f) < 0.2f;
-      if (press && !fire->mDown) {
-        fire->mDown = true;
-        fire->mDragTime = 0;
-      } else if (!press && fire->mDown) {
-        fire->mDown = false;
-      }
-      // A melee swing uses one of the weapon's uses.
-      if (p->aggress->bulletNumLeft() < lastUses) {
-        ++st.swings;
-        st.swingDistance = gap;
-      }
-      if (other->info && other->info->isNotAlive) next();
-      break;
-    }
-    default:
-      s->ForceMoveX(0);
-      fire->mDown = false;
-      break;
-  }
+  return main;
 }
 
 // The start-up components that live across scenes: the resources manager, whose script loader
@@ -260,103 +149,6 @@ void ReportScripts() {
     std::printf("practice: the scripts are not running\n");
 }
 
-void Build(rt::Scene) {
-  StartScriptHost();
-  Fighters().clear();
-  State() = Script{};
-  CharacterBuilder::ApplyPhysicsSettings();
-  // A platform (the map's floor) with kill zones past both ends: a fighter knocked off it is out.
-  for (float side : {-1.0f, 1.0f}) {
-    rt::GameObject* zone = rt::GameObject::Create("KillZone");
-    zone->SetTag("Death");
-    zone->transform()->SetPosition({0, -4, side * (kPlatformHalfLength + 20)});
-    zone->AddComponent<rt::BoxCollider>()->SetSize({40, 2, 40});
-  }
-  rt::GameObject* root = rt::GameObject::Create("Practice");
-  root->AddComponent<Settings>();
-  root->AddComponent<ConfigLoader>();
-  root->AddComponent<JoyStick>();
-  root->AddComponent<MobileInput>();
-  root->AddComponent<SystemRunner>();
-  root->AddComponent<WeaponsLoader>();
-  root->AddComponent<MultiPlayerMgr>();
-  root->AddComponent<GameMgr>();
-  root->AddComponent<FireJoyStick>();
-  auto* script = root->AddComponent<ScriptedStick>();
-  root->AddComponent<UprightWatch>();
-  BuildLevel();
-
-  CharacterBuilder::Spawn local;
-  local.hipPosition = StartPoint(1, {0, 0.98f, 0});
-  local.layer = ConstLayers::Player20;
-  local.luuid = 1001;
-  local.colorId = kPlayerColorId;
-  local.local = true;
-  CharacterBuilder::Spawn other;
-  other.hipPosition = StartPoint(2, {0, 0.98f, -4});
-  other.layer = ConstLayers::Player21;
-  other.luuid = 2002;
-  other.colorId = kPartnerColorId;
-  for (auto [label, spawn] : {std::pair{"player", local}, std::pair{"partner", other}}) {
-    PlayerRootScript* p = CharacterBuilder::CreateCharacter(spawn);
-    Fighter f;
-    f.label = label;
-    f.hub = p;
-    f.mustStayUp = spawn.local;
-    f.startZ = spawn.hipPosition.z;
-    f.lastZ = f.startZ;
-    Fighters().push_back(f);
-  }
-  script->player = Fighters()[0].hub;
-  script->partner = Fighters()[1].hub;
-}
-
-}  // namespace
-
-void Register() { rt::SceneManager::RegisterScene("Practice", &Build); }
-
-bool Report() {
-  ReportScripts();
-  if (SceneLevelInfo* level = Level().get(); level && level->CurrentSerializeMap)
-    std::printf("practice: level \"%s\" (map %lld from the map store), fighters on its start points\n",
-                level->CurrentSerializeMap->name.c_str(), static_cast<long long>(kPracticeMapId));
-  bool allUp = true;
-  for (const Fighter& f : Fighters()) {
-    PlayerRootScript* p = f.hub.get();
-    if (!p) {
-      std::printf("practice: %s is gone\n", f.label);
-      allUp = false;
-      continue;
-    }
-    float z = HipZ(p, f.lastZ);
-    std::printf("practice: %s walked %.2f along the plane (hip z %.2f -> %.2f), %s\n", f.label, f.walked, f.startZ, z,
-                f.stayedUp && Upright(p) ? "stayed up" : "fell");
-    bool up = f.stayedUp && Upright(p);
-    if (f.mustStayUp) allUp = allUp && up;
-  }
-  const Script& st = State();
-  if (st.pickedUpAt < 0) {
-    std::printf("practice: player %s the test weapon\n", st.missed ? "did not pick up" : "has not reached");
-    return allUp && !st.missed && rt::Time::time() < kKnockOutDue;
-  }
-  std::printf("practice: player picked up the test weapon (a bat) at %.2f s and swung it %d times at the partner, "
-              "%.2f away\n",
-              st.pickedUpAt, st.swings, st.swingDistance);
-  std::printf("practice: partner hp");
-  for (const auto& [t, hp] : st.hpTrack) std::printf(" %d (%.2f s)", hp, t);
-  std::printf("\n");
-  if (st.knockedOutAt < 0) {
-    const bool due = rt::Time::time() >= kKnockOutDue;
-    std::printf("practice: the partner %s\n", due ? "was not knocked out" : "is still up (the fight has not ended)");
-    return allUp && !due;
-  }
-  std::printf("practice: the %s knocked the partner out at %.2f s\n", st.knockedOutByPlayer ? "player" : "level",
-              st.knockedOutAt);
-  return allUp && st.knockedOutByPlayer;
-}
-
-namespace {
-
 // The plane's extent of everything drawn of the fighters: z across the picture, y up.
 struct Extent {
   float zMin = 0, zMax = 0, yMin = 0, yMax = 0;
@@ -373,7 +165,7 @@ struct Extent {
 
 Extent FightersExtent() {
   Extent e;
-  for (const Fighter& f : Fighters()) {
+  for (const Fighter& f : State().fighters) {
     PlayerRootScript* p = f.hub.get();
     if (!p) continue;
     for (const auto& ref : p->jointRenderers)
@@ -382,7 +174,68 @@ Extent FightersExtent() {
   return e;
 }
 
+// Start point `seat` (from 1) of the level, or `fallback`.
+float StartZ(int seat, float fallback) {
+  SceneLevelInfo* level = State().level.get();
+  if (!level || int(level->playerInitedPos.size()) < seat || !level->playerInitedPos[size_t(seat - 1)]) return fallback;
+  return level->playerInitedPos[size_t(seat - 1)]->position().z;
+}
+
+void Build(rt::Scene) {
+  StartScriptHost();
+  Fight& st = State();
+  st = Fight{};
+  st.arena = BotArena::Build(kArenaHalfLength, false);
+  if (MapLevelTemplates::LoadComponentTable())
+    st.level = MapLevelTemplates::LoadPackagedMap(kPracticeMap, kPracticeMapId, st.arena.mgr.get());
+  if (!st.level) {
+    rt::Debug::LogWarning("practice: the map could not be loaded; the plain ground stands in");
+    CharacterBuilder::BuildGround(kArenaHalfLength);
+  }
+  st.camera = BuildCameras();
+  st.arena.mgr->gameObject()->AddComponent<FightWatch>();
+  for (int seat = 1; seat <= 2; ++seat) {
+    PlayerRootScript* p = st.arena.AddFighter(seat, StartZ(seat, seat == 1 ? -4.0f : 4.0f), true);
+    Fighter f;
+    f.hub = p;
+    f.name = p && p->info ? p->info->base_info_name : "Bot" + std::to_string(seat);
+    st.fighters.push_back(f);
+  }
+  st.arena.StartMatch();
+}
+
 }  // namespace
+
+void Register() { rt::SceneManager::RegisterScene("Practice", &Build); }
+
+bool Finished() {
+  const Fight& st = State();
+  return st.knockedOutAt >= 0 && rt::Time::time() >= st.knockedOutAt + kAfterKnockOut;
+}
+
+bool Report() {
+  ReportScripts();
+  const Fight& st = State();
+  if (SceneLevelInfo* level = st.level.get(); level && level->CurrentSerializeMap)
+    std::printf("practice: level \"%s\" (map %lld from the map store), bots on its start points\n",
+                level->CurrentSerializeMap->name.c_str(), static_cast<long long>(kPracticeMapId));
+  std::printf("practice: bot fight, %zu test weapons dropped in\n", st.dropped);
+  for (const Fighter& f : st.fighters) {
+    std::printf("practice: %s hp", f.name.c_str());
+    for (const auto& [t, hp] : f.hp) std::printf(" %d (%.2f s)", hp, t);
+    std::printf("\n");
+    for (const auto& [t, what] : f.pickUps) std::printf("practice: %s picked up %s at %.2f s\n", f.name.c_str(), what.c_str(), t);
+  }
+  if (st.knockedOutAt < 0) {
+    const bool due = rt::Time::time() >= kKnockOutDue;
+    std::printf("practice: %s after %.2f s\n", due ? "no knock-out" : "both still up (the fight has not ended)",
+                rt::Time::time());
+    return !due;
+  }
+  std::printf("practice: %s was knocked out at %.2f s by %s\n", st.knockedOut.c_str(), st.knockedOutAt,
+              st.knockedOutBy.empty() ? "the arena" : st.knockedOutBy.c_str());
+  return true;
+}
 
 SideView FitSideView(float zMin, float zMax, float yMin, float yMax, float aspect, float margin, float minHalfHeight) {
   SideView v;
@@ -392,33 +245,27 @@ SideView FitSideView(float zMin, float zMax, float yMin, float yMax, float aspec
   return v;
 }
 
-bool Capture(const std::string& path, int width, int height) {
-  rt::GameObject* go = rt::GameObject::Create("CaptureCamera");
-  auto* cam = go->AddComponent<rt::Camera>();
-  cam->SetOrthographic(true);
-  cam->SetClearFlags(rt::CameraClearFlags::SolidColor);
-  cam->SetBackgroundColor(rt::Color(0.55f, 0.75f, 0.95f, 1));
-  // Side-on, looking along +x (the plane's right, -z, is the picture's right), fitted to every
-  // fighter's drawn limbs with a margin, the ground they stand on showing beneath their feet; a
-  // 3-unit half-height at least keeps close fighters from filling the frame.
-  const float aspect = float(width) / float(height);
+bool Capture(const std::string& path) {
+  rt::Camera* cam = State().camera.get();
+  if (!cam) {
+    rt::Debug::LogError("capture: the battle camera is gone");
+    return false;
+  }
+  // The battle camera keeps its depth and look, but for the picture it frames every fighter's
+  // drawn limbs with a margin, the ground beneath their feet; a 3-unit half-height at least keeps
+  // close fighters from filling the frame. (In play it shows half the arena: fighters are small.)
   Extent e = FightersExtent();
   if (!e.any) e = Extent{-1, 1, 0, 2, true};
-  const SideView view = FitSideView(e.zMin, e.zMax, e.yMin, e.yMax, aspect, 0.75f, 3);
-  const float halfHeight = view.halfHeight, midZ = view.midZ;
-  cam->SetOrthographicSize(halfHeight);
-  go->transform()->SetPosition({-10, view.midY, midZ});
-  go->transform()->SetRotation(rt::Quaternion::LookRotation({1, 0, 0}, rt::Vector3::up));
-  auto* target = rt::Object::New<rt::RenderTexture>(width, height, 24);
+  const SideView view = FitSideView(e.zMin, e.zMax, e.yMin, e.yMax, float(kWidth) / float(kHeight), 0.75f, 3);
+  cam->SetOrthographicSize(view.halfHeight);
+  cam->transform()->SetPosition({cam->transform()->position().x, view.midY, view.midZ});
+  auto* target = rt::Object::New<rt::RenderTexture>(kWidth, kHeight, 24);
   cam->SetTargetTexture(target);
-
-  // The ground as a thick line across the view (a loaded level draws its own pieces).
-  rt::GameObject* groundLine = Level() ? nullptr : rt::GameObject::Create("GroundLine");
-  if (groundLine) {
-    const float halfWidth = halfHeight * aspect + 1;
-    auto* line = groundLine->AddComponent<rt::LineRenderer>();
+  // Without the map, the plain ground as a thick line along the plane (a level draws its pieces).
+  if (!State().level) {
+    auto* line = rt::GameObject::Create("GroundLine")->AddComponent<rt::LineRenderer>();
     line->SetUseWorldSpace(true);
-    line->SetPositions({{0, -0.25f, midZ - halfWidth}, {0, -0.25f, midZ + halfWidth}});
+    line->SetPositions({{0, -0.25f, -kArenaHalfLength}, {0, -0.25f, kArenaHalfLength}});
     line->SetStartWidth(0.5f);
     line->SetEndWidth(0.5f);
     line->SetStartColor(rt::Color(0.35f, 0.3f, 0.25f, 1));
@@ -427,10 +274,11 @@ bool Capture(const std::string& path, int width, int height) {
 
   cam->Render();
   rt::RenderTexture::SetActive(target);
-  auto* pic = rt::Object::New<rt::Texture2D>(width, height);
-  pic->ReadPixels(rt::Rect(0, 0, float(width), float(height)), 0, 0);
+  auto* pic = rt::Object::New<rt::Texture2D>(kWidth, kHeight);
+  pic->ReadPixels(rt::Rect(0, 0, float(kWidth), float(kHeight)), 0, 0);
   pic->Apply();
   rt::RenderTexture::SetActive(nullptr);
+  cam->SetTargetTexture(nullptr);
   std::vector<uint8_t> png = pic->EncodeToPNG();
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (png.empty() || !out) {
@@ -443,7 +291,7 @@ bool Capture(const std::string& path, int width, int height) {
     rt::Debug::LogError("capture: cannot write " + path);
     return false;
   }
-  std::printf("practice: captured %dx%d to %s\n", width, height, path.c_str());
+  std::printf("practice: captured %dx%d through the battle camera to %s\n", kWidth, kHeight, path.c_str());
   return true;
 }
 

@@ -1,20 +1,20 @@
 #pragma once
-// The practice ground: two fighters on flat ground, one walked by a scripted stick.
+// The practice ground: a bot against a bot on the packaged arena map, with test weapons dropping
+// in, until one is knocked out.
 #include <string>
 
 namespace practice {
 
-// The fighters' colour ids (their line colour is the role colour of the id).
-constexpr int kPlayerColorId = 2;
-constexpr int kPartnerColorId = 4;
-
 // Registers the scene "Practice" with the scene manager.
 void Register();
-// Prints how far each fighter walked and whether it stayed up; false when one fell.
+// The fight is over: a knock-out happened a moment ago.
+bool Finished();
+// Prints the fight: what the scripts received, hit points over time, weapons picked up, who
+// knocked whom out. False when the time limit passed without a knock-out.
 bool Report();
-// Renders the last frame from the side into a PNG file, framing every fighter; false (with a log
-// line) on failure.
-bool Capture(const std::string& path, int width = 640, int height = 360);
+// Renders the last frame through the battle camera, framing every fighter, into a PNG file; false
+// (with a log line) on failure.
+bool Capture(const std::string& path);
 
 // An orthographic side view of the plane: the picture's centre (z across, y up) and half-height.
 struct SideView {

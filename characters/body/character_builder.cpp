@@ -563,15 +563,10 @@ rt::GameObject* BuildGround(float halfLength) {
 // Depth (x) of the arena's floor and zones.
 constexpr float kArenaDepth = 200;
 
-Arena BuildArena(float halfLength) {
+Arena BuildArenaBounds(float halfLength) {
   Arena a;
   a.halfLength = halfLength;
-  a.platform = rt::GameObject::Create("Platform");
-  a.platform->SetLayer(ConstLayers::Terrain);
-  // Deep in x: hits push bodies in depth too, and a fighter must not drop off the platform's side.
-  a.platform->transform()->SetPosition({0, -1, 0});
-  a.platform->AddComponent<rt::BoxCollider>()->SetSize({kArenaDepth, 2, halfLength * 2});
-  // Beyond each end of the platform, not under it: what lies below the platform is safe ground.
+  // Beyond each end of the floor, not under it: what lies below the floor is safe ground.
   for (float side : {1.0f, -1.0f}) {
     rt::GameObject* zone = rt::GameObject::Create("DeathZone");
     zone->SetTag("Death");
@@ -597,8 +592,20 @@ Arena BuildArena(float halfLength) {
   };
   a.left = wall("EdgeLeft", {0, 0, halfLength + 10});
   a.right = wall("EdgeRight", {0, 0, -halfLength - 10});
+  // A battle camera keeps 11 units inside the upper and lower walls: these let it come down to
+  // the fighters' height.
   a.up = wall("EdgeUp", {0, 30, 0});
-  a.down = wall("EdgeDown", {0, -12, 0});
+  a.down = wall("EdgeDown", {0, -20, 0});
+  return a;
+}
+
+Arena BuildArena(float halfLength) {
+  Arena a = BuildArenaBounds(halfLength);
+  // Deep in x: hits push bodies in depth too, and a fighter must not drop off the platform's side.
+  a.platform = rt::GameObject::Create("Platform");
+  a.platform->SetLayer(ConstLayers::Terrain);
+  a.platform->transform()->SetPosition({0, -1, 0});
+  a.platform->AddComponent<rt::BoxCollider>()->SetSize({kArenaDepth, 2, halfLength * 2});
   return a;
 }
 

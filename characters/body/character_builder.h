@@ -72,5 +72,7 @@ struct Arena {
   float halfLength = 0;
 };
 Arena BuildArena(float halfLength = 14);
+// The same around a floor built otherwise (a map's), `halfLength` either side of z = 0: no platform.
+Arena BuildArenaBounds(float halfLength);
 
 }  // namespace CharacterBuilder

@@ -22,7 +22,9 @@ TargetData& TargetData::Reset(PlayerRootScript* p, rt::Transform* o) {
   return *this;
 }
 
-AISystem::~AISystem() { Dispose(); }
+// The destructor touches no other object (it may run while the scene is torn down): a
+// subscription that outlives the system finds it gone and does nothing.
+AISystem::~AISystem() { *alive_ = false; }
 
 namespace {
 
@@ -111,7 +113,9 @@ void AISystem::SwitchState(int stateID, bool force) {
 void AISystem::Ctor() {
   PlayerRootScript* self = Self();
   if (!self || !self->aggress || weaponToken_) return;
-  weaponToken_ = self->aggress->WeaponChangeEvent.Add([this] { WeaponChangeEvent(); });
+  weaponToken_ = self->aggress->WeaponChangeEvent.Add([this, alive = alive_] {
+    if (*alive) WeaponChangeEvent();
+  });
 }
 
 void AISystem::Dispose() {

@@ -74,4 +74,5 @@ class AISystem {
   AAIBehavior* _currentBehavior = nullptr;
   // The weapon-change subscription on the attack component, 0 when none.
   uint64_t weaponToken_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

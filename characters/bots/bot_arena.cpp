@@ -18,10 +18,10 @@
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/transform.h"
 
-BotArena BotArena::Build(float halfLength) {
+BotArena BotArena::Build(float halfLength, bool platform) {
   BotArena a;
   CharacterBuilder::ApplyPhysicsSettings();
-  a.arena = CharacterBuilder::BuildArena(halfLength);
+  a.arena = platform ? CharacterBuilder::BuildArena(halfLength) : CharacterBuilder::BuildArenaBounds(halfLength);
   rt::GameObject* root = rt::GameObject::Create("BattleScene");
   root->AddComponent<Settings>();
   root->AddComponent<ConfigLoader>();

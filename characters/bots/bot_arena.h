@@ -16,8 +16,9 @@ class PlayerRootScript;
 class BotArena {
  public:
   // Settings, tables, controls, the body-system runner, weapon loader, room client and game
-  // manager in the active scene, the physics settings, and an arena of `halfLength` either side.
-  static BotArena Build(float halfLength = 14);
+  // manager in the active scene, the physics settings, and an arena of `halfLength` either side:
+  // with `platform` false, only its kill zones and walls, around a floor the caller builds.
+  static BotArena Build(float halfLength = 14, bool platform = true);
 
   // A fighter of seat 1-4 standing at `z`, listed by the game manager; a bot gets a driver.
   PlayerRootScript* AddFighter(int seat, float z, bool bot);

@@ -16,7 +16,7 @@ struct Case {
 
 TEST(ClientOptions, FramesAreParsedStrictly) {
   const Case cases[] = {
-      {{}, true, 600, ""},
+      {{}, true, 5400, ""},
       {{"--frames", "120"}, true, 120, ""},
       {{"--frames", "0"}, true, 0, ""},
       {{"--frames", "2147483647"}, true, 2147483647, ""},
