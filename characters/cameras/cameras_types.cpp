@@ -1,6 +1,7 @@
 // Reflection of the camera components.
 #include "characters/cameras/auto_fixed_camera_size.h"
 #include "characters/cameras/follow.h"
+#include "characters/cameras/parkou_camera.h"
 #include "characters/cameras/scene_camera_ctrl.h"
 #include "characters/cameras/target_turn.h"
 #include "runtime/engine/type_registry.h"
@@ -20,3 +21,16 @@ RT_TYPE(TargetTurn, rt::MonoBehaviour) {
 }
 RT_TYPE(SceneCameraCtrl, rt::MonoBehaviour) { t.Field("sceneCameras", &SceneCameraCtrl::sceneCameras); }
 RT_TYPE(SceneCameraMgr, rt::MonoBehaviour) {}
+RT_TYPE(ParkouCamera, rt::MonoBehaviour) {
+  t.Field("_distanceX", &ParkouCamera::_distanceX);
+  t.Field("_distanceY", &ParkouCamera::_distanceY);
+  t.Field("_defaultSmoothTime", &ParkouCamera::_defaultSmoothTime);
+  t.Field("_turnSpeedScale", &ParkouCamera::_turnSpeedScale);
+  t.Field("_headDistance", &ParkouCamera::_headDistance);
+  t.Field("MoveTrigger", &ParkouCamera::MoveTrigger);
+  t.Field("MinValueZ", &ParkouCamera::MinValueZ);
+  t.Field("MinValueY", &ParkouCamera::MinValueY);
+  t.Field("_passDis", &ParkouCamera::_passDis);
+}
+RT_TYPE(ParkourCameraSlider, rt::MonoBehaviour) { t.Field("factor_slider", &ParkourCameraSlider::factor_slider); }
+RT_TYPE(ParkourCameraFollowCharacter, rt::MonoBehaviour) { t.Field("damping", &ParkourCameraFollowCharacter::damping); }

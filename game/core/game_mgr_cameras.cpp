@@ -5,6 +5,7 @@
 #include "characters/body/tags.h"
 #include "characters/cameras/follow.h"
 #include "characters/cameras/i_follow.h"
+#include "characters/cameras/parkou_camera.h"
 #include "characters/combat/player_info.h"
 #include "characters/controls/ui_movement_ui.h"
 #include "foundation/config/static_data.h"
@@ -73,6 +74,41 @@ void GameMgr::CheckCameras() {
   rt::GameObject* root = rt::GameObject::Find("Cameras");
   if (!root) return;
   for (rt::Transform* child : root->transform()->children()) cameras.emplace_back(child->gameObject());
+}
+
+void GameMgr::DestroyModeCameras() {
+  for (const auto& slider : _cameras_parkour_slider)
+    if (ParkourCameraSlider* c = slider.get()) rt::Object::DestroyImmediate(c);
+  _cameras_parkour_slider.clear();
+  for (const auto& cam : _cameras_parkour)
+    if (IFollow* f = cam.get()) rt::Object::DestroyImmediate(f->Attach());
+  _cameras_parkour.clear();
+}
+
+void GameMgr::EnableParkourCameraFollowCharacter() {
+  DestroyModeCameras();
+  CheckCameras();
+  for (const auto& ref : cameras) {
+    rt::GameObject* go = ref.get();
+    if (!go) continue;
+    auto* cam = go->AddComponent<ParkouCamera>();
+    BindToLocal(cam);
+    _cameras_parkour.emplace_back(cam);
+  }
+  ResetCameraEdge();
+  // The tutorial's manager switches the follow cameras off (it comes with the tutorial).
+}
+
+void GameMgr::EnableParkourCameraSlider() {
+  DestroyModeCameras();
+  CheckCameras();
+  for (const auto& ref : cameras)
+    if (rt::GameObject* go = ref.get()) _cameras_parkour_slider.emplace_back(go->AddComponent<ParkourCameraSlider>());
+}
+
+void GameMgr::LazyCheckEdgeForParkourCameraSlider() {
+  for (const auto& slider : _cameras_parkour_slider)
+    if (ParkourCameraSlider* c = slider.get()) c->CheckEdge();
 }
 
 void GameMgr::EnableWildMileeFollowCamera() {

@@ -69,11 +69,13 @@ void GameMgr::UpdateCameraChoice() {
   const Serializable::Map* map = level ? level->CurrentSerializeMap.get() : nullptr;
   if (!map) return;
   if (map->map_expansion) {
+    EnableWildMileeFollowCamera();
     HasChangeCamera = true;
     m_IsWideView = true;
   } else if (map->MapInfoMode == int(MapGameMode::Parkour)) {
     HasChangeCamera = true;
-    if (parkour_mode_viewer) ResetCameraEdge();
+    if (!parkour_mode_viewer) EnableParkourCameraFollowCharacter();
+    else LazyCheckEdgeForParkourCameraSlider();
     ParkourModeEnable = true;
   }
 }

@@ -2,6 +2,7 @@
 
 #include "game/core/game_mgr.h"
 #include "runtime/engine/transform.h"
+#include "runtime/engine/type_registry.h"
 
 void WildMileeCamera::CheckEdge() {
   GameMgr* mgr = GameMgr::ins();
@@ -23,4 +24,11 @@ bool WildMileeCamera::Waiting() {
   // nothing to wait for.
   _hasWait = true;
   return false;
+}
+
+RT_TYPE(WildMileeCamera, rt::MonoBehaviour) {
+  t.Field("_distanceX", &WildMileeCamera::_distanceX);
+  t.Field("_distanceY", &WildMileeCamera::_distanceY);
+  t.Field("_defaultSmoothTime", &WildMileeCamera::_defaultSmoothTime);
+  t.Field("_headDistance", &WildMileeCamera::_headDistance);
 }
