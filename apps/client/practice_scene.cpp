@@ -163,11 +163,14 @@ struct Extent {
   }
 };
 
+// Of the fighters still in the fight (all of them when none is).
 Extent FightersExtent() {
   Extent e;
+  bool anyUp = false;
+  for (const Fighter& f : State().fighters) anyUp = anyUp || !BotArena::KnockedOut(f.hub.get());
   for (const Fighter& f : State().fighters) {
     PlayerRootScript* p = f.hub.get();
-    if (!p) continue;
+    if (!p || (anyUp && BotArena::KnockedOut(p))) continue;
     for (const auto& ref : p->jointRenderers)
       if (rt::Renderer* r = ref.get(); r && r->isActiveAndEnabled()) e.Add(r->bounds());
   }
@@ -195,7 +198,8 @@ void Build(rt::Scene) {
   st.camera = BuildCameras();
   st.arena.mgr->gameObject()->AddComponent<FightWatch>();
   for (int seat = 1; seat <= 2; ++seat) {
-    PlayerRootScript* p = st.arena.AddFighter(seat, StartZ(seat, seat == 1 ? -4.0f : 4.0f), true);
+    PlayerRootScript* p = st.arena.AddFighter(seat, StartZ(seat, seat == 1 ? -4.0f : 4.0f), true,
+                                              seat == 1 ? kPlayerColorId : kPartnerColorId);
     Fighter f;
     f.hub = p;
     f.name = p && p->info ? p->info->base_info_name : "Bot" + std::to_string(seat);
@@ -251,8 +255,8 @@ bool Capture(const std::string& path) {
     rt::Debug::LogError("capture: the battle camera is gone");
     return false;
   }
-  // The battle camera keeps its depth and look, but for the picture it frames every fighter's
-  // drawn limbs with a margin, the ground beneath their feet; a 3-unit half-height at least keeps
+  // The battle camera keeps its depth and look, but for the picture it frames the drawn limbs of
+  // every fighter still in the fight with a margin, the ground beneath their feet; a 3-unit half-height at least keeps
   // close fighters from filling the frame. (In play it shows half the arena: fighters are small.)
   Extent e = FightersExtent();
   if (!e.any) e = Extent{-1, 1, 0, 2, true};

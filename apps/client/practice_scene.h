@@ -5,6 +5,10 @@
 
 namespace practice {
 
+// The two bots' colour ids (their line colour is the role colour of the id).
+constexpr int kPlayerColorId = 2;
+constexpr int kPartnerColorId = 4;
+
 // Registers the scene "Practice" with the scene manager.
 void Register();
 // The fight is over: a knock-out happened a moment ago.

@@ -41,12 +41,12 @@ BotArena BotArena::Build(float halfLength, bool platform) {
   return a;
 }
 
-PlayerRootScript* BotArena::AddFighter(int seat, float z, bool bot) {
+PlayerRootScript* BotArena::AddFighter(int seat, float z, bool bot, int colorId) {
   CharacterBuilder::Spawn s;
   s.hipPosition = {0, 0.98f, z};
   s.layer = ConstLayers::Player20 + seat - 1;
   s.luuid = -int64_t(seat);
-  s.colorId = seat;
+  s.colorId = colorId > 0 ? colorId : seat;
   PlayerRootScript* p = CharacterBuilder::CreateCharacter(s);
   if (!p) return nullptr;
   p->info->id_in_room = seat;

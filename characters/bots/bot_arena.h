@@ -20,8 +20,9 @@ class BotArena {
   // with `platform` false, only its kill zones and walls, around a floor the caller builds.
   static BotArena Build(float halfLength = 14, bool platform = true);
 
-  // A fighter of seat 1-4 standing at `z`, listed by the game manager; a bot gets a driver.
-  PlayerRootScript* AddFighter(int seat, float z, bool bot);
+  // A fighter of seat 1-4 standing at `z`, listed by the game manager; a bot gets a driver. The
+  // colour id is the seat's unless given.
+  PlayerRootScript* AddFighter(int seat, float z, bool bot, int colorId = 0);
   // Play starts on the level: the drivers start.
   void StartMatch();
   // Weapon `index` (counted from 1) dropped in at `z`; null when it cannot be spawned.

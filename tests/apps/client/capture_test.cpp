@@ -1,4 +1,5 @@
-// The main job's picture: both fighters framed, feet on the ground.
+// The main job's picture: both bots framed, feet on the ground (a second into their fight, before
+// either can be knocked out).
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <unistd.h>
@@ -51,7 +52,7 @@ TEST(ClientCapture, FramesBothFightersWithTheirFeetOnTheGround) {
   const fs::path dir = fs::temp_directory_path() / ("client_capture_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::string shot = (dir / "shot.png").string();
-  clienttest::ClientResult r = clienttest::RunClient("--frames 300 --capture '" + shot + "'");
+  clienttest::ClientResult r = clienttest::RunClient("--frames 60 --capture '" + shot + "'");
   ASSERT_EQ(r.exitCode, 0) << r.output;
   Picture pic(shot);
   ASSERT_TRUE(pic.ok()) << stbi_failure_reason();
