@@ -49,6 +49,13 @@ bool ParseClientOptions(std::span<const std::string_view> args, ClientOptions& o
         return false;
       }
       out.capture = v;
+    } else if (a == "--net-settings") {
+      if (!value(v)) return false;
+      if (v.empty()) {
+        error = "--net-settings needs a file name";
+        return false;
+      }
+      out.netSettings = v;
     } else if (a == "--help" || a == "-h") {
       out.help = true;
     } else {

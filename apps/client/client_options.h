@@ -9,12 +9,13 @@ struct ClientOptions {
   int frames = 5400;
   double frameTime = 1.0 / 60.0;
   std::string packageDir;
-  std::string capture;  // PNG of the last frame
+  std::string capture;      // PNG of the last frame
+  std::string netSettings;  // where the peers are (a file the local peers write)
   bool help = false;
 };
 
 inline constexpr const char* kClientUsage =
-    "usage: client [--frames N] [--package-dir DIR] [--capture FILE.png] [--help]";
+    "usage: client [--frames N] [--package-dir DIR] [--capture FILE.png] [--net-settings FILE] [--help]";
 
 // Reads the arguments after the program name. On a bad argument returns false and says what is
 // wrong in `error`; nothing is guessed (a number with trailing text, or out of range, is refused).

@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "apps/client/client_options.h"
+#include "apps/client/net_settings.h"
 #include "apps/client/practice_scene.h"
+#include "foundation/config/dev_config.h"
+#include "net/battle/et_gate_bridge.h"
 #include "runtime/engine/rt_engine.h"
 
 namespace {
@@ -41,6 +44,15 @@ int main(int argc, char** argv) {
   if (std::string why = rt::Application::CheckPackageFolder(); !why.empty()) {
     std::fprintf(stderr, "client: %s\n", why.c_str());
     return 1;
+  }
+
+  if (!opt.netSettings.empty()) {
+    if (!ApplyNetSettings(opt.netSettings, error)) {
+      std::fprintf(stderr, "client: %s\n", error.c_str());
+      return 2;
+    }
+    std::printf("client: web base %s, battle relay %s\n", NetConfig::GateWayWWW_IP.c_str(),
+                ETGateBridge::BattleAdress.c_str());
   }
 
   // Until the game's own boot exists, the entry scene is the practice ground.

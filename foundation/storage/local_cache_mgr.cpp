@@ -5,6 +5,7 @@
 #include <iterator>
 #include <optional>
 
+#include "app/http/http_task_mgr.h"
 #include "foundation/storage/storage_path.h"
 #include "runtime/engine/application.h"
 #include "runtime/engine/file_io.h"
@@ -129,8 +130,14 @@ void LocalDynamicDataMgr::RequestFromUrl(const std::string& key, const std::stri
     if (cb) cb("");
     return;
   }
-  // Downloads are queued on the HTTP task manager. The client has none in this build, and without
-  // one nothing happens and cb is not called.
+  // Without an HTTP task manager nothing happens and cb is not called.
+  HttpTaskMgr* http = HttpTaskMgr::ins();
+  if (!http) return;
+  http->AddTaskMulti(url, [key, cb = std::move(cb)](const std::string& result) {
+    // Saved before the callback sees it; a failure (the empty text) is not saved.
+    if (!result.empty()) saveLocalData(key, result);
+    if (cb) cb(result);
+  });
 }
 
 void LocalDynamicDataMgr::GetDataFromLocalOrUrl(const std::string& key, const std::string* url, VoidFuncString cb) {

@@ -7,12 +7,14 @@
 #include <fstream>
 #include <iostream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "runtime/engine/file_io.h"
+#include "runtime/engine/record_json.h"
 #include "tools/peers/account_server.h"
 #include "tools/peers/battle_relay.h"
 #include "tools/peers/http_file_server.h"
@@ -94,8 +96,13 @@ bool Parse(int argc, char** argv, Options& o, std::string& error) {
 bool Command(const std::string& line, peers::PeerHost& host, peers::AccountServer* account, peers::BattleRelay* relay,
              peers::HttpFileServer& http) {
   nlohmann::ordered_json j;
+  std::string why;
+  if (!rt::ParseJson(line, j, why)) {
+    std::printf("error %s\n", why.c_str());
+    std::fflush(stdout);
+    return true;
+  }
   try {
-    j = nlohmann::ordered_json::parse(line);
     const std::string cmd = j.at("cmd").get<std::string>();
     if (cmd == "quit") return false;
     if (cmd == "push") {
@@ -149,15 +156,12 @@ int main(int argc, char** argv) {
 
   nlohmann::ordered_json config = nlohmann::ordered_json::object();
   if (!o.config.empty()) {
-    std::ifstream in(o.config);
-    if (!in) {
-      std::fprintf(stderr, "peers: cannot read %s\n", o.config.c_str());
-      return 2;
-    }
-    try {
-      config = nlohmann::ordered_json::parse(in);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "peers: %s: %s\n", o.config.c_str(), e.what());
+    std::ifstream in(o.config, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string why;
+    if (!in || !rt::ParseJson(text.str(), config, why) || !config.is_object()) {
+      std::fprintf(stderr, "peers: %s: %s\n", o.config.c_str(), in ? (why.empty() ? "not a JSON object" : why.c_str()) : "cannot read");
       return 2;
     }
   }

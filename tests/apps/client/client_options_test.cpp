@@ -35,6 +35,8 @@ TEST(ClientOptions, FramesAreParsedStrictly) {
       {{"--capture"}, false, 0, "--capture needs a value"},
       {{"--capture", ""}, false, 0, "--capture needs a file name"},
       {{"--package-dir"}, false, 0, "--package-dir needs a value"},
+      {{"--net-settings"}, false, 0, "--net-settings needs a value"},
+      {{"--net-settings", ""}, false, 0, "--net-settings needs a file name"},
       {{"--fast"}, false, 0, "unknown argument '--fast'"},
   };
   for (const Case& c : cases) {
@@ -52,13 +54,15 @@ TEST(ClientOptions, FramesAreParsedStrictly) {
 }
 
 TEST(ClientOptions, EveryOptionTogether) {
-  std::vector<std::string_view> args = {"--package-dir", "/p", "--capture", "shot.png", "--frames", "7", "--help"};
+  std::vector<std::string_view> args = {"--package-dir", "/p", "--capture", "shot.png", "--frames", "7",
+                                       "--net-settings", "peers.json", "--help"};
   ClientOptions o;
   std::string error;
   ASSERT_TRUE(ParseClientOptions(args, o, error)) << error;
   EXPECT_EQ(o.packageDir, "/p");
   EXPECT_EQ(o.capture, "shot.png");
   EXPECT_EQ(o.frames, 7);
+  EXPECT_EQ(o.netSettings, "peers.json");
   EXPECT_TRUE(o.help);
 }
 

@@ -20,7 +20,7 @@ TEST(ClientRun, BadFrameCountsAreRefusedWithTheUsageLine) {
     SCOPED_TRACE(value);
     ClientResult r = RunClient(std::string("--frames ") + value);
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.output, std::string(message) + "\nusage: client [--frames N] [--package-dir DIR] [--capture FILE.png] [--help]\n");
+    EXPECT_EQ(r.output, std::string(message) + "\nusage: client [--frames N] [--package-dir DIR] [--capture FILE.png] [--net-settings FILE] [--help]\n");
   }
 }
 
