@@ -1,19 +1,82 @@
 #pragma once
-// The static facade the scripts call (the settings and sound parts of it so far).
+// The static facade the scripts call. Each function checks that the manager it forwards to exists
+// and otherwise does nothing or returns a neutral value; argument counts and types are checked by
+// the binding before a function runs.
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
-class LuaCodeBridge {
+#include "foundation/core/singleton.h"
+#include "runtime/engine/variant.h"
+#include "runtime/math/vector.h"
+
+namespace rt {
+class Animator;
+class GameObject;
+class RectTransform;
+class Transform;
+}  // namespace rt
+class MsgStream;
+
+class LuaCodeBridge : public Singleton<LuaCodeBridge> {
  public:
+  // ---- state ----
+  // Map ids queued for the room (sent and cleared by the battle facade).
+  static inline std::vector<std::string> _my_map;
+  // A variable of the scripts', read and written by them only.
+  static inline uint8_t is_toutiao = 5;
+
+  // ---- user interface and scene objects ----
+  // Splits at every occurrence of the one character (a UTF-16 code unit); empty pieces stay.
+  static std::vector<std::string> StringSplit(const std::string& str, int split);
+  // Does nothing.
+  static void EventsFire(const std::string& ns, const std::string& event_name);
+  // Plays "AssetBundles/videos/" + videoName full-screen (black, no controls); a name that is
+  // empty or leaves its folder plays nothing.
+  static void PlayVideo(const std::string& videoName);
+  // The transform's screen rectangle at the area-click watcher: the callback hears true for each
+  // tap inside it and false for each tap outside; returns the registration id.
+  static int RegisterAreaClick(rt::Transform* transf, std::function<void(bool)> callback);
+  static void UnRegisterAreaClick(int id);
+  // Moves the UI rectangle back inside the screen with 20 reference units to spare.
+  static void UIPosCorrect(rt::Transform* transf);
+  static void BuildNewPos(rt::Transform* transf, rt::Vector3 targetPos, rt::Vector3 offset);
+  // The sound tables the scripts fill (see AudioEffectInfo and AudioMgr).
+  static void ClearAudioInfos();
+  static void RegisterAudioInfo(int audioEventInt, const std::string& path, const std::string& name, int inQueue,
+                                float delayTime);
+  static void RegisterSingletonAudio(const std::string& sAudioClipPath, const std::string& sAudioClipName, float fDelay);
+  static void PlayUISound(const std::string& sAudioClipName);
+  // New empty battle messages for the scripts to fill: LUA_MSG/none and CUSTOM_CMD/lua_msg.
+  static std::shared_ptr<MsgStream> CreateMsgLuaMsg();
+  static std::shared_ptr<MsgStream> CreateMsgLuaMsgCustom();
+  // A clone of `obj` under `parent` (keeping its world position when `stay`); null for null.
+  static rt::GameObject* GameObjectInstantiate(rt::GameObject* obj, rt::Transform* parent, bool stay);
+  static void GameObjectDestroy(rt::GameObject* obj);
+  static bool TransformDestroyFirstChild(rt::Transform* obj);
+  static bool TransformDestroyChild(rt::Transform* obj, int index);
+  static rt::Transform* TransformTryGetChild(rt::Transform* obj, int index);
+  static void ForceRebuildLayoutImmediate(rt::RectTransform* layoutRoot);
+  // An instance of the effect `effectPath` of `folder` under `parent` (world position kept); with
+  // `uniform` its local position and scale are reset. Null without the effects loader or effect.
+  static rt::GameObject* CreateEffect(const std::string& folder, const std::string& effectPath, rt::Transform* parent,
+                                      bool uniform = false);
+  // The length of the first clip of the animator's controller named `clipName`; 0 otherwise.
+  static float GetClipLength(rt::Animator* animator, const std::string& clipName);
+  // A new empty list of strings (lists cross as sequence tables).
+  static std::vector<std::string> NewListString();
+  // True for nil and for a destroyed host object.
+  static bool IsNativeNil(const rt::Variant& user_data);
+  static void EvalLuaScript(const std::string& lua);
+
+  // ---- settings (sound) ----
   // Sets Settings' music volume and the main camera's audio source volume.
   static void SetSettingMusicVolume(float volume);
   static void SetSettingEffectVolume(float volume);
   // The current quality level as a number; 3 without a Settings instance.
   static int SettingsGetQualityLevel();
 
-  // The sound tables the scripts fill (see AudioEffectInfo and AudioMgr).
-  static void RegisterAudioInfo(int audioEventInt, const std::string& path, const std::string& name, int inQueue,
-                                float delayTime);
-  static void ClearAudioInfos();
-  static void RegisterSingletonAudio(const std::string& sAudioClipPath, const std::string& sAudioClipName, float fDelay);
-  static void PlayUISound(const std::string& sAudioClipName);
+  std::string ToString() const { return "LuaCodeBridge"; }
 };
