@@ -15,7 +15,7 @@ TEST_F(EngineTest, PanelTimersTickWhileTheScriptObjectLives) {
   auto* panel = rt::GameObject::Create("ShopPanel")->AddComponent<UILuaBase>();
   panel->CancleTimer(5);  // no table yet: nothing
   EXPECT_EQ(panel->timers(), nullptr);
-  panel->luaObject = L.NewTable();
+  panel->lua = L.NewTable();
   int fired = 0;
   int64_t id = panel->SetTimeout(0.1f, [&] { ++fired; }, 3);
   ASSERT_TRUE(panel->timers());
@@ -26,7 +26,7 @@ TEST_F(EngineTest, PanelTimersTickWhileTheScriptObjectLives) {
   EXPECT_EQ(fired, 3);
   int more = 0;
   panel->SetTimeout(0.1f, [&] { ++more; });
-  panel->luaObject = {};  // the script object is gone
+  panel->lua = {};  // the script object is gone
   Frames(30);
   EXPECT_EQ(more, 0);
   panel->CancleTimer(id);

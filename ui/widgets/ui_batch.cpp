@@ -1,0 +1,28 @@
+#include "ui/widgets/ui_batch.h"
+
+#include "runtime/engine/transform.h"
+#include "runtime/engine/type_registry.h"
+
+void UIBatch::Awake() { origned_parent = transform()->parent(); }
+
+void UIBatch::Batch(rt::Transform* parent) {
+  batch_parent = parent;
+  transform()->SetParent(parent, true);
+}
+
+void UIBatch::DeBatch() { transform()->SetParent(origned_parent.get(), true); }
+
+void UIBatch::ReBatch() {
+  rt::Transform* node = batch_parent.get();
+  if (!node) return;
+  transform()->SetParent(origned_parent.get(), false);
+  transform()->SetParent(node, true);
+}
+
+RT_TYPE(UIBatch::Type) { t.Value("ListView", UIBatch::Type::ListView).Value("None", UIBatch::Type::None); }
+RT_TYPE(UIBatch, rt::MonoBehaviour) {
+  t.Field("BatchTag", &UIBatch::BatchTag);
+  t.Field("type", &UIBatch::type);
+  t.Field("Sort", &UIBatch::Sort);
+}
+RT_TYPE(UIBatchContentTag, rt::MonoBehaviour) {}

@@ -1,0 +1,33 @@
+#pragma once
+// Names the kind of control a layout object is, with the numbers the panel binding reads.
+#include <string>
+
+#include "runtime/engine/component.h"
+
+class UIMarker : public rt::MonoBehaviour {
+ public:
+  enum class MarkerType {
+    None = -1,
+    InputField = 0,
+    ScrollRect = 1,
+    Button = 2,
+    Toggle = 3,
+    ToggleGroup = 4,
+    Slider = 5,
+    Dropdown = 6,
+    GridLayoutGroup = 7,
+    Image = 8,
+    RawImage = 9,
+    Text = 10,
+    CanvasGroup = 11,
+    VerticalLayoutGroup = 12,
+    HorizontalLayoutGroup = 13,
+    VerticalLayoutGroupExt = 14,
+    DynamicInfinityItem = 15,
+    DynamicInfinityListRenderer = 16,
+    SubTypeStartIndex = 1000,
+    LazyButton = 1001,
+  };
+  // For the layout's authors.
+  std::string Brief = "描述";
+};
