@@ -9,6 +9,7 @@
 #include "runtime/render/sprite.h"
 #include "runtime/render/texture.h"
 #include "runtime/ui/canvas.h"
+#include "runtime/ui/event_trigger.h"
 #include "runtime/ui/layout.h"
 #include "runtime/ui/rect_transform.h"
 #include "runtime/ui/ui_behaviour.h"
@@ -297,3 +298,17 @@ RT_TYPE(rt::Dropdown, rt::Selectable) {
   t.Property("options", &D::options, [](D& d, const std::vector<D::OptionData>& o) { d.SetOptions(o); }).SerializeField();
   t.Property("value", &D::value, &D::SetValueWithoutNotify).SerializeField();
 }
+
+// A pointer event as handlers (and scripts) read it: a copy of the pointer's state at the event.
+RT_TYPE(rt::PointerEventData) {
+  using P = rt::PointerEventData;
+  t.Field("pointerId", &P::pointerId);
+  t.Field("position", &P::position);
+  t.Field("delta", &P::delta);
+  t.Field("pressPosition", &P::pressPosition);
+  t.Field("scrollDelta", &P::scrollDelta);
+  t.Field("clickTime", &P::clickTime);
+  t.Field("clickCount", &P::clickCount);
+  t.Field("dragging", &P::dragging);
+}
+RT_TYPE(rt::EventTrigger, rt::UIBehaviour) {}
