@@ -1,12 +1,14 @@
 #pragma once
 // An event with several listeners (class-wide events, and components' events that others
-// subscribe to): a list of handlers that is replaced as a whole on every change, by a
-// compare-and-swap loop, so that concurrent subscriptions never lose one another. Raising it
-// calls the handlers of the list as it was when the raise began, so a handler may unsubscribe.
+// subscribe to): a list of handlers that is replaced as a whole on every change, under a lock,
+// so that concurrent subscriptions never lose one another. Raising it calls the handlers of the
+// list as it was when the raise began (the lock is not held while they run), so a handler may
+// subscribe or unsubscribe.
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -30,33 +32,42 @@ class StaticEvent {
   }
 
   void Invoke(Args... args) const {
-    const auto list = list_.load();
+    const auto list = Snapshot();
     if (!list) return;
     for (const auto& entry : *list) entry.second(args...);
   }
 
   bool HasSubscribers() const {
-    const auto list = list_.load();
+    const auto list = Snapshot();
     return list && !list->empty();
   }
 
-  void Clear() { list_.store(nullptr); }
+  // The old handlers are destroyed outside the lock: their captures may touch this event.
+  void Clear() {
+    std::shared_ptr<const List> old;
+    std::lock_guard lock(mutex_);
+    old.swap(list_);
+  }
 
  private:
   using Entry = std::pair<Token, Handler>;
   using List = std::vector<Entry>;
 
-  template <class Edit>
-  void Update(Edit edit) {
-    auto current = list_.load();
-    for (;;) {
-      auto next = current ? std::make_shared<List>(*current) : std::make_shared<List>();
-      edit(*next);
-      std::shared_ptr<const List> replacement = std::move(next);
-      if (list_.compare_exchange_weak(current, replacement)) return;
-    }
+  std::shared_ptr<const List> Snapshot() const {
+    std::lock_guard lock(mutex_);
+    return list_;
   }
 
-  std::atomic<std::shared_ptr<const List>> list_;
+  template <class Edit>
+  void Update(Edit edit) {
+    std::shared_ptr<const List> old;
+    std::lock_guard lock(mutex_);
+    auto next = list_ ? std::make_shared<List>(*list_) : std::make_shared<List>();
+    edit(*next);
+    old = std::exchange(list_, std::move(next));
+  }  // `old` dies after the lock is released (declared before it)
+
+  mutable std::mutex mutex_;
+  std::shared_ptr<const List> list_;
   std::atomic<Token> next_token_{1};
 };
