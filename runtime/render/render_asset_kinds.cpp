@@ -1,4 +1,5 @@
-// Loaders of the render asset kinds: textures (and sprites made from them), materials, shaders, fonts.
+// Loaders of the render asset kinds: textures (and sprites made from them), materials, shaders, fonts,
+// animator controllers.
 #include <cmath>
 #include <limits>
 #include <string>
@@ -9,6 +10,7 @@
 #include "runtime/assets/asset_kinds.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/record_json.h"
+#include "runtime/render/animator.h"
 #include "runtime/render/font.h"
 #include "runtime/render/material.h"
 #include "runtime/render/sprite.h"
@@ -76,6 +78,84 @@ Json ParseObject(const AssetLoadContext& ctx, const char* what) {
   return j;
 }
 
+// Bounds of a controller document: it comes with downloaded bundles.
+constexpr size_t kMaxControllerLayers = 32;
+constexpr size_t kMaxControllerStates = 256;
+constexpr size_t kMaxControllerParameters = 256;
+
+bool ParameterType(const std::string& name, AnimatorControllerParameterType& out) {
+  if (name == "Float") out = AnimatorControllerParameterType::Float;
+  else if (name == "Int") out = AnimatorControllerParameterType::Int;
+  else if (name == "Bool") out = AnimatorControllerParameterType::Bool;
+  else if (name == "Trigger") out = AnimatorControllerParameterType::Trigger;
+  else return false;
+  return true;
+}
+
+// The controller described by `j`, or null with the reason in `why`. States carry no clips here:
+// a state's length is that of its clip, so these states have length 0.
+AnimatorController* ParseController(const Json& j, std::string& why) {
+  auto layers = j.find("layers");
+  if (layers == j.end() || !layers->is_array() || layers->empty() || layers->size() > kMaxControllerLayers) {
+    why = "\"layers\" must be a list of 1 to " + std::to_string(kMaxControllerLayers) + " layers";
+    return nullptr;
+  }
+  std::vector<AnimatorLayerDef> defs;
+  for (const Json& l : *layers) {
+    if (!l.is_object()) {
+      why = "a layer is not an object";
+      return nullptr;
+    }
+    AnimatorLayerDef def;
+    if (auto n = l.find("name"); n != l.end() && n->is_string()) def.name = n->get<std::string>();
+    auto states = l.find("states");
+    if (states == l.end() || !states->is_array() || states->size() > kMaxControllerStates) {
+      why = "layer \"" + def.name + "\" needs \"states\", a list of at most " + std::to_string(kMaxControllerStates);
+      return nullptr;
+    }
+    for (const Json& s : *states) {
+      auto n = s.is_object() ? s.find("name") : s.end();
+      if (!s.is_object() || n == s.end() || !n->is_string() || n->get<std::string>().empty()) {
+        why = "a state of layer \"" + def.name + "\" has no name";
+        return nullptr;
+      }
+      AnimatorStateDef state;
+      state.name = n->get<std::string>();
+      state.speed = Num(s, "speed", 1);
+      def.states.push_back(std::move(state));
+    }
+    def.defaultState = Int(l, "defaultState", 0, std::max(0, int(def.states.size()) - 1), 0);
+    def.defaultWeight = Num(l, "weight", 1);
+    defs.push_back(std::move(def));
+  }
+  std::vector<AnimatorControllerParameter> params;
+  if (auto ps = j.find("parameters"); ps != j.end()) {
+    if (!ps->is_array() || ps->size() > kMaxControllerParameters) {
+      why = "\"parameters\" must be a list of at most " + std::to_string(kMaxControllerParameters);
+      return nullptr;
+    }
+    for (const Json& p : *ps) {
+      auto n = p.is_object() ? p.find("name") : p.end();
+      auto t = p.is_object() ? p.find("type") : p.end();
+      AnimatorControllerParameter param;
+      if (n == p.end() || !n->is_string() || t == p.end() || !t->is_string() ||
+          !ParameterType(t->get<std::string>(), param.type)) {
+        why = "a parameter needs a name and a type (Float, Int, Bool or Trigger)";
+        return nullptr;
+      }
+      param.name = n->get<std::string>();
+      param.defaultFloat = Num(p, "defaultFloat", 0);
+      param.defaultInt = Int(p, "defaultInt", std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 0);
+      if (auto b = p.find("defaultBool"); b != p.end() && b->is_boolean()) param.defaultBool = b->get<bool>();
+      params.push_back(std::move(param));
+    }
+  }
+  auto* c = Object::New<AnimatorController>();
+  c->layers = std::move(defs);
+  c->parameters = std::move(params);
+  return c;
+}
+
 const bool kRegistered = [] {
   AssetKinds::RegisterLoader("texture", [](const AssetLoadContext& ctx) -> Object* {
     std::vector<uint8_t> bytes(ctx.bytes.begin(), ctx.bytes.end());
@@ -94,6 +174,16 @@ const bool kRegistered = [] {
     Sprite* s = Sprite::Create(tex, Rect(0, 0, float(tex->width()), float(tex->height())), pivot, ppu);
     if (s) s->SetName(tex->name());
     return s;
+  });
+  // {"layers": [{"name": n, "defaultState": i, "states": [{"name": n, "speed": s}]}],
+  //  "parameters": [{"name": n, "type": "Float" | "Int" | "Bool" | "Trigger", "defaultFloat": ...}]}
+  AssetKinds::RegisterLoader("controller", [](const AssetLoadContext& ctx) -> Object* {
+    const Json j = ParseObject(ctx, "animator controller");
+    if (j.is_null()) return nullptr;
+    std::string why;
+    AnimatorController* c = ParseController(j, why);
+    if (!c) Debug::LogErrorFormat("Cannot load animator controller '{}' from {}: {}", ctx.entry.path, ctx.source, why);
+    return c;
   });
   // {"shader": name, "color": [r, g, b, a], "renderQueue": n, "textures": {name: {"offset": [x, y], "scale": [x, y]}}}
   AssetKinds::RegisterLoader("material", [](const AssetLoadContext& ctx) -> Object* {

@@ -8,6 +8,7 @@
 #include "runtime/assets/asset_bundle.h"
 #include "runtime/assets/bundle_archive.h"
 #include "runtime/audio/audio.h"
+#include "runtime/render/animator.h"
 #include "runtime/render/font.h"
 #include "runtime/render/material.h"
 #include "runtime/render/sprite.h"
@@ -93,6 +94,31 @@ TEST_F(AssetKindsTest, TexturesSpritesMaterialsShadersFontsAndClips) {
   EXPECT_EQ(clip->samples(), 4);
 }
 
+TEST_F(AssetKindsTest, AnimatorControllersGiveTheirStatesAndParameters) {
+  rt::BundleWriter w("ani/level.ab");
+  w.AddAsset({"Assets/RawResources/Ani/Level.controller", "controller", {}},
+             Bytes(R"({"layers": [{"name": "Base Layer", "defaultState": 1,
+                                    "states": [{"name": "ru"}, {"name": "idle", "speed": 2}, {"name": "chu"}]}],
+                       "parameters": [{"name": "open", "type": "Bool", "defaultBool": true},
+                                      {"name": "hits", "type": "Int", "defaultInt": 3}]})"));
+  std::string error;
+  rt::AssetBundle* b = rt::AssetBundle::LoadFromMemory(w.Finish(&error));
+  ASSERT_NE(b, nullptr) << error;
+  auto* c = b->LoadAsset<rt::AnimatorController>("Assets/RawResources/Ani/Level.controller");
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->layers.size(), 1u);
+  ASSERT_EQ(c->layers[0].states.size(), 3u);
+  EXPECT_EQ(c->layers[0].states[1].speed, 2);
+  auto* go = rt::GameObject::Create("Level");
+  auto* ani = go->AddComponent<rt::Animator>();
+  ani->SetRuntimeAnimatorController(c);
+  EXPECT_TRUE(ani->GetCurrentAnimatorStateInfo(0).IsName("idle")) << "the layer's default state";
+  EXPECT_TRUE(ani->GetBool("open"));
+  EXPECT_EQ(ani->GetInteger("hits"), 3);
+  ani->Play("chu");
+  EXPECT_TRUE(ani->GetCurrentAnimatorStateInfo(0).IsName("chu"));
+}
+
 // Every loader's error names the asset, where it came from, and what was wrong with it.
 TEST_F(AssetKindsTest, DamagedAssetsSayWhichAssetAndWhatIsWrong) {
   struct Row {
@@ -113,6 +139,13 @@ TEST_F(AssetKindsTest, DamagedAssetsSayWhichAssetAndWhatIsWrong) {
       {"UI/Shader.mat", "material", Bytes(R"({"shader": 5})"), "\"shader\" must be a shader name"},
       {"UI/Huge.fontsettings", "font", Bytes(R"({"size": 5000})"), "size 5000 is not a whole number from 1 to 1024"},
       {"UI/Nul.fontsettings", "font", Bytes(std::string("{}\0x", 4)), "a NUL byte at offset 2"},
+      {"Ani/NoLayers.controller", "controller", Bytes(R"({"layers": []})"), "\"layers\" must be a list of 1 to 32"},
+      {"Ani/NoStates.controller", "controller", Bytes(R"({"layers": [{"name": "L"}]})"), "layer \"L\" needs \"states\""},
+      {"Ani/Nameless.controller", "controller", Bytes(R"({"layers": [{"states": [{"speed": 1}]}]})"),
+       "a state of layer \"\" has no name"},
+      {"Ani/Param.controller", "controller",
+       Bytes(R"({"layers": [{"states": [{"name": "a"}]}], "parameters": [{"name": "p", "type": "Vector"}]})"),
+       "a parameter needs a name and a type"},
   };
   rt::BundleWriter w("misc/damaged.ab");
   for (const Row& r : rows) w.AddAsset({std::string("Assets/RawResources/") + r.path, r.kind, {}}, r.bytes);
