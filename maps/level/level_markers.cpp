@@ -9,4 +9,3 @@ RT_TYPE(Kill, rt::MonoBehaviour) {}
 RT_TYPE(EdgeDieParticle, rt::MonoBehaviour) {}
 RT_TYPE(RawGravityTransformDown, rt::MonoBehaviour) {}
 RT_TYPE(MapWeaponSpawnPoints, rt::MonoBehaviour) {}
-RT_TYPE(DestroyWhenSceneChanged, rt::MonoBehaviour) {}

@@ -1,5 +1,6 @@
 #pragma once
 // Markers that level templates put on objects to change how the system treats them.
+#include "app/scene/destroy_when_scene_changed.h"
 #include "runtime/engine/component.h"
 
 #define LEVEL_MARKER(Name) \
@@ -18,7 +19,5 @@ LEVEL_MARKER(EdgeDieParticle)
 // The level gravity of a bullet.
 LEVEL_MARKER(RawGravityTransformDown)
 LEVEL_MARKER(MapWeaponSpawnPoints)
-// Temporary objects (effects, spawned things) that go when a level starts or a map is reloaded.
-LEVEL_MARKER(DestroyWhenSceneChanged)
 
 #undef LEVEL_MARKER
