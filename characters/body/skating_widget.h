@@ -10,6 +10,11 @@ class SkatingWidget : public rt::MonoBehaviour {
  public:
   static constexpr int kNoSurface = INT_MAX;
   void SetDisplacementFactor(float f) { displacementFactor = f; }
+  // No surface in effect and no push (a revival starts clean).
+  void Reset() {
+    displacementFactor = 0;
+    currentTakeEffectComponentInstanceID = kNoSurface;
+  }
 
   rt::Ref<PlayerRootScript> mController;
   int currentTakeEffectComponentInstanceID = kNoSurface;

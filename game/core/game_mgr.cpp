@@ -21,6 +21,7 @@
 #include "runtime/engine/statics.h"
 #include "runtime/engine/time.h"
 #include "runtime/engine/type_registry.h"
+#include "runtime/ui/canvas.h"
 
 struct GameMgrReset {
   static void Run() {
@@ -40,6 +41,8 @@ RT_TYPE(GameMgr, rt::MonoBehaviour) {
   t.Field("TerrainWithoutBox", &GameMgr::TerrainWithoutBox);
   t.Field("Terrain3", &GameMgr::Terrain3);
   t.Field("ShowTime", &GameMgr::ShowTime);
+  t.Field("MovePlayerCurve", &GameMgr::MovePlayerCurve);
+  t.Field("kingShowText", &GameMgr::kingShowText);
   t.Field("edgebox_gaming", &GameMgr::edgebox_gaming);
 }
 
@@ -147,6 +150,10 @@ const char* PreloadingPanel(BattleMode mode) {
 
 void GameMgr::Start() {
   if (DevConfig::DebugCheckTestCase1()) rt::Debug::Log("---Game Battle Started");
+  if (rt::Text* label = kingShowText.get()) {
+    label->SetText("");
+    label->SetFontSize(36);
+  }
   const bool customRoom = mode == BattleMode::CreateOrJoinRoom;
   SetActive(Terrain3, customRoom);
   SetActive(TerrainBox, !customRoom);

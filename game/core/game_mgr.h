@@ -17,10 +17,13 @@
 #include "game/core/edge_box_gaming.h"
 #include "runtime/engine/component.h"
 #include "runtime/engine/coroutine.h"
+#include "runtime/math/animation_curve.h"
 #include "runtime/math/vector.h"
 
 namespace rt {
 class GameObject;
+class Rigidbody;
+class Text;
 }
 class BattleMapStatistic;
 class GameMgrExtensionBase;
@@ -86,6 +89,15 @@ class GameMgr : public rt::MonoBehaviour {
   std::vector<int> loadedMapIndexs;
   // Account uuid of the character that killed the boss; 0 for none.
   int64_t OverrideKingUUID = 0;
+
+  // ---- match start ----
+  // The team intro of the level: `isShowTeam` is true for ShowTime seconds of scaled time.
+  rt::Coroutine c;
+  bool isShowTeam = false;
+  // The custom room's start countdown, when running.
+  rt::Coroutine _co_CoJoinOrCreateStartCountDown;
+  // A custom room's start waits for its countdown.
+  bool WaitingJoinOrCreateStart = false;
 
   // ---- level clock and host work ----
   // Seconds of scaled time since play started on the level.
@@ -165,7 +177,11 @@ class GameMgr : public rt::MonoBehaviour {
   bool _BossHasDie = false;
 
   // ---- set on the battle scene's template ----
+  // The round text label of offline play.
+  rt::Ref<rt::Text> kingShowText;
   rt::Ref<rt::GameObject> TerrainBox, TerrainWithoutBox, Terrain3;
+  // The easing of a carry to a start point, over the seconds since the carry began.
+  rt::AnimationCurve MovePlayerCurve = rt::AnimationCurve::EaseInOut(0, 0, 1, 1);
   // Seconds of the team intro.
   float ShowTime = 0;
   EdgeBoxGaming edgebox_gaming;
@@ -178,6 +194,8 @@ class GameMgr : public rt::MonoBehaviour {
   float GetWeaponClearTime() const;
   // Destroys the spawned weapons still alive and empties the list.
   void ClearSpawnWeapons();
+  // The same for the spawned objects.
+  void ClearSpawnObjects();
 
   // ResultTypeMaxTime minus the elapsed time (a negative elapsed time counts as 0).
   int GetBattleLeftTime() const;
@@ -218,6 +236,77 @@ class GameMgr : public rt::MonoBehaviour {
   void SendGameRoundOverOnly();
   // After 1.5 s of real time the time scale is 1 again.
   rt::Routine ResumeTimeScale();
+
+  // ---- level series (the room client calls these on the server's level messages) ----
+  // The server names the next level: slow motion, then the level is changed (queued while a
+  // forced load is protected, ignored while another change runs).
+  void ChangeSceneLevel(const LoadMapInfo& info);
+  // Loads a level at once, without the slow motion (queued changes, boss levels).
+  void ChangeSceneLevelForce(const LoadMapInfo& info);
+  // The first level of a client that joins a battle running on a level.
+  void LoadInitLevel(const LoadMapInfo& info);
+  // The boss level is over: networked, asks for the next level with the boss killer's crown.
+  void RequestEndLevel(PlayerRootScript* king);
+  // Of several queued changes only the newest stays.
+  void RemoveUnNecessaryNeedLoadMap();
+  void AllCharacterDeathLeftOne(const LoadMapInfo& info);
+  void AllCharacterDeathLeftOneForce(const LoadMapInfo& info, int kingId);
+  // The level's winner (or winning team) gets one more level won.
+  void CalculateWinLevelCount();
+  // The scene work of a change: a forced load, or the normal load with the carry.
+  void StartMatch(const LoadMapInfo& info, bool movePlayer, bool force);
+  void DissarmPlayers();
+  void ClearSpawns();
+  // 1.5 s of real time, then StartMatch(info, movePlayer, false).
+  rt::Routine StartMatchAsyc(LoadMapInfo info, bool movePlayer);
+  // 1.6 s of real time, then the round text is empty.
+  rt::Routine ClearWinText();
+
+  // ---- level scene loading ----
+  // A normal load runs.
+  bool IsLoadingMap() const { return !loadMapDone; }
+  rt::Routine StartMapSequence(LoadMapInfo info);
+  rt::Routine LoadAndRemoveMapForce(LoadMapInfo info);
+  rt::Routine LazyInitMapInfo(LoadMapInfo info);
+  // Carries `character` (the local one, or a bot on the host) to `target`.
+  rt::Routine StartMapSequenceInternal(rt::Vector3 target, rt::Ref<PlayerRootScript> character);
+  rt::Routine LoadMap(int index);
+  rt::Routine RemoveMap(int index);
+  rt::Routine LoadSceneAsync(int index);
+  rt::Routine UnLoadSceneAsync(int index);
+  // The arrival of the newest level.
+  rt::Routine PrepareMapForTravel(rt::Ref<SceneLevelInfo> level, bool comingIn);
+  // Unloads every listed scene but the protected one (all of them when `all`).
+  rt::Routine UnLoadSceneAll(bool all);
+  // A synchronous additive load (on the next frame).
+  void LoadScene(int index);
+  void UnLoadScene(int index, bool all);
+
+  // ---- match start and host changes ----
+  // Every client has the level: the countdown (queued when it names another level).
+  void SyncPlayDountDown(const LoadMapInfo& info);
+  // Play starts; with `just_check` only a confirmation that play runs on the loaded level.
+  void SyncStartGame(const LoadMapInfo& info, bool just_check);
+  // This client has just become the host (or lost the role).
+  void OnHost();
+  void OnKickHost();
+  // The player of seat `id` left the room.
+  void RemoveCharacter(int id);
+  // The room client made a character (null: only the clean-up of destroyed entries).
+  void AddPlayer(PlayerRootScript* controller);
+  // A character made after the level was loaded goes to its seat's start point.
+  void ForceSyncPlayerStatus(PlayerRootScript* controller);
+  // Reports "loaded": networked to the server, offline the countdown runs at once.
+  void SendPlayCountDown(const LoadMapInfo& info, bool ignoreSelf);
+  // Offline only: starts play (while the round is not over).
+  void SendStartGame(const LoadMapInfo& info, bool force, bool ignoreSelf);
+  void InitMemberWhenGameStart();
+  // The local character to its seat's start point.
+  void ForceSyncAllPlayerStatus();
+  void ReviveAllPlayers(bool just_check);
+  void ReFindAllPlayers();
+  // The newest level's start event list, when it has one.
+  static void OnCustomEventOnGameStart();
 
   // ---- per-frame host work ----
   // Draws the black hole's position: (0, y, z) with y and z whole numbers in [-R, R).
@@ -299,6 +388,20 @@ class GameMgr : public rt::MonoBehaviour {
   void SetWatchWildCameras(bool enable);
   // Destroys every touch-drag camera and every mode camera.
   void DestroyModeCameras();
+  // A change that must wait joins the queue, which keeps only the newest.
+  void QueueLevelChange(const LoadMapInfo& info);
+  void StopJoinOrCreateStartCountDown();
+  // The objects marked to go at a scene change shrink away within 1 s.
+  static void ShrinkVanishingObjects();
+  // The characters in seat order.
+  void SortCharactersBySeat();
+  // The newest level after the scene work: activated, filled from its map document when it has a
+  // loader, numbered, and deactivated again.
+  void SetUpNewestLevel(const LoadMapInfo& info, bool reportMissingCustomId);
+  // The team intro: isShowTeam for ShowTime seconds of scaled time.
+  rt::Routine TeamIntro();
+  void RestartTeamIntro();
+  void StopTeamIntro();
 
   static inline rt::Ref<GameMgr> ins_;
   friend struct GameMgrReset;

@@ -42,6 +42,13 @@ void GameMgr::Update() {
   if (_EnableResultTypeCheck) _CheckRstuleTypeTimeUI();
   // 3. Parkour HUD feed.
   if (ParkourModeEnable && GameHasStartForMap()) UpdateParkourHud();
+  // 4. A queued level change starts, as a forced one, once no load is protected.
+  if (!needLoadMapIndexQueue.empty() && ProtectMapIndex == 0) {
+    const LoadMapInfo next = needLoadMapIndexQueue.front();
+    needLoadMapIndexQueue.pop_front();
+    ChangeSceneLevelForce(next);
+    return;
+  }
   // 5. Camera choice of the level.
   UpdateCameraChoice();
   // 6. Story play waits for the start.

@@ -59,3 +59,9 @@ void GameMgr::ClearSpawnWeapons() {
     if (rt::GameObject* go = w.get()) rt::Object::Destroy(go);
   mSpawnWeapons.clear();
 }
+
+void GameMgr::ClearSpawnObjects() {
+  for (auto& o : mSpawnObjects)
+    if (rt::GameObject* go = o.get()) rt::Object::Destroy(go);
+  mSpawnObjects.clear();
+}

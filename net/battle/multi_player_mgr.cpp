@@ -178,6 +178,9 @@ void MultiPlayerMgr::MsgLoop() {
           }
         }
         break;
+      case MsgType::CUSTOM_CMD:
+        ApplyLevelCommand(m);
+        break;
       default:
         // The other messages are applied by their own handlers as those arrive.
         break;

@@ -12,6 +12,7 @@
 namespace rt {
 class GameObject;
 }
+class MsgStream;
 class PhysicalBrokenClip;
 class SyncableMapObject;
 class SyncableObject;
@@ -68,6 +69,12 @@ class MultiPlayerMgr : public rt::MonoBehaviour {
   // Networked only: custom load_scene_level {int32 map, int32 king seat, int64 custom map id}.
   void SendLoadSceneLevel(const LoadMapInfo& info);
 
+  // A level decision of the server (or the level of a join when `first`): the lobby, the first
+  // level of a battle already running, or the next level.
+  void SyncLoadSceneLevel(const LoadMapInfo& info, bool first);
+  // Every character of the battle turns back from boss form.
+  void TryCancleBooss3V1();
+
   // Takes every received battle message and hands its fields to the addressed object.
   void MsgLoop();
   void Update() override;
@@ -96,4 +103,8 @@ class MultiPlayerMgr : public rt::MonoBehaviour {
   void SendTransforms();
 
   static inline rt::Ref<MultiPlayerMgr> ins_;
+
+ private:
+  // The custom commands of the host role and the level flow; false for any other command.
+  bool ApplyLevelCommand(MsgStream& m);
 };

@@ -1,0 +1,56 @@
+#include "game/core/character_placement.h"
+
+#include "characters/body/player_root_script.h"
+#include "characters/body/tags.h"
+#include "maps/level/scene_level_info.h"
+#include "net/battle/battle_server.h"
+#include "net/battle/syncable_player.h"
+#include "runtime/engine/game_object.h"
+#include "runtime/engine/transform.h"
+#include "runtime/physics/rigidbody.h"
+
+namespace CharacterPlacement {
+
+void SetBodiesKinematic(PlayerRootScript* p, bool kinematic) {
+  if (!rt::IsAlive(p)) return;
+  for (rt::Rigidbody* rb : p->gameObject()->GetComponentsInChildren<rt::Rigidbody>(true)) rb->SetIsKinematic(kinematic);
+}
+
+bool HipPosition(const PlayerRootScript* p, rt::Vector3& out) {
+  if (!rt::IsAlive(p)) return false;
+  if (TagPlayerHip* hip = p->hip.get()) {
+    out = hip->transform()->position();
+    return true;
+  }
+  if (rt::Rigidbody* rig = p->hipRig.get()) {
+    out = rig->position();
+    return true;
+  }
+  return false;
+}
+
+void MoveBodies(PlayerRootScript* p, const rt::Vector3& offset) {
+  if (!rt::IsAlive(p)) return;
+  for (rt::Rigidbody* rb : p->gameObject()->GetComponentsInChildren<rt::Rigidbody>(true))
+    rb->SetPosition(rb->position() + offset);
+}
+
+int SeatOf(const PlayerRootScript* p) {
+  if (!rt::IsAlive(p)) return 0;
+  const SyncablePlayer* sync = p->syncPlayer.get();
+  return sync ? sync->id : 0;
+}
+
+bool StartPoint(const SceneLevelInfo* level, int seat, rt::Vector3& out) {
+  if (!level || seat < 1 || size_t(seat) > level->playerInitedPos.size()) return false;
+  const rt::Transform* point = level->playerInitedPos[size_t(seat - 1)].get();
+  if (!point) return false;
+  out = point->position();
+  return true;
+}
+
+bool MovedHere(const PlayerRootScript* p) {
+  return rt::IsAlive(p) && (PlayerRootScript::IsSelf(p) || (p->IsAI && BattleServer::IsHost()));
+}
+
+}  // namespace CharacterPlacement

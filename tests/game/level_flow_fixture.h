@@ -1,0 +1,185 @@
+#pragma once
+// Harness for the level flow: the packaged battle template (game manager, room client, edge
+// walls) with the loaders that level scenes need, fighters seated as the room client seats them,
+// the script events recorded, and frames stepped at 1/60 s while real time moves with them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/resources/scene_loader.h"
+#include "characters/body/character_builder.h"
+#include "characters/body/player_root_script.h"
+#include "characters/body/tags.h"
+#include "characters/combat/player_info.h"
+#include "characters/controls/joy_stick.h"
+#include "characters/controls/mobile_input.h"
+#include "foundation/config/config_loader.h"
+#include "foundation/config/settings.h"
+#include "foundation/entities/entity_mgr.h"
+#include "game/core/game_mgr.h"
+#include "maps/level/map_level_templates.h"
+#include "maps/level/scene_level_info.h"
+#include "net/battle/battle_server.h"
+#include "net/battle/multi_player_mgr.h"
+#include "net/battle/syncable_player.h"
+#include "runtime/engine/rt_engine.h"
+#include "runtime/lua/lua_state.h"
+#include "runtime/prefs/player_prefs.h"
+#include "runtime/render/animator.h"
+#include "tests/support/battle_session_double.h"
+#include "ui/lua/lua_mgr.h"
+
+namespace leveltest {
+
+class LevelFlowTest : public ::testing::Test {
+ protected:
+  static constexpr double kFrame = 1.0 / 60.0;
+
+  void SetUp() override {
+    rt::Statics::ResetAll();
+    rt::Time::SetClock(&clock);
+    rt::Engine::Init();
+    prefsPath = std::filesystem::temp_directory_path() /
+                ("level_prefs_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dat");
+    rt::PlayerPrefs::SetFilePath(prefsPath.string());
+    ASSERT_TRUE(CharacterBuilder::ApplyPhysicsSettings());
+    services = rt::GameObject::Create("Services");
+    services->AddComponent<Settings>();
+    services->AddComponent<ConfigLoader>();
+    services->AddComponent<SceneLoader>();
+    services->AddComponent<JoyStick>();
+    services->AddComponent<MobileInput>();
+    services->AddComponent<SystemRunner>();
+    ASSERT_NE(MapLevelTemplates::CreateBattle(), nullptr);
+    mgr = GameMgr::ins();
+    room = MultiPlayerMgr::ins();
+    ASSERT_NE(mgr, nullptr);
+    ASSERT_NE(room, nullptr);
+    // The lobby's terrain, gone with the first level.
+    mgr->TerrainBox = CharacterBuilder::BuildGround(12);
+  }
+  void TearDown() override {
+    rt::Statics::ResetAll();
+    rt::Time::SetClock(nullptr);
+    rt::PlayerPrefs::SetFilePath("");
+    std::error_code ec;
+    std::filesystem::remove(prefsPath, ec);
+  }
+
+  void Frames(int n) { rt::Engine::Run(n, kFrame); }
+  // Steps until `done` holds (at most `seconds` of real time); false when it never did.
+  bool RunUntil(const std::function<bool()>& done, double seconds = 20) {
+    for (int i = 0; i < int(seconds / kFrame); ++i) {
+      if (done()) return true;
+      Frames(1);
+    }
+    return done();
+  }
+  double Now() const { return rt::Time::realtimeSinceStartupAsDouble(); }
+
+  // A fighter on `seat` (its synced id and room seat), standing in the lobby, listed by the game
+  // manager as the room client lists it.
+  PlayerRootScript* Seat(int seat, bool local = false, bool bot = false) {
+    CharacterBuilder::Spawn s;
+    s.hipPosition = {0, 0.98f, 9.0f - 3.0f * float(seat)};
+    s.layer = 19 + seat;
+    s.luuid = 1000 + seat;
+    s.local = local;
+    PlayerRootScript* p = CharacterBuilder::CreateCharacter(s);
+    EXPECT_NE(p, nullptr);
+    if (!p) return nullptr;
+    p->syncPlayer->id = seat;
+    p->info->id_in_room = seat;
+    p->IsAI = bot;
+    room->AddSyncPlayer(p->syncPlayer.get());
+    mgr->AddPlayer(p);
+    return p;
+  }
+
+  // A networked battle through the recording session; `host` names this client host.
+  std::shared_ptr<RecordingBattleSession> Network(bool host) {
+    server = rt::GameObject::Create("BattleServer")->AddComponent<BattleServer>();
+    server->ishost = host;
+    return RecordingBattleSession::Connect();
+  }
+  // The custom commands sent, by their type byte.
+  static std::vector<RecordingBattleSession::Bytes> Custom(const RecordingBattleSession& s, CustomMsgType type) {
+    std::vector<RecordingBattleSession::Bytes> out;
+    for (const auto& b : s.sent)
+      if (b.size() >= 3 && b[1] == uint8_t(MsgType::CUSTOM_CMD) && b[2] == uint8_t(type)) out.push_back(b);
+    return out;
+  }
+
+  // Script events: Events.fire records its arguments joined by "|" and keeps the callbacks of
+  // dialogs in `buttons`.
+  void RecordScriptEvents() {
+    lua = rt::GameObject::Create("LuaMgr")->AddComponent<LuaMgr>();
+    ASSERT_TRUE(lua->state()->DoString(R"(
+      fired = {}
+      buttons = {}
+      local function join(...)
+        local t = {}
+        for i = 1, select('#', ...) do
+          local v = (select(i, ...))
+          if type(v) == "function" then buttons[#buttons + 1] = v end
+          t[i] = type(v) == "function" and "function" or tostring(v)
+        end
+        return table.concat(t, "|")
+      end
+      Events = { fire = function(...) fired[#fired + 1] = join(...) end }
+      function CALL_GLOBAL_EVENT(...) fired[#fired + 1] = join(...) end
+    )"));
+    Frames(1);
+  }
+  std::vector<std::string> Fired() const {
+    std::vector<std::string> out;
+    auto n = lua->state()->Eval("return #fired");
+    const int count = n && !n->empty() ? int((*n)[0].number()) : 0;
+    for (int i = 1; i <= count; ++i) {
+      auto v = lua->state()->Eval("return fired[" + std::to_string(i) + "]");
+      out.push_back(v && !v->empty() && (*v)[0].is<std::string>() ? (*v)[0].as<std::string>() : "");
+    }
+    return out;
+  }
+  std::vector<std::string> FiredStarting(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const std::string& e : Fired())
+      if (e.rfind(prefix, 0) == 0) out.push_back(e);
+    return out;
+  }
+
+  // How many loaded scenes carry `name`.
+  static int ScenesNamed(const std::string& name) {
+    int n = 0;
+    for (int i = 0; i < rt::SceneManager::sceneCount(); ++i)
+      if (rt::SceneManager::GetSceneAt(i).name() == name) ++n;
+    return n;
+  }
+  // The state the level's animator plays now ("" without an animator).
+  static std::string LevelState(SceneLevelInfo* level) {
+    rt::Animator* ani = level ? level->GetComponentInChildren<rt::Animator>(true) : nullptr;
+    if (!ani) return "";
+    for (const char* s : {"idle", "ru", "chu"})
+      if (ani->GetCurrentAnimatorStateInfo(0).IsName(s)) return s;
+    return "?";
+  }
+  static rt::Vector3 Hip(PlayerRootScript* p) { return p->hip->transform()->position(); }
+  static rt::Vector3 StartPoint(SceneLevelInfo* level, int seat) {
+    return level->playerInitedPos[size_t(seat - 1)]->position();
+  }
+
+  rt::ManualClock clock;
+  std::filesystem::path prefsPath;
+  rt::GameObject* services = nullptr;
+  GameMgr* mgr = nullptr;
+  MultiPlayerMgr* room = nullptr;
+  BattleServer* server = nullptr;
+  LuaMgr* lua = nullptr;
+};
+
+}  // namespace leveltest

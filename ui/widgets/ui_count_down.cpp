@@ -1,0 +1,53 @@
+#include "ui/widgets/ui_count_down.h"
+
+#include "characters/body/player_root_script.h"
+#include "characters/combat/player_info.h"
+#include "game/core/game_mgr.h"
+#include "runtime/engine/game_object.h"
+#include "runtime/engine/statics.h"
+#include "runtime/engine/type_registry.h"
+#include "runtime/render/animator.h"
+
+struct UICountDownReset {
+  static void Run() {
+    UICountDown::ins_.reset();
+    UICountDownGo::ins_.reset();
+  }
+};
+RT_STATIC_RESET(UICountDown, { UICountDownReset::Run(); });
+
+RT_TYPE(UICountDown, rt::MonoBehaviour) { t.Method("Play", &UICountDown::Play); }
+RT_TYPE(UICountDownGo, rt::MonoBehaviour) { t.Method("Play", &UICountDownGo::Play); }
+
+void UICountDown::Awake() {
+  ins_ = this;
+  ani = GetComponent<rt::Animator>();
+}
+
+void UICountDown::OnDestroy() {
+  if (ins_.get() == this) ins_.reset();
+}
+
+void UICountDown::Play() {
+  if (rt::Animator* a = ani.get()) a->Play("321fight_op");
+}
+
+void UICountDownGo::Awake() {
+  ins_ = this;
+  ani = GetComponent<rt::Animator>();
+}
+
+void UICountDownGo::OnDestroy() {
+  if (ins_.get() == this) ins_.reset();
+}
+
+void UICountDownGo::Play() {
+  if (rt::Animator* a = ani.get()) a->Play("321go_op");
+  GameMgr* mgr = GameMgr::ins();
+  if (!mgr) return;
+  for (const auto& ref : mgr->characterAllList)
+    if (PlayerInfo* in = ref ? ref->info.get() : nullptr) {
+      in->num_final_point = 0;
+      in->parkour_revive_point_id = -1;
+    }
+}
