@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <type_traits>
 
 #include "app/resources/scene_loader.h"
 #include "foundation/config/config_loader.h"
@@ -11,14 +12,40 @@
 
 namespace {
 
+using Operation = std::shared_ptr<rt::AsyncOperation>;
+
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   return s;
 }
 
-// Opens the bundle of the scene (the loader writes bundle names in lower case anyway).
+// Opens the scene's bundle (the loader writes bundle names in lower case anyway).
 void PreloadBundle(const std::string& bundleName) {
   if (SceneLoader* loader = SceneLoader::ins()) loader->PreLoadAssetBundle(bundleName);
+}
+
+// A scene named directly: its bundle is the lower-case name.
+template <class Call>
+auto ByName(const std::string& level, Call call) {
+  PreloadBundle(Lower(level));
+  return call(level);
+}
+
+// A scene by its table number: nothing (null) for a number the table lacks.
+template <class Call>
+auto ByIndex(int level, Call call) {
+  const std::string name = SceneMgr::SceneNameOf(level);
+  if (name.empty()) {
+    if constexpr (std::is_void_v<decltype(call(name))>) return;
+    else return decltype(call(name))();
+  }
+  PreloadBundle(name);
+  return call(name);
+}
+
+void Load(const std::string& name, rt::LoadSceneMode mode) { rt::SceneManager::LoadScene(name, mode); }
+Operation LoadAsync(const std::string& name, rt::LoadSceneMode mode) {
+  return rt::SceneManager::LoadSceneAsync(name, mode);
 }
 
 }  // namespace
@@ -35,62 +62,44 @@ std::string SceneMgr::SceneNameOf(int level) {
 }
 
 void SceneMgr::LoadLevel(const std::string& level) {
-  PreloadBundle(Lower(level));
-  rt::SceneManager::LoadScene(level, rt::LoadSceneMode::Single);
+  ByName(level, [](const std::string& n) { Load(n, rt::LoadSceneMode::Single); });
 }
 
 void SceneMgr::LoadLevel(int level) {
-  const std::string name = SceneNameOf(level);
-  if (name.empty()) return;
-  rt::Debug::LogError("LoadLevel" + std::to_string(level));
-  PreloadBundle(name);
-  rt::SceneManager::LoadScene(name, rt::LoadSceneMode::Single);
+  ByIndex(level, [level](const std::string& n) {
+    rt::Debug::LogError("LoadLevel" + std::to_string(level));
+    Load(n, rt::LoadSceneMode::Single);
+  });
 }
 
-std::shared_ptr<rt::AsyncOperation> SceneMgr::LoadLevelAsync(const std::string& level) {
-  PreloadBundle(Lower(level));
-  return rt::SceneManager::LoadSceneAsync(level, rt::LoadSceneMode::Single);
+Operation SceneMgr::LoadLevelAsync(const std::string& level) {
+  return ByName(level, [](const std::string& n) { return LoadAsync(n, rt::LoadSceneMode::Single); });
 }
 
-std::shared_ptr<rt::AsyncOperation> SceneMgr::LoadLevelAsync(int level) {
-  const std::string name = SceneNameOf(level);
-  if (name.empty()) return nullptr;
-  PreloadBundle(name);
-  return rt::SceneManager::LoadSceneAsync(name, rt::LoadSceneMode::Single);
+Operation SceneMgr::LoadLevelAsync(int level) {
+  return ByIndex(level, [](const std::string& n) { return LoadAsync(n, rt::LoadSceneMode::Single); });
 }
 
 void SceneMgr::LoadLevelAdditive(const std::string& level) {
-  PreloadBundle(Lower(level));
-  rt::SceneManager::LoadScene(level, rt::LoadSceneMode::Additive);
+  ByName(level, [](const std::string& n) { Load(n, rt::LoadSceneMode::Additive); });
 }
 
 void SceneMgr::LoadLevelAdditive(int level) {
-  const std::string name = SceneNameOf(level);
-  if (name.empty()) return;
-  PreloadBundle(name);
-  rt::SceneManager::LoadScene(name, rt::LoadSceneMode::Additive);
+  ByIndex(level, [](const std::string& n) { Load(n, rt::LoadSceneMode::Additive); });
 }
 
-std::shared_ptr<rt::AsyncOperation> SceneMgr::LoadLevelAdditiveAsync(const std::string& level) {
-  PreloadBundle(Lower(level));
-  return rt::SceneManager::LoadSceneAsync(level, rt::LoadSceneMode::Additive);
+Operation SceneMgr::LoadLevelAdditiveAsync(const std::string& level) {
+  return ByName(level, [](const std::string& n) { return LoadAsync(n, rt::LoadSceneMode::Additive); });
 }
 
-std::shared_ptr<rt::AsyncOperation> SceneMgr::LoadLevelAdditiveAsync(int level) {
-  const std::string name = SceneNameOf(level);
-  if (name.empty()) return nullptr;
-  PreloadBundle(name);
-  return rt::SceneManager::LoadSceneAsync(name, rt::LoadSceneMode::Additive);
+Operation SceneMgr::LoadLevelAdditiveAsync(int level) {
+  return ByIndex(level, [](const std::string& n) { return LoadAsync(n, rt::LoadSceneMode::Additive); });
 }
 
-std::shared_ptr<rt::AsyncOperation> SceneMgr::UnloadLevel(const std::string& level) {
-  PreloadBundle(Lower(level));
-  return rt::SceneManager::UnloadSceneAsync(level);
+Operation SceneMgr::UnloadLevel(const std::string& level) {
+  return ByName(level, [](const std::string& n) { return rt::SceneManager::UnloadSceneAsync(n); });
 }
 
-std::shared_ptr<rt::AsyncOperation> SceneMgr::UnloadLevel(int level) {
-  const std::string name = SceneNameOf(level);
-  if (name.empty()) return nullptr;
-  PreloadBundle(name);
-  return rt::SceneManager::UnloadSceneAsync(name);
+Operation SceneMgr::UnloadLevel(int level) {
+  return ByIndex(level, [](const std::string& n) { return rt::SceneManager::UnloadSceneAsync(n); });
 }

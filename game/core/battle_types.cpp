@@ -37,3 +37,8 @@ RT_TYPE(LoadMapInfo) {
   t.Field("kingId", &LoadMapInfo::kingId);
   t.Field("customsId", &LoadMapInfo::customsId);
 }
+
+const char* BattleModeName(BattleMode mode) {
+  const std::string* name = rt::TypeOf<BattleMode>()->EnumName(int64_t(mode));
+  return name ? name->c_str() : "";
+}

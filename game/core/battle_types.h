@@ -12,6 +12,9 @@ enum class BattleMode : int {
   T1PK = 6,   // melee PK
 };
 
+// The mode's name as the type registry knows it ("" for a value outside the enumeration).
+const char* BattleModeName(BattleMode mode);
+
 enum class BattleEntryMode : int {
   Illegal = 0,
   T1Melee = 1,

@@ -398,6 +398,9 @@ class GameMgr : public rt::MonoBehaviour {
   // The newest level after the scene work: activated, filled from its map document when it has a
   // loader, numbered, and deactivated again.
   void SetUpNewestLevel(const LoadMapInfo& info, bool reportMissingCustomId);
+  // Play starts on `level` (none: in the lobby): the flags, the characters placed (or re-listed)
+  // and revived.
+  void PlaceAndRevive(SceneLevelInfo* level);
   // The team intro: isShowTeam for ShowTime seconds of scaled time.
   rt::Routine TeamIntro();
   void RestartTeamIntro();

@@ -69,19 +69,6 @@ bool IsLocalTeam(const PlayerRootScript* p) {
   return self && OnTeamOf(self, p);
 }
 
-const char* ModeName(BattleMode mode) {
-  switch (mode) {
-    case BattleMode::RandomJoinOrCreate: return "RandomJoinOrCreate";
-    case BattleMode::CreateOrJoinRoom: return "CreateOrJoinRoom";
-    case BattleMode::Team2V2: return "Team2V2";
-    case BattleMode::Team1: return "Team1";
-    case BattleMode::T1WildMelee: return "T1WildMelee";
-    case BattleMode::Guide: return "Guide";
-    case BattleMode::T1PK: return "T1PK";
-  }
-  return "";
-}
-
 void DestroyReviveShield(PlayerRootScript* victim) {
   if (rt::GameObject* effect = victim->parkour_effect_defense.get()) rt::Object::Destroy(effect);
   victim->parkour_effect_defense.reset();
@@ -184,7 +171,7 @@ void GameMgr::PayCrownBonus(PlayerRootScript* victim) {
       Fire("uib", "PlayeWasKill", {none, none, rt::Variant(UuidOf(victim)), rt::Variant(NameOf(victim))});
       break;
     case BattleMode::T1PK: break;
-    default: rt::Debug::LogError(std::string("unsuport mode=") + ModeName(mode)); break;
+    default: rt::Debug::LogError(std::string("unsuport mode=") + BattleModeName(mode)); break;
   }
 }
 
@@ -240,7 +227,7 @@ void GameMgr::KillPlayer(PlayerRootScript* victim, bool force) {
           case BattleMode::Team1: Fire("uib", "PlayeWasKill", feed); break;
           case BattleMode::T1WildMelee: Fire("uib", "PlayeWasKill", {feed[0], feed[1], feed[2], feed[3]}); break;
           case BattleMode::T1PK: break;
-          default: rt::Debug::LogError(std::string("unsuport mode=") + ModeName(mode)); break;
+          default: rt::Debug::LogError(std::string("unsuport mode=") + BattleModeName(mode)); break;
         }
         if (gained > 0 && mode != BattleMode::T1WildMelee && mode != BattleMode::T1PK &&
             IsLocalPlayersCharacter(killer) && victim->info)

@@ -117,12 +117,7 @@ void GameMgr::SyncStartGame(const LoadMapInfo& info, bool just_check) {
   ClearSpawns();
   SceneLevelInfo* level = topSceneLevelInfo();
   if (level) level->OpenPhysicsColliderEnable();
-  InitMemberWhenGameStart();
-  if (IsInLobby || !level)
-    ReFindAllPlayers();
-  else
-    ForceSyncAllPlayerStatus();
-  ReviveAllPlayers(false);
+  PlaceAndRevive(level);
   // Two against two: the end of spectating comes with the spectating cameras.
   if (mode == BattleMode::Team2V2) CanEnterWatchMode = true;
   // Other players' skins, the scoreboard and the wild-melee room data are refreshed here; they come
@@ -143,6 +138,15 @@ void GameMgr::SyncStartGame(const LoadMapInfo& info, bool just_check) {
                  {rt::Variant(std::to_string(team2v2BattleJuShu)), rt::Variant(std::to_string(info.customsId)),
                   rt::Variant(int32_t(0))});
   }
+}
+
+void GameMgr::PlaceAndRevive(SceneLevelInfo* level) {
+  InitMemberWhenGameStart();
+  if (IsInLobby || !level)
+    ReFindAllPlayers();
+  else
+    ForceSyncAllPlayerStatus();
+  ReviveAllPlayers(false);
 }
 
 void GameMgr::InitMemberWhenGameStart() {

@@ -252,12 +252,7 @@ rt::Routine GameMgr::LoadAndRemoveMapForce(LoadMapInfo info) {
   // The players waiting for the level are created with the room's player creation.
   ClearSpawns();
   if (level) level->OpenPhysicsColliderEnable();
-  InitMemberWhenGameStart();
-  if (IsInLobby || !level)
-    ReFindAllPlayers();
-  else
-    ForceSyncAllPlayerStatus();
-  ReviveAllPlayers(false);
+  PlaceAndRevive(level);
   if (rt::Text* label = kingShowText.get()) label->SetText("");
   StopTeamIntro();
   GameHasStartForMap(true);

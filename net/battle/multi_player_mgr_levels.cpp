@@ -30,19 +30,6 @@ void HideLoadMapWaiting() {
 
 void ClosePanel(const char* panel) { Fire("UI", "Close", {rt::Variant(std::string(panel))}); }
 
-const char* ModeName(BattleMode mode) {
-  switch (mode) {
-    case BattleMode::RandomJoinOrCreate: return "RandomJoinOrCreate";
-    case BattleMode::CreateOrJoinRoom: return "CreateOrJoinRoom";
-    case BattleMode::Team2V2: return "Team2V2";
-    case BattleMode::Team1: return "Team1";
-    case BattleMode::T1WildMelee: return "T1WildMelee";
-    case BattleMode::Guide: return "Guide";
-    case BattleMode::T1PK: return "T1PK";
-  }
-  return "";
-}
-
 // A user map the server announces is fetched ahead; failing that, the battle is left.
 void PreDownload(int64_t customsId) {
   MapHttpTask* task = MapHttpTask::ins();
@@ -85,7 +72,7 @@ void MultiPlayerMgr::SyncLoadSceneLevel(const LoadMapInfo& info, bool first) {
         rt::Debug::LogError("UIPanelTeam1PreLoading   1111111");
         break;
       case BattleMode::T1PK: ClosePanel("UIPanelMeleePKPreLoading"); break;
-      default: rt::Debug::LogError(std::string("Not Exit BattleMode : ") + ModeName(mode)); break;
+      default: rt::Debug::LogError(std::string("Not Exit BattleMode : ") + BattleModeName(mode)); break;
     }
     TryCancleBooss3V1();
     return;

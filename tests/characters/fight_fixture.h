@@ -15,6 +15,7 @@
 #include "runtime/lua/lua_state.h"
 #include "runtime/physics/collider.h"
 #include "tests/support/battle_session_double.h"
+#include "tests/support/script_event_log.h"
 #include "ui/lua/lua_mgr.h"
 
 namespace chartest {
@@ -93,37 +94,14 @@ class FightTest : public CharacterTest {
   }
   static float Hp(PlayerRootScript* p) { return p->health->hp(); }
 
-  // Script events: Events.fire and CALL_GLOBAL_EVENT record their arguments joined by "|".
+  // Script events, recorded (tests/support/script_event_log.h).
   void RecordScriptEvents() {
-    lua = rt::GameObject::Create("LuaMgr")->AddComponent<LuaMgr>();
-    ASSERT_TRUE(lua->state()->DoString(R"(
-      fired = {}
-      local function join(...)
-        local t = {}
-        for i = 1, select('#', ...) do t[i] = tostring((select(i, ...))) end
-        return table.concat(t, "|")
-      end
-      Events = { fire = function(...) fired[#fired + 1] = join(...) end }
-      function CALL_GLOBAL_EVENT(...) fired[#fired + 1] = join(...) end
-    )"));
+    lua = scripttest::InstallScriptEventLog();
     Frames(1);
   }
-  std::vector<std::string> Fired() const {
-    std::vector<std::string> out;
-    auto n = lua->state()->Eval("return #fired");
-    const int count = n && !n->empty() ? int((*n)[0].number()) : 0;
-    for (int i = 1; i <= count; ++i) {
-      auto v = lua->state()->Eval("return fired[" + std::to_string(i) + "]");
-      out.push_back(v && !v->empty() && (*v)[0].is<std::string>() ? (*v)[0].as<std::string>() : "");
-    }
-    return out;
-  }
-  // The recorded events whose text starts with `prefix`.
+  std::vector<std::string> Fired() const { return scripttest::Fired(lua); }
   std::vector<std::string> FiredStarting(const std::string& prefix) const {
-    std::vector<std::string> out;
-    for (const std::string& e : Fired())
-      if (e.rfind(prefix, 0) == 0) out.push_back(e);
-    return out;
+    return scripttest::FiredStarting(lua, prefix);
   }
 
   MultiPlayerMgr* room = nullptr;

@@ -4,6 +4,8 @@
 // the script events recorded, and frames stepped at 1/60 s while real time moves with them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,6 +33,7 @@
 #include "runtime/prefs/player_prefs.h"
 #include "runtime/render/animator.h"
 #include "tests/support/battle_session_double.h"
+#include "tests/support/script_event_log.h"
 #include "ui/lua/lua_mgr.h"
 
 namespace leveltest {
@@ -47,6 +50,12 @@ class LevelFlowTest : public ::testing::Test {
                 ("level_prefs_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dat");
     rt::PlayerPrefs::SetFilePath(prefsPath.string());
+    // A map store of the test's own.
+    dataPath = std::filesystem::temp_directory_path() / ("level_data_" + std::to_string(::getpid()) + "_" +
+                                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dataPath);
+    std::filesystem::create_directories(dataPath);
+    rt::Application::SetPersistentDataPath(dataPath.string());
     ASSERT_TRUE(CharacterBuilder::ApplyPhysicsSettings());
     services = rt::GameObject::Create("Services");
     services->AddComponent<Settings>();
@@ -69,6 +78,7 @@ class LevelFlowTest : public ::testing::Test {
     rt::PlayerPrefs::SetFilePath("");
     std::error_code ec;
     std::filesystem::remove(prefsPath, ec);
+    std::filesystem::remove_all(dataPath, ec);
   }
 
   void Frames(int n) { rt::Engine::Run(n, kFrame); }
@@ -115,42 +125,14 @@ class LevelFlowTest : public ::testing::Test {
     return out;
   }
 
-  // Script events: Events.fire records its arguments joined by "|" and keeps the callbacks of
-  // dialogs in `buttons`.
+  // Script events, recorded (tests/support/script_event_log.h).
   void RecordScriptEvents() {
-    lua = rt::GameObject::Create("LuaMgr")->AddComponent<LuaMgr>();
-    ASSERT_TRUE(lua->state()->DoString(R"(
-      fired = {}
-      buttons = {}
-      local function join(...)
-        local t = {}
-        for i = 1, select('#', ...) do
-          local v = (select(i, ...))
-          if type(v) == "function" then buttons[#buttons + 1] = v end
-          t[i] = type(v) == "function" and "function" or tostring(v)
-        end
-        return table.concat(t, "|")
-      end
-      Events = { fire = function(...) fired[#fired + 1] = join(...) end }
-      function CALL_GLOBAL_EVENT(...) fired[#fired + 1] = join(...) end
-    )"));
+    lua = scripttest::InstallScriptEventLog();
     Frames(1);
   }
-  std::vector<std::string> Fired() const {
-    std::vector<std::string> out;
-    auto n = lua->state()->Eval("return #fired");
-    const int count = n && !n->empty() ? int((*n)[0].number()) : 0;
-    for (int i = 1; i <= count; ++i) {
-      auto v = lua->state()->Eval("return fired[" + std::to_string(i) + "]");
-      out.push_back(v && !v->empty() && (*v)[0].is<std::string>() ? (*v)[0].as<std::string>() : "");
-    }
-    return out;
-  }
+  std::vector<std::string> Fired() const { return scripttest::Fired(lua); }
   std::vector<std::string> FiredStarting(const std::string& prefix) const {
-    std::vector<std::string> out;
-    for (const std::string& e : Fired())
-      if (e.rfind(prefix, 0) == 0) out.push_back(e);
-    return out;
+    return scripttest::FiredStarting(lua, prefix);
   }
 
   // How many loaded scenes carry `name`.
@@ -175,6 +157,7 @@ class LevelFlowTest : public ::testing::Test {
 
   rt::ManualClock clock;
   std::filesystem::path prefsPath;
+  std::filesystem::path dataPath;
   rt::GameObject* services = nullptr;
   GameMgr* mgr = nullptr;
   MultiPlayerMgr* room = nullptr;

@@ -51,11 +51,11 @@ TEST_F(LevelSeriesTest, AnOrdinaryChangeRunsSlowMotionExitLoadCarryLoadedThenThe
   PlayerRootScript* me = Seat(2, true);
   mgr->ShowTime = 0.5f;
   const rt::Scene battleScene = rt::SceneManager::GetActiveScene();
-  rt::Ref<SceneLevelInfo> first = PlayFirstLevel(1);
+  rt::Ref<SceneLevelInfo> first = PlayFirstLevel(101);
   ASSERT_TRUE(first);
   EXPECT_EQ(first->gameObject()->name(), "Level1");
   EXPECT_FALSE(mgr->TerrainBox) << "the lobby terrain goes with the first level";
-  EXPECT_THAT(mgr->loadedMapIndexs, ElementsAre(1));
+  EXPECT_THAT(mgr->loadedMapIndexs, ElementsAre(101));
   EXPECT_LT((Hip(me) - StartPoint(first.get(), 2)).magnitude(), 0.05f);
   Frames(30);
   const float remoteZ = Hip(remote).z;
@@ -68,7 +68,7 @@ TEST_F(LevelSeriesTest, AnOrdinaryChangeRunsSlowMotionExitLoadCarryLoadedThenThe
     if (v && at.start < 0) at.start = Now();
   });
   const double t0 = Now();
-  mgr->ChangeSceneLevel({2, 0, 0});
+  mgr->ChangeSceneLevel({102, 0, 0});
   EXPECT_TRUE(mgr->KillLocking);
   EXPECT_FALSE(mgr->GameHasStartForMap());
   rt::Ref<SceneLevelInfo> second;
@@ -111,9 +111,9 @@ TEST_F(LevelSeriesTest, AnOrdinaryChangeRunsSlowMotionExitLoadCarryLoadedThenThe
   EXPECT_EQ(second->gameObject()->name(), "Level2");
   EXPECT_EQ(LevelState(second.get()), "ru");
   EXPECT_TRUE(second->gameObject()->activeSelf());
-  EXPECT_THAT(mgr->loadedMapIndexs, ElementsAre(2));
+  EXPECT_THAT(mgr->loadedMapIndexs, ElementsAre(102));
   EXPECT_EQ(rt::SceneManager::GetActiveScene(), battleScene) << "levels load additively";
-  EXPECT_TRUE(Same(mgr->mLoadMapInfo, {2, 0, 0}));
+  EXPECT_TRUE(Same(mgr->mLoadMapInfo, {102, 0, 0}));
   EXPECT_FALSE(mgr->KillLocking);
   EXPECT_FALSE(mgr->IsWaitingGameStart);
   EXPECT_EQ(first.get(), nullptr);
@@ -121,56 +121,56 @@ TEST_F(LevelSeriesTest, AnOrdinaryChangeRunsSlowMotionExitLoadCarryLoadedThenThe
 
 TEST_F(LevelSeriesTest, ASecondOrdinaryChangeWhileOneRunsIsDropped) {
   Seat(1, true);
-  mgr->ChangeSceneLevel({1, 0, 0});
-  mgr->ChangeSceneLevel({2, 0, 0});
+  mgr->ChangeSceneLevel({101, 0, 0});
+  mgr->ChangeSceneLevel({102, 0, 0});
   EXPECT_TRUE(mgr->needLoadMapIndexQueue.empty());
   ASSERT_TRUE(RunUntil([&] { return mgr->GameHasStartForMap(); }));
   Frames(60);
-  EXPECT_THAT(mgr->loadedMapIndexs, ElementsAre(1));
+  EXPECT_THAT(mgr->loadedMapIndexs, ElementsAre(101));
   EXPECT_EQ(ScenesNamed("Level2"), 0);
-  EXPECT_EQ(mgr->mLoadMapInfo.mapIndex, 1);
+  EXPECT_EQ(mgr->mLoadMapInfo.mapIndex, 101);
 }
 
 TEST_F(LevelSeriesTest, ChangesDuringAProtectedLoadLeaveOnlyTheLastWhichRunsAfterIt) {
   Seat(1, true);
   LogLines trimmed("remove more unnecessary");
-  mgr->ChangeSceneLevelForce({1, 0, 0});
-  EXPECT_EQ(mgr->ProtectMapIndex, 1);
+  mgr->ChangeSceneLevelForce({101, 0, 0});
+  EXPECT_EQ(mgr->ProtectMapIndex, 101);
   mgr->KillLocking = true;
   mgr->HasSendChangeMap = true;
-  mgr->ChangeSceneLevel({2, 1, 0});
-  mgr->ChangeSceneLevel({1, 2, 0});
-  mgr->ChangeSceneLevelForce({2, 3, 0});
+  mgr->ChangeSceneLevel({102, 1, 0});
+  mgr->ChangeSceneLevel({101, 2, 0});
+  mgr->ChangeSceneLevelForce({102, 3, 0});
   EXPECT_FALSE(mgr->KillLocking) << "a forced change clears the locks before it is queued";
   EXPECT_FALSE(mgr->HasSendChangeMap);
   ASSERT_EQ(mgr->needLoadMapIndexQueue.size(), 1u);
-  EXPECT_TRUE(Same(mgr->needLoadMapIndexQueue.front(), {2, 3, 0}));
-  EXPECT_THAT(trimmed.lines, ElementsAre("remove more unnecessary  level=2  custom=0",
-                                         "remove more unnecessary  level=1  custom=0"));
+  EXPECT_TRUE(Same(mgr->needLoadMapIndexQueue.front(), {102, 3, 0}));
+  EXPECT_THAT(trimmed.lines, ElementsAre("remove more unnecessary  level=102  custom=0",
+                                         "remove more unnecessary  level=101  custom=0"));
   // The queued change waits for the protection to end, then runs as a forced change (which
   // abandons what is left of the first one).
   bool level1Loaded = false;
   ASSERT_TRUE(RunUntil([&] {
     level1Loaded = level1Loaded || ScenesNamed("Level1") == 1;
-    if (mgr->ProtectMapIndex == 1) {
+    if (mgr->ProtectMapIndex == 101) {
       EXPECT_FALSE(mgr->needLoadMapIndexQueue.empty());
     }
     return mgr->needLoadMapIndexQueue.empty();
   }));
   EXPECT_TRUE(level1Loaded);
-  EXPECT_EQ(mgr->ProtectMapIndex, 2);
+  EXPECT_EQ(mgr->ProtectMapIndex, 102);
   ASSERT_TRUE(Settle());
   Frames(2);
-  EXPECT_THAT(mgr->loadedMapIndexs, ElementsAre(2));
+  EXPECT_THAT(mgr->loadedMapIndexs, ElementsAre(102));
   EXPECT_EQ(ScenesNamed("Level1"), 0);
   EXPECT_EQ(ScenesNamed("Level2"), 1);
-  EXPECT_TRUE(Same(mgr->mLoadMapInfo, {2, 3, 0}));
+  EXPECT_TRUE(Same(mgr->mLoadMapInfo, {102, 3, 0}));
   EXPECT_TRUE(mgr->GameHasStartForMap());
 }
 
 TEST_F(LevelSeriesTest, AForcedLoadOfAListedSceneLeavesOneEntryAndTheNewCopy) {
   PlayerRootScript* me = Seat(1, true);
-  mgr->ChangeSceneLevelForce({1, 0, 0});
+  mgr->ChangeSceneLevelForce({101, 0, 0});
   ASSERT_TRUE(Settle());
   rt::Ref<SceneLevelInfo> before = mgr->topSceneLevelInfo();
   ASSERT_TRUE(before);
@@ -178,7 +178,7 @@ TEST_F(LevelSeriesTest, AForcedLoadOfAListedSceneLeavesOneEntryAndTheNewCopy) {
   mgr->ChangeSceneLevelForce(mgr->mLoadMapInfo);
   ASSERT_TRUE(Settle());
   Frames(3);
-  EXPECT_THAT(mgr->loadedMapIndexs, ElementsAre(1));
+  EXPECT_THAT(mgr->loadedMapIndexs, ElementsAre(101));
   EXPECT_EQ(ScenesNamed("Level1"), 1);
   SceneLevelInfo* level = mgr->topSceneLevelInfo();
   ASSERT_NE(level, nullptr);
@@ -220,7 +220,7 @@ TEST_F(LevelSeriesTest, AUserMadeLevelIsFilledFromItsMapDocument) {
   ASSERT_TRUE(MapLevelTemplates::LoadComponentTable());
   ASSERT_TRUE(Serializable::SaveToFile("77.json", MapLevelTemplates::PackagedMap("flat_arena")));
   PlayerRootScript* me = Seat(1, true);
-  mgr->ChangeSceneLevel({3, 0, 77});
+  mgr->ChangeSceneLevel({103, 0, 77});
   ASSERT_TRUE(RunUntil([&] { return mgr->GameHasStartForMap(); }));
   SceneLevelInfo* level = mgr->topSceneLevelInfo();
   ASSERT_NE(level, nullptr);
@@ -235,7 +235,7 @@ TEST_F(LevelSeriesTest, AUserMadeLevelIsFilledFromItsMapDocument) {
 TEST_F(LevelSeriesTest, AUserMapLevelWithoutAMapIdLogsAndGoesOnBare) {
   Seat(1, true);
   LogLines missing("will load custom level");
-  mgr->ChangeSceneLevel({3, 0, 0});
+  mgr->ChangeSceneLevel({103, 0, 0});
   ASSERT_TRUE(RunUntil([&] { return mgr->GameHasStartForMap(); }));
   EXPECT_THAT(missing.lines, ElementsAre("will load custom level, but custom id is null .error code 10001"));
   ASSERT_NE(mgr->topSceneLevelInfo(), nullptr);
@@ -249,27 +249,27 @@ TEST_F(LevelSeriesTest, NetworkedTheServersMessagesDriveTheChangeTheCountdownAnd
   Frames(1);
   auto custom = [](CustomMsgType type) { return MsgStream::Create(MsgType::CUSTOM_CMD, type); };
   // The level decision: map 1, king seat 1, no user map, nothing to fetch ahead.
-  session->Receive(custom(CustomMsgType::load_scene_level)->Write(1).Write(1).Write(int64_t(0)).Write(int64_t(0)));
+  session->Receive(custom(CustomMsgType::load_scene_level)->Write(101).Write(1).Write(int64_t(0)).Write(int64_t(0)));
   Frames(1);
   EXPECT_TRUE(mgr->KillLocking);
   EXPECT_FALSE(mgr->IsInLobby);
   ASSERT_TRUE(RunUntil([&] { return !Custom(*session, CustomMsgType::game_state_load_done).empty(); }));
-  EXPECT_EQ(mgr->mLoadMapInfo.mapIndex, 1);
+  EXPECT_EQ(mgr->mLoadMapInfo.mapIndex, 101);
   Frames(3 * 60);
   EXPECT_FALSE(mgr->isShowTeam) << "nothing runs before the server's countdown";
   EXPECT_FALSE(mgr->GameHasStartForMap());
   // The countdown and the start as the server sends them: map, user map id, king seat.
-  session->Receive(custom(CustomMsgType::game_state_load_done)->Write(1).Write(int64_t(0)).Write(1));
+  session->Receive(custom(CustomMsgType::game_state_load_done)->Write(101).Write(int64_t(0)).Write(1));
   Frames(1);
   EXPECT_TRUE(mgr->isShowTeam);
   EXPECT_FALSE(mgr->GameHasStartForMap());
-  session->Receive(custom(CustomMsgType::game_state_game)->Write(1).Write(int64_t(0)).Write(1));
+  session->Receive(custom(CustomMsgType::game_state_game)->Write(101).Write(int64_t(0)).Write(1));
   Frames(1);
   EXPECT_TRUE(mgr->GameHasStartForMap());
   EXPECT_EQ(me->info->king_ids_num, 1);
   // Coming back from the background: a check of the level that plays.
   mgr->GameHasStartForMap(false);
-  session->Receive(custom(CustomMsgType::game_sync_background)->Write(1).Write(int64_t(0)).Write(int16_t(5)));
+  session->Receive(custom(CustomMsgType::game_sync_background)->Write(101).Write(int64_t(0)).Write(int16_t(5)));
   Frames(1);
   EXPECT_TRUE(mgr->GameHasStartForMap());
   EXPECT_EQ(me->info->king_ids_num, 1) << "a check starts nothing anew";
@@ -284,7 +284,7 @@ TEST_F(LevelSeriesTest, NetworkedTheServersMessagesDriveTheChangeTheCountdownAnd
   session->Receive(custom(CustomMsgType::game_boss_info)->Write(int16_t(1)));
   Frames(1);
   EXPECT_EQ(mgr->_BossType, BossType::_3V1);
-  EXPECT_EQ(mgr->ProtectMapIndex, 1);
+  EXPECT_EQ(mgr->ProtectMapIndex, 101);
   ASSERT_TRUE(Settle());
   Frames(3);
   EXPECT_EQ(ScenesNamed("Level1"), 1);

@@ -33,7 +33,7 @@ class MatchStartTest : public LevelFlowTest {
  protected:
   void SetUp() override {
     LevelFlowTest::SetUp();
-    mgr->mLoadMapInfo = {1, 0, 0};
+    mgr->mLoadMapInfo = {101, 0, 0};
     mgr->IsInLobby = false;
   }
   // A level of `points` start points (seat i + 1 at z = 6 - 4 i), loaded and newest.
@@ -59,23 +59,23 @@ class MatchStartTest : public LevelFlowTest {
 TEST_F(MatchStartTest, OfflineTheReportRunsTheCountdownAndTheStartPlaysAtOnce) {
   mgr->ShowTime = 1;
   rt::Time::SetTimeScale(0.3f);
-  mgr->SendPlayCountDown({1, 0, 0}, true);
+  mgr->SendPlayCountDown({101, 0, 0}, true);
   EXPECT_FALSE(mgr->isShowTeam) << "ignoreSelf leaves the countdown to the caller";
-  mgr->SendPlayCountDown({1, 0, 0}, false);
+  mgr->SendPlayCountDown({101, 0, 0}, false);
   EXPECT_TRUE(mgr->isShowTeam);
   EXPECT_EQ(rt::Time::timeScale(), 1);
   Frames(61);
   EXPECT_FALSE(mgr->isShowTeam) << "the team intro lasts ShowTime seconds";
-  mgr->SendPlayCountDown({1, 0, 0}, false);
-  mgr->SendStartGame({1, 0, 0}, false, true);
+  mgr->SendPlayCountDown({101, 0, 0}, false);
+  mgr->SendStartGame({101, 0, 0}, false, true);
   EXPECT_FALSE(mgr->GameHasStartForMap()) << "ignoreSelf";
   mgr->has_run_game_round_over = true;
-  mgr->SendStartGame({1, 0, 0}, false, false);
+  mgr->SendStartGame({101, 0, 0}, false, false);
   EXPECT_FALSE(mgr->GameHasStartForMap()) << "the round is over";
   mgr->has_run_game_round_over = false;
   mgr->KillLocking = true;
   mgr->IsWaitingGameStart = true;
-  mgr->SendStartGame({1, 0, 0}, false, false);
+  mgr->SendStartGame({101, 0, 0}, false, false);
   EXPECT_TRUE(mgr->GameHasStartForMap());
   EXPECT_FALSE(mgr->KillLocking);
   EXPECT_FALSE(mgr->IsWaitingGameStart);
@@ -96,12 +96,12 @@ TEST_F(MatchStartTest, TheCountdownPlaysTheFightCountInOnOrdinaryMapsAndTheGoOne
   PlayerRootScript* racer = Seat(1);
   racer->info->num_final_point = 2;
   racer->info->parkour_revive_point_id = 9;
-  mgr->SyncPlayDountDown({1, 0, 0});
+  mgr->SyncPlayDountDown({101, 0, 0});
   EXPECT_TRUE(fight->ani->GetCurrentAnimatorStateInfo(0).IsName("321fight_op"));
   EXPECT_TRUE(go->ani->GetCurrentAnimatorStateInfo(0).IsName("empty"));
   EXPECT_EQ(racer->info->num_final_point, 2);
   GameSelector::map_game_mode = MapGameMode::Parkour;
-  mgr->SyncPlayDountDown({1, 0, 0});
+  mgr->SyncPlayDountDown({101, 0, 0});
   EXPECT_TRUE(go->ani->GetCurrentAnimatorStateInfo(0).IsName("321go_op"));
   EXPECT_EQ(racer->info->num_final_point, 0);
   EXPECT_EQ(racer->info->parkour_revive_point_id, -1);
@@ -110,37 +110,37 @@ TEST_F(MatchStartTest, TheCountdownPlaysTheFightCountInOnOrdinaryMapsAndTheGoOne
 TEST_F(MatchStartTest, NetworkedTheReportGoesToTheServerAndOnlyItsStartPlays) {
   auto session = Network(true);
   mgr->ShowTime = 1;
-  mgr->SendPlayCountDown({1, 0, 0}, false);
+  mgr->SendPlayCountDown({101, 0, 0}, false);
   EXPECT_THAT(Custom(*session, CustomMsgType::game_state_load_done),
               ElementsAre(RecordingBattleSession::Bytes{1, 7, 23}));
   EXPECT_FALSE(mgr->isShowTeam);
-  mgr->SendStartGame({1, 0, 0}, true, false);
+  mgr->SendStartGame({101, 0, 0}, true, false);
   EXPECT_FALSE(mgr->GameHasStartForMap());
   // The server's countdown, then its start.
-  mgr->SyncPlayDountDown({1, 0, 0});
+  mgr->SyncPlayDountDown({101, 0, 0});
   EXPECT_TRUE(mgr->isShowTeam);
-  mgr->SyncStartGame({1, 0, 0}, false);
+  mgr->SyncStartGame({101, 0, 0}, false);
   EXPECT_TRUE(mgr->GameHasStartForMap());
 }
 
 TEST_F(MatchStartTest, ACountdownOrStartForAnotherLevelIsQueuedNeverApplied) {
-  mgr->SyncPlayDountDown({2, 0, 5});
+  mgr->SyncPlayDountDown({102, 0, 5});
   ASSERT_EQ(mgr->needLoadMapIndexQueue.size(), 1u);
-  EXPECT_EQ(mgr->needLoadMapIndexQueue.back().mapIndex, 2);
+  EXPECT_EQ(mgr->needLoadMapIndexQueue.back().mapIndex, 102);
   EXPECT_FALSE(mgr->isShowTeam);
-  mgr->SyncStartGame({3, 2, 6}, false);
+  mgr->SyncStartGame({103, 2, 6}, false);
   ASSERT_EQ(mgr->needLoadMapIndexQueue.size(), 1u) << "only the newest waits";
-  EXPECT_EQ(mgr->needLoadMapIndexQueue.back().mapIndex, 3);
+  EXPECT_EQ(mgr->needLoadMapIndexQueue.back().mapIndex, 103);
   EXPECT_EQ(mgr->needLoadMapIndexQueue.back().customsId, 6);
   EXPECT_FALSE(mgr->GameHasStartForMap());
   ASSERT_NE(mgr->mapStatistic, nullptr) << "the level's clocks were reset all the same";
   // A late joiner's confirmation: the loaded level confirms at once, another one is a full start.
   mgr->needLoadMapIndexQueue.clear();
-  mgr->SyncStartGame({1, 0, 0}, true);
+  mgr->SyncStartGame({101, 0, 0}, true);
   EXPECT_TRUE(mgr->GameHasStartForMap());
-  mgr->SyncStartGame({2, 0, 0}, true);
+  mgr->SyncStartGame({102, 0, 0}, true);
   ASSERT_EQ(mgr->needLoadMapIndexQueue.size(), 1u);
-  EXPECT_EQ(mgr->needLoadMapIndexQueue.front().mapIndex, 2);
+  EXPECT_EQ(mgr->needLoadMapIndexQueue.front().mapIndex, 102);
 }
 
 TEST_F(MatchStartTest, TheCrownCarrierCountsLevelsInARowAndTheOthersStartAgain) {
@@ -161,8 +161,8 @@ TEST_F(MatchStartTest, TheCrownCarrierCountsLevelsInARowAndTheOthersStartAgain) 
       seats.back()->info->king_ids_num = 3 - s;
       seats.back()->info->king_ids_num_total = 5;
     }
-    mgr->SyncStartGame({1, 2, 0}, false);
-    mgr->SyncStartGame({1, 2, 0}, false);
+    mgr->SyncStartGame({101, 2, 0}, false);
+    mgr->SyncStartGame({101, 2, 0}, false);
     for (int s = 1; s <= 3; ++s) {
       PlayerInfo* in = seats[size_t(s - 1)]->info.get();
       EXPECT_EQ(in->king_ids_num, c.counts ? (s == 2 ? 3 : 0) : 3 - s) << "mode " << int(c.mode) << " seat " << s;
@@ -177,7 +177,7 @@ TEST_F(MatchStartTest, TheLocalCharacterLandsOnItsSeatsStartPointAndBadPointsLat
   PlayerRootScript* remote = Seat(1);
   PlayerRootScript* me = Seat(2, true);
   const rt::Vector3 remoteHip = Hip(remote);
-  mgr->SyncStartGame({1, 0, 0}, false);
+  mgr->SyncStartGame({101, 0, 0}, false);
   EXPECT_LT((Hip(me) - StartPoint(level, 2)).magnitude(), 1e-3f);
   EXPECT_LT((Hip(remote) - remoteHip).magnitude(), 1e-3f) << "remote characters place themselves";
   EXPECT_EQ(GlobalError::_ErrorCodePhysicsNow, GlobalError::ErrorCode::None);
@@ -185,7 +185,7 @@ TEST_F(MatchStartTest, TheLocalCharacterLandsOnItsSeatsStartPointAndBadPointsLat
   // A start point that is no place: nothing moves and 10006 is latched.
   level->playerInitedPos[1]->SetPosition({0, std::numeric_limits<float>::infinity(), 0});
   const rt::Vector3 before = Hip(me);
-  mgr->SyncStartGame({1, 0, 0}, false);
+  mgr->SyncStartGame({101, 0, 0}, false);
   EXPECT_EQ(Hip(me), before);
   EXPECT_EQ(GlobalError::_ErrorCodePhysicsNow, GlobalError::ErrorCode::ErrorCodePhysics_GameMgrForceSync2);
 
@@ -193,7 +193,7 @@ TEST_F(MatchStartTest, TheLocalCharacterLandsOnItsSeatsStartPointAndBadPointsLat
   GlobalError::SetIsErrorPhysicsCharacter(false, GlobalError::ErrorCode::None);
   level->playerInitedPos[1]->SetPosition({0, 1, 2});
   me->syncPlayer->id = 3;
-  mgr->SyncStartGame({1, 0, 0}, false);
+  mgr->SyncStartGame({101, 0, 0}, false);
   EXPECT_EQ(GlobalError::_ErrorCodePhysicsNow, GlobalError::ErrorCode::ErrorCodePhysics_GameMgrForceSync1);
 }
 
@@ -211,7 +211,7 @@ TEST_F(MatchStartTest, StartingPlayRevivesEveryCharacter) {
     for (auto* rb : p->gameObject()->GetComponentsInChildren<rt::Rigidbody>(true)) rb->SetIsKinematic(true);
   }
   mgr->characterWhoIsNotDeath.clear();
-  mgr->SyncStartGame({1, 0, 0}, false);
+  mgr->SyncStartGame({101, 0, 0}, false);
   ASSERT_EQ(mgr->characterWhoIsNotDeath.size(), 2u);
   for (PlayerRootScript* p : {a, b}) {
     EXPECT_EQ(p->health->hp(), 100);
@@ -225,7 +225,7 @@ TEST_F(MatchStartTest, StartingPlayRevivesEveryCharacter) {
   // In a custom room's lobby nobody can be hurt.
   GameMgr::mode = BattleMode::CreateOrJoinRoom;
   mgr->IsInLobby = true;
-  mgr->SyncStartGame({1, 0, 0}, false);
+  mgr->SyncStartGame({101, 0, 0}, false);
   EXPECT_FALSE(a->info->CanTakeDamage);
 }
 
@@ -282,9 +282,9 @@ TEST_F(MatchStartTest, ACustomRoomsLobbyOwnerDropsTheRulesAndTellsTheScripts) {
 TEST_F(MatchStartTest, TwoAgainstTwoReportsEachStartedMatch) {
   RecordScriptEvents();
   GameMgr::mode = BattleMode::Team2V2;
-  mgr->SyncStartGame({1, 0, 55}, false);
-  mgr->mLoadMapInfo = {1, 0, 55};
-  mgr->SyncStartGame({1, 0, 55}, false);
+  mgr->SyncStartGame({101, 0, 55}, false);
+  mgr->mLoadMapInfo = {101, 0, 55};
+  mgr->SyncStartGame({101, 0, 55}, false);
   EXPECT_THAT(FiredStarting("data|"), ElementsAre("data|_Team2V2ReportData|1|55|0", "data|_Team2V2ReportData|2|55|0"));
   EXPECT_TRUE(GameMgr::CanEnterWatchMode);
   EXPECT_TRUE(mgr->team2V2StartReportData);
