@@ -118,8 +118,11 @@ void GameMgr::SyncStartGame(const LoadMapInfo& info, bool just_check) {
   SceneLevelInfo* level = topSceneLevelInfo();
   if (level) level->OpenPhysicsColliderEnable();
   PlaceAndRevive(level);
-  // Two against two: the end of spectating comes with the spectating cameras.
-  if (mode == BattleMode::Team2V2) CanEnterWatchMode = true;
+  // Two against two: spectating ends.
+  if (mode == BattleMode::Team2V2) {
+    Team2V2WatchBattleOver();
+    CanEnterWatchMode = true;
+  }
   // Other players' skins, the scoreboard and the wild-melee room data are refreshed here; they come
   // with the skin, scoreboard and wild-melee Parts.
   StopTeamIntro();

@@ -16,6 +16,7 @@
 #include "maps/level/runtime_serialize.h"
 #include "maps/level/scene_level_backwards_renderer.h"
 #include "maps/level/scene_level_info.h"
+#include "maps/serializable/serializable.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/multi_player_mgr.h"
 #include "net/battle/syncable_player.h"
@@ -279,7 +280,11 @@ rt::Routine GameMgr::LazyInitMapInfo(LoadMapInfo info) {
   }
   ProtectMapIndex = 0;
   OnCustomEventOnGameStart();
-  // A race watcher's camera sliders re-read the level edges; they come with the race cameras.
+  // A race watcher's camera sliders re-read the level edges.
+  if (SceneLevelInfo* level = topSceneLevelInfo(); level && parkour_mode_viewer) {
+    const Serializable::Map* map = level->CurrentSerializeMap.get();
+    if (map && map->MapInfoMode == int(MapGameMode::Parkour)) LazyCheckEdgeForParkourCameraSlider();
+  }
 }
 
 void GameMgr::LoadScene(int index) {

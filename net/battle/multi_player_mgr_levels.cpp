@@ -99,7 +99,7 @@ void MultiPlayerMgr::SyncLoadSceneLevel(const LoadMapInfo& info, bool first) {
       default: break;
     }
     // The head names of the first change come with the head displays.
-    if (GameMgr::BattleLoadingFinishEvent) GameMgr::BattleLoadingFinishEvent(true);
+    GameMgr::BattleLoadingFinishEvent.Invoke(true);
   } else {
     if (mgr) mgr->IsInLobby = true;
     // The queued players are created with the room's player creation.
