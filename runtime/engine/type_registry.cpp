@@ -193,6 +193,7 @@ class VariantResult final : public UniformResultSink<VariantResult> {
     else value = Variant(v);
   }
   void PutObject(Object* o, const TypeInfo* type) override { value = Variant::FromObject(o, type); }
+  using UniformResultSink::Put;
   void Put(const Variant& v) override { value = v; }
   Variant value;
 };

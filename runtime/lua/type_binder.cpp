@@ -76,6 +76,7 @@ class StackResult final : public UniformResultSink<StackResult> {
     Stack<T>::Push(L_, v);
   }
   void PutObject(Object* o, const TypeInfo* type) override { detail::PushObjectAs(L_, o, type); }
+  using UniformResultSink::Put;
   void Put(const Variant& v) override { detail::PushVariant(L_, v); }
 
  private:
