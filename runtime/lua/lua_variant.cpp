@@ -94,6 +94,15 @@ Variant SharedVariant(std::shared_ptr<void> p, const TypeInfo* t) {
 void PushHostValue(lua_State* L, const Variant& v) {
   const TypeInfo* t = v.type();
   const std::shared_ptr<void>& p = v.AsShared();
+  if (t == ValueTraits<lua::LuaTable>::Type()) {
+    const auto* table = static_cast<const lua::LuaTable*>(p.get());
+    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_MAINTHREAD);
+    lua_State* main = lua_tothread(L, -1);
+    lua_pop(L, 1);
+    if (table && table->state() == main) table->Push(L);
+    else lua_pushnil(L);
+    return;
+  }
   for (const TypeInfo* b = t; b; b = b->base()) {
     if (const ClassInfo* c = ExactClass(L, b)) {
       void* cast = b == t ? p.get() : t->CastTo(p.get(), b);

@@ -14,6 +14,7 @@
 #include "runtime/engine/type_registry.h"
 #include "runtime/engine/variant.h"
 #include "runtime/lua/lua_callbacks.h"
+#include "runtime/lua/lua_ref.h"
 
 namespace rt::lua {
 
@@ -43,3 +44,31 @@ struct Stack<Variant> {
 };
 
 }  // namespace rt::lua
+
+namespace rt {
+
+// A script table handed back by a host function (a panel's script object): it crosses into the
+// script as the table itself; nil when released or when it belongs to another state.
+template <>
+struct ValueTraits<lua::LuaTable> {
+  static const TypeInfo* Type() {
+    return TypeRegistry::Slot(typeid(lua::LuaTable), VariantKind::Host, TypeFlags::Class);
+  }
+  static Variant To(const lua::LuaTable& t) {
+    return t.valid() ? Variant::FromHost(std::make_shared<lua::LuaTable>(t.Clone()), Type()) : Variant();
+  }
+  static bool From(const Variant& v, lua::LuaTable& out, std::string* e) {
+    if (v.kind() == VariantKind::Null) {
+      out = lua::LuaTable();
+      return true;
+    }
+    if (v.kind() != VariantKind::Host || v.type() != Type()) {
+      if (e) *e = "expected a script table";
+      return false;
+    }
+    out = static_cast<const lua::LuaTable*>(v.AsShared().get())->Clone();
+    return true;
+  }
+};
+
+}  // namespace rt

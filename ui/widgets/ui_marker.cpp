@@ -14,3 +14,4 @@ RT_TYPE(UIMarker::MarkerType) {
   t.Value("SubTypeStartIndex", M::SubTypeStartIndex).Value("LazyButton", M::LazyButton);
 }
 RT_TYPE(UIMarker, rt::MonoBehaviour) { t.Field("Brief", &UIMarker::Brief); }
+RT_TYPE(UICanvasHelper, rt::MonoBehaviour) {}

@@ -31,3 +31,6 @@ class UIMarker : public rt::MonoBehaviour {
   // For the layout's authors.
   std::string Brief = "描述";
 };
+
+// Marks a UI node that a UI particle effect lifts above its particles.
+class UICanvasHelper : public rt::MonoBehaviour {};
