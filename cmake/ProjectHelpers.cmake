@@ -86,13 +86,14 @@ function(rt_add_bench name)
   target_link_libraries(${name} PRIVATE project_options ${A_DEPS} benchmark::benchmark)
 endfunction()
 
-# rt_add_fuzz(<name> SOURCES ... DEPS ... CORPUS <dir>): a libFuzzer target and its seed corpus.
+# rt_add_fuzz(<name> SOURCES ... DEPS ... CORPUS <dir> [MAX_LEN <bytes>]): a libFuzzer target and
+# its seed corpus. MAX_LEN lets inputs grow that long (JSON readers need room to reach their depth limit).
 function(rt_add_fuzz name)
-  cmake_parse_arguments(A "" "CORPUS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "CORPUS;MAX_LEN" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE project_options ${A_DEPS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  set_property(GLOBAL APPEND PROPERTY RT_FUZZ_TARGETS "${name}|${A_CORPUS}")
+  set_property(GLOBAL APPEND PROPERTY RT_FUZZ_TARGETS "${name}|${A_CORPUS}|${A_MAX_LEN}")
   # The fuzz preset builds this target only.
   if(NOT TARGET fuzz_targets)
     add_custom_target(fuzz_targets)

@@ -48,12 +48,13 @@ if [ "$SANITIZE" -eq 1 ]; then
   run_suite tsan
   configure_and_build fuzz
   FUZZ_SECONDS="${FUZZ_SECONDS:-8}"
-  while IFS='|' read -r target corpus; do
+  while IFS='|' read -r target corpus maxlen; do
     [ -n "$target" ] || continue
-    echo "fuzz: $target (${FUZZ_SECONDS}s on $corpus)"
+    echo "fuzz: $target (${FUZZ_SECONDS}s on $corpus${maxlen:+, inputs up to $maxlen bytes})"
     work="$(mktemp -d)"
     cp -r "$corpus"/. "$work"/ 2>/dev/null || true
-    "$ROOT/build/fuzz/bin/$target" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 -print_final_stats=0 "$work" 2>&1 | tail -n 3
+    "$ROOT/build/fuzz/bin/$target" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 -print_final_stats=0 \
+      ${maxlen:+-max_len="$maxlen"} "$work" 2>&1 | tail -n 3
     rm -rf "$work"
   done < "$ROOT/build/fuzz/fuzz_targets.txt"
 fi

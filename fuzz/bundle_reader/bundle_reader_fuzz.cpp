@@ -5,17 +5,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/fuzz_setup.h"
 #include "runtime/assets/asset_bundle.h"
 #include "runtime/assets/bundle_archive.h"
-#include "runtime/engine/log.h"
 #include "runtime/engine/object.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool quiet = [] {
-    rt::Debug::SetConsoleOutput(false);
-    return true;
-  }();
-  (void)quiet;
+  fuzzsetup::Once();
   std::vector<uint8_t> bytes(data, data + size);
   auto archive = rt::BundleArchive::Open(bytes, "fuzz");
   if (!archive) return 0;

@@ -5,12 +5,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fuzz/fuzz_setup.h"
 #include "runtime/engine/engine.h"
 #include "runtime/engine/game_object.h"
-#include "runtime/engine/log.h"
 #include "runtime/engine/record_json.h"
 #include "runtime/engine/template.h"
-#include "runtime/engine/threads.h"
 
 namespace fuzztpl {
 
@@ -95,12 +94,7 @@ void CheckRecord(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    rt::MarkGameThread();
-    rt::Debug::SetConsoleOutput(false);
-    return true;
-  }();
-  (void)ready;
+  fuzzsetup::Once();
   std::string_view text(reinterpret_cast<const char*>(data), size);
   CheckTemplate(text, false);
   CheckTemplate(text, true);

@@ -256,7 +256,8 @@ bool DateTime::TryParseExact(std::string_view t, std::string_view f, DateTime& o
       case 'F': {
         int v = 0, digits = 0;
         size_t start = ti;
-        ok = number(c == 'f' ? n : 0, n, v);
+        // At most seven fraction digits, as the writer gives (and as an int holds).
+        ok = n <= 7 && number(c == 'f' ? n : 0, n, v);
         digits = int(ti - start);
         while (digits < 3) v *= 10, ++digits;
         while (digits > 3) v /= 10, --digits;

@@ -1,35 +1,11 @@
 // Malformed bundles and manifests are refused with one error line and a null result.
-#include <zip.h>
-
 #include "tests/runtime/assets/assets_fixture.h"
+#include "tests/support/zip_entries.h"
 
 namespace assetstest {
 namespace {
 
-// A zip archive with the given entries, stored uncompressed so tests can find and damage bytes.
-std::vector<uint8_t> MakeZip(const std::vector<std::pair<std::string, std::string>>& entries) {
-  zip_error_t ze;
-  zip_error_init(&ze);
-  zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &ze);
-  zip_t* za = zip_open_from_source(out, ZIP_TRUNCATE, &ze);
-  zip_source_keep(out);
-  for (auto& [name, data] : entries) {
-    zip_source_t* s = zip_source_buffer(za, data.data(), data.size(), 0);
-    zip_int64_t i = zip_file_add(za, name.c_str(), s, 0);
-    zip_set_file_compression(za, zip_uint64_t(i), ZIP_CM_STORE, 0);
-  }
-  zip_close(za);
-  std::vector<uint8_t> bytes;
-  zip_source_open(out);
-  zip_source_seek(out, 0, SEEK_END);
-  bytes.resize(size_t(zip_source_tell(out)));
-  zip_source_seek(out, 0, SEEK_SET);
-  zip_source_read(out, bytes.data(), bytes.size());
-  zip_source_close(out);
-  zip_source_free(out);
-  zip_error_fini(&ze);
-  return bytes;
-}
+using testsupport::MakeZip;
 
 std::string Table(const std::string& name, const std::string& assets, const std::string& extra = "") {
   return R"({"format": 1, "name": )" + name + extra + R"(, "assets": [)" + assets + "]}";

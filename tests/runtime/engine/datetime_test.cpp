@@ -90,5 +90,10 @@ TEST(DateTime, ParsesWhatItWrites) {
   EXPECT_TRUE(rt::DateTime::TryParseExact("12:30 AM", "h:mm tt", out));
   EXPECT_EQ(out.Hour(), 0);
   EXPECT_FALSE(rt::DateTime::TryParseExact("13:30 PM", "h:mm tt", out));
+  // Fractions: up to seven digits, as written; a longer run of digits is refused, not overflowed.
+  EXPECT_TRUE(rt::DateTime::TryParseExact("05.1234567", "ss.fffffff", out));
+  EXPECT_EQ(out.Millisecond(), 123);
+  EXPECT_FALSE(rt::DateTime::TryParseExact("05.99999999999999999999", "ss.ffffffffffffffffffff", out));
+  EXPECT_FALSE(rt::DateTime::TryParseExact("2001", "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", out));
 }
 }  // namespace
