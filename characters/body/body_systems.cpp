@@ -107,7 +107,7 @@ void PlayerInfoSystem::Run(const DOTS::EntityTable& list) {
     info.timeIntervalForLastJump += d;
     info.timeVertialTerrain += d;
     if (!(info.areOnTheTerrained && info.timeForPlayerTouchTerrained > 0.395f && !tie && info.landParticle)) continue;
-    ScreenShocker::ins().PostShock(info.down_001);
+    if (ScreenShocker* shaker = ScreenShocker::ins()) shaker->PostShock(info.down_001);
     PlayRandom(info.audioSource.get(), info.onTheTerrainSoundsList, Settings::EffectVolume());
     if (!info.cacheLooked) {
       info.cacheLooked = true;

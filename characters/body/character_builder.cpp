@@ -395,6 +395,11 @@ rt::GameObject* BuildRig(const Vector3& hipPosition, int layer, bool activate) {
 
   rt::GameObject* throwAim = rt::GameObject::Create("ThrowAimer", aimTarget->transform());
   throwAim->AddComponent<ThrowAimer>();
+  // The dotted line along the throw, coloured by the throw control.
+  rt::GameObject* throwLine = rt::GameObject::Create("Line", throwAim->transform());
+  throwLine->transform()->SetLocalPosition({0, 0, 0.6f});
+  throwLine->transform()->SetLocalScale({0.05f, 0.05f, 1});
+  throwLine->AddComponent<rt::SpriteRenderer>()->SetColor(rt::Color(1, 1, 1, 0.42f));
   throwAim->SetActive(false);
   rt::GameObject::Create("BossParticle", root->transform())->AddComponent<BossParticle>();
 

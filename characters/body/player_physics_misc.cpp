@@ -79,7 +79,7 @@ void Movetivation::OnCreated() {
   if (misc && controller) controller->audioSource = misc->GetComponentInChildren<rt::AudioSource>(true);
 }
 
-ScreenShocker* Movetivation::screenShocker() const { return &ScreenShocker::ins(); }
+ScreenShocker* Movetivation::screenShocker() const { return ScreenShocker::ins(); }
 
 void Movetivation::OnStarted() {
   PlayerRootScript* c = controller.get();

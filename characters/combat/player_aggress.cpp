@@ -78,7 +78,7 @@ rt::Routine GrabRoutine(rt::Ref<PlayerAggress> self) {
 
 }  // namespace
 
-ScreenShocker* PlayerAggress::socker() const { return &ScreenShocker::ins(); }
+ScreenShocker* PlayerAggress::socker() const { return ScreenShocker::ins(); }
 
 void PlayerAggress::Awake() {
   if (auto* helper = GetComponentInChildren<TagPlayerAimHelper>(true)) miaTargetTransform2 = helper->transform();

@@ -23,7 +23,7 @@
 #include "runtime/engine/transform.h"
 #include "runtime/physics/rigidbody.h"
 
-ScreenShocker* PlayerInfo::screenShocker() const { return &ScreenShocker::ins(); }
+ScreenShocker* PlayerInfo::screenShocker() const { return ScreenShocker::ins(); }
 
 void PlayerInfo::Awake() { controller = GetComponent<PlayerRootScript>(); }
 

@@ -69,7 +69,9 @@ void PushBroadcast(rt::Rigidbody* body, const Vector3& v, bool onlyMapped) {
   body->AddForce(v, rt::ForceMode::Impulse);
 }
 
-void Shake(const Vector3& v) { ScreenShocker::ins().PostShock(v); }
+void Shake(const Vector3& v) {
+  if (ScreenShocker* s = ScreenShocker::ins()) s->PostShock(v);
+}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "combat/effects/aim_displays.h"
 
 #include "app/scene/destroy_when_scene_changed.h"
+#include "characters/body/player_root_script.h"
 #include "characters/body/tags.h"
 #include "characters/skins/character_looks.h"
 #include "combat/effects/destroy_after_time.h"
@@ -8,13 +9,38 @@
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/transform.h"
 #include "runtime/engine/type_registry.h"
+#include "runtime/physics/rigidbody.h"
 #include "runtime/render/renderer.h"
 
 RT_TYPE(PlayerRendererTrailer, rt::MonoBehaviour) {
   t.Field("distanceMutliplier", &PlayerRendererTrailer::distanceMutliplier);
 }
-RT_TYPE(ThrowAimer, rt::MonoBehaviour) { t.Field("color", &ThrowAimer::color); }
+RT_TYPE(ThrowAimer, rt::MonoBehaviour) {}
 RT_TYPE(WeaponAimer, rt::MonoBehaviour) {}
+
+void WeaponAimer::Awake() {
+  sp = GetComponent<rt::SpriteRenderer>();
+  if (rt::SpriteRenderer* s = sp.get()) s->SetEnabled(false);
+}
+
+void ThrowAimer::Awake() { sp = GetComponentInChildren<rt::SpriteRenderer>(true); }
+
+void ThrowAimer::SetColor(const rt::Color& c) {
+  if (rt::SpriteRenderer* s = sp.get()) s->SetColor(c);
+}
+
+void PlayerRendererTrailer::Start() {
+  tagPlayerAim = transform()->root()->GetComponentInChildren<TagPlayerAim>(true);
+}
+
+void PlayerRendererTrailer::Trail(PlayerRootScript* controller, bool lineVisible) {
+  TagPlayerAim* aim = tagPlayerAim.get();
+  if (!controller || !aim) return;
+  const rt::Vector3 offset = aim->transform()->forward() * distanceMutliplier;
+  for (auto* body : controller->GetComponentsInChildren<rt::Rigidbody>(true)) body->MovePosition(body->position() + offset);
+  if (!lineVisible) return;
+  if (rt::Transform* lines = controller->transform()->Find("LineRenderers")) LeaveRenderer(lines->gameObject());
+}
 
 rt::GameObject* PlayerRendererTrailer::LeaveRenderer(rt::GameObject* obj) {
   if (!obj) return nullptr;

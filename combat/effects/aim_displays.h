@@ -3,26 +3,42 @@
 #include "runtime/engine/component.h"
 #include "runtime/math/color.h"
 
+namespace rt {
+class SpriteRenderer;
+}
+class PlayerRootScript;
+class TagPlayerAim;
+
 // The aim marker of a held weapon; it stays hidden.
 class WeaponAimer : public rt::MonoBehaviour {
  public:
+  void Awake() override;
   void SetVisible(bool) {}
+  rt::Ref<rt::SpriteRenderer> sp;
 };
 
-// The dotted throw line.
+// The throw-direction marker of the local character.
 class ThrowAimer : public rt::MonoBehaviour {
  public:
-  void SetColor(const rt::Color& c) { color = c; }
-  rt::Color color = rt::Color::white;
+  void Awake() override;
+  // Colours the marker's sprite; nothing without one.
+  void SetColor(const rt::Color& c);
+  rt::Ref<rt::SpriteRenderer> sp;
 };
 
-// Leaves fading copies of a character's look (after-images).
+// Lunges and leaves fading copies of a character's look (after-images).
 class PlayerRendererTrailer : public rt::MonoBehaviour {
  public:
+  void Start() override;
+
   // A copy of the look of the character whose root holds `obj` (its TagPlayerRenderers object)
   // that fades within 0.3 s and is gone after 0.5 s or when a level starts; null without one.
   static rt::GameObject* LeaveRenderer(rt::GameObject* obj);
+  // The range attack of a weapon: every body of the character jumps `distanceMutliplier` along
+  // the aim at the next physics step; with `lineVisible` its lines leave an after-image.
+  void Trail(PlayerRootScript* controller, bool lineVisible);
 
-  // The lunge length of a weapon's range attack, in units.
+  rt::Ref<TagPlayerAim> tagPlayerAim;
+  // The lunge length, in units.
   float distanceMutliplier = 2;
 };

@@ -1,8 +1,13 @@
 #include "combat/effects/destroy_after_time.h"
 
+#include "foundation/pools/game_object_pool.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/time.h"
 #include "runtime/engine/type_registry.h"
+
+namespace {
+void BackToPool(rt::GameObject* go) { Base::GameObjectPool::Recycle(go); }
+}  // namespace
 
 DestroyAfterTime* DestroyAfterTime::Set(rt::GameObject* go, float seconds) {
   if (!go) return nullptr;
@@ -20,4 +25,34 @@ void DestroyAfterTime::Update() {
   rt::Object::Destroy(gameObject());
 }
 
+void DestroyAfterTimeRecycleable::Update() {
+  if (!run) return;
+  leftTime -= rt::Time::deltaTime();
+  if (leftTime <= 0) BackToPool(gameObject());
+}
+
+DestroyAfterTimeRecycleable2* DestroyAfterTimeRecycleable2::Set(rt::GameObject* go, float seconds) {
+  if (!go) return nullptr;
+  auto* d = go->GetComponent<DestroyAfterTimeRecycleable2>();
+  if (!d) {
+    // Added after the hand-out: it starts as the hand-out would have started it.
+    d = go->AddComponent<DestroyAfterTimeRecycleable2>();
+    d->OnAlloc();
+  }
+  d->time = seconds;
+  return d;
+}
+
+void DestroyAfterTimeRecycleable2::Update() {
+  if (!run) return;
+  time -= rt::Time::deltaTime();
+  if (time <= 0) BackToPool(gameObject());
+}
+
 RT_TYPE(DestroyAfterTime, rt::MonoBehaviour) { t.Field("time", &DestroyAfterTime::time); }
+RT_TYPE(DestroyAfterTimeRecycleable, GameObjectRecycleable) {
+  t.Field("leftTime", &DestroyAfterTimeRecycleable::leftTime);
+}
+RT_TYPE(DestroyAfterTimeRecycleable2, GameObjectRecycleable) {
+  t.Field("time", &DestroyAfterTimeRecycleable2::time);
+}

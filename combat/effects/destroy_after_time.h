@@ -1,5 +1,8 @@
 #pragma once
-// Destroys its object once `time` seconds of frame time have run out.
+// Self-removal timers of effect objects: DestroyAfterTime destroys its object when its time runs
+// out; the pooled variants hand their object back to the scene-object pool instead, and restart
+// when the pool hands it out again.
+#include "app/pools/game_object_recycleable.h"
 #include "runtime/engine/component.h"
 
 namespace rt {
@@ -16,4 +19,34 @@ class DestroyAfterTime : public rt::MonoBehaviour {
 
  private:
   bool done_ = false;
+};
+
+// Back to the pool after the life it was made with, counted anew at every hand-out.
+class DestroyAfterTimeRecycleable : public GameObjectRecycleable {
+ public:
+  void Awake() override { _time = leftTime; }
+  void OnRecycle() override { run = false; }
+  void OnAlloc() override {
+    run = true;
+    leftTime = _time;
+  }
+  void Update() override;
+
+  // The configured life, then the time left.
+  float leftTime = 10;
+  float _time = 0;
+  bool run = false;
+};
+
+// Back to the pool when `time` runs out; whoever hands it out sets `time` each time.
+class DestroyAfterTimeRecycleable2 : public GameObjectRecycleable {
+ public:
+  // The object's timer (taken, or added and started), set to `seconds`.
+  static DestroyAfterTimeRecycleable2* Set(rt::GameObject* go, float seconds);
+  void OnRecycle() override { run = false; }
+  void OnAlloc() override { run = true; }
+  void Update() override;
+
+  float time = 10;
+  bool run = false;
 };

@@ -1,20 +1,29 @@
 #pragma once
-// The scene's screen shaker: shakes posted this frame add up; the camera reads and clears them.
+// The battle camera rides on the shaker: a rigid body that its template holds near rest. A shake
+// is a velocity change of that body; it swings, settles, and the camera with it. One per scene;
+// each client shakes only its own camera.
+#include "runtime/engine/component.h"
 #include "runtime/math/vector.h"
 
-class ScreenShocker {
+namespace rt {
+class Rigidbody;
+}
+
+class ScreenShocker : public rt::MonoBehaviour {
  public:
-  static ScreenShocker& ins();
-  void PostShock(const rt::Vector3& v) {
-    pending += v;
-    ++posted;
-  }
-  // The shake gathered since the last call.
-  rt::Vector3 Take() {
-    rt::Vector3 v = pending;
-    pending = rt::Vector3::zero;
-    return v;
-  }
-  rt::Vector3 pending;
-  int posted = 0;
+  // The scene's shaker, or null before one exists.
+  static ScreenShocker* ins() { return _instance.get(); }
+
+  void Awake() override;
+  void FixedUpdate() override;
+
+  // One shake along `dir` (its length is the strength; the part along x is folded into the
+  // y-z plane). Off on the lowest CPU tier; a body already moving takes a weaker shake.
+  void PostShock(const rt::Vector3& dir);
+
+  rt::Ref<rt::Rigidbody> attached;
+
+ private:
+  static inline rt::Ref<ScreenShocker> _instance;
+  friend struct ScreenShockerReset;
 };

@@ -9,9 +9,16 @@
 #include "characters/combat/player_aggress.h"
 #include "combat/audio/gun_sound_setting.h"
 #include "combat/audio/gun_sound_source.h"
+#include "app/scene/destroy_when_scene_changed.h"
 #include "combat/effects/aim_displays.h"
+#include "combat/effects/destroy_after_time.h"
+#include "combat/effects/follow_position.h"
 #include "combat/effects/screen_shocker.h"
+#include "combat/weapons/ballistic_simulater.h"
+#include "foundation/config/dev_config.h"
 #include "foundation/config/settings.h"
+#include "foundation/core/timers.h"
+#include "foundation/pools/game_object_pool.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/syncable_player.h"
 #include "runtime/audio/audio.h"
@@ -28,6 +35,10 @@ using rt::Vector3;
 
 void ArmedForcesGun::Awake() { OnCreated(); }
 
+void ArmedForcesGun::OnEnable() {
+  if (actionForAttackNow) actionForAttackNow();
+}
+
 void ArmedForcesGun::Start() { FindParts(); }
 
 void ArmedForcesGun::OnDestroy() { OnDestroyed(); }
@@ -38,7 +49,7 @@ void ArmedForcesGun::Update() { OnUpdate(); }
 void ArmedForcesGun::FindParts() {
   partsFound_ = true;
   atached = GetComponent<rt::Rigidbody>();
-  screenShocker = &ScreenShocker::ins();
+  screenShocker = ScreenShocker::ins();
   rt::Transform* root = transform()->root();
   aggress = root->GetComponent<PlayerAggress>();
   controller = root->GetComponent<PlayerRootScript>();
@@ -52,6 +63,16 @@ void ArmedForcesGun::FindParts() {
   }
   trailer = GetComponent<PlayerRendererTrailer>();
   if (auto* shoot = GetComponentInChildren<TagShoot>(true)) attackTransformFollower = shoot->transform();
+}
+
+ScreenShocker* ArmedForcesGun::Shaker() {
+  if (!screenShocker) screenShocker = ScreenShocker::ins();
+  return screenShocker.get();
+}
+
+rt::GameObject* ArmedForcesGun::HolderObject() const {
+  PlayerRootScript* holder = controller.get();
+  return holder ? holder->gameObject() : nullptr;
 }
 
 void ArmedForcesGun::OnUpdate() {
@@ -75,9 +96,9 @@ void ArmedForcesGun::WillAttackThisArmer(bool networkForce, const Vector3& shoot
   actionAble = false;
   const Vector3 fwd = transform()->forward();
   // The spread moves only the recoil, never the bullet.
-  float ry = fwd.y + rt::Random::Range(-factorOfBlasted, factorOfBlasted);
-  float rz = fwd.z + rt::Random::Range(-factorOfBlasted, factorOfBlasted);
-  Vector3 r = firmShootDirection ? Vector3(0, fwd.y, fwd.z) : Vector3(0, ry, rz);
+  const float ry = fwd.y + rt::Random::Range(-factorOfBlasted, factorOfBlasted);
+  const float rz = fwd.z + rt::Random::Range(-factorOfBlasted, factorOfBlasted);
+  const Vector3 r = firmShootDirection ? Vector3(0, fwd.y, fwd.z) : Vector3(0, ry, rz);
   PlayerRootScript* holder = controller.get();
   const bool botOnHost = holder && holder->IsAI && BattleServer::IsHost();
   const bool ownAim = !networkForce || botOnHost;
@@ -86,7 +107,7 @@ void ArmedForcesGun::WillAttackThisArmer(bool networkForce, const Vector3& shoot
   DoBullet(origin, direction);
   if (holder && holder->syncPlayer && BattleServer::ins() && (holder == PlayerRootScript::self() || botOnHost))
     holder->syncPlayer->AddSendPlayerAttackShoot(origin, direction);
-  if (screenShocker) screenShocker->PostShock(-r.normalized() * factorOfTouch);
+  if (ScreenShocker* shaker = Shaker()) shaker->PostShock(-r.normalized() * factorOfTouch);
   if (rt::Rigidbody* own = atached.get()) own->AddForce(-r * forcePushBackToPlayer, rt::ForceMode::VelocityChange);
   if (rt::Rigidbody* torso = thisArmerAttachedRigidbody.get()) {
     torso->AddForce(-r * forceAddedToPlayerMainRigidbodyTorso, rt::ForceMode::VelocityChange);
@@ -95,7 +116,7 @@ void ArmedForcesGun::WillAttackThisArmer(bool networkForce, const Vector3& shoot
   }
   // A strong recoil knocks the holder's balance for a moment.
   if (holder && holder->physics && holder->physics->stand) {
-    float s = (-r * 0.003f * forceAddedToPlayerMainRigidbodyTorso).y;
+    const float s = (-r * 0.003f * forceAddedToPlayerMainRigidbodyTorso).y;
     float& g = holder->physics->stand->forceForGravitationalEnergy;
     g = rt::Mathf::Clamp(g - rt::Mathf::Clamp(s, 0.0f, 100.0f), 0.0f, 1000.0f);
   }
@@ -108,14 +129,55 @@ void ArmedForcesGun::WillAttackThisArmer(bool networkForce, const Vector3& shoot
   }
 }
 
-void ArmedForcesGun::DoBullet(const Vector3& position, const Vector3&) {
+rt::GameObject* ArmedForcesGun::LaunchBullet(const Vector3& position, const Vector3& direction) {
   rt::Prefab* tpl = bullet.get();
-  if (!tpl) return;
+  if (!tpl) return nullptr;
+  // A new copy for every shot: bullets are not pooled.
   rt::GameObject* copy = rt::Object::Instantiate(tpl, nullptr, false);
-  if (!copy) return;
+  if (!copy) return nullptr;
+  if (auto* sim = copy->GetComponent<BallisticSimulater>()) {
+    copy->SetActive(true);
+    sim->Init(HolderObject(), position, direction);
+    for (auto* each : copy->GetComponentsInChildren<BallisticSimulater>(true)) each->InitInChild(controller.get());
+    return copy;
+  }
   copy->transform()->SetPositionAndRotation(position, rt::Quaternion::LookRotation(transform()->forward(), Vector3::up));
   copy->SetActive(true);
-  rt::Object::Destroy(copy, 1);
+  DestroyAfterTime::Set(copy, 1);
+  copy->AddComponent<DestroyWhenSceneChanged>();
+  return copy;
+}
+
+void ArmedForcesGun::DoBullet(const Vector3& position, const Vector3& direction) {
+  rt::GameObject* copy = LaunchBullet(position, direction);
+  if (!copy) return;
+  const bool tie = DevConfig::MemoryOrCpuUseageTypeIsTie();
+  rt::Transform* muzzle = attackTransformFollower.get();
+  if (!tie && muzzle && copy->GetComponent<BallisticSimulater>()) {
+    if (rt::GameObject* flash = Base::GameObjectPool::Alloc(effectLight.get())) {
+      flash->SetActive(true);
+      rt::Transform* ft = flash->transform();
+      ft->SetParent(transform(), true);
+      ft->SetPositionAndRotation(muzzle->position(), rt::Quaternion::LookRotation(transform()->forward(), Vector3::up));
+      if (auto* ps = flash->GetComponentInChildren<rt::ParticleSystem>(true)) {
+        ps->Stop(true, rt::ParticleSystemStopBehavior::StopEmittingAndClear);
+        ps->Play();
+      }
+      DestroyAfterTimeRecycleable2::Set(flash, 1);
+      auto* follow = flash->GetComponent<FollowPosition>();
+      if (!follow) follow = flash->AddComponent<FollowPosition>();
+      follow->transformFollowed = muzzle;
+    }
+  }
+  if (tie || Settings::_QualityLevel == QualityLevel::Low) return;
+  if (rt::GameObject* shell = Base::GameObjectPool::Alloc(effectShell.get())) {
+    shell->SetActive(true);
+    if (auto* body = shell->GetComponent<rt::Rigidbody>()) {
+      body->SetVelocity(Vector3::zero);
+      body->AddForce(transform()->forward() * 500, rt::ForceMode::Force);
+    }
+    shell->transform()->SetPosition(transform()->position());
+  }
 }
 
 void ArmedForcesGun::PlaySoundOneShot() {
@@ -144,4 +206,141 @@ void ArmedForcesGun::OnDisarm() {
   if (!isGun || !enableMultiShoot) return;
   gunMultiShootTimes = 0;
   PauseSoundMultiShot();
+}
+
+// ---------------------------------------------------------------- ShotWeapon
+
+void ShotWeapon::WillAttackThisArmer(bool networkForce, const Vector3& shootPosition, const Vector3& shootDirection) {
+  if (rt::GameObject* model = projectile.get()) model->SetActive(false);
+  ArmedForcesGun::WillAttackThisArmer(networkForce, shootPosition, shootDirection);
+}
+
+// ---------------------------------------------------------------- ArmedForcesGunExtra
+
+void ArmedForcesGunExtra::DoBullet(const Vector3& position, const Vector3& direction) {
+  rt::GameObject* copy = LaunchBullet(position, direction);
+  if (!copy) return;
+  if (auto* sim = copy->GetComponent<BallisticSimulaterExtra>()) {
+    // The bullet ends at its first accepted hit.
+    auto token = std::make_shared<int>(0);
+    *token = sim->AddHitEvent([token](BallisticSimulaterExtra* s, const rt::RaycastHit&) {
+      s->RemoveHitEvent(*token);
+      rt::Object::Destroy(s->gameObject());
+    });
+  }
+  if (rt::Transform* muzzle = attackTransformFollower.get()) {
+    if (rt::Prefab* tpl = effectLight.get()) {
+      if (rt::GameObject* flash = rt::Object::Instantiate(tpl, muzzle, false)) {
+        flash->transform()->SetLocalPosition(Vector3::zero);
+        flash->transform()->SetLocalRotation(rt::Quaternion::identity);
+        flash->SetActive(true);
+        if (auto* delay = flash->GetComponent<DelayAction>())
+          delay->SetDelayEvent([](DelayAction* d) { rt::Object::Destroy(d->gameObject()); });
+      }
+    }
+  }
+  if (Settings::_QualityLevel == QualityLevel::Low) return;
+  if (rt::Prefab* tpl = effectShell.get()) {
+    if (rt::GameObject* shell = rt::Object::Instantiate(tpl, nullptr, false)) {
+      shell->SetActive(true);
+      if (auto* body = shell->GetComponent<rt::Rigidbody>()) body->AddForce(transform()->forward() * 500, rt::ForceMode::Force);
+      DestroyAfterTime::Set(shell, 2);
+      shell->AddComponent<DestroyWhenSceneChanged>();
+      shell->transform()->SetPosition(transform()->position());
+    }
+  }
+}
+
+void ArmedForcesGunExtra::OnDestroyed() {
+  for (size_t i = 0; i < objects.size() && i < activeWhenDestroy.size(); ++i)
+    if (rt::GameObject* go = objects[i].get()) go->SetActive(activeWhenDestroy[i]);
+}
+
+// ---------------------------------------------------------------- WeaponOfLaser
+
+void WeaponOfLaser::OnCreated() {
+  ArmedForcesGun::OnCreated();
+  if (rt::Prefab* tpl = bullet.get()) {
+    if (rt::GameObject* beam = rt::Object::Instantiate(tpl, nullptr, false)) {
+      beam->SetActive(false);
+      projectileInstanceTransform = beam->transform();
+      if (beam->transform()->childCount() > 0) laserInstanceTransform = beam->transform()->GetChild(0);
+      if (auto* sim = beam->GetComponentInChildren<BallisticSimulaterExtra>(true)) {
+        projectileInstanceRayCastForwardExtra = sim;
+        rt::Ref<WeaponOfLaser> self = this;
+        hitToken_ = sim->AddHitEvent([self](BallisticSimulaterExtra* s, const rt::RaycastHit& hit) {
+          if (WeaponOfLaser* laser = self.get()) laser->ChangeLaserLength(s, hit);
+        });
+      }
+    }
+  }
+  if (rt::Prefab* tpl = effectLight.get()) {
+    auto* shoot = GetComponentInChildren<TagShoot>(true);
+    if (rt::GameObject* fx = rt::Object::Instantiate(tpl, shoot ? shoot->transform() : transform(), false)) {
+      fx->SetActive(false);
+      fx->transform()->SetLocalPosition(Vector3::zero);
+      fx->transform()->SetLocalRotation(rt::Quaternion::identity);
+      muzzleEffect = fx;
+    }
+  }
+}
+
+void WeaponOfLaser::DoBullet(const Vector3& position, const Vector3& direction) {
+  rt::Transform* beam = projectileInstanceTransform.get();
+  BallisticSimulaterExtra* sim = projectileInstanceRayCastForwardExtra.get();
+  if (!beam || !sim) return;
+  if (!beam->gameObject()->activeSelf()) beam->gameObject()->SetActive(true);
+  if (!sim->gameObject()->activeSelf()) sim->gameObject()->SetActive(true);
+  sim->Init(HolderObject(), position, direction);
+  const Vector3 along(0, direction.y, direction.z);
+  beam->SetPosition(Vector3(0, position.y, position.z));
+  if (along != Vector3::zero) beam->SetRotation(rt::Quaternion::LookRotation(along, Vector3::up));
+  for (auto* each : beam->GetComponentsInChildren<BallisticSimulater>(true)) each->InitInChild(controller.get());
+  if (rt::GameObject* fx = muzzleEffect.get()) {
+    if (!isMuzzleEffectLoop) {
+      fx->SetActive(false);
+      fx->SetActive(true);
+    } else if (!fx->activeSelf()) {
+      fx->SetActive(true);
+    }
+  }
+  fireMarkTime = rt::Time::time();
+}
+
+void WeaponOfLaser::OnUpdate() {
+  ArmedForcesGun::OnUpdate();
+  rt::GameObject* fx = muzzleEffect.get();
+  if (isMuzzleEffectLoop && fx && fx->activeSelf() && rt::Time::time() > fireMarkTime + muzzleEffectDuration)
+    fx->SetActive(false);
+}
+
+void WeaponOfLaser::ChangeLaserLength(BallisticSimulaterExtra* sim, const rt::RaycastHit& hit) {
+  if (rt::Transform* visible = laserInstanceTransform.get()) {
+    rt::Transform* muzzle = attackTransformFollower.get();
+    const Vector3 from = muzzle ? muzzle->position() : transform()->position();
+    Vector3 scale = visible->localScale();
+    scale.z = Vector3::Distance(from, hit.point) * sss;
+    visible->SetLocalScale(scale);
+  }
+  if (sim) sim->gameObject()->SetActive(false);
+}
+
+void WeaponOfLaser::OnDestroyed() {
+  if (BallisticSimulaterExtra* sim = projectileInstanceRayCastForwardExtra.get()) sim->RemoveHitEvent(hitToken_);
+  if (rt::Transform* beam = projectileInstanceTransform.get()) rt::Object::Destroy(beam->gameObject());
+  ArmedForcesGun::OnDestroyed();
+}
+
+// ---------------------------------------------------------------- SnipeRayLine
+
+void SnipeRayLine::FixedUpdate() {
+  rt::Transform* root = transform()->root();
+  auto* aim = root && root != transform() ? root->GetComponentInChildren<TagPlayerAim>(true) : nullptr;
+  if (!aim) {
+    rt::Object::Destroy(gameObject());
+    return;
+  }
+  rt::RaycastHit hit;
+  if (rt::Physics::Raycast(aim->transform()->position(), aim->transform()->forward(), hit, BallisticSimulater::MAX_DISTANCE))
+    transform()->SetLocalScale(Vector3(2 * hit.distance, 0.05f, 1));
 }

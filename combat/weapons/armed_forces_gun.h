@@ -5,13 +5,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/core/callbacks.h"
 #include "runtime/engine/component.h"
 #include "runtime/math/animation_curve.h"
 #include "runtime/math/vector.h"
+#include "runtime/physics/physics.h"
 
 namespace rt {
 class AudioClip;
 class AudioSource;
+class GameObject;
 class ParticleSystem;
 class Prefab;
 class Rigidbody;
@@ -21,6 +24,7 @@ namespace AimSound {
 class GunSoundSetting;
 class GunSoundSource;
 }  // namespace AimSound
+class BallisticSimulaterExtra;
 class PlayerAggress;
 class PlayerRootScript;
 class PlayerRendererTrailer;
@@ -32,6 +36,7 @@ class ArmedForcesGun : public rt::MonoBehaviour {
   static constexpr int Boss3v1WeaponId = 55;
 
   void Awake() override;
+  void OnEnable() override;
   void Start() override;
   void Update() override;
   void OnDestroy() override;
@@ -88,13 +93,15 @@ class ArmedForcesGun : public rt::MonoBehaviour {
   rt::Ref<rt::Prefab> bullet;
   // Strength over the swing's progress (0-1) of a melee weapon.
   rt::AnimationCurve splineData;
+  // Called each time the gun object becomes active.
+  VoidFuncVoid actionForAttackNow;
   float forcePushBackToPlayer = 0;
   // Melee swing duration, seconds.
   float timeForUseageRange = 0;
   // The holder's torso.
   rt::Ref<rt::Rigidbody> thisArmerAttachedRigidbody;
   float holdThisArmerNeededForceForV3Rot = 0;
-  ScreenShocker* screenShocker = nullptr;
+  rt::Ref<ScreenShocker> screenShocker;
   float factorOfTouch = 4.3f;
   // The muzzle (the first child marked TagShoot); without it the gun cannot fire.
   rt::Ref<rt::Transform> attackTransformFollower;
@@ -109,11 +116,76 @@ class ArmedForcesGun : public rt::MonoBehaviour {
   int32_t changeArmerWhenGiveup = -1;
   std::vector<rt::Ref<rt::AudioClip>> soundsList;
   float forceAddedToPlayerMainRigidbodyTorso = 0;
+  // The muzzle flash and the ejected shell, both pooled.
+  rt::Ref<rt::Prefab> effectLight;
+  rt::Ref<rt::Prefab> effectShell;
   rt::Ref<PlayerRendererTrailer> trailer;
   bool isGun = false;
   float las_time = 0;
 
+ protected:
+  // The holder's object, or null for a gun no character holds (a level shooter).
+  rt::GameObject* HolderObject() const;
+  // A copy of the bullet template, launched from `position` along `direction`; null without a
+  // template. Copies without a simulator live 1 s.
+  rt::GameObject* LaunchBullet(const rt::Vector3& position, const rt::Vector3& direction);
+  // The shaker of this scene, looked up again when the one taken at start is gone.
+  ScreenShocker* Shaker();
+
  private:
   void FindParts();
   bool partsFound_ = false;
+};
+
+// A gun whose projectile model shows on it until the shot (a loaded rocket, a spear).
+class ShotWeapon : public ArmedForcesGun {
+ public:
+  void WillAttackThisArmer(bool networkForce, const rt::Vector3& shootPosition,
+                           const rt::Vector3& shootDirection) override;
+  rt::Ref<rt::GameObject> projectile;
+};
+
+// A gun whose bullet ends at its first accepted hit, with unpooled flashes and shells; when the
+// gun goes, listed objects are switched on or off.
+class ArmedForcesGunExtra : public ArmedForcesGun {
+ public:
+  void DoBullet(const rt::Vector3& position, const rt::Vector3& direction) override;
+  void OnCreated() override {}
+  void OnDestroyed() override;
+
+  std::vector<rt::Ref<rt::GameObject>> objects;
+  std::vector<bool> activeWhenDestroy;
+};
+
+// One reusable beam for all its shots: launched again at each shot, sized to its last hit.
+class WeaponOfLaser : public ArmedForcesGun {
+ public:
+  void DoBullet(const rt::Vector3& position, const rt::Vector3& direction) override;
+  void OnCreated() override;
+  void OnUpdate() override;
+  void OnDestroyed() override;
+
+  // The beam's hit listener: the visible beam reaches the hit point, the ray stops.
+  void ChangeLaserLength(BallisticSimulaterExtra* sim, const rt::RaycastHit& hit);
+
+  rt::Ref<BallisticSimulaterExtra> projectileInstanceRayCastForwardExtra;
+  rt::Ref<rt::Transform> projectileInstanceTransform;
+  // The visible beam: the beam object's first child.
+  rt::Ref<rt::Transform> laserInstanceTransform;
+  bool isMuzzleEffectLoop = true;
+  float muzzleEffectDuration = 0.5f;
+  rt::Ref<rt::GameObject> muzzleEffect;
+  // When the last shot was fired, game seconds.
+  float fireMarkTime = 0;
+  // Beam length per unit of distance.
+  float sss = 2;
+
+ private:
+  int hitToken_ = 0;
+};
+
+// The sniper's aim line on a held gun: as long as the hit point along the aim, up to 52.5.
+class SnipeRayLine : public rt::MonoBehaviour {
+ public:
+  void FixedUpdate() override;
 };

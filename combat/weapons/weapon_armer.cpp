@@ -3,6 +3,15 @@
 #include <algorithm>
 
 #include "characters/body/player_root_script.h"
+#include "characters/body/tags.h"
+#include "characters/combat/player_defence.h"
+#include "characters/combat/player_info.h"
+#include "characters/combat/rigidbodies_body_unit.h"
+#include "combat/effects/screen_shocker.h"
+#include "combat/weapons/dark_cricle_object.h"
+#include "game/core/game_mgr.h"
+#include "net/battle/battle_server.h"
+#include "net/battle/syncable_player.h"
 #include "foundation/config/config_loader.h"
 #include "foundation/config/config_tables.h"
 #include "foundation/config/settings.h"
@@ -15,6 +24,7 @@
 
 void WeaponArmer::Start() {
   attached = GetComponent<rt::Rigidbody>();
+  if (DarkCricleObject* hole = DarkCricleObject::ins()) hole->AddWeaponRigidbody(attached.get());
   hasBeenDiscard = true;
   if (rt::Rigidbody* body = attached.get()) {
     body->SetConstraints(rt::RigidbodyConstraints::FreezePositionX);
@@ -67,13 +77,82 @@ void WeaponArmer::SetDropThisArmer(PlayerRootScript* d) {
 }
 
 void WeaponArmer::PlayHitAudio() {
-  ConfigLoader* loader = ConfigLoader::ins();
-  auto* general = loader ? loader->GetConfig<ConfigGeneral>() : nullptr;
+  ConfigGeneral* general = ConfigLoader::ConfigGeneral();
   PlayerRootScript* thrower = who.get();
   if (!Settings::ins() || !(Settings::EffectVolume() > 0.0001f) || touchSounds.empty() || !thrower || !general) return;
   rt::AudioSource* src = thrower->audioSource.get();
   auto& clip = touchSounds[size_t(rt::Random::Range(0, int(touchSounds.size())))];
   if (src && clip) src->PlayOneShot(clip.get(), Settings::EffectVolume() * general->ThrowAudioFactor);
+}
+
+void WeaponArmer::OnCollisionEnter(const rt::Collision& c) {
+  if (!HasBeenDependedcs) return;
+  ConfigGeneral* general = ConfigLoader::ConfigGeneral();
+  const float threshold = general ? general->WeaponThrowHitVelocity : 20;
+  rt::Rigidbody* struck = c.rigidbody();
+  rt::Rigidbody* own = attached.get();
+  if (!canTakeDamage || !struck || !own || !(own->velocity().magnitude() > threshold)) return;
+  int how = kThrowDamage;
+  PlayerRootScript* thrower = who.get();
+  if (thrower && thrower->info && thrower->info->role) how = int(kThrowDamage * thrower->info->role->ThrowDamageFactor);
+  if (auto* unit = struck->GetComponent<RigidbodiesBodyUnit>(); unit && BattleServer::IsHost()) {
+    if (!HitCharacter(c, unit, how)) return;
+  }
+  // A thrown weapon hurts at most once, on its first fast contact.
+  canTakeDamage = false;
+  ResetCollidersLayer();
+}
+
+bool WeaponArmer::HitCharacter(const rt::Collision& c, RigidbodiesBodyUnit* unit, int how) {
+  PlayerRootScript* thrower = who.get();
+  rt::Transform* victimRoot = unit->transform()->root();
+  PlayerRootScript* victim = victimRoot->GetComponent<PlayerRootScript>();
+  if (victim && victim == thrower) return false;
+  const bool friendly = GameMgr::IsTeam2V2() && thrower && victim && thrower->IsSameTeam(victim);
+  const rt::Vector3 toward = -c.relativeVelocity();
+  const rt::Vector3 at = transform()->position();
+  PlayerDefence* shield = victim ? victim->playerDefence.get() : nullptr;
+  if (shield && shield->isDefence) {
+    // The shield takes it: no push, no shake, and the weapon can hurt no more.
+    if (!friendly) {
+      shield->Run();
+      shield->TakeDamage(how);
+      unit->TakeDamageWithParticlePreShow(float(how), at, toward);
+    }
+    canTakeDamage = false;
+    ResetCollidersLayer();
+    PlayHitAudio();
+    return true;
+  }
+  auto* torsoTag = victimRoot->GetComponentInChildren<TagPlayerTorso>(true);
+  if (!friendly) {
+    if (unit->thisIsWeapon) {
+      // A weapon held up is struck: its holder's torso takes the hit, credited to nobody.
+      if (auto* torsoUnit = torsoTag ? torsoTag->GetComponent<RigidbodiesBodyUnit>() : nullptr)
+        torsoUnit->TakeDamageWithParticle(float(how), at, toward, nullptr);
+    } else {
+      unit->TakeDamageWithParticle(float(how), at, toward, thrower);
+    }
+  }
+  if (torsoTag) {
+    // Knock-back, teammates included.
+    const rt::Vector3 d = -c.relativeVelocity().normalized();
+    rt::Rigidbody* struck = c.rigidbody();
+    rt::Rigidbody* torso = torsoTag->GetComponent<rt::Rigidbody>();
+    auto* struckIndex = struck ? struck->GetComponent<RigidBodyIdentMapping>() : nullptr;
+    auto* torsoIndex = torso ? torso->GetComponent<RigidBodyIdentMapping>() : nullptr;
+    if (struckIndex && torsoIndex) {
+      if (auto* sync = victimRoot->GetComponent<SyncablePlayer>()) {
+        sync->SendPlayerAddForce(struckIndex->Index, d * 50, useageType);
+        sync->SendPlayerAddForce(torsoIndex->Index, d * 80, useageType);
+      }
+      struck->AddForce(d * 50, useageType);
+      torso->AddForce(d * 80, useageType);
+    }
+  }
+  if (ScreenShocker* shaker = ScreenShocker::ins()) shaker->PostShock(toward * 0.1f / 20);
+  PlayHitAudio();
+  return true;
 }
 
 void WeaponArmer::EnsureForceWithRigidbody(rt::Rigidbody* rig, const rt::Vector3& how) {

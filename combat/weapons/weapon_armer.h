@@ -9,8 +9,10 @@
 
 namespace rt {
 class AudioClip;
+class Collision;
 }
 class PlayerRootScript;
+class RigidbodiesBodyUnit;
 
 class WeaponArmer : public rt::MonoBehaviour {
  public:
@@ -19,8 +21,13 @@ class WeaponArmer : public rt::MonoBehaviour {
   // The weapons layer.
   static constexpr int kWeaponLayer = 13;
 
+  // The thrown weapon's base damage.
+  static constexpr int kThrowDamage = 55;
+
   void Start() override;
   void Update() override;
+  // A thrown weapon hurts what it first strikes fast enough; only the host deals that damage.
+  void OnCollisionEnter(const rt::Collision& c) override;
 
   // The spawner names the pick-up: its synced id and its 1-based weapon type.
   void Init(int spawnId, int idx) {
@@ -64,6 +71,9 @@ class WeaponArmer : public rt::MonoBehaviour {
 
  private:
   void ResetCollidersLayer();
+  // The host's part of a thrown hit on a character's body part; false when the hit was on the
+  // thrower (nothing changes then).
+  bool HitCharacter(const rt::Collision& c, RigidbodiesBodyUnit* unit, int how);
 };
 
 // Keeps a free weapon upright and turning about the vertical axis.

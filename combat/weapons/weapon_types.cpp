@@ -3,6 +3,7 @@
 #include "combat/weapons/armed_forces_gun.h"
 #include "combat/weapons/weapon_armer.h"
 #include "runtime/audio/audio.h"
+#include "runtime/engine/game_object.h"
 #include "runtime/engine/template.h"
 #include "runtime/engine/type_registry.h"
 #include "runtime/physics/rigidbody.h"
@@ -28,7 +29,21 @@ RT_TYPE(ArmedForcesGun, rt::MonoBehaviour) {
   t.Field("forceAddedToPlayerMainRigidbodyTorso", &G::forceAddedToPlayerMainRigidbodyTorso);
   t.Field("isGun", &G::isGun);
   t.Field("loopGunClip", &G::loopGunClip);
+  t.Field("effectLight", &G::effectLight);
+  t.Field("effectShell", &G::effectShell);
 }
+
+RT_TYPE(ShotWeapon, ArmedForcesGun) { t.Field("projectile", &ShotWeapon::projectile); }
+RT_TYPE(ArmedForcesGunExtra, ArmedForcesGun) {
+  t.Field("objects", &ArmedForcesGunExtra::objects);
+  t.Field("activeWhenDestroy", &ArmedForcesGunExtra::activeWhenDestroy);
+}
+RT_TYPE(WeaponOfLaser, ArmedForcesGun) {
+  t.Field("isMuzzleEffectLoop", &WeaponOfLaser::isMuzzleEffectLoop);
+  t.Field("muzzleEffectDuration", &WeaponOfLaser::muzzleEffectDuration);
+  t.Field("sss", &WeaponOfLaser::sss);
+}
+RT_TYPE(SnipeRayLine, rt::MonoBehaviour) {}
 
 RT_TYPE(WeaponArmer, rt::MonoBehaviour) {
   t.Field("touchSounds", &WeaponArmer::touchSounds);

@@ -64,7 +64,8 @@ TEST_F(CharacterTest, CachesBodiesInHierarchyOrderAndTheMarkedParts) {
   p->SetThrowAimerVisible(true);
   EXPECT_TRUE(p->throwAimer->gameObject()->activeInHierarchy());
   p->SetThrowAimerColor(rt::Color::red);
-  EXPECT_EQ(p->throwAimer->color, rt::Color::red);
+  ASSERT_TRUE(p->throwAimer->sp) << "the marker's sprite";
+  EXPECT_EQ(p->throwAimer->sp->color(), rt::Color::red);
   // The info component puts a terrain detector on every body part.
   EXPECT_EQ(p->info->terrainDetector.size(), 14u);
 }

@@ -37,6 +37,11 @@ class Punch : public CharacterTest {
 
 TEST_F(Punch, TwoTenthsAtAFiftiethRunsTenPushingSteps) {
   ASSERT_FLOAT_EQ(rt::Time::fixedDeltaTime(), 0.02f);
+  auto* shakerGo = rt::GameObject::Create("Shaker");
+  auto* shakerBody = shakerGo->AddComponent<rt::Rigidbody>();
+  shakerBody->SetUseGravity(false);
+  shakerBody->SetDrag(0);
+  shakerGo->AddComponent<ScreenShocker>();
   auto proc = DoPunchProcessor::Alloc();
   proc->DoPunch(aggress, hand, 1, 0.2f, Flat(1), true);
   int pushing = 0;
@@ -51,9 +56,11 @@ TEST_F(Punch, TwoTenthsAtAFiftiethRunsTenPushingSteps) {
   EXPECT_TRUE(aggress->stampUp);
   EXPECT_TRUE(aggress->hasUsedTargetPlayersSet.empty()) << "Stamping() empties the struck sets";
   EXPECT_TRUE(aggress->audioSource->isPlaying());
-  // Each pushing step shakes the screen along the aim.
-  EXPECT_EQ(ScreenShocker::ins().posted, 10);
   DoPunchProcessor::Recycle(proc);
+  // Each pushing step shakes the screen along the aim: ten shakes of 5 x 100 x 0.00001 x 0.0166
+  // (posted before the shaker moved, so none is weakened).
+  Frames(2);
+  EXPECT_NEAR(shakerBody->velocity().magnitude(), 10 * 5 * 100 * 0.00001f * 0.0166f, 1e-5f);
 }
 
 TEST_F(Punch, ACurveAtZeroNeverLands) {

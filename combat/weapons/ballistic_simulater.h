@@ -1,0 +1,112 @@
+#pragma once
+// The bullet a gun launches: a copy of the gun's bullet template carrying a simulator. Launching
+// places and aims it in the y-z plane and names its shooter; its start sets its life, its start
+// position check and its body. The straight, reusable variant (the laser's beam) is launched
+// again and again and reports its hits to listeners.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "runtime/engine/component.h"
+#include "runtime/math/vector.h"
+#include "runtime/physics/physics.h"
+
+namespace rt {
+class GameObject;
+class Rigidbody;
+class TrailRenderer;
+}  // namespace rt
+class PlayerRootScript;
+
+// What a bullet leaves behind at its end.
+enum class BulletType : int { None = 0, BlackHole = 1, Explosion3 = 2 };
+// Where the start position check begins.
+enum class RaycastStartType : int { Self = 0, RightHand = 1 };
+
+class BallisticSimulater : public rt::MonoBehaviour {
+ public:
+  struct Param {
+    // Units per second squared, applied only when above 0.
+    float gravity = 0;
+    // The last step's displacement.
+    rt::Vector3 dir;
+    // Units per second.
+    float speed = 90;
+  };
+  static constexpr float MAX_DISTANCE = 52.5f;
+  static constexpr int32_t kAllLayers = -1;
+
+  void Start() override { OnStarted(); }
+
+  // ---- virtual steps, in slot order ----
+  // Launch: placed at (0, y, z) of `position`, looking along `direction` (unless
+  // `donotSimulateWithRot`), all layers, the shooter the character at the root of `ownner`.
+  virtual void Init(rt::GameObject* ownner, const rt::Vector3& position, const rt::Vector3& direction);
+  virtual void OnStarted();
+
+  // Names the shooter of a simulator inside a launched bullet.
+  void InitInChild(PlayerRootScript* damager);
+  void CopyBaseMemberFromOther(const BallisticSimulater& other);
+
+  bool DisableFullRaycastCheck = false;
+  RaycastStartType _RaycastStartType = RaycastStartType::RightHand;
+  float spread = 30;
+  BulletType type = BulletType::None;
+  rt::Vector3 normal;
+  // The shooter's own character is never hit.
+  bool ignoreSelf = false;
+  bool donotSimulateWithRot = false;
+  rt::Vector3 preFrameTransformPos;
+  int32_t mask = 0;
+  int32_t mask_except_myself = 0;
+  // Characters are not hit.
+  bool donotSimulateWithChatacter = false;
+  float speed = 0;
+  rt::Ref<PlayerRootScript> damager;
+  rt::Ref<rt::GameObject> ownner;
+  // Seconds of life; 0.1 or less means 180.
+  float secondToDestroyAfter = 3;
+  float sinceLaunch = 0;
+  float total_distance = 0;
+  int32_t mCounterForRaycastStart = 0;
+  int32_t HitFlag = 0;
+  rt::RaycastHit hit_first;
+  rt::RaycastHit hit_lastest;
+  bool has_init = false;
+  Param _params;
+  rt::Vector3 velocity;
+  rt::Vector3 pos_start;
+
+ protected:
+  // The start position check begins at the shooter's right hand (without its own layer) or at
+  // the bullet itself.
+  void SetStartPosition();
+};
+
+// Straight and reusable: launched again, it starts its flight anew; hits go to its listeners.
+class BallisticSimulaterExtra : public BallisticSimulater {
+ public:
+  using HitListener = std::function<void(BallisticSimulaterExtra*, const rt::RaycastHit&)>;
+  static constexpr float MAX_DISTANCE = 700;
+
+  void OnDestroy() override { hitEvent.clear(); }
+  void Init(rt::GameObject* ownner, const rt::Vector3& position, const rt::Vector3& direction) override;
+  void OnStarted() override;
+
+  // A token for RemoveHitEvent.
+  int AddHitEvent(HitListener listener);
+  void RemoveHitEvent(int token);
+  // Every listener gets this simulator and the hit.
+  void ExecuteHitEvent(const rt::RaycastHit& hit);
+
+  rt::Ref<rt::TrailRenderer> mTrailRenderer;
+  rt::Ref<rt::Rigidbody> mRigidbody;
+
+ private:
+  struct Listener {
+    int token;
+    HitListener call;
+  };
+  std::vector<Listener> hitEvent;
+  int nextToken_ = 0;
+};
