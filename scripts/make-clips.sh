@@ -54,11 +54,15 @@ arpeggio() {  # out notes...
 arpeggio "$M/lobby_01.wav" C3 E3 G3 C4 A2 C3 E3 A3
 arpeggio "$M/battle_01.wav" D3 F3 A3 D4 A2 C3 E3 A3
 
-# Weapon sounds: an explosion, and an automatic gun recorded at 0.1 s per shot (ten shots) with
-# its tail.
+# Weapon sounds: an explosion, an automatic gun recorded at 0.1 s per shot (ten shots) with its
+# tail, a pistol shot, a laser shot, a bat's swing and a thrown weapon's hit.
 W="$WEAPONS/sounds.ab/Weapons/Sounds"
 mkdir -p "$W"
 mk -n "${FMT[@]}" "$W/explosion_01.wav" synth 0.9 brownnoise fade q 0.005 0.9 0.8 gain -n -3
 mk -n "${FMT[@]}" "$TMP/shot.wav" synth 0.1 noise lowpass 3000 fade q 0.002 0.1 0.09 gain -3
 mk "$TMP/shot.wav" "$W/gun_loop_01.wav" repeat 9
 mk "$TMP/shot.wav" "$W/gun_tail_01.wav" pad 0 0.5 reverb 60 gain -n -3
+mk "$TMP/shot.wav" "$W/pistol_shot_01.wav" pad 0 0.15 reverb 30 gain -n -3
+mk -n "${FMT[@]}" "$W/laser_shot_01.wav" synth 0.25 sine 1800-300 fade q 0.005 0.25 0.1 gain -6
+mk -n "${FMT[@]}" "$W/bat_swing_01.wav" synth 0.2 pinknoise bandpass 600 300 fade q 0.05 0.2 0.1 gain -n -6
+mk -n "${FMT[@]}" "$W/weapon_hit_01.wav" synth 0.15 brownnoise lowpass 800 fade q 0.002 0.15 0.12 gain -n -3

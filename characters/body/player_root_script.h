@@ -190,7 +190,6 @@ class PlayerRootScript : public rt::MonoBehaviour {
 
   static inline rt::Ref<PlayerRootScript> _self;
 
- private:
   // The character's line renderers are shown: the local user's choice, or the other player's.
   bool LinesVisible() const;
 };

@@ -223,6 +223,7 @@ void PlayerAggress::Attack(int& shootStatus) {
       if (SkatingWidget* w = p->mSkatingWidget.get()) w->SetDisplacementFactor(fwd.z * f * 10 / rt::Time::deltaTime());
       DoStamping(gun->atached.get(), f * 0.1f, gun->timeForUseageRange, gun->splineData, true);
       DoStamping(torsoRigidbody.get(), f * 0.04f, gun->timeForUseageRange, gun->splineData, false);
+      if (PlayerRendererTrailer* trail = gun->trailer.get()) trail->Trail(p, p->LinesVisible());
       UseBulletOne();
     }
   } else {

@@ -194,8 +194,14 @@ class GameMgr : public rt::MonoBehaviour {
   float GetWeaponClearTime() const;
   // Destroys the spawned weapons still alive and empties the list.
   void ClearSpawnWeapons();
-  // The same for the spawned objects.
+  // Object `asset_id` of the old-resources templates with synced id `id`, living 240 s; a zero
+  // `rotation` keeps the template's rotation. Null when there is no such template.
+  rt::GameObject* SpawnObject(int id, int asset_id, rt::Vector3 position, rt::Vector3 rotation);
+  // Destroys the spawned objects still alive that the room client does not own, and empties the list.
   void ClearSpawnObjects();
+  // Registers `ret` with the room client under `id` when it (or a parent or child) carries a synced
+  // component; false otherwise or without a room client.
+  bool CheckSpawnObjectSyncable(rt::GameObject* ret, int id);
 
   // ResultTypeMaxTime minus the elapsed time (a negative elapsed time counts as 0).
   int GetBattleLeftTime() const;

@@ -1,13 +1,19 @@
 // The game manager's weapon spawns.
 #include <string>
 
+#include "app/resources/old_res_loader.h"
 #include "app/resources/weapons_loader.h"
+#include "app/scene/destroy_when_scene_changed.h"
 #include "combat/effects/destroy_after_time.h"
 #include "combat/weapons/weapon_armer.h"
 #include "foundation/config/config_loader.h"
 #include "foundation/config/config_tables.h"
+#include "foundation/util/extension.h"
 #include "game/core/game_mgr.h"
 #include "game/core/game_selector.h"
+#include "net/battle/multi_player_mgr.h"
+#include "net/battle/syncable_map_object.h"
+#include "net/battle/syncable_object.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/transform.h"
@@ -25,9 +31,8 @@ rt::GameObject* GameMgr::SpawnWeapon(int weaponIndex, int spawnId, rt::Vector3 s
   if (!go) return nullptr;
   go->SetLayer(WeaponArmer::kWeaponLayer);
   go->SetActive(true);
-  auto* life = go->GetComponent<DestroyAfterTime>();
-  if (!life) life = go->AddComponent<DestroyAfterTime>();
-  life->time = GetWeaponClearTime();
+  Extension::FetchComponent<DestroyWhenSceneChanged>(go);
+  DestroyAfterTime::Set(go, GetWeaponClearTime());
   if (auto* armer = go->GetComponent<WeaponArmer>()) armer->Init(spawnId, weaponIndex);
   if (auto* body = go->GetComponent<rt::Rigidbody>()) body->SetIsKinematic(false);
   go->transform()->SetPosition(spawnPosition);
@@ -54,14 +59,49 @@ float GameMgr::GetWeaponClearTime() const {
   }
 }
 
-void GameMgr::ClearSpawnWeapons() {
-  for (auto& w : mSpawnWeapons)
+namespace {
+void DestroyAll(std::vector<rt::Ref<rt::GameObject>>& list) {
+  for (auto& w : list)
     if (rt::GameObject* go = w.get()) rt::Object::Destroy(go);
-  mSpawnWeapons.clear();
+  list.clear();
+}
+}  // namespace
+
+void GameMgr::ClearSpawnWeapons() { DestroyAll(mSpawnWeapons); }
+
+void GameMgr::ClearSpawnObjects() { DestroyAll(mSpawnObjects); }
+
+rt::GameObject* GameMgr::SpawnObject(int id, int asset_id, rt::Vector3 position, rt::Vector3 rotation) {
+  OldResLoader* loader = OldResLoader::ins();
+  rt::Prefab* tpl = loader ? loader->Load("Prefabs/Game/MiscStuff/SpawnObjects/" + std::to_string(asset_id)) : nullptr;
+  if (!tpl) {
+    rt::Debug::LogError("can not find asset_id=" + std::to_string(asset_id) + " id=" + std::to_string(id));
+    return nullptr;
+  }
+  rt::GameObject* go = rt::Object::Instantiate(tpl, nullptr, false);
+  if (!go) return nullptr;
+  go->SetActive(true);
+  go->SetName(std::to_string(asset_id));
+  go->transform()->SetPosition(position);
+  if (rotation != rt::Vector3::zero) go->transform()->SetRotation(rt::Quaternion::LookRotation(rotation, rt::Vector3::up));
+  Extension::FetchComponent<DestroyWhenSceneChanged>(go);
+  DestroyAfterTime::Set(go, 240);
+  if (!CheckSpawnObjectSyncable(go, id)) mSpawnObjects.emplace_back(go);
+  return go;
 }
 
-void GameMgr::ClearSpawnObjects() {
-  for (auto& o : mSpawnObjects)
-    if (rt::GameObject* go = o.get()) rt::Object::Destroy(go);
-  mSpawnObjects.clear();
+bool GameMgr::CheckSpawnObjectSyncable(rt::GameObject* ret, int id) {
+  MultiPlayerMgr* room = MultiPlayerMgr::ins();
+  if (!room || !ret) return false;
+  if (auto* synced = Extension::GetComponentFully<SyncableObject>(ret)) {
+    synced->id = id;
+    room->AddSyncObject(synced, false);
+    return true;
+  }
+  if (auto* synced = Extension::GetComponentFully<SyncableMapObject>(ret)) {
+    synced->id = id;
+    room->AddSyncMapObject(synced);
+    return true;
+  }
+  return false;
 }

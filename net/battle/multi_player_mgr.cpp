@@ -5,6 +5,7 @@
 #include "characters/body/player_root_script.h"
 #include "characters/combat/player_defence.h"
 #include "characters/combat/player_health.h"
+#include "foundation/util/extension.h"
 #include "game/core/game_mgr.h"
 #include "combat/audio/audio_effect_mgr.h"
 #include "maps/objects/physical_broken_clip.h"
@@ -181,6 +182,25 @@ void MultiPlayerMgr::MsgLoop() {
       case MsgType::CUSTOM_CMD:
         ApplyLevelCommand(m);
         break;
+      case MsgType::GAME_SPAWN_OBJECT: {
+        const int id = m.Int();
+        const int assetId = m.Int();
+        const rt::Vector3 position = m.Vector3();
+        const rt::Vector3 rotation = m.Vector3();
+        GameMgr* mgr = GameMgr::ins();
+        if (!mgr) {
+          rt::Debug::LogWarning("you can not spawn on other scene");
+          break;
+        }
+        // A place from a peer that is not a number would poison the physics world.
+        if (!Extension::IsVaild(position) || !Extension::IsVaild(rotation)) {
+          rt::Debug::LogError("spawn object error id=" + std::to_string(id) + "  asset_id=" + std::to_string(assetId));
+          break;
+        }
+        if (!mgr->SpawnObject(id, assetId, position, rotation))
+          rt::Debug::LogError("spawn object error id=" + std::to_string(id) + "  asset_id=" + std::to_string(assetId));
+        break;
+      }
       default:
         // The other messages are applied by their own handlers as those arrive.
         break;

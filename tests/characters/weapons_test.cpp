@@ -13,6 +13,7 @@
 #include "combat/weapons/weapon_builder.h"
 #include "game/core/game_mgr.h"
 #include "net/battle/multi_player_mgr.h"
+#include "runtime/assets/asset_bundle.h"
 #include "runtime/engine/template.h"
 #include "runtime/physics/collider.h"
 #include "runtime/physics/joint.h"
@@ -67,6 +68,15 @@ TEST_F(Weapons, ShippedTemplatesMatchTheirDescription) {
     ASSERT_TRUE(held && pickup) << "regenerate with tools/weapon_templates content/bundles";
     EXPECT_EQ(held->tree()->json(), rt::Json::parse(WeaponBuilder::WriteHeld(w.id)));
     EXPECT_EQ(pickup->tree()->json(), rt::Json::parse(WeaponBuilder::WritePickup(w.id)));
+  }
+  // The shared effects are opened with the weapon bundles that refer to them.
+  for (const auto& name : WeaponBuilder::Effects()) {
+    SCOPED_TRACE(name);
+    auto* bundle = rt::AssetBundle::FindLoaded("weapons/effects.ab");
+    ASSERT_TRUE(bundle);
+    auto* effect = bundle->LoadAsset<rt::Prefab>("Assets/RawResources/Weapons/Effects/" + name + ".prefab");
+    ASSERT_TRUE(effect) << "regenerate with tools/weapon_templates content/bundles";
+    EXPECT_EQ(effect->tree()->json(), rt::Json::parse(WeaponBuilder::WriteEffect(name)));
   }
 }
 

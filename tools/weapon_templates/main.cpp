@@ -35,6 +35,9 @@ int main(int argc, char** argv) {
   for (const auto& w : WeaponBuilder::Weapons()) {
     ok = WriteFile(dir / WeaponBuilder::HeldPath(w.id), WeaponBuilder::WriteHeld(w.id)) && ok;
     ok = WriteFile(dir / WeaponBuilder::PickupPath(w.id), WeaponBuilder::WritePickup(w.id)) && ok;
+    ok = WriteFile(dir / WeaponBuilder::BundleSettingsPath(w.id), WeaponBuilder::WriteBundleSettings()) && ok;
   }
+  for (const auto& e : WeaponBuilder::Effects())
+    ok = WriteFile(dir / WeaponBuilder::EffectPath(e), WeaponBuilder::WriteEffect(e)) && ok;
   return ok ? 0 : 1;
 }

@@ -1,0 +1,14 @@
+#pragma once
+// A spent shell spins as it is thrown out, and stops spinning when it is put away.
+#include "runtime/engine/component.h"
+
+namespace rt {
+class Rigidbody;
+}
+
+class ShellRotate : public rt::MonoBehaviour {
+ public:
+  void OnEnable() override;
+  void OnDisable() override;
+  rt::Ref<rt::Rigidbody> m_pRigidbody;
+};
