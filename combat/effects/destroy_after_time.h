@@ -24,9 +24,11 @@ class DestroyAfterTime : public rt::MonoBehaviour {
 // Back to the pool after the life it was made with, counted anew at every hand-out.
 class DestroyAfterTimeRecycleable : public GameObjectRecycleable {
  public:
-  void Awake() override { _time = leftTime; }
+  void Awake() override { Created(); }
   void OnRecycle() override { run = false; }
   void OnAlloc() override {
+    // A copy of an inactive template is handed out before its creation callback.
+    if (!created_) Created();
     run = true;
     leftTime = _time;
   }
@@ -36,6 +38,14 @@ class DestroyAfterTimeRecycleable : public GameObjectRecycleable {
   float leftTime = 10;
   float _time = 0;
   bool run = false;
+
+ private:
+  void Created() {
+    if (created_) return;
+    created_ = true;
+    _time = leftTime;
+  }
+  bool created_ = false;
 };
 
 // Back to the pool when `time` runs out; whoever hands it out sets `time` each time.
