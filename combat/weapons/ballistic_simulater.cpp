@@ -53,30 +53,29 @@ void BallisticSimulater::SetStartPosition() {
   mask_except_myself &= ~(1 << shooter->transform()->root()->gameObject()->layer());
 }
 
-void BallisticSimulater::OnStarted() {
-  speed = _params.speed;
-  rt::GameObject* go = gameObject();
-  if (!go->GetComponent<DestroyWhenSceneChanged>()) go->AddComponent<DestroyWhenSceneChanged>();
-  DestroyAfterTime::Set(go, secondToDestroyAfter > 0.1f ? secondToDestroyAfter : 180);
+void BallisticSimulater::EnterPlane() {
   mask_except_myself = mask;
   rt::Transform* t = transform();
   Vector3 p = t->position();
   p.x = 0;
   t->SetPosition(p);
   preFrameTransformPos = p;
-  t->SetParent(nullptr, true);
+}
+
+void BallisticSimulater::OnStarted() {
+  speed = _params.speed;
+  rt::GameObject* go = gameObject();
+  if (!go->GetComponent<DestroyWhenSceneChanged>()) go->AddComponent<DestroyWhenSceneChanged>();
+  DestroyAfterTime::Set(go, secondToDestroyAfter > 0.1f ? secondToDestroyAfter : 180);
+  EnterPlane();
+  transform()->SetParent(nullptr, true);
   SetStartPosition();
   if (rt::Rigidbody* body = GetComponent<rt::Rigidbody>()) body->SetIsKinematic(true);
   if (auto* gravity = GetComponent<RawGravityTransformDown>()) rt::Object::Destroy(gravity);
 }
 
 void BallisticSimulaterExtra::OnStarted() {
-  mask_except_myself = mask;
-  rt::Transform* t = transform();
-  Vector3 p = t->position();
-  p.x = 0;
-  t->SetPosition(p);
-  preFrameTransformPos = p;
+  EnterPlane();
   SetStartPosition();
   mTrailRenderer = GetComponent<rt::TrailRenderer>();
   mRigidbody = GetComponent<rt::Rigidbody>();

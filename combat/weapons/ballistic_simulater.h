@@ -78,6 +78,8 @@ class BallisticSimulater : public rt::MonoBehaviour {
   rt::Vector3 pos_start;
 
  protected:
+  // Into the y-z plane, where this step's flight starts; the start check's layers from `mask`.
+  void EnterPlane();
   // The start position check begins at the shooter's right hand (without its own layer) or at
   // the bullet itself.
   void SetStartPosition();
