@@ -28,7 +28,12 @@
 #include "runtime/render/camera.h"
 #include "runtime/render/renderer.h"
 #include "runtime/render/texture.h"
+#include "runtime/ui/canvas.h"
+#include "runtime/ui/rect_transform.h"
+#include "ui/core/ui_mgr.h"
+#include "ui/core/ui_pop_msg.h"
 #include "ui/lua/lua_mgr.h"
+#include "ui/widgets/ui_common_dialog.h"
 
 namespace practice {
 namespace {
@@ -103,6 +108,8 @@ class FightWatch : public rt::MonoBehaviour {
         st.knockedOut = f.name;
         PlayerRootScript* by = p->lastTakeDamager();
         st.knockedOutBy = by && by->info ? by->info->base_info_name : "";
+        // The scripts show it as a pop-up text in their battle log.
+        UIPopMsg::Show(st.knockedOutBy.empty() ? f.name + " is out" : f.name + " is out (" + st.knockedOutBy + ")");
       }
     }
   }
@@ -129,13 +136,33 @@ rt::Camera* BuildCameras() {
   return main;
 }
 
-// The start-up components that live across scenes: the resources manager, whose script loader
-// registers our script bundles, and the script host, which starts the scripts at the first frame.
+// The UI canvas the scripts open their panels in: five layers under "Root", with the dialog
+// service beside the manager.
+void BuildUICanvas() {
+  rt::GameObject* go = rt::GameObject::Create("UICanvas");
+  go->SetLayer(rt::LayerMask::NameToLayer("UI"));
+  go->AddComponent<rt::RectTransform>();
+  go->AddComponent<rt::Canvas>();
+  rt::GameObject* root = rt::GameObject::Create("Root");
+  root->transform()->SetParent(go->transform(), false);
+  for (const char* layer : {"Bottom", "Low", "Middle", "High", "Top"}) {
+    rt::GameObject* l = rt::GameObject::Create(layer);
+    l->AddComponent<rt::RectTransform>();
+    l->transform()->SetParent(root->transform(), false);
+  }
+  go->AddComponent<UIMgr>();
+  go->AddComponent<UICommonDialog>();
+}
+
+// The start-up components that live across scenes: the resources manager, whose loaders register
+// our script bundles and read the UI bundles, the UI canvas, and the script host, which starts
+// the scripts at the first frame.
 void StartScriptHost() {
   if (LuaMgr::ins()) return;
   rt::GameObject* startUp = rt::GameObject::Create("StartUp");
   rt::Object::DontDestroyOnLoad(startUp);
   startUp->AddComponent<ResourcesMgr>();
+  BuildUICanvas();
   startUp->AddComponent<LuaMgr>();
 }
 

@@ -1,0 +1,26 @@
+-- The panel and widget prototypes by name. A panel's script object is made by its prototype's
+-- "new" when the host binds the panel; its functions are reached through the metatable.
+local BattleLog = require "UI/Panel/BattleLog"
+
+_PANEL_LIST = {
+  UIPanelBattleLog = BattleLog,
+}
+_COMPONENT_LIST = {}
+
+-- Dialogs: the host asks, the scripts draw. Until a dialog panel exists the request is written
+-- to the battle log with its texts (titles first, as the host sends them).
+local function Dialog(kind)
+  return function(...)
+    local args = { ... }
+    local texts = {}
+    for _, v in ipairs(args) do
+      if type(v) == "string" then texts[#texts + 1] = v end
+    end
+    BattleLog.Say(kind .. ": " .. table.concat(texts, " / "))
+  end
+end
+for _, name in ipairs({ "ShowDialogOKDefaultSort", "ShowDialogOKSort", "ShowDialogOKCancleDefaultSort",
+                        "ShowDialogYesNoDefaultSort", "ShowDialogYesNoSort" }) do
+  Events.On("UI", name, Dialog(name))
+end
+Events.On("ui", "pop_msg", function(msg) BattleLog.Say(tostring(msg)) end)
