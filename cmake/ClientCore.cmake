@@ -11,7 +11,8 @@ foreach(lib rt_math rt_engine rt_physics rt_render rt_ui rt_audio rt_input rt_gu
   endif()
 endforeach()
 if(client_sources)
-  rt_add_library(client_core SOURCES ${client_sources} DEPS ${client_deps} script_chunk_key)
+  # lz4: the raw blocks of the request channel.
+  rt_add_library(client_core SOURCES ${client_sources} DEPS ${client_deps} script_chunk_key PkgConfig::LZ4)
 else()
   add_library(client_core INTERFACE)
   target_link_libraries(client_core INTERFACE project_options ${client_deps})

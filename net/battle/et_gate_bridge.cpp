@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <limits>
 
+#include "account.pb.h"
 #include "battle.pb.h"
+#include "net/rpc/rpc_client.h"
+#include "proto/opcode_table.h"
+#include "runtime/engine/application.h"
 #include "net/battle/msg_stream.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/statics.h"
@@ -18,7 +22,55 @@ RT_STATIC_RESET(ETGateBridge, {
   ETGateBridge::PlumeMsgQueue.clear();
   ETGateBridge::IsBattleSessionActivelyDispose = false;
   ETGateBridge::LastHeartBeatTime = 0;
+  ETGateBridge::RealmSession.reset();
+  ETGateBridge::GateAddress.clear();
+  ETGateBridge::GateKey = 0;
+  ETGateBridge::GateSession.reset();
+  ETGateBridge::RequestHandlers.clear();
 });
+
+bool ETGateBridge::IsGateConnected() { return GateSession && !GateSession->IsDisposed(); }
+
+void ETGateBridge::Connect(const std::string& ip) {
+  using Status = RpcTcpSocket::Status;
+  RpcClient::ins()->OnTcpStatusChange(Status::Connecting);
+  if (auto old = std::move(RealmSession)) {
+    RealmSession.reset();
+    old->Dispose();
+  }
+  auto failed = [] { RpcClient::ins()->OnTcpStatusChange(Status::ConnectFaild); };
+  try {
+    const std::string& device = rt::SystemInfo::deviceUniqueIdentifier();
+    auto session = CreateSession ? CreateSession(ip) : nullptr;
+    if (!session) throw std::runtime_error("no realm session to " + ip);
+    RealmSession = session;
+    account::C2R_Login login;
+    login.set_account(device);
+    session->Call(OuterOpcode::Of("C2R_Login"), login, [failed](const google::protobuf::Message* answer) {
+      const auto* r = dynamic_cast<const account::R2C_Login*>(answer);
+      if (!r) return failed();
+      GateAddress = r->address();
+      GateKey = r->key();
+      RpcClient::ins()->OnTcpStatusChange(Status::Connected);
+    });
+  } catch (const std::exception& e) {
+    rt::Debug::LogWarning(e.what());
+    failed();
+  }
+}
+
+void ETGateBridge::SendRequest(const std::string& service, const std::string& method, const std::string& json,
+                               RequestCallback cb) {
+  auto it = RequestHandlers.find(method);
+  if (it == RequestHandlers.end() || !it->second.handler) return;
+  if (!it->second.service.empty() && it->second.service != service) return;
+  try {
+    it->second.handler(json, std::move(cb));
+  } catch (const std::exception& e) {
+    // Handlers answer their own failures; nothing escapes to the caller.
+    rt::Debug::LogException(e);
+  }
+}
 
 bool ETGateBridge::IsBattleserverConnected() { return BattleServerSession && !BattleServerSession->IsDisposed(); }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,7 @@ class Message;
 namespace battle {
 class A2A_PlumeMsg;
 }
+class RpcRespone;
 
 // Opcodes of the battle-road records (the uint16 of the session packet header).
 namespace BattleOpcode {
@@ -60,6 +62,36 @@ class ETGateBridge {
   // Opens a session to an address text ("host:port"); installed by the session framework. Null
   // (no framework) or a null result leaves the battle offline.
   static inline std::function<std::shared_ptr<Session>(const std::string& address)> CreateSession;
+
+  // ---- account half: state ----
+  // The realm session of the last realm login (kept open after its answer).
+  static inline std::shared_ptr<Session> RealmSession;
+  // The gate address and key of the last realm answer.
+  static inline std::string GateAddress;
+  static inline int64_t GateKey = 0;
+  // The one gate session of the account servers (set by the gate login).
+  static inline std::shared_ptr<Session> GateSession;
+
+  // A request handler: the request's JSON and the callback that it answers once (or never).
+  using RequestCallback = std::function<void(const std::shared_ptr<RpcRespone>&)>;
+  using RequestHandler = std::function<void(const std::string& json, RequestCallback cb)>;
+  struct RequestRoute {
+    // When not empty, the request's service must equal it too.
+    std::string service;
+    RequestHandler handler;
+  };
+  // The handlers by method name, filled by the request handlers of the account half.
+  static inline std::map<std::string, RequestRoute> RequestHandlers;
+
+  // ---- account half: operations ----
+  // The realm login to `ip` ("host:port"), not waited for: reports Connecting, then Connected
+  // with the gate address and key stored, or ConnectFaild.
+  static void Connect(const std::string& ip);
+  // The gate session exists and is not disposed.
+  static bool IsGateConnected();
+  // Runs the handler of `method` (and its service); a request without one is never answered.
+  static void SendRequest(const std::string& service, const std::string& method, const std::string& json,
+                          RequestCallback cb);
 
   // ---- battle half: state ----
   static inline std::shared_ptr<Session> BattleServerSession;

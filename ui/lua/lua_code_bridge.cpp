@@ -191,4 +191,5 @@ RT_TYPE(LuaCodeBridge) {
   t.Method("SetSettingMusicVolume", &LuaCodeBridge::SetSettingMusicVolume);
   t.Method("SetSettingEffectVolume", &LuaCodeBridge::SetSettingEffectVolume);
   t.Method("SettingsGetQualityLevel", &LuaCodeBridge::SettingsGetQualityLevel);
+  LuaCodeBridge::DescribeAccountRequests(t);
 }

@@ -13,6 +13,8 @@
 #include "runtime/math/vector.h"
 
 namespace rt {
+template <class T>
+class TypeBuilder;
 class Animator;
 class GameObject;
 class RectTransform;
@@ -77,6 +79,30 @@ class LuaCodeBridge : public Singleton<LuaCodeBridge> {
   static void SetSettingEffectVolume(float volume);
   // The current quality level as a number; 3 without a Settings instance.
   static int SettingsGetQualityLevel();
+
+  // ---- account requests (lua_code_bridge_rpc.cpp) ----
+  // Answers reach "ON_RPC_RESPONSE_JSON_JSON"(id, text): the JSON of an ok answer, else "".
+  static void SendRequestJsonJson(int id, const std::string& service, const std::string& method,
+                                  const std::string& json);
+  // The same with nil in place of "" for an answer that is not ok.
+  static void SendRequestJsonJsonNIL(int id, const std::string& service, const std::string& method,
+                                     const std::string& json);
+  // Answers reach "ON_RPC_RESPONSE_JSON_PB"(id, bytes), or (id) alone without bytes.
+  static void SendRequestPB(int id, const std::string& service, const std::string& method, const std::string& json);
+  // Answers the server's request `id` with a JSON body (sent only while connected).
+  static void SendResponseJson(int id, const std::string& json);
+  static bool RpcClientIsConnected();
+  // -1 while not connected.
+  static int GetRpcRTT();
+  static void TryCheckGatewayStatus();
+  static void RpcClientSetTrustMeString(const std::string& str);
+  static void GatewayServerDisable();
+  static void RpcClientTryDisconnected();
+  // The numeric text of an account id typed as digits or as "qmv" + digits (any case); nil
+  // otherwise.
+  static rt::Variant AccountGetValidUUID(const std::string& str);
+  static void ON_SWITCH_LOGIN_OK(const std::string& old_uuid, const std::string& new_uuid);
+  static void DescribeAccountRequests(rt::TypeBuilder<LuaCodeBridge>& t);
 
   std::string ToString() const { return "LuaCodeBridge"; }
 };
