@@ -342,6 +342,9 @@ rt::GameObject* BuildRig(const Vector3& hipPosition, int layer, bool activate) {
     rb->SetDrag(kDrag);
     rb->SetAngularDrag(kAngularDrag);
     rb->SetMaxAngularVelocity(kMaxAngularVelocity);
+    // The fight is side-on: pinning the hip's depth keeps the chain in the plane of play while
+    // every other part stays free (pinning them all, or a rotation, breaks standing and turning).
+    if (i == Part::Hip) rb->SetConstraints(rt::RigidbodyConstraints::FreezePositionX);
     AddCollider(go, d);
     go->AddComponent<RigidbodiesBodyUnit>();
     AddMarkers(go, int(i));

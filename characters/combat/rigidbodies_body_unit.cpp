@@ -69,6 +69,14 @@ void PushBroadcast(rt::Rigidbody* body, const Vector3& v, bool onlyMapped) {
   body->AddForce(v, rt::ForceMode::Impulse);
 }
 
+// The aim marker rides on the torso and bots aim at the other torso, so its forward carries some
+// depth; pushes along it would walk fighters off the side of the floor. Pushes keep their strength
+// within the side-on plane of play (an aim straight into depth pushes nothing).
+Vector3 InPlaneOfPlay(Vector3 direction) {
+  direction.x = 0;
+  return direction.normalized();
+}
+
 void Shake(const Vector3& v) {
   if (ScreenShocker* s = ScreenShocker::ins()) s->PostShock(v);
 }
@@ -312,7 +320,7 @@ void PlayerStampingHit::OnCollisionEnter(const rt::Collision& c) {
   const bool raised = shield && shield->isDefence;
   const float d = raised && !alwaysIsStamping ? 0.5f : 1.0f;
   const float f = 5 * d;
-  const Vector3 forward = targetTransform ? targetTransform->forward() : Vector3::zero;
+  const Vector3 forward = InPlaneOfPlay(targetTransform ? targetTransform->forward() : Vector3::zero);
   const bool host = BattleServer::IsHost();
 
   if (!shield || alwaysIsStamping || (!shield->isDefence && shield->timeForLastDefenceRun > 0)) {

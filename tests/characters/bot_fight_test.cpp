@@ -13,7 +13,7 @@
 #include "characters/combat/player_info.h"
 #include "characters_fixture.h"
 #include "game/core/game_mgr.h"
-#include "runtime/math/random.h"
+#include "tests/support/mixed_seed.h"
 
 namespace chartest {
 namespace {
@@ -30,18 +30,7 @@ class BotFightTest : public CharacterTest {
   BotArena arena;
 };
 
-// The shared generator, seeded through a mixing step: nearby seeds of the engine's own seeding
-// give the same first draws, and so the same fight.
-void Seed(int seed) {
-  uint64_t z = uint64_t(seed) + 0x9E3779B97F4A7C15ull;
-  auto next = [&z] {
-    uint64_t r = (z += 0x9E3779B97F4A7C15ull);
-    r = (r ^ (r >> 30)) * 0xBF58476D1CE4E5B9ull;
-    r = (r ^ (r >> 27)) * 0x94D049BB133111EBull;
-    return uint32_t(r ^ (r >> 31));
-  };
-  rt::Random::SetState({next(), next(), next(), next()});
-}
+void Seed(int seed) { testsupport::SeedRandomMixed(seed); }
 
 class BotSeedTest : public BotFightTest, public ::testing::WithParamInterface<int> {};
 

@@ -110,6 +110,35 @@ TEST_F(ContactDamage, TeamMatesTakeNoDamage) {
   EXPECT_GT(mate->GetRigidbody(Part::T)->velocity().z, torsoZ + 10);
 }
 
+// Bots aim at the other torso and the aim rides on the torso, so the aim can point partly into
+// depth; the knock-back still stays in the side-on plane, at full strength.
+TEST_F(ContactDamage, AnAimIntoDepthPushesOnlyInThePlaneOfPlay) {
+  // The victim torso's change of velocity one frame after a landed punch along `aim`.
+  auto push = [this](rt::Vector3 aim) {
+    PlayerRootScript* attacker = Fighter(1, -3, 1, true);
+    PlayerRootScript* victim = Fighter(2, 3);
+    Settle();
+    attacker->aimTargetTransform->SetRotation(rt::Quaternion::LookRotation(aim, rt::Vector3::up));
+    Swinging(attacker);
+    rt::Rigidbody* torso = victim->GetRigidbody(Part::T);
+    const rt::Vector3 before = torso->velocity();
+    Touch(RightHand(attacker), PartCollider(victim, Part::T));
+    EXPECT_EQ(Hp(victim), 90);
+    Frames(1);
+    EXPECT_NEAR(victim->GetRigidbody(Part::Hip)->position().x, 0, 1e-4f);
+    const rt::Vector3 change = torso->velocity() - before;
+    rt::Object::DestroyImmediate(attacker->gameObject());
+    rt::Object::DestroyImmediate(victim->gameObject());
+    return change;
+  };
+  const rt::Vector3 straight = push({0, 0, 1});
+  const rt::Vector3 slanted = push({0.6f, 0, 0.8f});
+  EXPECT_GT(straight.z, 40);
+  EXPECT_NEAR(slanted.x, straight.x, 3);  // 23 when pushed along the aim
+  // Full strength within the plane, not the 0.8 left after dropping the depth.
+  EXPECT_NEAR(slanted.z, straight.z, 0.05f * straight.z);
+}
+
 // Two fighters one unit apart, the one behind swings at the other's back.
 class SwingOnScene : public FightTest {
  protected:

@@ -14,7 +14,7 @@
 namespace chartest {
 namespace {
 
-constexpr uint64_t kFightHash = 0x2182eac4e5dfd6beull;
+constexpr uint64_t kFightHash = 0xa35d90a3eb6fa12eull;
 
 constexpr int kFrames = 600;  // 10 s at 60 frames/s
 

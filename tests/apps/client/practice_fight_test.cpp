@@ -1,0 +1,75 @@
+// The practice fight in this process over many seeds: knock-backs keep the fighters in the side-on
+// plane, so nobody falls off the side of the map's 20-deep floor.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "apps/client/practice_scene.h"
+#include "characters/body/player_root_script.h"
+#include "runtime/engine/rt_engine.h"
+#include "runtime/physics/rigidbody.h"
+#include "runtime/prefs/player_prefs.h"
+#include "tests/support/mixed_seed.h"
+
+namespace {
+
+// The floor of the practice map reaches 10 units either side of x = 0.
+constexpr float kFloorHalfDepth = 10;
+using Part = PlayerRigidbodiesRoot::Type;
+
+struct Depth {
+  float hip = 0;    // largest |x| of a hip
+  float part = 0;   // largest |x| of any body part
+  float seconds = 0;
+  bool finished = false;
+};
+
+Depth RunFight(int seed, const std::filesystem::path& prefs) {
+  rt::ManualClock clock;
+  rt::Statics::ResetAll();
+  rt::Time::SetClock(&clock);
+  rt::Engine::Init();
+  rt::PlayerPrefs::SetFilePath(prefs.string());
+  practice::Register();
+  testsupport::SeedRandomMixed(seed);
+  rt::SceneManager::LoadScene("Practice");
+  Depth d;
+  int f = 0;
+  for (; f < 90 * 60 && !practice::Finished(); ++f) {
+    rt::Engine::Tick(1.0 / 60.0);
+    for (PlayerRootScript* p : rt::FindObjectsOfType<PlayerRootScript>()) {
+      for (int part = 0; part < Part::Max; ++part) {
+        rt::Rigidbody* rb = p->GetRigidbody(part);
+        if (!rb) continue;
+        const float x = std::fabs(rb->position().x);
+        d.part = std::max(d.part, x);
+        if (part == Part::Hip) d.hip = std::max(d.hip, x);
+      }
+    }
+  }
+  d.seconds = f / 60.0f;
+  d.finished = practice::Finished();
+  rt::Statics::ResetAll();
+  rt::Time::SetClock(nullptr);
+  return d;
+}
+
+TEST(PracticeFight, KnockBacksKeepTheFightersOnTheFloorsDepth) {
+  const auto prefs =
+      std::filesystem::temp_directory_path() / ("practice_fight_prefs_" + std::to_string(::getpid()) + ".dat");
+  for (int seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const Depth d = RunFight(seed, prefs);
+    EXPECT_TRUE(d.finished) << "no knock-out in " << d.seconds << " s";
+    EXPECT_LT(d.hip, 0.01f);
+    // A limb flung by a punch stretches its joints for a moment, but stays well over the floor.
+    EXPECT_LT(d.part, kFloorHalfDepth / 2);
+  }
+  std::filesystem::remove(prefs);
+}
+
+}  // namespace
