@@ -100,3 +100,31 @@ TEST_F(ContentScriptsTest, MainOpensTheBattleLogWhichShowsPopUpsAndDialogs) {
 
 }  // namespace
 }  // namespace uitest
+
+namespace uitest {
+namespace {
+
+TEST_F(ContentScriptsTest, TheScriptsReadTheUIManager) {
+  ASSERT_TRUE(host->state()->DoString(R"(
+    local ui = UIMgr.ins
+    size = ui:GetCanvasSize()
+    shown = #ui.activePanelLst
+    first = ui.activePanelLst[1].gameObject.name
+    mask = ui.MainCameraCullingMask
+    ui:StartCollectionTime()
+    took = ui:StopCollectionTime()
+    closed = ui:ClosePanel("UIPanelBattleLog")
+    missing = ui:DestroyPanel("Nobody")
+  )"));
+  EXPECT_GT(Number("size.x"), 0);
+  EXPECT_EQ(Number("shown"), 1);
+  EXPECT_EQ(Text("first"), "UIPanelBattleLog");
+  EXPECT_EQ(Number("mask"), 0);
+  EXPECT_GE(Number("took"), 0);
+  EXPECT_TRUE(Global("closed").as<bool>());
+  EXPECT_FALSE(Global("missing").as<bool>());
+  EXPECT_TRUE(ui->activePanelLst.empty());
+}
+
+}  // namespace
+}  // namespace uitest
