@@ -13,6 +13,8 @@
 #include "runtime/ui/event_system.h"
 #include "runtime/ui/rect_transform.h"
 #include "tests/ui/lua_host_fixture.h"
+#include "runtime/render/screen.h"
+#include "ui/core/area_click.h"
 #include "ui/core/ui_mgr.h"
 #include "ui/lua/ui_lua_panel.h"
 #include "ui/widgets/ui_marker.h"
@@ -218,6 +220,24 @@ TEST_F(UIMgrTest, MissingTemplatesAndPanelsWithoutScriptBindingAreLogged) {
   EXPECT_EQ(mgr->_sort_panels[1]->childCount(), 1);
 }
 
+TEST_F(UIMgrTest, OpenTipsCloseBeforeEveryPanelChangeExceptOverTheDetailPanel) {
+  rt::Screen::SetResolution(1136, 640);
+  UIMgr* mgr = MakeManager(3);
+  rt::GameObject* tip = rt::GameObject::Create("Tip");
+  tip->AddComponent<rt::RectTransform>()->SetSizeDelta({200, 100});
+  tip->transform()->SetPosition({500, 300, 0});
+  std::vector<bool> taps;
+  AreaClick::Ins()->AddCheck(tip->transform(), [&](bool inside) { taps.push_back(inside); });
+  mgr->ShowOrCreatePanel("Low", 1);
+  mgr->ClosePanel("Low");
+  mgr->DestroyPanel("Low");
+  EXPECT_EQ(taps, std::vector<bool>({false, false, false}));
+  Logs quiet;
+  mgr->ShowOrCreatePanel("UIPanelCommonDetail", 1);  // no such template: only the error line
+  mgr->ShowOrCreatePanel("", 1);
+  EXPECT_EQ(taps.size(), 3u);
+}
+
 TEST_F(UIMgrTest, ManualPanelsReturnTheirScriptObjectAndTakeTheRegistrySlot) {
   UIMgr* mgr = MakeManager(3);
   mgr->ShowOrCreatePanel("Low", 1);
@@ -256,14 +276,25 @@ TEST_F(UIMgrTest, ParticleEffectsDrawAboveTheirPanelAfterEachResort) {
   EXPECT_TRUE(mgr->particleDict.empty());
 }
 
-TEST_F(UIMgrTest, CreationSetsUpItsHelpersAndDestructionClearsThePanels) {
+TEST_F(UIMgrTest, CreationAddsItsHelpersAndARestartsRemovalEmptiesTheLayers) {
   UIMgr* mgr = MakeManager(3);
   EXPECT_EQ(mgr->MainCameraCullingMask(), 0);
   Frames(1);
   EXPECT_NE(mgr->transform()->Find("MapCaptureCache"), nullptr);
   EXPECT_NE(mgr->gameObject()->GetComponent<HttpTaskMgr>(), nullptr);
-  rt::Object::DestroyImmediate(mgr->gameObject());
+  mgr->ShowOrCreatePanel("Low", 1);
+  mgr->ShowOrCreatePanel("High", 2);
+  // A client restart removes the manager but keeps its canvas object: the panels go at once.
+  rt::GameObject* canvas = mgr->gameObject();
+  rt::Transform* layer1 = mgr->_sort_panels[1].get();
+  rt::Transform* layer2 = mgr->_sort_panels[2].get();
+  rt::Object::DestroyImmediate(mgr);
   EXPECT_EQ(UIMgr::ins(), nullptr);
+  EXPECT_EQ(layer1->childCount(), 0);
+  EXPECT_EQ(layer2->childCount(), 0);
+  EXPECT_NE(canvas->transform()->Find("Root/Layer2"), nullptr);
+  Frames(1);
+  EXPECT_EQ(canvas->transform()->Find("MapCaptureCache"), nullptr);
 }
 
 }  // namespace

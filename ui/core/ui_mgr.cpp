@@ -135,7 +135,6 @@ void UIMgr::ShowOrCreatePanel(const std::string& name, int sort) {
 
 rt::lua::LuaTable UIMgr::CreatePanelManual(const std::string& name, int sort) {
   ClearTips(name);
-  if (name.empty()) return {};
   rt::GameObject* go = CreatePanel(name, sort);
   UILuaPanel* panel = go ? go->GetComponent<UILuaPanel>() : nullptr;
   return panel ? panel->lua.Clone() : rt::lua::LuaTable();
