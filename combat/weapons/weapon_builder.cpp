@@ -32,14 +32,15 @@ struct Shape {
   float mass;
   rt::Vector3 grip;  // where the hand holds it
   rt::Vector3 muzzle;
+  rt::Color color;  // what it looks like: one thick line along its length
 };
 
 Shape ShapeOf(int id) {
   switch (id) {
-    case kBat: return {{0.08f, 0.08f, 0.75f}, 1.2f, {0, 0, -0.3f}, {}};
-    case kPistol: return {{0.06f, 0.12f, 0.3f}, 0.8f, {0, -0.04f, -0.1f}, {0, 0.03f, 0.16f}};
-    case kRifle: return {{0.06f, 0.12f, 0.6f}, 1.4f, {0, -0.04f, -0.2f}, {0, 0.03f, 0.31f}};
-    default: return {{0.08f, 0.1f, 0.5f}, 1.1f, {0, -0.04f, -0.15f}, {0, 0.02f, 0.26f}};
+    case kBat: return {{0.08f, 0.08f, 0.75f}, 1.2f, {0, 0, -0.3f}, {}, rt::Color(0.6f, 0.4f, 0.2f, 1)};
+    case kPistol: return {{0.06f, 0.12f, 0.3f}, 0.8f, {0, -0.04f, -0.1f}, {0, 0.03f, 0.16f}, rt::Color(0.2f, 0.2f, 0.22f, 1)};
+    case kRifle: return {{0.06f, 0.12f, 0.6f}, 1.4f, {0, -0.04f, -0.2f}, {0, 0.03f, 0.31f}, rt::Color(0.25f, 0.3f, 0.2f, 1)};
+    default: return {{0.08f, 0.1f, 0.5f}, 1.1f, {0, -0.04f, -0.15f}, {0, 0.02f, 0.26f}, rt::Color(0.5f, 0.2f, 0.6f, 1)};
   }
 }
 
@@ -60,6 +61,14 @@ rt::GameObject* Body(int id, const char* suffix) {
   rb->SetAngularDrag(1);
   go->AddComponent<rt::BoxCollider>()->SetSize(s.size);
   rt::GameObject::Create("Grip", go->transform())->transform()->SetLocalPosition(s.grip);
+  // Held or lying free, it shows as a line a little thicker than the box.
+  auto* look = rt::GameObject::Create("Look", go->transform())->AddComponent<rt::LineRenderer>();
+  look->SetUseWorldSpace(false);
+  look->SetPositions({{0, 0, -s.size.z / 2}, {0, 0, s.size.z / 2}});
+  look->SetStartWidth(s.size.y * 1.2f);
+  look->SetEndWidth(s.size.y * 1.2f);
+  look->SetStartColor(s.color);
+  look->SetEndColor(s.color);
   return go;
 }
 
