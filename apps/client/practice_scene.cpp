@@ -18,6 +18,7 @@
 #include "characters/combat/player_health.h"
 #include "characters/combat/player_info.h"
 #include "combat/weapons/armed_forces_gun.h"
+#include "combat/weapons/weapon_armer.h"
 #include "game/core/game_mgr.h"
 #include "maps/level/map_level_templates.h"
 #include "maps/level/scene_level_info.h"
@@ -48,14 +49,23 @@ constexpr float kAfterKnockOut = 1;
 constexpr const char* kPracticeMap = "flat_arena";
 constexpr int64_t kPracticeMapId = 1;
 constexpr float kArenaHalfLength = 10;
-// The test weapons (counted from 1) and when and where they drop in.
+// The shipped weapons, by index counted from 1.
+constexpr const char* kWeaponNames[] = {"bat", "pistol", "rifle", "laser"};
+std::string At(float t) {
+  char s[32];
+  std::snprintf(s, sizeof s, " at %.2f s", t);
+  return s;
+}
+std::string WeaponName(int index) {
+  return index >= 1 && index <= int(std::size(kWeaponNames)) ? kWeaponNames[index - 1] : "weapon " + std::to_string(index);
+}
+// Which weapons drop in, when and where: a gun first, between the two start points.
 struct Drop {
   int weapon;
   float at;
   float z;
-  const char* name;
 };
-constexpr Drop kDrops[] = {{1, 0.5f, 0, "bat"}, {2, 12, -3, "pistol"}, {1, 24, 3, "bat"}};
+constexpr Drop kDrops[] = {{2, 0.5f, 0}, {3, 4, -3}, {1, 8, 3}, {4, 12, 0}, {2, 18, -3}, {1, 24, 3}};
 // The capture's size, which is also the battle camera's shape.
 constexpr int kWidth = 640, kHeight = 360;
 
@@ -64,11 +74,19 @@ struct Fighter {
   rt::Ref<PlayerRootScript> hub;
   // Hit points each time they changed, with the game time.
   std::vector<std::pair<float, int>> hp;
-  // Weapons taken, with the game time.
-  std::vector<std::pair<float, std::string>> pickUps;
-  bool armed = false;
+  // What the fighter did with weapons, in order, with the game time.
+  std::vector<std::pair<float, std::string>> deeds;
+  // The held weapon (null when empty-handed), its index and its uses left when last seen.
+  rt::Ref<ArmedForcesGun> held;
+  int heldIndex = 0, usesLeft = 0;
+  bool heldGun = false;
+  // Shots or swings with the held weapon, and when the first and last were.
+  int uses = 0;
+  float firstUse = 0, lastUse = 0;
+  // Weapons this fighter threw that may still hurt on their first fast contact.
+  std::vector<std::pair<rt::Ref<WeaponArmer>, int>> inFlight;
+  int shots = 0, throws = 0, thrownHits = 0;
 };
-
 struct Fight {
   BotArena arena;
   rt::Ref<SceneLevelInfo> level;
@@ -83,9 +101,41 @@ Fight& State() {
   return f;
 }
 
-const char* WeaponName(const ArmedForcesGun* gun) { return gun->isGun ? "a gun" : "a melee weapon"; }
+// The shots or swings with the held weapon so far, as one line.
+void NoteUses(Fighter& f, const char* holder) {
+  if (f.uses == 0) return;
+  const bool gun = f.heldGun;
+  char line[160];
+  std::snprintf(line, sizeof line, "%s the %s %d time%s from %.2f s to %.2f s", gun ? "fired" : "swung",
+                WeaponName(f.heldIndex).c_str(), f.uses, f.uses == 1 ? "" : "s", f.firstUse, f.lastUse);
+  f.deeds.emplace_back(f.firstUse, std::string(line) + holder);
+  if (gun) f.shots += f.uses;
+  f.uses = 0;
+}
 
-// Drops the test weapons in on time and follows hit points, pick-ups and the knock-out.
+// A weapon left the hand: the free weapon this fighter let go of tells whether it was thrown
+// (it may hurt) or dropped.
+void NoteRelease(Fighter& f, PlayerRootScript* p, float t) {
+  const std::string name = WeaponName(f.heldIndex);
+  for (WeaponArmer* armer : rt::FindObjectsOfType<WeaponArmer>()) {
+    const bool known = std::any_of(f.inFlight.begin(), f.inFlight.end(), [&](const auto& w) { return w.first.get() == armer; });
+    if (known || armer->WeaponIndex != f.heldIndex) continue;
+    if (armer->who.get() == p && armer->canTakeDamage) {
+      f.deeds.emplace_back(t, "threw the " + name + At(t));
+      f.inFlight.emplace_back(armer, f.heldIndex);
+      ++f.throws;
+      return;
+    }
+    if (armer->droper.get() == p && armer->dropTime > 0) {
+      f.deeds.emplace_back(t, "dropped the " + name + At(t));
+      return;
+    }
+  }
+  f.deeds.emplace_back(t, "lost the " + name + At(t));
+}
+
+// Drops the weapons in on time and follows hit points, what the fighters do with weapons and
+// the knock-out.
 class FightWatch : public rt::MonoBehaviour {
  public:
   void LateUpdate() override {
@@ -99,10 +149,10 @@ class FightWatch : public rt::MonoBehaviour {
       PlayerRootScript* p = f.hub.get();
       if (!p || !p->health || !p->aggress) continue;
       const int hp = int(p->health->hp());
+      const bool hurt = !f.hp.empty() && hp < f.hp.back().second;
       if (f.hp.empty() || f.hp.back().second != hp) f.hp.emplace_back(t, hp);
-      ArmedForcesGun* gun = p->aggress->attachedArmed();
-      if (gun && !f.armed) f.pickUps.emplace_back(t, WeaponName(gun));
-      f.armed = gun != nullptr;
+      if (hurt) CreditThrownHit(st, f, t);
+      WatchWeapon(f, p, t);
       if (st.knockedOutAt < 0 && BotArena::KnockedOut(p)) {
         st.knockedOutAt = t;
         st.knockedOut = f.name;
@@ -110,6 +160,47 @@ class FightWatch : public rt::MonoBehaviour {
         st.knockedOutBy = by && by->info ? by->info->base_info_name : "";
         // The scripts show it as a pop-up text in their battle log.
         UIPopMsg::Show(st.knockedOutBy.empty() ? f.name + " is out" : f.name + " is out (" + st.knockedOutBy + ")");
+      }
+    }
+    // A thrown weapon that can no longer hurt has struck something or slowed down.
+    for (Fighter& f : st.fighters)
+      std::erase_if(f.inFlight, [](const auto& w) { return !w.first || !w.first->canTakeDamage; });
+  }
+
+ private:
+  static void WatchWeapon(Fighter& f, PlayerRootScript* p, float t) {
+    ArmedForcesGun* gun = p->aggress->attachedArmed();
+    // A held weapon destroyed in the hand reads as null too: the index remembers it.
+    if (gun != f.held.get() || (!gun && f.heldIndex)) {
+      if (f.heldIndex) {
+        NoteUses(f, "");
+        NoteRelease(f, p, t);
+      }
+      f.held = gun;
+      f.heldIndex = gun ? p->aggress->WeaponId() : 0;
+      f.heldGun = gun && gun->isGun;
+      if (gun) f.deeds.emplace_back(t, "picked up the " + WeaponName(f.heldIndex) + At(t));
+    } else if (gun) {
+      const int used = f.usesLeft - p->aggress->bulletNumLeft();
+      if (used > 0) {
+        if (f.uses == 0) f.firstUse = t;
+        f.uses += used;
+        f.lastUse = t;
+      }
+    }
+    f.usesLeft = gun ? p->aggress->bulletNumLeft() : 0;
+  }
+
+  // `victim` lost hit points this frame: a weapon thrown at it that stopped hurting this frame
+  // struck it.
+  static void CreditThrownHit(Fight& st, Fighter& victim, float t) {
+    for (Fighter& thrower : st.fighters) {
+      if (&thrower == &victim) continue;
+      for (const auto& [armer, index] : thrower.inFlight) {
+        if (!armer || armer->canTakeDamage) continue;
+        thrower.deeds.emplace_back(t, "struck " + victim.name + " with the thrown " + WeaponName(index) + At(t));
+        ++thrower.thrownHits;
+        return;
       }
     }
   }
@@ -250,13 +341,20 @@ bool Report() {
   if (SceneLevelInfo* level = st.level.get(); level && level->CurrentSerializeMap)
     std::printf("practice: level \"%s\" (map %lld from the map store), bots on its start points\n",
                 level->CurrentSerializeMap->name.c_str(), static_cast<long long>(kPracticeMapId));
-  std::printf("practice: bot fight, %zu test weapons dropped in\n", st.dropped);
-  for (const Fighter& f : st.fighters) {
+  std::printf("practice: bot fight, %zu weapons dropped in\n", st.dropped);
+  int shots = 0, throws = 0, hits = 0;
+  for (Fighter& f : State().fighters) {
+    NoteUses(f, " (still held)");
+    std::sort(f.deeds.begin(), f.deeds.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::printf("practice: %s hp", f.name.c_str());
     for (const auto& [t, hp] : f.hp) std::printf(" %d (%.2f s)", hp, t);
     std::printf("\n");
-    for (const auto& [t, what] : f.pickUps) std::printf("practice: %s picked up %s at %.2f s\n", f.name.c_str(), what.c_str(), t);
+    for (const auto& deed : f.deeds) std::printf("practice: %s %s\n", f.name.c_str(), deed.second.c_str());
+    shots += f.shots;
+    throws += f.throws;
+    hits += f.thrownHits;
   }
+  std::printf("practice: %d gun shots fired, %d weapons thrown, %d thrown hits\n", shots, throws, hits);
   if (st.knockedOutAt < 0) {
     const bool due = rt::Time::time() >= kKnockOutDue;
     std::printf("practice: %s after %.2f s\n", due ? "no knock-out" : "both still up (the fight has not ended)",

@@ -1,6 +1,6 @@
 #pragma once
-// The practice ground: a bot against a bot on the packaged arena map, with test weapons dropping
-// in, until one is knocked out.
+// The practice ground: a bot against a bot on the packaged arena map, with the shipped weapons
+// dropping in, until one is knocked out.
 #include <string>
 
 namespace practice {
@@ -13,8 +13,8 @@ constexpr int kPartnerColorId = 4;
 void Register();
 // The fight is over: a knock-out happened a moment ago.
 bool Finished();
-// Prints the fight: what the scripts received, hit points over time, weapons picked up, who
-// knocked whom out. False when the time limit passed without a knock-out.
+// Prints the fight: what the scripts received, hit points over time, what each fighter did with
+// weapons (pick-ups, shots and swings, throws, drops, thrown hits), who knocked whom out. False when the time limit passed without a knock-out.
 bool Report();
 // Renders the last frame through the battle camera, framing every fighter, into a PNG file; false
 // (with a log line) on failure.

@@ -1,6 +1,7 @@
 // Runs the client program itself, as a user does.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "tests/apps/client/run_client.h"
@@ -38,6 +39,21 @@ TEST(ClientRun, MainJobRunsTheRequestedFramesWithoutErrors) {
   // Our scripts came out of the enciphered script bundles and ran.
   EXPECT_NE(r.output.find("[Log] scripts: Main (Lua 5.4)"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("practice: the scripts received "), std::string::npos) << r.output;
+}
+
+TEST(ClientRun, PracticeFightBotsPickUpAndFireTheShippedGun) {
+  ClientResult r = RunClient("");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  // The gun dropped in first, between the start points, is taken and fired by the one who took it.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.output, m, std::regex("practice: (Bot[12]) picked up the pistol at ")))
+      << r.output;
+  const std::regex fired("practice: " + m[1].str() + " fired the pistol ([0-9]+) times? from ");
+  ASSERT_TRUE(std::regex_search(r.output, m, fired)) << r.output;
+  EXPECT_GE(std::stoi(m[1].str()), 1);
+  ASSERT_TRUE(std::regex_search(r.output, m, std::regex("practice: ([0-9]+) gun shots fired, ")));
+  EXPECT_GE(std::stoi(m[1].str()), 1);
+  EXPECT_NE(r.output.find(" was knocked out at "), std::string::npos) << r.output;
 }
 
 }  // namespace
