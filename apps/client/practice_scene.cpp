@@ -56,16 +56,18 @@ std::string At(float t) {
   std::snprintf(s, sizeof s, " at %.2f s", t);
   return s;
 }
+std::string Count(int n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
 std::string WeaponName(int index) {
   return index >= 1 && index <= int(std::size(kWeaponNames)) ? kWeaponNames[index - 1] : "weapon " + std::to_string(index);
 }
-// Which weapons drop in, when and where: a gun first, between the two start points.
+// Which weapons drop in, when and where: a pistol first, between the two start points, then a
+// rifle on the second bot's side.
 struct Drop {
   int weapon;
   float at;
   float z;
 };
-constexpr Drop kDrops[] = {{2, 0.5f, 0}, {3, 4, -3}, {1, 8, 3}, {4, 12, 0}, {2, 18, -3}, {1, 24, 3}};
+constexpr Drop kDrops[] = {{2, 0.5f, 0}, {3, 2, 3}, {1, 8, 3}, {4, 12, 0}, {2, 18, -3}, {1, 24, 3}};
 // The capture's size, which is also the battle camera's shape.
 constexpr int kWidth = 640, kHeight = 360;
 
@@ -354,7 +356,8 @@ bool Report() {
     throws += f.throws;
     hits += f.thrownHits;
   }
-  std::printf("practice: %d gun shots fired, %d weapons thrown, %d thrown hits\n", shots, throws, hits);
+  std::printf("practice: %s fired, %s thrown, %s\n", Count(shots, "gun shot").c_str(), Count(throws, "weapon").c_str(),
+              Count(hits, "thrown hit").c_str());
   if (st.knockedOutAt < 0) {
     const bool due = rt::Time::time() >= kKnockOutDue;
     std::printf("practice: %s after %.2f s\n", due ? "no knock-out" : "both still up (the fight has not ended)",
