@@ -1,6 +1,48 @@
 #include "account/bridge/head_displays.h"
 
-#include "runtime/engine/type_registry.h"
+#include <string>
 
-RT_TYPE(HeadIcon, rt::MonoBehaviour) {}
+#include "app/resources/ui_resources_loader.h"
+#include "characters/body/player_root_script.h"
+#include "characters/combat/player_info.h"
+#include "net/battle/battle_server.h"
+#include "runtime/engine/game_object.h"
+#include "runtime/engine/transform.h"
+#include "runtime/engine/type_registry.h"
+#include "runtime/prefs/player_prefs.h"
+#include "runtime/render/renderer.h"
+#include "runtime/render/text_mesh.h"
+
+RT_TYPE(HeadIcon, rt::MonoBehaviour) {
+  t.Field("nameobject", &HeadIcon::nameobject);
+  t.Field("HeadSprite", &HeadIcon::HeadSprite);
+}
 RT_TYPE(HeadWord, rt::MonoBehaviour) {}
+
+void HeadIcon::Awake() {
+  player = GetComponentInParent<PlayerRootScript>(true);
+  if (player && nameobject) myTextName = nameobject->GetComponentInChildren<rt::TextMesh>(true);
+}
+
+void HeadIcon::InitStatus() {
+  mode = rt::PlayerPrefs::GetInt("NameMode", 0);
+  if (BattleServer::HasInstance() && mode == 1) ShowName();
+}
+
+void HeadIcon::ShowName() {
+  PlayerRootScript* hub = player.get();
+  PlayerInfo* info = hub ? hub->info.get() : nullptr;
+  if (!info) return;
+  if (HeadSprite) {
+    UIResourcesLoader* ui = UIResourcesLoader::ins();
+    const std::string head = std::to_string(info->base_info_head_type);
+    HeadSprite->SetSprite(ui ? ui->LoadSprite("Common/ImgHeads", "Common/ImgHeads/team_" + head, ".png") : nullptr);
+  }
+  if (mode != 1) return;
+  if (info->base_info_name.empty()) {
+    if (nameobject) nameobject->SetActive(false);
+    return;
+  }
+  if (nameobject) nameobject->SetActive(true);
+  // The name text must pass the word filter first; without one it stays as it is.
+}

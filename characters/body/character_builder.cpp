@@ -16,6 +16,11 @@
 #include "characters/combat/player_info.h"
 #include "characters/combat/rigidbodies_body_unit.h"
 #include "characters/combat/team_markers.h"
+#include "characters/skins/character_looks.h"
+#include "characters/skins/character_skin.h"
+#include "characters/skins/look_content.h"
+#include "account/bridge/head_displays.h"
+#include "combat/effects/follow_head.h"
 #include "combat/effects/aim_displays.h"
 #include "combat/effects/effect_markers.h"
 #include "maps/level/level_markers.h"
@@ -37,8 +42,10 @@
 #include "runtime/physics/joint.h"
 #include "runtime/physics/physics.h"
 #include "runtime/physics/rigidbody.h"
+#include "runtime/render/material.h"
 #include "runtime/render/particle_system.h"
 #include "runtime/render/renderer.h"
+#include "runtime/render/text_mesh.h"
 
 namespace CharacterBuilder {
 namespace {
@@ -197,7 +204,7 @@ rt::ParticleSystem* AddEffect(const char* name, rt::Transform* parent, const rt:
 
 // The fighting displays: hit particles on every part, the swing particle, the punch flashes, the
 // red alert and the edge-death flash, the crown over the head, the shield, the boss displays.
-void AddFightDisplays(rt::GameObject* root, const std::array<rt::GameObject*, 14>& gos) {
+void AddFightDisplays(rt::GameObject* root, const std::array<rt::GameObject*, 14>& gos, rt::GameObject* crown) {
   const rt::Color hit(1, 0.92156863f, 0.015686275f, 1);
   for (rt::GameObject* go : gos) go->GetComponent<RigidbodiesBodyUnit>()->animat = AddEffect("Hit", go->transform(), hit);
   AddEffect("StampingHit", root->transform(), rt::Color::white)->gameObject()->AddComponent<TagPlayerStampingHitParticle>();
@@ -208,7 +215,6 @@ void AddFightDisplays(rt::GameObject* root, const std::array<rt::GameObject*, 14
   AddEffect("RedAlert", root->transform(), rt::Color(1, 0, 0, 0.5f))->gameObject()->AddComponent<PunchRedAlert>();
   AddEffect("EdgeDie", root->transform(), hit)->gameObject()->AddComponent<EdgeDieParticle>();
 
-  rt::GameObject* crown = rt::GameObject::Create("KingHead", gos[Part::H]->transform());
   auto* king = crown->AddComponent<KingHead>();
   const char* names[] = {"img_king1", "img_king2", "img_king3", "EffectKing1", "EffectKing2", "EffectKing3"};
   rt::Ref<rt::GameObject>* slots[] = {&king->img_king1,   &king->img_king2,   &king->img_king3,
@@ -234,6 +240,90 @@ void AddFightDisplays(rt::GameObject* root, const std::array<rt::GameObject*, 14
 
   rt::GameObject::Create("BossAim", gos[Part::T]->transform())->AddComponent<BossAim>();
   rt::GameObject::Create("BossNormal", root->transform())->AddComponent<BossNormal>();
+}
+
+// The body part each skin slot 1 to 15 is mounted on (effects sit on the head).
+constexpr std::array<int, 16> kMountBodies = {-1,      Part::AL, Part::AR, Part::EL, Part::ER, Part::HL,
+                                              Part::HR, Part::H,  Part::Hip, Part::KL, Part::KR, Part::LL,
+                                              Part::LR, Part::N,  Part::T,  Part::H};
+
+rt::GameObject* FollowingHead(const char* name, rt::Transform* parent, rt::Transform* head, float offsetY) {
+  rt::GameObject* go = rt::GameObject::Create(name, parent);
+  auto* f = go->AddComponent<FollowHead>();
+  f->target = head;
+  f->offsetY = offsetY;
+  return go;
+}
+
+rt::SpriteRenderer* AddSprite(rt::GameObject* go, rt::Sprite* sprite, int order) {
+  auto* sr = go->AddComponent<rt::SpriteRenderer>();
+  sr->SetSprite(sprite);
+  sr->SetSortingOrder(order);
+  return sr;
+}
+
+// The looks: the skin with its mount points, the head (flat sprite and ball, one material per
+// colour), the colouring after creation, and the decorations above the head, which follow the head.
+// Pictures face the side-on camera (their plane turned to y-z). Returns the crown holder.
+rt::GameObject* AddLooks(rt::GameObject* root, const std::array<rt::GameObject*, 14>& gos,
+                         const LookContent::CharacterLooks& looks) {
+  auto* skin = root->AddComponent<Skin::CharacterSkin>();
+  skin->amounts.emplace_back(nullptr);
+  for (int type = 1; type < int(kMountBodies.size()); ++type) {
+    rt::GameObject* mount = rt::GameObject::Create(std::string("Mount_") + std::string(Skin::SkinPartTypeName(type)),
+                                                   gos[size_t(kMountBodies[size_t(type)])]->transform());
+    mount->AddComponent<Skin::SkinMountPoint>();
+    skin->amounts.emplace_back(mount->transform());
+  }
+  root->AddComponent<PlayerColor>();
+
+  const rt::Vector3 facing(0, 90, 0);
+  rt::GameObject* headLook = rt::GameObject::Create("HeadVisual", gos[Part::H]->transform());
+  headLook->transform()->SetLocalEulerAngles(facing);
+  AddSprite(headLook, looks.head, 10);
+  auto* head = headLook->AddComponent<PlayerHeadVisual>();
+  for (rt::Material* m : looks.colours) head->Materials.emplace_back(m);
+  rt::GameObject* ball = rt::GameObject::Create("Ball", headLook->transform());
+  AddSprite(ball, looks.ball, 10)->SetSharedMaterial(looks.colours.front());
+  ball->SetActive(false);
+  head->Ball = ball;
+
+  rt::Transform* headBody = gos[Part::H]->transform();
+  rt::GameObject* holder = rt::GameObject::Create("HeadMisc", root->transform());
+  auto* misc = holder->AddComponent<CharacterMiscSet>();
+  rt::GameObject* crown = FollowingHead("HeadKing", holder->transform(), headBody, 0);
+  misc->HeadKing = crown;
+
+  rt::GameObject* name = FollowingHead("HeadName", holder->transform(), headBody, 1.7f);
+  name->transform()->SetLocalEulerAngles(facing);
+  auto* icon = name->AddComponent<HeadIcon>();
+  rt::GameObject* label = rt::GameObject::Create("Name", name->transform());
+  auto* text = label->AddComponent<rt::TextMesh>();
+  text->SetAnchor(rt::TextAnchor::LowerCenter);
+  text->SetCharacterSize(0.05f);
+  icon->nameobject = label;
+  rt::GameObject* teamIcon = rt::GameObject::Create("Icon", name->transform());
+  teamIcon->transform()->SetLocalPosition({-0.3f, 0.1f, 0});
+  icon->HeadSprite = AddSprite(teamIcon, nullptr, 30);
+  name->SetActive(false);
+  misc->HeadName = name;
+
+  rt::GameObject* marker = FollowingHead("HeadTriangle", holder->transform(), headBody, 1.2f);
+  marker->transform()->SetLocalEulerAngles(facing);
+  rt::GameObject* blue = rt::GameObject::Create("HeadTriangleBlue", marker->transform());
+  AddSprite(blue, looks.triangle, 30)->SetColor(rt::Color(0.25f, 0.55f, 1, 1));
+  rt::GameObject* green = rt::GameObject::Create("HeadTriangleGreen", marker->transform());
+  AddSprite(green, looks.triangle, 30)->SetColor(rt::Color(0.3f, 0.9f, 0.35f, 1));
+  green->SetActive(false);
+  marker->SetActive(false);
+  misc->HeadTriangle = marker;
+  misc->HeadTriangleBlue = blue;
+  misc->HeadTriangleGreen = green;
+
+  rt::GameObject* team = rt::GameObject::Create("HeadTeam", holder->transform());
+  team->AddComponent<TeamIcon>();
+  misc->HeadTeam = team;
+  return crown;
 }
 
 void AddMarkers(rt::GameObject* go, int part) {
@@ -311,7 +401,7 @@ bool Refuse(std::string* why, std::string text) {
 
 }  // namespace
 
-rt::GameObject* BuildRig(const Vector3& hipPosition, int layer, bool activate) {
+rt::GameObject* BuildRig(const Vector3& hipPosition, int layer, bool activate, LookContent::AssetSet* assets) {
   rt::GameObject* root = rt::GameObject::Create("Character");
   // Built inactive: the creation callbacks run once the whole tree is in place.
   root->SetActive(false);
@@ -427,7 +517,9 @@ rt::GameObject* BuildRig(const Vector3& hipPosition, int layer, bool activate) {
   }
 
   lines->AddComponent<TagPlayerRenderers>();
-  AddFightDisplays(root, gos);
+  LookContent::AssetSet ownAssets;
+  rt::GameObject* crown = AddLooks(root, gos, LookContent::AddCharacterLooks(assets ? *assets : ownAssets));
+  AddFightDisplays(root, gos, crown);
 
   misc->stand->splineForStandLiftNormal = StandLiftNormal();
   misc->stand->splineForStandLift = StandLift();
@@ -437,14 +529,12 @@ rt::GameObject* BuildRig(const Vector3& hipPosition, int layer, bool activate) {
 }
 
 std::string WriteTemplate() {
-  rt::GameObject* root = BuildRig(Vector3::zero, ConstLayers::Player20, false);
-  std::string text = rt::Template::Write(root);
+  LookContent::AssetSet assets;
+  rt::GameObject* root = BuildRig(Vector3::zero, ConstLayers::Player20, false, &assets);
+  root->SetName("Character");
+  std::string text = assets.Write(root);
   rt::Object::DestroyImmediate(root);
-  // Built inactive so nothing ran; the stored template is active.
-  rt::Json doc = rt::Json::parse(text);
-  doc["objects"][0]["active"] = true;
-  doc["objects"][0]["name"] = "Character";
-  return doc.dump(1) + "\n";
+  return text;
 }
 
 bool CheckTemplate(const rt::Template& tree, std::string* why) {

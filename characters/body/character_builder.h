@@ -12,14 +12,19 @@ class Prefab;
 class Template;
 }
 class PlayerRootScript;
+namespace LookContent {
+class AssetSet;
+}
 
 namespace CharacterBuilder {
 
 // The rig's description: fourteen bodies, joints, markers and stand curves, values tuned to stand
 // on our physics (hip at `hipPosition`, facing +z), the root and its colliders on `layer`. It is
 // what the template in the content is generated from (tools/character_template); an inactive
-// rig runs no creation callbacks.
-rt::GameObject* BuildRig(const rt::Vector3& hipPosition, int layer, bool activate = true);
+// rig runs no creation callbacks. Its pictures and materials join `assets` (a set of its own
+// when null).
+rt::GameObject* BuildRig(const rt::Vector3& hipPosition, int layer, bool activate = true,
+                         LookContent::AssetSet* assets = nullptr);
 
 // The template text of the rig, root active, as the content stores it.
 std::string WriteTemplate();

@@ -13,6 +13,8 @@
 #include "characters/combat/team_markers.h"
 #include "characters/controls/joy_stick.h"
 #include "characters/skins/character_looks.h"
+#include "characters/skins/character_skin.h"
+#include "characters/skins/skin_part.h"
 #include "account/bridge/head_displays.h"
 #include "combat/audio/gun_sound_source.h"
 #include "combat/effects/aim_displays.h"

@@ -6,7 +6,8 @@
 
 #include "runtime/math/color.h"
 
-// Skin slots of a battle character (single parts; pairs and the bound come with the skins).
+// Skin slots of a battle character: 1 to 15 single parts, 16 to 20 left and right pairs loaded from
+// one template; `Max` is the number of slots.
 enum class SkinPartType : int {
   None = 0,
   Arm_Left = 1,
@@ -23,6 +24,12 @@ enum class SkinPartType : int {
   Leg_Right = 12,
   Neck = 13,
   Torso = 14,
+  EffectHolder = 15,
+  Hand = 16,
+  Arm = 17,
+  Elbow = 18,
+  Knee = 19,
+  Leg = 20,
   Max = 21,
 };
 

@@ -148,6 +148,7 @@ class TreeWriter {
 
 void TemplateAssets::SetResolver(Resolver r) { AssetResolver() = std::move(r); }
 void TemplateAssets::SetLocator(Locator l) { AssetLocator() = std::move(l); }
+TemplateAssets::Locator TemplateAssets::GetLocator() { return AssetLocator(); }
 Object* TemplateAssets::Resolve(const AssetPath& where, const TypeInfo* expected) {
   return AssetResolver() ? AssetResolver()(where, expected) : nullptr;
 }

@@ -47,6 +47,8 @@ class TemplateAssets {
   using Locator = std::function<bool(const Object* asset, AssetPath& where)>;
   static void SetResolver(Resolver r);
   static void SetLocator(Locator l);
+  // The locator in place (to wrap it for a while).
+  static Locator GetLocator();
   static Object* Resolve(const AssetPath& where, const TypeInfo* expected);
   static bool Locate(const Object* asset, AssetPath& where);
 };

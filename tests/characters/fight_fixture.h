@@ -9,6 +9,7 @@
 #include "characters/combat/player_health.h"
 #include "characters/combat/rigidbodies_body_unit.h"
 #include "characters_fixture.h"
+#include "foundation/config/static_data.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/multi_player_mgr.h"
 #include "net/battle/syncable_player.h"
@@ -38,6 +39,8 @@ class FightTest : public CharacterTest {
     s.luuid = 1000 + seat;
     s.colorId = colour;
     s.local = local;
+    // The local character takes the session's colour shortly after it starts.
+    if (local) StaticData::colorId = uint8_t(colour);
     PlayerRootScript* p = CharacterBuilder::CreateCharacter(s);
     p->syncPlayer->id = seat;
     room->AddSyncPlayer(p->syncPlayer.get());

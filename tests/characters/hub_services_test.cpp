@@ -2,6 +2,7 @@
 // control, the session colour, and the colouring of its looks.
 #include "characters/body/tags.h"
 #include "characters/skins/character_looks.h"
+#include "characters/skins/skin_part.h"
 #include "characters_fixture.h"
 #include "combat/effects/line_renderer_position_modifier.h"
 #include "foundation/config/config_tables.h"
@@ -9,6 +10,7 @@
 #include "foundation/config/static_data.h"
 #include "runtime/audio/audio.h"
 #include "runtime/render/camera.h"
+#include "runtime/render/material.h"
 #include "runtime/render/renderer.h"
 
 namespace chartest {
@@ -104,8 +106,10 @@ TEST_F(HubServicesTest, ColouringReachesSkinPartsHeadAndActiveLines) {
   PlayerRootScript* p = Create(false);
   rt::GameObject* hidden = rt::GameObject::Create("Hidden", p->GetRigidbody(Part::H)->transform());
   hidden->SetActive(false);
-  auto* hiddenPart = hidden->AddComponent<Skin::SetSkinPartColor>();
-  auto* firstHead = hidden->AddComponent<PlayerHeadVisual>();
+  auto* partRenderer = hidden->AddComponent<rt::SpriteRenderer>();
+  hidden->AddComponent<Skin::SetSkinPartColor>();
+  auto* head = p->GetComponentInChildren<PlayerHeadVisual>(true);
+  ASSERT_TRUE(head);
   auto* secondHead = p->GetRigidbody(Part::T)->gameObject()->AddComponent<PlayerHeadVisual>();
   auto* hiddenLine = hidden->AddComponent<rt::LineRenderer>();
   hidden->AddComponent<LineRendererPositionModifier>();
@@ -115,12 +119,13 @@ TEST_F(HubServicesTest, ColouringReachesSkinPartsHeadAndActiveLines) {
   PlayerRootScript::SetColor(p, 3, 20);
   const rt::Color c = HCommonDefine::RoleColors[2];
   EXPECT_EQ(p->info->myEffectColor, c);
-  EXPECT_EQ(hiddenPart->applied, 1);
-  EXPECT_EQ(hiddenPart->color, c);
-  // Only the first head look, inactive ones included.
-  EXPECT_EQ(firstHead->colorId, 3);
-  EXPECT_EQ(firstHead->color, c);
-  EXPECT_EQ(secondHead->colorId, 0);
+  // Skin parts, inactive ones included, take the head's material of that colour id.
+  ASSERT_TRUE(partRenderer->sharedMaterial());
+  EXPECT_EQ(partRenderer->sharedMaterial(), head->GetMaterial(3));
+  EXPECT_EQ(partRenderer->sharedMaterial()->color(), c);
+  // Only the first head look.
+  EXPECT_EQ(head->GetColor(), c);
+  EXPECT_EQ(secondHead->GetColor(), rt::Color::white);
   // The limb lines take the colour; a line on an inactive object keeps its own.
   for (auto* l : lines) {
     auto* lr = l->GetComponent<rt::LineRenderer>();

@@ -8,6 +8,7 @@
 #include "characters/combat/player_health.h"
 #include "characters/combat/team_markers.h"
 #include "characters/skins/character_looks.h"
+#include "characters/skins/skin_part.h"
 #include "characters_fixture.h"
 #include "combat/effects/aim_displays.h"
 #include "game/modes/boss_displays.h"
@@ -88,24 +89,28 @@ TEST_F(CharacterTest, JointRendererMasks) {
 
 TEST_F(CharacterTest, ColourIdsOutsideOneToSevenUseColourOne) {
   PlayerRootScript* p = Create(false);
-  auto* part = p->GetRigidbody(Part::H)->gameObject()->AddComponent<Skin::SetSkinPartColor>();
-  auto* head = p->GetRigidbody(Part::H)->gameObject()->AddComponent<PlayerHeadVisual>();
+  rt::GameObject* partObject = rt::GameObject::Create("Part", p->GetRigidbody(Part::H)->transform());
+  auto* partRenderer = partObject->AddComponent<rt::SpriteRenderer>();
+  partObject->AddComponent<Skin::SetSkinPartColor>();
+  auto* head = p->GetComponentInChildren<PlayerHeadVisual>(true);
+  ASSERT_TRUE(head);
   for (int id : {0, 8, -3}) {
     PlayerRootScript::SetColor(p, 4, 22);
     PlayerRootScript::SetColor(p, id, 23);
     EXPECT_EQ(p->info->myColor, HCommonDefine::RoleColors[0]) << id;
     EXPECT_EQ(p->info->base_info_colorId(), 1);
     EXPECT_EQ(p->info->layer, 23);
-    EXPECT_EQ(head->colorId, 1);
+    EXPECT_EQ(head->GetColor(), HCommonDefine::RoleColors[0]);
+    EXPECT_EQ(partRenderer->sharedMaterial(), head->GetMaterial(1));
   }
   ASSERT_TRUE(p->info->role);
   EXPECT_FLOAT_EQ(p->info->role->MoveFactor, 1.5f);
-  int applied = part->applied;
+  partRenderer->SetSharedMaterial(nullptr);
   PlayerRootScript::SetColor(p, 1, 24);
-  EXPECT_EQ(part->applied, applied) << "the same colour again re-colours nothing";
+  EXPECT_EQ(partRenderer->sharedMaterial(), nullptr) << "the same colour again re-colours nothing";
   EXPECT_EQ(p->info->layer, 23);
   PlayerRootScript::SetColor(p, 3, 24);
-  EXPECT_EQ(part->applied, applied + 1);
+  EXPECT_EQ(partRenderer->sharedMaterial(), head->GetMaterial(3));
   EXPECT_FLOAT_EQ(p->info->role->JumpFactor, 1.5f);
   EXPECT_FLOAT_EQ(p->info->role->MoveFactor, 1);
 }
