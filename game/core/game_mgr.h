@@ -18,6 +18,7 @@
 #include "runtime/engine/component.h"
 #include "runtime/engine/coroutine.h"
 #include "runtime/math/animation_curve.h"
+#include "runtime/math/color.h"
 #include "runtime/math/vector.h"
 
 namespace rt {
@@ -26,6 +27,7 @@ class Rigidbody;
 class Text;
 }
 class BattleMapStatistic;
+class MsgStream;
 class GameMgrExtensionBase;
 class ConfigBoss;
 class Follow;
@@ -242,6 +244,41 @@ class GameMgr : public rt::MonoBehaviour {
   void SendGameRoundOverOnly();
   // After 1.5 s of real time the time scale is 1 again.
   rt::Routine ResumeTimeScale();
+  // The non-player boss was killed by the character of account id `uuid`.
+  void Boss4VNPCDie(int64_t uuid);
+  // Two against two: a team without characters scores 0; the battle ends when a team is gone.
+  void CheckLeftOneTeam();
+  // Calls the scripts' "GetFollowingShip": true when it answers 3.
+  static bool IsTeamMemberFriend(const std::string& uuid);
+  void BattleMapStatisticPlayerWin();
+  void BattleMapStatisticBossWin();
+  // One racer finished after `arriveTime` seconds (whole seconds are summed).
+  void BattleMapStatisticParkourArrive(float arriveTime);
+
+  // ---- round over, results and rewards ----
+  // Ends the battle once: the host's final statistics and result, every character frozen, the
+  // ending effect, and 3 s later the result panel with one event per player.
+  void SyncGameRoundOver(bool forceGameOver);
+  rt::Routine DelaySyncGameRoundOver(float time, bool forceGameOver);
+  // Host only: every player's statistics record to the room.
+  void SendGameStatisticsSync();
+  // Not on the host: the host's statistics applied (unknown seats skipped by their size).
+  void SyncGameStatisticsSync(MsgStream& msg);
+  void SyncGamePlayerOverReward(MsgStream& msg);
+  void SyncGamePlayerOverPassReward(MsgStream& msg);
+  // Once per battle, at the end of its first level: its players, teams and average season score.
+  void CheckPlayerNumFirstRoundOver();
+  int _GetMyBattleRank() const;
+  int _GetBattlePlayerNum() const;
+  // The local result record to the scripts (once per battle), after the bots' records.
+  void _CheckBattleResultReward();
+  void _CalculateAIResultReward();
+  void CalculateWinStatus();
+  void ShowRewardBox();
+  // The battle effect `effectName` in front of the main camera.
+  void LoadEffect(const std::string& effectName);
+  // The level's statistics closed and, on the networked host, handed to the scripts.
+  void UploadBattleStatistic();
 
   // ---- level series (the room client calls these on the server's level messages) ----
   // The server names the next level: slow motion, then the level is changed (queued while a
@@ -374,6 +411,17 @@ class GameMgr : public rt::MonoBehaviour {
   // The level-end test after a death that counts.
   void CheckLevelEnd(PlayerRootScript* victim);
   void KillPlayerOffline(PlayerRootScript* victim);
+  // Offline round end: slow motion and the round text.
+  void ShowRoundText();
+  // `text` in `color` on the centre line, cleared 1.6 s of real time later.
+  void ShowWinText(const std::string& text, rt::Color color);
+  // "Effects_gameover", or its English form when the interface language is not 0.
+  void ShowGameOverEffect();
+  // The boss won the battle.
+  void BossWins();
+  // The players' records in result order, with their score ranks.
+  struct ResultRanks;
+  ResultRanks RankResults() const;
 
   void UpdateParkourHud();
   void UpdateCameraChoice();

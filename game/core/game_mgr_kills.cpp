@@ -12,9 +12,12 @@
 #include "foundation/config/config_tables.h"
 #include "foundation/core/events.h"
 #include "game/core/game_mgr.h"
+#include "game/core/game_mgr_extension_base.h"
 #include "game/core/game_selector.h"
 #include "game/modes/battle_map_statistic.h"
+#include "game/modes/ui_team2v2_mode.h"
 #include "maps/level/scene_level_info.h"
+#include "maps/serializable/serializable.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/msg_stream.h"
 #include "net/battle/multi_player_mgr.h"
@@ -25,6 +28,12 @@
 #include "runtime/engine/transform.h"
 #include "runtime/physics/rigidbody.h"
 #include "runtime/render/particle_system.h"
+#include "runtime/ui/canvas.h"
+#include "runtime/lua/lua_state.h"
+#include "runtime/lua/lua_variant.h"
+#include "ui/lua/lua_mgr.h"
+#include "ui/widgets/rich_text.h"
+#include "ui/widgets/ui_rank_list.h"
 
 namespace {
 
@@ -82,6 +91,42 @@ void GameMgr::BattleMapStatisticKillNum(bool killByPlayer) {
   else ++mapStatistic->mapKill;
 }
 
+void GameMgr::BattleMapStatisticPlayerWin() {
+  if (mapStatistic) mapStatistic->playerWin = 1;
+}
+
+void GameMgr::BattleMapStatisticBossWin() {
+  if (mapStatistic) mapStatistic->bossWin = 1;
+}
+
+void GameMgr::BattleMapStatisticParkourArrive(float arriveTime) {
+  if (!mapStatistic) return;
+  ++mapStatistic->parkourArriveNum;
+  mapStatistic->parkourArriveTime += int32_t(arriveTime);
+}
+
+bool GameMgr::IsTeamMemberFriend(const std::string& uuid) {
+  LuaMgr* lua = LuaMgr::ins();
+  if (!lua) return false;
+  rt::lua::LuaFunction ship = lua->GetGlobalFunction("GetFollowingShip");
+  return ship.valid() && ship.CallR<int>(uuid).value_or(0) == 3;
+}
+
+void GameMgr::CheckLeftOneTeam() {
+  int team1 = 0, team2 = 0;
+  for (const auto& ref : characterAllList) {
+    PlayerRootScript* p = ref.get();
+    const int team = p ? p->GetTeamId() : 0;
+    if (team == 1) ++team1;
+    else if (team == 2) ++team2;
+  }
+  if (team1 == 0) team1Score = 0;
+  if (team2 == 0) team2Score = 0;
+  // Players still waiting to be created would hold the battle open; they come with the room's
+  // player creation.
+  if (team1 == 0 || team2 == 0) SendGameRoundOverOnly();
+}
+
 void GameMgr::SendGameRoundOverOnly() {
   if (BattleServer* server = BattleServer::ins())
     server->Send(MsgStream::Create(MsgType::CUSTOM_CMD, CustomMsgType::game_round_over_force));
@@ -109,12 +154,39 @@ void GameMgr::Boss3V1Die(PlayerRootScript* damager, bool killByDamager) {
   if (mapStatistic) mapStatistic->playerWin = 1;
   _BossHasDie = true;
   PlayerInfo* in = InfoOf(damager);
-  // The full-screen game-over effect comes with the results.
-  if (!killByDamager || !in) return;
+  if (!killByDamager || !in) {
+    ShowGameOverEffect();
+    return;
+  }
   if (ConfigBoss* table = _boss_config.get()) in->score += table->_3V1KillScore;
   Fire("uib", "BossSpecialLevelBossDie", {rt::Variant(in->characterName), rt::Variant(in->uuid())});
   if (PlayerRootScript::IsSelf(damager)) Fire("uib", "BossSpecialLevelSelfKillBoss");
   in->has_kill_boss = true;
+}
+
+void GameMgr::Boss4VNPCDie(int64_t uuid) {
+  if (has_run_game_round_over) return;
+  leftTwoAudioTimer = -1;
+  SendGameRoundOverOnly();
+  BattleMapStatisticPlayerWin();
+  _BossHasDie = true;
+  PlayerRootScript* killer = nullptr;
+  for (const auto& ref : characterAllList)
+    if (PlayerRootScript* p = ref.get(); p && p->info && p->info->luuid() == uuid) {
+      killer = p;
+      break;
+    }
+  if (!killer) {
+    ShowGameOverEffect();
+    return;
+  }
+  PlayerInfo* in = killer->info.get();
+  const int gained = _boss_config ? _boss_config->_4VNPCKillScore : 10;
+  in->score += gained;
+  Fire("uib", "BossSpecialLevelBossDie", {rt::Variant(in->characterName), rt::Variant(in->uuid()), rt::Variant(gained)});
+  if (PlayerRootScript::IsSelf(killer)) Fire("uib", "BossSpecialLevelSelfKillNpcBoss");
+  in->has_kill_boss = true;
+  KingOfNormalBattle(killer);
 }
 
 void GameMgr::KingOfNormalBattle(PlayerRootScript* ctrl) {
@@ -125,15 +197,22 @@ void GameMgr::KingOfNormalBattle(PlayerRootScript* ctrl) {
   if (ParkourMap()) return;
   if (mode == BattleMode::RandomJoinOrCreate || mode == BattleMode::CreateOrJoinRoom || mode == BattleMode::Team1)
     Fire("uib", "PlayerKingScore", {rt::Variant(in->uuid()), rt::Variant(in->base_info_name), rt::Variant(in->score - before)});
-  // The winner line and the end of spectating come with the battle HUD and the cameras.
+  if (_BossType != BossType::_None) return;
+  // The name is another player's text: its tags must not change the line.
+  const std::string& color =
+      PlayerRootScript::IsSelf(ctrl) ? UIRankList::NameColorSelfForRichText : UIRankList::NameColorOtherForRichText;
+  ShowWinText("<color=#" + color + ">" + RichText::Escape(in->base_info_name) + "</color>获得胜利", rt::Color::white);
+  Team1WatchBattleOver();
 }
 
 void GameMgr::KingOfTeam2v2() {
   if (!IsTeam2V2()) return;
+  int lastTeam = 0;
   for (const auto& ref : characterWhoIsNotDeath) {
     PlayerRootScript* p = ref.get();
     PlayerInfo* in = InfoOf(p);
     if (!in) continue;
+    lastTeam = p->GetTeamId();
     const int before = in->score;
     in->ImTheKing();
     ++in->king_ids_num;
@@ -143,6 +222,12 @@ void GameMgr::KingOfTeam2v2() {
          {rt::Variant(in->uuid()), rt::Variant(in->base_info_name), rt::Variant(IsLocalTeam(p)),
           rt::Variant(in->score - before)});
   }
+  PlayerRootScript* self = PlayerRootScript::self();
+  if (lastTeam != 0 && _BossType == BossType::_None && self) {
+    const bool ours = self->GetTeamId() == lastTeam;
+    ShowWinText(ours ? "己方获得胜利" : "敌方获得胜利", ours ? UITeam2V2Mode::NameColorTeam : UITeam2V2Mode::NameColorEnemy);
+  }
+  Team2V2WatchBattleOver();
 }
 
 void GameMgr::PayCrownBonus(PlayerRootScript* victim) {
@@ -358,12 +443,14 @@ void GameMgr::CheckLevelEnd(PlayerRootScript* victim) {
 }
 
 void GameMgr::KillPlayerOffline(PlayerRootScript* victim) {
-  if (ParkourLevel(*this)) {
-    // The offline parkour revival comes with the race.
-    DestroyReviveShield(victim);
+  SceneLevelInfo* level = topSceneLevelInfo();
+  const Serializable::Map* map = level ? level->CurrentSerializeMap.get() : nullptr;
+  if (!map || (!map->map_expansion && map->MapInfoMode != int(MapGameMode::Parkour))) {
+    // Every death ends the round; nothing is scored.
+    ShowRoundText();
+    if (GameMgrExtensionBase* e = ext.get()) e->OnIsNetworkFalseKillPlayerDone();
     return;
   }
-  if (TerrainWithoutBox) TerrainWithoutBox->SetActive(true);
-  rt::Time::SetTimeScale(0.3f);
-  StartCoroutine(ResumeTimeScale());
+  DestroyReviveShield(victim);
+  // The story race's take-over and the offline parkour revival come with the race.
 }

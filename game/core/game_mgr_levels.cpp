@@ -52,7 +52,7 @@ void GameMgr::StopJoinOrCreateStartCountDown() {
 }
 
 void GameMgr::ChangeSceneLevel(const LoadMapInfo& info) {
-  // The upload of the level's statistics comes with the results.
+  UploadBattleStatistic();
   StopJoinOrCreateStartCountDown();
   if (ProtectMapIndex != 0) {
     QueueLevelChange(info);
@@ -172,14 +172,7 @@ void GameMgr::ClearSpawns() {
 void GameMgr::RequestEndLevel(PlayerRootScript* king) {
   (void)king;  // the crown goes by the boss killer's uuid
   if (!BattleServer::IsNetwork()) {
-    ShowIfPresent(TerrainWithoutBox);
-    if (rt::Text* label = kingShowText.get()) label->SetColor(rt::Color::white);
-    rt::Time::SetTimeScale(0.3f);
-    if (ConfigLoader* loader = ConfigLoader::ins(); loader && kingShowText) {
-      if (ConfigRoundText* texts = loader->GetConfig<ConfigRoundText>()) kingShowText->SetText(texts->Gen());
-    }
-    StartCoroutine(ClearWinText());
-    StartCoroutine(ResumeTimeScale());
+    ShowRoundText();
     return;
   }
   if (KillLocking) return;
@@ -195,6 +188,26 @@ void GameMgr::RequestEndLevel(PlayerRootScript* king) {
   LeftPlayerToStartNextGame = 1;
   const int r = int(rt::Random::value() * 1000) % 4 + 1;
   if (MultiPlayerMgr* room = MultiPlayerMgr::ins()) room->SendChangeMap(LoadMapInfo{10, crown, r});
+}
+
+void GameMgr::ShowRoundText() {
+  ShowIfPresent(TerrainWithoutBox);
+  rt::Time::SetTimeScale(0.3f);
+  if (rt::Text* label = kingShowText.get()) {
+    label->SetColor(rt::Color::white);
+    if (ConfigLoader* loader = ConfigLoader::ins())
+      if (ConfigRoundText* texts = loader->GetConfig<ConfigRoundText>()) label->SetText(texts->Gen());
+    StartCoroutine(ClearWinText());
+  }
+  StartCoroutine(ResumeTimeScale());
+}
+
+void GameMgr::ShowWinText(const std::string& text, rt::Color color) {
+  rt::Text* label = kingShowText.get();
+  if (!label) return;
+  label->SetText(text);
+  label->SetColor(color);
+  StartCoroutine(ClearWinText());
 }
 
 rt::Routine GameMgr::ClearWinText() {

@@ -132,8 +132,8 @@ void GameMgr::SyncStartGame(const LoadMapInfo& info, bool just_check) {
   if (mode == BattleMode::CreateOrJoinRoom) bus->FireLua("ui", "BattleMapComment_ShowInCreateRoom");
   OnCustomEventOnGameStart();
   GameHasStartForMap(true);
-  // A parkour level starts its race here (spawn immunity and the race manager come with the race),
-  // and the host's statistics broadcast comes with the results.
+  // A parkour level starts its race here (spawn immunity and the race manager come with the race).
+  SendGameStatisticsSync();
   if (mode == BattleMode::Team2V2) {
     team2V2StartReportData = true;
     ++team2v2BattleJuShu;

@@ -1,5 +1,7 @@
 #include "game/modes/battle_map_statistic.h"
 
+#include <nlohmann/json.hpp>
+
 #include "runtime/engine/log.h"
 #include "runtime/engine/type_registry.h"
 
@@ -14,4 +16,22 @@ BattleMapStatistic::BattleMapStatistic(int64_t mapId_, MapGameMode mapGameMode, 
       rt::Debug::LogError("Not Exit MapGameMode : " + (name ? *name : std::to_string(int(mapGameMode))));
     }
   }
+}
+
+std::string BattleMapStatistic::ToJson() const {
+  nlohmann::ordered_json j;
+  j["mapId"] = mapId;
+  j["mode"] = mode;
+  j["beginNum"] = beginNum;
+  j["endNum"] = endNum;
+  j["fbTime"] = fbTime;
+  j["endTime"] = endTime;
+  j["mkill"] = mkill;
+  j["parkourArriveNum"] = parkourArriveNum;
+  j["parkourArriveTime"] = parkourArriveTime;
+  j["mapKill"] = mapKill;
+  j["playerKill"] = playerKill;
+  j["playerWin"] = playerWin;
+  j["bossWin"] = bossWin;
+  return j.dump();
 }

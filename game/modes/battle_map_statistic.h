@@ -12,6 +12,9 @@ class BattleMapStatistic {
   // game mode logs and leaves mode 0.
   BattleMapStatistic(int64_t mapId, MapGameMode mapGameMode, BattleMode battleMode, int32_t beginNum);
 
+  // One JSON object: the fields by name in declaration order, mapId as a string.
+  std::string ToJson() const;
+
   std::string mapId;
   int32_t mode = 0;
   int32_t beginNum = 0;

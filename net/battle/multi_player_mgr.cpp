@@ -179,6 +179,15 @@ void MultiPlayerMgr::MsgLoop() {
           }
         }
         break;
+      case MsgType::GAME_STATISTICS_SYNC:
+        if (GameMgr* mgr = GameMgr::ins()) mgr->SyncGameStatisticsSync(m);
+        break;
+      case MsgType::GAME_PLAYER_OVER_REWARD:
+        if (GameMgr* mgr = GameMgr::ins()) mgr->SyncGamePlayerOverReward(m);
+        break;
+      case MsgType::GAME_PLAYER_OVER_PASS_REWARD:
+        if (GameMgr* mgr = GameMgr::ins()) mgr->SyncGamePlayerOverPassReward(m);
+        break;
       case MsgType::CUSTOM_CMD:
         ApplyLevelCommand(m);
         break;

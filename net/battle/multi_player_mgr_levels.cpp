@@ -49,7 +49,7 @@ void MultiPlayerMgr::SyncLoadSceneLevel(const LoadMapInfo& info, bool first) {
   GameMgr* mgr = GameMgr::ins();
   const bool trace = DevConfig::DebugCheckTestCase1();
   if (trace) rt::Debug::Log("---Game Battle Loaded sync");
-  // The first-round player count check comes with the results.
+  if (mgr) mgr->CheckPlayerNumFirstRoundOver();
   const BattleMode mode = GameMgr::mode;
   if (first && info.mapIndex > 0) {
     if (mgr) {
@@ -152,6 +152,10 @@ bool MultiPlayerMgr::ApplyLevelCommand(MsgStream& m) {
       HideLoadMapWaiting();
       return true;
     }
+    case CustomMsgType::game_round_over:
+      // The wild-melee winner announcement comes with that mode.
+      if (mgr) mgr->SyncGameRoundOver(false);
+      return true;
     case CustomMsgType::game_boss_info: {
       if (!mgr) return true;
       rt::Time::SetTimeScale(1);

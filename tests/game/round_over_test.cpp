@@ -1,0 +1,411 @@
+// The end of rounds and battles: offline every death ends the round in slow motion with the
+// round text; networked the winner line, the team banner and the lobby rule; the battle's end with
+// the host's statistics, each client's result for the scripts, the result panels 3 s later and
+// the statistics and reward messages.
+#include <gmock/gmock.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "characters/combat/player_info.h"
+#include "characters/combat/team_markers.h"
+#include "foundation/config/static_data.h"
+#include "game/core/game_mgr.h"
+#include "game/core/game_mgr_extension_base.h"
+#include "game/modes/battle_map_statistic.h"
+#include "game/modes/ui_team2v2_mode.h"
+#include "net/battle/msg_stream.h"
+#include "runtime/physics/rigidbody.h"
+#include "runtime/ui/canvas.h"
+#include "tests/characters/fight_fixture.h"
+
+namespace chartest {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class CountingExtension : public GameMgrExtensionBase {
+ public:
+  void OnIsNetworkFalseKillPlayerDone() override { ++calls; }
+  int calls = 0;
+};
+
+class RoundOverTest : public FightTest {
+ protected:
+  // The game manager with every fighter alive, on its seat in the room, with the round text label.
+  GameMgr* Manager(std::initializer_list<PlayerRootScript*> all) {
+    GameMgr* mgr = scene->AddComponent<GameMgr>();
+    mgr->IsInLobby = false;
+    for (PlayerRootScript* p : all) {
+      p->info->id_in_room = p->syncPlayer->id;
+      p->info->base_info_name = "P" + std::to_string(p->syncPlayer->id);
+      mgr->characterAllList.emplace_back(p);
+      mgr->characterWhoIsNotDeath.emplace_back(p);
+    }
+    mgr->kingShowText = rt::GameObject::Create("RoundText")->AddComponent<rt::Text>();
+    return mgr;
+  }
+  static void Kill(PlayerRootScript* victim, PlayerRootScript* killer) {
+    victim->SetLastTakeDamager(killer);
+    victim->health->TakeDamage(killer, 100);
+  }
+  static void OnTeam(PlayerRootScript* p, int team) {
+    p->teamHolder = p->gameObject()->AddComponent<TeamKeeper>();
+    p->teamHolder->id = team;
+  }
+  std::string Label() const { return GameMgr::ins()->kingShowText->text(); }
+  // The one result record sent to the scripts ("" when none or several).
+  std::string Result() const {
+    auto all = FiredStarting("battle|_CheckBattleResultReward|");
+    return all.size() == 1 ? all[0].substr(std::string("battle|_CheckBattleResultReward|").size()) : "";
+  }
+  static std::vector<Bytes> Custom(const RecordingBattleSession& s, CustomMsgType type) {
+    std::vector<Bytes> out;
+    for (const Bytes& b : OfType(s, MsgType::CUSTOM_CMD))
+      if (b.size() >= 3 && b[2] == uint8_t(type)) out.push_back(b);
+    return out;
+  }
+  static bool AllKinematic(PlayerRootScript* p) {
+    for (rt::Rigidbody* rb : p->gameObject()->GetComponentsInChildren<rt::Rigidbody>(true))
+      if (!rb->isKinematic()) return false;
+    return true;
+  }
+};
+
+TEST_F(RoundOverTest, OfflineEveryDeathSlowsTimeShowsTheRoundTextAndScoresNothing) {
+  PlayerRootScript* me = Fighter(1, -6, 1, true);
+  PlayerRootScript* a = Fighter(2, 0);
+  PlayerRootScript* b = Fighter(3, 6);
+  GameMgr* mgr = Manager({me, a, b});
+  auto* ext = scene->AddComponent<CountingExtension>();
+  mgr->ext = ext;
+  mgr->TerrainWithoutBox = rt::GameObject::Create("Terrain");
+  mgr->TerrainWithoutBox->SetActive(false);
+  Settle();
+  const std::vector<std::string> texts{"本回合结束", "胜负已分", "漂亮的一击", "下一回合见"};
+  int deaths = 0;
+  for (PlayerRootScript* victim : {a, b}) {
+    SCOPED_TRACE(victim->info->base_info_name);
+    Kill(victim, me);
+    ++deaths;
+    EXPECT_TRUE(victim->info->isNotAlive);
+    EXPECT_FLOAT_EQ(rt::Time::timeScale(), 0.3f);
+    EXPECT_TRUE(mgr->TerrainWithoutBox->activeSelf());
+    EXPECT_THAT(texts, ::testing::Contains(Label())) << "the round text of the packaged table";
+    EXPECT_EQ(mgr->kingShowText->color(), rt::Color::white);
+    EXPECT_EQ(ext->calls, deaths);
+    Frames(95);
+    EXPECT_FALSE(Label().empty());
+    Frames(2);  // 1.6 s of real time
+    EXPECT_EQ(Label(), "");
+    EXPECT_FLOAT_EQ(rt::Time::timeScale(), 1);
+  }
+  EXPECT_EQ(me->info->score, 0);
+  EXPECT_EQ(me->info->kill_num, 0);
+  EXPECT_EQ(mgr->characterWhoIsNotDeath.size(), 3u) << "offline nothing is taken off the living list";
+}
+
+TEST_F(RoundOverTest, TheLastOneStandingIsKingWithAWinnerLineWhoseNameCannotChangeIt) {
+  RecordScriptEvents();
+  auto session = Network(true);
+  PlayerRootScript* me = Fighter(1, -6, 1, true);
+  PlayerRootScript* a = Fighter(2, 0);
+  PlayerRootScript* b = Fighter(3, 6);
+  GameMgr* mgr = Manager({me, a, b});
+  a->info->base_info_name = std::string("x</color><b>y\0z", 15);
+  Settle();
+  Kill(me, a);
+  Kill(b, a);
+  EXPECT_EQ(a->info->score, 1 + 1 + 3) << "two kills and the crown of the level";
+  EXPECT_EQ(FiredStarting("uib|PlayerKingScore").size(), 1u);
+  EXPECT_EQ(Label(), "<color=#FFFFFFFF>x<\u200B/color><\u200Bb>yz</color>获得胜利");
+  EXPECT_EQ(mgr->kingShowText->color(), rt::Color::white);
+  // The local player's own name is in its own colour.
+  mgr->KingOfNormalBattle(me);
+  EXPECT_EQ(Label(), "<color=#47FF34FF>P1</color>获得胜利");
+  Frames(97);
+  EXPECT_EQ(Label(), "");
+}
+
+TEST_F(RoundOverTest, TheWinningTeamsBannerSaysWhoseSideWon) {
+  for (bool ours : {true, false}) {
+    SCOPED_TRACE(ours ? "own side" : "enemy side");
+    SetUp();
+    GameMgr::mode = BattleMode::Team2V2;
+    auto session = Network(true);
+    PlayerRootScript* me = Fighter(1, -6, 1, true);
+    PlayerRootScript* mate = Fighter(2, -2);
+    PlayerRootScript* foe = Fighter(3, 2);
+    OnTeam(me, ours ? 1 : 2);
+    OnTeam(mate, 1);
+    OnTeam(foe, 2);
+    GameMgr* mgr = Manager({me, mate, foe});
+    Settle();
+    Kill(foe, mate);
+    if (!ours) {
+      EXPECT_EQ(Label(), "") << "a team still has a living member";
+      Kill(me, mate);
+    }
+    EXPECT_EQ(Label(), ours ? "己方获得胜利" : "敌方获得胜利");
+    EXPECT_EQ(mgr->kingShowText->color(), ours ? UITeam2V2Mode::NameColorTeam : UITeam2V2Mode::NameColorEnemy);
+    TearDown();
+  }
+}
+
+TEST_F(RoundOverTest, DeathsInTheLobbyAskForTheNextLevelAtEachDeathInTwoAgainstTwoElseOnce) {
+  for (BattleMode mode : {BattleMode::Team2V2, BattleMode::RandomJoinOrCreate}) {
+    SCOPED_TRACE(int(mode));
+    SetUp();
+    GameMgr::mode = mode;
+    auto session = Network(true);
+    PlayerRootScript* a = Fighter(1, -6);
+    PlayerRootScript* b = Fighter(2, 0);
+    PlayerRootScript* c = Fighter(3, 6);
+    GameMgr* mgr = Manager({a, b, c});
+    mgr->IsInLobby = true;
+    Settle();
+    for (PlayerRootScript* p : {a, b, c}) Kill(p, a == p ? b : a);
+    EXPECT_EQ(a->info->score + b->info->score + c->info->score, 0) << "nothing scores in the lobby";
+    const auto requests = Custom(*session, CustomMsgType::load_scene_level);
+    EXPECT_EQ(requests.size(), mode == BattleMode::Team2V2 ? 3u : 1u);
+    TearDown();
+  }
+}
+
+// A host's battle of three ends: statistics to the room and the local result at once; then the
+// per-mode result records.
+TEST_F(RoundOverTest, TheHostsRoundOverSendsTheStatisticsAndTheResultRecordOfEachMode) {
+  struct Case {
+    BattleMode mode;
+    bool firstLevelOver;
+    std::string golden;  // "" when the mode computes no result at the round over
+  };
+  const Case cases[] = {
+      {BattleMode::RandomJoinOrCreate, false,
+       R"({"uuid":"1001","total":3,"rank":2,"mode":0,"score":2,"map":0,"kill":1,"zero":1,"tmp_skin":0,"bt_end":0})"},
+      {BattleMode::RandomJoinOrCreate, true,
+       R"({"uuid":"1001","total":3,"rank":2,"mode":0,"score":2,"map":0,"kill":1,"zero":1,"tmp_skin":0,"bt_end":1})"},
+      {BattleMode::Team1, true,
+       R"({"uuid":"1001","total":4,"rank":2,"mode":3,"score":2,"map":0,"kill":1,"zero":1,"tmp_skin":0,"t1_avg":150,"bt_end":1})"},
+      {BattleMode::Team2V2, true,
+       R"({"uuid":"1001","total":3,"rank":2,"mode":2,"score":2,"map":0,"kill":1,"zero":1,"tmp_skin":0,"status":1,"bt_end":1})"},
+      {BattleMode::T1WildMelee, false,
+       R"({"uuid":"1001","total":2,"rank":1,"mode":4,"score":2,"map":0,"kill":1,"zero":1,"tmp_skin":0,"bt_end":0})"},
+      {BattleMode::T1PK, false,
+       R"({"uuid":"1001","total":2,"rank":2,"mode":6,"score":2,"map":0,"kill":1,"zero":1,"tmp_skin":0,"bt_end":0})"},
+      {BattleMode::CreateOrJoinRoom, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.mode)) + (c.firstLevelOver ? " after the first level" : ""));
+    SetUp();
+    GameMgr::mode = c.mode;
+    RecordScriptEvents();
+    auto session = Network(true);
+    PlayerRootScript* me = Fighter(1, -6, 1, true);
+    PlayerRootScript* a = Fighter(2, 0);
+    PlayerRootScript* b = Fighter(3, 6);
+    OnTeam(me, 1);
+    OnTeam(a, 1);
+    OnTeam(b, 2);
+    GameMgr* mgr = Manager({me, a, b});
+    room->lastLoadMapInfo = LoadMapInfo{30, 2, 0};
+    me->info->score = 2;
+    me->info->kill_num = 1;
+    a->info->score = 5;
+    a->info->t1_score = 100;
+    b->info->t1_score = 200;
+    b->info->death_num = 4;  // the duel's last place
+    mgr->team1Score = 7;
+    mgr->team2Score = 3;
+    if (c.firstLevelOver) {
+      mgr->CheckPlayerNumFirstRoundOver();
+      if (c.mode == BattleMode::Team1) mgr->PlayerNumFirstRoundOver = 4;  // one left since
+    }
+    mgr->SyncGameRoundOver(false);
+    mgr->SyncGameRoundOver(false);
+    EXPECT_TRUE(mgr->has_run_game_round_over);
+    EXPECT_EQ(Result(), c.golden);
+    const auto stats = OfType(*session, MsgType::GAME_STATISTICS_SYNC);
+    ASSERT_EQ(stats.size(), 1u) << "the round over runs once";
+    const size_t expectedSize = 2 + 1 + 3 * 41 + (c.mode == BattleMode::Team2V2 ? 8 : 0);
+    ASSERT_EQ(stats[0].size(), expectedSize);
+    EXPECT_EQ(stats[0][2], 3) << "three entries";
+    EXPECT_THAT(std::vector<int>({stats[0][3], stats[0][44], stats[0][85]}), ElementsAre(1, 2, 3)) << "by seat";
+    if (c.mode != BattleMode::Team2V2) {
+      EXPECT_EQ(a->info->king_ids_num, 1) << "the last level's king counts it";
+      EXPECT_EQ(me->info->king_ids_num, 0);
+    }
+    for (PlayerRootScript* p : {me, a, b}) EXPECT_TRUE(AllKinematic(p)) << "everyone is frozen";
+    TearDown();
+  }
+}
+
+TEST_F(RoundOverTest, ThreeSecondsLaterTheModesPanelAndOneEventPerPlayerBestFirst) {
+  struct Case {
+    BattleMode mode;
+    std::string panel;
+    std::string event;
+  };
+  const Case cases[] = {
+      {BattleMode::RandomJoinOrCreate, "UI|Show|UIPanelBattleRoundOver|3", "uib|SyncGameRoundOver|"},
+      {BattleMode::Team1, "UI|Show|UIPanelBattleRoundOver|3", "uib|SyncGameRoundOver|"},
+      {BattleMode::Team2V2, "UI|Show|UIPanelTeamRoundOver|3", "uib|SyncTeamRoundOver|"},
+      {BattleMode::CreateOrJoinRoom, "UI|Show|UIPanelBattleRoundOverJoinOrCreateRoom|3|false", "uib|SyncGameRoundOverNameOne|"},
+      {BattleMode::T1PK, "UI|Show|UIPanelMeleePKRoundOver|3", "uib|SyncMeleePKRoundOver|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.mode));
+    SetUp();
+    GameMgr::mode = c.mode;
+    RecordScriptEvents();
+    auto session = Network(false);
+    PlayerRootScript* me = Fighter(1, -6, 1, true);
+    PlayerRootScript* a = Fighter(2, 0);
+    OnTeam(me, 1);
+    OnTeam(a, 2);
+    GameMgr* mgr = Manager({me, a});
+    me->info->score = 1;
+    me->info->kill_num = 1;
+    me->info->death_num = 2;
+    a->info->score = 4;
+    a->info->kill_num = 3;
+    a->info->death_num = 1;
+    mgr->team1Score = 1;
+    mgr->team2Score = 4;
+    mgr->SyncGameRoundOver(false);
+    EXPECT_THAT(Result(), IsEmpty()) << "a client that is not host waits for the host's statistics";
+    const auto panels = [&] {
+      std::vector<std::string> out;
+      for (const std::string& e : FiredStarting("UI|Show|"))
+        if (e.find("RoundOver") != std::string::npos) out.push_back(e);
+      return out;
+    };
+    Frames(179);
+    EXPECT_THAT(panels(), IsEmpty());
+    Frames(2);
+    EXPECT_THAT(panels(), ElementsAre(c.panel));
+    const auto rows = FiredStarting(c.event);
+    ASSERT_EQ(rows.size(), 2u);
+    if (c.mode == BattleMode::T1PK) {
+      // Most deaths first, placed from the bottom; with two players the kills are the other's deaths.
+      EXPECT_EQ(rows[0], "uib|SyncMeleePKRoundOver|2|1001|0|0|0|P1|0|0|1|0|0");
+      EXPECT_EQ(rows[1], "uib|SyncMeleePKRoundOver|1|1002|0|0|0|P2|0|0|2|0|0");
+    } else {
+      EXPECT_EQ(rows[0].rfind(c.event + (c.mode == BattleMode::Team2V2 ? "1|1002|2|" : "1|1002|"), 0), 0u) << rows[0];
+      EXPECT_EQ(rows[1].rfind(c.event + (c.mode == BattleMode::Team2V2 ? "2|1001|1|" : "2|1001|"), 0), 0u) << rows[1];
+    }
+    if (c.mode != BattleMode::T1PK) {
+      EXPECT_THAT(FiredStarting("ui|Social_ReleaseDynamic"), ElementsAre("ui|Social_ReleaseDynamic|2|1"));
+    }
+    TearDown();
+  }
+}
+
+TEST_F(RoundOverTest, TheHostsStatisticsReachTheOthersSkippingUnknownSeatsAndResultOnlyOnce) {
+  GameMgr::mode = BattleMode::Team2V2;
+  RecordScriptEvents();
+  auto session = Network(false);
+  PlayerRootScript* me = Fighter(1, -6, 1, true);
+  PlayerRootScript* a = Fighter(2, 0);
+  OnTeam(me, 1);
+  OnTeam(a, 2);
+  GameMgr* mgr = Manager({me, a});
+  mgr->team1Score = 5;
+  // What the host knows of seat 2, written as the host writes it.
+  PlayerInfo& host = *rt::GameObject::Create("Host")->AddComponent<PlayerInfo>();
+  host.SetLuuid(1002);
+  host.kill_num = 7;
+  host.score = 9;
+  mgr->TeamNumFirstRoundOver = 2;
+  auto stats = MsgStream::Create(MsgType::GAME_STATISTICS_SYNC, CustomMsgType::none);
+  stats->WriteByte(2);
+  stats->WriteByte(9);  // nobody sits there: its record is skipped whole
+  for (int i = 0; i < 40; ++i) stats->WriteByte(uint8_t(0xEE));
+  stats->WriteByte(2);
+  host.WriteStatistics(*stats);
+  stats->Write(int32_t(0)).Write(int32_t(6));
+  session->Receive(*stats);
+  Frames(1);
+  EXPECT_EQ(a->info->kill_num, 7);
+  EXPECT_EQ(a->info->score, 9);
+  EXPECT_EQ(mgr->team1Score, 5) << "a total of 0 is not taken";
+  EXPECT_EQ(mgr->team2Score, 6);
+  EXPECT_THAT(Result(), IsEmpty()) << "no result before the round over";
+  mgr->SyncGameRoundOver(false);
+  session->Receive(*stats);
+  Frames(1);
+  EXPECT_NE(Result(), "");
+  EXPECT_NE(Result().find(R"("status":2)"), std::string::npos) << "team 2 is ahead now: " << Result();
+  session->Receive(*stats);
+  Frames(1);
+  EXPECT_EQ(FiredStarting("battle|_CheckBattleResultReward|").size(), 1u) << "the result record is sent once";
+
+  // The host ignores the statistics message of its own round over.
+  BattleServer::IsHost(true);
+  a->info->score = 1;
+  mgr->SyncGameStatisticsSync(*stats);
+  EXPECT_EQ(a->info->score, 1);
+}
+
+TEST_F(RoundOverTest, RewardMessagesFillThatPlayersRecordAndTheSeasonFieldsOnlyInTheSeasonMode) {
+  for (BattleMode mode : {BattleMode::RandomJoinOrCreate, BattleMode::Team1}) {
+    SCOPED_TRACE(int(mode));
+    SetUp();
+    GameMgr::mode = mode;
+    auto session = Network(false);
+    PlayerRootScript* me = Fighter(1, -6, 1, true);
+    PlayerRootScript* a = Fighter(2, 0);
+    Manager({me, a});
+    a->info->t1_score = 50;
+    auto reward = MsgStream::Create(MsgType::GAME_PLAYER_OVER_REWARD, CustomMsgType::none);
+    reward->Write(int64_t(1002)).Write(int32_t(30)).Write(int32_t(40)).Write(int32_t(2)).Write(int32_t(120));
+    reward->Write(int32_t(20)).Write(1.5f);
+    auto pass = MsgStream::Create(MsgType::GAME_PLAYER_OVER_PASS_REWARD, CustomMsgType::none);
+    pass->Write(int64_t(1002)).Write(int32_t(8)).Write(int32_t(9)).Write(int32_t(3)).Write(int32_t(130));
+    pass->Write(int32_t(30));
+    auto stranger = MsgStream::Create(MsgType::GAME_PLAYER_OVER_REWARD, CustomMsgType::none);
+    stranger->Write(int64_t(4242)).Write(int32_t(99));
+    for (auto* m : {reward.get(), pass.get(), stranger.get()}) session->Receive(*m);
+    Frames(1);
+    const PlayerInfo* in = a->info.get();
+    EXPECT_EQ(in->gen_coin, 30);
+    EXPECT_EQ(in->gen_exp, 40);
+    EXPECT_EQ(in->exp_multi, 2);
+    EXPECT_FLOAT_EQ(in->coin_extra, 1.5f) << "read after the season fields in every mode";
+    EXPECT_EQ(in->pass_score_gen_now, 8);
+    EXPECT_EQ(in->battle_box_coin_gen, 9);
+    EXPECT_EQ(in->multi, 3);
+    EXPECT_EQ(in->t1_score, mode == BattleMode::Team1 ? 130 : 50);
+    EXPECT_EQ(in->t1_score_gen, mode == BattleMode::Team1 ? 30 : 0);
+    EXPECT_EQ(me->info->gen_coin, 0);
+    TearDown();
+  }
+}
+
+TEST_F(RoundOverTest, TheLevelStatisticsGoToTheScriptsOnlyFromTheNetworkedHost) {
+  auto record = std::make_shared<BattleMapStatistic>(77, MapGameMode::Normal, BattleMode::Team1, 3);
+  record->fbTime = 4;
+  record->playerKill = 2;
+  EXPECT_EQ(record->ToJson(),
+            R"({"mapId":"77","mode":1,"beginNum":3,"endNum":0,"fbTime":4,"endTime":0,"mkill":0,)"
+            R"("parkourArriveNum":0,"parkourArriveTime":0,"mapKill":0,"playerKill":2,"playerWin":0,"bossWin":0})");
+  for (bool host : {false, true}) {
+    SCOPED_TRACE(host ? "host" : "not host");
+    SetUp();
+    RecordScriptEvents();
+    auto session = Network(host);
+    GameMgr* mgr = Manager({Fighter(1, 0, 1, true), Fighter(2, 3)});
+    mgr->mapStatistic = record;
+    mgr->gameLevelTime = 12.9f;
+    mgr->UploadBattleStatistic();
+    EXPECT_EQ(record->endTime, 12);
+    EXPECT_EQ(record->endNum, 2);
+    EXPECT_EQ(FiredStarting("Battle|MapStatistic|").size(), host ? 1u : 0u);
+    TearDown();
+  }
+}
+
+}  // namespace
+}  // namespace chartest
