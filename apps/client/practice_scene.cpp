@@ -83,11 +83,11 @@ struct Fighter {
   int heldIndex = 0, usesLeft = 0;
   bool heldGun = false;
   // Shots or swings with the held weapon, and when the first and last were.
-  int uses = 0;
+  int uses = 0, usesAimed = 0;
   float firstUse = 0, lastUse = 0;
   // Weapons this fighter threw that may still hurt on their first fast contact.
   std::vector<std::pair<rt::Ref<WeaponArmer>, int>> inFlight;
-  int shots = 0, throws = 0, thrownHits = 0;
+  int shots = 0, shotsAimed = 0, throws = 0, thrownHits = 0;
 };
 struct Fight {
   BotArena arena;
@@ -110,9 +110,14 @@ void NoteUses(Fighter& f, const char* holder) {
   char line[160];
   std::snprintf(line, sizeof line, "%s the %s %d time%s from %.2f s to %.2f s", gun ? "fired" : "swung",
                 WeaponName(f.heldIndex).c_str(), f.uses, f.uses == 1 ? "" : "s", f.firstUse, f.lastUse);
-  f.deeds.emplace_back(f.firstUse, std::string(line) + holder);
-  if (gun) f.shots += f.uses;
-  f.uses = 0;
+  std::string text = line;
+  if (gun) text += ", " + std::to_string(f.usesAimed) + " of them toward the other bot";
+  f.deeds.emplace_back(f.firstUse, text + holder);
+  if (gun) {
+    f.shots += f.uses;
+    f.shotsAimed += f.usesAimed;
+  }
+  f.uses = f.usesAimed = 0;
 }
 
 // A weapon left the hand: the free weapon this fighter let go of tells whether it was thrown
@@ -154,7 +159,7 @@ class FightWatch : public rt::MonoBehaviour {
       const bool hurt = !f.hp.empty() && hp < f.hp.back().second;
       if (f.hp.empty() || f.hp.back().second != hp) f.hp.emplace_back(t, hp);
       if (hurt) CreditThrownHit(st, f, t);
-      WatchWeapon(f, p, t);
+      WatchWeapon(st, f, p, t);
       if (st.knockedOutAt < 0 && BotArena::KnockedOut(p)) {
         st.knockedOutAt = t;
         st.knockedOut = f.name;
@@ -170,7 +175,7 @@ class FightWatch : public rt::MonoBehaviour {
   }
 
  private:
-  static void WatchWeapon(Fighter& f, PlayerRootScript* p, float t) {
+  static void WatchWeapon(const Fight& st, Fighter& f, PlayerRootScript* p, float t) {
     ArmedForcesGun* gun = p->aggress->attachedArmed();
     // A held weapon destroyed in the hand reads as null too: the index remembers it.
     if (gun != f.held.get() || (!gun && f.heldIndex)) {
@@ -187,10 +192,26 @@ class FightWatch : public rt::MonoBehaviour {
       if (used > 0) {
         if (f.uses == 0) f.firstUse = t;
         f.uses += used;
+        if (f.heldGun && AimsAtAnother(st, f, gun)) f.usesAimed += used;
         f.lastUse = t;
       }
     }
     f.usesLeft = gun ? p->aggress->bulletNumLeft() : 0;
+  }
+
+  // The gun points (within 30 degrees, in the plane) at the torso of a fighter still up.
+  static bool AimsAtAnother(const Fight& st, const Fighter& shooter, const ArmedForcesGun* gun) {
+    const rt::Transform* muzzle = gun->attackTransformFollower ? gun->attackTransformFollower.get() : gun->transform();
+    rt::Vector3 aim = gun->transform()->forward();
+    aim.x = 0;
+    for (const Fighter& other : st.fighters) {
+      const PlayerRootScript* o = other.hub.get();
+      if (&other == &shooter || BotArena::KnockedOut(o) || !o->rigTorso) continue;
+      rt::Vector3 to = o->rigTorso->position() - muzzle->position();
+      to.x = 0;
+      if (aim.sqrMagnitude() > 0 && to.sqrMagnitude() > 0 && rt::Vector3::Angle(aim, to) <= 30) return true;
+    }
+    return false;
   }
 
   // `victim` lost hit points this frame: a weapon thrown at it that stopped hurting this frame
@@ -344,7 +365,7 @@ bool Report() {
     std::printf("practice: level \"%s\" (map %lld from the map store), bots on its start points\n",
                 level->CurrentSerializeMap->name.c_str(), static_cast<long long>(kPracticeMapId));
   std::printf("practice: bot fight, %zu weapons dropped in\n", st.dropped);
-  int shots = 0, throws = 0, hits = 0;
+  int shots = 0, aimed = 0, throws = 0, hits = 0;
   for (Fighter& f : State().fighters) {
     NoteUses(f, " (still held)");
     std::sort(f.deeds.begin(), f.deeds.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -353,11 +374,12 @@ bool Report() {
     std::printf("\n");
     for (const auto& deed : f.deeds) std::printf("practice: %s %s\n", f.name.c_str(), deed.second.c_str());
     shots += f.shots;
+    aimed += f.shotsAimed;
     throws += f.throws;
     hits += f.thrownHits;
   }
-  std::printf("practice: %s fired, %s thrown, %s\n", Count(shots, "gun shot").c_str(), Count(throws, "weapon").c_str(),
-              Count(hits, "thrown hit").c_str());
+  std::printf("practice: %s fired (%d toward the other bot), %s thrown, %s\n", Count(shots, "gun shot").c_str(), aimed,
+              Count(throws, "weapon").c_str(), Count(hits, "thrown hit").c_str());
   if (st.knockedOutAt < 0) {
     const bool due = rt::Time::time() >= kKnockOutDue;
     std::printf("practice: %s after %.2f s\n", due ? "no knock-out" : "both still up (the fight has not ended)",

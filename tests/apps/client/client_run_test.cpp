@@ -51,8 +51,11 @@ TEST(ClientRun, PracticeFightBotsPickUpAndFireTheShippedGun) {
   const std::regex fired("practice: " + m[1].str() + " fired the pistol ([0-9]+) times? from ");
   ASSERT_TRUE(std::regex_search(r.output, m, fired)) << r.output;
   EXPECT_GE(std::stoi(m[1].str()), 1);
-  ASSERT_TRUE(std::regex_search(r.output, m, std::regex("practice: ([0-9]+) gun shots? fired, ")));
+  // Some of the shots point at the other bot (within 30 degrees) when they leave the gun.
+  ASSERT_TRUE(std::regex_search(r.output, m, std::regex("practice: ([0-9]+) gun shots? fired \\(([0-9]+) toward the other bot\\), ")))
+      << r.output;
   EXPECT_GE(std::stoi(m[1].str()), 1);
+  EXPECT_GE(std::stoi(m[2].str()), 1);
   EXPECT_NE(r.output.find(" was knocked out at "), std::string::npos) << r.output;
 }
 
