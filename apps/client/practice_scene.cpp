@@ -1,6 +1,7 @@
 #include "apps/client/practice_scene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -304,8 +305,13 @@ struct Extent {
   }
 };
 
-// Of the fighters still in the fight (all of them when none is).
+// Of the fighters still in the fight (all of them when none is) that are over the arena: a fighter
+// knocked far off it is out of the picture, as it is out of the play camera's view.
 Extent FightersExtent() {
+  const auto overArena = [](const rt::Bounds& b) {
+    const rt::Vector3 c = b.center;
+    return std::abs(c.z) <= kArenaHalfLength + 4 && c.y >= -2 && c.y <= 12;
+  };
   Extent e;
   bool anyUp = false;
   for (const Fighter& f : State().fighters) anyUp = anyUp || !BotArena::KnockedOut(f.hub.get());
@@ -313,7 +319,7 @@ Extent FightersExtent() {
     PlayerRootScript* p = f.hub.get();
     if (!p || (anyUp && BotArena::KnockedOut(p))) continue;
     for (const auto& ref : p->jointRenderers)
-      if (rt::Renderer* r = ref.get(); r && r->isActiveAndEnabled()) e.Add(r->bounds());
+      if (rt::Renderer* r = ref.get(); r && r->isActiveAndEnabled() && overArena(r->bounds())) e.Add(r->bounds());
   }
   return e;
 }
@@ -409,7 +415,8 @@ bool Capture(const std::string& path) {
   // every fighter still in the fight with a margin, the ground beneath their feet; a 3-unit half-height at least keeps
   // close fighters from filling the frame. (In play it shows half the arena: fighters are small.)
   Extent e = FightersExtent();
-  if (!e.any) e = Extent{-1, 1, 0, 2, true};
+  // Nobody over the arena: the arena's floor, from end to end.
+  if (!e.any) e = Extent{-kArenaHalfLength, kArenaHalfLength, 0, 2, true};
   const SideView view = FitSideView(e.zMin, e.zMax, e.yMin, e.yMax, float(kWidth) / float(kHeight), 0.75f, 3);
   cam->SetOrthographicSize(view.halfHeight);
   cam->transform()->SetPosition({cam->transform()->position().x, view.midY, view.midZ});
