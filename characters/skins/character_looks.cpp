@@ -177,7 +177,7 @@ void CharacterMiscSet::SetTeamIcon() {
   if (!room) return;
   auto* seat = hub->GetComponent<SyncablePlayer>();
   const int own = room->self_id_in_room, other = seat ? seat->id : 0;
-  const bool samePair = (own - 1) / 2 == (other - 1) / 2;
+  const bool samePair = SameSeatPair(own, other);
   const int crown = hub->info ? int(hub->info->king_type) : 0;
   icon->SetIconPosition(mode, crown, IsLocal(), samePair);
 }

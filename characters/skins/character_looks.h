@@ -71,6 +71,8 @@ class CharacterMiscSet : public rt::MonoBehaviour {
   // In the battle scene: shows the local player's marker at its height (green in team battles).
   void SetTriangle();
   void SetTeamIcon();
+  // Seats (numbered from 1) two by two form the team pairs: 1 and 2, 3 and 4.
+  static bool SameSeatPair(int seat, int otherSeat) { return (seat - 1) / 2 == (otherSeat - 1) / 2; }
   // The crown display needs no reset of its own.
   void ResetKingHead() {}
   // The base height of the decorations (a skin's head part sets it).
