@@ -12,6 +12,7 @@ struct BattleServerReset {
     BattleServer::HostChangeEvent.Clear();
     BattleServer::battlemode = BattleServer::BattleGameMode::Normal;
     BattleServer::DoNotShowNetError = false;
+    BattleServer::pingMsgNum = 0;
   }
 };
 RT_STATIC_RESET(BattleServer, { BattleServerReset::Run(); });

@@ -3,6 +3,7 @@
 // networked and whether this client is the host (offline play is always host), sends battle
 // messages, hands received ones to the message loop, drives the heartbeat, and closes the battle
 // connection when its battle scene ends. One per battle scene.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,6 +30,8 @@ class BattleServer : public rt::MonoBehaviour {
   static inline BattleGameMode battlemode = BattleGameMode::Normal;
   // Cleared when an instance starts.
   static inline bool DoNotShowNetError = false;
+  // Pings of the older TCP transport not answered yet (its receive thread counts answers off).
+  static inline std::atomic<int> pingMsgNum{0};
 
   // ---- per instance ----
   bool ishost = false;
