@@ -191,6 +191,15 @@ void MultiPlayerMgr::MsgLoop() {
       case MsgType::CUSTOM_CMD:
         ApplyLevelCommand(m);
         break;
+      case MsgType::GAME_MAP_CUSTOM_CMD: {
+        const int id = m.Int();
+        const int64_t cmd = m.Long();
+        if (SyncableMapObject* o = GetSyncMapObject(id))
+          o->SyncMapCustomCmd(cmd);
+        else
+          rt::Debug::LogWarning(" can not find map object id=" + std::to_string(id));
+        break;
+      }
       case MsgType::GAME_SPAWN_OBJECT: {
         const int id = m.Int();
         const int assetId = m.Int();
