@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "characters/body/character_physics_settings.h"
 #include "characters/body/player_physicial_animation.h"
 #include "characters/body/player_physics_misc.h"

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "app/pools/game_object_recycleable.h"
 #include "characters/body/tags.h"
 #include "characters/combat/rigidbodies_body_unit.h"

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "fuzz/fuzz_setup.h"
 #include "runtime/assets/asset_bundle.h"
 #include "runtime/assets/bundle_archive.h"

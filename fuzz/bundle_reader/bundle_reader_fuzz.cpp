@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "fuzz/fuzz_setup.h"
 #include "runtime/assets/asset_bundle.h"
 #include "runtime/assets/bundle_archive.h"
@@ -33,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!again || again->name() != archive->name() || again->assets().size() != archive->assets().size()) __builtin_trap();
     for (const auto& e : archive->assets()) {
       int j = again->IndexOf(e.path);
-      if (j < 0 || again->assets()[size_t(j)].kind != e.kind || again->assets()[size_t(j)].meta != e.meta) __builtin_trap();
+      if (j < 0 || again->assets()[size_t(j)].kind != e.kind || *again->assets()[size_t(j)].meta != *e.meta) __builtin_trap();
     }
   }
 

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "runtime/assets/asset_kinds.h"
 #include "runtime/assets/scriptable_object.h"
 #include "runtime/engine/object.h"

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <nlohmann/json.hpp>
+
 #include "fuzz/fuzz_setup.h"
 #include "runtime/assets/asset_kinds.h"
 #include "runtime/engine/object.h"

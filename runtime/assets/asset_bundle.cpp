@@ -4,6 +4,8 @@
 #include <map>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "runtime/assets/asset_store.h"
 #include "runtime/assets/bundle_archive.h"
 #include "runtime/assets/resources.h"

@@ -2,6 +2,8 @@
 // template hooks that find assets by (bundle, path) in the open bundles.
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "runtime/assets/asset_bundle.h"
 #include "runtime/assets/asset_kinds.h"
 #include "runtime/assets/asset_store.h"
@@ -82,8 +84,8 @@ Object* LoadData(const AssetLoadContext& ctx) {
     if (!t->is_string()) return fail("\"type\" must be a string");
     typeName = t->get<std::string>();
   }
-  if (ctx.entry.meta.is_object()) {
-    if (auto t = ctx.entry.meta.find("type"); t != ctx.entry.meta.end()) {
+  if (ctx.entry.meta->is_object()) {
+    if (auto t = ctx.entry.meta->find("type"); t != ctx.entry.meta->end()) {
       if (!t->is_string()) return fail("the meta \"type\" must be a string");
       if (!typeName.empty() && typeName != t->get<std::string>())
         return fail("the document and its meta name different types");

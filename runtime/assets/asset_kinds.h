@@ -12,7 +12,7 @@
 #include <typeindex>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "runtime/engine/json_box.h"
 
 namespace rt {
 
@@ -21,9 +21,9 @@ class AssetBundle;
 
 // One row of an asset table.
 struct AssetEntry {
-  std::string path;             // "Assets/RawResources/…" in bundles; relative name in resources
-  std::string kind;             // "text", "texture", "template", "scene", ...
-  nlohmann::ordered_json meta;  // kind-specific settings (an object; empty when none)
+  std::string path;  // "Assets/RawResources/…" in bundles; relative name in resources
+  std::string kind;  // "text", "texture", "template", "scene", ...
+  JsonBox meta;      // kind-specific settings (an object; empty when none)
 };
 
 struct AssetLoadContext {

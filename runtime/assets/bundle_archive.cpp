@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "runtime/engine/file_io.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/record_json.h"
@@ -143,9 +145,9 @@ std::unique_ptr<BundleArchive> BundleArchive::Open(std::vector<uint8_t> bytes, s
     e.kind = kind->get<std::string>();
     if (auto meta = row.find("meta"); meta != row.end()) {
       if (!meta->is_object()) return fail("asset settings are not an object for " + e.path);
-      e.meta = std::move(*meta);
+      *e.meta = std::move(*meta);
     } else {
-      e.meta = nlohmann::ordered_json::object();
+      *e.meta = nlohmann::ordered_json::object();
     }
     zip_int64_t idx = zip_name_locate(a->zip_, DataEntryName(e.path).c_str(), 0);
     if (idx < 0) return fail("no data entry " + DataEntryName(e.path) + " for asset " + e.path);
@@ -179,7 +181,7 @@ bool BundleArchive::Read(int index, std::vector<uint8_t>& out) const {
 }
 
 void BundleWriter::AddAsset(AssetEntry entry, std::vector<uint8_t> bytes) {
-  if (!entry.meta.is_object()) entry.meta = nlohmann::ordered_json::object();
+  if (!entry.meta->is_object()) *entry.meta = nlohmann::ordered_json::object();
   assets_.emplace_back(std::move(entry), std::move(bytes));
 }
 
@@ -214,7 +216,7 @@ std::vector<uint8_t> BundleWriter::Finish(std::string* error) const {
     nlohmann::ordered_json row;
     row["path"] = a->first.path;
     row["kind"] = a->first.kind;
-    if (!a->first.meta.empty()) row["meta"] = a->first.meta;
+    if (!a->first.meta->empty()) row["meta"] = *a->first.meta;
     table["assets"].push_back(std::move(row));
   }
   std::string tableText = table.dump(1) + "\n";

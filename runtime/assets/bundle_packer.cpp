@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "runtime/assets/asset_bundle.h"
 #include "runtime/assets/bundle_archive.h"
 #include "runtime/assets/resources.h"
@@ -128,7 +130,7 @@ bool BuildBundle(const fs::path& folder, const std::string& name, const std::str
     if (rel == BundlePacker::kSettingsFile) continue;
     AssetEntry e;
     e.path = root + rel;
-    e.meta = nlohmann::ordered_json::object();
+    *e.meta = nlohmann::ordered_json::object();
     std::string ext = Extension(rel);
     const bool encipher = settings.encipher.count(ext) > 0;
     if (encipher) {
@@ -139,7 +141,7 @@ bool BuildBundle(const fs::path& folder, const std::string& name, const std::str
     if (auto a = settings.assets.find(rel); a != settings.assets.end()) {
       used.insert(rel);
       if (auto k = a->second.find("kind"); k != a->second.end()) e.kind = k->get<std::string>();
-      if (auto m = a->second.find("meta"); m != a->second.end()) e.meta = *m;
+      if (auto m = a->second.find("meta"); m != a->second.end()) *e.meta = *m;
     }
     if (e.kind.empty()) {
       *error = (folder / rel).string() + ": no asset kind for this extension (name one in " + BundlePacker::kSettingsFile + ")";

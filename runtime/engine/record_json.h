@@ -18,14 +18,11 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
+#include "runtime/engine/json_box.h"
 #include "runtime/engine/number_format.h"
 #include "runtime/engine/type_registry.h"
 
 namespace rt {
-
-using Json = nlohmann::ordered_json;
 
 // Where the writer puts its output: text or a JSON tree.
 class JsonOut {

@@ -2,6 +2,8 @@
 
 #include <unordered_set>
 
+#include <nlohmann/json.hpp>
+
 #include "runtime/engine/engine.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
@@ -171,7 +173,7 @@ std::shared_ptr<const Template> Template::Parse(std::string_view json, std::stri
   t->name_ = name;
   std::string error;
   // Parsed straight into the template: the depth limit holds before anything walks the tree.
-  if (!ParseJson(json, t->doc_, error) || !t->Index(error, scene, false)) {
+  if (!ParseJson(json, *t->doc_, error) || !t->Index(error, scene, false)) {
     if (whyRefused) *whyRefused = std::move(error);
     return nullptr;
   }
@@ -181,7 +183,7 @@ std::shared_ptr<const Template> Template::Parse(std::string_view json, std::stri
 std::shared_ptr<const Template> Template::FromJson(const Json& doc, std::string_view name, bool scene) {
   auto t = std::make_shared<Template>();
   t->name_ = name;
-  t->doc_ = doc;
+  *t->doc_ = doc;
   std::string error;
   if (!t->Index(error, scene, false)) {
     Debug::LogError(fmt::format("Template '{}' refused: {}", name, error));
@@ -255,9 +257,10 @@ bool Template::IndexObject(const Json& j, int parent, int depth, std::string& er
 
 bool Template::Index(std::string& error, bool scene, bool allowLive) {
   allowLive_ = allowLive;
-  if (!doc_.is_object()) return error = "the document is not a JSON object", false;
-  auto objects = doc_.find("objects");
-  if (objects == doc_.end() || !objects->is_array()) return error = "no \"objects\" array", false;
+  const Json& doc = *doc_;
+  if (!doc.is_object()) return error = "the document is not a JSON object", false;
+  auto objects = doc.find("objects");
+  if (objects == doc.end() || !objects->is_array()) return error = "no \"objects\" array", false;
   if (!scene && objects->size() != 1) return error = "a template has exactly one root object", false;
   for (const Json& o : *objects) {
     roots_.push_back(int(nodes_.size()));
@@ -315,7 +318,7 @@ std::shared_ptr<const Template> Template::Capture(const GameObject* root) {
   out.EndObject();
   auto t = std::make_shared<Template>();
   t->name_ = root->name();
-  t->doc_ = out.take();
+  *t->doc_ = out.take();
   std::string error;
   if (!t->Index(error, false, true)) {
     Debug::LogError(fmt::format("Instantiate of '{}' failed: {}", root->name(), error));

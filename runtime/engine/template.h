@@ -23,8 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "runtime/engine/json_box.h"
 #include "runtime/engine/record_json.h"
 
 namespace rt {
@@ -74,7 +73,7 @@ class Template {
   size_t rootCount() const { return roots_.size(); }
   size_t objectCount() const { return nodes_.size(); }
   size_t componentCount() const { return comps_.size(); }
-  const Json& json() const { return doc_; }
+  const Json& json() const { return *doc_; }
 
   GameObject* Instantiate(Transform* parent = nullptr, bool worldPositionStays = false) const;
   GameObject* Instantiate(const Vector3& position, const Quaternion& rotation, Transform* parent = nullptr) const;
@@ -110,7 +109,7 @@ class Template {
   bool IndexObject(const Json& j, int parent, int depth, std::string& error);
 
   std::string name_;
-  Json doc_;
+  JsonBox doc_;
   std::vector<Node> nodes_;
   std::vector<Comp> comps_;
   std::vector<int> roots_;

@@ -168,7 +168,7 @@ const bool kRegistered = [] {
   AssetKinds::RegisterView<Sprite>("texture", [](Object& main, const AssetLoadContext& ctx) -> Object* {
     auto* tex = dynamic_cast<Texture2D*>(&main);
     if (!tex) return nullptr;
-    const auto& m = ctx.entry.meta;
+    const Json& m = *ctx.entry.meta;
     Vector2 pivot(m.is_object() ? Num(m, "pivotX", 0.5f) : 0.5f, m.is_object() ? Num(m, "pivotY", 0.5f) : 0.5f);
     float ppu = m.is_object() ? Num(m, "pixelsPerUnit", 100) : 100;
     Sprite* s = Sprite::Create(tex, Rect(0, 0, float(tex->width()), float(tex->height())), pivot, ppu);

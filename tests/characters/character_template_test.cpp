@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <nlohmann/json.hpp>
 
 #include "characters/body/character_builder.h"
 #include "runtime/assets/asset_bundle.h"

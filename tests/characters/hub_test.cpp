@@ -1,5 +1,6 @@
 // What the hub caches at creation, and its small operations.
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "characters/body/skating_widget.h"
 #include "characters/body/tags.h"

@@ -1,5 +1,7 @@
 // Weapons in a fighter's hands, offline: the test weapons from the content, spawned by the game
 // manager and numbered by the room client.
+#include <nlohmann/json.hpp>
+
 #include "app/resources/weapons_loader.h"
 #include "characters/body/tags.h"
 #include "characters/combat/player_aggress.h"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <nlohmann/json.hpp>
 
 #include "characters/body/character_builder.h"
 #include "runtime/assets/bundle_archive.h"

@@ -1,4 +1,6 @@
 // Templates, data assets and scenes served from bundles; references across bundles.
+#include <nlohmann/json.hpp>
+
 #include "runtime/assets/scriptable_object.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/transform.h"

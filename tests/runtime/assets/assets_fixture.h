@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "runtime/assets/asset_bundle.h"
 #include "runtime/assets/bundle_archive.h"

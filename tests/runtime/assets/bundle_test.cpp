@@ -22,7 +22,7 @@ const bool registered = [] {
   });
   rt::AssetKinds::RegisterView<GadgetLabel>("gadget", [](rt::Object& main, const rt::AssetLoadContext& ctx) -> rt::Object* {
     auto* l = rt::Object::New<GadgetLabel>();
-    l->label = static_cast<Gadget&>(main).payload + "@" + ctx.entry.meta.value("tag", "");
+    l->label = static_cast<Gadget&>(main).payload + "@" + ctx.entry.meta->value("tag", "");
     return l;
   });
   return true;

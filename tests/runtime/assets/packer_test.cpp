@@ -2,6 +2,7 @@
 #include <zip.h>
 
 #include <ctime>
+#include <nlohmann/json.hpp>
 
 #include "runtime/engine/application.h"
 #include "runtime/engine/xxtea.h"

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <nlohmann/json.hpp>
 
 #include "engine_fixture.h"
 #include "runtime/assets/asset_bundle.h"
@@ -52,7 +53,7 @@ TEST_F(AssetKindsTest, TexturesSpritesMaterialsShadersFontsAndClips) {
   for (int x = 0; x < 4; ++x)
     for (int y = 0; y < 2; ++y) img.SetPixel(x, y, rt::Color::red);
   rt::BundleWriter w("ui/icons.ab");
-  w.AddAsset({"Assets/RawResources/UI/Icon.png", "texture", {{"pivotX", 0.0}, {"pixelsPerUnit", 50}}}, img.EncodeToPNG());
+  w.AddAsset({"Assets/RawResources/UI/Icon.png", "texture", rt::Json{{"pivotX", 0.0}, {"pixelsPerUnit", 50}}}, img.EncodeToPNG());
   w.AddAsset({"Assets/RawResources/UI/Bad.png", "texture", {}}, Bytes("not an image"));
   w.AddAsset({"Assets/RawResources/UI/Glow.mat", "material", {}},
              Bytes(R"({"shader": "Sprites/Default", "color": [0, 1, 0, 0.5], "renderQueue": 3100,
