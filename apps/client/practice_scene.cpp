@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "maps/level/map_level_templates.h"
 #include "maps/level/scene_level_info.h"
 #include "maps/serializable/serializable.h"
+#include "runtime/engine/file_io.h"
 #include "runtime/engine/rt_engine.h"
 #include "runtime/lua/lua_state.h"
 #include "runtime/physics/rigidbody.h"
@@ -441,15 +441,14 @@ bool Capture(const std::string& path) {
   rt::RenderTexture::SetActive(nullptr);
   cam->SetTargetTexture(nullptr);
   std::vector<uint8_t> png = pic->EncodeToPNG();
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (png.empty() || !out) {
-    rt::Debug::LogError("capture: cannot write " + path);
+  if (png.empty()) {
+    rt::Debug::LogError("capture: cannot encode the picture for " + path);
     return false;
   }
-  out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-  out.close();
-  if (!out) {
-    rt::Debug::LogError("capture: cannot write " + path);
+  // Written whole or not at all: a viewer or a test never reads half a picture.
+  std::string why;
+  if (!rt::WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), &why)) {
+    rt::Debug::LogError("capture: cannot write " + path + ": " + why);
     return false;
   }
   std::printf("practice: captured %dx%d through the battle camera to %s\n", kWidth, kHeight, path.c_str());

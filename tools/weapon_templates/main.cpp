@@ -2,21 +2,17 @@
 //   weapon_templates content/bundles
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "combat/weapons/weapon_builder.h"
+#include "runtime/engine/file_io.h"
 #include "runtime/engine/rt_engine.h"
 
 namespace {
 bool WriteFile(const std::filesystem::path& path, const std::string& text) {
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "weapon_templates: cannot write %s\n", path.string().c_str());
+  std::string why;
+  if (!rt::WriteFileAtomically(path.string(), text, &why)) {
+    std::fprintf(stderr, "weapon_templates: cannot write %s: %s\n", path.string().c_str(), why.c_str());
     return false;
   }
   std::printf("weapon_templates: %zu bytes to %s\n", text.size(), path.string().c_str());

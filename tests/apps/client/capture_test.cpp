@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -88,6 +90,23 @@ TEST(ClientCapture, FramesBothFightersWithTheirFeetOnTheGround) {
           touches = touches || pic.Is(x, below, ground);
     EXPECT_TRUE(touches) << "lowest fighter row " << lowest;
   }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+TEST(ClientCapture, APictureThatCannotBeWrittenFailsTheRunAndSaysWhy) {
+  const fs::path dir = fs::temp_directory_path() / ("client_capture_bad_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  // The folder the picture should go to is a file.
+  const fs::path blocker = dir / "taken";
+  std::FILE* f = std::fopen(blocker.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  const std::string shot = (blocker / "shot.png").string();
+  clienttest::ClientResult r = clienttest::RunClient("--frames 2 --capture '" + shot + "'");
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_NE(r.output.find("capture: cannot write " + shot + ": "), std::string::npos) << r.output;
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "only the blocking file";
   std::error_code ec;
   fs::remove_all(dir, ec);
 }
