@@ -1,5 +1,7 @@
 #include "characters/bots/ai_manager.h"
 
+#include "characters/body/player_root_script.h"
+#include "characters/combat/player_info.h"
 #include "foundation/config/config_loader.h"
 #include "game/core/game_mgr.h"
 #include "runtime/engine/game_object.h"
@@ -25,6 +27,65 @@ AIManager* AIManager::Instance() {
 
 void AIManager::IdleTimeOut(int64_t uid) {
   if (AIManager* m = Instance()) m->Enqueue(uid, EFacialCondition::IdleTimeOut, 0);
+}
+
+namespace {
+
+int64_t Luuid(const PlayerRootScript* p) { return p && p->info ? p->info->luuid() : 0; }
+
+}  // namespace
+
+void AIManager::DeadBecauseOfMember(PlayerRootScript* deader, PlayerRootScript* attacker) {
+  AIManager* m = Instance();
+  if (!m) return;
+  if (deader && deader->IsAI) m->Enqueue(Luuid(deader), EFacialCondition::DeadBecauseOfMember, 2);
+  if (attacker && attacker->IsAI) m->Enqueue(Luuid(attacker), EFacialCondition::KillMember, 2);
+}
+
+void AIManager::DeadBecauseOfEnemy(PlayerRootScript* deader, PlayerRootScript* attacker) {
+  AIManager* m = Instance();
+  if (!m || !deader || !attacker) return;
+  if (deader->IsAI) m->Enqueue(Luuid(deader), EFacialCondition::DeadBecauseOfEnemy, 2);
+  if (attacker->IsAI) m->Enqueue(Luuid(attacker), EFacialCondition::KillEnemy, 2);
+}
+
+void AIManager::Win(int winTeamId) {
+  AIManager* m = Instance();
+  if (!m) return;
+  m->robotFacials.clear();
+  const int loseTeamId = winTeamId == 1 ? 2 : 1;
+  PlayerRootScript* winner = nullptr;
+  PlayerRootScript* loser = nullptr;
+  for (const auto& ref : GameMgr::ins()->characterAllList) {
+    PlayerRootScript* p = ref.get();
+    if (!p || !p->IsAI) continue;
+    const int team = p->GetTeamId();
+    if (!winner && team == winTeamId) winner = p;
+    if (!loser && team == loseTeamId) loser = p;
+    if (winner && loser) break;
+  }
+  if (winner) m->Enqueue(Luuid(winner), EFacialCondition::Win, 1);
+  if (loser) m->Enqueue(Luuid(loser), EFacialCondition::Lose, 1);
+}
+
+void AIManager::Team1RoundOver(int64_t winnerUUID) {
+  GameMgr* mgr = GameMgr::ins();
+  AIManager* m = mgr ? Instance() : nullptr;
+  if (!m) return;
+  rt::Random::InitState(int(uint32_t(uint64_t(winnerUUID))));
+  const auto& list = mgr->characterAllList;
+  const int a = rt::Random::Range(0, int(list.size()));
+  int64_t loser = 0;
+  bool found = false;
+  for (int i = 0; i < int(list.size()); ++i) {
+    PlayerRootScript* p = list[size_t(i)].get();
+    if (!p || !p->IsAI || !p->info) continue;
+    loser = Luuid(p) == winnerUUID ? 0 : Luuid(p);
+    found = true;
+    if (i == a) break;
+  }
+  if (winnerUUID != 0) m->Enqueue(winnerUUID, EFacialCondition::Win, 1);
+  if (found && loser != 0) m->Enqueue(loser, EFacialCondition::Lose, 1);
 }
 
 void AIManager::Awake() {

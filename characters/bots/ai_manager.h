@@ -11,6 +11,8 @@
 #include "foundation/config/config_tables.h"
 #include "runtime/engine/component.h"
 
+class PlayerRootScript;
+
 namespace Client::AI {
 
 class AIManager : public rt::MonoBehaviour {
@@ -29,6 +31,14 @@ class AIManager : public rt::MonoBehaviour {
   static AIManager* ins() { return ins_.get(); }
   // The bot idled: maybe an emoji at once.
   static void IdleTimeOut(int64_t uid);
+  // A kill inside one team / by an enemy: the bots involved react 2 s later.
+  static void DeadBecauseOfMember(PlayerRootScript* deader, PlayerRootScript* attacker);
+  static void DeadBecauseOfEnemy(PlayerRootScript* deader, PlayerRootScript* attacker);
+  // Team `winTeamId` won the level: pending emoji are dropped, one bot of each side reacts.
+  static void Win(int winTeamId);
+  // A free-for-all level ended; `winnerUUID` is the winning bot's account id, else 0. Reseeds the
+  // shared random generator with it.
+  static void Team1RoundOver(int64_t winnerUUID);
 
   // Draws an emoji of `condition` for bot `uid`, due after `delay` seconds, replacing what was
   // pending for it; nothing when the condition has no list or the draw is "0" or empty.

@@ -5,6 +5,7 @@
 
 #include "app/resources/effects_loader.h"
 #include "characters/body/player_root_script.h"
+#include "characters/bots/ai_manager.h"
 #include "characters/combat/player_info.h"
 #include "characters/combat/team_markers.h"
 #include "combat/audio/audio_effect_mgr.h"
@@ -304,12 +305,17 @@ void GameMgr::KillPlayer(PlayerRootScript* victim, bool force) {
               }
               Fire("uib", "PlayeWasKillTeam2V2SameTeam",
                    {feed[0], feed[1], feed[2], feed[3], rt::Variant(IsLocalTeam(victim)), rt::Variant(bonus)});
+              Client::AI::AIManager::DeadBecauseOfMember(victim, killer);
             } else {
               Fire("uib", "PlayeWasKill", feed);
+              Client::AI::AIManager::DeadBecauseOfEnemy(victim, killer);
             }
             break;
           case BattleMode::RandomJoinOrCreate:
-          case BattleMode::Team1: Fire("uib", "PlayeWasKill", feed); break;
+          case BattleMode::Team1:
+            Fire("uib", "PlayeWasKill", feed);
+            Client::AI::AIManager::DeadBecauseOfEnemy(victim, killer);
+            break;
           case BattleMode::T1WildMelee: Fire("uib", "PlayeWasKill", {feed[0], feed[1], feed[2], feed[3]}); break;
           case BattleMode::T1PK: break;
           default: rt::Debug::LogError(std::string("unsuport mode=") + BattleModeName(mode)); break;
@@ -372,6 +378,7 @@ void GameMgr::CheckLevelEnd(PlayerRootScript* victim) {
                {rt::Variant(std::to_string(team2v2BattleJuShu)), rt::Variant(GetCurrentCustomId()), rt::Variant(1)});
         }
         KingOfTeam2v2();
+        Client::AI::AIManager::Win(team1 == 0 ? 2 : 1);
       }
     }
     if (PlayerInfo* in = victim->info.get()) {
@@ -396,6 +403,9 @@ void GameMgr::CheckLevelEnd(PlayerRootScript* victim) {
             kingId = p->syncPlayer ? p->syncPlayer->id : 0;
             break;
           }
+        int64_t winnerUuid = 0;
+        for (const auto& ref : characterWhoIsNotDeath)
+          if (PlayerRootScript* p = ref.get(); p && p->IsAI && p->info) winnerUuid = p->info->luuid();
         if (LeftPlayerToStartNextGame == 1 && OverrideKingUUID >= 1) kingId = 0;
         OverrideKingUUID = 0;
         LeftPlayerToStartNextGame = 1;
@@ -406,6 +416,7 @@ void GameMgr::CheckLevelEnd(PlayerRootScript* victim) {
           leftTwoAudioTimer = -1;
           if (room) room->SendChangeMap(LoadMapInfo{30, kingId, 0});
         }
+        Client::AI::AIManager::Team1RoundOver(winnerUuid);
       }
       rt::Debug::Log(" kill  left:" + std::to_string(alive) + "  all:" + std::to_string(characterAllList.size()));
       break;

@@ -5,9 +5,11 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "characters/bots/ai_manager.h"
 #include "characters/combat/player_info.h"
 #include "characters/combat/team_markers.h"
 #include "foundation/config/static_data.h"
@@ -73,6 +75,127 @@ class RoundOverTest : public FightTest {
     return true;
   }
 };
+
+// Every mode against the kinds of death, as host of a networked battle of four (seats 1 and 2 on
+// team 1, 3 and 4 on team 2; nobody local): the kill feed, the killer's points and the counters.
+TEST_F(RoundOverTest, TheKillFeedScoresAndCountersOfEveryModeAndKindOfDeath) {
+  enum Kind { Credited, OldHit, NoDamager, TeamKill, CrownedVictim };
+  struct Case {
+    Kind kind;
+    BattleMode mode;
+    std::vector<std::string> feed;
+    int points;
+    int playerKill, mapKill;
+  };
+  using M = BattleMode;
+  const std::string k = "1001|P1|", v = "1003|P3|", mate = "1002|P2|", none = "nil|nil|";
+  const std::vector<Case> cases = {
+      {Credited, M::RandomJoinOrCreate, {"uib|PlayeWasKill|" + k + v + "1"}, 1, 1, 0},
+      {Credited, M::CreateOrJoinRoom, {"uib|PlayeWasKill|" + k + v + "1"}, 1, 1, 0},
+      {Credited, M::Team2V2, {"uib|PlayeWasKill|" + k + v + "1"}, 1, 1, 0},
+      {Credited, M::Team1, {"uib|PlayeWasKill|" + k + v + "1"}, 1, 1, 0},
+      {Credited, M::T1WildMelee, {"uib|PlayeWasKill|" + k + "1003|P3"}, 1, 1, 0},
+      {Credited, M::T1PK, {}, 1, 1, 0},
+      {OldHit, M::RandomJoinOrCreate, {"uib|PlayeWasKill|" + none + v + "0"}, 0, 0, 1},
+      {OldHit, M::CreateOrJoinRoom, {"uib|PlayeWasKill|" + none + v + "0"}, 0, 0, 1},
+      {OldHit, M::Team2V2, {"uib|PlayeDie2V2|" + v + "false|0"}, 0, 0, 1},
+      {OldHit, M::Team1, {"uib|PlayeWasKill|" + none + v + "0"}, 0, 0, 1},
+      {OldHit, M::T1WildMelee, {"uib|PlayeWasKill|" + none + "1003|P3"}, 0, 0, 1},
+      {OldHit, M::T1PK, {}, 0, 0, 1},
+      {NoDamager, M::RandomJoinOrCreate, {"uib|PlayeWasKill|" + none + v + "0"}, 0, 0, 1},
+      {NoDamager, M::CreateOrJoinRoom, {"uib|PlayeWasKill|" + none + v + "0"}, 0, 0, 1},
+      {NoDamager, M::Team2V2, {"uib|PlayeDie2V2|" + v + "false|0"}, 0, 0, 1},
+      {NoDamager, M::Team1, {"uib|PlayeWasKill|" + none + v + "0"}, 0, 0, 1},
+      {NoDamager, M::T1WildMelee, {"uib|PlayeWasKill|" + none + "1003|P3"}, 0, 0, 1},
+      {NoDamager, M::T1PK, {}, 0, 0, 1},
+      // Only two against two knows team mates: elsewhere the mate is an ordinary victim.
+      {TeamKill, M::RandomJoinOrCreate, {"uib|PlayeWasKill|" + k + mate + "1"}, 1, 1, 0},
+      {TeamKill, M::CreateOrJoinRoom, {"uib|PlayeWasKill|" + k + mate + "1"}, 1, 1, 0},
+      {TeamKill, M::Team2V2, {"uib|PlayeWasKillTeam2V2SameTeam|" + k + mate + "false|0"}, 0, 1, 0},
+      {TeamKill, M::Team1, {"uib|PlayeWasKill|" + k + mate + "1"}, 1, 1, 0},
+      {TeamKill, M::T1WildMelee, {"uib|PlayeWasKill|" + k + "1002|P2"}, 1, 1, 0},
+      {TeamKill, M::T1PK, {}, 1, 1, 0},
+      // A red crown is worth one more point to its killer.
+      {CrownedVictim, M::RandomJoinOrCreate, {"uib|PlayeWasKill|" + k + v + "2"}, 2, 1, 0},
+      {CrownedVictim, M::CreateOrJoinRoom, {"uib|PlayeWasKill|" + k + v + "2"}, 2, 1, 0},
+      {CrownedVictim, M::Team2V2, {"uib|PlayeWasKill|" + k + v + "2"}, 2, 1, 0},
+      {CrownedVictim, M::Team1, {"uib|PlayeWasKill|" + k + v + "2"}, 2, 1, 0},
+      {CrownedVictim, M::T1WildMelee, {"uib|PlayeWasKill|" + k + "1003|P3"}, 2, 1, 0},
+      {CrownedVictim, M::T1PK, {}, 2, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("kind " + std::to_string(int(c.kind)) + ", mode " + std::to_string(int(c.mode)));
+    SetUp();
+    GameMgr::mode = c.mode;
+    RecordScriptEvents();
+    auto session = Network(true);
+    std::array<PlayerRootScript*, 4> seat{};
+    for (int i = 0; i < 4; ++i) {
+      seat[size_t(i)] = Fighter(i + 1, 3.0f * float(i) - 4.5f);
+      OnTeam(seat[size_t(i)], i < 2 ? 1 : 2);
+    }
+    GameMgr* mgr = Manager({seat[0], seat[1], seat[2], seat[3]});
+    mgr->mapStatistic = std::make_shared<BattleMapStatistic>(0, MapGameMode::Normal, c.mode, 4);
+    Settle();
+    PlayerRootScript* killer = seat[0];
+    PlayerRootScript* victim = c.kind == TeamKill ? seat[1] : seat[2];
+    if (c.kind == CrownedVictim) victim->info->king_type = KingType::Red1;
+    if (c.kind != NoDamager) victim->SetLastTakeDamager(killer);
+    if (c.kind == OldHit) clock.Advance(3.0);
+    victim->health->TakeDamage(nullptr, 100);
+    ASSERT_TRUE(victim->info->isNotAlive);
+    EXPECT_EQ(FiredStarting("uib|Playe"), c.feed);
+    EXPECT_EQ(killer->info->score, c.points);
+    EXPECT_EQ(mgr->mapStatistic->playerKill, c.playerKill);
+    EXPECT_EQ(mgr->mapStatistic->mapKill, c.mapKill);
+    EXPECT_EQ(victim->info->death_num, 1) << "once (in the duel by the health component, elsewhere by the record)";
+    EXPECT_EQ(mgr->characterWhoIsNotDeath.size(), 3u);
+    EXPECT_TRUE(Custom(*session, CustomMsgType::load_scene_level).empty()) << "three left: the level goes on";
+    TearDown();
+  }
+}
+
+// The bots react to kills and level ends with emoji: each condition's list holds one entry here.
+TEST_F(RoundOverTest, BotsReactToKillsAndToTheLevelsEnd) {
+  const auto pending = [] {
+    std::map<int64_t, std::string> out;
+    for (const auto& [uid, facial] : Client::AI::AIManager::ins()->robotFacials)
+      if (facial) out[uid] = facial->facialId;
+    return out;
+  };
+  for (BattleMode mode : {BattleMode::Team2V2, BattleMode::RandomJoinOrCreate}) {
+    SCOPED_TRACE(int(mode));
+    SetUp();
+    GameMgr::mode = mode;
+    auto session = Network(true);
+    std::array<PlayerRootScript*, 4> bot{};
+    for (int i = 0; i < 4; ++i) {
+      bot[size_t(i)] = Fighter(i + 1, 3.0f * float(i) - 4.5f);
+      bot[size_t(i)]->IsAI = true;
+      OnTeam(bot[size_t(i)], i < 2 ? 1 : 2);
+    }
+    Manager({bot[0], bot[1], bot[2], bot[3]});
+    Client::AI::AIManager* ai = Client::AI::AIManager::Instance();
+    ASSERT_NE(ai, nullptr);
+    ai->facialConfig.clear();
+    for (int c = 1; c <= 7; ++c) ai->facialConfig[EFacialCondition(c)] = {"f" + std::to_string(c)};
+    Settle();
+    Kill(bot[2], bot[0]);
+    EXPECT_EQ(pending(), (std::map<int64_t, std::string>{{1001, "f5"}, {1003, "f4"}})) << "killer and victim";
+    if (mode == BattleMode::Team2V2) {
+      Kill(bot[3], bot[1]);
+      // Team 2 is gone: the earlier reactions are dropped for one winner and one loser.
+      EXPECT_EQ(pending(), (std::map<int64_t, std::string>{{1001, "f1"}, {1003, "f2"}}));
+    } else {
+      Kill(bot[3], bot[0]);
+      Kill(bot[1], bot[0]);
+      const auto after = pending();
+      EXPECT_EQ(after.at(1001), "f1") << "the last one standing wins";
+      for (int64_t other : {1002, 1003, 1004}) EXPECT_THAT(after.at(other), ::testing::AnyOf("f4", "f2"));
+    }
+    TearDown();
+  }
+}
 
 TEST_F(RoundOverTest, OfflineEveryDeathSlowsTimeShowsTheRoundTextAndScoresNothing) {
   PlayerRootScript* me = Fighter(1, -6, 1, true);
