@@ -52,18 +52,16 @@ std::shared_ptr<MsgStream> OfSize(int size) {
 
 Bytes BytesOf(const MsgStream& m) { return Bytes(m.data(), m.data() + m.length()); }
 
-// What the server sends: the client's decode key scrambles it.
+// The server's side, written out here: what it sends is scrambled with the client's decode key,
+// what it reads is unscrambled with the client's encode key.
+uint8_t RotL(uint8_t b, int n) { return uint8_t((b << n) | (b >> (8 - n))); }
+uint8_t RotR(uint8_t b, int n) { return uint8_t((b >> n) | (b << (8 - n))); }
 Bytes Scrambled(Bytes plain) {
-  XOREncrypt::key_encode.swap(XOREncrypt::key_decode);
-  XOREncrypt::Encrypt(plain.data(), int(plain.size()), 0);
-  XOREncrypt::key_encode.swap(XOREncrypt::key_decode);
+  for (size_t k = 0; k < plain.size(); ++k) plain[k] = uint8_t(RotL(plain[k], int(k % 7) + 1) ^ XOREncrypt::key_decode[k % 8]);
   return plain;
 }
-// What the server reads: unscrambled with the client's encode key.
 Bytes Unscrambled(Bytes wire) {
-  XOREncrypt::key_encode.swap(XOREncrypt::key_decode);
-  XOREncrypt::Decrypt(wire.data(), int(wire.size()), 0);
-  XOREncrypt::key_encode.swap(XOREncrypt::key_decode);
+  for (size_t k = 0; k < wire.size(); ++k) wire[k] = RotR(uint8_t(wire[k] ^ XOREncrypt::key_encode[k % 8]), int(k % 7) + 1);
   return wire;
 }
 Bytes LengthPrefixed(const Bytes& body) {
