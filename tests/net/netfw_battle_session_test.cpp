@@ -5,57 +5,32 @@
 #include "battle.pb.h"
 #include "net/battle/et_gate_bridge.h"
 #include "net/battle/msg_stream.h"
-#include "net/battle/netfw_battle_session.h"
-#include "proto/opcode_table.h"
-#include "runtime/engine/engine.h"
-#include "runtime/netfw/framework.h"
-#include "tools/peers/battle_relay.h"
-#include "tools/peers/peer_host.h"
+#include "tests/net/netfw_client_fixture.h"
 
 namespace {
 
-constexpr std::chrono::milliseconds kWait{10000};
-
 // The bridge's battle session on the framework, against the local relay.
-class NetfwBattleSessionTest : public ::testing::Test {
+class NetfwBattleSessionTest : public NetfwClientTest {
  protected:
   void SetUp() override {
-    rt::Engine::Init();
-    fw = &rt::net::Framework::Install();
-    for (auto [opcode, prototype] : OuterOpcode::MessageTypes()) fw->opcodes().Register(opcode, *prototype);
-    NetfwBattleSession::Install(*fw);
+    NetfwClientTest::SetUp();
     // What the push router does for battle messages.
     fw->dispatcher().Add<battle::A2A_PlumeMsg>(
         [](rt::net::Session&, const battle::A2A_PlumeMsg& m) { ETGateBridge::HandlePlumeMsg(m); });
-    relayHost = std::make_unique<peers::PeerHost>();
-    relay = relayHost->Make<peers::BattleRelay>(peers::RelayConfig{}, std::string("127.0.0.1:0"));
-    relayAddress = relayHost->Run([this](rt::net::Framework&) { return relay->address(); });
     other = std::make_unique<peers::PeerHost>();
   }
   void TearDown() override {
     other.reset();
-    relayHost.reset();
-  }
-  // Frames until `done`, waiting on the framework between them (bounded).
-  bool Frames(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + kWait;
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      fw->context().WaitForWork(std::chrono::milliseconds(5));
-      rt::Engine::Tick(1.0 / 60);
-    }
-    return done();
+    NetfwClientTest::TearDown();
   }
   bool Connected(int64_t room) {
-    return relayHost->Run([&](rt::net::Framework&) {
+    return host->Run([&](rt::net::Framework&) {
       auto seats = relay->Seats(room);
       return !seats.empty() && seats[0].connected;
     });
   }
 
-  rt::net::Framework* fw = nullptr;
-  std::unique_ptr<peers::PeerHost> relayHost, other;
-  peers::BattleRelay* relay = nullptr;
-  std::string relayAddress;
+  std::unique_ptr<peers::PeerHost> other;
 };
 
 TEST_F(NetfwBattleSessionTest, TheBridgeEntersTheRoomAndTradesBattleMessages) {
@@ -80,7 +55,7 @@ TEST_F(NetfwBattleSessionTest, TheBridgeEntersTheRoomAndTradesBattleMessages) {
     peer->Call(enter).Forget();
   });
   ASSERT_TRUE(Frames([&] {
-    return relayHost->Run([&](rt::net::Framework&) { return relay->Seats(42).size() == 2 && relay->Seats(42)[1].connected; });
+    return host->Run([&](rt::net::Framework&) { return relay->Seats(42).size() == 2 && relay->Seats(42)[1].connected; });
   }));
 
   // Out through the bridge: five written bytes go as five bytes.

@@ -3,46 +3,22 @@
 #include <gtest/gtest.h>
 
 #include "net/battle/et_gate_bridge.h"
-#include "net/battle/netfw_battle_session.h"
 #include "net/rpc/rpc_client.h"
-#include "proto/opcode_table.h"
 #include "runtime/engine/application.h"
-#include "runtime/engine/engine.h"
-#include "runtime/netfw/framework.h"
+#include "tests/net/netfw_client_fixture.h"
 #include "tools/peers/account_server.h"
-#include "tools/peers/battle_relay.h"
-#include "tools/peers/peer_host.h"
 
 namespace {
 
-constexpr std::chrono::milliseconds kWait{10000};
-
-class RealmLoginTest : public ::testing::Test {
+class RealmLoginTest : public NetfwClientTest {
  protected:
   void SetUp() override {
-    rt::Engine::Init();
-    fw = &rt::net::Framework::Install();
-    for (auto [opcode, prototype] : OuterOpcode::MessageTypes()) fw->opcodes().Register(opcode, *prototype);
-    NetfwBattleSession::Install(*fw);
-    host = std::make_unique<peers::PeerHost>();
-    relay = host->Make<peers::BattleRelay>(peers::RelayConfig{}, std::string("127.0.0.1:0"));
+    NetfwClientTest::SetUp();
     account = host->Make<peers::AccountServer>(peers::AccountConfig{}, relay, std::string("127.0.0.1:0"),
                                                std::string("127.0.0.1:0"));
     realm = host->Run([this](rt::net::Framework&) { return account->realmAddress(); });
   }
-  void TearDown() override { host.reset(); }
-  bool Frames(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + kWait;
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      fw->context().WaitForWork(std::chrono::milliseconds(5));
-      rt::Engine::Tick(1.0 / 60);
-    }
-    return done();
-  }
 
-  rt::net::Framework* fw = nullptr;
-  std::unique_ptr<peers::PeerHost> host;
-  peers::BattleRelay* relay = nullptr;
   peers::AccountServer* account = nullptr;
   std::string realm;
 };
