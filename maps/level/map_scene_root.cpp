@@ -43,7 +43,8 @@ void MapSceneRoot::AutoLoadSyncable(GameMgr* mgr) {
     if (room) room->AddDestroyPiece(b, b->SpawnId());
   }
   CurrentMapDynamicSpawnIdBase = id;
-  if (room) room->_AutoGenSpawnIdBaseOnThisMap = id;
+  // The level's spawners number on from `id`; the room's own spawns keep clear of them.
+  if (room) room->_AutoGenSpawnIdBaseOnThisMap = id + MultiPlayerMgr::kSpawnerIdRange;
 
   SceneLevelInfo* info = root->GetComponent<SceneLevelInfo>();
   if (!info) return;

@@ -271,6 +271,19 @@ rt::GameObject* MultiPlayerMgr::RequestSpawnWeapon(int weaponIndex, bool autoGen
   return nullptr;
 }
 
+rt::GameObject* MultiPlayerMgr::RequestSpawnObject(int asset_id, rt::Vector3 position, rt::Vector3 rotation) {
+  if (!BattleServer::IsHost()) return nullptr;
+  const int32_t id = AutoGenSpawnIdBaseOnThisMap();
+  if (BattleServer::IsNetwork())
+    if (BattleServer* server = BattleServer::ins()) {
+      auto msg = MsgStream::Create(MsgType::GAME_SPAWN_OBJECT, CustomMsgType::none);
+      msg->WriteInt32(id).WriteInt32(asset_id).Write(position).Write(rotation);
+      server->Broadcast(msg);
+    }
+  GameMgr* mgr = GameMgr::ins();
+  return mgr ? mgr->SpawnObject(id, asset_id, position, rotation) : nullptr;
+}
+
 rt::GameObject* MultiPlayerMgr::SyncSpawnWeapon(int object_id, int weaponIndex, rt::Vector3 position) {
   GameMgr* mgr = GameMgr::ins();
   return mgr ? mgr->SpawnWeapon(weaponIndex, object_id, position) : nullptr;

@@ -51,6 +51,12 @@ class MultiPlayerMgr : public rt::MonoBehaviour {
 
   // The next local object id: the counter plus 1, kept.
   int32_t AutoGenSpawnIdBaseOnThisMap() { return ++_AutoGenSpawnIdBaseOnThisMap; }
+  // Ids above a level's own that its spawners hand out (they count on from the map root with no
+  // message); the room's own spawns start above them. Small enough for the int16 transform wire.
+  static constexpr int32_t kSpawnerIdRange = 10000;
+  // Host only: the next spawn id, the spawn broadcast when networked, and the object made here
+  // through the game manager (the sender does not receive its own broadcast). Null elsewhere.
+  rt::GameObject* RequestSpawnObject(int asset_id, rt::Vector3 position, rt::Vector3 rotation);
   // Host only. Offline the weapon is spawned at once with the next spawn id and returned; online
   // the server is asked (it answers every client with the id) and null is returned.
   rt::GameObject* RequestSpawnWeapon(int weaponIndex, bool autoGenSpawnId, rt::Vector3 position);

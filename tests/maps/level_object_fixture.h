@@ -53,12 +53,14 @@ inline std::vector<MapCommand> MapCommands(const Recording& r) {
 
 class LevelObjectTest : public enginetest::EngineTest {
  protected:
-  // A networked battle scene: the facade on the recording session, and the room client.
+  // A networked battle scene: the facade on the recording session, and the room client (made
+  // here unless the scene has one).
   void Online(bool host) {
     server = rt::GameObject::Create("BattleServer")->AddComponent<BattleServer>();
     session = RecordingBattleSession::Connect();
     if (host) server->SetHost();
-    room = rt::GameObject::Create("MultiPlayerMgr")->AddComponent<MultiPlayerMgr>();
+    room = MultiPlayerMgr::ins();
+    if (!room) room = rt::GameObject::Create("MultiPlayerMgr")->AddComponent<MultiPlayerMgr>();
   }
   // Back to a fresh process: every static and the engine start over.
   void Restart() {

@@ -116,14 +116,14 @@ TEST_F(MapLoadingTest, IdsFollowTheHierarchyFromSixOnEveryLoad) {
     EXPECT_EQ(MapSceneRoot::CurrentMapDynamicSpawnIdBase, 13);
     MultiPlayerMgr* room = MultiPlayerMgr::ins();
     ASSERT_NE(room, nullptr);
-    EXPECT_EQ(room->_AutoGenSpawnIdBaseOnThisMap, 13);
+    EXPECT_EQ(room->_AutoGenSpawnIdBaseOnThisMap, 13 + MultiPlayerMgr::kSpawnerIdRange);
     EXPECT_EQ(room->mSyncObjects.size(), 3u);
     EXPECT_EQ(room->mSyncMapObjects.size(), 2u);
     EXPECT_EQ(room->mDestroyPieces.size(), 2u);
     EXPECT_NE(room->GetSyncMapObject(10), nullptr);
     EXPECT_NE(room->GetDestroyPiece(13), nullptr);
-    // Later spawns continue after the level's own ids.
-    EXPECT_EQ(room->AutoGenSpawnIdBaseOnThisMap(), 14);
+    // The room's own spawns start above the ids the level's spawners count on with.
+    EXPECT_EQ(room->AutoGenSpawnIdBaseOnThisMap(), 14 + MultiPlayerMgr::kSpawnerIdRange);
   }
 }
 

@@ -1,0 +1,86 @@
+#include "maps/objects/map_object_play_animator.h"
+
+#include "runtime/engine/game_object.h"
+#include "runtime/engine/type_registry.h"
+#include "runtime/render/animator.h"
+
+RT_TYPE(AnimatorParameterValueType) {
+  t.Value("Bool", AnimatorParameterValueType::Bool);
+  t.Value("Float", AnimatorParameterValueType::Float);
+  t.Value("Int", AnimatorParameterValueType::Int);
+  t.Value("Trigger", AnimatorParameterValueType::Trigger);
+}
+RT_TYPE(ObjectPlayAnimatorData_0) {
+  using D = ObjectPlayAnimatorData_0;
+  t.Field("mAnimators", &D::mAnimators);
+  t.Field("parameterName", &D::parameterName);
+  t.Field("eAnimatorParameterValueType", &D::eAnimatorParameterValueType);
+  t.Field("parameterValueBool", &D::parameterValueBool);
+  t.Field("parameterValueInt", &D::parameterValueInt);
+  t.Field("parameterValueFloat", &D::parameterValueFloat);
+}
+RT_TYPE(ObjectPlayAnimatorData_1) {
+  t.Field("mObjectPlayAnimatorData_0s", &ObjectPlayAnimatorData_1::mObjectPlayAnimatorData_0s);
+  t.Field("time", &ObjectPlayAnimatorData_1::time);
+}
+RT_TYPE(MapObjectPlayAnimator, SyncableMapObject) {
+  using S = MapObjectPlayAnimator;
+  t.Field("startTime", &S::startTime);
+  t.Field("isLoop", &S::isLoop);
+  t.Field("mObjectPlayAnimatorData_1s", &S::mObjectPlayAnimatorData_1s);
+  t.Field("currentIndex", &S::currentIndex);
+}
+
+void MapObjectPlayAnimator::OnStart() {
+  mSyncMapObjectType = int32_t(SyncMapObjectType::Cmd);
+  start_ = StartCoroutine(StartRoutine());
+}
+
+rt::Routine MapObjectPlayAnimator::StartRoutine() {
+  if (startTime > 0) co_await rt::WaitForSeconds(startTime);
+  start_ = {};
+  SendMapCustomCmd(0);
+}
+
+void MapObjectPlayAnimator::OnSyncMapCustomCmd(int32_t k) {
+  currentIndex = k;
+  if (step_) StopCoroutine(step_);
+  step_ = {};
+  if (gameObject()->activeInHierarchy() && enabled()) step_ = StartCoroutine(StepRoutine());
+}
+
+rt::Routine MapObjectPlayAnimator::StepRoutine() {
+  if (currentIndex < 0 || size_t(currentIndex) >= mObjectPlayAnimatorData_1s.size()) {
+    step_ = {};
+    co_return;
+  }
+  const ObjectPlayAnimatorData_1& step = mObjectPlayAnimatorData_1s[size_t(currentIndex)];
+  for (const ObjectPlayAnimatorData_0& entry : step.mObjectPlayAnimatorData_0s) {
+    for (const auto& ref : entry.mAnimators) {
+      rt::Animator* animator = ref.get();
+      if (!animator || !gameObject()->activeSelf() || !animator->gameObject()->activeSelf()) continue;
+      switch (entry.eAnimatorParameterValueType) {
+        case AnimatorParameterValueType::Bool: animator->SetBool(entry.parameterName, entry.parameterValueBool); break;
+        case AnimatorParameterValueType::Float: animator->SetFloat(entry.parameterName, entry.parameterValueFloat); break;
+        case AnimatorParameterValueType::Int: animator->SetInteger(entry.parameterName, entry.parameterValueInt); break;
+        case AnimatorParameterValueType::Trigger: animator->SetTrigger(entry.parameterName); break;
+      }
+    }
+  }
+  if (step.time > 0.01f) co_await rt::WaitForSeconds(step.time);
+  const int32_t n = currentIndex + 1;
+  currentIndex = n;
+  // The handle goes before the command, whose new routine must not stop this running one.
+  step_ = {};
+  if (size_t(n) < mObjectPlayAnimatorData_1s.size() || !isLoop)
+    SendMapCustomCmd(n);
+  else
+    SendMapCustomCmd(0);
+}
+
+void MapObjectPlayAnimator::OnDestroy() {
+  if (step_) StopCoroutine(step_);
+  if (start_) StopCoroutine(start_);
+  step_ = {};
+  start_ = {};
+}
