@@ -10,6 +10,7 @@
 #include "net/rpc/rpc_client.h"
 #include "net/rpc/rpc_frame.h"
 #include "runtime/engine/log.h"
+#include "runtime/engine/time.h"
 #include "runtime/engine/xxtea.h"
 #include "runtime/netfw/framework.h"
 #include "tests/runtime/engine/engine_fixture.h"
@@ -269,6 +270,27 @@ TEST_F(RpcSocketTest, AReplacedConnectionChangesNothingAndConnectsToTheNewEndpoi
   ASSERT_TRUE(Until([&] { return !answers.empty(); }));
   EXPECT_EQ(answers[0]->protocol->json(), "{\"n\":2}");
   EXPECT_EQ(client()._Status, RpcTcpSocket::Status::Connected);
+}
+
+TEST_F(RpcSocketTest, APackageTooLongToSendIsAnsweredAtOnceAndTheNextOneStillGoes) {
+  peers::TcpEndpoint server;
+  ASSERT_TRUE(ConnectTo(server));
+  std::vector<std::shared_ptr<RpcRespone>> answers;
+  rpc::MapUpload huge;
+  huge.set_data(std::string(RpcFrame::MAX_RPC_PACKAGE_LEN, 'm'));
+  client().SendRequest("map", "publish", huge, [&](const std::shared_ptr<RpcRespone>& r) { answers.push_back(r); });
+  const int frame = rt::Time::frameCount();
+  ASSERT_TRUE(Until([&] { return !answers.empty(); }));
+  EXPECT_LE(rt::Time::frameCount() - frame, 2);  // the next frame, not after 10 s
+  EXPECT_TRUE(answers[0]->timeout);
+  EXPECT_FALSE(answers[0]->ok);
+  EXPECT_TRUE(client()._request.empty());
+  rpc::MapUpload small;
+  small.set_name("after");
+  client().SendRequest("map", "publish", small, [](const std::shared_ptr<RpcRespone>&) {});
+  auto req = ReadFrame(server);
+  ASSERT_TRUE(req && req->has_request());
+  EXPECT_EQ(req->request().id(), 3u);
 }
 
 TEST_F(RpcSocketTest, ARefusedOrBadAddressIsReported) {
