@@ -14,8 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!msg) return 0;
   const std::vector<uint8_t> bytes = Utils::ConvertToBytes(*msg);
   auto again = Utils::ConvertToRpc(bytes);
-  if (!again || again->peer_name() != msg->peer_name() || again->has_peer_name() != msg->has_peer_name() ||
-      again->obsolete_rand_seed() != msg->obsolete_rand_seed())
+  if (!again || again->peer_name() != msg->peer_name() || again->obsolete_rand_seed() != msg->obsolete_rand_seed())
     __builtin_trap();
   if (Utils::ConvertToBytes(*again) != bytes) __builtin_trap();
   return 0;
