@@ -277,6 +277,8 @@ class GameMgr : public rt::MonoBehaviour {
   void ShowRewardBox();
   // The battle effect `effectName` in front of the main camera.
   void LoadEffect(const std::string& effectName);
+  // The local player's voice message `fileid` to the room.
+  void SendGameVoiceMessage(const std::string& fileid);
   // The level's statistics closed and, on the networked host, handed to the scripts.
   void UploadBattleStatistic();
 
@@ -404,6 +406,8 @@ class GameMgr : public rt::MonoBehaviour {
   void Start() override;
   void Update() override;
   void OnDestroy() override;
+  // Back from the background in a networked battle: the server is told so.
+  void OnApplicationPause(bool paused) override;
 
  private:
   // The victim's crown bonus paid to the others when nobody is credited, with the kill feed.

@@ -279,7 +279,8 @@ void GameMgr::RemoveCharacter(int id) {
     characterAllList.erase(it);
     break;
   }
-  // The two-team check and the scoreboard refresh come with the team rules and the scoreboard.
+  if (IsTeam2V2()) CheckLeftOneTeam();
+  // The scoreboard refresh comes with the scoreboard.
 }
 
 void GameMgr::OnCustomEventOnGameStart() {

@@ -572,3 +572,19 @@ void GameMgr::UploadBattleStatistic() {
   if (!BattleServer::IsNetwork() || !BattleServer::IsHost()) return;
   if (LuaMgr* lua = LuaMgr::ins()) lua->CallGlobalEvent("Battle", "MapStatistic", {rt::Variant(record->ToJson())});
 }
+
+void GameMgr::SendGameVoiceMessage(const std::string& fileid) {
+  MultiPlayerMgr* room = MultiPlayerMgr::ins();
+  SyncablePlayer* local = room ? room->LocalPlayerSync.get() : nullptr;
+  BattleServer* server = BattleServer::ins();
+  if (!local || !server) return;
+  auto msg = MsgStream::Create(MsgType::GAME_VOICE_MESSAGE, CustomMsgType::none);
+  msg->Write(int32_t(local->id)).Write(fileid);
+  server->Send(msg);
+}
+
+void GameMgr::OnApplicationPause(bool paused) {
+  if (paused || !BattleServer::IsNetwork()) return;
+  if (BattleServer* server = BattleServer::ins())
+    server->Send(MsgStream::Create(MsgType::CUSTOM_CMD, CustomMsgType::game_sync_background));
+}

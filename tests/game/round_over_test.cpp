@@ -18,6 +18,7 @@
 #include "game/modes/battle_map_statistic.h"
 #include "game/modes/ui_team2v2_mode.h"
 #include "net/battle/msg_stream.h"
+#include "runtime/engine/engine.h"
 #include "runtime/physics/rigidbody.h"
 #include "runtime/ui/canvas.h"
 #include "tests/characters/fight_fixture.h"
@@ -195,6 +196,45 @@ TEST_F(RoundOverTest, BotsReactToKillsAndToTheLevelsEnd) {
     }
     TearDown();
   }
+}
+
+TEST_F(RoundOverTest, WhenATeamsLastPlayerLeavesItsScoreIsZeroAndTheBattleEnds) {
+  GameMgr::mode = BattleMode::Team2V2;
+  auto session = Network(true);
+  PlayerRootScript* a = Fighter(1, -6);
+  PlayerRootScript* b = Fighter(2, 0);
+  PlayerRootScript* c = Fighter(3, 6);
+  OnTeam(a, 1);
+  OnTeam(b, 2);
+  OnTeam(c, 2);
+  GameMgr* mgr = Manager({a, b, c});
+  mgr->team1Score = 4;
+  mgr->team2Score = 6;
+  Settle();
+  const auto roundOver = [&] { return Custom(*session, CustomMsgType::game_round_over_force).size(); };
+  mgr->RemoveCharacter(3);
+  EXPECT_EQ(roundOver(), 0u) << "team 2 still has a player";
+  mgr->RemoveCharacter(2);
+  EXPECT_EQ(mgr->team2Score, 0);
+  EXPECT_EQ(mgr->team1Score, 4 + 3) << "its forced death also ended the level: team 1 took the crown";
+  EXPECT_EQ(roundOver(), 1u);
+}
+
+TEST_F(RoundOverTest, AVoiceMessageNamesTheLocalSeatAndComingBackTellsTheServer) {
+  auto session = Network(false);
+  PlayerRootScript* me = Fighter(2, 0, 1, true);
+  room->LocalPlayerSync = me->syncPlayer.get();
+  GameMgr* mgr = Manager({me});
+  mgr->SendGameVoiceMessage("v7");
+  const auto voice = OfType(*session, MsgType::GAME_VOICE_MESSAGE);
+  ASSERT_EQ(voice.size(), 1u);
+  std::shared_ptr<MsgStream> read = MsgStream::Parse(voice[0].data(), int(voice[0].size()));
+  EXPECT_EQ(read->Int(), 2);
+  EXPECT_EQ(read->String(), std::string("v7\0", 3)) << "the text keeps its writer's final 0";
+  rt::Engine::SendApplicationPause(true);
+  EXPECT_TRUE(Custom(*session, CustomMsgType::game_sync_background).empty()) << "going away says nothing";
+  rt::Engine::SendApplicationPause(false);
+  EXPECT_EQ(Custom(*session, CustomMsgType::game_sync_background).size(), 1u);
 }
 
 TEST_F(RoundOverTest, OfflineEveryDeathSlowsTimeShowsTheRoundTextAndScoresNothing) {
