@@ -8,6 +8,8 @@
 #include "app/scenes/scene_first_scene_ins.h"
 #include "characters/body/player_root_script.h"
 #include "characters/combat/player_info.h"
+#include "characters/skins/character_skin.h"
+#include "game/core/game_mgr.h"
 #include "net/battle/battle_server.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/scene.h"
@@ -160,6 +162,48 @@ std::vector<std::string> StaticData::GetPlayerSkins(const std::string& uuid) {
       if (!id.empty() && std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
   }
   return out;
+}
+
+namespace {
+// Takes every part off, puts on the record's ids of types 1 to 20 and keeps the resulting mask.
+void Dress(PlayerRootScript& controller, Skin::CharacterSkin& skin, PlayerSkinInfo& record) {
+  skin.UnLoadAllSkinPart();
+  for (int type = 1; type <= 20; ++type)
+    if (const auto& ids = record.typetoid[size_t(type)])
+      for (const std::string& id : *ids) skin.LoadSkinPart(type, id);
+  record.JointRenderVisibleVue = skin.GetJointVisibleValue();
+  controller.SetJointRendererVisible(record.JointRenderVisibleVue);
+}
+}  // namespace
+
+void StaticData::SetPlayerSkin(const std::string& uuid, bool isTemp) {
+  auto status = OtherUsed.find(uuid);
+  if (status != OtherUsed.end() && status->second && status->second->m_HasUpdateSkin) return;
+  auto record = otherPlayerSkinInfo.find(uuid);
+  GameMgr* game = GameMgr::ins();
+  if (record == otherPlayerSkinInfo.end() || !record->second || !game) return;
+  PlayerRootScript* target = nullptr;
+  for (const rt::Ref<PlayerRootScript>& ref : game->characterAllList) {
+    PlayerRootScript* p = ref.get();
+    if (p && p->skin && p->info && p->info->uuid() == uuid) {
+      target = p;
+      break;
+    }
+  }
+  if (!target) return;
+  // The record is held: the dressing may not drop it, but keep it alive regardless.
+  const std::shared_ptr<PlayerSkinInfo> info = record->second;
+  Dress(*target, *target->skin, *info);
+  std::shared_ptr<PlayerSkinStatus>& st = OtherUsed[uuid];
+  if (!st) st = std::make_shared<PlayerSkinStatus>();
+  st->m_IsUsed = true;
+  st->m_HasUpdateSkin = isTemp;
+}
+
+void StaticData::SetPlayerSingleSkin(PlayerRootScript* controller) {
+  if (!rt::IsAlive(controller) || !controller->skin || !controller->info || !singleSkinInfo) return;
+  const std::shared_ptr<PlayerSkinInfo> info = singleSkinInfo;
+  Dress(*controller, *controller->skin, *info);
 }
 
 void StaticData::LoadSingleSkinInfo(int32_t skinId) {

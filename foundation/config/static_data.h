@@ -16,6 +16,7 @@
 namespace rt {
 class Rigidbody;
 }
+class PlayerRootScript;
 
 enum class CheckResult : int { Unknown = 0, NeedForceUpdate = 1, NeedHotUpdate = 2, DoNot = 3 };
 
@@ -131,12 +132,17 @@ class StaticData {
   static void RemoveAllPlayerSkinInfo();
   // Distinct non-empty ids over part types 0 to 20, first occurrence kept.
   static std::vector<std::string> GetPlayerSkins(const std::string& uuid);
+  // Dresses the first of the game manager's characters with that uuid from its record and stores
+  // the resulting joint mask there. With `isTemp` the uuid is dressed once until its record goes.
+  static void SetPlayerSkin(const std::string& uuid, bool isTemp);
 
   // ---- single skin (tutorial NPCs) ----
   static void LoadSingleSkinInfo(int32_t skinId);
   static void SetSingleSkinInfoPart(int type, const std::string& id);
   static void SetSingleSkinInfoVisible(bool visible);
   static void SetSingleJointRenderVisible(int16_t visibleValue);
+  // Dresses `controller` from the single-skin record, as SetPlayerSkin does.
+  static void SetPlayerSingleSkin(PlayerRootScript* controller);
 
   // ---- bots ----
   static void SetAIData(int32_t id_in_room, int64_t uuid, int32_t base_info_head_type, const std::string& base_info_name,

@@ -12,7 +12,9 @@
 #include "characters/skins/skin_part.h"
 #include "characters_fixture.h"
 #include "foundation/config/const.h"
+#include "foundation/config/static_data.h"
 #include "foundation/core/events.h"
+#include "game/core/game_mgr.h"
 #include "runtime/assets/asset_bundle.h"
 #include "runtime/engine/application.h"
 #include "runtime/engine/transform.h"
@@ -275,6 +277,48 @@ TEST_F(LooksTest, ADressedFighterIsDrawnWithItsHeadAndColouredLines) {
   EXPECT_TRUE(near(at((knee + leg) * 0.5f), colour)) << "a limb line in the fighter's colour";
   EXPECT_TRUE(near(at(head + rt::Vector3(0, 0, 0.8f)), rt::Color::black)) << "nothing beside the fighter";
   EXPECT_GT(target->CountPixels(rt::Color32(colour)), 300);
+}
+
+TEST_F(LooksTest, OtherPlayersAreDressedFromTheirRecords) {
+  auto* game = scene->AddComponent<GameMgr>();
+  PlayerRootScript* a = Create(false, {0, 0.98f, -2}, 20, 11);
+  PlayerRootScript* b = Create(false, {0, 0.98f, 2}, 21, 12);
+  game->characterAllList = {a, b};
+  for (const char* uuid : {"11", "12"}) {
+    StaticData::CreateNewPlayerSKinInfo(uuid);
+    for (int type : {int(T::Torso), int(T::Neck), int(T::Hip)}) StaticData::SetPlayerSkinInfoPart(uuid, type, "001");
+  }
+  auto torsos = [](PlayerRootScript* p) { return SkinOf(p)->amounts[size_t(T::Torso)]->childCount(); };
+
+  // Dressed once for a temporary skin: a second call leaves the character as it is.
+  StaticData::SetPlayerSkin("11", true);
+  EXPECT_EQ(torsos(a), 1);
+  EXPECT_EQ(StaticData::otherPlayerSkinInfo["11"]->JointRenderVisibleVue, 61);
+  EXPECT_EQ(torsos(b), 0) << "only the character of that uuid";
+  SkinOf(a)->UnLoadAllSkinPart();
+  Frames(1);
+  StaticData::SetPlayerSkin("11", true);
+  EXPECT_EQ(torsos(a), 0);
+  // Without isTemp every call dresses again.
+  StaticData::SetPlayerSkin("12", false);
+  SkinOf(b)->UnLoadAllSkinPart();
+  Frames(1);
+  StaticData::SetPlayerSkin("12", false);
+  EXPECT_EQ(torsos(b), 1);
+  EXPECT_TRUE(StaticData::OtherUsed["12"]->m_IsUsed);
+  // Forgetting the record lifts the block; without a record nothing happens.
+  StaticData::RemoveOtherPlayerSkinInfo("11");
+  StaticData::SetPlayerSkin("11", true);
+  EXPECT_EQ(torsos(a), 0);
+
+  // The single-skin record of the tutorial characters.
+  StaticData::LoadSingleSkinInfo(7);
+  StaticData::SetSingleSkinInfoPart(int(T::Leg), "001");
+  StaticData::SetSingleSkinInfoPart(int(T::Knee), "001");
+  StaticData::SetPlayerSingleSkin(a);
+  EXPECT_EQ(SkinOf(a)->amounts[size_t(T::Leg_Right)]->childCount(), 1);
+  EXPECT_EQ(StaticData::singleSkinInfo->JointRenderVisibleVue, 63 - 16 - 32);
+  StaticData::SetPlayerSingleSkin(nullptr);
 }
 
 // The shipped pictures, materials and skin parts are what the look content makes.
