@@ -5,6 +5,9 @@
 #include "app/resources/ui_resources_loader.h"
 #include "characters/body/player_root_script.h"
 #include "characters/combat/player_info.h"
+#include "combat/effects/follow_head.h"
+#include "foundation/config/static_data.h"
+#include "game/core/game_mgr.h"
 #include "net/battle/battle_server.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/transform.h"
@@ -17,7 +20,10 @@ RT_TYPE(HeadIcon, rt::MonoBehaviour) {
   t.Field("nameobject", &HeadIcon::nameobject);
   t.Field("HeadSprite", &HeadIcon::HeadSprite);
 }
-RT_TYPE(HeadWord, rt::MonoBehaviour) {}
+RT_TYPE(HeadWord, rt::MonoBehaviour) {
+  t.Method("ShowWords", &HeadWord::ShowWords);
+  t.Method("HideWords", &HeadWord::HideWords);
+}
 
 void HeadIcon::Awake() {
   player = GetComponentInParent<PlayerRootScript>(true);
@@ -45,4 +51,28 @@ void HeadIcon::ShowName() {
   }
   if (nameobject) nameobject->SetActive(true);
   // The name text must pass the word filter first; without one it stays as it is.
+}
+
+void HeadWord::Awake() {
+  player = GetComponentInParent<PlayerRootScript>(true);
+  if (!player) return;
+  myTextWord = GetComponentInChildren<rt::TextMesh>(true);
+  follow = GetComponent<FollowHead>();
+  if (follow) follow->offsetY = 999;
+}
+
+void HeadWord::ShowWords(const std::string& id) {
+  if (follow) follow->offsetY = GameMgr::IsTeam2V2() ? 2.93f : 1.93f;
+  auto it = StaticData::HeadWord.find(id);
+  if (myTextWord) myTextWord->SetText(it != StaticData::HeadWord.end() ? it->second : std::string());
+}
+
+void HeadWord::HideWords() {
+  if (follow) follow->offsetY = 999;
+}
+
+rt::Routine HeadWord::ShowWordEnumerator(std::string id) {
+  ShowWords(id);
+  co_await rt::WaitForSeconds(3);
+  HideWords();
 }

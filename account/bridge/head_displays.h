@@ -1,6 +1,9 @@
 #pragma once
 // The head icon and the head text bubble over a character.
+#include <string>
+
 #include "runtime/engine/component.h"
+#include "runtime/engine/coroutine.h"
 
 namespace rt {
 class GameObject;
@@ -27,4 +30,19 @@ class HeadIcon : public rt::MonoBehaviour {
   int mode = 0;
 };
 
-class HeadWord : public rt::MonoBehaviour {};
+class FollowHead;
+
+// A phrase over a character's head; hidden by moving its follower out of view.
+class HeadWord : public rt::MonoBehaviour {
+ public:
+  void Awake() override;
+  // The phrase of the session's head words `id` ("" for an unknown id), raised higher in 2v2.
+  void ShowWords(const std::string& id);
+  void HideWords();
+  // Shows the phrase for 3 s of game time.
+  rt::Routine ShowWordEnumerator(std::string id);
+
+  rt::Ref<PlayerRootScript> player;
+  rt::Ref<rt::TextMesh> myTextWord;
+  rt::Ref<FollowHead> follow;
+};

@@ -8,6 +8,8 @@
 #include "runtime/engine/statics.h"
 #include "runtime/engine/time.h"
 #include "runtime/math/random.h"
+#include "net/battle/battle_server.h"
+#include "ui/lua/lua_code_bridge.h"
 
 namespace Client::AI {
 
@@ -86,6 +88,27 @@ void AIManager::Team1RoundOver(int64_t winnerUUID) {
   }
   if (winnerUUID != 0) m->Enqueue(winnerUUID, EFacialCondition::Win, 1);
   if (found && loser != 0) m->Enqueue(loser, EFacialCondition::Lose, 1);
+}
+
+void AIManager::Update() {
+  GameMgr* game = GameMgr::ins();
+  if (!game || !game->GameHasStartForMap()) return;
+  const float now = rt::Time::realtimeSinceStartup();
+  if (now - lastSendTime < sendInterval) return;
+  for (auto& [uid, pending] : robotFacials) {
+    if (!pending || pending->sendTime > now) continue;
+    const std::shared_ptr<RobotFacial> due = std::move(pending);
+    pending.reset();
+    lastSendTime = now;
+    SendFacial(due->luuid, due->facialId);
+    return;
+  }
+}
+
+void AIManager::SendFacial(int64_t uuid, const std::string& facial_ani) {
+  GameMgr* game = GameMgr::ins();
+  if (!BattleServer::IsHost() || !game || !game->GameHasStartForMap()) return;
+  LuaCodeBridge::BattleUseFacial(uuid, facial_ani);
 }
 
 void AIManager::Awake() {

@@ -1,7 +1,8 @@
 #pragma once
 // Bots' emoji: per bot the next emoji to show and when. The triggers are static and act through
-// the instance, made on first use on the game manager's object. (This holds the queue and the
-// triggers the bots raise; sending comes with the battle emoji.)
+// the instance, made on first use on the game manager's object. While a match runs, due emoji go
+// out one at a time, at most one per second of real time; only the host sends them (the facade
+// shows them here and tells the room), other clients use them up unseen.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -39,6 +40,9 @@ class AIManager : public rt::MonoBehaviour {
   // A free-for-all level ended; `winnerUUID` is the winning bot's account id, else 0. Reseeds the
   // shared random generator with it.
   static void Team1RoundOver(int64_t winnerUUID);
+  // Sends one emoji now (host only, while a match runs); the frame loop sends the due ones.
+  void SendFacial(int64_t uuid, const std::string& facial_ani);
+  void Update() override;
 
   // Draws an emoji of `condition` for bot `uid`, due after `delay` seconds, replacing what was
   // pending for it; nothing when the condition has no list or the draw is "0" or empty.

@@ -4,9 +4,11 @@
 // by id), the spawn-id counter, the host's spawns and its transform batch.
 #include <cstdint>
 #include <map>
+#include <string>
 
 #include "game/core/battle_types.h"
 #include "runtime/engine/component.h"
+#include "runtime/engine/coroutine.h"
 #include "runtime/math/vector.h"
 
 namespace rt {
@@ -23,6 +25,17 @@ class MultiPlayerMgr : public rt::MonoBehaviour {
   static MultiPlayerMgr* ins() { return ins_.get(); }
   void Awake() override;
   void OnDestroy() override;
+
+  // ---- emotes ----
+  // The local player picked an emote: counted in the game manager when `uuid` is the local
+  // player's, then played.
+  void SendUseFacial(int64_t uuid, const std::string& facial_ani);
+  // Plays an emote over every character of that player: below 1000000 an emoji of the seat, from
+  // 1000000 on a head-words phrase; a new one stops the player's previous one. A name that is not
+  // a decimal number plays nothing and logs.
+  void PlayFacial(int64_t send_uuid, const std::string& facialName);
+  // The running emote routine by player.
+  std::map<int64_t, rt::Coroutine> PlayFacialCoroutines;
 
   // Adds under the player's seat unless that seat is taken.
   void AddSyncPlayer(SyncablePlayer* p);

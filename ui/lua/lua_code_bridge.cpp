@@ -192,4 +192,5 @@ RT_TYPE(LuaCodeBridge) {
   t.Method("SetSettingEffectVolume", &LuaCodeBridge::SetSettingEffectVolume);
   t.Method("SettingsGetQualityLevel", &LuaCodeBridge::SettingsGetQualityLevel);
   LuaCodeBridge::DescribeAccountRequests(t);
+  LuaCodeBridge::DescribeBattle(t);
 }

@@ -80,6 +80,12 @@ class LuaCodeBridge : public Singleton<LuaCodeBridge> {
   // The current quality level as a number; 3 without a Settings instance.
   static int SettingsGetQualityLevel();
 
+  // ---- battle (lua_code_bridge_battle.cpp) ----
+  // Nothing without the battle facade; else the emote plays here (through the room client) and
+  // goes to the room.
+  static void BattleUseFacial(int64_t uuid, const std::string& facial_ani);
+  static void DescribeBattle(rt::TypeBuilder<LuaCodeBridge>& t);
+
   // ---- account requests (lua_code_bridge_rpc.cpp) ----
   // Answers reach "ON_RPC_RESPONSE_JSON_JSON"(id, text): the JSON of an ok answer, else "".
   static void SendRequestJsonJson(int id, const std::string& service, const std::string& method,
