@@ -282,6 +282,9 @@ TEST_F(RoundOverTest, TheLastOneStandingIsKingWithAWinnerLineWhoseNameCannotChan
   Kill(me, a);
   Kill(b, a);
   EXPECT_EQ(a->info->score, 1 + 1 + 3) << "two kills and the crown of the level";
+  const auto requests = Custom(*session, CustomMsgType::load_scene_level);
+  ASSERT_EQ(requests.size(), 1u) << "the next level is asked for once";
+  EXPECT_EQ(requests[0], (Bytes{1, 7, 10, 30, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})) << "{30, king seat 2, 0}";
   EXPECT_EQ(FiredStarting("uib|PlayerKingScore").size(), 1u);
   EXPECT_EQ(Label(), "<color=#FFFFFFFF>x<\u200B/color><\u200Bb>yz</color>获得胜利");
   EXPECT_EQ(mgr->kingShowText->color(), rt::Color::white);
@@ -354,6 +357,9 @@ TEST_F(RoundOverTest, TheHostsRoundOverSendsTheStatisticsAndTheResultRecordOfEac
        R"({"uuid":"1001","total":4,"rank":2,"mode":3,"score":2,"map":0,"kill":1,"zero":1,"tmp_skin":0,"t1_avg":150,"bt_end":1})"},
       {BattleMode::Team2V2, true,
        R"({"uuid":"1001","total":3,"rank":2,"mode":2,"score":2,"map":0,"kill":1,"zero":1,"tmp_skin":0,"status":1,"bt_end":1})"},
+      // Without a first level of two teams: one player in all, and lost.
+      {BattleMode::Team2V2, false,
+       R"({"uuid":"1001","total":1,"rank":2,"mode":2,"score":2,"map":0,"kill":1,"zero":1,"tmp_skin":0,"status":2,"bt_end":0})"},
       {BattleMode::T1WildMelee, false,
        R"({"uuid":"1001","total":2,"rank":1,"mode":4,"score":2,"map":0,"kill":1,"zero":1,"tmp_skin":0,"bt_end":0})"},
       {BattleMode::T1PK, false,
