@@ -430,6 +430,8 @@ class GameMgr : public rt::MonoBehaviour {
   void UpdateParkourHud();
   void UpdateCameraChoice();
   void UpdateWeaponWaves(float dt);
+  // On the host while play runs: one normal snake at each ready spawn point of the newest level.
+  void UpdateSnakes();
   void UpdateBlackHoles(float dt);
   void UpdateAudioCues(float dt);
   int AliveCount() const;

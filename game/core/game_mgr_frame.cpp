@@ -19,6 +19,8 @@
 #include "game/core/game_sharing_data.h"
 #include "game/modes/wild_melee_mgr.h"
 #include "maps/level/scene_level_info.h"
+#include "maps/objects/snake_robot_controller.h"
+#include "maps/objects/snake_spawn_point.h"
 #include "maps/serializable/serializable.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/multi_player_mgr.h"
@@ -55,6 +57,8 @@ void GameMgr::Update() {
   if (BattleServer::battlemode == BattleServer::BattleGameMode::StoryMode && !GameHasStartForMap()) return;
   // 7, 8. Weapon waves.
   UpdateWeaponWaves(dt);
+  // 9. Snakes.
+  UpdateSnakes();
   // 10. Black holes.
   UpdateBlackHoles(dt);
   // 11, 12. Audio cues and the level clock.
@@ -128,6 +132,19 @@ void GameMgr::UpdateWeaponWaves(float dt) {
   if (!GameHasStartForMap()) {
     spawnWeaponTime = 0;
     firstHasGenWeapon = false;
+  }
+}
+
+void GameMgr::UpdateSnakes() {
+  if (!BattleServer::IsHost() || !GameHasStartForMap()) return;
+  SceneLevelInfo* level = SceneLevelInfo::GetLatestMapInfo();
+  if (!level) return;
+  for (const auto& ref : level->ThisMapSpawnSnakePoints) {
+    SnakeSpawnPoint* point = ref.get();
+    MultiPlayerMgr* room = MultiPlayerMgr::ins();
+    if (!point || !point->CanSpawn || !room) continue;
+    point->WillSpawnSnake();
+    room->RequestSpawnSnake(SnakeSpawnType::Normal, point->GetSpawnPosition(), rt::Vector3::forward, 0, 0);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "maps/level/runtime_serialize.h"
 #include "maps/level/weapon_spawn_point_fixed.h"
 #include "maps/objects/physical_broken_clip.h"
+#include "maps/objects/snake_spawn_point.h"
 #include "maps/serializable/serializable.h"
 #include "net/battle/syncable_map_object.h"
 #include "net/battle/syncable_object.h"
@@ -106,6 +107,7 @@ void SceneLevelInfo::Init() {
   rigidbodies = Collect<rt::Rigidbody>(root, false);
   syncobjects = Collect<SyncableObject>(root, false);
   syncMapObjects = Collect<SyncableMapObject>(root, false);
+  ThisMapSpawnSnakePoints = Collect<SnakeSpawnPoint>(root, false);
   WeaponSpawnInfoForMapEditor.clear();
   if (rt::Transform* spawn = transform()->Find("WeaponSpawn"))
     WeaponSpawnInfoForMapEditor = Collect<EditorWeaponSpawnPointTag>(spawn->gameObject(), false);

@@ -23,6 +23,7 @@ namespace Serializable {
 class Map;
 }
 class EditorWeaponSpawnPointTag;
+class SnakeSpawnPoint;
 class SyncableMapObject;
 class SyncableObject;
 class WeaponSpawnPointFixed;
@@ -76,6 +77,8 @@ class SceneLevelInfo : public rt::MonoBehaviour {
   std::vector<rt::Ref<rt::Rigidbody>> rigidbodies;
   std::vector<rt::Ref<SyncableObject>> syncobjects;
   std::vector<rt::Ref<SyncableMapObject>> syncMapObjects;
+  // The level's snake spawn points; the host's game manager spawns one snake at each.
+  std::vector<rt::Ref<SnakeSpawnPoint>> ThisMapSpawnSnakePoints;
 
   void AddWeaponSpawnFixed(WeaponSpawnPointFixed* point);
   // Collects the arrays, the editor weapon markers and the loader's document (and mode).

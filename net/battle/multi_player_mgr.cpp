@@ -14,6 +14,10 @@
 #include "net/battle/syncable_map_object.h"
 #include "net/battle/syncable_object.h"
 #include "net/battle/syncable_player.h"
+#include "net/battle/syncable_snake.h"
+#include "app/resources/old_res_loader.h"
+#include "maps/objects/snake_robot_controller.h"
+#include "runtime/engine/template.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/statics.h"
@@ -191,6 +195,25 @@ void MultiPlayerMgr::MsgLoop() {
       case MsgType::CUSTOM_CMD:
         ApplyLevelCommand(m);
         break;
+      case MsgType::GAME_SNAKE_NEW_TARGET: {
+        const int id = m.Int();
+        const int player = m.Int();
+        if (SyncableSnake* snake = GetSyncSnake(id))
+          snake->SyncNewTarget(player);
+        else
+          rt::Debug::LogWarning(" can not find snake id=" + std::to_string(id));
+        break;
+      }
+      case MsgType::GAME_SNAKE_SPAWN: {
+        const int id = m.Int();
+        const int type = m.Int();
+        const rt::Vector3 position = m.Vector3();
+        const rt::Vector3 direction = m.Vector3();
+        const int64_t uuid = m.Long();
+        const int seat = m.Int();
+        SyncSpawnSnake(id, type, position, direction, uuid, seat);
+        break;
+      }
       case MsgType::GAME_MAP_CUSTOM_CMD: {
         const int id = m.Int();
         const int64_t cmd = m.Long();
@@ -257,6 +280,7 @@ void MultiPlayerMgr::ClearWhenLoadScene() {
     if (PhysicalBrokenClip* b = block.get())
       if (rt::Rigidbody* body = b->attachedRig.get()) body->SetIsKinematic(true);
   mDestroyPieces.clear();
+  mSyncSnakes.clear();
 }
 
 rt::GameObject* MultiPlayerMgr::RequestSpawnWeapon(int weaponIndex, bool autoGenSpawnId, rt::Vector3 position) {
@@ -270,6 +294,50 @@ rt::GameObject* MultiPlayerMgr::RequestSpawnWeapon(int weaponIndex, bool autoGen
   }
   return nullptr;
 }
+
+rt::GameObject* MultiPlayerMgr::RequestSpawnSnake(SnakeSpawnType type, rt::Vector3 position, rt::Vector3 rotation,
+                                                  int64_t uuid, int id_in_room) {
+  if (!BattleServer::IsNetwork()) return SyncSpawnSnake(AutoGenSpawnIdBaseOnThisMap(), int(type), position, rotation, uuid, id_in_room);
+  if (!BattleServer::IsHost()) return nullptr;
+  const int32_t id = AutoGenSpawnIdBaseOnThisMap();
+  if (BattleServer* server = BattleServer::ins()) {
+    auto msg = MsgStream::Create(MsgType::GAME_SNAKE_SPAWN, CustomMsgType::none);
+    msg->WriteInt32(id).WriteInt32(int32_t(type)).Write(position).Write(rotation).WriteInt64(uuid).WriteInt32(id_in_room);
+    server->Broadcast(msg);
+  }
+  return SyncSpawnSnake(id, int(type), position, rotation, uuid, id_in_room);
+}
+
+rt::GameObject* MultiPlayerMgr::SyncSpawnSnake(int id, int type_int, rt::Vector3 position, rt::Vector3 rotation,
+                                               int64_t uuid, int id_in_room) {
+  if (!BattleServer::IsHost() && _AutoGenSpawnIdBaseOnThisMap < id) _AutoGenSpawnIdBaseOnThisMap = id;
+  const char* name = type_int == int(SnakeSpawnType::Normal)  ? "Prefabs/Game/Snake"
+                     : type_int == int(SnakeSpawnType::Small) ? "Prefabs/Game/SmallSnake"
+                                                               : nullptr;
+  if (!name) {
+    rt::Debug::LogWarning("unknown snake type " + std::to_string(type_int));
+    return nullptr;
+  }
+  // A place from a peer that is not a number would poison the physics world.
+  if (!Extension::IsVaild(position) || !Extension::IsVaild(rotation)) return nullptr;
+  OldResLoader* loader = OldResLoader::ins();
+  rt::Prefab* tpl = loader ? loader->Load(name) : nullptr;
+  if (!tpl) return nullptr;
+  const rt::Quaternion facing =
+      rotation == rt::Vector3::zero ? rt::Quaternion::identity : rt::Quaternion::LookRotation(rotation, rt::Vector3::up);
+  rt::GameObject* go = tpl->Instantiate(position, facing);
+  if (!go) return nullptr;
+  if (auto* sync = go->GetComponent<SyncableSnake>()) {
+    sync->id = id;
+    sync->owner_uuid = uuid;
+    sync->ownner_id_in_room = id_in_room;
+    mSyncSnakes[id] = sync;
+  }
+  go->SetActive(true);
+  return go;
+}
+
+SyncableSnake* MultiPlayerMgr::GetSyncSnake(int id) const { return Lookup(mSyncSnakes, id); }
 
 rt::GameObject* MultiPlayerMgr::RequestSpawnObject(int asset_id, rt::Vector3 position, rt::Vector3 rotation) {
   if (!BattleServer::IsHost()) return nullptr;

@@ -19,6 +19,8 @@ class PhysicalBrokenClip;
 class SyncableMapObject;
 class SyncableObject;
 class SyncablePlayer;
+class SyncableSnake;
+enum class SnakeSpawnType : int32_t;
 
 class MultiPlayerMgr : public rt::MonoBehaviour {
  public:
@@ -67,6 +69,17 @@ class MultiPlayerMgr : public rt::MonoBehaviour {
   // Ids above a level's own that its spawners hand out (they count on from the map root with no
   // message); the room's own spawns start above them. Small enough for the int16 transform wire.
   static constexpr int32_t kSpawnerIdRange = 10000;
+  // A snake: networked, host only (others return null at once), the next spawn id, the spawn
+  // broadcast, then the snake made here; offline it is made directly. `rotation` is the facing;
+  // `uuid` and `id_in_room` name the owner (0 without).
+  rt::GameObject* RequestSpawnSnake(SnakeSpawnType type, rt::Vector3 position, rt::Vector3 rotation, int64_t uuid,
+                                    int id_in_room);
+  // Makes snake `type_int` (1 normal, 2 small) at the position looking along the direction and
+  // registers it under `id`; a client also raises its spawn counter past the id. Null for another
+  // type or a missing template.
+  rt::GameObject* SyncSpawnSnake(int id, int type_int, rt::Vector3 position, rt::Vector3 rotation, int64_t uuid,
+                                 int id_in_room);
+  SyncableSnake* GetSyncSnake(int id) const;
   // Host only: the next spawn id, the spawn broadcast when networked, and the object made here
   // through the game manager (the sender does not receive its own broadcast). Null elsewhere.
   rt::GameObject* RequestSpawnObject(int asset_id, rt::Vector3 position, rt::Vector3 rotation);
@@ -108,6 +121,7 @@ class MultiPlayerMgr : public rt::MonoBehaviour {
   std::map<int, rt::Ref<SyncableObject>> mSyncObjects;
   std::map<int, rt::Ref<SyncableMapObject>> mSyncMapObjects;
   std::map<int, rt::Ref<PhysicalBrokenClip>> mDestroyPieces;
+  std::map<int, rt::Ref<SyncableSnake>> mSyncSnakes;
   // The last spawn id handed out.
   int32_t _AutoGenSpawnIdBaseOnThisMap = 30;
   // The host's transform batch: unscaled seconds since the last one, and its interval.
