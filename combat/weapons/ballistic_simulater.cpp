@@ -4,11 +4,18 @@
 
 #include "app/scene/destroy_when_scene_changed.h"
 #include "characters/body/player_root_script.h"
+#include "characters/combat/player_info.h"
+#include "combat/audio/audio_mgr.h"
+#include "runtime/audio/audio.h"
+#include "combat/weapons/ballistic_collision_checker.h"
+#include "game/core/game_mgr.h"
 #include "characters/body/tags.h"
 #include "combat/effects/destroy_after_time.h"
 #include "maps/level/level_markers.h"
 #include "runtime/engine/game_object.h"
+#include "runtime/engine/time.h"
 #include "runtime/engine/transform.h"
+#include "runtime/engine/template.h"
 #include "runtime/engine/type_registry.h"
 #include "runtime/physics/rigidbody.h"
 #include "runtime/render/renderer.h"
@@ -68,6 +75,7 @@ void BallisticSimulater::OnStarted() {
   if (!go->GetComponent<DestroyWhenSceneChanged>()) go->AddComponent<DestroyWhenSceneChanged>();
   DestroyAfterTime::Set(go, secondToDestroyAfter > 0.1f ? secondToDestroyAfter : 180);
   EnterPlane();
+  collisionChecker = GetComponent<BallisticCollisionChecker>();
   transform()->SetParent(nullptr, true);
   SetStartPosition();
   if (rt::Rigidbody* body = GetComponent<rt::Rigidbody>()) body->SetIsKinematic(true);
@@ -76,6 +84,7 @@ void BallisticSimulater::OnStarted() {
 
 void BallisticSimulaterExtra::OnStarted() {
   EnterPlane();
+  collisionChecker = GetComponent<BallisticCollisionChecker>();
   SetStartPosition();
   mTrailRenderer = GetComponent<rt::TrailRenderer>();
   mRigidbody = GetComponent<rt::Rigidbody>();
@@ -94,23 +103,152 @@ void BallisticSimulaterExtra::Init(rt::GameObject* owner, const Vector3& positio
   hit_lastest = {};
 }
 
-int BallisticSimulaterExtra::AddHitEvent(HitListener listener) {
-  hitEvent.push_back({++nextToken_, std::move(listener)});
-  return nextToken_;
+void BallisticSimulater::Update() { sinceLaunch += rt::Time::deltaTime(); }
+
+namespace {
+
+bool IsCharacter(const rt::RaycastHit& hit) { return hit.transform->root()->GetComponent<PlayerInfo>() != nullptr; }
+
+}  // namespace
+
+bool BallisticSimulater::Takes(const rt::RaycastHit& hit, bool& stop) const {
+  stop = false;
+  if (!hit.transform || (donotSimulateWithChatacter && IsCharacter(hit))) return false;
+  if (ignoreSelf && damager && hit.transform->root()->GetComponent<PlayerRootScript>() == damager.get()) {
+    stop = true;
+    return false;
+  }
+  return true;
 }
 
-void BallisticSimulaterExtra::RemoveHitEvent(int token) {
-  std::erase_if(hitEvent, [token](const Listener& l) { return l.token == token; });
+bool BallisticSimulater::Offer(const rt::RaycastHit& hit) {
+  BallisticCollisionChecker* checker = collisionChecker.get();
+  if (!checker || !checker->HitObject(hit)) return false;
+  rt::Object::Destroy(gameObject());
+  return true;
 }
 
-void BallisticSimulaterExtra::ExecuteHitEvent(const rt::RaycastHit& hit) {
-  // A listener may remove itself (or others) while being called.
-  const std::vector<Listener> now = hitEvent;
-  for (const Listener& l : now) {
-    const bool still = std::any_of(hitEvent.begin(), hitEvent.end(), [&](const Listener& x) { return x.token == l.token; });
-    if (still && l.call) l.call(this, hit);
+bool BallisticSimulaterExtra::Offer(const rt::RaycastHit& hit) {
+  BallisticCollisionChecker* checker = collisionChecker.get();
+  if (!checker || !checker->HitObject(hit)) return false;
+  ExecuteHitEvent(hit);
+  return true;
+}
+
+void BallisticSimulater::Step() { Fly(false); }
+
+void BallisticSimulaterExtra::Step() {
+  if (rt::Rigidbody* body = GetComponent<rt::Rigidbody>()) body->SetIsKinematic(true);
+  if (auto* gravity = GetComponent<RawGravityTransformDown>()) rt::Object::Destroy(gravity);
+  HitFlag = 0;
+  Fly(true);
+}
+
+void BallisticSimulater::Fly(bool straight) {
+  // An ended bullet may still see the rest of this frame's steps.
+  if (gameObject()->IsDestroyQueued()) return;
+  const float dt = rt::Time::fixedDeltaTime();
+  rt::Transform* t = transform();
+  if (straight) {
+    velocity = t->forward() * _params.speed;
+  } else if (!has_init) {
+    has_init = true;
+    _params.dir = t->forward();
+    velocity = t->forward() * _params.speed;
+  }
+  Vector3 p = t->position();
+  p.x = 0;
+  preFrameTransformPos = p;
+  velocity.x = 0;
+  Vector3 v = velocity;
+  if (_params.gravity > 0) {
+    v.y -= dt * _params.gravity;
+    // The straight flight drops only within this step.
+    if (!straight) velocity.y = v.y;
+  }
+  const Vector3 next = p + dt * Vector3(0, v.y, v.z);
+  _params.dir = next - p;
+  t->SetPosition(next);
+  ++mCounterForRaycastStart;
+  Hits[0] = HIT;
+
+  const Vector3 d = next - preFrameTransformPos;
+  const float L = d.magnitude();
+  total_distance += L;
+  if (total_distance > (straight ? BallisticSimulaterExtra::MAX_DISTANCE : MAX_DISTANCE)) {
+    rt::Object::Destroy(gameObject());
+    return;
+  }
+  if (!(L > 0)) return;
+  normal = d / L;
+  const std::span<rt::RaycastHit> hits(Hits);
+
+  if (HitFlag == 0 && mCounterForRaycastStart <= 4) {
+    hit_first = HIT;
+    const float back = Vector3::Distance(next, pos_start);
+    if (back > 0) rt::Physics::Raycast(pos_start, d, hit_first, back, mask_except_myself);
+    if (!hit_first.transform) rt::Physics::Raycast(next, -d, hit_first, L, mask_except_myself);
+    if (hit_first.transform) HitFlag = 1;
+  }
+  if (HitFlag != 1) {
+    const float len = L * 1.02f;
+    int n = rt::Physics::RaycastNonAlloc(preFrameTransformPos, d, hits, len, mask);
+    if (n == 0 && mCounterForRaycastStart >= 2) n = rt::Physics::RaycastNonAlloc(preFrameTransformPos, -d, hits, len, mask);
+    if (n == 0) Hits[0] = HIT;
+    if (!Hits[0].transform || (donotSimulateWithChatacter && IsCharacter(Hits[0])))
+      if (rt::Physics::SphereCastNonAlloc(preFrameTransformPos, 0.3f, d, hits, len, mask) == 0) Hits[0] = HIT;
+  }
+
+  // The dispatch reads this step's own result: another simulator's cast may follow in the shared buffer.
+  const rt::RaycastHit struck = Hits[0];
+  const rt::RaycastHit previous = hit_lastest;
+  if (straight) hit_lastest = struck;
+  bool stop = false;
+  if (Takes(struck, stop)) {
+    if (straight && previous.collider && struck.collider == previous.collider) return;
+    if (Offer(struck)) return;
+  } else if (stop) {
+    return;
+  }
+  if (HitFlag == 1 && Takes(hit_first, stop)) {
+    if (Offer(hit_first)) return;
+    // Refused: the start check's hit is spent, and the main casts take over from the next step.
+    HitFlag = 2;
+    hit_first = HIT;
   }
 }
+
+void BallisticSimulater::OnEnded() {
+  rt::Prefab* tpl = endEffect.get();
+  GameMgr* game = GameMgr::ins();
+  if (!tpl || !game || game->has_run_game_round_over) return;
+  if (type != BulletType::None && type != BulletType::BlackHole && type != BulletType::Explosion3) return;
+  rt::GameObject* copy = rt::Object::Instantiate(tpl, nullptr, false);
+  if (!copy) return;
+  if (type == BulletType::None) AudioMgr::PlayInGameSound(copy, &AudioClipList);
+  copy->SetActive(true);
+  copy->transform()->SetPosition(transform()->position());
+  if (!copy->GetComponent<DestroyWhenSceneChanged>()) copy->AddComponent<DestroyWhenSceneChanged>();
+  DestroyAfterTime::Set(copy, type == BulletType::None ? 30.f : type == BulletType::BlackHole ? 180.f : 3.f);
+  if (type == BulletType::None) {
+    for (auto* sim : copy->GetComponentsInChildren<BallisticSimulater>(true)) sim->CopyBaseMemberFromOther(*this);
+    return;
+  }
+  auto* keeper = copy->GetComponent<TagDamagerKeeper>();
+  if (!keeper) keeper = copy->AddComponent<TagDamagerKeeper>();
+  keeper->damager = damager;
+}
+
+void BallisticSimulaterExtra::OnEnded() {
+  hitEvent.Clear();
+  BallisticSimulater::OnEnded();
+}
+
+int BallisticSimulaterExtra::AddHitEvent(HitListener listener) { return hitEvent.Add(std::move(listener)); }
+
+void BallisticSimulaterExtra::RemoveHitEvent(int token) { hitEvent.Remove(token); }
+
+void BallisticSimulaterExtra::ExecuteHitEvent(const rt::RaycastHit& hit) { hitEvent.Call(this, hit); }
 
 RT_TYPE(BulletType) {
   t.Value("None", BulletType::None).Value("BlackHole", BulletType::BlackHole).Value("Explosion3", BulletType::Explosion3);
@@ -131,5 +269,7 @@ RT_TYPE(BallisticSimulater, rt::MonoBehaviour) {
   t.Field("donotSimulateWithChatacter", &B::donotSimulateWithChatacter);
   t.Field("secondToDestroyAfter", &B::secondToDestroyAfter);
   t.Field("_params", &B::_params);
+  t.Field("endEffect", &B::endEffect);
+  t.Field("AudioClipList", &B::AudioClipList);
 }
 RT_TYPE(BallisticSimulaterExtra, BallisticSimulater) {}

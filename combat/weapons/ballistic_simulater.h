@@ -3,19 +3,24 @@
 // places and aims it in the y-z plane and names its shooter; its start sets its life, its start
 // position check and its body. The straight, reusable variant (the laser's beam) is launched
 // again and again and reports its hits to listeners.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "foundation/core/token_listeners.h"
 #include "runtime/engine/component.h"
 #include "runtime/math/vector.h"
 #include "runtime/physics/physics.h"
 
 namespace rt {
+class AudioClip;
 class GameObject;
+class Prefab;
 class Rigidbody;
 class TrailRenderer;
 }  // namespace rt
+class BallisticCollisionChecker;
 class PlayerRootScript;
 
 // What a bullet leaves behind at its end.
@@ -37,12 +42,23 @@ class BallisticSimulater : public rt::MonoBehaviour {
   static constexpr int32_t kAllLayers = -1;
 
   void Start() override { OnStarted(); }
+  void Update() override;
+  void FixedUpdate() override { Step(); }
+  void OnDestroy() override { OnEnded(); }
+
+  // One cast buffer shared by every simulator; valid only inside the step that filled it.
+  static inline std::array<rt::RaycastHit, 10> Hits{};
+  static inline const rt::RaycastHit HIT{};
 
   // ---- virtual steps, in slot order ----
   // Launch: placed at (0, y, z) of `position`, looking along `direction` (unless
   // `donotSimulateWithRot`), all layers, the shooter the character at the root of `ownner`.
   virtual void Init(rt::GameObject* ownner, const rt::Vector3& position, const rt::Vector3& direction);
   virtual void OnStarted();
+  // One physics step of flight, casts and hit dispatch.
+  virtual void Step();
+  // The end: the end effect, unless the round is over.
+  virtual void OnEnded();
 
   // Names the shooter of a simulator inside a launched bullet.
   void InitInChild(PlayerRootScript* damager);
@@ -62,10 +78,14 @@ class BallisticSimulater : public rt::MonoBehaviour {
   // Characters are not hit.
   bool donotSimulateWithChatacter = false;
   float speed = 0;
+  rt::Ref<BallisticCollisionChecker> collisionChecker;
   rt::Ref<PlayerRootScript> damager;
   rt::Ref<rt::GameObject> ownner;
   // Seconds of life; 0.1 or less means 180.
   float secondToDestroyAfter = 3;
+  // What the bullet leaves behind at its end, and the sounds played on it.
+  rt::Ref<rt::Prefab> endEffect;
+  std::vector<rt::Ref<rt::AudioClip>> AudioClipList;
   float sinceLaunch = 0;
   float total_distance = 0;
   int32_t mCounterForRaycastStart = 0;
@@ -83,6 +103,14 @@ class BallisticSimulater : public rt::MonoBehaviour {
   // The start position check begins at the shooter's right hand (without its own layer) or at
   // the bullet itself.
   void SetStartPosition();
+  // The flight of one step; `straight` is the reusable variant's (velocity from its forward
+  // each step, its own range, no drop accumulated).
+  void Fly(bool straight);
+  // False when the hit is one this bullet never takes (no transform, a character it passes, its
+  // own shooter); `stop` then says whether the step ends there.
+  bool Takes(const rt::RaycastHit& hit, bool& stop) const;
+  // Offers a hit to the checker; true when it counts.
+  virtual bool Offer(const rt::RaycastHit& hit);
 };
 
 // Straight and reusable: launched again, it starts its flight anew; hits go to its listeners.
@@ -91,7 +119,8 @@ class BallisticSimulaterExtra : public BallisticSimulater {
   using HitListener = std::function<void(BallisticSimulaterExtra*, const rt::RaycastHit&)>;
   static constexpr float MAX_DISTANCE = 700;
 
-  void OnDestroy() override { hitEvent.clear(); }
+  void OnEnded() override;
+  void Step() override;
   void Init(rt::GameObject* ownner, const rt::Vector3& position, const rt::Vector3& direction) override;
   void OnStarted() override;
 
@@ -104,11 +133,10 @@ class BallisticSimulaterExtra : public BallisticSimulater {
   rt::Ref<rt::TrailRenderer> mTrailRenderer;
   rt::Ref<rt::Rigidbody> mRigidbody;
 
+ protected:
+  // Accepted hits go to the listeners; the bullet itself never ends on a hit.
+  bool Offer(const rt::RaycastHit& hit) override;
+
  private:
-  struct Listener {
-    int token;
-    HitListener call;
-  };
-  std::vector<Listener> hitEvent;
-  int nextToken_ = 0;
+  TokenListeners<BallisticSimulaterExtra*, const rt::RaycastHit&> hitEvent;
 };

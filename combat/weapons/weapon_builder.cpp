@@ -12,6 +12,7 @@
 #include "combat/effects/follow_position.h"
 #include "combat/effects/shell_rotate.h"
 #include "combat/weapons/armed_forces_gun.h"
+#include "combat/weapons/ballistic_collision_checker.h"
 #include "combat/weapons/ballistic_simulater.h"
 #include "combat/weapons/weapon_armer.h"
 #include "runtime/engine/game_object.h"
@@ -208,6 +209,7 @@ rt::GameObject* BuildEffect(const std::string& name) {
     sim->ignoreSelf = true;
     sim->_params.speed = 90;
     sim->secondToDestroyAfter = 3;
+    go->AddComponent<BallisticCollisionChecker>()->damage = 10;
     auto* trail = go->AddComponent<rt::TrailRenderer>();
     trail->SetTime(0.05f);
     trail->SetStartWidth(0.04f);
@@ -253,6 +255,7 @@ rt::GameObject* BuildEffect(const std::string& name) {
     auto* sim = ray->AddComponent<BallisticSimulaterExtra>();
     sim->ignoreSelf = true;
     sim->_params.speed = 400;
+    ray->AddComponent<BallisticCollisionChecker>()->damage = 12;
     return go;
   }
   if (name == "LaserFlash") {

@@ -1,6 +1,11 @@
 #include "maps/objects/common_health_handler.h"
 
+#include <algorithm>
+
+#include "characters/body/player_root_script.h"
+#include "characters/combat/player_info.h"
 #include "foundation/core/events.h"
+#include "net/battle/battle_server.h"
 #include "foundation/util/extension.h"
 #include "net/battle/syncable_map_object.h"
 #include "runtime/engine/type_registry.h"
@@ -28,4 +33,26 @@ void CommonHealthHandler::TakeDamageNet(int type, int64_t uuid, int new_hp) {
   hp = new_hp;
   Base::Events::ins()->FireLua("uib", "CommonHealthHandlerHpChange",
                  {rt::Variant(int(_Tag)), rt::Variant(hp), rt::Variant(max_hp), rt::Variant(curBloodBars)});
+}
+
+void CommonHealthHandler::TakeDamage(PlayerRootScript* who, DamageTaker::DamageType type, int how) {
+  const bool offline = !BattleServer::IsNetwork();
+  if (!offline && !(BattleServer::IsHost() && who)) return;
+  const int next = std::clamp(hp - how, 0, max_hp);
+  hp = next;
+  SyncableMapObject* s = sync.get();
+  if (offline) {
+    if (s) {
+      s->SyncTakeDamage(int32_t(type), 0, next);
+    } else {
+      TakeDamageNet(int(type), 0, next);
+    }
+    return;
+  }
+  const int64_t uuid = who->info ? who->info->luuid() : 0;
+  if (s) {
+    s->SendTakeDamage(int32_t(type), uuid, next);
+  } else {
+    TakeDamageNet(int(type), uuid, next);
+  }
 }

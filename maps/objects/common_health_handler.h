@@ -3,8 +3,10 @@
 // applies it, calls the object's death once and tells the scripts.
 #include <cstdint>
 
+#include "maps/objects/damage_taker.h"
 #include "runtime/engine/component.h"
 
+class PlayerRootScript;
 class SyncableMapObject;
 
 class CommonHealthHandler : public rt::MonoBehaviour {
@@ -25,6 +27,9 @@ class CommonHealthHandler : public rt::MonoBehaviour {
   // Applies a value the host decided: the first one at or below 0 calls the object's death (before
   // hp changes), then hp is stored and the scripts get ("uib", "CommonHealthHandlerHpChange").
   void TakeDamageNet(int type, int64_t uuid, int new_hp);
+  // The authoritative step: offline the new value is applied at once; networked only the host
+  // decides it, and only for a hit with an attacker, and broadcasts it.
+  void TakeDamage(PlayerRootScript* who, DamageTaker::DamageType type, int how);
 
   void Awake() override;
 };
