@@ -1,6 +1,6 @@
 #include "maps/objects/map_object_active.h"
 
-#include "net/battle/battle_server.h"
+#include "maps/objects/timetable_routines.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/type_registry.h"
@@ -33,13 +33,7 @@ RT_TYPE(SetObjectActiveNegative, SyncableMapObject) {
 
 void MapObjectActive::OnStart() {
   mSyncMapObjectType = int32_t(SyncMapObjectType::Cmd);
-  start_ = StartCoroutine(StartRoutine());
-}
-
-rt::Routine MapObjectActive::StartRoutine() {
-  if (startTime > 0) co_await rt::WaitForSeconds(startTime);
-  start_ = {};
-  SendMapCustomCmd(0);
+  start_ = StartCoroutine(timetable::SendFirstStep(this, startTime, &start_));
 }
 
 void MapObjectActive::OnSyncMapCustomCmd(int32_t k) {
@@ -58,22 +52,15 @@ rt::Routine MapObjectActive::StepRoutine() {
     for (const auto& ref : group.gameObjects)
       if (rt::GameObject* go = ref.get()) go->SetActive(group.isActive);
   if (step.time > 0.01f) co_await rt::WaitForSeconds(step.time);
-  const int32_t n = currentIndex + 1;
-  // The handle goes before the command: the command starts the next step's routine, which must
-  // not stop this one while it is running.
+  const int32_t done = currentIndex;
+  currentIndex = done + 1;
+  // The handle goes before the command: on the host the command starts the next step's routine,
+  // which must not stop this one while it is running.
   step_ = {};
-  if (size_t(n) < mObjectActiveData_1s.size() || !isLoop)
-    SendMapCustomCmd(n);
-  else
-    SendMapCustomCmd(0);
+  SendMapCustomCmd(timetable::NextStep(done, mObjectActiveData_1s.size(), isLoop));
 }
 
-void MapObjectActive::OnDestroy() {
-  if (step_) StopCoroutine(step_);
-  if (start_) StopCoroutine(start_);
-  step_ = {};
-  start_ = {};
-}
+void MapObjectActive::OnDestroy() { timetable::Stop(this, &step_, &start_); }
 
 // ---- the blinking list ----
 

@@ -38,7 +38,6 @@ class MapObjectActive : public SyncableMapObject {
   void OnDestroy() override;
 
  private:
-  rt::Routine StartRoutine();
   rt::Routine StepRoutine();
   rt::Coroutine step_, start_;
 };

@@ -1,5 +1,6 @@
 #include "maps/objects/map_object_play_animator.h"
 
+#include "maps/objects/timetable_routines.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/type_registry.h"
 #include "runtime/render/animator.h"
@@ -33,13 +34,7 @@ RT_TYPE(MapObjectPlayAnimator, SyncableMapObject) {
 
 void MapObjectPlayAnimator::OnStart() {
   mSyncMapObjectType = int32_t(SyncMapObjectType::Cmd);
-  start_ = StartCoroutine(StartRoutine());
-}
-
-rt::Routine MapObjectPlayAnimator::StartRoutine() {
-  if (startTime > 0) co_await rt::WaitForSeconds(startTime);
-  start_ = {};
-  SendMapCustomCmd(0);
+  start_ = StartCoroutine(timetable::SendFirstStep(this, startTime, &start_));
 }
 
 void MapObjectPlayAnimator::OnSyncMapCustomCmd(int32_t k) {
@@ -68,19 +63,12 @@ rt::Routine MapObjectPlayAnimator::StepRoutine() {
     }
   }
   if (step.time > 0.01f) co_await rt::WaitForSeconds(step.time);
-  const int32_t n = currentIndex + 1;
-  currentIndex = n;
-  // The handle goes before the command, whose new routine must not stop this running one.
+  const int32_t done = currentIndex;
+  currentIndex = done + 1;
+  // The handle goes before the command: on the host the command starts the next step's routine,
+  // which must not stop this one while it is running.
   step_ = {};
-  if (size_t(n) < mObjectPlayAnimatorData_1s.size() || !isLoop)
-    SendMapCustomCmd(n);
-  else
-    SendMapCustomCmd(0);
+  SendMapCustomCmd(timetable::NextStep(done, mObjectPlayAnimatorData_1s.size(), isLoop));
 }
 
-void MapObjectPlayAnimator::OnDestroy() {
-  if (step_) StopCoroutine(step_);
-  if (start_) StopCoroutine(start_);
-  step_ = {};
-  start_ = {};
-}
+void MapObjectPlayAnimator::OnDestroy() { timetable::Stop(this, &step_, &start_); }

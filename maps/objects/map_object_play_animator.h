@@ -42,7 +42,6 @@ class MapObjectPlayAnimator : public SyncableMapObject {
   void OnDestroy() override;
 
  private:
-  rt::Routine StartRoutine();
   rt::Routine StepRoutine();
   rt::Coroutine step_, start_;
 };

@@ -9,6 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "app/resources/old_res_loader.h"
+#include "game/core/game_mgr.h"
+#include "maps/level/map_level_templates.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/msg_types.h"
 #include "net/battle/multi_player_mgr.h"
@@ -62,14 +65,26 @@ class LevelObjectTest : public enginetest::EngineTest {
     room = MultiPlayerMgr::ins();
     if (!room) room = rt::GameObject::Create("MultiPlayerMgr")->AddComponent<MultiPlayerMgr>();
   }
-  // Back to a fresh process: every static and the engine start over.
+  // Back to a fresh process: every static and the engine start over (and the battle scene is
+  // made again when the test uses one).
   void Restart() {
     rt::Statics::ResetAll();
     rt::Engine::Init();
     server = nullptr;
     room = nullptr;
     session.reset();
+    if (battleScene) Battle();
   }
+  // The packaged battle scene (game manager, room client, edge walls) with the old-resources loader.
+  void Battle() {
+    battleScene = true;
+    ASSERT_NE(MapLevelTemplates::CreateBattle(), nullptr);
+    ASSERT_NE(GameMgr::ins(), nullptr);
+    rt::GameObject::Create("loaders")->AddComponent<OldResLoader>();
+    OnBattle();
+  }
+  // What a test adds to each new battle scene.
+  virtual void OnBattle() {}
   // Runs frames as host, keeping what each frame sent; `after` gets the frame's number.
   template <class PerFrame>
   Recording RecordFrames(int n, PerFrame&& after, double dt = 1.0 / 60.0) {
@@ -100,6 +115,7 @@ class LevelObjectTest : public enginetest::EngineTest {
     ReplayFrames(r, [](size_t) {}, from, dt);
   }
 
+  bool battleScene = false;
   BattleServer* server = nullptr;
   MultiPlayerMgr* room = nullptr;
   std::shared_ptr<RecordingBattleSession> session;

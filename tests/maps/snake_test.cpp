@@ -41,15 +41,7 @@ class SnakeTest : public leveltest::LevelObjectTest {
     LevelObjectTest::SetUp();
     Battle();
   }
-  void Battle() {
-    ASSERT_NE(MapLevelTemplates::CreateBattle(), nullptr);
-    rt::GameObject::Create("loaders")->AddComponent<OldResLoader>();
-    mgr = GameMgr::ins();
-  }
-  void Restart() {
-    LevelObjectTest::Restart();
-    Battle();
-  }
+  void OnBattle() override { mgr = GameMgr::ins(); }
   // A living character of `seat` whose hip (a kinematic body) stands at `at`.
   PlayerRootScript* Character(int seat, rt::Vector3 at) {
     auto* go = rt::GameObject::Create("character" + std::to_string(seat));

@@ -40,16 +40,10 @@ class SpawnersTest : public leveltest::LevelObjectTest {
     LevelObjectTest::SetUp();
     Battle();
   }
-  // The packaged battle scene (game manager, room client, edge walls) and a level root.
-  void Battle() {
-    ASSERT_NE(MapLevelTemplates::CreateBattle(), nullptr);
-    ASSERT_NE(GameMgr::ins(), nullptr);
+  // Each battle gets a level root.
+  void OnBattle() override {
     level = rt::GameObject::Create("level");
     maps = level->AddComponent<MapSceneRoot>();
-  }
-  void Restart() {
-    LevelObjectTest::Restart();
-    Battle();
   }
   rt::Transform* Point(float z) {
     auto* go = rt::GameObject::Create("point");
@@ -207,7 +201,6 @@ TEST_F(SpawnersTest, ASpawnedMoverTakesTheEntrysSpeedAndItsPushAndTheWatcherRemo
 }
 
 TEST_F(SpawnersTest, AShooterFiresAtSevenSecondsAndThenEveryTwo) {
-  rt::GameObject::Create("loaders")->AddComponent<OldResLoader>();
   Online(true);
   auto* go = rt::GameObject::Create("shooter");
   go->SetActive(false);
