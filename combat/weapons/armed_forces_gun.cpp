@@ -15,6 +15,7 @@
 #include "combat/effects/follow_position.h"
 #include "combat/effects/screen_shocker.h"
 #include "combat/weapons/ballistic_simulater.h"
+#include "combat/weapons/snake_bullet_spawner.h"
 #include "foundation/config/dev_config.h"
 #include "foundation/config/settings.h"
 #include "foundation/core/timers.h"
@@ -145,6 +146,7 @@ rt::GameObject* ArmedForcesGun::LaunchBullet(const Vector3& position, const Vect
   copy->SetActive(true);
   DestroyAfterTime::Set(copy, 1);
   copy->AddComponent<DestroyWhenSceneChanged>();
+  if (auto* snake = copy->GetComponent<SnakeBulletSpawner>()) snake->ownner = controller.get();
   return copy;
 }
 

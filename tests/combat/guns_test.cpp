@@ -2,6 +2,7 @@
 // looping sound, muzzle flashes and shells per device tier, the laser's one beam, and the melee
 // lunge.
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "app/scene/destroy_when_scene_changed.h"
 #include "characters/body/tags.h"
@@ -12,10 +13,13 @@
 #include "combat/effects/follow_position.h"
 #include "combat/effects/shell_rotate.h"
 #include "combat/weapons/ballistic_simulater.h"
+#include "combat/weapons/snake_bullet_spawner.h"
 #include "foundation/config/dev_config.h"
 #include "foundation/config/settings.h"
 #include "foundation/pools/game_object_pool.h"
 #include "runtime/assets/asset_bundle.h"
+#include "runtime/engine/json_box.h"
+#include "runtime/engine/template.h"
 #include "runtime/math/random.h"
 #include "weapons_fixture.h"
 
@@ -100,6 +104,27 @@ TEST_F(Guns, RecoilTakesTheSpreadButTheBulletFliesAlongTheGun) {
     for (auto* b : Bullets()) rt::Object::DestroyImmediate(b->gameObject());
     shaker->attached->SetVelocity(Vector3::zero);
   }
+}
+
+TEST_F(Guns, ABulletWithoutSimulatorLooksAlongTheGunAndASnakeSpawnerOnItIsOwnedByTheHolder) {
+  ArmedForcesGun* gun = LooseGun({0, 0.6f, 0.8f});
+  auto* holder = rt::GameObject::Create("holder")->AddComponent<PlayerRootScript>();
+  gun->controller = holder;
+  const rt::Json doc = rt::Json::parse(R"({"objects": [{"name": "SnakeBullet", "id": 1, "active": true, "layer": 0,
+      "components": [{"type": "Transform", "id": 2, "data": {}}, {"type": "SnakeBulletSpawner", "id": 3, "data": {}}],
+      "children": []}]})");
+  auto tree = rt::Template::FromJson(doc, "snake bullet");
+  ASSERT_TRUE(tree);
+  gun->bullet = rt::Object::New<rt::Prefab>(tree);
+  gun->WillAttackThisArmerInterface(false, Vector3::zero, Vector3::zero);
+  auto* spawner = rt::FindObjectOfType<SnakeBulletSpawner>();
+  ASSERT_NE(spawner, nullptr);
+  EXPECT_EQ(spawner->ownner.get(), holder);
+  ExpectNear(Forward(spawner), Vector3(0, 0.6f, 0.8f));
+  EXPECT_TRUE(spawner->GetComponent<DestroyWhenSceneChanged>());
+  const rt::Ref<SnakeBulletSpawner> alive = spawner;
+  Frames(1);  // it asks for its snake at start and removes itself
+  EXPECT_FALSE(alive);
 }
 
 TEST_F(Guns, WithoutABulletTemplateAShotStillRecoilsAndShakes) {

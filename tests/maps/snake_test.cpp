@@ -211,8 +211,9 @@ TEST_F(SnakeTest, TheSnakeWeaponsBulletAsksForOneSnakeOwnedByTheShooterAndGoes) 
   auto* spawner = bullet->AddComponent<SnakeBulletSpawner>();
   spawner->type = SnakeSpawnType::Small;
   spawner->ownner = shooter;
+  const rt::Ref<SnakeBulletSpawner> alive = spawner;
   Frames(1);
-  EXPECT_FALSE(rt::IsAlive(spawner));
+  EXPECT_FALSE(alive);
   MultiPlayerMgr* r = MultiPlayerMgr::ins();
   ASSERT_EQ(r->mSyncSnakes.size(), 1u);
   SyncableSnake* snake = r->mSyncSnakes.begin()->second.get();
