@@ -5,9 +5,9 @@
 // room client's replays (the `Sync...` operations).
 #include <cstdint>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
+#include "foundation/containers/flat_int_set.h"
 #include "foundation/core/callbacks.h"
 #include "foundation/core/static_event.h"
 #include "runtime/engine/component.h"
@@ -94,8 +94,8 @@ class PlayerAggress : public rt::MonoBehaviour {
   rt::Ref<rt::Transform> miaTargetTransform;
   rt::Ref<rt::Transform> miaTargetTransform2;
   // What the current swing has struck already (instance ids).
-  std::unordered_set<int> hasUsedTargetRigidbodySet;
-  std::unordered_set<int> hasUsedTargetPlayersSet;
+  FlatIntSet hasUsedTargetRigidbodySet;
+  FlatIntSet hasUsedTargetPlayersSet;
   rt::Ref<rt::AudioSource> audioSource;
   int32_t bulletMask = int32_t(kBulletMask);
   rt::Ref<PlayerRootScript> player;

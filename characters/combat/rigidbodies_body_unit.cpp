@@ -169,7 +169,9 @@ void RigidbodiesBodyUnit::TakeDamageWithPunchJustShow(const Vector3& position, c
     if (flash->transform()->childCount() > 0)
       flash->transform()->GetChild(0)->SetLocalRotation(rt::Quaternion::Euler(r, 0, towardRight ? -180.0f : 180.0f));
   }
-  for (auto* ps : flash->GetComponentsInChildren<rt::ParticleSystem>(true)) {
+  static std::vector<rt::ParticleSystem*> systems;  // reused: a flash shows at every landed hit
+  flash->GetComponentsInChildren(true, systems);
+  for (auto* ps : systems) {
     if (info) ps->main.startColor = info->myEffectColor;
     ps->Stop(false);
     ps->Play(false);

@@ -25,7 +25,8 @@ rt::GameObject* FromPool(rt::GameObject* prototype, float seconds) {
   if (!go) return nullptr;
   go->transform()->SetParent(nullptr, true);
   go->SetActive(true);
-  DestroyAfterTime::Set(go, seconds);
+  // Back to the pool when its time is up: the next hit reuses it instead of copying the template.
+  DestroyAfterTimeRecycleable2::Set(go, seconds);
   return go;
 }
 

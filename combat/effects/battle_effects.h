@@ -15,8 +15,8 @@ namespace BattleEffects {
 // loader or the effect.
 rt::GameObject* Show(const std::string& name, const rt::Vector3& position, float seconds);
 
-// Takes a copy of `prototype` (a scene object) from the scene-object pool, activated and detached.
-// No recycling timer exists for pooled effects yet, so the copy lives `seconds`.
+// Takes a copy of `prototype` (a scene object) from the scene-object pool, activated and detached;
+// it goes back to the pool after `seconds`.
 rt::GameObject* FromPool(rt::GameObject* prototype, float seconds);
 
 }  // namespace BattleEffects

@@ -34,11 +34,9 @@ void DestroyAfterTimeRecycleable::Update() {
 DestroyAfterTimeRecycleable2* DestroyAfterTimeRecycleable2::Set(rt::GameObject* go, float seconds) {
   if (!go) return nullptr;
   auto* d = go->GetComponent<DestroyAfterTimeRecycleable2>();
-  if (!d) {
-    // Added after the hand-out: it starts as the hand-out would have started it.
-    d = go->AddComponent<DestroyAfterTimeRecycleable2>();
-    d->OnAlloc();
-  }
+  if (!d) d = go->AddComponent<DestroyAfterTimeRecycleable2>();
+  // Started here too: an object without a recycle root hears of no hand-out.
+  d->OnAlloc();
   d->time = seconds;
   return d;
 }

@@ -51,7 +51,7 @@ class DestroyAfterTimeRecycleable : public GameObjectRecycleable {
 // Back to the pool when `time` runs out; whoever hands it out sets `time` each time.
 class DestroyAfterTimeRecycleable2 : public GameObjectRecycleable {
  public:
-  // The object's timer (taken, or added and started), set to `seconds`.
+  // The object's timer (taken or added), set to `seconds` and started.
   static DestroyAfterTimeRecycleable2* Set(rt::GameObject* go, float seconds);
   void OnRecycle() override { run = false; }
   void OnAlloc() override { run = true; }

@@ -2,9 +2,11 @@
 // Reuse of scene objects made from templates (hit particles, shells, effects, shield pieces).
 // Pooling is off on the lowest device tier: every Alloc copies and every Recycle destroys.
 // Game thread only.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/engine/game_object.h"
@@ -32,7 +34,35 @@ class GameObjectPool {
   static int CachedCount(const rt::Object* prototype);
 
  private:
-  using Inner = std::map<int, rt::Ref<rt::GameObject>>;
+  // Cached instances of one template by instance id, in id order. One sorted vector: handing out
+  // and giving back reuse its memory (a node map allocated on every give-back).
+  class Inner {
+   public:
+    using Entry = std::pair<int, rt::Ref<rt::GameObject>>;
+    auto begin() { return items_.begin(); }
+    auto end() { return items_.end(); }
+    auto find(int id) {
+      auto it = Lower(id);
+      return it != items_.end() && it->first == id ? it : items_.end();
+    }
+    rt::Ref<rt::GameObject>& operator[](int id) {
+      auto it = Lower(id);
+      if (it == items_.end() || it->first != id) it = items_.insert(it, Entry{id, {}});
+      return it->second;
+    }
+    void erase(int id) {
+      if (auto it = find(id); it != items_.end()) items_.erase(it);
+    }
+    size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    void clear() { items_.clear(); }
+
+   private:
+    std::vector<Entry>::iterator Lower(int id) {
+      return std::lower_bound(items_.begin(), items_.end(), id, [](const Entry& e, int k) { return e.first < k; });
+    }
+    std::vector<Entry> items_;
+  };
   static inline std::map<int, std::shared_ptr<Inner>> _cache;
   static inline std::map<int, int> _instance;
   static inline std::vector<int> _rm;

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "runtime/engine/application.h"
 #include "runtime/engine/coroutine.h"
@@ -437,19 +439,47 @@ namespace {
 // Sets the hierarchy flag of `go` and its subtree, collecting the objects whose flag changed in
 // hierarchy order. A subtree whose root keeps its flag keeps it everywhere.
 void MarkActivity(GameObject* go, std::vector<ObjectId>& changed);
+
+// Id lists lent out and taken back, so that turning pooled effects on and off every hit does not
+// allocate. Callbacks may turn other objects on or off, so every nesting level borrows its own.
+class ScratchIds {
+ public:
+  ScratchIds() {
+    if (!Spare().empty()) {
+      list_ = std::move(Spare().back());
+      Spare().pop_back();
+    }
+  }
+  ~ScratchIds() {
+    list_.clear();
+    Spare().push_back(std::move(list_));
+  }
+  ScratchIds(const ScratchIds&) = delete;
+  ScratchIds& operator=(const ScratchIds&) = delete;
+  std::vector<ObjectId>& get() { return list_; }
+
+ private:
+  static std::vector<std::vector<ObjectId>>& Spare() {
+    static std::vector<std::vector<ObjectId>> spare;
+    return spare;
+  }
+  std::vector<ObjectId> list_;
+};
 }  // namespace
 
 void EngineCore::RefreshActivity(GameObject* go) {
   if (!go->IsAlive()) return;
   // Flags first, callbacks after: a creation callback sees its whole subtree active, as a
   // template's root does when it looks up its children.
-  std::vector<ObjectId> changed;
+  ScratchIds changedList, compsList;
+  std::vector<ObjectId>& changed = changedList.get();
   MarkActivity(go, changed);
   for (ObjectId gid : changed) {
     auto* g = static_cast<GameObject*>(ObjectDB::Resolve(gid));
     if (!g) continue;
     bool now = g->activeInHierarchy_;
-    std::vector<ObjectId> comps;
+    std::vector<ObjectId>& comps = compsList.get();
+    comps.clear();
     for (Component* c : g->components_) comps.push_back(c->id());
     for (ObjectId id : comps) {
       auto* c = static_cast<Component*>(ObjectDB::Resolve(id));

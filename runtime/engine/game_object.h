@@ -74,11 +74,16 @@ class GameObject final : public Object {
   }
   template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
     std::vector<T*> out;
+    GetComponentsInChildren(includeInactive, out);
+    return out;
+  }
+  // Into the caller's list (emptied first), which keeps its memory between calls.
+  template <class T> void GetComponentsInChildren(bool includeInactive, std::vector<T*>& out) const {
+    out.clear();
     Walk(includeInactive, [&](const GameObject* g) {
       g->AppendComponents(out);
       return false;
     });
-    return out;
   }
   // This object, then its parents.
   template <class T> T* GetComponentInParent(bool includeInactive = false) const;

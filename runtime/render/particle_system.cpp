@@ -1,6 +1,7 @@
 #include "runtime/render/particle_system.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "runtime/engine/game_object.h"
 #include "runtime/render/material.h"
@@ -19,7 +20,10 @@ void ParticleSystem::ForTree(bool withChildren, F&& f) {
     f(this);
     return;
   }
-  for (ParticleSystem* p : gameObject()->GetComponentsInChildren<ParticleSystem>(true)) f(p);
+  // Reused: every swing plays its particle, and the visits below start no other walk.
+  static std::vector<ParticleSystem*> tree;
+  gameObject()->GetComponentsInChildren(true, tree);
+  for (ParticleSystem* p : tree) f(p);
 }
 
 void ParticleSystem::Play(bool withChildren) {

@@ -1,6 +1,7 @@
 // The screen shaker and the small effect components guns use: the pooled self-removal timers and
 // the position follower.
 #include "app/pools/game_object_recycleable.h"
+#include "combat/effects/battle_effects.h"
 #include "combat/effects/destroy_after_time.h"
 #include "combat/effects/follow_position.h"
 #include "combat/effects/screen_shocker.h"
@@ -174,6 +175,26 @@ TEST_F(EffectTimers, ASecondTimerAddedAfterTheHandOutStartsRunning) {
   rt::Ref<rt::GameObject> ref = go;
   Frames(31);
   EXPECT_FALSE(ref) << "not from the pool: destroyed";
+}
+
+TEST_F(EffectTimers, APooledBattleEffectGoesBackToThePoolAndServesTheNextHit) {
+  // A plain scene object, as the character's hit flashes are: no recycle root.
+  rt::GameObject* proto = rt::GameObject::Create("PunchHit");
+  rt::GameObject* a = BattleEffects::FromPool(proto, 0.5f);
+  ASSERT_TRUE(a);
+  rt::Ref<rt::GameObject> kept = a;
+  EXPECT_TRUE(a->activeSelf());
+  Frames(31);
+  ASSERT_TRUE(kept) << "given back, not destroyed";
+  EXPECT_FALSE(a->activeSelf());
+  rt::GameObject* b = BattleEffects::FromPool(proto, 0.5f);
+  EXPECT_EQ(b, a) << "the next hit takes the same copy";
+  EXPECT_TRUE(b->activeSelf());
+  Frames(29);
+  EXPECT_TRUE(b->activeSelf());
+  Frames(2);
+  EXPECT_FALSE(b->activeSelf()) << "its timer ran again";
+  EXPECT_TRUE(kept);
 }
 
 // ---------------------------------------------------------------- position follower
