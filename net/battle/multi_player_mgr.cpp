@@ -214,6 +214,24 @@ void MultiPlayerMgr::MsgLoop() {
         SyncSpawnSnake(id, type, position, direction, uuid, seat);
         break;
       }
+      case MsgType::UPDATE_TRANSFORM: {
+        // The host's batch: entries of int16 id, position (y, z) and up (y, z) as short floats,
+        // up to the end of the message.
+        constexpr int kEntry = 2 + 4 + 4 + 2 + 2;
+        while (m.stream && m.stream->Readable(kEntry)) {
+          const int id = m.Short();
+          const rt::Vector3 position = m.Vector3();
+          const float upY = m.ShortFloat();
+          const float upZ = m.ShortFloat();
+          if (!Extension::IsVaild(position)) continue;
+          const rt::Vector3 up(0, upY, upZ);
+          if (SyncableObject* o = GetSyncObject(id))
+            o->SyncNewTransform(position, up);
+          else if (SyncableMapObject* mo = GetSyncMapObject(id))
+            mo->SyncNewTransform(position, up);
+        }
+        break;
+      }
       case MsgType::GAME_MAP_CUSTOM_CMD: {
         const int id = m.Int();
         const int64_t cmd = m.Long();

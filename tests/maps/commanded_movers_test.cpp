@@ -265,6 +265,38 @@ TEST_F(CommandedMoversTest, ATimetablePushMovesOnlyTheHostsBody) {
   }
 }
 
+TEST_F(CommandedMoversTest, ATimetablePushedCopyFollowsTheHostsTransformBatch) {
+  auto scene = [&] {
+    auto* go = rt::GameObject::Create("pushed");
+    go->SetActive(false);
+    auto* body = go->AddComponent<rt::Rigidbody>();
+    body->SetUseGravity(false);
+    auto* p = go->AddComponent<MoveAlongPathWithForceLerp>();
+    p->times = {0.2f, 1.0f};
+    p->force = {{0, 0, 1}, {0, 1, 0}};
+    p->forceMultiplier = 100;  // 2 units/s per push
+    p->id = 6;
+    go->SetActive(true);
+    p->IsActive = true;
+    room->AddSyncMapObject(p);
+    return p;
+  };
+  Online(true);
+  MoveAlongPathWithForceLerp* host = scene();
+  const leveltest::Recording sent = RecordFrames(120);
+  const rt::Vector3 end = host->transform()->position();
+  ASSERT_GT(end.z, 2.5f);
+  ASSERT_GT(end.y, 1.0f);
+
+  Restart();
+  Online(false);
+  MoveAlongPathWithForceLerp* guest = scene();
+  ReplayFrames(sent);
+  // The client's body never moved by itself; it rides the host's batches (one every 0.1 s).
+  EXPECT_TRUE(guest->GetComponent<rt::Rigidbody>()->isKinematic());
+  EXPECT_LT(rt::Vector3::Distance(guest->transform()->position(), end), 0.35f);
+}
+
 TEST_F(CommandedMoversTest, AConstantMoverRunsInItsWindowOnItsClock) {
   struct Case {
     bool transformMode;
