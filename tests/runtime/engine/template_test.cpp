@@ -385,8 +385,8 @@ TEST_F(DataSceneTest, PackageAndBundleScenesLoadTheirRootsAndAClosedBundleIsRefu
   bool open = false;
   finders.push_back(rt::SceneSources::Register([&](std::string_view name) {
     rt::SceneSource src;
-    if (name != "Arena") return src;
-    src.bundle = "scene/arena";
+    if (name != "BundledArena") return src;
+    src.bundle = "scene/bundledarena";
     src.status = open ? rt::SceneSource::Status::Found : rt::SceneSource::Status::BundleNotLoaded;
     if (open) src.json = R"({"objects":[{"name":"Floor"}]})";
     return src;
@@ -394,17 +394,17 @@ TEST_F(DataSceneTest, PackageAndBundleScenesLoadTheirRootsAndAClosedBundleIsRefu
   {
     std::vector<std::string> lines;
     int token = rt::LogEvents::AddGameThread([&](const std::string& m, const std::string&, rt::LogType) { lines.push_back(m); });
-    EXPECT_EQ(rt::SceneManager::LoadSceneAsync("Arena"), nullptr);
+    EXPECT_EQ(rt::SceneManager::LoadSceneAsync("BundledArena"), nullptr);
     rt::LogEvents::Remove(token);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_THAT(lines[0], ::testing::HasSubstr("bundle 'scene/arena' is not loaded"));
+    EXPECT_THAT(lines[0], ::testing::HasSubstr("bundle 'scene/bundledarena' is not loaded"));
   }
   open = true;
-  auto op = rt::SceneManager::LoadSceneAsync("Arena", rt::LoadSceneMode::Additive);
+  auto op = rt::SceneManager::LoadSceneAsync("BundledArena", rt::LoadSceneMode::Additive);
   ASSERT_NE(op, nullptr);
   Frames(1);
   EXPECT_TRUE(op->isDone());
-  EXPECT_EQ(rt::SceneManager::GetSceneByName("Arena").GetRootGameObjects().at(0)->name(), "Floor");
+  EXPECT_EQ(rt::SceneManager::GetSceneByName("BundledArena").GetRootGameObjects().at(0)->name(), "Floor");
 }
 
 TEST_F(DataSceneTest, BadSceneFilesAndNamesAreRefused) {
