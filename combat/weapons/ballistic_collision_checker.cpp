@@ -20,6 +20,7 @@
 #include "foundation/pools/game_object_pool.h"
 #include "foundation/util/extension.h"
 #include "maps/level/level_markers.h"
+#include "maps/objects/bomb_ticker.h"
 #include "maps/objects/damage_taker.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/syncable_object.h"
@@ -138,11 +139,15 @@ bool BallisticCollisionChecker::HitObject(const rt::RaycastHit& hit) {
 }
 
 void BallisticCollisionChecker::HitLevelObject(const rt::RaycastHit& hit, int d) {
-  (void)d;
   rt::GameObject* struck = StruckObject(hit);
-  // Bombs and breakable pieces take their part of the hit with their own classes.
-  if (BattleServer::IsHost() && struck && struck->GetComponent<SyncableObject>()) {
-    if (hit.rigidbody) hit.rigidbody->AddForce(-hit.normal * 100, rt::ForceMode::Impulse);
+  if (BattleServer::IsHost()) {
+    if (auto* bomb = Extension::GetComponentFully<BombTicker>(struck)) {
+      Report(hit, Kind::Explosive);
+      bomb->Calculate(d, who.get(), hit, Forward());
+    }
+    // Breakable pieces take their break with the breakable blocks' own code.
+    if (struck && struck->GetComponent<SyncableObject>() && hit.rigidbody)
+      hit.rigidbody->AddForce(-hit.normal * 100, rt::ForceMode::Impulse);
   }
   PlayEffect(hit);
   Report(hit, Kind::Wall);
