@@ -39,6 +39,8 @@ bool ParseClientOptions(std::span<const std::string_view> args, ClientOptions& o
     std::string_view v;
     if (a == "--frames") {
       if (!value(v) || !ParseCount(a, v, out.frames, error)) return false;
+    } else if (a == "--seed") {
+      if (!value(v) || !ParseCount(a, v, out.seed, error)) return false;
     } else if (a == "--package-dir") {
       if (!value(v)) return false;
       out.packageDir = v;

@@ -5,8 +5,10 @@
 #include <string_view>
 
 struct ClientOptions {
-  // 90 s: the practice fight stops earlier, at its knock-out.
-  int frames = 5400;
+  // 150 s: the fight stops earlier, a second after one fighter is left.
+  int frames = 9000;
+  // Seeds the shared random generator (mixed first), so one seed gives one fight.
+  int seed = 1;
   double frameTime = 1.0 / 60.0;
   std::string packageDir;
   std::string capture;      // PNG of the last frame
@@ -15,7 +17,7 @@ struct ClientOptions {
 };
 
 inline constexpr const char* kClientUsage =
-    "usage: client [--frames N] [--package-dir DIR] [--capture FILE.png] [--net-settings FILE] [--help]";
+    "usage: client [--frames N] [--seed N] [--package-dir DIR] [--capture FILE.png] [--net-settings FILE] [--help]";
 
 // Reads the arguments after the program name. On a bad argument returns false and says what is
 // wrong in `error`; nothing is guessed (a number with trailing text, or out of range, is refused).

@@ -1,4 +1,5 @@
 // The client host: boots the entry scene headless and runs the frame loop.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "apps/client/net_settings.h"
 #include "apps/client/practice_scene.h"
 #include "foundation/config/dev_config.h"
+#include "foundation/core/mixed_seed.h"
 #include "net/battle/et_gate_bridge.h"
 #include "runtime/engine/rt_engine.h"
 
@@ -61,6 +63,7 @@ int main(int argc, char** argv) {
   rt::SceneManager::AddSceneLoaded([&](rt::Scene, rt::LoadSceneMode) {
     counter = rt::GameObject::Create("FrameCounter")->AddComponent<FrameCounter>();
   });
+  Base::SeedRandomMixed(uint64_t(opt.seed));
   rt::SceneManager::LoadScene("Practice");
 
   int errors = 0;
@@ -70,8 +73,8 @@ int main(int argc, char** argv) {
   int ran = 0;
   for (; ran < opt.frames && !rt::Application::quitRequested() && !practice::Finished(); ++ran)
     rt::Engine::Tick(opt.frameTime);
-  std::printf("client: scene '%s', %d frames, %.2f s game time, %d errors\n",
-              rt::SceneManager::GetActiveScene().name().c_str(), ran, rt::Time::timeAsDouble(), errors);
+  std::printf("client: scene '%s', seed %d, %d frames, %.2f s game time, %d errors\n",
+              rt::SceneManager::GetActiveScene().name().c_str(), opt.seed, ran, rt::Time::timeAsDouble(), errors);
   bool fought = practice::Report();
   bool captured = opt.capture.empty() || practice::Capture(opt.capture);
   if (rt::Application::quitRequested()) return rt::Application::quitExitCode();

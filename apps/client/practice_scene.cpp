@@ -20,6 +20,8 @@
 #include "combat/weapons/armed_forces_gun.h"
 #include "combat/weapons/weapon_armer.h"
 #include "game/core/game_mgr.h"
+#include "game/core/game_mgr_extension_base.h"
+#include "foundation/config/static_data.h"
 #include "maps/level/map_level_templates.h"
 #include "maps/level/scene_level_info.h"
 #include "maps/serializable/serializable.h"
@@ -40,13 +42,13 @@
 namespace practice {
 namespace {
 
-// Game time by which one bot has knocked the other out; a run that gets there without a
-// knock-out fails. Shorter runs only report.
-constexpr float kKnockOutDue = 90;
-// Game time after the knock-out before the fight ends, so the picture shows its end.
-constexpr float kAfterKnockOut = 1;
-// The practice ground stands on a packaged map loaded through the map store; the bots start on
-// its first two start points. Its floor reaches 10 units either side of z = 0.
+// Game time by which all but one fighter are out; a run that gets there with more left fails.
+// Shorter runs only report.
+constexpr float kLastOneDue = 120;
+// Game time after the last knock-out before the fight ends, so the picture shows its end.
+constexpr float kAfterLastKnockOut = 1;
+// The practice ground stands on a packaged map loaded through the map store; the fighters start
+// on its start points. Its floor reaches 10 units either side of z = 0.
 constexpr const char* kPracticeMap = "flat_arena";
 constexpr int64_t kPracticeMapId = 1;
 constexpr float kArenaHalfLength = 10;
@@ -75,6 +77,7 @@ constexpr int kWidth = 640, kHeight = 360;
 struct Fighter {
   std::string name;
   rt::Ref<PlayerRootScript> hub;
+  bool out = false;
   // Hit points each time they changed, with the game time.
   std::vector<std::pair<float, int>> hp;
   // What the fighter did with weapons, in order, with the game time.
@@ -90,14 +93,26 @@ struct Fighter {
   std::vector<std::pair<rt::Ref<WeaponArmer>, int>> inFlight;
   int shots = 0, shotsAimed = 0, throws = 0, thrownHits = 0;
 };
+// A knock-out as the summary tells it.
+struct Death {
+  float at = 0;
+  std::string victim, by, roundText;
+  std::vector<std::string> left;
+  // It went through the game manager's kill handling (the offline round end).
+  bool handled = false;
+};
 struct Fight {
   BotArena arena;
   rt::Ref<SceneLevelInfo> level;
   std::vector<Fighter> fighters;
+  std::vector<Death> deaths;
   size_t dropped = 0;
-  float knockedOutAt = -1;
-  std::string knockedOut, knockedOutBy;
+  // When no more than one fighter was left, or -1.
+  float endedAt = -1;
+  // The one left then ("" when the last two went out together).
+  std::string winner;
   rt::Ref<rt::Camera> camera;
+  rt::Ref<rt::Text> roundText;
 };
 Fight& State() {
   static Fight f;
@@ -112,7 +127,7 @@ void NoteUses(Fighter& f, const char* holder) {
   std::snprintf(line, sizeof line, "%s the %s %d time%s from %.2f s to %.2f s", gun ? "fired" : "swung",
                 WeaponName(f.heldIndex).c_str(), f.uses, f.uses == 1 ? "" : "s", f.firstUse, f.lastUse);
   std::string text = line;
-  if (gun) text += ", " + std::to_string(f.usesAimed) + " of them toward the other bot";
+  if (gun) text += ", " + std::to_string(f.usesAimed) + " of them toward another fighter";
   f.deeds.emplace_back(f.firstUse, text + holder);
   if (gun) {
     f.shots += f.uses;
@@ -142,8 +157,46 @@ void NoteRelease(Fighter& f, PlayerRootScript* p, float t) {
   f.deeds.emplace_back(t, "lost the " + name + At(t));
 }
 
-// Drops the weapons in on time and follows hit points, what the fighters do with weapons and
-// the knock-out.
+// Notes the fighters knocked out since the last call: who, when, by whom, the round text on
+// screen, who is left; the fight ends when one (or none) is left.
+void NoteKnockOuts(Fight& st, bool handled) {
+  const float t = rt::Time::time();
+  const size_t before = st.deaths.size();
+  for (Fighter& f : st.fighters) {
+    PlayerRootScript* p = f.hub.get();
+    if (f.out || !BotArena::KnockedOut(p)) continue;
+    f.out = true;
+    Death d;
+    d.at = t;
+    d.victim = f.name;
+    PlayerRootScript* by = p ? p->lastTakeDamager() : nullptr;
+    d.by = by && by != p && by->info ? by->info->base_info_name : "";
+    d.roundText = st.roundText ? st.roundText->text() : "";
+    d.handled = handled;
+    st.deaths.push_back(std::move(d));
+    // The scripts show it as a pop-up text in their battle log.
+    UIPopMsg::Show(st.deaths.back().by.empty() ? f.name + " is out" : f.name + " is out (" + st.deaths.back().by + ")");
+  }
+  int standing = 0;
+  for (Fighter& f : st.fighters) standing += f.out ? 0 : 1;
+  for (size_t i = before; i < st.deaths.size(); ++i)
+    for (Fighter& f : st.fighters)
+      if (!f.out) st.deaths[i].left.push_back(f.name);
+  if (st.endedAt < 0 && !st.deaths.empty() && standing <= 1) {
+    st.endedAt = t;
+    for (Fighter& f : st.fighters)
+      if (!f.out) st.winner = f.name;
+  }
+}
+
+// The offline hook of the game manager: every death it handles ends the round in slow motion with
+// the round text, then comes here.
+class RoadExtension : public GameMgrExtensionBase {
+ public:
+  void OnIsNetworkFalseKillPlayerDone() override { NoteKnockOuts(State(), true); }
+};
+
+// Drops the weapons in on time and follows hit points and what the fighters do with weapons.
 class FightWatch : public rt::MonoBehaviour {
  public:
   void LateUpdate() override {
@@ -161,15 +214,9 @@ class FightWatch : public rt::MonoBehaviour {
       if (f.hp.empty() || f.hp.back().second != hp) f.hp.emplace_back(t, hp);
       if (hurt) CreditThrownHit(st, f, t);
       WatchWeapon(st, f, p, t);
-      if (st.knockedOutAt < 0 && BotArena::KnockedOut(p)) {
-        st.knockedOutAt = t;
-        st.knockedOut = f.name;
-        PlayerRootScript* by = p->lastTakeDamager();
-        st.knockedOutBy = by && by->info ? by->info->base_info_name : "";
-        // The scripts show it as a pop-up text in their battle log.
-        UIPopMsg::Show(st.knockedOutBy.empty() ? f.name + " is out" : f.name + " is out (" + st.knockedOutBy + ")");
-      }
     }
+    // A death the kill handling missed still counts, and the summary says so.
+    NoteKnockOuts(st, false);
     // A thrown weapon that can no longer hurt has struck something or slowed down.
     for (Fighter& f : st.fighters)
       std::erase_if(f.inFlight, [](const auto& w) { return !w.first || !w.first->canTakeDamage; });
@@ -331,6 +378,15 @@ float StartZ(int seat, float fallback) {
   return level->playerInitedPos[size_t(seat - 1)]->position().z;
 }
 
+// The centre-screen line of the battle (the round text offline), on the canvas's top layer.
+rt::Text* BuildRoundTextLine() {
+  rt::GameObject* top = rt::GameObject::Find("UICanvas/Root/Top");
+  rt::GameObject* go = rt::GameObject::Create("KingShowText");
+  go->AddComponent<rt::RectTransform>();
+  if (top) go->transform()->SetParent(top->transform(), false);
+  return go->AddComponent<rt::Text>();
+}
+
 void Build(rt::Scene) {
   StartScriptHost();
   Fight& st = State();
@@ -343,10 +399,21 @@ void Build(rt::Scene) {
     CharacterBuilder::BuildGround(kArenaHalfLength);
   }
   st.camera = BuildCameras();
-  st.arena.mgr->gameObject()->AddComponent<FightWatch>();
-  for (int seat = 1; seat <= 2; ++seat) {
-    PlayerRootScript* p = st.arena.AddFighter(seat, StartZ(seat, seat == 1 ? -4.0f : 4.0f), true,
-                                              seat == 1 ? kPlayerColorId : kPartnerColorId);
+  GameMgr* mgr = st.arena.mgr.get();
+  mgr->gameObject()->AddComponent<FightWatch>();
+  mgr->gameObject()->AddComponent<RoadExtension>();
+  st.roundText = BuildRoundTextLine();
+  mgr->kingShowText = st.roundText;
+  constexpr float kFallbackZ[] = {-6, -2, 2, 6};
+  for (int seat = 1; seat <= int(std::size(kFighterColorIds)); ++seat) {
+    // Seat 1 is the local fighter: a bot brain drives it, as no one holds the stick.
+    PlayerRootScript* p = st.arena.AddFighter(seat, StartZ(seat, kFallbackZ[seat - 1]), true, kFighterColorIds[seat - 1]);
+    if (p && seat == 1) {
+      // The own character wears the account's colour.
+      StaticData::colorId = uint8_t(kFighterColorIds[0]);
+      PlayerRootScript::SetSelf(p);
+      if (p->info) p->info->base_info_name = "Player1";
+    }
     Fighter f;
     f.hub = p;
     f.name = p && p->info ? p->info->base_info_name : "Bot" + std::to_string(seat);
@@ -361,16 +428,17 @@ void Register() { rt::SceneManager::RegisterScene("Practice", &Build); }
 
 bool Finished() {
   const Fight& st = State();
-  return st.knockedOutAt >= 0 && rt::Time::time() >= st.knockedOutAt + kAfterKnockOut;
+  return st.endedAt >= 0 && rt::Time::time() >= st.endedAt + kAfterLastKnockOut;
 }
 
 bool Report() {
   ReportScripts();
   const Fight& st = State();
   if (SceneLevelInfo* level = st.level.get(); level && level->CurrentSerializeMap)
-    std::printf("practice: level \"%s\" (map %lld from the map store), bots on its start points\n",
+    std::printf("practice: level \"%s\" (map %lld from the map store), fighters on its start points\n",
                 level->CurrentSerializeMap->name.c_str(), static_cast<long long>(kPracticeMapId));
-  std::printf("practice: bot fight, %zu weapons dropped in\n", st.dropped);
+  std::printf("practice: offline fight of %zu (%s driven by a bot brain), %zu weapons dropped in\n",
+              st.fighters.size(), st.fighters.empty() ? "nobody" : st.fighters.front().name.c_str(), st.dropped);
   int shots = 0, aimed = 0, throws = 0, hits = 0;
   for (Fighter& f : State().fighters) {
     NoteUses(f, " (still held)");
@@ -384,17 +452,30 @@ bool Report() {
     throws += f.throws;
     hits += f.thrownHits;
   }
-  std::printf("practice: %s fired (%d toward the other bot), %s thrown, %s\n", Count(shots, "gun shot").c_str(), aimed,
+  std::printf("practice: %s fired (%d toward another fighter), %s thrown, %s\n", Count(shots, "gun shot").c_str(), aimed,
               Count(throws, "weapon").c_str(), Count(hits, "thrown hit").c_str());
-  if (st.knockedOutAt < 0) {
-    const bool due = rt::Time::time() >= kKnockOutDue;
-    std::printf("practice: %s after %.2f s\n", due ? "no knock-out" : "both still up (the fight has not ended)",
-                rt::Time::time());
+  for (const Death& d : st.deaths) {
+    std::string left;
+    for (const std::string& name : d.left) left += (left.empty() ? "" : ", ") + name;
+    std::printf("practice: %s was knocked out at %.2f s by %s, round text \"%s\"%s, left: %s\n", d.victim.c_str(), d.at,
+                d.by.empty() ? "the arena" : d.by.c_str(), d.roundText.c_str(),
+                d.handled ? "" : " (missed by the kill handling)", left.empty() ? "nobody" : left.c_str());
+  }
+  std::vector<std::string> left;
+  for (const Fighter& f : st.fighters)
+    if (!f.out) left.push_back(f.name);
+  if (st.endedAt < 0) {
+    const bool due = rt::Time::time() >= kLastOneDue;
+    std::printf("practice: %s after %.2f s, %zu left\n", due ? "no winner" : "the fight has not ended", rt::Time::time(),
+                left.size());
     return !due;
   }
-  std::printf("practice: %s was knocked out at %.2f s by %s\n", st.knockedOut.c_str(), st.knockedOutAt,
-              st.knockedOutBy.empty() ? "the arena" : st.knockedOutBy.c_str());
-  return true;
+  if (!st.winner.empty()) {
+    std::printf("practice: %s is the last one left, at %.2f s\n", st.winner.c_str(), st.endedAt);
+    return true;
+  }
+  std::printf("practice: nobody is left, at %.2f s\n", st.endedAt);
+  return false;
 }
 
 SideView FitSideView(float zMin, float zMax, float yMin, float yMax, float aspect, float margin, float minHalfHeight) {

@@ -1,20 +1,23 @@
 #pragma once
-// The practice ground: a bot against a bot on the packaged arena map, with the shipped weapons
-// dropping in, until one is knocked out.
+// The practice ground, the offline road: the local fighter (driven by a bot brain) and three bots
+// on the packaged arena map, with the shipped weapons dropping in; every death goes through the
+// game manager's kill handling (slow motion and the round text), until one fighter is left.
 #include <string>
 
 namespace practice {
 
-// The two bots' colour ids (their line colour is the role colour of the id).
-constexpr int kPlayerColorId = 2;
-constexpr int kPartnerColorId = 4;
+// The fighters' colour ids by seat, the local fighter's first (their line colour is the role
+// colour of the id).
+constexpr int kFighterColorIds[] = {2, 4, 1, 7};
 
 // Registers the scene "Practice" with the scene manager.
 void Register();
-// The fight is over: a knock-out happened a moment ago.
+// The fight is over: a moment ago no more than one fighter was left.
 bool Finished();
 // Prints the fight: what the scripts received, hit points over time, what each fighter did with
-// weapons (pick-ups, shots and swings, throws, drops, thrown hits), who knocked whom out. False when the time limit passed without a knock-out.
+// weapons (pick-ups, shots and swings, throws, drops, thrown hits), every knock-out (when, by whom,
+// the round text shown, who was left) and the last one left. False when nobody is left, or when the
+// time limit passed with more than one left.
 bool Report();
 // Renders the last frame through the battle camera, framing every fighter, into a PNG file; false
 // (with a log line) on failure.

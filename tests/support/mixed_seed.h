@@ -1,21 +1,11 @@
 #pragma once
-// Seeds the shared generator through a mixing step (splitmix64): the engine's own seeding gives
-// nearby seeds the same first draws, and so the same fight.
+// Tests seed the shared generator the way the client's --seed does.
 #include <cstdint>
 
-#include "runtime/math/random.h"
+#include "foundation/core/mixed_seed.h"
 
 namespace testsupport {
 
-inline void SeedRandomMixed(int seed) {
-  uint64_t z = uint64_t(seed) + 0x9E3779B97F4A7C15ull;
-  auto next = [&z] {
-    uint64_t r = (z += 0x9E3779B97F4A7C15ull);
-    r = (r ^ (r >> 30)) * 0xBF58476D1CE4E5B9ull;
-    r = (r ^ (r >> 27)) * 0x94D049BB133111EBull;
-    return uint32_t(r ^ (r >> 31));
-  };
-  rt::Random::SetState({next(), next(), next(), next()});
-}
+inline void SeedRandomMixed(int seed) { Base::SeedRandomMixed(uint64_t(int64_t(seed))); }
 
 }  // namespace testsupport

@@ -1,5 +1,5 @@
-// The main job's picture: both bots framed, feet on the ground (a second into their fight, before
-// either can be knocked out).
+// The main job's picture: all four fighters framed, feet on the ground (as their fight starts,
+// before any can be knocked out).
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <unistd.h>
@@ -50,11 +50,11 @@ class Picture {
   std::unique_ptr<unsigned char, void (*)(void*)> data_;
 };
 
-TEST(ClientCapture, FramesBothFightersWithTheirFeetOnTheGround) {
+TEST(ClientCapture, FramesEveryFighterWithTheirFeetOnTheGround) {
   const fs::path dir = fs::temp_directory_path() / ("client_capture_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::string shot = (dir / "shot.png").string();
-  clienttest::ClientResult r = clienttest::RunClient("--frames 60 --capture '" + shot + "'");
+  clienttest::ClientResult r = clienttest::RunClient("--frames 25 --capture '" + shot + "'");
   ASSERT_EQ(r.exitCode, 0) << r.output;
   Picture pic(shot);
   ASSERT_TRUE(pic.ok()) << stbi_failure_reason();
@@ -63,7 +63,7 @@ TEST(ClientCapture, FramesBothFightersWithTheirFeetOnTheGround) {
   // The view's bottom is ground, below the fighters.
   const Rgb ground = pic.At(pic.width() / 2, pic.height() - 1);
 
-  for (int colorId : {practice::kPlayerColorId, practice::kPartnerColorId}) {
+  for (int colorId : practice::kFighterColorIds) {
     SCOPED_TRACE("colour id " + std::to_string(colorId));
     const Rgb line = ToRgb(HCommonDefine::RoleColor(colorId));
     int count = 0, lowest = -1, left = pic.width(), right = -1, top = pic.height();
@@ -103,7 +103,7 @@ TEST(ClientCapture, APictureThatCannotBeWrittenFailsTheRunAndSaysWhy) {
   ASSERT_NE(f, nullptr);
   std::fclose(f);
   const std::string shot = (blocker / "shot.png").string();
-  clienttest::ClientResult r = clienttest::RunClient("--frames 2 --capture '" + shot + "'");
+  clienttest::ClientResult r = clienttest::RunClient("--frames 25 --capture '" + shot + "'");
   EXPECT_EQ(r.exitCode, 1) << r.output;
   EXPECT_NE(r.output.find("capture: cannot write " + shot + ": "), std::string::npos) << r.output;
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "only the blocking file";

@@ -12,11 +12,17 @@ struct Case {
   bool ok;
   int frames;
   std::string error;
+  int seed = 1;
 };
 
-TEST(ClientOptions, FramesAreParsedStrictly) {
+TEST(ClientOptions, FramesAndSeedAreParsedStrictly) {
   const Case cases[] = {
-      {{}, true, 5400, ""},
+      {{}, true, 9000, ""},
+      {{"--seed", "42"}, true, 9000, "", 42},
+      {{"--seed", "0"}, true, 9000, "", 0},
+      {{"--seed", "-3"}, false, 0, "--seed: -3 is out of range (0 to 2147483647)"},
+      {{"--seed", "7x"}, false, 0, "--seed: '7x' is not a whole number"},
+      {{"--seed"}, false, 0, "--seed needs a value"},
       {{"--frames", "120"}, true, 120, ""},
       {{"--frames", "0"}, true, 0, ""},
       {{"--frames", "2147483647"}, true, 2147483647, ""},
@@ -49,6 +55,7 @@ TEST(ClientOptions, FramesAreParsedStrictly) {
     EXPECT_EQ(error, c.error);
     if (c.ok) {
       EXPECT_EQ(o.frames, c.frames);
+      EXPECT_EQ(o.seed, c.seed);
     }
   }
 }

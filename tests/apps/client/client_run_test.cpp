@@ -1,7 +1,9 @@
 // Runs the client program itself, as a user does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
+#include <set>
 #include <string>
 
 #include "tests/apps/client/run_client.h"
@@ -21,7 +23,7 @@ TEST(ClientRun, BadFrameCountsAreRefusedWithTheUsageLine) {
     SCOPED_TRACE(value);
     ClientResult r = RunClient(std::string("--frames ") + value);
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.output, std::string(message) + "\nusage: client [--frames N] [--package-dir DIR] [--capture FILE.png] [--net-settings FILE] [--help]\n");
+    EXPECT_EQ(r.output, std::string(message) + "\nusage: client [--frames N] [--seed N] [--package-dir DIR] [--capture FILE.png] [--net-settings FILE] [--help]\n");
   }
 }
 
@@ -34,7 +36,7 @@ TEST(ClientRun, HelpPrintsTheUsageAndSucceeds) {
 TEST(ClientRun, MainJobRunsTheRequestedFramesWithoutErrors) {
   ClientResult r = RunClient("--frames 30");
   EXPECT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_NE(r.output.find("client: scene 'Practice', 30 frames, 0.50 s game time, 0 errors"), std::string::npos)
+  EXPECT_NE(r.output.find("client: scene 'Practice', seed 1, 30 frames, 0.50 s game time, 0 errors"), std::string::npos)
       << r.output;
   // Our scripts came out of the enciphered script bundles and ran.
   EXPECT_NE(r.output.find("[Log] scripts: Main (Lua 5.4)"), std::string::npos) << r.output;
@@ -46,17 +48,77 @@ TEST(ClientRun, PracticeFightBotsPickUpAndFireTheShippedGun) {
   ASSERT_EQ(r.exitCode, 0) << r.output;
   // The gun dropped in first, between the start points, is taken and fired by the one who took it.
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(r.output, m, std::regex("practice: (Bot[12]) picked up the pistol at ")))
+  ASSERT_TRUE(std::regex_search(r.output, m, std::regex("practice: (Player1|Bot[234]) picked up the pistol at ")))
       << r.output;
   const std::regex fired("practice: " + m[1].str() + " fired the pistol ([0-9]+) times? from ");
   ASSERT_TRUE(std::regex_search(r.output, m, fired)) << r.output;
   EXPECT_GE(std::stoi(m[1].str()), 1);
-  // Some of the shots point at the other bot (within 30 degrees) when they leave the gun.
-  ASSERT_TRUE(std::regex_search(r.output, m, std::regex("practice: ([0-9]+) gun shots? fired \\(([0-9]+) toward the other bot\\), ")))
+  // Some of the shots point at another fighter (within 30 degrees) when they leave the gun.
+  ASSERT_TRUE(std::regex_search(r.output, m, std::regex("practice: ([0-9]+) gun shots? fired \\(([0-9]+) toward another fighter\\), ")))
       << r.output;
   EXPECT_GE(std::stoi(m[1].str()), 1);
   EXPECT_GE(std::stoi(m[2].str()), 1);
   EXPECT_NE(r.output.find(" was knocked out at "), std::string::npos) << r.output;
+}
+
+// The lines of the run's summary that start with `prefix` ("" keeps all but the engine's log).
+std::string Summary(const std::string& output, const std::string& prefix = "") {
+  std::string out, line;
+  for (size_t at = 0; at < output.size();) {
+    size_t end = output.find('\n', at);
+    if (end == std::string::npos) end = output.size();
+    line = output.substr(at, end - at);
+    if (line.rfind("[Log]", 0) != 0 && line.rfind(prefix, 0) == 0) out += line + "\n";
+    at = end + 1;
+  }
+  return out;
+}
+
+// What happened in the fight, without the run's own line (which names the seed).
+std::string FightLines(const std::string& output) { return Summary(output, "practice: "); }
+
+TEST(ClientRun, TheOfflineRoadRunsEveryDeathThroughTheKillHandlingUntilOneIsLeft) {
+  ClientResult r = RunClient("");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const std::string summary = Summary(r.output);
+  const std::set<std::string> roundTexts = {"本回合结束", "胜负已分", "漂亮的一击", "下一回合见"};
+  const std::regex death(
+      "practice: (Player1|Bot[234]) was knocked out at ([0-9.]+) s by (Player1|Bot[234]|the arena), round text \"([^\"]*)\"(.*), left: (.*)\n");
+  std::set<std::string> out;
+  size_t lastLeft = 4;
+  for (auto it = std::sregex_iterator(summary.begin(), summary.end(), death); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    SCOPED_TRACE(m[0].str());
+    EXPECT_TRUE(out.insert(m[1].str()).second) << "knocked out twice";
+    EXPECT_NE(m[1].str(), m[3].str());
+    // Shown by the game manager's offline round end, from the shipped round-text table.
+    EXPECT_TRUE(roundTexts.count(m[4].str())) << m[4].str();
+    EXPECT_EQ(m[5].str(), "");
+    const std::string left = m[6].str();
+    const size_t n = left == "nobody" ? 0 : size_t(std::count(left.begin(), left.end(), ',') + 1);
+    EXPECT_LT(n, lastLeft);
+    EXPECT_EQ(left.find(m[1].str()), std::string::npos);
+    lastLeft = n;
+  }
+  EXPECT_GE(out.size(), 3u) << summary;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(summary, m, std::regex("practice: (Player1|Bot[234]) is the last one left, at "))) << summary;
+  EXPECT_FALSE(out.count(m[1].str())) << summary;
+  EXPECT_EQ(lastLeft, 1u) << summary;
+  // Deaths slow time down: the game clock runs behind the frames.
+  ASSERT_TRUE(std::regex_search(summary, m, std::regex("client: scene 'Practice', seed 1, ([0-9]+) frames, ([0-9.]+) s game time"))) << summary;
+  EXPECT_LT(std::stod(m[2].str()), std::stoi(m[1].str()) / 60.0 - 1);
+}
+
+TEST(ClientRun, OneSeedGivesOneFightAndAnotherSeedAnother) {
+  const ClientResult first = RunClient("--seed 5");
+  EXPECT_NE(first.output.find("client: scene 'Practice', seed 5, "), std::string::npos) << first.output;
+  const std::string a = FightLines(first.output);
+  EXPECT_NE(a.find(" was knocked out at "), std::string::npos) << a;
+  EXPECT_EQ(FightLines(RunClient("--seed 5").output), a);
+  // Nearby seeds are mixed before seeding: each gives its own fight.
+  EXPECT_NE(FightLines(RunClient("--seed 6").output), a);
+  EXPECT_NE(FightLines(RunClient("--seed 4").output), a);
 }
 
 }  // namespace

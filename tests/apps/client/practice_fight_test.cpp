@@ -39,7 +39,7 @@ Depth RunFight(int seed, const std::filesystem::path& prefs) {
   rt::SceneManager::LoadScene("Practice");
   Depth d;
   int f = 0;
-  for (; f < 90 * 60 && !practice::Finished(); ++f) {
+  for (; f < 150 * 60 && !practice::Finished(); ++f) {
     rt::Engine::Tick(1.0 / 60.0);
     for (PlayerRootScript* p : rt::FindObjectsOfType<PlayerRootScript>()) {
       for (int part = 0; part < Part::Max; ++part) {
