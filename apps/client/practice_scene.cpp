@@ -169,8 +169,11 @@ void NoteKnockOuts(Fight& st, bool handled) {
     Death d;
     d.at = t;
     d.victim = f.name;
+    // Credited as the kill handling credits a kill: a last hit 3 s old or more (real time) is the
+    // arena's doing.
     PlayerRootScript* by = p ? p->lastTakeDamager() : nullptr;
-    d.by = by && by != p && by->info ? by->info->base_info_name : "";
+    const bool recent = p && rt::Time::realtimeSinceStartup() - p->LastDamagerTimeStamp < 3;
+    d.by = by && by != p && recent && by->info ? by->info->base_info_name : "";
     d.roundText = st.roundText ? st.roundText->text() : "";
     d.handled = handled;
     st.deaths.push_back(std::move(d));

@@ -86,6 +86,7 @@ TEST(ClientRun, TheOfflineRoadRunsEveryDeathThroughTheKillHandlingUntilOneIsLeft
       "practice: (Player1|Bot[234]) was knocked out at ([0-9.]+) s by (Player1|Bot[234]|the arena), round text \"([^\"]*)\"(.*), left: (.*)\n");
   std::set<std::string> out;
   size_t lastLeft = 4;
+  std::string leftAlone;
   for (auto it = std::sregex_iterator(summary.begin(), summary.end(), death); it != std::sregex_iterator(); ++it) {
     const std::smatch& m = *it;
     SCOPED_TRACE(m[0].str());
@@ -98,13 +99,14 @@ TEST(ClientRun, TheOfflineRoadRunsEveryDeathThroughTheKillHandlingUntilOneIsLeft
     const size_t n = left == "nobody" ? 0 : size_t(std::count(left.begin(), left.end(), ',') + 1);
     EXPECT_LT(n, lastLeft);
     EXPECT_EQ(left.find(m[1].str()), std::string::npos);
+    if (n == 1) leftAlone = left;
     lastLeft = n;
   }
   EXPECT_GE(out.size(), 3u) << summary;
+  // The one left when the third went out wins (it may still fall in the second before the end).
   std::smatch m;
   ASSERT_TRUE(std::regex_search(summary, m, std::regex("practice: (Player1|Bot[234]) is the last one left, at "))) << summary;
-  EXPECT_FALSE(out.count(m[1].str())) << summary;
-  EXPECT_EQ(lastLeft, 1u) << summary;
+  EXPECT_EQ(m[1].str(), leftAlone) << summary;
   // Deaths slow time down: the game clock runs behind the frames.
   ASSERT_TRUE(std::regex_search(summary, m, std::regex("client: scene 'Practice', seed 1, ([0-9]+) frames, ([0-9.]+) s game time"))) << summary;
   EXPECT_LT(std::stod(m[2].str()), std::stoi(m[1].str()) / 60.0 - 1);
