@@ -1,10 +1,13 @@
 #include "net/battle/multi_player_mgr.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "characters/body/player_root_script.h"
 #include "characters/combat/player_defence.h"
 #include "characters/combat/player_health.h"
+#include "foundation/config/dev_config.h"
+#include "foundation/config/settings.h"
 #include "foundation/util/extension.h"
 #include "game/core/game_mgr.h"
 #include "combat/audio/audio_effect_mgr.h"
@@ -258,6 +261,26 @@ void MultiPlayerMgr::MsgLoop() {
         }
         if (!mgr->SpawnObject(id, assetId, position, rotation))
           rt::Debug::LogError("spawn object error id=" + std::to_string(id) + "  asset_id=" + std::to_string(assetId));
+        break;
+      }
+      case MsgType::GAME_PLAYER_USE_FACIAL: {
+        // Blocked emotes end the drain for this frame.
+        Settings* settings = Settings::ins();
+        if ((settings && settings->blockFacial) || DevConfig::GeneralDisableFaceFunction) {
+          msg->Dispose();
+          return;
+        }
+        const int64_t uuid = m.Long();
+        std::string text = m.String();
+        if (!text.empty() && text.back() == '\0') text.pop_back();
+        int64_t id = 0;
+        auto [at, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+        if (ec != std::errc() || at != text.data() + text.size() || text.empty()) {
+          rt::Debug::LogError("emote \"" + text + "\" is not a number");
+          msg->Dispose();
+          return;
+        }
+        PlayFacial(uuid, std::to_string(id));
         break;
       }
       default:

@@ -3,6 +3,7 @@
 #include "account/bridge/emoji_play.h"
 #include "characters/bots/ai_manager.h"
 #include "fight_fixture.h"
+#include "foundation/config/settings.h"
 #include "game/core/game_mgr.h"
 #include "net/battle/msg_stream.h"
 #include "ui/lua/lua_code_bridge.h"
@@ -124,6 +125,35 @@ TEST_F(BotEmoji, TheFacadeEmoteNeedsTheBattleFacadeAndShowsTheSeatsEmoji) {
   EXPECT_EQ(Sent(*session), (std::vector<std::pair<int64_t, std::string>>{{1001, "7"}}));
   Wait(3.1);
   EXPECT_FALSE(face->activeSelf()) << "hidden after 3 s";
+}
+
+TEST_F(BotEmoji, ArrivingEmotesPlayUnlessBlocked) {
+  PlayerRootScript* a = Bot(1, -3);
+  auto* ui = rt::GameObject::Create("Emoji");
+  auto* emoji = ui->AddComponent<EmojiPlay>();
+  rt::GameObject* face = rt::GameObject::Create("Face1", ui->transform());
+  face->AddComponent<EmojiPlayController>();
+  face->SetActive(false);
+  emoji->faces[0] = face;
+  a->info->id_in_room = 1;
+  auto session = Network(false);
+  auto emote = [&](const char* id) {
+    auto msg = MsgStream::Create(MsgType::GAME_PLAYER_USE_FACIAL, CustomMsgType::none);
+    msg->Write(int64_t(1001)).Write(id);
+    session->Receive(*msg);
+  };
+
+  auto* settings = scene->GetComponent<Settings>();
+  settings->blockFacial = true;
+  emote("12");
+  Frames(1);
+  EXPECT_FALSE(face->activeSelf()) << "blocked";
+  settings->blockFacial = false;
+  emote("007");
+  Frames(1);
+  EXPECT_TRUE(face->activeSelf());
+  EXPECT_EQ(face->GetComponent<EmojiPlayController>()->emoji, "7") << "read as a number";
+  EXPECT_EQ(game->UseFacialTimes, 0) << "arrivals count no use";
 }
 
 }  // namespace
