@@ -34,6 +34,10 @@ struct Host {
   static int Add(int a, int b) { return a + b; }
 };
 
+struct HostFixed {
+  static int Add(int a, int b) { return a + b; }
+};
+
 // A plain class with a method, bound with ClassBinder.
 struct Counter {
   int total = 0;
@@ -76,6 +80,8 @@ struct Fixture {
     rt::Engine::Init();
     lua_State* L = state.L();
     lua::ClassBinder<Host>(state, "Host").Static("Add", &Host::Add);
+    // The same function bound at compile time.
+    lua::ClassBinder<HostFixed>(state, "HostFixed").Static<&HostFixed::Add>("Add");
     lua::BindType(state, *rt::TypeOf<luabench::RegHost>(), "RegHost");
     lua::ClassBinder<Counter>(state, "Counter")
         .Constructor<>()
@@ -104,6 +110,7 @@ struct Fixture {
       counter = Counter.New()
       function OnTwo(a, b) total = total + a + b end
       function StaticBinder(n) for i = 1, n do Host.Add(i, 2) end end
+      function StaticFixed(n) for i = 1, n do HostFixed.Add(i, 2) end end
       function StaticRegistry(n) for i = 1, n do RegHost.Add(i, 2) end end
       function StaticBare(n) for i = 1, n do RawHost.Add(i, 2) end end
       function StaticBareGlobal(n) for i = 1, n do RawAdd(i, 2) end end
@@ -165,6 +172,12 @@ void BM_ScriptToHostStatic_BinderGlobal(benchmark::State& st) {
 void BM_ScriptToHostStatic_RegistryGlobal(benchmark::State& st) {
   ScriptToHost(st, "lua.static_registry_vs_global", "StaticRegistry", "StaticBareGlobal");
 }
+void BM_ScriptToHostStatic_Fixed(benchmark::State& st) {
+  ScriptToHost(st, "lua.static_binder_fixed", "StaticFixed", "StaticBare");
+}
+void BM_ScriptToHostStatic_FixedGlobal(benchmark::State& st) {
+  ScriptToHost(st, "lua.static_binder_fixed_vs_global", "StaticFixed", "StaticBareGlobal");
+}
 void BM_Method_Binder(benchmark::State& st) { ScriptToHost(st, "lua.method_binder", "MethodBinder", "MethodBare"); }
 void BM_MethodLongName_Binder(benchmark::State& st) {
   ScriptToHost(st, "lua.method_long_name_binder", "LongNameBinder", "MethodBare");
@@ -176,6 +189,8 @@ BENCHMARK(BM_ScriptToHostStatic_Binder)->Apply(bench::PairOptions);
 BENCHMARK(BM_ScriptToHostStatic_Registry)->Apply(bench::PairOptions);
 BENCHMARK(BM_ScriptToHostStatic_BinderGlobal)->Apply(bench::PairOptions);
 BENCHMARK(BM_ScriptToHostStatic_RegistryGlobal)->Apply(bench::PairOptions);
+BENCHMARK(BM_ScriptToHostStatic_Fixed)->Apply(bench::PairOptions);
+BENCHMARK(BM_ScriptToHostStatic_FixedGlobal)->Apply(bench::PairOptions);
 BENCHMARK(BM_Method_Binder)->Apply(bench::PairOptions);
 BENCHMARK(BM_MethodLongName_Binder)->Apply(bench::PairOptions);
 BENCHMARK(BM_EngineMethod_Registry)->Apply(bench::PairOptions);

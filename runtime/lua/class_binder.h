@@ -8,6 +8,7 @@
 //       .Method("Hit", &Fighter::HitWith)           // a second form, chosen by argument count and type
 //       .Method("Push", &Fighter::Push, Defaults(1.0f))
 //       .Static("Find", &Fighter::Find)             // Fighter.Find(...)
+//       .Static<&Fighter::Count>("Count")           // the same, bound at compile time (cheaper to call)
 //       .Property("hp", &Fighter::hp, &Fighter::SetHp)
 //       .Field("team", &Fighter::team)
 //       .StaticField("count", &Fighter::count)
@@ -226,6 +227,28 @@ template <class Run, class Data, bool Static, int N, int K>
   RaiseInvalidArguments(L, d.fullName);
 }
 
+// The whole call of a static with a single form whose callable is its own type (a function bound
+// at compile time, a captureless lambda) and has no defaults: the hot path reads nothing but its
+// arguments; the upvalue (its FormData) is read only to name the function in an error.
+template <class Run, class Data, int N>
+[[gnu::flatten]] int DispatchStateless(lua_State* L) {
+  if (lua_gettop(L) == N) {
+    const int r = Guarded(L, [L] { return Run{}(L, Receiver{}, 1, N, nullptr); });
+    if (r >= 0) return r;
+  }
+  RaiseInvalidArguments(L, static_cast<const Data*>(lua_touserdata(L, lua_upvalueindex(1)))->fullName);
+}
+
+// A function known at compile time as a callable type of its own: Static<&Fighter::Find>("Find").
+template <auto Fn>
+struct Constant {
+  template <class... A>
+  decltype(auto) operator()(A&&... a) const {
+    return std::invoke(Fn, std::forward<A>(a)...);
+  }
+};
+template <auto Fn> struct FnTraits<Constant<Fn>> : FnTraits<decltype(Fn)> {};
+
 }  // namespace detail
 
 // Default values of the last parameters: Method("Push", &F::Push, Defaults(1.0f)).
@@ -295,18 +318,32 @@ class ClassBinder {
     detail::Overload o;
     o.maxArgs = n;
     o.minArgs = n - int(sizeof...(D));
+    // A callable that is its own type needs no data on the common path.
+    constexpr bool stateless = std::is_empty_v<F> && std::is_default_constructible_v<F> && sizeof...(D) == 0;
     // The form checks its arguments itself (-1 when they do not fit).
     auto run = [](lua_State* L, const detail::Receiver&, int first, int argc, const void* data) {
       if (!detail::ArgsFit<Args>(L, first, argc, std::make_index_sequence<n>{})) return -1;
-      const Data& d = *static_cast<const Data*>(data);
-      return detail::InvokeWith<Ret, Args>(L, d.fn, first, argc, d.defs, std::make_index_sequence<n>{});
+      if constexpr (stateless) {
+        const detail::DefaultsOf<Args> none{};
+        return detail::InvokeWith<Ret, Args>(L, F{}, first, argc, none, std::make_index_sequence<n>{});
+      } else {
+        const Data& d = *static_cast<const Data*>(data);
+        return detail::InvokeWith<Ret, Args>(L, d.fn, first, argc, d.defs, std::make_index_sequence<n>{});
+      }
     };
     o.call = run;
-    o.direct = &detail::DispatchOne<decltype(run), Data, true, n, int(sizeof...(D))>;
+    if constexpr (stateless) o.direct = &detail::DispatchStateless<decltype(run), Data, n>;
+    else o.direct = &detail::DispatchOne<decltype(run), Data, true, n, int(sizeof...(D))>;
     o.data = std::make_shared<const Data>(Data{f, detail::MakeDefaults<Args>(defaults.values), info_,
                                                info_->name + "." + name});
     detail::AddOverload(state_.L(), info_, name, true, std::move(o));
     return *this;
+  }
+
+  // A static function known at compile time: the fastest form of a static with one form.
+  template <auto Fn, class... D>
+  ClassBinder& Static(const std::string& name, DefaultArgs<D...> defaults = {}) {
+    return Static(name, detail::Constant<Fn>{}, defaults);
   }
 
   // A readable (and, with a setter, writable) property from a getter and a setter member function

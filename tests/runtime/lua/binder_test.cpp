@@ -146,6 +146,43 @@ TEST_F(BinderTest, BooleansConvertOnlyFromBooleans) {
     EXPECT_EQ(ErrorOf(std::string("Calc.Not(") + arg + ")"), "invalid arguments to method: Calc.Not") << arg;
 }
 
+// Statics bound at compile time (and captureless lambdas) take their own entry: the same results,
+// truncation, errors and overloading as the runtime-bound ones.
+TEST_F(BinderTest, CompileTimeStaticsKeepTheBindingRules) {
+  struct FixedCalc : Calc {};
+  lua::ClassBinder<FixedCalc>(lua, "Fixed")
+      .Static<&Calc::Int32>("Int32")
+      .Static<&Calc::SumTwo>("Sum")
+      .Static<&Calc::Not>("Not")
+      .Static<&Calc::Throw>("Throw")
+      .Static<&Calc::Scale>("Scale", lua::Defaults(10))
+      .Static("Twice", [](int v) { return 2 * v; })
+      .Static<&Calc::DescribeText>("Describe")
+      .Static<&Calc::DescribeNumber>("Describe");
+  EXPECT_EQ(Get<int>("Fixed.Int32(7)"), 7);
+  EXPECT_EQ(Get<int>("Fixed.Int32(-1.9)"), -1);
+  EXPECT_EQ(Get<int>("Fixed.Int32(2^40)"), std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(Get<std::string>("Fixed.Sum(4, 5)"), "two:9");
+  EXPECT_TRUE(Get<bool>("Fixed.Not(false)"));
+  EXPECT_EQ(Get<int>("Fixed.Scale(3)"), 30);
+  EXPECT_EQ(Get<int>("Fixed.Scale(3, 2)"), 6);
+  EXPECT_EQ(Get<int>("Fixed.Twice(21)"), 42);
+  EXPECT_EQ(Get<std::string>("Fixed.Describe('x')"), "text:x");
+  EXPECT_EQ(Get<std::string>("Fixed.Describe(7)"), "number:7");
+  EXPECT_EQ(ErrorOf("Fixed.Throw('boom')"), "boom");
+  struct Misfit {
+    const char* call;
+    const char* name;
+  } misfits[] = {
+      {"Fixed.Int32()", "Int32"},        {"Fixed.Int32('7')", "Int32"}, {"Fixed.Int32(1, 2)", "Int32"},
+      {"Fixed.Sum(4)", "Sum"},           {"Fixed.Sum(4, true)", "Sum"}, {"Fixed.Not(1)", "Not"},
+      {"Fixed.Twice()", "Twice"},        {"Fixed.Scale()", "Scale"},    {"Fixed.Describe({})", "Describe"},
+      {"Fixed.Throw()", "Throw"},
+  };
+  for (const Misfit& m : misfits)
+    EXPECT_EQ(ErrorOf(m.call), std::string("invalid arguments to method: Fixed.") + m.name) << m.call;
+}
+
 TEST_F(BinderTest, PlainClassesHaveConstructorsPropertiesFieldsInheritanceAndText) {
   Run(R"(
     d = Zoo.Dog.New('rex')
