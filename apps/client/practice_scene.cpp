@@ -474,7 +474,11 @@ bool Report() {
     return !due;
   }
   if (!st.winner.empty()) {
-    std::printf("practice: %s is the last one left, at %.2f s\n", st.winner.c_str(), st.endedAt);
+    // The round was over then; a fall in the second before the end does not change who won it.
+    std::string after;
+    for (const Death& d : st.deaths)
+      if (d.victim == st.winner) after = " (it went out too, at " + At(d.at).substr(4) + ", after the round)";
+    std::printf("practice: %s is the last one left, at %.2f s%s\n", st.winner.c_str(), st.endedAt, after.c_str());
     return true;
   }
   std::printf("practice: nobody is left, at %.2f s\n", st.endedAt);
