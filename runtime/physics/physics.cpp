@@ -128,7 +128,10 @@ World* QueryWorld() {
   World* w = World::Get();
   if (!w) return nullptr;
   w->Sync();
-  w->dynamics->updateAabbs();
+  if (w->queryBoundsStale) {
+    w->queryBoundsStale = false;
+    w->dynamics->updateAabbs();
+  }
   return w;
 }
 
@@ -270,7 +273,11 @@ void Sweep(btConvexShape* shape, const Vector3& origin, const Quaternion& rot, c
   if (!w || direction.sqrMagnitude() == 0 || maxDistance < 0) return;
   Vector3 dir = direction.normalized();
   // Kept between casts so that repeated casts do not allocate.
-  static std::vector<Collider*> start;
+  static std::vector<Collider*> start = [] {
+    std::vector<Collider*> s;
+    s.reserve(128);
+    return s;
+  }();
   Overlaps(shape, ToBt(origin, rot), mask, q, start);
   for (Collider* c : start) {
     RaycastHit h;
@@ -299,7 +306,12 @@ int CopyFirst(const std::vector<RaycastHit>& hits, std::span<RaycastHit> results
 }
 
 std::vector<RaycastHit>& Scratch() {
-  static std::vector<RaycastHit> v;
+  // Room for a cast through a whole crowd of ragdolls, so the non-allocating casts stay so.
+  static std::vector<RaycastHit> v = [] {
+    std::vector<RaycastHit> s;
+    s.reserve(128);
+    return s;
+  }();
   return v;
 }
 

@@ -340,6 +340,7 @@ void World::Unlink(PhysObject* o) {
 
 void World::AddToWorld(PhysObject* o) {
   if (o->inWorld) return;
+  queryBoundsStale = true;
   o->layer = o->transform ? o->transform->gameObject()->layer() : 0;
   const int all = int(btBroadphaseProxy::AllFilter);
   if (o->IsBodyObject()) {
@@ -361,6 +362,7 @@ void World::RemoveFromWorld(PhysObject* o) {
 // ---- per-step ---------------------------------------------------------------------------------
 
 void World::Sync() {
+  if (topologyDirty || orderDirty) queryBoundsStale = true;
   if (topologyDirty) {
     topologyDirty = false;
     // Every collider goes to the nearest enabled body at or above it.
@@ -535,6 +537,7 @@ void World::Step(float dt) {
   CheckBreaks();
   GatherContacts();
   stepping = false;
+  queryBoundsStale = true;
   DeliverContacts();
 }
 

@@ -169,6 +169,9 @@ struct World {
   std::unordered_map<Transform*, std::unique_ptr<TransformLink>> links;
   std::vector<PhysObject*> writeOrder;  // dynamic bodies, parents first
   bool topologyDirty = false;
+  // The broadphase bounds may lag behind the bodies (a step moved them, bodies came or went):
+  // queries refresh them first. Writes through transforms refresh their own bounds.
+  bool queryBoundsStale = true;
   bool orderDirty = true;
   bool stepping = false;
 
