@@ -45,8 +45,9 @@ namespace {
 // Game time by which all but one fighter are out; a run that gets there with more left fails.
 // Shorter runs only report.
 constexpr float kLastOneDue = 120;
-// Game time after the last knock-out before the fight ends, so the picture shows its end.
-constexpr float kAfterLastKnockOut = 1;
+// Game time after the last knock-out before the fight ends: none, so the last frame (and the
+// picture) shows the one left when the round ended.
+constexpr float kAfterLastKnockOut = 0;
 // The practice ground stands on a packaged map loaded through the map store; the fighters start
 // on its start points. Its floor reaches 10 units either side of z = 0.
 constexpr const char* kPracticeMap = "flat_arena";
@@ -355,8 +356,9 @@ struct Extent {
   }
 };
 
-// Of the fighters still in the fight (all of them when none is) that are over the arena: a fighter
-// knocked far off it is out of the picture, as it is out of the play camera's view.
+// Of the fighters still in the fight, and of those knocked out only the ones still over the arena
+// (one knocked far off is out of the play camera's view too). When none of them stands on the
+// floor, the floor joins the picture, so a fighter falling off is seen beside it.
 Extent FightersExtent() {
   const auto overArena = [](const rt::Bounds& b) {
     const rt::Vector3 c = b.center;
@@ -367,9 +369,18 @@ Extent FightersExtent() {
   for (const Fighter& f : State().fighters) anyUp = anyUp || !BotArena::KnockedOut(f.hub.get());
   for (const Fighter& f : State().fighters) {
     PlayerRootScript* p = f.hub.get();
-    if (!p || (anyUp && BotArena::KnockedOut(p))) continue;
+    if (!p) continue;
+    const bool out = BotArena::KnockedOut(p);
+    if (anyUp && out) continue;
     for (const auto& ref : p->jointRenderers)
-      if (rt::Renderer* r = ref.get(); r && r->isActiveAndEnabled() && overArena(r->bounds())) e.Add(r->bounds());
+      if (rt::Renderer* r = ref.get(); r && r->isActiveAndEnabled() && (!out || overArena(r->bounds()))) e.Add(r->bounds());
+  }
+  const bool onFloor = e.any && e.yMin <= 0.5f && e.yMax >= -0.5f && e.zMin <= kArenaHalfLength && e.zMax >= -kArenaHalfLength;
+  if (!onFloor) {
+    rt::Bounds floor;
+    floor.center = {0, -0.25f, 0};
+    floor.extents = {0, 0.25f, kArenaHalfLength};
+    e.Add(floor);
   }
   return e;
 }
@@ -502,9 +513,7 @@ bool Capture(const std::string& path) {
   // The battle camera keeps its depth and look, but for the picture it frames the drawn limbs of
   // every fighter still in the fight with a margin, the ground beneath their feet; a 3-unit half-height at least keeps
   // close fighters from filling the frame. (In play it shows half the arena: fighters are small.)
-  Extent e = FightersExtent();
-  // Nobody over the arena: the arena's floor, from end to end.
-  if (!e.any) e = Extent{-kArenaHalfLength, kArenaHalfLength, 0, 2, true};
+  const Extent e = FightersExtent();
   const SideView view = FitSideView(e.zMin, e.zMax, e.yMin, e.yMax, float(kWidth) / float(kHeight), 0.75f, 3);
   cam->SetOrthographicSize(view.halfHeight);
   cam->transform()->SetPosition({cam->transform()->position().x, view.midY, view.midZ});
