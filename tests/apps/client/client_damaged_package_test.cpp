@@ -74,7 +74,8 @@ TEST_F(DamagedPackage, ATemplateNestedAHundredThousandDeepIsOneErrorLine) {
   ASSERT_EQ(errors.size(), 1u) << r.output;
   EXPECT_THAT(errors[0], ::testing::HasSubstr(std::string("Cannot load template '") + CharacterBuilder::kAsset));
   EXPECT_THAT(errors[0], ::testing::HasSubstr("nested deeper than 512 levels"));
-  EXPECT_THAT(r.output, ::testing::HasSubstr("30 frames"));
+  // No fighter can be made, so the fight ends at once; the client still reports it.
+  EXPECT_THAT(r.output, ::testing::HasSubstr("practice: nobody is left"));
 }
 
 TEST_F(DamagedPackage, ATemplateWithoutBodiesIsOneErrorLine) {
@@ -88,7 +89,8 @@ TEST_F(DamagedPackage, ATemplateWithoutBodiesIsOneErrorLine) {
   auto errors = ErrorLines(r.output);
   ASSERT_EQ(errors.size(), 1u) << r.output;
   EXPECT_THAT(errors[0], ::testing::HasSubstr("refused: its body list holds 0 bodies, not the fourteen"));
-  EXPECT_THAT(r.output, ::testing::HasSubstr("30 frames"));
+  // No fighter can be made, so the fight ends at once; the client still reports it.
+  EXPECT_THAT(r.output, ::testing::HasSubstr("practice: nobody is left"));
 }
 
 TEST_F(DamagedPackage, AMissingOrMisplacedPackageFolderSaysWhereItLooked) {
