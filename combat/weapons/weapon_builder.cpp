@@ -14,6 +14,8 @@
 #include "combat/weapons/armed_forces_gun.h"
 #include "combat/weapons/ballistic_collision_checker.h"
 #include "combat/weapons/ballistic_simulater.h"
+#include "combat/weapons/blast_object.h"
+#include "combat/weapons/dark_cricle_object.h"
 #include "combat/weapons/weapon_armer.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/template.h"
@@ -258,6 +260,24 @@ rt::GameObject* BuildEffect(const std::string& name) {
     ray->AddComponent<BallisticCollisionChecker>()->damage = 12;
     return go;
   }
+  if (name == "Explosion") {
+    // An exploding bullet's end effect: goes off at its start with the blast's defaults.
+    rt::GameObject* go = rt::GameObject::Create(name);
+    go->SetActive(false);
+    go->AddComponent<BlastObject>()->blastSelfAct = true;
+    Burst(go, rt::Color(1, 0.55f, 0.1f, 1), 0.8f);
+    return go;
+  }
+  if (name == "BlackHole") {
+    // A black-hole bullet's end effect: the pull sits on a child whose x scale is its strength.
+    rt::GameObject* go = rt::GameObject::Create(name);
+    go->SetActive(false);
+    rt::GameObject* core = rt::GameObject::Create("Core", go->transform());
+    core->transform()->SetLocalScale({1.5f, 1.5f, 1.5f});
+    core->AddComponent<DarkCricleObject>();
+    core->AddComponent<rt::SpriteRenderer>()->SetColor(rt::Color(0.15f, 0, 0.25f, 0.9f));
+    return go;
+  }
   if (name == "LaserFlash") {
     rt::GameObject* go = rt::GameObject::Create(name);
     go->SetActive(false);
@@ -275,7 +295,8 @@ const std::vector<Weapon>& Weapons() {
 }
 
 const std::vector<std::string>& Effects() {
-  static const std::vector<std::string> e = {"Bullet", "MuzzleFlash", "Shell", "LaserBeam", "LaserFlash"};
+  static const std::vector<std::string> e = {"Bullet", "MuzzleFlash", "Shell", "LaserBeam", "LaserFlash",
+                                             "Explosion", "BlackHole"};
   return e;
 }
 

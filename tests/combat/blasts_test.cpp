@@ -9,6 +9,9 @@
 #include "combat/weapons/dark_cricle_object.h"
 #include "maps/objects/bomb_ticker.h"
 #include "maps/objects/map_object_of_destructible.h"
+#include "combat/weapons/ballistic_simulater.h"
+#include "runtime/assets/asset_bundle.h"
+#include "runtime/engine/template.h"
 #include "runtime/engine/time.h"
 #include "runtime/physics/collider.h"
 #include "runtime/physics/rigidbody.h"
@@ -165,6 +168,33 @@ TEST_F(BlackHole, DestructiblesWithinItsReachAreDestroyedAndFixedOrMarkedBodiesA
   EXPECT_EQ(marked->GetComponent<rt::Rigidbody>()->velocity(), Vector3::zero);
   EXPECT_LT(loose->velocity().z, 0) << "pulled toward the centre";
   EXPECT_EQ(DarkCricleObject::ins(), hole);
+}
+
+TEST_F(Blasts, AnExplodingBulletLeavesTheShippedBlastCreditedToItsShooter) {
+  Offline();
+  PlayerRootScript* shooter = Sturdy(1, -8);
+  PlayerRootScript* victim = Sturdy(2, 0);
+  Settle();
+  Refill(victim);
+  weapons->LoadPlayer(weapontest::kPistol - 1);
+  auto* bundle = rt::AssetBundle::FindLoaded("weapons/effects.ab");
+  ASSERT_TRUE(bundle);
+  auto* explosion = bundle->LoadAsset<rt::Prefab>("Assets/RawResources/Weapons/Effects/Explosion.prefab");
+  ASSERT_TRUE(explosion);
+  const Vector3 at = victim->rigTorso->position() + Vector3(0, 0, 1);
+  auto* go = rt::GameObject::Create("Bullet");
+  auto* sim = go->AddComponent<BallisticSimulater>();
+  sim->Init(shooter->gameObject(), at, {0, 0, 1});
+  sim->endEffect = explosion;
+  sim->type = BulletType::Explosion3;
+  Frames(1);
+  rt::Object::Destroy(go);
+  Frames(2);
+  auto keepers = rt::FindObjectsOfType<TagDamagerKeeper>();
+  ASSERT_EQ(keepers.size(), 1u);
+  EXPECT_EQ(keepers[0]->damager.get(), shooter);
+  EXPECT_LT(Hp(victim), kLots) << "the blast reached the victim";
+  EXPECT_EQ(Hp(shooter), 100);
 }
 
 TEST_F(Blasts, ABombLeftAtZeroHitPointsExplodesAfterItsStartTimeAndItsFuse) {
