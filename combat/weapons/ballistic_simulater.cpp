@@ -18,7 +18,9 @@
 #include "runtime/engine/template.h"
 #include "runtime/engine/type_registry.h"
 #include "runtime/physics/rigidbody.h"
+#include "runtime/render/particle_system.h"
 #include "runtime/render/renderer.h"
+#include "foundation/pools/physics_common.h"
 
 using rt::Vector3;
 
@@ -250,6 +252,68 @@ void BallisticSimulaterExtra::RemoveHitEvent(int token) { hitEvent.Remove(token)
 
 void BallisticSimulaterExtra::ExecuteHitEvent(const rt::RaycastHit& hit) { hitEvent.Call(this, hit); }
 
+// ---------------------------------------------------------------- the beam
+
+void BallisticSimulaterOfPhotonCannon::OnStarted() {
+  BallisticSimulaterExtra::OnStarted();
+  mTransform = transform();
+  reuseRaycastHits = PhysicsCommon::GetReuseRaycastHits();
+}
+
+void BallisticSimulaterOfPhotonCannon::OnEnded() {
+  if (reuseRaycastHits) PhysicsCommon::SetReuseRaycastHits(0);
+  reuseRaycastHits.reset();
+  BallisticSimulaterExtra::OnEnded();
+}
+
+void BallisticSimulaterOfPhotonCannon::Init(rt::GameObject* owner, const Vector3& position, const Vector3& direction) {
+  BallisticSimulaterExtra::Init(owner, position, direction);
+  if (rt::ParticleSystem* ps = delayShowEffectParticleSystem.get()) ps->Play();
+  delaySearchMarkTime = rt::Time::fixedTime();
+  timingPhase = 1;
+}
+
+void BallisticSimulaterOfPhotonCannon::Step() {
+  const float now = rt::Time::fixedTime();
+  if (timingPhase == 1 && now > delaySearchMarkTime + delaySearchTime) {
+    delaySearchMarkTime = now;
+    timingPhase = 2;
+    Search();
+  } else if (timingPhase == 2 && now > delaySearchMarkTime + delayExecuteHitEventTime) {
+    timingPhase = 0;
+    ExecuteHitEvent(reported_);
+  }
+}
+
+void BallisticSimulaterOfPhotonCannon::Search() {
+  currentUnitHashSet.clear();
+  reported_ = HIT;
+  const std::shared_ptr<std::vector<rt::RaycastHit>> buffer = reuseRaycastHits;
+  if (!buffer) return;
+  rt::Transform* t = transform();
+  const Vector3 f = t->forward();
+  normal = Vector3(0, f.y, f.z).normalized();
+  BallisticCollisionChecker* checker = collisionChecker.get();
+  for (float raise : {0.f, 0.2f, 0.5f}) {
+    const int n = rt::Physics::RaycastNonAlloc(t->position() + Vector3(0, raise, 0), normal, *buffer, 9999,
+                                               searchUnitLayerMask);
+    if (n > 0) reported_ = (*buffer)[0];
+    for (int i = 0; i < n; ++i) {
+      const rt::RaycastHit hit = (*buffer)[size_t(i)];
+      rt::Transform* struck = hit.transform;
+      if (!struck) continue;
+      const int layer = struck->gameObject()->layer();
+      const bool characterLayer = layer >= 20 && layer <= 26;
+      if (characterLayer) struck = struck->root();
+      // Each character and each other object once per shot.
+      if (!currentUnitHashSet.insert(struck->gameObject()->GetInstanceID()).second) continue;
+      auto* character = characterLayer ? struck->GetComponent<PlayerRootScript>() : nullptr;
+      if (character && ignoreSelf && character == damager.get()) continue;
+      if (checker) checker->HitObject(hit);
+    }
+  }
+}
+
 RT_TYPE(BulletType) {
   t.Value("None", BulletType::None).Value("BlackHole", BulletType::BlackHole).Value("Explosion3", BulletType::Explosion3);
 }
@@ -273,3 +337,11 @@ RT_TYPE(BallisticSimulater, rt::MonoBehaviour) {
   t.Field("AudioClipList", &B::AudioClipList);
 }
 RT_TYPE(BallisticSimulaterExtra, BallisticSimulater) {}
+RT_TYPE(BallisticSimulaterOfPhotonCannon, BallisticSimulaterExtra) {
+  using P = BallisticSimulaterOfPhotonCannon;
+  t.Field("searchUnitLayerMask", &P::searchUnitLayerMask);
+  t.Field("searchDistance", &P::searchDistance);
+  t.Field("delaySearchTime", &P::delaySearchTime);
+  t.Field("delayExecuteHitEventTime", &P::delayExecuteHitEventTime);
+  t.Field("delayShowEffectParticleSystem", &P::delayShowEffectParticleSystem);
+}

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/core/token_listeners.h"
@@ -15,6 +17,7 @@
 
 namespace rt {
 class AudioClip;
+class ParticleSystem;
 class GameObject;
 class Prefab;
 class Rigidbody;
@@ -139,4 +142,31 @@ class BallisticSimulaterExtra : public BallisticSimulater {
 
  private:
   TokenListeners<BallisticSimulaterExtra*, const rt::RaycastHit&> hitEvent;
+};
+
+// An instant beam of three parallel rays: charged for a moment after each launch, it strikes
+// every character and object on its line once, then reports its first hit to its listeners.
+class BallisticSimulaterOfPhotonCannon : public BallisticSimulaterExtra {
+ public:
+  void Init(rt::GameObject* ownner, const rt::Vector3& position, const rt::Vector3& direction) override;
+  void OnStarted() override;
+  void OnEnded() override;
+  void Step() override;
+
+  int32_t searchUnitLayerMask = 133363712;
+  float searchDistance = 32767;
+  float delaySearchTime = 0.5f;
+  float delaySearchMarkTime = 0;
+  std::shared_ptr<std::vector<rt::RaycastHit>> reuseRaycastHits;
+  float delayExecuteHitEventTime = 0.3f;
+  rt::Ref<rt::ParticleSystem> delayShowEffectParticleSystem;
+  // 0 idle, 1 charging, 2 reporting.
+  int32_t timingPhase = 0;
+  std::unordered_set<int32_t> currentUnitHashSet;
+  rt::Ref<rt::Transform> mTransform;
+
+ private:
+  void Search();
+  // The first hit of the last ray that struck anything, reported at the end of the shot.
+  rt::RaycastHit reported_;
 };

@@ -210,6 +210,31 @@ TEST_F(Ballistics, TheAttackersHotWeaponFactorScalesTheBulletBeforeTheVictimsDef
   }
 }
 
+TEST_F(Ballistics, ABeamStrikesACharacterOnceWhenAllThreeRaysCrossIt) {
+  Offline();
+  PlayerRootScript* shooter = Fighter(1, -6);
+  PlayerRootScript* victim = Fighter(2, 0);
+  Settle();
+  victim->info->role->DefenseFactor = 1;
+  auto* go = rt::GameObject::Create("Beam");
+  auto* beam = go->AddComponent<BallisticSimulaterOfPhotonCannon>();
+  beam->ignoreSelf = true;
+  go->AddComponent<BallisticCollisionChecker>();
+  int reports = 0;
+  beam->AddHitEvent([&](BallisticSimulaterExtra*, const rt::RaycastHit&) { ++reports; });
+  Frames(1);
+  // From behind the shooter's chest through the shooter (ignored) and across the victim's body.
+  const float y = victim->rigTorso->position().y - 0.25f;
+  beam->Init(shooter->gameObject(), {0, y, -8}, {0, 0, 1});
+  Frames(40);  // the 0.5 s charge, then the strike
+  EXPECT_EQ(Hp(victim), 90) << "one hit of 10 for three rays";
+  EXPECT_EQ(Hp(shooter), 100);
+  EXPECT_EQ(beam->currentUnitHashSet.count(victim->gameObject()->GetInstanceID()), 1u);
+  Frames(30);  // the report follows 0.3 s later
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(beam->timingPhase, 0);
+}
+
 TEST_F(Ballistics, NoEndEffectOnceTheRoundIsOver) {
   rt::GameObject* look = rt::GameObject::Create("Spark");
   look->SetActive(false);
