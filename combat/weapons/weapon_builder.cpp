@@ -316,6 +316,10 @@ rt::GameObject* BuildHeld(int id) {
     return go;
   }
   gun->isGun = true;
+  // A gun is held pointing along the aim: a turn toward it strong enough to beat its own weight
+  // about the grip, damped so that it settles instead of swinging round the hand.
+  gun->holdThisArmerNeededForceForV3Rot = 1000;
+  go->GetComponent<rt::Rigidbody>()->SetAngularDrag(10);
   Muzzle(id, go);
   switch (id) {
     case kPistol:

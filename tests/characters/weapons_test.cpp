@@ -23,7 +23,7 @@
 namespace chartest {
 namespace {
 
-constexpr int kBat = 1, kPistol = 2;
+constexpr int kBat = 1, kPistol = 2, kRifle = 3, kLaser = 4;
 
 class Weapons : public CharacterTest {
  protected:
@@ -132,6 +132,31 @@ TEST_F(Weapons, PickUpWhileArmedReplacesTheWeapon) {
   Frames(1);
   EXPECT_EQ(aggress->WeaponId(), kPistol);
   EXPECT_TRUE(FindArmer(other->SpawnId));
+}
+
+TEST_F(Weapons, AHeldGunPointsAlongTheAim) {
+  // A standing fighter aims ahead, up and down; after half a second to turn, the gun stays close
+  // to the aim (its shots fly along the gun). A weak or undamped hold lets the gun hang from the
+  // hand or swing round it, tens of degrees off.
+  for (int index : {kPistol, kRifle, kLaser}) {
+    SCOPED_TRACE("weapon " + std::to_string(index));
+    Arm(index);
+    ArmedForcesGun* gun = aggress->attachedArmed();
+    ASSERT_TRUE(gun && gun->isGun);
+    for (rt::Vector3 aim : {rt::Vector3(0, 0, 1), rt::Vector3(0, 0.5f, 0.87f), rt::Vector3(0, -0.5f, 0.87f)}) {
+      SCOPED_TRACE("aim y " + std::to_string(aim.y));
+      p->aimTargetTransform->SetRotation(rt::Quaternion::LookRotation(aim, rt::Vector3::up));
+      Frames(30);
+      float sum = 0;
+      for (int f = 0; f < 60; ++f) {
+        Frames(1);
+        sum += rt::Vector3::Angle(gun->transform()->forward(), aggress->miaTargetTransform->forward());
+      }
+      EXPECT_LT(sum / 60, 12.0f);
+    }
+    aggress->GiveupArm();
+    Frames(30);
+  }
 }
 
 TEST_F(Weapons, OfflineDropUsesTheNextLocalSpawnId) {
