@@ -13,6 +13,15 @@ uint32_t ObjectDB::freeHead_ = 0;
 size_t ObjectDB::live_ = 0;
 int ObjectDB::lastInstanceId_ = 0;
 
+namespace {
+// What is still alive at exit is freed before the registry's own tables go: each object leaves
+// its slot first, so a destructor that looks up another object (an asset bundle its assets)
+// finds it gone instead of reading freed memory. Defined after the tables, so it runs first.
+struct FreeAtExit {
+  ~FreeAtExit() { ObjectDB::ReleaseAll(); }
+} freeAtExit;
+}  // namespace
+
 Object::Object() = default;
 Object::~Object() = default;
 
@@ -69,13 +78,15 @@ void ObjectDB::FlushGraveyard() {
   }
 }
 
-void ObjectDB::ResetForTests() {
-  // Generations keep counting, so a handle kept from before the reset never resolves again.
+void ObjectDB::ReleaseAll() {
+  // Generations keep counting, so a handle kept from before never resolves again.
   for (size_t i = slots_.size() - 1; i >= 1; --i) {
     if (slots_[i].object) Release(slots_[i].object);
   }
   FlushGraveyard();
 }
+
+void ObjectDB::ResetForTests() { ReleaseAll(); }
 
 }  // namespace rt
 

@@ -144,6 +144,8 @@ class ObjectDB {
     for (size_t i = 1; i < slots_.size(); ++i)
       if (slots_[i].object) fn(slots_[i].object);
   }
+  // Releases every live object and frees them all (at exit, and between tests).
+  static void ReleaseAll();
   static void ResetForTests();
 
  private:
