@@ -6,9 +6,11 @@
 #include "characters/body/player_root_script.h"
 #include "characters/body/tags.h"
 #include "characters/combat/player_defence.h"
+#include "characters/combat/player_health.h"
 #include "characters/combat/player_info.h"
 #include "characters/combat/rigidbodies_body_unit.h"
 #include "characters/combat/team_markers.h"
+#include "combat/audio/audio_mgr.h"
 #include "combat/effects/destroy_after_time.h"
 #include "combat/effects/effect_markers.h"
 #include "combat/weapons/ballistic_simulater.h"
@@ -19,6 +21,7 @@
 #include "foundation/core/timers.h"
 #include "foundation/pools/game_object_pool.h"
 #include "foundation/util/extension.h"
+#include "game/core/game_mgr.h"
 #include "maps/level/level_markers.h"
 #include "maps/objects/bomb_ticker.h"
 #include "maps/objects/damage_taker.h"
@@ -58,7 +61,7 @@ void PlayFirstParticles(rt::GameObject* go) {
 
 // The parts of an effect that follow the struck body leave the effect and hold their offset from
 // it for 3 s.
-void Follow(const std::vector<HitEffectFollow*>& parts, const rt::RaycastHit& hit) {
+void FollowStruck(const std::vector<HitEffectFollow*>& parts, const rt::RaycastHit& hit) {
   rt::Transform* target = hit.collider ? hit.collider->transform() : nullptr;
   if (!target) return;
   for (HitEffectFollow* part : parts) {
@@ -233,8 +236,11 @@ void BallisticCollisionChecker::PlayEffect(const rt::RaycastHit& hit) {
         for (auto* p : copy->GetComponentsInChildren<HitEffectFollow>(true))
           if (p->gameObject() != copy) parts.push_back(p);
         for (auto* p : copy->GetComponents<HitEffectFollow>()) parts.push_back(p);
-        Follow(parts, hit);
+        FollowStruck(parts, hit);
       }
+      if (auto* push = copy->GetComponent<AddForceToPlayer>(); push && victim && sim) push->Init(victim, sim->normal);
+      if (auto* later = copy->GetComponent<TakeDamageWhenDestroy>(); later && victim && who)
+        later->Init(victim, who.get(), PartOf(hit));
     }
   }
   if (!victim) return;
@@ -275,7 +281,7 @@ void BallisticCollisionChecker::PlayBulletHitEffect(const rt::RaycastHit& hit) {
     std::vector<HitEffectFollow*> parts;
     for (auto* p : copy->GetComponentsInChildren<HitEffectFollow>(true))
       if (p->gameObject() != copy) parts.push_back(p);
-    Follow(parts, hit);
+    FollowStruck(parts, hit);
   }
 }
 
@@ -351,6 +357,81 @@ void BallisticBounce::OnDestroy() {
   if (BallisticCollisionCheckerExtra* checker = mProjectileCollisionExtra.get()) checker->RemoveHitEvent(token_);
 }
 
+// ---------------------------------------------------------------- hit-effect parts
+
+namespace {
+
+rt::Rigidbody* TorsoOf(PlayerRootScript* p) {
+  auto* torso = p->transform()->root()->GetComponentInChildren<TagPlayerTorso>(true);
+  return torso ? torso->GetComponent<rt::Rigidbody>() : nullptr;
+}
+
+}  // namespace
+
+void AddForceToPlayer::Init(PlayerRootScript* who, const Vector3& push) {
+  if (!who) return;
+  force = push;
+  target = who;
+  rt::Rigidbody* torso = TorsoOf(who);
+  auto* mapping = torso ? torso->GetComponent<RigidBodyIdentMapping>() : nullptr;
+  if (!mapping) {
+    target.reset();
+    return;
+  }
+  idx = mapping->Index;
+  if (!BattleServer::IsNetwork()) torsoRig = torso;
+}
+
+void AddForceToPlayer::FixedUpdate() {
+  time += rt::Time::fixedDeltaTime();
+  if (!(time > 0.1f)) return;
+  time = 0;
+  PlayerRootScript* who = target.get();
+  if (!who || !BattleServer::IsHost()) return;
+  if (BattleServer::IsNetwork()) {
+    if (auto* sync = who->GetComponent<SyncablePlayer>()) {
+      sync->SendPlayerAddForce(idx, force * 10, rt::ForceMode::VelocityChange);
+      sync->SyncPlayerAddForce(idx, force * 10, rt::ForceMode::VelocityChange);
+    }
+  } else if (rt::Rigidbody* torso = torsoRig.get()) {
+    torso->AddForce(force * 10, rt::ForceMode::VelocityChange);
+  }
+}
+
+void TakeDamageWhenDestroy::Init(PlayerRootScript* victim, PlayerRootScript* attacker, RigidbodiesBodyUnit* part) {
+  if (!victim) return;
+  controller = victim;
+  ownner = attacker;
+  body = part;
+  health = victim->health;
+}
+
+void TakeDamageWhenDestroy::OnDestroy() {
+  if (controller) {
+    rt::Transform* t = transform();
+    if (RigidbodiesBodyUnit* part = body.get()) {
+      if (!part->thisIsWeapon) {
+        if (BattleServer::IsHost()) {
+          part->TakeDamageWithParticle(float(how), t->position(), t->forward(), ownner.get());
+        } else {
+          part->TakeDamageWithParticlePreShow(float(how), t->position(), t->forward());
+        }
+      }
+    } else if (PlayerHealth* h = health.get()) {
+      h->TakeDamage(ownner.get(), how);
+    }
+  }
+  GameMgr* game = GameMgr::ins();
+  rt::Prefab* tpl = endEffect.get();
+  if (!game || game->has_run_game_round_over || !tpl) return;
+  rt::GameObject* copy = rt::Object::Instantiate(tpl, transform()->position(), transform()->rotation());
+  if (!copy) return;
+  AudioMgr::PlayInGameSound(copy, &AudioClipList);
+  PlayFirstParticles(copy);
+  DestroyAfterTime::Set(copy, 3);
+  copy->AddComponent<DestroyWhenSceneChanged>();
+}
+
 // ---------------------------------------------------------------- follower
 
 void FollowTransformOffset::Init(rt::Transform* t, const Vector3& hitPos) {
@@ -393,6 +474,12 @@ RT_TYPE(BallisticBounce, rt::MonoBehaviour) {
   t.Field("bounceTimes", &BallisticBounce::bounceTimes);
   t.Field("startSpeed", &BallisticBounce::startSpeed);
   t.Field("delayRecoverSpeedTime", &BallisticBounce::delayRecoverSpeedTime);
+}
+RT_TYPE(AddForceToPlayer, rt::MonoBehaviour) {}
+RT_TYPE(TakeDamageWhenDestroy, rt::MonoBehaviour) {
+  t.Field("endEffect", &TakeDamageWhenDestroy::endEffect);
+  t.Field("AudioClipList", &TakeDamageWhenDestroy::AudioClipList);
+  t.Field("how", &TakeDamageWhenDestroy::how);
 }
 RT_TYPE(FollowTransformOffset, rt::MonoBehaviour) {
   t.Field("ignoreRotation", &FollowTransformOffset::ignoreRotation);

@@ -22,6 +22,7 @@ class Transform;
 }  // namespace rt
 class BallisticSimulater;
 class BallisticSimulaterExtra;
+class PlayerHealth;
 class PlayerRootScript;
 class RawGravityTransformDown;
 class RigidbodiesBodyUnit;
@@ -125,6 +126,34 @@ class BallisticBounce : public rt::MonoBehaviour {
 
  private:
   int token_ = 0;
+};
+
+// A hit effect that pushes the struck character's torso every 0.1 s while it lives (host only).
+class AddForceToPlayer : public rt::MonoBehaviour {
+ public:
+  void Init(PlayerRootScript* target, const rt::Vector3& force);
+  void FixedUpdate() override;
+
+  rt::Ref<rt::Rigidbody> torsoRig;
+  float time = 0;
+  int32_t idx = 0;
+  rt::Ref<PlayerRootScript> target;
+  rt::Vector3 force;
+};
+
+// A hit effect that deals its damage when it expires, then leaves its own end effect.
+class TakeDamageWhenDestroy : public rt::MonoBehaviour {
+ public:
+  void Init(PlayerRootScript* controller, PlayerRootScript* ownner, RigidbodiesBodyUnit* body);
+  void OnDestroy() override;
+
+  rt::Ref<rt::Prefab> endEffect;
+  std::vector<rt::Ref<rt::AudioClip>> AudioClipList;
+  rt::Ref<PlayerRootScript> ownner;
+  rt::Ref<PlayerRootScript> controller;
+  rt::Ref<RigidbodiesBodyUnit> body;
+  int32_t how = 0;
+  rt::Ref<PlayerHealth> health;
 };
 
 // Holds its offset from a target (a struck body part) after every frame.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "characters/body/tags.h"
+#include "combat/effects/effect_markers.h"
 #include "characters/combat/player_info.h"
 #include "characters/combat/role_ability.h"
 #include "combat/weapons/ballistic_collision_checker.h"
@@ -233,6 +234,34 @@ TEST_F(Ballistics, ABeamStrikesACharacterOnceWhenAllThreeRaysCrossIt) {
   Frames(30);  // the report follows 0.3 s later
   EXPECT_EQ(reports, 1);
   EXPECT_EQ(beam->timingPhase, 0);
+}
+
+TEST_F(Ballistics, AHitEffectDealsItsDelayedDamageAndItsFollowerHoldsItsOffset) {
+  Offline();
+  PlayerRootScript* shooter = Fighter(1, -6);
+  PlayerRootScript* victim = Fighter(2, 0);
+  Settle();
+  victim->info->role->DefenseFactor = 1;
+  auto* look = rt::GameObject::Create("Sting");
+  look->SetActive(false);
+  look->AddComponent<TakeDamageWhenDestroy>()->how = 7;
+  rt::GameObject::Create("Spark", look->transform())->AddComponent<HitEffectFollow>();
+  auto* tpl = rt::Object::New<rt::Prefab>(rt::Template::Capture(look));
+  const float y = victim->rigTorso->position().y;
+  auto shot = Fire({0, y, -3}, {0, 0, 1}, 90, shooter);
+  shot->checker->effectHitAlways = tpl;
+  Frames(20);
+  ASSERT_EQ(Hp(victim), 90) << "the bullet's own 10";
+  auto followers = rt::FindObjectsOfType<FollowTransformOffset>();
+  ASSERT_EQ(followers.size(), 1u);
+  FollowTransformOffset* f = followers[0];
+  rt::Transform* part = f->target.get();
+  ASSERT_TRUE(part);
+  const Vector3 offset = f->transform()->position() - part->position();
+  Frames(30);
+  EXPECT_LT((f->transform()->position() - part->position() - offset).magnitude(), 1e-4f) << "moved with the part";
+  Frames(200);  // the effect's 3 s
+  EXPECT_EQ(Hp(victim), 83) << "then the effect's 7 when it expires";
 }
 
 TEST_F(Ballistics, NoEndEffectOnceTheRoundIsOver) {
