@@ -161,6 +161,9 @@ TEST_F(AccountTest, MatchmakingPutsThePlayersOfOneMatchIntoOneRelayRoom) {
   // c queues and leaves the queue again; a and b make the match.
   c->Send(match);
   c->Send(battle::C2MH_CancleMatch{});
+  // Sessions are separate connections: an answer on c's own connection shows the server has
+  // taken c out of the queue before a and b join it.
+  ASSERT_TRUE(client.CallAndWait(*c, account::C2G_HeartBeat{}));
   a->Send(match);
   b->Send(match);
   ASSERT_TRUE(client.WaitGot<battle::MP2C_SyncMapServer>(*a));
