@@ -252,6 +252,25 @@ void BallisticSimulaterExtra::RemoveHitEvent(int token) { hitEvent.Remove(token)
 
 void BallisticSimulaterExtra::ExecuteHitEvent(const rt::RaycastHit& hit) { hitEvent.Call(this, hit); }
 
+// ---------------------------------------------------------------- model-leaving bullet
+
+void BallisticSimulaterShot::OnEnded() {
+  GameMgr* game = GameMgr::ins();
+  rt::Prefab* node = parentNodeTransform.get();
+  rt::Prefab* model = modelTransform.get();
+  if (node && model && game && !game->has_run_game_round_over) {
+    if (rt::GameObject* parent = rt::Object::Instantiate(node, nullptr, false)) {
+      if (rt::GameObject* copy = rt::Object::Instantiate(model, parent->transform(), false)) {
+        copy->transform()->SetLocalPosition(Vector3::zero);
+        copy->SetActive(true);
+      }
+      if (auto* body = parent->GetComponent<rt::Rigidbody>())
+        body->AddForce(Vector3(0, 0, transform()->forward().z * speed * forceRatio), rt::ForceMode::VelocityChange);
+    }
+  }
+  BallisticSimulater::OnEnded();
+}
+
 // ---------------------------------------------------------------- the beam
 
 void BallisticSimulaterOfPhotonCannon::OnStarted() {
@@ -337,6 +356,11 @@ RT_TYPE(BallisticSimulater, rt::MonoBehaviour) {
   t.Field("AudioClipList", &B::AudioClipList);
 }
 RT_TYPE(BallisticSimulaterExtra, BallisticSimulater) {}
+RT_TYPE(BallisticSimulaterShot, BallisticSimulater) {
+  t.Field("parentNodeTransform", &BallisticSimulaterShot::parentNodeTransform);
+  t.Field("modelTransform", &BallisticSimulaterShot::modelTransform);
+  t.Field("forceRatio", &BallisticSimulaterShot::forceRatio);
+}
 RT_TYPE(BallisticSimulaterOfPhotonCannon, BallisticSimulaterExtra) {
   using P = BallisticSimulaterOfPhotonCannon;
   t.Field("searchUnitLayerMask", &P::searchUnitLayerMask);

@@ -170,3 +170,15 @@ class BallisticSimulaterOfPhotonCannon : public BallisticSimulaterExtra {
   // The first hit of the last ray that struck anything, reported at the end of the shot.
   rt::RaycastHit reported_;
 };
+
+// A bullet that leaves a falling copy of its model where it ends.
+class BallisticSimulaterShot : public BallisticSimulater {
+ public:
+  void OnEnded() override;
+
+  rt::Ref<rt::Prefab> parentNodeTransform;
+  rt::Ref<rt::Rigidbody> parentNodeRigidbody;
+  rt::Ref<rt::Prefab> modelTransform;
+  float modelDestroyAfterTime = 0;
+  float forceRatio = 1;
+};

@@ -286,6 +286,45 @@ TEST_F(Ballistics, NoEndEffectOnceTheRoundIsOver) {
   }
 }
 
+TEST_F(Ballistics, AModelLeavingBulletDropsACopyPushedAlongItsFlight) {
+  auto* node = rt::GameObject::Create("Node");
+  node->AddComponent<rt::Rigidbody>()->SetUseGravity(false);
+  auto* model = rt::GameObject::Create("Arrow");
+  model->SetActive(false);
+  auto* nodeTpl = rt::Object::New<rt::Prefab>(rt::Template::Capture(node));
+  auto* modelTpl = rt::Object::New<rt::Prefab>(rt::Template::Capture(model));
+  rt::Object::DestroyImmediate(node);
+  struct Case {
+    bool roundOver;
+    size_t copies;
+  };
+  for (const Case& c : {Case{false, 1}, Case{true, 0}}) {
+    SCOPED_TRACE(c.roundOver ? "round over" : "round running");
+    game->has_run_game_round_over = c.roundOver;
+    auto* go = rt::GameObject::Create("Bolt");
+    auto* sim = go->AddComponent<BallisticSimulaterShot>();
+    sim->_params.speed = 30;
+    sim->forceRatio = 2;
+    sim->parentNodeTransform = nodeTpl;
+    sim->modelTransform = modelTpl;
+    sim->Init(nullptr, {0, 8, 0}, {0, 0, -1});
+    Frames(1);
+    rt::Object::Destroy(go);
+    Frames(3);  // the push lands with the next physics step
+    std::vector<rt::Rigidbody*> copies;
+    for (auto* body : rt::FindObjectsOfType<rt::Rigidbody>())
+      if (body->gameObject()->name().starts_with("Node")) copies.push_back(body);
+    ASSERT_EQ(copies.size(), c.copies);
+    for (rt::Rigidbody* body : copies) {
+      EXPECT_NEAR(body->velocity().z, -60, 1e-3f) << "forward z x speed x ratio";
+      ASSERT_EQ(body->transform()->childCount(), 1);
+      EXPECT_TRUE(body->transform()->GetChild(0)->gameObject()->activeSelf());
+      EXPECT_EQ(body->transform()->GetChild(0)->localPosition(), Vector3::zero);
+      rt::Object::DestroyImmediate(body->gameObject());
+    }
+  }
+}
+
 TEST_F(Ballistics, ABounceBudgetIsSpentByKindOfThingStruck) {
   struct Case {
     const char* name;
