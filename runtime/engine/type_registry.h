@@ -208,6 +208,20 @@ enum class CallStatus : uint8_t {
   NoSelf,        // an instance method without a receiver (a destroyed object); nothing was called
 };
 
+// The scalar kinds a call can pass without a source or sink (Void: no result).
+enum class ScalarKind : uint8_t { Void, Bool, Byte, Short, Int, Long, ULong, Float, Double };
+// One scalar argument or result, the member of its kind.
+union Scalar {
+  bool b;
+  uint8_t u8;
+  int16_t i16;
+  int32_t i32;
+  int64_t i64;
+  uint64_t u64;
+  float f;
+  double d;
+};
+
 struct MethodInfo {
   std::string name;
   const TypeInfo* declaringType = nullptr;
@@ -231,6 +245,12 @@ struct MethodInfo {
   // pointer to the declaring type; ignored for static methods) and writes the result, if any.
   // Arguments are read before `self` is looked at.
   CallStatus (*call)(const MethodInfo& m, void* self, ArgSource& args, size_t argc, ResultSink& result) = nullptr;
+  // Static functions whose parameters and result are all scalars also have this call, over
+  // arguments already read as their kinds (one per parameter, no defaults): for callers that read
+  // their arguments themselves, such as a script stack.
+  void (*scalarCall)(const MethodInfo& m, const Scalar* args, Scalar& result) = nullptr;
+  std::vector<ScalarKind> scalarParams;  // the kinds of the parameters, when scalarCall is set
+  ScalarKind scalarResult = ScalarKind::Void;
   // The bound function (a function or member function pointer), read back by `call`.
   alignas(void*) unsigned char target[2 * sizeof(void*)] = {};
 };
@@ -866,6 +886,36 @@ CallStatus TypedCall(const MethodInfo& m, [[maybe_unused]] ArgSource& in, [[mayb
   return CallStatus::Done;
 }
 
+template <class T>
+constexpr ScalarKind ScalarKindOf() {
+  if constexpr (std::is_same_v<T, bool>) return ScalarKind::Bool;
+  else if constexpr (std::is_same_v<T, uint8_t>) return ScalarKind::Byte;
+  else if constexpr (std::is_same_v<T, int16_t>) return ScalarKind::Short;
+  else if constexpr (std::is_same_v<T, int32_t>) return ScalarKind::Int;
+  else if constexpr (std::is_same_v<T, int64_t>) return ScalarKind::Long;
+  else if constexpr (std::is_same_v<T, uint64_t>) return ScalarKind::ULong;
+  else if constexpr (std::is_same_v<T, float>) return ScalarKind::Float;
+  else if constexpr (std::is_same_v<T, double>) return ScalarKind::Double;
+  else return ScalarKind::Void;  // not a scalar
+}
+template <class T>
+constexpr bool kScalar = ScalarKindOf<T>() != ScalarKind::Void;
+template <class T>
+T& ScalarAs(Scalar& s) {
+  if constexpr (std::is_same_v<T, bool>) return s.b;
+  else if constexpr (std::is_same_v<T, uint8_t>) return s.u8;
+  else if constexpr (std::is_same_v<T, int16_t>) return s.i16;
+  else if constexpr (std::is_same_v<T, int32_t>) return s.i32;
+  else if constexpr (std::is_same_v<T, int64_t>) return s.i64;
+  else if constexpr (std::is_same_v<T, uint64_t>) return s.u64;
+  else if constexpr (std::is_same_v<T, float>) return s.f;
+  else return s.d;
+}
+template <class T>
+T ScalarOf(const Scalar& s) {
+  return ScalarAs<T>(const_cast<Scalar&>(s));
+}
+
 // The bound function kept in the method record for its captureless typed call.
 template <class F>
 void StoreTarget(MethodInfo& m, F f) {
@@ -1038,6 +1088,19 @@ class TypeBuilder {
         return detail::TypedCall<typename Tr::Result, Args>(
             mi, in, argc, out, false, [f](auto&... a) -> decltype(auto) { return f(a...); }, std::make_index_sequence<n>());
       };
+      using R = std::decay_t<typename Tr::Result>;
+      [&]<size_t... I>(std::index_sequence<I...>) {
+        if constexpr ((std::is_void_v<R> || detail::kScalar<R>) &&
+                      (detail::kScalar<std::decay_t<std::tuple_element_t<I, Args>>> && ...)) {
+          m.scalarParams = {detail::ScalarKindOf<std::decay_t<std::tuple_element_t<I, Args>>>()...};
+          m.scalarResult = detail::ScalarKindOf<R>();
+          m.scalarCall = [](const MethodInfo& mi, [[maybe_unused]] const Scalar* a, [[maybe_unused]] Scalar& r) {
+            const F f = detail::LoadTarget<F>(mi);
+            if constexpr (std::is_void_v<R>) f(detail::ScalarOf<std::decay_t<std::tuple_element_t<I, Args>>>(a[I])...);
+            else detail::ScalarAs<R>(r) = f(detail::ScalarOf<std::decay_t<std::tuple_element_t<I, Args>>>(a[I])...);
+          };
+        }
+      }(std::make_index_sequence<n>());
     }
     return MethodBuilder(&m);
   }

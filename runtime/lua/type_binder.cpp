@@ -40,15 +40,21 @@ void* SelfOf(lua_State* L, const ClassInfo* cls, const TypeInfo* type) {
   return SelfOf(r, cls, type);
 }
 
-// A typed call's arguments read in place from the stack, by the binder's rules (lua_variant.h).
+// The value at idx as a T by the binder's rules (lua_variant.h); false when it does not fit.
+template <class T>
+bool TakeAt(lua_State* L, int idx, T& out) {
+  if (!Stack<T>::Is(L, idx)) return false;
+  out = Stack<T>::Get(L, idx);
+  return true;
+}
+
+// A typed call's arguments read in place from the stack.
 class StackArgs final : public UniformArgSource<StackArgs> {
  public:
   StackArgs(lua_State* L, int first) : L_(L), first_(first) {}
   template <class T>
   bool Take(size_t i, T& out) {
-    if (!Stack<T>::Is(L_, At(i))) return false;
-    out = Stack<T>::Get(L_, At(i));
-    return true;
+    return TakeAt(L_, At(i), out);
   }
   bool ReadObject(size_t i, const TypeInfo* type, Object*& out) override {
     if (!detail::FitsType(L_, At(i), type)) return false;
@@ -187,6 +193,88 @@ template <bool Static>
   return r;
 }
 
+bool ReadScalar(lua_State* L, int idx, ScalarKind k, Scalar& out) {
+  switch (k) {
+    case ScalarKind::Bool: return TakeAt(L, idx, out.b);
+    case ScalarKind::Byte: return TakeAt(L, idx, out.u8);
+    case ScalarKind::Short: return TakeAt(L, idx, out.i16);
+    case ScalarKind::Int: return TakeAt(L, idx, out.i32);
+    case ScalarKind::Long: return TakeAt(L, idx, out.i64);
+    case ScalarKind::ULong: return TakeAt(L, idx, out.u64);
+    case ScalarKind::Float: return TakeAt(L, idx, out.f);
+    case ScalarKind::Double: return TakeAt(L, idx, out.d);
+    case ScalarKind::Void: break;
+  }
+  return false;
+}
+
+int PushScalar(lua_State* L, ScalarKind k, const Scalar& v) {
+  switch (k) {
+    case ScalarKind::Bool: Stack<bool>::Push(L, v.b); return 1;
+    case ScalarKind::Byte: Stack<uint8_t>::Push(L, v.u8); return 1;
+    case ScalarKind::Short: Stack<int16_t>::Push(L, v.i16); return 1;
+    case ScalarKind::Int: Stack<int32_t>::Push(L, v.i32); return 1;
+    case ScalarKind::Long: Stack<int64_t>::Push(L, v.i64); return 1;
+    case ScalarKind::ULong: Stack<uint64_t>::Push(L, v.u64); return 1;
+    case ScalarKind::Float: Stack<float>::Push(L, v.f); return 1;
+    case ScalarKind::Double: Stack<double>::Push(L, v.d); return 1;
+    case ScalarKind::Void: break;
+  }
+  return 0;
+}
+
+// A static name with a single form of scalar parameters and result: the arguments are read
+// straight into their kinds and the function called over them. Anything else (fewer arguments
+// for defaults, a misfit) takes the general entry, which gives the same result or error.
+[[gnu::flatten]] int CallScalar(lua_State* L) {
+  const Forms& fs = *static_cast<const Forms*>(lua_touserdata(L, lua_upvalueindex(1)));
+  const MethodInfo& m = *fs.forms.front().method;
+  const size_t n = m.scalarParams.size();
+  if (size_t(lua_gettop(L)) != n || n > kInlineArgs) return CallOnly<true>(L);
+  Scalar args[kInlineArgs];
+  for (size_t i = 0; i < n; ++i)
+    if (!ReadScalar(L, int(i) + 1, m.scalarParams[i], args[i])) return CallOnly<true>(L);
+  Scalar r{};
+  detail::Guarded(L, [&] {
+    m.scalarCall(m, args, r);
+    return 0;
+  });
+  return PushScalar(L, m.scalarResult, r);
+}
+
+// CallScalar for the common signatures, N parameters all of one kind T: no kind to look up per
+// argument.
+template <class T, size_t N>
+[[gnu::flatten]] int CallUniform(lua_State* L) {
+  const Forms& fs = *static_cast<const Forms*>(lua_touserdata(L, lua_upvalueindex(1)));
+  const MethodInfo& m = *fs.forms.front().method;
+  if (lua_gettop(L) != int(N)) return CallOnly<true>(L);
+  Scalar args[N + 1];
+  const bool fit = [&]<size_t... I>(std::index_sequence<I...>) {
+    return (TakeAt(L, int(I) + 1, rt::detail::ScalarAs<T>(args[I])) && ...);
+  }(std::make_index_sequence<N>());
+  if (!fit) return CallOnly<true>(L);
+  Scalar r{};
+  detail::Guarded(L, [&] {
+    m.scalarCall(m, args, r);
+    return 0;
+  });
+  return PushScalar(L, m.scalarResult, r);
+}
+
+// The entry of a static with one scalar form.
+lua_CFunction ScalarEntry(const MethodInfo& m) {
+  const std::vector<ScalarKind>& k = m.scalarParams;
+  auto all = [&k](ScalarKind x) { return std::all_of(k.begin(), k.end(), [x](ScalarKind y) { return y == x; }); };
+  static constexpr lua_CFunction ints[] = {&CallUniform<int32_t, 0>, &CallUniform<int32_t, 1>,
+                                           &CallUniform<int32_t, 2>, &CallUniform<int32_t, 3>};
+  static constexpr lua_CFunction doubles[] = {&CallUniform<double, 0>, &CallUniform<double, 1>,
+                                              &CallUniform<double, 2>, &CallUniform<double, 3>};
+  if (k.size() <= 3 && all(ScalarKind::Int)) return ints[k.size()];
+  if (k.size() <= 3 && all(ScalarKind::Double)) return doubles[k.size()];
+  return &CallScalar;
+}
+
 void AddForms(LuaState& s, ClassInfo* cls, const std::string& name, bool isStatic, std::vector<Form> forms) {
   if (forms.empty()) return;
   for (Form& f : forms) f.returns = f.method->result != TypeRegistry::Void() || f.method->isConstructor;
@@ -197,7 +285,10 @@ void AddForms(LuaState& s, ClassInfo* cls, const std::string& name, bool isStati
     o.maxArgs = std::max(o.maxArgs, int(f.method->params.size()));
   }
   o.call = &CallBest;
-  if (forms.size() == 1) o.direct = isStatic ? &CallOnly<true> : &CallOnly<false>;
+  if (forms.size() == 1) {
+    o.direct = isStatic ? &CallOnly<true> : &CallOnly<false>;
+    if (isStatic && forms.front().method->scalarCall) o.direct = ScalarEntry(*forms.front().method);
+  }
   o.data = std::make_shared<const Forms>(Forms{std::move(forms), isStatic, cls->name + "." + name, o.minArgs, o.maxArgs});
   detail::AddOverload(s.L(), cls, name, isStatic, std::move(o));
 }

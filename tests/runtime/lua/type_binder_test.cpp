@@ -56,6 +56,12 @@ struct Calc {
   static int16_t Short(int16_t v) { return v; }
   static uint64_t Unsigned(uint64_t v) { return v; }
   static float Single(float v) { return v; }
+  static inline int64_t stored = 0;
+  static void Store(int64_t v, bool negate) { stored = negate ? -v : v; }
+  static double Positive(double v) {
+    if (v < 0) throw std::invalid_argument("negative");
+    return v;
+  }
   static std::string_view Head(std::string_view s) { return s.substr(0, 3); }
   static Team Other(Team t) { return t == Team::Red ? Team::Blue : Team::Red; }
   static Hero* BuddyOf(Hero* h) { return h ? h->buddy.get() : nullptr; }
@@ -129,6 +135,8 @@ RT_TYPE(regbind::Calc) {
   t.Method("Short", &Calc::Short);
   t.Method("Unsigned", &Calc::Unsigned);
   t.Method("Single", &Calc::Single);
+  t.Method("Store", &Calc::Store);
+  t.Method("Positive", &Calc::Positive);
   t.Method("Head", &Calc::Head);
   t.Method("Other", &Calc::Other);
   t.Method("BuddyOf", &Calc::BuddyOf);
@@ -243,6 +251,16 @@ TEST_F(TypeBinderTest, EveryParameterAndResultKindFollowsTheBinderRules) {
   for (const Case& c : cases) EXPECT_EQ(Get<std::string>(std::string("tostring(") + c.expr + ")"), c.text) << c.expr;
   for (const char* call : {"regbind.Calc.Byte('1')", "regbind.Calc.Short(true)", "regbind.Calc.Head(1)",
                            "regbind.Calc.Head()", "regbind.Calc.Single({})", "regbind.Calc.BuddyOf(1)"})
+    EXPECT_EQ(ErrorOf(call).rfind("invalid arguments to method: regbind.Calc.", 0), 0u) << call;
+}
+
+TEST_F(TypeBinderTest, ScalarStaticsReturnNothingForVoidAndPassHostErrors) {
+  EXPECT_EQ(Get<int>("select('#', regbind.Calc.Store(1 << 40, true))"), 0);
+  EXPECT_EQ(regbind::Calc::stored, -(int64_t(1) << 40));
+  EXPECT_EQ(Get<double>("regbind.Calc.Positive(2.5)"), 2.5);
+  EXPECT_EQ(ErrorOf("regbind.Calc.Positive(-1)"), "negative");
+  for (const char* call : {"regbind.Calc.Store(1)", "regbind.Calc.Store(1, true, 2)", "regbind.Calc.Store(1, 0)",
+                           "regbind.Calc.Positive('2')", "regbind.Calc.Positive()"})
     EXPECT_EQ(ErrorOf(call).rfind("invalid arguments to method: regbind.Calc.", 0), 0u) << call;
 }
 
