@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/support/counting_alloc.h"
+#include "bench/support/eight_fighters.h"
 #include "characters/body/character_builder.h"
 #include "characters/controls/joy_stick.h"
 #include "characters/controls/mobile_input.h"
@@ -20,36 +21,14 @@
 
 namespace {
 
-constexpr int kFighters = 8;
 constexpr int kBullets = 200;
 
 // Eight fighters 1 m apart, settled for a second, and 200 bullets crossing the arena at heights
 // from the floor to above the heads. A bullet near its range starts its flight again, so the
 // number in flight stays the same; with no checker, a struck fighter lets the bullet fly on.
-struct Arena {
-  rt::ManualClock clock;
+struct Arena : EightFighters {
   std::vector<BallisticSimulater*> bullets;
-  Arena() {
-    rt::Statics::ResetAll();
-    rt::Time::SetClock(&clock);
-    rt::Engine::Init();
-    rt::PlayerPrefs::SetFilePath((std::filesystem::temp_directory_path() / "ballistics_bench_prefs.dat").string());
-    CharacterBuilder::ApplyPhysicsSettings();
-    CharacterBuilder::BuildGround();
-    auto* scene = rt::GameObject::Create("Scene");
-    scene->AddComponent<Settings>();
-    scene->AddComponent<JoyStick>();
-    scene->AddComponent<MobileInput>();
-    scene->AddComponent<SystemRunner>();
-    for (int i = 0; i < kFighters; ++i) {
-      CharacterBuilder::Spawn s;
-      s.hipPosition = {0, 0.98f, float(i) - kFighters / 2.0f};
-      s.layer = 20 + i;
-      s.luuid = 100 + i;
-      s.local = i == 0;
-      CharacterBuilder::CreateCharacter(s);
-    }
-    rt::Engine::Run(60, 1.0 / 60.0);
+  Arena() : EightFighters("ballistics_bench_prefs.dat") {
     for (int i = 0; i < kBullets; ++i) {
       auto* go = rt::GameObject::Create("Bullet");
       auto* sim = go->AddComponent<BallisticSimulater>();
@@ -65,10 +44,6 @@ struct Arena {
     for (int k = 0; k < 30; ++k)
       for (int i = 0; i < kBullets; ++i)
         if (i % 30 >= k) Step(i);
-  }
-  ~Arena() {
-    rt::Statics::ResetAll();
-    rt::Time::SetClock(nullptr);
   }
   static rt::Vector3 Start(int i) { return {0, 0.2f + float(i % 40) * 0.2f, i % 2 == 0 ? -24.f : 24.f}; }
   void Step(int i) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "bench/support/counting_alloc.h"
+#include "bench/support/eight_fighters.h"
 #include "characters/body/character_builder.h"
 #include "characters/body/player_root_script.h"
 #include "characters/controls/joy_stick.h"
@@ -18,37 +19,9 @@
 
 namespace {
 
-constexpr int kFighters = 8;
-
 // Eight fighters 1 m apart, settled for a second.
-struct Arena {
-  rt::ManualClock clock;
-  Arena() {
-    rt::Statics::ResetAll();
-    rt::Time::SetClock(&clock);
-    rt::Engine::Init();
-    rt::PlayerPrefs::SetFilePath((std::filesystem::temp_directory_path() / "characters_bench_prefs.dat").string());
-    CharacterBuilder::ApplyPhysicsSettings();
-    CharacterBuilder::BuildGround();
-    auto* scene = rt::GameObject::Create("Scene");
-    scene->AddComponent<Settings>();
-    scene->AddComponent<JoyStick>();
-    scene->AddComponent<MobileInput>();
-    scene->AddComponent<SystemRunner>();
-    for (int i = 0; i < kFighters; ++i) {
-      CharacterBuilder::Spawn s;
-      s.hipPosition = {0, 0.98f, float(i) - kFighters / 2.0f};
-      s.layer = 20 + i;
-      s.luuid = 100 + i;
-      s.local = i == 0;
-      CharacterBuilder::CreateCharacter(s);
-    }
-    rt::Engine::Run(60, 1.0 / 60.0);
-  }
-  ~Arena() {
-    rt::Statics::ResetAll();
-    rt::Time::SetClock(nullptr);
-  }
+struct Arena : EightFighters {
+  Arena() : EightFighters("characters_bench_prefs.dat") {}
   const DOTS::EntityTable& list() const { return DOTS::EntityMgr::ins().list(); }
 };
 
