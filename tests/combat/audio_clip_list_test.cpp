@@ -12,7 +12,7 @@ namespace {
 
 using combattest::AudioTest;
 
-struct Spec {
+struct Wave {
   int bits = 16, channels = 1, rate = 8000;
   std::vector<uint8_t> samples;
   int formatSize = 16;
@@ -30,16 +30,16 @@ void Put16(std::vector<uint8_t>& w, uint16_t v) {
   w.push_back(uint8_t(v >> 8));
 }
 
-std::vector<uint8_t> Record(const Spec& s);
+std::vector<uint8_t> Record(const Wave& s);
 // A record of `samples` (16-bit mono at 8 kHz unless `edit` says otherwise).
-std::vector<uint8_t> Record(std::vector<uint8_t> samples, const std::function<void(Spec&)>& edit = {}) {
-  Spec s;
+std::vector<uint8_t> Record(std::vector<uint8_t> samples, const std::function<void(Wave&)>& edit = {}) {
+  Wave s;
   s.samples = std::move(samples);
   if (edit) edit(s);
   return Record(s);
 }
 
-std::vector<uint8_t> Record(const Spec& s) {
+std::vector<uint8_t> Record(const Wave& s) {
   std::vector<uint8_t> w;
   w.insert(w.end(), {'R', 'I', 'F', 'F'});
   Put32(w, 0);  // patched below
@@ -91,10 +91,10 @@ class ClipListTest : public AudioTest {
 
 TEST_F(ClipListTest, RecordsOfEachWidthDecodeInOrder) {
   auto bytes = Concat({Record(Int16s({16384, -32767, 0})),
-                       Record(Int16s({32767}), [](Spec& s) { s.formatSize = 18; }),
+                       Record(Int16s({32767}), [](Wave& s) { s.formatSize = 18; }),
                        Record(Floats({0.5f, -0.5f, 1, -1, 0.25f, 0, 0.125f, 2}),
-                              [](Spec& s) { s.bits = 32, s.channels = 2, s.rate = 44100; }),
-                       Record(Doubles({0.1, -1e-3}), [](Spec& s) {
+                              [](Wave& s) { s.bits = 32, s.channels = 2, s.rate = 44100; }),
+                       Record(Doubles({0.1, -1e-3}), [](Wave& s) {
                          s.bits = 64, s.rate = 22050, s.formatSize = 18;
                          s.extension = {1, 2, 3, 4, 5, 6};
                        })});
@@ -134,7 +134,7 @@ TEST_F(ClipListTest, RecordsOfEachWidthDecodeInOrder) {
 
 TEST_F(ClipListTest, EveryTruncationIsRefusedWholeAndKeepsTheEarlierClips) {
   auto first = Record(Int16s({1, 2, 3, 4}));
-  auto bytes = Concat({first, Record(Floats({1, 2, 3, 4}), [](Spec& s) {
+  auto bytes = Concat({first, Record(Floats({1, 2, 3, 4}), [](Wave& s) {
                          s.bits = 32, s.channels = 2, s.formatSize = 18;
                          s.extension = {9, 9};
                        })});
@@ -162,24 +162,24 @@ TEST_F(ClipListTest, InconsistentSizesAndCountsAreRefused) {
   auto good = Int16s({1, 2, 3, 4});
   struct Case {
     const char* what;
-    std::function<void(Spec&)> edit;
+    std::function<void(Wave&)> edit;
   } cases[] = {
-      {"record size 0 (would never move on)", [](Spec& s) { s.size = 0; }},
-      {"negative record size", [](Spec& s) { s.size = -44; }},
-      {"record size inside its own samples", [](Spec& s) { s.size = 46; }},
-      {"record size past the end", [](Spec& s) { s.size = 60; }},
-      {"plain WAVE length (total - 8)", [](Spec& s) { s.size = 44; }},
-      {"negative data size", [](Spec& s) { s.dataSize = -2; }},
-      {"data size past the end", [](Spec& s) { s.dataSize = 100; }},
-      {"no channels", [](Spec& s) { s.channels = 0; }},
-      {"negative channels", [](Spec& s) { s.channels = -1; }},
-      {"too many channels", [](Spec& s) { s.channels = 9; }},
-      {"sample rate 0", [](Spec& s) { s.rate = 0; }},
-      {"negative sample rate", [](Spec& s) { s.rate = -8000; }},
-      {"8-bit samples", [](Spec& s) { s.bits = 8; }},
-      {"24-bit samples", [](Spec& s) { s.bits = 24, s.samples = {1, 2, 3}; }},
-      {"negative extension size", [](Spec& s) { s.formatSize = 18, s.extensionSize = -1; }},
-      {"extension past the end", [](Spec& s) { s.formatSize = 18, s.extensionSize = 400; }},
+      {"record size 0 (would never move on)", [](Wave& s) { s.size = 0; }},
+      {"negative record size", [](Wave& s) { s.size = -44; }},
+      {"record size inside its own samples", [](Wave& s) { s.size = 46; }},
+      {"record size past the end", [](Wave& s) { s.size = 60; }},
+      {"plain WAVE length (total - 8)", [](Wave& s) { s.size = 44; }},
+      {"negative data size", [](Wave& s) { s.dataSize = -2; }},
+      {"data size past the end", [](Wave& s) { s.dataSize = 100; }},
+      {"no channels", [](Wave& s) { s.channels = 0; }},
+      {"negative channels", [](Wave& s) { s.channels = -1; }},
+      {"too many channels", [](Wave& s) { s.channels = 9; }},
+      {"sample rate 0", [](Wave& s) { s.rate = 0; }},
+      {"negative sample rate", [](Wave& s) { s.rate = -8000; }},
+      {"8-bit samples", [](Wave& s) { s.bits = 8; }},
+      {"24-bit samples", [](Wave& s) { s.bits = 24, s.samples = {1, 2, 3}; }},
+      {"negative extension size", [](Wave& s) { s.formatSize = 18, s.extensionSize = -1; }},
+      {"extension past the end", [](Wave& s) { s.formatSize = 18, s.extensionSize = 400; }},
   };
   size_t live = rt::ObjectDB::liveCount();
   for (const auto& c : cases) {

@@ -50,7 +50,7 @@ AccountConfig AccountConfig::FromJson(const nlohmann::ordered_json& j) {
   c.matchPlayers = j.value("matchPlayers", c.matchPlayers);
   c.matchBots = j.value("matchBots", c.matchBots);
   if (j.contains("handlers"))
-    for (const auto& [type, spec] : j.at("handlers").items()) c.handlers[type] = spec;
+    for (const auto& [type, script] : j.at("handlers").items()) c.handlers[type] = script;
   if (c.matchPlayers < 1) throw std::invalid_argument("matchPlayers must be at least 1");
   return c;
 }
@@ -137,7 +137,7 @@ AccountServer::AccountServer(rt::net::Framework& fw, AccountConfig config, Battl
     if (!link) return;
     for (auto& [mode, queue] : queues_) queue.erase(std::remove(queue.begin(), queue.end(), link->account), queue.end());
   }));
-  for (const auto& [type, spec] : config_.handlers) SetScriptedHandler(type, spec);
+  for (const auto& [type, script] : config_.handlers) SetScriptedHandler(type, script);
   realm_ = fw_.network().Listen(realmAddress, [](std::shared_ptr<Session> s) { s->AddComponent<RealmConnection>(); });
   gate_ = fw_.network().Listen(gateAddress, [](std::shared_ptr<Session> s) { s->AddComponent<GateConnection>(); });
 }
@@ -194,14 +194,14 @@ void AccountServer::SetHandler(const std::string& requestType, Handler handler) 
       });
 }
 
-void AccountServer::SetScriptedHandler(const std::string& requestType, const nlohmann::ordered_json& spec) {
+void AccountServer::SetScriptedHandler(const std::string& requestType, const nlohmann::ordered_json& script) {
   if (!FindType(requestType)) throw std::invalid_argument("no message class " + requestType);
-  const std::string answerType = spec.value("answer", std::string());
+  const std::string answerType = script.value("answer", std::string());
   // Made once here, so that a wrong description fails at once and not on the first request.
-  MessagePtr prototype = MakeMessage(answerType, spec.value("fields", nlohmann::ordered_json::object()));
+  MessagePtr prototype = MakeMessage(answerType, script.value("fields", nlohmann::ordered_json::object()));
   std::vector<MessagePtr> pushes;
-  if (spec.contains("pushes"))
-    for (const auto& p : spec.at("pushes"))
+  if (script.contains("pushes"))
+    for (const auto& p : script.at("pushes"))
       pushes.push_back(MakeMessage(p.at("type").get<std::string>(), p.value("fields", nlohmann::ordered_json())));
   SetHandler(requestType, [this, prototype, pushes](Session& s, const google::protobuf::Message&) -> MessagePtr {
     MessagePtr answer(prototype->New());

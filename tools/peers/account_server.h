@@ -53,7 +53,7 @@ class AccountServer {
   void SetHandler(const std::string& requestType, Handler handler);
   // The same from a JSON description (see AccountConfig::handlers). Throws std::invalid_argument
   // for an unknown class or fields that do not fit it.
-  void SetScriptedHandler(const std::string& requestType, const nlohmann::ordered_json& spec);
+  void SetScriptedHandler(const std::string& requestType, const nlohmann::ordered_json& script);
 
   // Pushes a message to the gate session of `account` (0: every gate session); returns how many.
   int Push(int64_t account, const google::protobuf::Message& message);

@@ -74,15 +74,15 @@ bool PercentDecode(const std::string& in, std::string& out) {
 bool ParseRange(const std::string& header, int64_t size, int64_t& from, int64_t& to) {
   const std::string h = Trim(header);
   if (h.rfind("bytes=", 0) != 0) return false;
-  const std::string spec = h.substr(6);
-  const size_t dash = spec.find('-');
-  if (dash == std::string::npos || dash == 0 || spec.find(',') != std::string::npos) return false;
+  const std::string range = h.substr(6);
+  const size_t dash = range.find('-');
+  if (dash == std::string::npos || dash == 0 || range.find(',') != std::string::npos) return false;
   auto num = [](std::string_view t, int64_t& v) {
     auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
     return !t.empty() && ec == std::errc() && p == t.data() + t.size() && v >= 0;
   };
-  if (!num(std::string_view(spec).substr(0, dash), from)) return false;
-  const std::string_view last = std::string_view(spec).substr(dash + 1);
+  if (!num(std::string_view(range).substr(0, dash), from)) return false;
+  const std::string_view last = std::string_view(range).substr(dash + 1);
   if (last.empty()) {
     to = size - 1;
   } else if (!num(last, to)) {
