@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/engine/object.h"
 #include "runtime/math/vector.h"
 
 namespace rt {
@@ -65,15 +66,16 @@ rt::GameObject* BuildGround(float halfLength = 200);
 // A fighting arena: a platform `halfLength` either side of z = 0 with its top at y = 0, a drop at
 // both ends onto deadly zones (kill triggers tagged "Death") 11 below, another far below the
 // whole arena (beyond what bots see), and the four edge walls that bound the cameras.
+// Its parts are held by Ref: an arena outlives the frame it was built in.
 struct Arena {
-  rt::GameObject* platform = nullptr;
-  rt::GameObject* deathLeft = nullptr;
-  rt::GameObject* deathRight = nullptr;
-  rt::GameObject* deathBelow = nullptr;
-  rt::GameObject* left = nullptr;
-  rt::GameObject* right = nullptr;
-  rt::GameObject* up = nullptr;
-  rt::GameObject* down = nullptr;
+  rt::Ref<rt::GameObject> platform;
+  rt::Ref<rt::GameObject> deathLeft;
+  rt::Ref<rt::GameObject> deathRight;
+  rt::Ref<rt::GameObject> deathBelow;
+  rt::Ref<rt::GameObject> left;
+  rt::Ref<rt::GameObject> right;
+  rt::Ref<rt::GameObject> up;
+  rt::Ref<rt::GameObject> down;
   float halfLength = 0;
 };
 Arena BuildArena(float halfLength = 14);
