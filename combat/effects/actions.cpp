@@ -2,22 +2,35 @@
 
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/time.h"
+#include "runtime/engine/transform.h"
+#include "runtime/engine/type_registry.h"
+#include "runtime/ui/canvas.h"
 
 void Actions::Update() {
   if (ended_) return;
   current_time += rt::Time::deltaTime();
   UpdateMS();
-  if (current_time > MAX_TIME) {
-    ended_ = true;
-    OnExit();
-    if (OnComptele) OnComptele();
-    rt::Object::Destroy(this);
-  }
+  if (current_time > MAX_TIME) Complete();
 }
 
-void Actions::Clear(rt::GameObject* obj) {
-  if (!obj) return;
-  for (Actions* a : obj->GetComponents<Actions>()) rt::Object::Destroy(a);
+void Actions::Dispose() {
+  if (!ended_) Complete();
+}
+
+void Actions::Complete() {
+  ended_ = true;
+  OnExit();
+  if (OnComptele) OnComptele();
+  rt::Object::Destroy(this);
+}
+
+void Actions::Clear(rt::GameObject* target) {
+  if (!target) return;
+  for (Actions* a : target->GetComponents<Actions>()) {
+    // Removal waits for the end of the frame: the action must not step or finish before then.
+    a->ended_ = true;
+    rt::Object::Destroy(a);
+  }
 }
 
 CallFunc* CallFunc::Create(rt::GameObject* target, float time, VoidFuncVoid cb) {
@@ -27,4 +40,226 @@ CallFunc* CallFunc::Create(rt::GameObject* target, float time, VoidFuncVoid cb) 
   f->MAX_TIME = time;
   f->cb = std::move(cb);
   return f;
+}
+
+template <class A>
+A* MoveTo::Make(rt::GameObject* target, float time, float x, float y) {
+  if (!target) return nullptr;
+  A* a = target->AddComponent<A>();
+  if (!a) return nullptr;
+  a->MAX_TIME = time;
+  a->end_x = x;
+  a->end_y = y;
+  a->reuseVector3.z = target->transform()->localPosition().z;
+  return a;
+}
+
+Actions* MoveTo::Create(rt::GameObject* target, float time, float x, float y) {
+  return Make<MoveTo>(target, time, x, y);
+}
+
+void MoveTo::OnEnter() {
+  const rt::Vector3 p = transform()->localPosition();
+  start_x = p.x;
+  start_y = p.y;
+}
+
+void MoveTo::UpdateMS() {
+  const float f = MAX_TIME > 0 ? current_time / MAX_TIME : 1.0f;
+  current_x = start_x + (end_x - start_x) * f;
+  current_y = start_y + (end_y - start_y) * f;
+  reuseVector3.x = current_x;
+  reuseVector3.y = current_y;
+  transform()->SetLocalPosition(reuseVector3);
+}
+
+void MoveTo::OnExit() {
+  rt::Transform* t = transform();
+  t->SetLocalPosition({end_x, end_y, t->localPosition().z});
+}
+
+Actions* MoveBy::Create(rt::GameObject* target, float time, float x, float y) {
+  return Make<MoveBy>(target, time, x, y);
+}
+
+void MoveBy::OnEnter() {
+  MoveTo::OnEnter();
+  end_x += start_x;
+  end_y += start_y;
+}
+
+template <class A>
+A* ScaleTo::Make(rt::GameObject* target, float time, float x, float y) {
+  if (!target) return nullptr;
+  A* a = target->AddComponent<A>();
+  if (!a) return nullptr;
+  a->MAX_TIME = time;
+  a->end_x = x;
+  a->end_y = y;
+  return a;
+}
+
+Actions* ScaleTo::Create(rt::GameObject* target, float time, float x, float y) {
+  return Make<ScaleTo>(target, time, x, y);
+}
+
+void ScaleTo::OnEnter() {
+  const rt::Vector3 s = transform()->localScale();
+  start_x = s.x;
+  start_y = s.y;
+}
+
+void ScaleTo::UpdateMS() {
+  const float f = MAX_TIME > 0 ? current_time / MAX_TIME : 1.0f;
+  current_x = start_x + (end_x - start_x) * f;
+  current_y = start_y + (end_y - start_y) * f;
+  transform()->SetLocalScale({current_x, current_y, 1});
+}
+
+void ScaleTo::OnExit() { transform()->SetLocalScale({end_x, end_y, 1}); }
+
+Actions* ScaleBy::Create(rt::GameObject* target, float time, float x, float y) {
+  return Make<ScaleBy>(target, time, x, y);
+}
+
+void ScaleBy::OnEnter() {
+  ScaleTo::OnEnter();
+  end_x += start_x;
+  end_y += start_y;
+}
+
+namespace {
+
+// The graphic's object's action of kind A, added when it has none.
+template <class A>
+A* TakeOrAdd(rt::Graphic* target) {
+  if (!target) return nullptr;
+  rt::GameObject* go = target->gameObject();
+  A* a = go->GetComponent<A>();
+  return a ? a : go->AddComponent<A>();
+}
+
+void SetAlpha(rt::Graphic* g, float a) {
+  if (!g) return;
+  rt::Color c = g->color();
+  c.a = a;
+  g->SetColor(c);
+}
+
+}  // namespace
+
+Actions* FadeIn::Create(rt::Graphic* target, float time) {
+  FadeIn* a = TakeOrAdd<FadeIn>(target);
+  if (!a) return nullptr;
+  a->MAX_TIME = time;
+  a->target = target;
+  a->speed = time / 60;
+  return a;
+}
+
+void FadeIn::OnEnter() {
+  rt::Graphic* g = target.get();
+  origned = g ? g->color() : rt::Color::white;
+}
+
+void FadeIn::UpdateMS() {
+  current_a += speed;
+  SetAlpha(target.get(), current_a);
+}
+
+void FadeIn::OnExit() {
+  if (rt::Graphic* g = target.get()) g->SetColor({origned.r, origned.g, origned.b, 1});
+}
+
+Actions* FadeOut::Create(rt::Graphic* target, float time) {
+  FadeOut* a = TakeOrAdd<FadeOut>(target);
+  if (!a) return nullptr;
+  const float alpha = target->color().a;
+  a->MAX_TIME = time;
+  a->target = target;
+  a->speed = time / 60 * alpha;
+  a->current_a = alpha;
+  return a;
+}
+
+void FadeOut::OnEnter() {
+  if (rt::Graphic* g = target.get()) origned = g->color();
+}
+
+void FadeOut::UpdateMS() {
+  current_a -= speed;
+  SetAlpha(target.get(), current_a);
+}
+
+void FadeOut::OnExit() {
+  if (rt::Graphic* g = target.get()) g->SetColor({origned.r, origned.g, origned.b, 0});
+}
+
+RT_TYPE(Actions, rt::MonoBehaviour) {
+  using A = Actions;
+  t.Field("current_time", &A::current_time);
+  t.Field("MAX_TIME", &A::MAX_TIME);
+  t.Field("OnComptele", &A::OnComptele).Ignore();
+  t.Method("Clear", &A::Clear);
+  t.Method("UpdateMS", &A::UpdateMS);
+  t.Method("OnExit", &A::OnExit);
+  t.Method("OnEnter", &A::OnEnter);
+  t.Method("Dispose", &A::Dispose);
+}
+
+RT_TYPE(CallFunc, Actions) {
+  t.Field("cb", &CallFunc::cb).Ignore();
+  t.Method("Create", &CallFunc::Create);
+}
+
+namespace {
+
+using Create4 = Actions* (*)(rt::GameObject*, float, float, float);
+using Create3 = Actions* (*)(rt::GameObject*, float, float);
+
+}  // namespace
+
+RT_TYPE(MoveTo, Actions) {
+  using M = MoveTo;
+  t.Method("Create", static_cast<Create4>(&M::Create));
+  t.Method("Create", static_cast<Create3>(&M::Create));
+  t.Field("start_x", &M::start_x);
+  t.Field("end_x", &M::end_x);
+  t.Field("current_x", &M::current_x);
+  t.Field("start_y", &M::start_y);
+  t.Field("end_y", &M::end_y);
+  t.Field("current_y", &M::current_y);
+}
+
+RT_TYPE(MoveBy, MoveTo) {
+  t.Method("Create", static_cast<Create4>(&MoveBy::Create));
+  t.Method("Create", static_cast<Create3>(&MoveBy::Create));
+}
+
+RT_TYPE(ScaleTo, Actions) {
+  using S = ScaleTo;
+  t.Method("Create", static_cast<Create4>(&S::Create));
+  t.Method("Create", static_cast<Create3>(&S::Create));
+  t.Field("start_x", &S::start_x);
+  t.Field("end_x", &S::end_x);
+  t.Field("current_x", &S::current_x);
+  t.Field("start_y", &S::start_y);
+  t.Field("end_y", &S::end_y);
+  t.Field("current_y", &S::current_y);
+}
+
+RT_TYPE(ScaleBy, ScaleTo) {
+  t.Method("Create", static_cast<Create4>(&ScaleBy::Create));
+  t.Method("Create", static_cast<Create3>(&ScaleBy::Create));
+}
+
+RT_TYPE(FadeIn, Actions) {
+  t.Method("Create", &FadeIn::Create);
+  t.Field("current_a", &FadeIn::current_a);
+  t.Field("target_a", &FadeIn::target_a);
+}
+
+RT_TYPE(FadeOut, Actions) {
+  t.Method("Create", &FadeOut::Create);
+  t.Field("current_a", &FadeOut::current_a);
 }

@@ -23,3 +23,13 @@ class FollowHead : public rt::MonoBehaviour {
  private:
   void Place();
 };
+
+// Keeps its object `y` above the target each frame, turned as the target without its roll.
+class FollowHeadAndRotation : public rt::MonoBehaviour {
+ public:
+  void Update() override;
+
+  // Height above the target.
+  float y = 0;
+  rt::Ref<rt::Transform> target;
+};

@@ -4,6 +4,25 @@
 #include "runtime/engine/type_registry.h"
 #include "runtime/math/mathf.h"
 
+namespace {
+
+// Copies the followed place while `low` is the zero reference, else clamps the own world place
+// into [low, high] (x bounds z, y bounds y). `position` keeps the last clamped place.
+void FollowOrClamp(rt::Transform* self, const rt::Transform* followed, rt::Vector2 low, rt::Vector2 high,
+                   rt::Vector2 zero, bool local, rt::Vector3& position) {
+  if (low == zero) {
+    if (local) self->SetLocalPosition(followed->position());
+    else self->SetPosition(followed->position());
+    return;
+  }
+  position = self->position();
+  position.y = rt::Mathf::Clamp(position.y, low.y, high.y);
+  position.z = rt::Mathf::Clamp(position.z, low.x, high.x);
+  self->SetPosition(position);
+}
+
+}  // namespace
+
 void FollowPosition::Awake() {
   // Whatever the template held: a clamp is only ever asked for by code.
   range = rt::Vector2::zero;
@@ -11,18 +30,12 @@ void FollowPosition::Awake() {
 }
 
 void FollowPosition::LateUpdate() {
-  rt::Transform* followed = transformFollowed.get();
-  if (!followed) return;
-  rt::Transform* t = transform();
-  if (range == v2) {
-    if (notUseWorld) t->SetLocalPosition(followed->position());
-    else t->SetPosition(followed->position());
-    return;
-  }
-  position = t->position();
-  position.y = rt::Mathf::Clamp(position.y, range.y, rangeLimit.y);
-  position.z = rt::Mathf::Clamp(position.z, range.x, rangeLimit.x);
-  t->SetPosition(position);
+  if (rt::Transform* followed = transformFollowed.get())
+    FollowOrClamp(transform(), followed, range, rangeLimit, v2, notUseWorld, position);
+}
+
+void FollowPositionUpdate::Update() {
+  if (rt::Transform* followed = target.get()) FollowOrClamp(transform(), followed, cap, capTop, v2, local, position);
 }
 
 RT_TYPE(FollowPosition, rt::MonoBehaviour) {
@@ -31,4 +44,12 @@ RT_TYPE(FollowPosition, rt::MonoBehaviour) {
   t.Field("transformFollowed", &F::transformFollowed);
   t.Field("range", &F::range);
   t.Field("rangeLimit", &F::rangeLimit);
+}
+
+RT_TYPE(FollowPositionUpdate, rt::MonoBehaviour) {
+  using F = FollowPositionUpdate;
+  t.Field("cap", &F::cap);
+  t.Field("capTop", &F::capTop);
+  t.Field("local", &F::local);
+  t.Field("target", &F::target);
 }

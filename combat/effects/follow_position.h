@@ -1,6 +1,7 @@
 #pragma once
-// Keeps its object on another one (a muzzle effect on the moving gun), after every frame. Code
-// that sets a range after creation makes it clamp its own place instead of following.
+// Keep one object on another (a muzzle effect on the moving gun, an effect on a pooled object).
+// While the lower bound equals the zero reference they follow; a non-zero lower bound makes them
+// clamp their own world place instead: x bounds world z, y bounds world y.
 #include "runtime/engine/component.h"
 #include "runtime/math/vector.h"
 
@@ -8,6 +9,7 @@ namespace rt {
 class Transform;
 }
 
+// After every frame. Its range is reset at creation: only code asks for a clamp.
 class FollowPosition : public rt::MonoBehaviour {
  public:
   void Awake() override;
@@ -21,6 +23,20 @@ class FollowPosition : public rt::MonoBehaviour {
   rt::Vector2 range;
   rt::Vector2 rangeLimit;
   // The zero reference: while `range` equals it the component follows.
+  rt::Vector2 v2;
+  rt::Vector3 position;
+};
+
+// Each frame. Its bounds are kept from the template.
+class FollowPositionUpdate : public rt::MonoBehaviour {
+ public:
+  void Update() override;
+
+  rt::Vector2 cap;
+  rt::Vector2 capTop;
+  // Follow in local coordinates instead of world ones.
+  bool local = false;
+  rt::Ref<rt::Transform> target;
   rt::Vector2 v2;
   rt::Vector3 position;
 };
