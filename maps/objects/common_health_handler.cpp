@@ -8,6 +8,7 @@
 #include "net/battle/battle_server.h"
 #include "foundation/util/extension.h"
 #include "net/battle/syncable_map_object.h"
+#include "runtime/engine/log.h"
 #include "runtime/engine/type_registry.h"
 
 RT_TYPE(CommonHealthHandler::Tag) {
@@ -17,12 +18,16 @@ RT_TYPE(CommonHealthHandler::Tag) {
 RT_TYPE(CommonHealthHandler, rt::MonoBehaviour) {
   t.Field("max_hp", &CommonHealthHandler::max_hp);
   t.Field("hp", &CommonHealthHandler::hp);
+  t.Field("isDie", &CommonHealthHandler::isDie);
   t.Field("_Tag", &CommonHealthHandler::_Tag);
   t.Field("curBloodBars", &CommonHealthHandler::curBloodBars);
   t.Method("TakeDamageNet", &CommonHealthHandler::TakeDamageNet);
 }
 
-void CommonHealthHandler::Awake() { sync = Extension::GetComponentFully<SyncableMapObject>(gameObject()); }
+void CommonHealthHandler::Awake() {
+  sync = Extension::GetComponentFully<SyncableMapObject>(gameObject());
+  if (!sync) rt::Debug::LogError("make sure this has not sync");
+}
 
 void CommonHealthHandler::TakeDamageNet(int type, int64_t uuid, int new_hp) {
   (void)type;

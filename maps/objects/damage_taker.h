@@ -9,9 +9,9 @@ class PlayerRootScript;
 class DamageTaker : public rt::MonoBehaviour {
  public:
   enum class DamageType : int { Normal = 1, Player = 2 };
-  // One hit, built by the caller.
+  // One hit, built by the caller (Normal when it has no attacker).
   struct DamageData {
-    DamageType type = DamageType::Normal;
+    DamageType type = DamageType::Player;
     int how = 0;
     rt::Ref<PlayerRootScript> who;
   };

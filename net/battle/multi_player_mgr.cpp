@@ -244,6 +244,17 @@ void MultiPlayerMgr::MsgLoop() {
           rt::Debug::LogWarning(" can not find map object id=" + std::to_string(id));
         break;
       }
+      case MsgType::GAME_MAP_TAKE_DAMAGE: {
+        const int id = m.Int();
+        const int type = m.Int();
+        const int64_t uuid = m.Long();
+        const int newHp = m.Int();
+        if (SyncableMapObject* o = GetSyncMapObject(id))
+          o->SyncTakeDamage(type, uuid, newHp);
+        else
+          rt::Debug::LogWarning(" can not find map object id=" + std::to_string(id));
+        break;
+      }
       case MsgType::GAME_SPAWN_OBJECT: {
         const int id = m.Int();
         const int assetId = m.Int();

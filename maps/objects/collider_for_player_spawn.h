@@ -1,0 +1,28 @@
+#pragma once
+// Colliders that exist only for a while: ColliderForPlayerSpawn goes once the level's colliders
+// have been solid for its time (they stay triggers until play starts); ColliderForAntiThrought
+// blocks passage for 3 s.
+#include "runtime/engine/component.h"
+
+namespace rt {
+class BoxCollider;
+}
+
+class ColliderForPlayerSpawn : public rt::MonoBehaviour {
+ public:
+  void Start() override;
+  void Update() override;
+
+  rt::Ref<rt::BoxCollider> collider;
+  float time = 0;
+  float timeToDestroy = 0;
+};
+
+class ColliderForAntiThrought : public rt::MonoBehaviour {
+ public:
+  static constexpr float kLifetime = 3;
+
+  void Start() override;
+
+  bool HasLaunch = false;
+};
