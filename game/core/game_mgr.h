@@ -35,6 +35,7 @@ class IFollow;
 class ParkourCameraSlider;
 class PlayerRootScript;
 class SceneLevelInfo;
+class SyncMapObjectParkourRevivePoint;
 
 class GameMgr : public rt::MonoBehaviour {
  public:
@@ -255,6 +256,28 @@ class GameMgr : public rt::MonoBehaviour {
   // One racer finished after `arriveTime` seconds (whole seconds are summed).
   void BattleMapStatisticParkourArrive(float arriveTime);
 
+  // ---- parkour revive ----
+  // The revive points of the loaded level; entries of destroyed points are dropped on the next
+  // search or removal.
+  std::vector<rt::Ref<SyncMapObjectParkourRevivePoint>> _parkour_revive_points;
+  void ParkourAddRevivePoint(SyncMapObjectParkourRevivePoint* point);
+  // Removes every entry that is `point` or whose point is gone; nothing for a null `point`.
+  void ParkourRemoveRevivePoint(SyncMapObjectParkourRevivePoint* point);
+  // The first live point of synced id `id`, or null.
+  SyncMapObjectParkourRevivePoint* GetSyncMapObjectParkourRevivePoint(int id);
+  // Waits the custom rules' revive time (1 s without) of real time, then ParkourRevivePlayer.
+  rt::Routine CoParkourRevivePlayer(rt::Ref<PlayerRootScript> controller);
+  // Back to life at the character's revive point (1.8 above it) or the level's first start point,
+  // with full health, the revive effect and the shield. A non-finite target latches 10007.
+  void ParkourRevivePlayer(PlayerRootScript* controller);
+  // The shield: the defence effect on the hip for 5 s and no damage for 5 s of real time.
+  void ParkourCanDamageFalse(PlayerRootScript* controller);
+  rt::Routine CancleCanDamage(rt::Ref<PlayerRootScript> who);
+  // Every character back to life at the level's first start point, their revive points dropped.
+  void ParkourAllPlayerNewGame();
+  // Drops the entries of destroyed characters from characterAllList.
+  void CheckAllPlayer();
+
   // ---- round over, results and rewards ----
   // Ends the battle once: the host's final statistics and result, every character frozen, the
   // ending effect, and 3 s later the result panel with one event per player.
@@ -451,6 +474,9 @@ class GameMgr : public rt::MonoBehaviour {
   // A change that must wait joins the queue, which keeps only the newest.
   void QueueLevelChange(const LoadMapInfo& info);
   void StopJoinOrCreateStartCountDown();
+  // Steps 2-9 of a revive; `pointId` < 0 or `checkPositions` false as ParkourAllPlayerNewGame asks.
+  void ReviveParkourCharacter(PlayerRootScript* controller, const rt::Vector3& start, bool usePoint,
+                              bool checkPositions);
   // The objects marked to go at a scene change shrink away within 1 s.
   static void ShrinkVanishingObjects();
   // The characters in seat order.

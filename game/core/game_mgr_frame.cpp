@@ -231,7 +231,7 @@ void GameMgr::UpdateAudioCues(float dt) {
 void GameMgr::_CheckRstuleTypeTimeUI() {
   if (IsInLobby || ResultTypeMaxTime <= 0) return;
   if (mode == BattleMode::CreateOrJoinRoom) {
-    auto rules = GameSharingData::ins()->GamingNormalSettings_;
+    auto rules = GameSharingData::ins()->_GamingNormalSettings;
     if (rules && rules->OverCondition == 2) return;
   }
   if (++_TickCountForCheckResultTypeTime <= 30) return;

@@ -16,6 +16,7 @@
 #include "game/core/game_mgr_extension_base.h"
 #include "game/core/game_selector.h"
 #include "game/modes/battle_map_statistic.h"
+#include "game/modes/parkour_game_mgr.h"
 #include "game/modes/ui_team2v2_mode.h"
 #include "maps/level/scene_level_info.h"
 #include "maps/serializable/serializable.h"
@@ -267,8 +268,9 @@ void GameMgr::KillPlayer(PlayerRootScript* victim, bool force) {
     KillPlayerOffline(victim);
     return;
   }
-  // A parkour level whose result is being processed comes with the race manager.
   if (KillLocking) return;
+  if (ParkourMap())
+    if (ParkourGameMgr* race = ParkourGameMgr::ins(); race && race->has_process_game_result) return;
   const bool local = PlayerRootScript::IsSelf(victim);
   if (mode != BattleMode::T1WildMelee && mode != BattleMode::T1PK && local)
     Fire("ui", "BattleMapComment_TriggerShow", {rt::Variant(std::string("playerDie"))});
@@ -350,8 +352,8 @@ void GameMgr::KillPlayer(PlayerRootScript* victim, bool force) {
     return;
   }
   if (ParkourLevel(*this)) {
-    // The parkour revival comes with the race.
     DestroyReviveShield(victim);
+    if (!force) StartCoroutine(CoParkourRevivePlayer(victim));
     return;
   }
   CheckLevelEnd(victim);
@@ -463,5 +465,6 @@ void GameMgr::KillPlayerOffline(PlayerRootScript* victim) {
     return;
   }
   DestroyReviveShield(victim);
-  // The story race's take-over and the offline parkour revival come with the race.
+  // In story play the race's death panel takes over; that comes with the story run.
+  if (BattleServer::battlemode != BattleServer::BattleGameMode::StoryMode) StartCoroutine(CoParkourRevivePlayer(victim));
 }

@@ -19,6 +19,7 @@
 #include "game/core/global_error.h"
 #include "game/modes/battle_map_statistic.h"
 #include "maps/level/scene_level_info.h"
+#include "maps/serializable/serializable.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/msg_stream.h"
 #include "net/battle/multi_player_mgr.h"
@@ -132,7 +133,12 @@ void GameMgr::SyncStartGame(const LoadMapInfo& info, bool just_check) {
   if (mode == BattleMode::CreateOrJoinRoom) bus->FireLua("ui", "BattleMapComment_ShowInCreateRoom");
   OnCustomEventOnGameStart();
   GameHasStartForMap(true);
-  // A parkour level starts its race here (spawn immunity and the race manager come with the race).
+  if (const Serializable::Map* map = level ? level->CurrentSerializeMap.get() : nullptr;
+      map && map->MapInfoMode == int(MapGameMode::Parkour)) {
+    const auto everyone = characterAllList;
+    for (const auto& ref : everyone) ParkourCanDamageFalse(ref.get());
+    // The race manager's start comes with the race.
+  }
   SendGameStatisticsSync();
   if (mode == BattleMode::Team2V2) {
     team2V2StartReportData = true;

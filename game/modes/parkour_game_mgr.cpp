@@ -9,7 +9,7 @@ struct ParkourGameMgrReset {
 };
 RT_STATIC_RESET(ParkourGameMgr, { ParkourGameMgrReset::Run(); });
 
-RT_TYPE(ParkourGameMgr, rt::MonoBehaviour) {}
+RT_TYPE(ParkourGameMgr, rt::MonoBehaviour) { t.Field("has_process_game_result", &ParkourGameMgr::has_process_game_result); }
 
 void ParkourGameMgr::Awake() {
   ins_ = this;

@@ -9,6 +9,9 @@ class ParkourGameMgr : public rt::MonoBehaviour {
   static ParkourGameMgr* ins() { return ins_.get(); }
   static void ClearIns() { ins_.reset(); }
 
+  // The race result of the level was processed: revives are refused from then on.
+  bool has_process_game_result = false;
+
   // Becomes the instance and marks the map being played as a parkour map.
   void Awake() override;
   void OnDestroy() override;

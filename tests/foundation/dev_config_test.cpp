@@ -67,7 +67,10 @@ TEST(DevConfigTest, ParkourRulesAndTeamIds) {
   rt::Statics::ResetAll();
   EXPECT_FLOAT_EQ(DevConfig::ParkourMaxRoundTime(), 120);
   EXPECT_EQ(DevConfig::ParkourRoundNum(), 5);
-  GameSharingData::ins()->_GamingParkourSettings = std::make_shared<GamingParkourSettings>(GamingParkourSettings{90, 3});
+  auto rules = std::make_shared<GamingParkourSettings>();
+  rules->OverTime = 90;
+  rules->RoundNum = 3;
+  GameSharingData::ins()->SetParkour(rules);
   EXPECT_FLOAT_EQ(DevConfig::ParkourMaxRoundTime(), 90);
   EXPECT_EQ(DevConfig::ParkourRoundNum(), 3);
   bool sawTwo = false, sawEleven = false;

@@ -83,14 +83,14 @@ TEST_F(GameMgrTest, DestructionResetsTheModesAndTheBattleState) {
   GameMgr::EntryMode = BattleEntryMode::T1Melee;
   GameMgr* mgr = AddManager();
   GameMgr::BattleLoadingFinishEvent.Add([](bool) {});
-  GameSharingData::ins()->GamingNormalSettings_ = std::make_shared<GamingNormalSettings>();
+  GameSharingData::ins()->_GamingNormalSettings = std::make_shared<GamingNormalSettings>();
   rt::GameObject::Create("Level")->AddComponent<SceneLevelInfo>();
   rt::Object::DestroyImmediate(mgr->gameObject());
   EXPECT_EQ(GameMgr::ins(), nullptr);
   EXPECT_EQ(GameMgr::mode, BattleMode::CreateOrJoinRoom);
   EXPECT_EQ(GameMgr::EntryMode, BattleEntryMode::Illegal);
   EXPECT_FALSE(GameMgr::BattleLoadingFinishEvent.HasSubscribers());
-  EXPECT_EQ(GameSharingData::ins()->GamingNormalSettings_, nullptr);
+  EXPECT_EQ(GameSharingData::ins()->_GamingNormalSettings, nullptr);
   EXPECT_TRUE(SceneLevelInfo::GlobalMapInfoList.empty());
 }
 

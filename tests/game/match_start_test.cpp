@@ -273,9 +273,9 @@ TEST_F(MatchStartTest, ACustomRoomsLobbyOwnerDropsTheRulesAndTellsTheScripts) {
   GameMgr::mode = BattleMode::CreateOrJoinRoom;
   mgr->IsInLobby = true;
   mgr->IsWaitingGameStart = false;
-  GameSharingData::ins()->GamingNormalSettings_ = std::make_shared<GamingNormalSettings>();
+  GameSharingData::ins()->_GamingNormalSettings = std::make_shared<GamingNormalSettings>();
   mgr->OnHost();
-  EXPECT_EQ(GameSharingData::ins()->GamingNormalSettings_, nullptr);
+  EXPECT_EQ(GameSharingData::ins()->_GamingNormalSettings, nullptr);
   EXPECT_THAT(FiredStarting("battle|"), ElementsAre("battle|JoinOrCreateRoomSelfHost"));
 }
 
