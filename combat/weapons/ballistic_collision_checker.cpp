@@ -25,6 +25,7 @@
 #include "maps/level/level_markers.h"
 #include "maps/objects/bomb_ticker.h"
 #include "maps/objects/damage_taker.h"
+#include "maps/objects/physical_broken_clip.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/syncable_object.h"
 #include "net/battle/syncable_player.h"
@@ -148,9 +149,16 @@ void BallisticCollisionChecker::HitLevelObject(const rt::RaycastHit& hit, int d)
       Report(hit, Kind::Explosive);
       bomb->Calculate(d, who.get(), hit, Forward());
     }
-    // Breakable pieces take their break with the breakable blocks' own code.
-    if (struck && struck->GetComponent<SyncableObject>() && hit.rigidbody)
-      hit.rigidbody->AddForce(-hit.normal * 100, rt::ForceMode::Impulse);
+    if (struck && struck->GetComponent<SyncableObject>()) {
+      if (hit.rigidbody) hit.rigidbody->AddForce(-hit.normal * 100, rt::ForceMode::Impulse);
+    } else if (auto* block = hit.rigidbody ? hit.rigidbody->GetComponent<PhysicalBrokenClip>() : nullptr) {
+      if (extended_) rt::Debug::Log(" hit a piece");
+      Report(hit, Kind::DestructiblePiece);
+      if (PlayerRootScript* attacker = who.get()) block->who = attacker;
+      // Weak bullets break twice as far; the extended checker breaks with the scaled damage.
+      const float k = damage > 14 ? 1.0f : 2.0f;
+      block->CheckBrokenable(Forward() * float(extended_ ? d : damage) * k, 1, false);
+    }
   }
   PlayEffect(hit);
   Report(hit, Kind::Wall);

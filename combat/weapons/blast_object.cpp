@@ -20,6 +20,7 @@
 #include "maps/objects/bomb_ticker.h"
 #include "maps/objects/damage_taker.h"
 #include "maps/objects/map_object_of_destructible.h"
+#include "maps/objects/physical_broken_clip.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/multi_player_mgr.h"
 #include "runtime/audio/audio.h"
@@ -142,7 +143,10 @@ void BlastObject::Blast(bool playEffect) {
       ApplyBlastForce(rb);
     }
     if (rb) rb->AddExplosionForce(float(force), at, rangeHalfRaius, 1, rt::ForceMode::Impulse);
-    // Breakable pieces take their break with the breakable blocks' own code.
+    if (auto* block = rb ? rb->GetComponent<PhysicalBrokenClip>() : nullptr) {
+      block->CheckBrokenable((rb->position() - at).normalized() * hpReduce * 5, 1, false);
+      block->who = attacker;
+    }
     if (auto* destructible = c->GetComponent<MapObjectOfDestructible>(); destructible && !destructible->hasBeenDestroyed)
       destructible->Calculate(int(hpReduce), nullptr, rt::RaycastHit{}, c->transform()->position() - at);
     DamageHolder(rb ? rb->gameObject() : c->gameObject(), a);
@@ -227,8 +231,10 @@ void BlastObjectExtra::HitCharacterPart(const rt::RaycastHit& hit, const Vector3
 
 void BlastObjectExtra::HitObject(const rt::RaycastHit& hit, rt::Transform* struck, const Vector3& at) {
   rt::GameObject* go = struck->gameObject();
-  // Breakable pieces take their break with the breakable blocks' own code.
-  if (auto* bomb = Extension::GetComponentFully<BombTicker>(go)) {
+  if (auto* block = go->GetComponent<PhysicalBrokenClip>()) {
+    block->CheckBrokenable((go->transform()->position() - at).normalized() * hpReduce * 5, 1, false);
+    block->who = damager.get();
+  } else if (auto* bomb = Extension::GetComponentFully<BombTicker>(go)) {
     bomb->Calculate(int(hpReduce), damager.get(), hit, transform()->forward());
   } else {
     DamageHolder(go, int(hpReduce));

@@ -235,6 +235,18 @@ void MultiPlayerMgr::MsgLoop() {
         }
         break;
       }
+      case MsgType::GAME_DESTROY_PIECE: {
+        const int id = m.Int();
+        const rt::Vector3 force = m.Vector3();
+        const float multiplier = m.Float();
+        const bool networkForce = m.Bool();
+        // A break from a peer that is not a number would poison the physics world.
+        if (Extension::IsVaild(force) && std::isfinite(multiplier))
+          SyncGameDestroyPiece(id, force, multiplier, networkForce);
+        else
+          rt::Debug::LogWarning(" bad break of piece id=" + std::to_string(id));
+        break;
+      }
       case MsgType::GAME_MAP_CUSTOM_CMD: {
         const int id = m.Int();
         const int64_t cmd = m.Long();
@@ -324,6 +336,22 @@ void MultiPlayerMgr::AddDestroyPiece(PhysicalBrokenClip* block, int spawnId) {
   mDestroyPieces[spawnId] = block;
 }
 PhysicalBrokenClip* MultiPlayerMgr::GetDestroyPiece(int spawnId) const { return Lookup(mDestroyPieces, spawnId); }
+
+void MultiPlayerMgr::SendGameDestroyPiece(int spawnId, rt::Vector3 force, float multiplier, bool networkForce) {
+  if (!BattleServer::IsNetwork()) {
+    SyncGameDestroyPiece(spawnId, force, multiplier, networkForce);
+    return;
+  }
+  if (BattleServer* server = BattleServer::ins()) {
+    auto msg = MsgStream::Create(MsgType::GAME_DESTROY_PIECE, CustomMsgType::none);
+    msg->WriteInt32(spawnId).Write(force).WriteFloat(multiplier).WriteBool(true);
+    server->Broadcast(msg);
+  }
+}
+
+void MultiPlayerMgr::SyncGameDestroyPiece(int spawnId, rt::Vector3 force, float multiplier, bool) {
+  if (PhysicalBrokenClip* block = GetDestroyPiece(spawnId)) block->CheckBrokenable(force, multiplier, true);
+}
 
 void MultiPlayerMgr::ClearWhenLoadScene() {
   mSyncMapObjects.clear();

@@ -60,6 +60,11 @@ class MultiPlayerMgr : public rt::MonoBehaviour {
   // The first registration of a spawn id wins; the block then takes the id.
   void AddDestroyPiece(PhysicalBrokenClip* block, int spawnId);
   PhysicalBrokenClip* GetDestroyPiece(int spawnId) const;
+  // A break the host decided: networked it goes to the room (the sender applied it already);
+  // offline it is applied here at once.
+  void SendGameDestroyPiece(int spawnId, rt::Vector3 force, float multiplier, bool networkForce);
+  // Applies a decided break to the block registered under the id; nothing for an unknown id.
+  void SyncGameDestroyPiece(int spawnId, rt::Vector3 force, float multiplier, bool networkForce);
   // Empties the level registries before a level load (blocks still alive are made kinematic
   // first); synced players stay.
   void ClearWhenLoadScene();
