@@ -7,6 +7,7 @@
 #include "runtime/engine/type_registry.h"
 #include "runtime/physics/collider.h"
 #include "runtime/physics/rigidbody.h"
+#include "runtime/engine/transform.h"
 
 void MapObjectOfDestructible::OnAwake() {
   mSyncMapObjectType = mSyncMapObjectTypeValue;
@@ -19,6 +20,10 @@ void MapObjectOfDestructible::Calculate(int how, PlayerRootScript* who, const rt
   damage = how;
   damager = who;
   targetRaycastHit = hit;
+  targetHitTransform = hit.transform;
+  targetRaycastHit.collider = nullptr;
+  targetRaycastHit.rigidbody = nullptr;
+  targetRaycastHit.transform = nullptr;
   forwardVector3 = forward;
   SendMapCustomCmd(how);
 }
@@ -38,6 +43,11 @@ void MapObjectOfDestructible::OnSyncMapCustomCmd(int32_t k) {
   } else {
     calculateEvent.Call(this);
   }
+}
+
+void MapObjectOfDestructible::OnDestroy() {
+  calculateEvent.Clear();
+  destroyEvent.Clear();
 }
 
 RT_TYPE(MapObjectOfDestructible::CalculateWay) {

@@ -11,6 +11,7 @@
 namespace rt {
 class Collider;
 class Rigidbody;
+class Transform;
 }  // namespace rt
 
 class MapObjectOfDestructible : public BombTicker {
@@ -31,6 +32,8 @@ class MapObjectOfDestructible : public BombTicker {
                  const rt::Vector3& forwardVector3) override;
   // The blow's damage from the host, on every client.
   void OnSyncMapCustomCmd(int32_t k) override;
+  // Both handler lists go with the component.
+  void OnDestroy() override;
 
   int32_t mSyncMapObjectTypeValue = int32_t(SyncMapObjectType::Cmd);
   bool isPerfectMatch = false;
@@ -39,7 +42,9 @@ class MapObjectOfDestructible : public BombTicker {
   rt::Ref<rt::Rigidbody> mRigidbody;
   rt::Ref<rt::Collider> mCollider;
   int32_t damage = 0;
+  // The last blow's hit: point, normal and distance; the struck transform is held apart, weakly.
   rt::RaycastHit targetRaycastHit;
+  rt::Ref<rt::Transform> targetHitTransform;
   rt::Vector3 forwardVector3;
   bool hasBeenDestroyed = false;
   Handler calculateEvent;
