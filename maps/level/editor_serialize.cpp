@@ -3,9 +3,13 @@
 #include <charconv>
 
 #include "app/resources/map_loader.h"
+#include "editor/core/map_editor_config.h"
 #include "editor/core/map_editor_mgr.h"
+#include "editor/core/map_editor_stroage_data.h"
 #include "editor/core/runtime_layer_mgr.h"
+#include "foundation/config/static_data.h"
 #include "maps/level/editor_weapon_spawn_point_tag.h"
+#include "maps/level/terrain_merge_mgr.h"
 #include "maps/serializable/serializable.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
@@ -13,6 +17,7 @@
 #include "runtime/engine/type_registry.h"
 #include "runtime/physics/collider.h"
 #include "runtime/render/renderer.h"
+#include "runtime/web/web_request.h"
 
 RT_TYPE(DontSerializeThisToJson, rt::MonoBehaviour) {}
 RT_TYPE(SerializeRoot, rt::MonoBehaviour) {}
@@ -66,7 +71,106 @@ void Build(rt::Transform* root, Serializable::MapObject rec, PieceKind kind, boo
     for (rt::MeshRenderer* r : go->GetComponentsInChildren<rt::MeshRenderer>(true)) r->SetEnabled(false);
 }
 
+bool Written(const rt::Transform* child) { return !child->gameObject()->GetComponent<DontSerializeThisToJson>(); }
+
+void AddPiece(Serializable::Map& map, rt::Transform* piece) {
+  // A piece switched off itself (a deleted piece kept for undo) is not part of the map.
+  if (!Written(piece) || !piece->gameObject()->activeSelf()) return;
+  map.objects.push_back(*Serializable::SerializeBase::Create<Serializable::MapObject>(
+      rt::Variant::FromObject(piece->gameObject())));
+}
+
+// The text with every occurrence of `what` taken out.
+std::string EraseAll(std::string_view text, std::string_view what) {
+  std::string out;
+  out.reserve(text.size());
+  size_t in = 0;
+  for (size_t at; (at = text.find(what, in)) != std::string_view::npos; in = at + what.size())
+    out.append(text.substr(in, at - in));
+  out.append(text.substr(in));
+  return out;
+}
+
 }  // namespace
+
+bool EditorSerializeObjectsRoot::SerializeObject(Serializable::Map& map) {
+  rt::Transform* root = transform();
+  const int n = root->childCount();
+  if (n == 0) return false;
+  if (root->GetChild(n - 1)->gameObject()->name().find("layer") != std::string::npos) {
+    for (int i = 0; i < n; ++i) {
+      rt::Transform* layer = root->GetChild(i);
+      if (!Written(layer)) continue;
+      // A hidden layer still holds the player's pieces: it is written like a shown one.
+      map.layers.push_back(*Serializable::SerializeBase::Create<Serializable::MapLayer>(
+          rt::Variant::FromObject(layer->gameObject())));
+      for (int k = 0; k < layer->childCount(); ++k) AddPiece(map, layer->GetChild(k));
+    }
+  } else {
+    for (int i = 0; i < n; ++i) AddPiece(map, root->GetChild(i));
+  }
+  if (TerrainMergeMgr::HasInstance() && TerrainMergeMgr::ins()->needMerge) TerrainMergeMgr::ins()->MergeAndUpdate(map);
+  return true;
+}
+
+bool EditorSpawnPointsRoot::SerializeObject(Serializable::Map& map) {
+  rt::Transform* root = transform();
+  if (root->childCount() != Serializable::SpawnPoints::SPAWN_POINT_COUNT) return false;
+  rt::VariantList positions;
+  for (int i = 0; i < root->childCount(); ++i) positions.emplace_back(root->GetChild(i)->position());
+  map.spawn = *Serializable::SerializeBase::Create<Serializable::SpawnPoints>(rt::Variant::FromList(std::move(positions)));
+  return true;
+}
+
+bool EditorWeaponSpawnPointsRoot::SerializeObject(Serializable::Map& map) {
+  if (transform()->childCount() == 0) return false;
+  rt::VariantList markers;
+  for (EditorWeaponSpawnPointTag* tag : gameObject()->GetComponentsInChildren<EditorWeaponSpawnPointTag>(false))
+    if (tag->gameObject() != gameObject()) markers.push_back(rt::Variant::FromObject(tag));
+  map.weapon_spawn_points = *Serializable::SerializeBase::Create<Serializable::WeaponSpawnPoints>(
+      rt::Variant::FromList(std::move(markers)));
+  return true;
+}
+
+std::string EditorSerialize::ToJson(MapObjectRoot* root) {
+  (void)root;
+  Serializable::Map map;
+  map.theme = MapEditorConfig::CurrentSelectTheme;
+  map.uuid = 0;
+  map.creator = uint64_t(StaticData::luuid);
+  for (EditorSerializeBase* part : gameObject()->GetComponentsInChildren<EditorSerializeBase>(false))
+    if (part->isActiveAndEnabled()) part->SerializeObject(map);
+  map.name = MapEditorStroageData::current_map_name;
+  map.brief = MapEditorStroageData::current_map_brief;
+  map.MapInfoMode = int32_t(MapEditorConfig::CurrentMapGameMode);
+  if (MapEditorConfig::CurrentMapGameMode == MapGameMode::Share) {
+    map.map_expansion = std::make_shared<Serializable::MapExpansion>();
+    map.map_expansion->SetEdgeBox(MapEditorStroageData::edgebox_left, MapEditorStroageData::edgebox_right,
+                                  MapEditorStroageData::edgebox_up, MapEditorStroageData::edgebox_down);
+    map.map_expansion->bigMap = 1;
+  } else if (MapEditorConfig::CurrentMapGameMode == MapGameMode::Parkour) {
+    map.map_parkour = std::make_shared<Serializable::MapParkour>();
+    map.map_parkour->edgebox_left = MapEditorStroageData::edgebox_left;
+    map.map_parkour->edgebox_right = MapEditorStroageData::edgebox_right;
+    map.map_parkour->edgebox_down = MapEditorStroageData::edgebox_down;
+    map.map_parkour->edgebox_up = MapEditorStroageData::edgebox_up;
+  }
+  map.version = "1.1";
+  std::string text = EraseAll(EraseAll(map.ToJson(), R"(,"scale":{"x":1,"y":1,"z":1})"),
+                              R"(,"rotation":{"x":0,"y":0,"z":0})");
+  // Other players' clients read this text strictly; one the reader refuses would lose the map.
+  if (!Serializable::Map::FromJson(text)) {
+    rt::Debug::LogError("Map not written: the document would not read back");
+    return {};
+  }
+  return text;
+}
+
+rt::Routine EditorSerialize::upload(std::vector<std::pair<std::string, std::string>> form) {
+  auto request = rt::WebRequest::Post(url, form);
+  co_await request->SendWebRequest();
+  rt::Debug::LogError(request->text());
+}
 
 bool EditorSerializeObjectsRoot::DeSerializeObject(const Serializable::Map& map) {
   RuntimeLayerMgr* layers = RuntimeLayerMgr::ins();

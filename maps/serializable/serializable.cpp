@@ -194,7 +194,9 @@ void Transform::Fill(const rt::Variant& source) {
   rt::Transform* t = ObjectOf<rt::Transform>(source);
   if (!t) return WrongKind(source, "Transform");
   position = t->position();
-  rotation = t->eulerAngles();
+  // + 0 turns a -0 angle into 0: an unrotated piece must write the zero rotation the editor drops.
+  const rt::Vector3 euler = t->eulerAngles();
+  rotation = {euler.x + 0.0f, euler.y + 0.0f, euler.z + 0.0f};
   scale = t->localScale();
 }
 
