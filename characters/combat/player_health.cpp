@@ -93,6 +93,7 @@ void PlayerHealth::Apply(PlayerRootScript* damager, int damage, bool decides) {
   PlayerInfo* in = p->info.get();
   const float newHp = std::clamp(hp() - float(damage), 0.0f, fullHp);
   if (!BattleServer::IsNetwork()) {
+    NoteHit(newHp);
     SetHp(newHp);
     TakeDamageNet(0, int(hp()));
     return;
@@ -100,6 +101,7 @@ void PlayerHealth::Apply(PlayerRootScript* damager, int damage, bool decides) {
   if (in->isNotAlive) return;
   if (damager) p->SetLastTakeDamager(damager);
   if (!decides) return;
+  NoteHit(newHp);
   SetHp(newHp);
   const int attacker = SyncedId(damager);
   if (SyncablePlayer* sync = p->syncPlayer.get()) sync->SendPlayerTakeDamage(attacker, int(hp()), damage);
@@ -116,9 +118,15 @@ void PlayerHealth::TakeDamageNet(int attackerId, int newHealth, int) {
     }
   }
   if (PlayerRootScript::IsSelf(p) && !DevConfig::MemoryOrCpuUseageTypeIsTie()) ShowRedAlert();
+  NoteHit(float(newHealth));
   SetHp(float(newHealth));
   if (hp() <= 0) Death();
   if (timeFromReduceHpFormHit > 0.201f) timeFromReduceHpFormHit = 0;
+}
+
+void PlayerHealth::NoteHit(float newHp) {
+  // The hit flash reads this as the time since the last hit that took hit points.
+  if (newHp < hp()) timeFromReduceHpFormHit = 0;
 }
 
 void PlayerHealth::ShowRedAlert() {

@@ -76,6 +76,8 @@ class PlayerHealth : public rt::MonoBehaviour {
   static constexpr uint32_t kHpMask = 0x3C6EF372u;
   // The shared steps of the two damage entries once the damage is known.
   void Apply(PlayerRootScript* damager, int damage, bool decides);
+  // Restarts the time since the last hit when `newHp` is below the present hit points.
+  void NoteHit(float newHp);
   void ShowRedAlert();
   void GhostAndArenaLimit();
   int nextDieToken_ = 0;

@@ -1,5 +1,6 @@
 #include "combat/effects/destroy_after_time.h"
 
+#include "editor/core/map_object_root.h"
 #include "foundation/pools/game_object_pool.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/time.h"
@@ -54,3 +55,13 @@ RT_TYPE(DestroyAfterTimeRecycleable, GameObjectRecycleable) {
 RT_TYPE(DestroyAfterTimeRecycleable2, GameObjectRecycleable) {
   t.Field("time", &DestroyAfterTimeRecycleable2::time);
 }
+
+void RecyleClickEffectAfterTime::Update() {
+  leftTime -= rt::Time::deltaTime();
+  if (leftTime > 0) return;
+  leftTime = time;
+  gameObject()->SetActive(false);
+  if (MapObjectRoot* root = MapObjectRoot::ins()) root->RecyleClickEffect(gameObject());
+}
+
+RT_TYPE(RecyleClickEffectAfterTime, rt::MonoBehaviour) { t.Field("time", &RecyleClickEffectAfterTime::time); }

@@ -60,3 +60,15 @@ class DestroyAfterTimeRecycleable2 : public GameObjectRecycleable {
   float time = 10;
   bool run = false;
 };
+
+// The editor's click effect: after `time` seconds it switches itself off and goes back to the
+// editor's store of click effects, ready for the next click.
+class RecyleClickEffectAfterTime : public rt::MonoBehaviour {
+ public:
+  void Start() override { leftTime = time; }
+  void Update() override;
+
+  // Seconds an effect shows.
+  float time = 10;
+  float leftTime = 1;
+};

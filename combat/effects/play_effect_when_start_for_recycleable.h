@@ -1,0 +1,20 @@
+#pragma once
+// Starts a pooled effect when its object starts (detached, optionally following the object) and
+// gives it back to the pool when the object goes.
+#include "runtime/engine/component.h"
+
+namespace rt {
+class GameObject;
+}
+
+class PlayEffectWhenStartForRecycleable : public rt::MonoBehaviour {
+ public:
+  void Start() override;
+  void OnDestroy() override;
+
+  rt::Ref<rt::GameObject> effectRecycle;
+  bool forceParentNull = true;
+  bool followThis = false;
+  // The effect taken from the pool, null when none could be started.
+  rt::Ref<rt::GameObject> eff;
+};
