@@ -5,6 +5,10 @@
 
 #include "app/scene/destroy_when_scene_changed.h"
 #include "characters/body/player_root_script.h"
+#include "app/resources/map_loader.h"
+#include "foundation/util/extension.h"
+#include "maps/level/map_level_templates.h"
+#include "maps/objects/config_damage_holder.h"
 #include "maps/objects/map_object_destructible.h"
 #include "maps/objects/map_object_joint_controller.h"
 #include "maps/objects/map_object_of_destructible.h"
@@ -284,6 +288,57 @@ TEST_F(JointChains, TheOtherChainsFallOnlyWhenTheLastOfTwoOrMoreTopChainsBreaks)
   EXPECT_EQ(Broken(0), fallen);
   EXPECT_EQ(Broken(1), intact);
   EXPECT_THAT(single->topMapObjectJointIndexHashSet, ElementsAre(0));
+}
+
+TEST_F(JointChains, TheShippedPiecesBreakFromTheirComponentTableEntries) {
+  ASSERT_TRUE(MapLevelTemplates::LoadComponentTable());
+  auto piece = [](int id, rt::Vector3 at) {
+    rt::Prefab* tpl = MapLoader::ins()->LoadMapObjectById(id);
+    EXPECT_NE(tpl, nullptr) << id;
+    rt::GameObject* go = tpl ? rt::Object::Instantiate(tpl) : nullptr;
+    if (go) go->transform()->SetPosition(at);
+    return go;
+  };
+  // The crate takes three blows, as bullets deliver them, and is gone ten seconds later.
+  rt::GameObject* crateGo = piece(1020, {0, 1, 5});
+  ASSERT_NE(crateGo, nullptr);
+  auto* crate = Extension::GetComponentFully<BombTicker>(crateGo);
+  ASSERT_NE(crate, nullptr);
+  const rt::Ref<rt::GameObject> crateHeld = crateGo;
+  Frames(1);
+  Blow(crate, 10);
+  Blow(crate, 10);
+  EXPECT_TRUE(crateHeld);
+  EXPECT_EQ(dynamic_cast<MapObjectDestructible*>(crate)->value, 1);
+  Blow(crate, 10);
+  Frames(int(10.2 * 60));
+  EXPECT_FALSE(crateHeld);
+
+  // The lamp: a blow on its middle link drops the whole chain (the link above goes with it).
+  rt::GameObject* lamp = piece(1022, {0, 8, -5});
+  ASSERT_NE(lamp, nullptr);
+  Frames(1);
+  auto* chain = lamp->GetComponentInChildren<MapObjectJoint>();
+  ASSERT_NE(chain, nullptr);
+  ASSERT_EQ(chain->mMapObjectJointNodes.size(), 3u);
+  chains = {chain};
+  nodes = {{chain->mMapObjectJointNodes.begin(), chain->mMapObjectJointNodes.end()}};
+  for (const auto& n : nodes[0]) {
+    ASSERT_TRUE(n->mRigidbody && n->mJoint);
+    EXPECT_TRUE(n->mRigidbody->isKinematic());
+  }
+  EXPECT_EQ(nodes[0][1]->mJoint->connectedBody(), nodes[0][0]->mRigidbody.get());
+  Blow(nodes[0][1].get(), 10);
+  Frames(1);
+  EXPECT_THAT(Broken(0), ElementsAre(true, true, true));
+
+  // The spikes hurt each character once with ten points.
+  rt::GameObject* spikes = piece(1021, {0, 0, 10});
+  ASSERT_NE(spikes, nullptr);
+  auto* holder = spikes->GetComponent<ConfigDamageHolder>();
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(holder->damage, 10);
+  EXPECT_EQ(holder->damage_per, 1);
 }
 
 class DestructibleCounters : public leveltest::LevelObjectTest {

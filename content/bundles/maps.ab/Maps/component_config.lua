@@ -9,6 +9,9 @@ TBX.component_config = {
   [1006] = {name = "Moving platform", prefab_name = "mover", theme_id = "1", group_id = "1", game_mode = "0,1,2"},
   [1007] = {name = "Snow block", prefab_name = "snow_block", theme_id = "1", group_id = "1", game_mode = "0,1,2"},
   [1008] = {name = "Bat", prefab_name = "placed_bat", theme_id = "1", group_id = "1", game_mode = "0,1,2"},
+  [1020] = {name = "Breaking crate", prefab_name = "destructible_crate", theme_id = "1", group_id = "1", game_mode = "0,1,2"},
+  [1021] = {name = "Spikes", prefab_name = "spike_strip", theme_id = "1", group_id = "1", game_mode = "0,1,2"},
+  [1022] = {name = "Hanging lamp", prefab_name = "hanging_lamp", theme_id = "1", group_id = "1", game_mode = "0,1,2"},
 }
 TBX.OldComponentIndex_config = {}
 TBX.MapTheme_config = {
