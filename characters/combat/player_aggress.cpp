@@ -18,6 +18,7 @@
 #include "foundation/config/config_loader.h"
 #include "foundation/config/config_tables.h"
 #include "foundation/config/settings.h"
+#include "game/modes/guide_mgr.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/multi_player_mgr.h"
 #include "net/battle/syncable_player.h"
@@ -465,6 +466,7 @@ void PlayerAggress::AssignArmer(int i, rt::GameObject*) {
   if (IsLocal()) {
     if (FireJoyStick* f = FireControl()) f->resetImage();
   }
+  if (GuideMgr* guide = GuideMgr::ins()) guide->TriggerDrama(GuideTriggerType::PickWeapon);
 }
 
 void PlayerAggress::DestroyHandJoint() {

@@ -16,6 +16,7 @@
 #include "combat/effects/effect_markers.h"
 #include "foundation/config/dev_config.h"
 #include "game/core/game_mgr.h"
+#include "game/modes/guide_mgr.h"
 #include "game/core/game_selector.h"
 #include "maps/level/level_markers.h"
 #include "maps/level/scene_level_info.h"
@@ -156,12 +157,18 @@ void PlayerHealth::Death() {
   in->isNotAlive = true;
   if (PlayerAggress* a = p->aggress.get()) {
     a->DropWeapon(PlayerAggress::DropWeaponType::SpawnNew);
-    if (GameMgr* mgr = GameMgr::ins()) mgr->KillPlayer(p, false);
-    if (PlayerRootScript::IsSelf(p)) {
-      if (SyncablePlayer* s = p->syncPlayer.get()) s->SetActive(false);
-      if (FireJoyStick* f = FireJoyStick::ins()) f->resetImage();
-      if (BlockJoystick* b = BlockJoystick::ins()) b->resetImage();
-      if (ThrowJoyStick* t = ThrowJoyStick::ins()) t->resetImage();
+    GuideMgr* guide = GameMgr::mode == BattleMode::Guide ? GuideMgr::ins() : nullptr;
+    if (guide && p->isRobot) {
+      guide->NpcDie(p);
+    } else {
+      if (guide) guide->PlayerDie(p);
+      else if (GameMgr* mgr = GameMgr::ins()) mgr->KillPlayer(p, false);
+      if (PlayerRootScript::IsSelf(p)) {
+        if (SyncablePlayer* s = p->syncPlayer.get()) s->SetActive(false);
+        if (FireJoyStick* f = FireJoyStick::ins()) f->resetImage();
+        if (BlockJoystick* b = BlockJoystick::ins()) b->resetImage();
+        if (ThrowJoyStick* t = ThrowJoyStick::ins()) t->resetImage();
+      }
     }
   }
   BroadcastDieEvent();

@@ -22,6 +22,8 @@
 #include "foundation/config/const.h"
 #include "foundation/config/dev_config.h"
 #include "foundation/config/settings.h"
+#include "game/core/game_mgr.h"
+#include "game/modes/guide_mgr.h"
 #include "maps/level/level_markers.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/syncable_player.h"
@@ -216,8 +218,10 @@ void RigidbodiesBodyUnit::OnTriggerEnter(rt::Collider* other) {
 
 void RigidbodiesBodyUnit::TryPickUp(const rt::Collision& c) {
   PlayerRootScript* owner = controller.get();
-  // Only the local character and bots ask; the tutorial's robots come with the tutorial.
-  if (owner != PlayerRootScript::self() && !owner->IsAI) return;
+  // Only the local character, bots and the tutorial's robots ask.
+  if (!owner) return;
+  const bool tutorialRobot = owner->isRobot && GameMgr::mode == BattleMode::Guide && GuideMgr::ins();
+  if (owner != PlayerRootScript::self() && !owner->IsAI && !tutorialRobot) return;
   PlayerAggress* a = owner->aggress.get();
   PlayerHealth* h = health.get();
   if (!a || a->attachedArmed() || OwnerDead() || (h && !(h->hp() > 0))) return;

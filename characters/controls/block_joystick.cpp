@@ -9,6 +9,7 @@
 #include "foundation/config/config_tables.h"
 #include "foundation/config/dev_config.h"
 #include "foundation/util/utils.h"
+#include "game/modes/guide_mgr.h"
 #include "runtime/render/animator.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/statics.h"
@@ -95,5 +96,8 @@ void BlockJoystick::OnPointerUp(rt::PointerEventData& e) {
     inside = std::fabs(p.x) < mRadius && std::fabs(p.y) < mRadius;
   }
   PlayerRootScript* self = PlayerRootScript::self();
-  if (inside && self && self->StartupDefence()) cd = config_cd;
+  if (inside && self && self->StartupDefence()) {
+    cd = config_cd;
+    if (GuideMgr* guide = GuideMgr::ins()) guide->TriggerDrama(GuideTriggerType::UseShield);
+  }
 }

@@ -6,6 +6,7 @@
 #include "characters/controls/control_input.h"
 #include "foundation/core/events.h"
 #include "foundation/util/utils.h"
+#include "game/modes/guide_mgr.h"
 #include "runtime/render/animator.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/statics.h"
@@ -140,7 +141,10 @@ void ThrowJoyStick::Release(const rt::PointerEventData* e) {
   }
   bool returned = hasMoveOutOfThrowForwardArea && lastIsInThrowForwardArea;
   PlayerRootScript* self = PlayerRootScript::self();
-  if (!returned && !cancelled && HoldsWeapon(self)) self->aggress->ThrowWeapon();
+  if (!returned && !cancelled && HoldsWeapon(self)) {
+    self->aggress->ThrowWeapon();
+    if (GuideMgr* guide = GuideMgr::ins()) guide->TriggerDrama(GuideTriggerType::ThrowWeapon);
+  }
   if (self) self->SetThrowAimerVisible(false);
 }
 

@@ -151,6 +151,15 @@ class GuideDrama : public ConfigBase {
   // The step that waits for its trigger.
   int32_t curStepId = 0;
   bool isFinish = false;
+
+  // One delivery completes at most one step; running out of steps finishes the drama.
+  void TryTrigger(GuideTriggerType nTriggerType, const GuideTriggerParams* nTriggerParams);
+  // The waiting step, or null when finished or past the end.
+  const GuideStep* GetCurStep() const;
+  void DramaFinish() { isFinish = true; }
+  bool HasFinish() const { return isFinish; }
+  // Back to step 0 and the start trigger delivered to this drama alone.
+  void DramaStart();
 };
 
 struct SceneInfo {

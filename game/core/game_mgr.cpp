@@ -9,10 +9,12 @@
 #include "foundation/config/dev_config.h"
 #include "foundation/config/static_data.h"
 #include "foundation/core/events.h"
+#include "foundation/util/extension.h"
 #include "game/core/game_mgr_extension_base.h"
 #include "game/core/game_selector.h"
 #include "game/core/game_sharing_data.h"
 #include "game/modes/battle_map_statistic.h"
+#include "game/modes/guide_mgr.h"
 #include "game/modes/parkour_game_mgr.h"
 #include "maps/level/scene_level_info.h"
 #include "net/battle/battle_server.h"
@@ -166,6 +168,7 @@ void GameMgr::Start() {
   if (GameMgrExtensionBase* hook = ext.get()) hook->OnStart(this);
   if (mode == BattleMode::Team1 && ConfigLoader::ins() && !_boss_config)
     _boss_config = ConfigLoader::ins()->GetConfig<ConfigBoss>();
+  if (mode == BattleMode::Guide) Extension::FetchComponent<GuideMgr>(gameObject());
   EnableWildMileeFollowCamera();
 }
 

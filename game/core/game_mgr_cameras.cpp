@@ -11,6 +11,7 @@
 #include "foundation/config/static_data.h"
 #include "foundation/core/events.h"
 #include "game/core/game_mgr.h"
+#include "game/modes/guide_mgr.h"
 #include "game/modes/wild_milee_camera.h"
 #include "maps/level/scene_level_info.h"
 #include "maps/serializable/serializable.h"
@@ -96,7 +97,8 @@ void GameMgr::EnableParkourCameraFollowCharacter() {
     _cameras_parkour.emplace_back(cam);
   }
   ResetCameraEdge();
-  // The tutorial's manager switches the follow cameras off (it comes with the tutorial).
+  if (mode == BattleMode::Guide)
+    if (GuideMgr* guide = GuideMgr::ins()) guide->DisableFollowCameras();
 }
 
 void GameMgr::EnableParkourCameraSlider() {

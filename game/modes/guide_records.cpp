@@ -1,5 +1,8 @@
 #include "game/modes/guide_records.h"
 
+#include "foundation/config/config_tables.h"
+#include "game/modes/guide_mgr.h"
+#include "platform/sdk/customs_event_reporter.h"
 #include "runtime/engine/type_registry.h"
 
 RT_TYPE(GuideTriggerType) {
@@ -75,4 +78,50 @@ RT_TYPE(GuideStep) {
   t.Field("actionList", &GuideStep::actionList);
   t.Field("reportFinishEvent", &GuideStep::reportFinishEvent);
   t.Field("reportDieEvent", &GuideStep::reportDieEvent);
+}
+
+namespace {
+void Report(const std::string& id) {
+  if (GuideMgr::needReportGuideEvent && !id.empty()) CustomsEventReporter::ReportEvent(id, "");
+}
+}  // namespace
+
+bool GuideStep::TryTrigger(GuideTriggerType nTriggerType, const GuideTriggerParams* nTriggerParams) const {
+  if (nTriggerType != triggerType) return false;
+  if (!triggerConditions.empty()) {
+    if (!nTriggerParams) return false;
+    for (const GuideTriggerCondition& c : triggerConditions) {
+      auto it = nTriggerParams->find(c.key);
+      if (it == nTriggerParams->end() || it->second != c.value) return false;
+    }
+  }
+  TryReportFinish();
+  if (!actionList.empty())
+    if (GuideMgr* mgr = GuideMgr::ins())
+      for (const GuideAction& act : actionList) mgr->ProcessAction(act);
+  return true;
+}
+
+void GuideStep::TryReportFinish() const { Report(reportFinishEvent); }
+void GuideStep::TryReportDie() const { Report(reportDieEvent); }
+
+void GuideDrama::TryTrigger(GuideTriggerType nTriggerType, const GuideTriggerParams* nTriggerParams) {
+  if (curStepId >= 0 && size_t(curStepId) < GuideSteps.size()) {
+    // Actions may load tables but never this drama's steps, so the step stays valid here.
+    if (!GuideSteps[size_t(curStepId)].TryTrigger(nTriggerType, nTriggerParams)) return;
+    ++curStepId;
+    if (size_t(curStepId) < GuideSteps.size()) return;
+  }
+  DramaFinish();
+}
+
+const GuideStep* GuideDrama::GetCurStep() const {
+  if (isFinish || curStepId < 0 || size_t(curStepId) >= GuideSteps.size()) return nullptr;
+  return &GuideSteps[size_t(curStepId)];
+}
+
+void GuideDrama::DramaStart() {
+  curStepId = 0;
+  isFinish = false;
+  TryTrigger(GuideTriggerType::DramaStart, nullptr);
 }

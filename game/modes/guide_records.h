@@ -2,6 +2,7 @@
 // The records of a tutorial drama: each step waits for one trigger (with optional key/value
 // conditions on its parameters) and then runs its actions. The dramas are data tables.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,9 @@ enum class GuideActionType : int {
   RemoveForceStay = 44,
 };
 
+// The parameters of a trigger; a null pointer stands for none.
+using GuideTriggerParams = std::map<std::string, std::string>;
+
 struct GuideTriggerCondition {
   std::string key;
   std::string value;
@@ -86,4 +90,10 @@ struct GuideStep {
   // Analytics event ids; empty for none.
   std::string reportFinishEvent;
   std::string reportDieEvent;
+
+  // True when this step completed: the type matches and every condition's key holds exactly its
+  // value. A completed step reports and runs its actions before answering.
+  bool TryTrigger(GuideTriggerType nTriggerType, const GuideTriggerParams* nTriggerParams) const;
+  void TryReportFinish() const;
+  void TryReportDie() const;
 };
