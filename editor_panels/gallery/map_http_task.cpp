@@ -93,12 +93,13 @@ rt::Routine MapHttpTask::AddDownloadTask(std::string uuid) {
   UICommonDialog::ShowBackToLogin("地图下载失败 [error " + uuid + "]");
 }
 
-void MapHttpTask::TryDownloadOnly(const std::string& uuid, VoidFuncVoid cb_ok, VoidFuncVoid cb_error) {
+void MapHttpTask::TryDownloadOnly(const std::string& uuid, VoidFuncVoid cb_ok, VoidFuncVoid cb_error, bool keep_battle) {
   if (uuid.empty() || _running_task.count(uuid)) return;
-  StartCoroutine(_CoTryDownloadOnly(uuid, std::move(cb_ok), std::move(cb_error)));
+  StartCoroutine(_CoTryDownloadOnly(uuid, std::move(cb_ok), std::move(cb_error), keep_battle));
 }
 
-rt::Routine MapHttpTask::_CoTryDownloadOnly(std::string uuid, VoidFuncVoid cb_ok, VoidFuncVoid cb_error) {
+rt::Routine MapHttpTask::_CoTryDownloadOnly(std::string uuid, VoidFuncVoid cb_ok, VoidFuncVoid cb_error,
+                                            bool keep_battle) {
   auto out = std::make_shared<Outcome>();
   // Only a download (not a store hit) marks the id as running.
   out->json = PlainId(uuid) ? Serializable::LoadFromFileEx(uuid + ".json") : std::string();
@@ -111,6 +112,6 @@ rt::Routine MapHttpTask::_CoTryDownloadOnly(std::string uuid, VoidFuncVoid cb_ok
     if (cb_ok) cb_ok();
     co_return;
   }
-  BattleServer::TryDisconnected(false);
+  if (!keep_battle) BattleServer::TryDisconnected(false);
   if (cb_error) cb_error();
 }

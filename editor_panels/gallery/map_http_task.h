@@ -20,8 +20,9 @@ class MapHttpTask : public rt::MonoBehaviour {
   // A routine that leaves the document in the store; a failure shows the dialog.
   static rt::Routine AddDownloadTask(std::string uuid);
   // Unless `uuid` is empty or already downloading here: fills the store in the background and
-  // calls `cb_ok` or `cb_error` (no dialog).
-  void TryDownloadOnly(const std::string& uuid, VoidFuncVoid cb_ok, VoidFuncVoid cb_error);
+  // calls `cb_ok` or `cb_error` (no dialog). A failure drops the battle connection unless
+  // `keep_battle` (a prefetch whose map is not needed yet).
+  void TryDownloadOnly(const std::string& uuid, VoidFuncVoid cb_ok, VoidFuncVoid cb_error, bool keep_battle = false);
 
   void Awake() override;
   void OnDestroy() override;
@@ -33,7 +34,7 @@ class MapHttpTask : public rt::MonoBehaviour {
   static rt::Routine Get(std::string url, std::shared_ptr<std::string> reply);
 
  private:
-  rt::Routine _CoTryDownloadOnly(std::string uuid, VoidFuncVoid cb_ok, VoidFuncVoid cb_error);
+  rt::Routine _CoTryDownloadOnly(std::string uuid, VoidFuncVoid cb_ok, VoidFuncVoid cb_error, bool keep_battle);
   static inline rt::Ref<MapHttpTask> ins_;
   friend struct MapHttpTaskReset;
 };

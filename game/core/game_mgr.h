@@ -101,6 +101,10 @@ class GameMgr : public rt::MonoBehaviour {
   rt::Coroutine _co_CoJoinOrCreateStartCountDown;
   // A custom room's start waits for its countdown.
   bool WaitingJoinOrCreateStart = false;
+  // The countdown was started in this battle scene (never cleared).
+  bool CoWaitingJoinOrCreateStartLocking = false;
+  // Set by the room client when the local player joins a custom room whose battle runs already.
+  bool WillCheckWhenEnterRoom = false;
 
   // ---- level clock and host work ----
   // Seconds of scaled time since play started on the level.
@@ -255,6 +259,54 @@ class GameMgr : public rt::MonoBehaviour {
   void BattleMapStatisticBossWin();
   // One racer finished after `arriveTime` seconds (whole seconds are summed).
   void BattleMapStatisticParkourArrive(float arriveTime);
+
+  // ---- custom rooms ----
+  // Most user-map ids one push message may carry.
+  static constexpr size_t kMaxPushedMaps = 3000;
+  // Networked only: the owner's free-for-all rules to the server (when `send_to_server`) and the
+  // room; the host applies them at once.
+  void SendJoinOrCreateRoomSettingDoneNormal(bool map_1, bool map_2, bool map_3, bool map_4, int result_type,
+                                             int result_value, int kill_score, int king_score, bool is_room_open,
+                                             bool send_to_server);
+  void SendJoinOrCreateRoomSettingDoneParkour(int result_time, int revive_type, int revive_time, bool is_room_open,
+                                              bool send_to_server, int roundnum);
+  // In a custom room: the stored rules to the room again (for a newcomer), not to the server.
+  void SendJoinOrCreateRoomSettingDone();
+  void SyncJoinOrCreateRoomSettingDoneNormal(MsgStream& msg);
+  void SyncJoinOrCreateRoomSettingDoneParkour(MsgStream& msg);
+  // Rules with a non-positive key value are ignored whole.
+  void ApplyJoinOrCreateRoomSettingNormal(bool map_1, bool map_2, bool map_3, bool map_4, int result_type,
+                                          int result_value, int kill_score, int king_score, bool is_room_open);
+  void ApplyJoinOrCreateRoomSettingParkour(int result_time, int revive_type, int revive_time, bool is_room_open,
+                                           int roundnum);
+  // Outside the lobby on a parkour battle: a late joiner watches, and the camera sliders re-read
+  // the level's edges.
+  void CheckGameSelectorMode();
+  // The user-map ids of a push message: each above 0 (a 0 or the end of the data ends the list),
+  // the first kMaxPushedMaps, repeats dropped.
+  static std::vector<int64_t> ReadPushedMapIds(MsgStream& msg);
+  void SyncGameJoinOrCreateRoomPushMap(MsgStream& msg);
+  // Fetches each map into the store without loading it; a failure shows a pop-up and keeps the
+  // battle.
+  void SyncGameJoinOrCreateRoomPushMap(const std::vector<int64_t>& tasks);
+  void SendJoinOrCreateStartLoading();
+  // Lists the loading players, starts the lobby countdown once per scene, tells the server.
+  void SyncJoinOrCreateStartLoading();
+  // N real seconds of countdown events, then the first-level request.
+  rt::Routine CoJoinOrCreateStartCountDown();
+  // A mode's preloading panel finished: the first-level request.
+  void Team2V2PreLoadingCountDownDone();
+  void Team1PreLoadingCountDownDone();
+  void ParkourPreLoadingCountDown();
+  void MeleePKPreLoadingCountDonw();
+  // The server's battle clock of a timed result.
+  void SyncGameSyncTime(int current_second, int max_second);
+  void SyncJoinOrCreateChangeHost(MsgStream& msg);
+  // Only a kick of the own account in a custom room drops the connection.
+  void SyncGameJoinOrCreateRoomKickPlayer(int64_t uuid);
+  void JoinOrCreateRoomMemberNumChange();
+  // A character of the battle belongs to account `uuid`.
+  bool IsInRoom(int64_t uuid) const;
 
   // ---- parkour revive ----
   // The revive points of the loaded level; entries of destroyed points are dropped on the next

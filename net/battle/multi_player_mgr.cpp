@@ -198,6 +198,24 @@ void MultiPlayerMgr::MsgLoop() {
       case MsgType::CUSTOM_CMD:
         ApplyLevelCommand(m);
         break;
+      case MsgType::GAME_JOIN_OR_CREATE_ROOM_SETTING_DONE_NORMAL:
+        if (GameMgr* mgr = GameMgr::ins()) mgr->SyncJoinOrCreateRoomSettingDoneNormal(m);
+        break;
+      case MsgType::GAME_JOIN_OR_CREATE_ROOM_SETTING_DONE_PARKOUR:
+        if (GameMgr* mgr = GameMgr::ins()) mgr->SyncJoinOrCreateRoomSettingDoneParkour(m);
+        break;
+      case MsgType::GAME_JOIN_OR_CREATE_ROOM_PUSH_MAP:
+        if (GameMgr* mgr = GameMgr::ins()) mgr->SyncGameJoinOrCreateRoomPushMap(m);
+        break;
+      case MsgType::GAME_JOIN_OR_CREATE_ROOM_START_LOADING:
+        if (GameMgr* mgr = GameMgr::ins()) mgr->SyncJoinOrCreateStartLoading();
+        break;
+      case MsgType::GAME_JOIN_OR_CREATE_ROOM_CHANGE_HOST:
+        if (GameMgr* mgr = GameMgr::ins()) mgr->SyncJoinOrCreateChangeHost(m);
+        break;
+      case MsgType::GAME_JOIN_OR_CREATE_ROOM_KICK_PLAYER:
+        if (GameMgr* mgr = GameMgr::ins()) mgr->SyncGameJoinOrCreateRoomKickPlayer(m.Long());
+        break;
       case MsgType::GAME_SNAKE_NEW_TARGET: {
         const int id = m.Int();
         const int player = m.Int();

@@ -152,6 +152,12 @@ bool MultiPlayerMgr::ApplyLevelCommand(MsgStream& m) {
       HideLoadMapWaiting();
       return true;
     }
+    case CustomMsgType::game_sync_time: {
+      const int current = m.Int();
+      const int max = m.Int();
+      if (mgr) mgr->SyncGameSyncTime(current, max);
+      return true;
+    }
     case CustomMsgType::game_round_over:
       // The wild-melee winner announcement comes with that mode.
       if (mgr) mgr->SyncGameRoundOver(false);
