@@ -3,6 +3,7 @@
 #include "combat/effects/follow_position.h"
 #include "foundation/pools/game_object_pool.h"
 #include "runtime/engine/game_object.h"
+#include "runtime/engine/template.h"
 #include "runtime/engine/transform.h"
 #include "runtime/engine/type_registry.h"
 #include "runtime/render/particle_system.h"

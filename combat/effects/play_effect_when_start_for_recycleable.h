@@ -5,14 +5,15 @@
 
 namespace rt {
 class GameObject;
-}
+class Prefab;
+}  // namespace rt
 
 class PlayEffectWhenStartForRecycleable : public rt::MonoBehaviour {
  public:
   void Start() override;
   void OnDestroy() override;
 
-  rt::Ref<rt::GameObject> effectRecycle;
+  rt::Ref<rt::Prefab> effectRecycle;
   bool forceParentNull = true;
   bool followThis = false;
   // The effect taken from the pool, null when none could be started.

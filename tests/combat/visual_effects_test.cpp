@@ -18,6 +18,7 @@
 #include "combat/effects/scale_game_object.h"
 #include "editor/core/map_object_root.h"
 #include "foundation/pools/game_object_pool.h"
+#include "runtime/engine/template.h"
 #include "runtime/engine/transform.h"
 #include "runtime/physics/collider.h"
 #include "runtime/render/material.h"
@@ -297,11 +298,12 @@ TEST_F(EffectComponents, RenderQueuesAndFlowingTexturesWorkOnOwnMaterialCopies) 
 // ---------------------------------------------------------------- pooled effects and timers
 
 TEST_F(EffectComponents, AnEffectStartedFromThePoolFollowsItsStarterAndGoesBackWithIt) {
-  auto* proto = rt::GameObject::Create("Spark");
-  proto->AddComponent<GameObjectRecycleableRoot>();
-  proto->SetActive(false);
-  auto* ps = rt::GameObject::Create("Particles", proto->transform())->AddComponent<rt::ParticleSystem>();
+  auto* look = rt::GameObject::Create("Spark");
+  look->AddComponent<GameObjectRecycleableRoot>();
+  look->SetActive(false);
+  auto* ps = rt::GameObject::Create("Particles", look->transform())->AddComponent<rt::ParticleSystem>();
   ps->main.playOnAwake = false;
+  auto* proto = rt::Object::New<rt::Prefab>(rt::Template::Capture(look));
 
   auto* holder = rt::GameObject::Create("Holder");
   auto* starter = rt::GameObject::Create("Starter", holder->transform());
