@@ -17,6 +17,7 @@
 #include "combat/weapons/blast_object.h"
 #include "combat/weapons/dark_cricle_object.h"
 #include "combat/weapons/weapon_armer.h"
+#include "maps/objects/bomb_ticker.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/template.h"
 #include "runtime/engine/transform.h"
@@ -182,6 +183,11 @@ Patch HeldPatch(int id) {
 
 // ---- the shared effects ----
 
+// Level bombs sit among the level objects that beams and extended blasts search.
+constexpr int kBombLayer = 11;
+
+void PatchBomb(rt::Json& o) { DataOf(o, "BombTicker")["effectGameObject"] = Effect("BombBurst"); }
+
 rt::GameObject* Pooled(const std::string& name) {
   rt::GameObject* go = rt::GameObject::Create(name);
   go->SetActive(false);
@@ -278,6 +284,33 @@ rt::GameObject* BuildEffect(const std::string& name) {
     core->AddComponent<rt::SpriteRenderer>()->SetColor(rt::Color(0.15f, 0, 0.25f, 0.9f));
     return go;
   }
+  if (name == "Bomb") {
+    // A level bomb left at 0 hit points: its fuse lights 3 s after its start and burns 5 s of
+    // physics time, then the blast on it goes off and the burst shows where it stood.
+    rt::GameObject* go = rt::GameObject::Create(name);
+    go->SetActive(false);
+    go->SetLayer(kBombLayer);
+    auto* body = go->AddComponent<rt::Rigidbody>();
+    body->SetMass(4);
+    body->SetConstraints(rt::RigidbodyConstraints::FreezePositionX);
+    go->AddComponent<rt::SphereCollider>()->SetRadius(0.35f);
+    auto* bomb = go->AddComponent<BombTicker>();
+    bomb->CuttentHP = 0;
+    bomb->startTime = 3;
+    bomb->waitForExpolsionTime = 5;
+    go->AddComponent<BlastObject>();
+    rt::GameObject* look = rt::GameObject::Create("Look", go->transform());
+    look->transform()->SetLocalScale({0.7f, 0.7f, 0.7f});
+    look->AddComponent<rt::SpriteRenderer>()->SetColor(rt::Color(0.12f, 0.12f, 0.14f, 1));
+    return go;
+  }
+  if (name == "BombBurst") {
+    // What a bomb leaves when it goes off: a flash of fire, no blast of its own.
+    rt::GameObject* go = rt::GameObject::Create(name);
+    go->SetActive(false);
+    Burst(go, rt::Color(1, 0.45f, 0.05f, 1), 1.2f);
+    return go;
+  }
   if (name == "LaserFlash") {
     rt::GameObject* go = rt::GameObject::Create(name);
     go->SetActive(false);
@@ -296,7 +329,7 @@ const std::vector<Weapon>& Weapons() {
 
 const std::vector<std::string>& Effects() {
   static const std::vector<std::string> e = {"Bullet", "MuzzleFlash", "Shell", "LaserBeam", "LaserFlash",
-                                             "Explosion", "BlackHole"};
+                                             "Explosion", "BlackHole", "Bomb", "BombBurst"};
   return e;
 }
 
@@ -362,7 +395,9 @@ rt::GameObject* BuildPickup(int id) {
 
 std::string WriteHeld(int id) { return Write(BuildHeld(id), true, HeldPatch(id)); }
 std::string WritePickup(int id) { return Write(BuildPickup(id), true, &PatchPickup); }
-std::string WriteEffect(const std::string& name) { return Write(BuildEffect(name), name != "LaserBeam", nullptr); }
+std::string WriteEffect(const std::string& name) {
+  return Write(BuildEffect(name), name != "LaserBeam", name == "Bomb" ? &PatchBomb : nullptr);
+}
 
 std::string HeldPath(int id) {
   const std::string n = std::to_string(id - 1);

@@ -19,7 +19,7 @@ struct Weapon {
 
 // Weapon 1 is a melee bat, 2 a single-shot pistol, 3 an automatic rifle, 4 a laser.
 const std::vector<Weapon>& Weapons();
-// The shared effect templates, by name.
+// The shared effect templates, by name (with the level bomb, whose burst is among them).
 const std::vector<std::string>& Effects();
 
 // The held template's root, inactive (its first child is the grip, a gun's second the muzzle).

@@ -41,6 +41,13 @@ class Blasts : public weapontest::WeaponsTest {
       if (c->transform()->root() == p->transform()) ++n;
     return n;
   }
+  // A shipped effect template (its bundle opens with the pistol's).
+  rt::Prefab* ShippedEffect(const std::string& name) {
+    weapons->LoadPlayer(weapontest::kPistol - 1);
+    auto* bundle = rt::AssetBundle::FindLoaded("weapons/effects.ab");
+    if (!bundle) return nullptr;
+    return bundle->LoadAsset<rt::Prefab>("Assets/RawResources/Weapons/Effects/" + name + ".prefab");
+  }
   template <class T>
   T* BlastAt(Vector3 at, PlayerRootScript* by = nullptr) {
     auto* go = rt::GameObject::Create("Blast");
@@ -176,10 +183,7 @@ TEST_F(Blasts, AnExplodingBulletLeavesTheShippedBlastCreditedToItsShooter) {
   PlayerRootScript* victim = Sturdy(2, 0);
   Settle();
   Refill(victim);
-  weapons->LoadPlayer(weapontest::kPistol - 1);
-  auto* bundle = rt::AssetBundle::FindLoaded("weapons/effects.ab");
-  ASSERT_TRUE(bundle);
-  auto* explosion = bundle->LoadAsset<rt::Prefab>("Assets/RawResources/Weapons/Effects/Explosion.prefab");
+  rt::Prefab* explosion = ShippedEffect("Explosion");
   ASSERT_TRUE(explosion);
   const Vector3 at = victim->rigTorso->position() + Vector3(0, 0, 1);
   auto* go = rt::GameObject::Create("Bullet");
@@ -221,6 +225,33 @@ TEST_F(Blasts, ABombLeftAtZeroHitPointsExplodesAfterItsStartTimeAndItsFuse) {
     }
     EXPECT_NEAR(exploded, c.startTime + c.fuse, 0.05f);
   }
+}
+
+TEST_F(Blasts, TheShippedBombExplodesThreePlusFiveSecondsAfterItsStartAndHurtsWhatIsNear) {
+  Offline();
+  PlayerRootScript* victim = Sturdy(2, 0);
+  Settle();
+  Refill(victim);
+  rt::Prefab* tpl = ShippedEffect("Bomb");
+  ASSERT_TRUE(tpl) << "regenerate with tools/weapon_templates content/bundles";
+  rt::GameObject* go = rt::Object::Instantiate(tpl, victim->rigTorso->position() + Vector3(0, 0, 1.2f),
+                                               rt::Quaternion::identity);
+  ASSERT_TRUE(go);
+  auto* bomb = go->GetComponent<BombTicker>();
+  ASSERT_TRUE(bomb && go->GetComponent<BlastObject>());
+  EXPECT_EQ(bomb->CuttentHP, 0);
+  rt::Ref<BombTicker> alive = bomb;
+  const float started = rt::Time::time();
+  float exploded = -1;
+  for (int i = 0; i < 60 * 12 && exploded < 0; ++i) {
+    Frames(1);
+    if (!alive || alive->gameObject()->IsDestroyQueued()) exploded = rt::Time::time() - started;
+    if (exploded < 0) {
+      ASSERT_EQ(Hp(victim), kLots) << "nothing before the explosion";
+    }
+  }
+  EXPECT_NEAR(exploded, 3 + 5, 0.05f);
+  EXPECT_LT(Hp(victim), kLots) << "the blast reached the fighter beside it";
 }
 
 }  // namespace
