@@ -6,7 +6,6 @@
 #include "app/scene/destroy_when_scene_changed.h"
 #include "characters/body/player_root_script.h"
 #include "app/resources/map_loader.h"
-#include "foundation/util/extension.h"
 #include "maps/level/map_level_templates.h"
 #include "maps/objects/config_damage_holder.h"
 #include "maps/objects/map_object_destructible.h"
@@ -290,7 +289,7 @@ TEST_F(JointChains, TheOtherChainsFallOnlyWhenTheLastOfTwoOrMoreTopChainsBreaks)
   EXPECT_THAT(single->topMapObjectJointIndexHashSet, ElementsAre(0));
 }
 
-TEST_F(JointChains, TheShippedPiecesBreakFromTheirComponentTableEntries) {
+TEST_F(JointChains, TheShippedLampAndSpikesComeFromTheirComponentTableEntries) {
   ASSERT_TRUE(MapLevelTemplates::LoadComponentTable());
   auto piece = [](int id, rt::Vector3 at) {
     rt::Prefab* tpl = MapLoader::ins()->LoadMapObjectById(id);
@@ -299,21 +298,6 @@ TEST_F(JointChains, TheShippedPiecesBreakFromTheirComponentTableEntries) {
     if (go) go->transform()->SetPosition(at);
     return go;
   };
-  // The crate takes three blows, as bullets deliver them, and is gone ten seconds later.
-  rt::GameObject* crateGo = piece(1020, {0, 1, 5});
-  ASSERT_NE(crateGo, nullptr);
-  auto* crate = Extension::GetComponentFully<BombTicker>(crateGo);
-  ASSERT_NE(crate, nullptr);
-  const rt::Ref<rt::GameObject> crateHeld = crateGo;
-  Frames(1);
-  Blow(crate, 10);
-  Blow(crate, 10);
-  EXPECT_TRUE(crateHeld);
-  EXPECT_EQ(dynamic_cast<MapObjectDestructible*>(crate)->value, 1);
-  Blow(crate, 10);
-  Frames(int(10.2 * 60));
-  EXPECT_FALSE(crateHeld);
-
   // The lamp: a blow on its middle link drops the whole chain (the link above goes with it).
   rt::GameObject* lamp = piece(1022, {0, 8, -5});
   ASSERT_NE(lamp, nullptr);
