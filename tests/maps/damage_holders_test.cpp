@@ -82,12 +82,19 @@ TEST_F(DamageHolders, AConfigDamageHolderHurtsEachCharacterItsTimesOnTheHostAndA
   EXPECT_EQ(holder->infos.size(), 2u);
   EXPECT_EQ(Hp(b), bHp);
 
+  // The ten points are before the victim's defence: a defence of 2 takes 5.
+  ASSERT_TRUE(b->info->role);
+  b->info->role->DefenseFactor = 2;
+  auto* sharp = rt::GameObject::Create("blade")->AddComponent<ConfigDamageHolder>();
+  Touch(sharp, PartCollider(b, Part::T));
+  EXPECT_EQ(Hp(b), bHp - 5);
+
   // Another client counts its own touches but only the host deals damage.
   auto session = Network(false);
   auto* guestHolder = rt::GameObject::Create("spikes")->AddComponent<ConfigDamageHolder>();
   Touch(guestHolder, PartCollider(b, Part::T));
   EXPECT_EQ(guestHolder->TimesOf(b), 1);
-  EXPECT_EQ(Hp(b), bHp);
+  EXPECT_EQ(Hp(b), bHp - 5);
   EXPECT_TRUE(session->sent.empty());
 }
 
