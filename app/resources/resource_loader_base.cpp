@@ -61,7 +61,12 @@ rt::AssetBundle* ResourceLoaderBase::GetOrCreateAssetBundle(const std::string& r
   // A missing file is the caller's to report (or not): only damaged files log here.
   std::error_code ec;
   if (!std::filesystem::is_regular_file(fullPath, ec)) return nullptr;
-  rt::AssetBundle* b = rt::AssetBundle::LoadFromFile(fullPath);
+  // A bundle opened elsewhere (the character builder opens the character's) is shared, since the
+  // engine refuses a second copy of one bundle.
+  const std::string_view pre = AssetBundlePreName;
+  const std::string name = relativePath.rfind(pre, 0) == 0 ? relativePath.substr(pre.size()) : relativePath;
+  rt::AssetBundle* b = rt::AssetBundle::FindLoaded(name);
+  if (!b) b = rt::AssetBundle::LoadFromFile(fullPath);
   if (!b) return nullptr;
   _cache[relativePath] = b;
   _all_deps[fullPath] = b;

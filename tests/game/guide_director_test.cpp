@@ -120,6 +120,7 @@ class GuideTest : public chartest::ControlsTest {
 
   // The director on its own object, started, with its opening drama 1 left empty.
   GuideMgr* Director() {
+    Drama(1, {});
     auto* go = rt::GameObject::Create("Guide");
     GuideMgr* mgr = go->AddComponent<GuideMgr>();
     Frames(1);
@@ -271,7 +272,7 @@ TEST_F(GuideTest, TheStartTriggerRunsDuringTheLoadAndOnlyForTheLoadedDrama) {
   GuideDrama* empty = Drama(4, {});
   mgr->LoadDrama(4);
   EXPECT_TRUE(empty->isFinish) << "a drama without steps finishes on its start";
-  // The director's own start opened drama 1 (an empty table here) and it has gone since.
+  // The director's own start opened drama 1 (emptied here) and it has gone since.
   EXPECT_TRUE(loader->GetConfig<GuideDrama>("1")->isFinish);
 }
 

@@ -68,6 +68,7 @@ class GuideObjects : public chartest::CharacterTest {
     scene->AddComponent<WeaponsLoader>();
   }
   GuideMgr* Director() {
+    loader->GetConfig<GuideDrama>("1")->GuideSteps.clear();
     GuideMgr* mgr = rt::GameObject::Create("Guide")->AddComponent<GuideMgr>();
     Frames(1);
     return mgr;
