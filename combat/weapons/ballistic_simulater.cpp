@@ -1,6 +1,7 @@
 #include "combat/weapons/ballistic_simulater.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/scene/destroy_when_scene_changed.h"
 #include "characters/body/player_root_script.h"
@@ -109,6 +110,12 @@ void BallisticSimulater::Update() { sinceLaunch += rt::Time::deltaTime(); }
 
 namespace {
 
+// Reach of the step's casts: rays both ways along the step and the 0.3 sphere forward.
+rt::Bounds CastReach(const Vector3& from, const Vector3& dir, float len, float radius) {
+  const Vector3 half(std::fabs(dir.x) * len + radius, std::fabs(dir.y) * len + radius, std::fabs(dir.z) * len + radius);
+  return rt::Bounds(from, 2 * half);
+}
+
 bool IsCharacter(const rt::RaycastHit& hit) { return hit.transform->root()->GetComponent<PlayerInfo>() != nullptr; }
 
 }  // namespace
@@ -192,8 +199,10 @@ void BallisticSimulater::Fly(bool straight) {
     if (!hit_first.transform) rt::Physics::Raycast(next, -d, hit_first, L, mask_except_myself);
     if (hit_first.transform) HitFlag = 1;
   }
-  if (HitFlag != 1) {
-    const float len = L * 1.02f;
+  const float len = L * 1.02f;
+  // The step's casts (both rays and the sphere) reach no further than this box: in open air one
+  // broad-phase look stands in for all three.
+  if (HitFlag != 1 && rt::Physics::CheckBounds(CastReach(preFrameTransformPos, normal, len, 0.3f), mask)) {
     int n = rt::Physics::RaycastNonAlloc(preFrameTransformPos, d, hits, len, mask);
     if (n == 0 && mCounterForRaycastStart >= 2) n = rt::Physics::RaycastNonAlloc(preFrameTransformPos, -d, hits, len, mask);
     if (n == 0) Hits[0] = HIT;

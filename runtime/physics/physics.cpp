@@ -265,6 +265,30 @@ struct SweepAll final : btCollisionWorld::ConvexResultCallback {
   }
 };
 
+// Whether a collider the mask and trigger rule let through has broad-phase bounds meeting the box.
+// Those bounds hold the collider's shape with its margin and the contact offset, so a query whose
+// whole reach lies in a box that meets none of them hits nothing.
+struct BoundsProbe final : btBroadphaseAabbCallback {
+  btVector3 mn, mx;
+  int mask;
+  QueryTriggerInteraction q;
+  bool found = false;
+  BoundsProbe(const btVector3& lo, const btVector3& hi, int m, QueryTriggerInteraction qt) : mn(lo), mx(hi), mask(m), q(qt) {}
+  bool process(const btBroadphaseProxy* p) override {
+    if (found || !TestAabbAgainstAabb2(mn, mx, p->m_aabbMin, p->m_aabbMax)) return true;
+    found = ObjectMayPass(ObjOf(static_cast<const btCollisionObject*>(p->m_clientObject)), mask, q);
+    return true;
+  }
+};
+
+bool AnyInBox(World* w, btVector3 mn, btVector3 mx, int mask, QueryTriggerInteraction q) {
+  // Room for rounding between the box and the exact tests it stands in for.
+  const btVector3 pad(1e-3f, 1e-3f, 1e-3f);
+  BoundsProbe probe(mn - pad, mx + pad, mask, q);
+  w->broadphase->aabbTest(probe.mn, probe.mx, probe);
+  return probe.found;
+}
+
 // A convex cast: colliders overlapping at the start are reported at distance 0 with point zero.
 void Sweep(btConvexShape* shape, const Vector3& origin, const Quaternion& rot, const Vector3& direction,
            float maxDistance, int mask, QueryTriggerInteraction q, std::vector<RaycastHit>& out) {
@@ -272,6 +296,16 @@ void Sweep(btConvexShape* shape, const Vector3& origin, const Quaternion& rot, c
   World* w = QueryWorld();
   if (!w || direction.sqrMagnitude() == 0 || maxDistance < 0) return;
   Vector3 dir = direction.normalized();
+  float len = std::isfinite(maxDistance) ? maxDistance : kMaxQueryDistance;
+  {
+    // Nothing near the swept shape: no start overlap and no hit, without the two shape tests.
+    btVector3 mn, mx, mn1, mx1;
+    shape->getAabb(ToBt(origin, rot), mn, mx);
+    shape->getAabb(ToBt(origin + dir * len, rot), mn1, mx1);
+    mn.setMin(mn1);
+    mx.setMax(mx1);
+    if (!AnyInBox(w, mn, mx, mask, q)) return;
+  }
   // Kept between casts so that repeated casts do not allocate.
   static std::vector<Collider*> start = [] {
     std::vector<Collider*> s;
@@ -285,7 +319,6 @@ void Sweep(btConvexShape* shape, const Vector3& origin, const Quaternion& rot, c
     FillHit(h, c);
     out.push_back(h);
   }
-  float len = std::isfinite(maxDistance) ? maxDistance : kMaxQueryDistance;
   if (len > 0) {
     SweepAll cb(mask, q, len, start, out);
     w->dynamics->convexSweepTest(shape, ToBt(origin, rot), ToBt(origin + dir * len, rot), cb, 0);
@@ -448,6 +481,10 @@ bool Physics::CheckBox(const Vector3& center, const Vector3& halfExtents, const 
   auto box = QueryBox(halfExtents);
   Overlaps(box.get(), ToBt(center, orientation), layerMask, q, scratch);
   return !scratch.empty();
+}
+bool Physics::CheckBounds(const Bounds& bounds, int layerMask, QueryTriggerInteraction q) {
+  World* w = QueryWorld();
+  return w && AnyInBox(w, ToBt(bounds.min()), ToBt(bounds.max()), layerMask, q);
 }
 bool Physics::CheckSphere(const Vector3& position, float radius, int layerMask, QueryTriggerInteraction q) {
   static std::vector<Collider*> scratch;

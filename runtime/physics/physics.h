@@ -190,6 +190,11 @@ class Physics {
                        QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
   static bool CheckSphere(const Vector3& position, float radius, int layerMask = DefaultRaycastLayers,
                           QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+  // Cheap and conservative: whether a collider the mask and trigger rule let through may reach into
+  // `bounds` (its broad-phase box meets them; no shape test). False means that no ray, cast or
+  // overlap lying wholly inside `bounds` can hit anything, so a caller may skip its queries.
+  static bool CheckBounds(const Bounds& bounds, int layerMask = DefaultRaycastLayers,
+                          QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
   // The point on `collider`, placed at position/rotation, nearest to `point` (the point itself inside).
   static Vector3 ClosestPoint(const Vector3& point, Collider* collider, const Vector3& position,
                               const Quaternion& rotation);

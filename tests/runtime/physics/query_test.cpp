@@ -1,11 +1,15 @@
 #include <array>
 
+#include "runtime/math/random.h"
+
 #include "tests/runtime/physics/physics_fixture.h"
 
 namespace physicstest {
 using namespace rt;
 
 namespace {
+std::string Str(const Vector3& v) { return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")"; }
+
 // Three unit boxes on the z axis at z = 2, 4, 6, on layers 0, 8 and 0; the middle one is a trigger
 // when asked.
 std::array<GameObject*, 3> Row(bool middleTrigger) {
@@ -132,6 +136,78 @@ TEST_F(PhysicsTest, DebugShapesListEveryColliderWithWorldPose) {
   EXPECT_EQ(shapes[0].size, Vector3(1, 2, 3));
   EXPECT_EQ(shapes[1].kind, PhysicsDebugShape::Kind::Sphere);
   EXPECT_EQ(shapes[1].size.x, 2.f);
+}
+
+TEST_F(PhysicsTest, CheckBoundsHonoursMaskTriggerRuleAndReach) {
+  auto row = Row(true);
+  row[2]->SetLayer(2);
+  struct Case {
+    Vector3 center, size;
+    int mask;
+    QueryTriggerInteraction q;
+    bool expected;
+  };
+  const Case cases[] = {
+      {{0, 0, 2}, {0.1f, 0.1f, 0.1f}, Physics::DefaultRaycastLayers, QueryTriggerInteraction::UseGlobal, true},
+      {{0, 0, 1.45f}, {0.2f, 0.2f, 0.2f}, Physics::DefaultRaycastLayers, QueryTriggerInteraction::UseGlobal, true},  // meets a face
+      {{0, 0, 1.3f}, {0.1f, 0.1f, 0.1f}, Physics::DefaultRaycastLayers, QueryTriggerInteraction::UseGlobal, false},  // short of it
+      {{0, 2, 2}, {1, 1, 1}, Physics::AllLayers, QueryTriggerInteraction::Collide, false},  // above the row
+      {{0, 0, 10}, {1, 1, 1}, Physics::AllLayers, QueryTriggerInteraction::Collide, false},
+      {{0, 0, 4}, {0.1f, 0.1f, 0.1f}, Physics::DefaultRaycastLayers, QueryTriggerInteraction::UseGlobal, true},  // the trigger
+      {{0, 0, 4}, {0.1f, 0.1f, 0.1f}, Physics::DefaultRaycastLayers, QueryTriggerInteraction::Ignore, false},
+      {{0, 0, 4}, {0.1f, 0.1f, 0.1f}, ~(1 << 8), QueryTriggerInteraction::Collide, false},
+      {{0, 0, 6}, {0.1f, 0.1f, 0.1f}, Physics::DefaultRaycastLayers, QueryTriggerInteraction::UseGlobal, false},  // layer 2
+      {{0, 0, 6}, {0.1f, 0.1f, 0.1f}, Physics::AllLayers, QueryTriggerInteraction::UseGlobal, true},
+      {{0, 0, 4}, {1, 1, 9}, 1 << 2, QueryTriggerInteraction::Ignore, true},  // reaches the last one
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Physics::CheckBounds(Bounds(c.center, c.size), c.mask, c.q), c.expected)
+        << Str(c.center) << " size " << Str(c.size) << " mask " << c.mask << " rule " << int(c.q);
+}
+
+// Whenever the bounds of a query's whole reach meet no collider, the query finds nothing: random
+// rays and sphere casts around a row of boxes and a turned capsule, both answers seen many times.
+TEST_F(PhysicsTest, QueriesFindNothingWhereCheckBoundsSaysNothingIsNear) {
+  Row(true);
+  auto* cap = GameObject::Create("Cap");
+  cap->transform()->SetPosition({0, 1.5f, 5});
+  cap->transform()->SetRotation(Quaternion::Euler(40, 0, 30));
+  auto* cc = cap->AddComponent<CapsuleCollider>();
+  cc->SetHeight(2);
+  cc->SetRadius(0.3f);
+  Random::InitState(7);
+  int skipped = 0, hitAfterCheck = 0;
+  for (int i = 0; i < 600; ++i) {
+    const Vector3 from(Random::Range(-1.5f, 1.5f), Random::Range(-1.5f, 3.f), Random::Range(0.f, 8.f));
+    const Vector3 dir = Random::onUnitSphere();
+    const float len = Random::Range(0.05f, 2.5f), radius = Random::Range(0.f, 0.5f);
+    const QueryTriggerInteraction q = i % 2 ? QueryTriggerInteraction::Ignore : QueryTriggerInteraction::Collide;
+    const Vector3 half(std::fabs(dir.x) * len + radius, std::fabs(dir.y) * len + radius, std::fabs(dir.z) * len + radius);
+    const bool near = Physics::CheckBounds(Bounds(from, 2 * half), Physics::AllLayers, q);
+    const size_t found = Physics::RaycastAll(from, dir, len, Physics::AllLayers, q).size() +
+                         Physics::RaycastAll(from, -dir, len, Physics::AllLayers, q).size() +
+                         Physics::SphereCastAll(from, radius, dir, len, Physics::AllLayers, q).size() +
+                         Physics::OverlapSphere(from, radius, Physics::AllLayers, q).size();
+    if (!near) {
+      EXPECT_EQ(found, 0u) << "from " << Str(from) << " dir " << Str(dir) << " len " << len << " radius " << radius;
+      ++skipped;
+    } else if (found > 0) {
+      ++hitAfterCheck;
+    }
+  }
+  EXPECT_GT(skipped, 100);
+  EXPECT_GT(hitAfterCheck, 100);
+}
+
+// A sphere cast whose end just reaches a face still hits it, and one stopping short does not.
+TEST_F(PhysicsTest, SphereCastEndingAtAFaceHits) {
+  auto row = Row(false);
+  RaycastHit hit;
+  for (float radius : {0.f, 0.1f, 0.4f}) {
+    ASSERT_TRUE(Physics::SphereCast({0, 0, 0}, radius, Vector3::forward, hit, 1.5f - radius + 2e-3f)) << radius;
+    EXPECT_EQ(hit.collider->gameObject(), row[0]);
+    EXPECT_FALSE(Physics::SphereCast({0, 0, 0}, radius, Vector3::forward, hit, 1.5f - radius - 0.05f)) << radius;
+  }
 }
 
 }  // namespace physicstest
