@@ -6,12 +6,14 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "characters/skins/h_skeleton.h"
 #include "characters/skins/skin_part.h"
 #include "foundation/config/const.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/template.h"
 #include "runtime/engine/transform.h"
 #include "runtime/render/material.h"
+#include "runtime/render/mesh.h"
 #include "runtime/render/renderer.h"
 #include "runtime/render/sprite.h"
 #include "runtime/render/texture.h"
@@ -75,6 +77,19 @@ rt::Material* AssetSet::AddMaterial(const std::string& bundle, const std::string
   j["renderQueue"] = renderQueue;
   entries_.push_back({m, bundle, path, j.dump(1) + "\n", 0});
   return m;
+}
+
+rt::Mesh* AssetSet::AddMesh(const std::string& bundle, const std::string& path, rt::Mesh* mesh) {
+  nlohmann::ordered_json j;
+  j["vertices"] = nlohmann::ordered_json::array();
+  for (const rt::Vector3& v : mesh->vertices()) j["vertices"].push_back({v.x, v.y, v.z});
+  j["triangles"] = mesh->triangles();
+  if (!mesh->colors().empty()) {
+    j["colors"] = nlohmann::ordered_json::array();
+    for (const rt::Color& c : mesh->colors()) j["colors"].push_back({c.r, c.g, c.b, c.a});
+  }
+  entries_.push_back({mesh, bundle, path, j.dump() + "\n", 0});
+  return mesh;
 }
 
 std::string AssetSet::Write(const rt::GameObject* root) const {
@@ -273,6 +288,175 @@ std::string SkinPartPath(const SkinPartDesc& d) {
   return BundleOf(d) + "/Skin/" + FolderOf(d) + "/" + d.id + ".prefab";
 }
 
+
+// ---- showcase avatars ----
+
+namespace {
+
+struct BoneDesc {
+  const char* name;
+  const char* parent;
+  rt::Vector3 local;
+};
+// The avatar stands on y = 0 facing +z; the hat hangs on the slot above the head.
+constexpr BoneDesc kBones[] = {
+    {"Bip01", nullptr, {0, 0.95f, 0}},     {"Spine", "Bip01", {0, 0.05f, 0}}, {"Neck", "Spine", {0, 0.46f, 0}},
+    {"Head", "Neck", {0, 0.08f, 0}},       {"HatSlot", "Head", {0, 0.3f, 0}}, {"LegL", "Bip01", {0.1f, -0.05f, 0}},
+    {"LegR", "Bip01", {-0.1f, -0.05f, 0}},
+};
+
+// The bone tree under `root`, by name.
+std::map<std::string, rt::Transform*> AddBones(rt::Transform* root) {
+  std::map<std::string, rt::Transform*> bones;
+  for (const BoneDesc& b : kBones) {
+    rt::GameObject* go = rt::GameObject::Create(b.name, b.parent ? bones.at(b.parent) : root);
+    go->transform()->SetLocalPosition(b.local);
+    bones[b.name] = go->transform();
+  }
+  return bones;
+}
+
+// A bone's place in the skeleton's reference pose (the skeleton's root at the origin).
+rt::Vector3 ReferencePosition(const std::string& name) {
+  for (const BoneDesc& b : kBones)
+    if (name == b.name) return b.local + (b.parent ? ReferencePosition(b.parent) : rt::Vector3::zero);
+  return rt::Vector3::zero;
+}
+
+struct BoxDesc {
+  rt::Vector3 centre, size;
+};
+
+rt::Mesh* Boxes(const std::vector<BoxDesc>& boxes) {
+  std::vector<rt::Vector3> v;
+  std::vector<int> t;
+  static const int kFaces[] = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                               3, 7, 6, 3, 6, 2, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5};
+  for (const BoxDesc& b : boxes) {
+    const int base = int(v.size());
+    const rt::Vector3 h = b.size * 0.5f;
+    for (int z : {-1, 1})
+      for (auto [x, y] : {std::pair{-1, -1}, std::pair{1, -1}, std::pair{1, 1}, std::pair{-1, 1}})
+        v.push_back(b.centre + rt::Vector3(float(x) * h.x, float(y) * h.y, float(z) * h.z));
+    for (int i : kFaces) t.push_back(base + i);
+  }
+  auto* m = rt::Object::New<rt::Mesh>();
+  m->SetVertices(std::move(v));
+  m->SetTriangles(std::move(t));
+  return m;
+}
+
+std::string ShowFolder(const ShowcasePartDesc& d) { return std::string(d.part) + "/" + d.id; }
+std::string ShowBundle(const ShowcasePartDesc& d) { return "skinshow/" + LowerCase(ShowFolder(d)) + ".ab"; }
+
+// A renderer drawing `boxes` on a new child of `parent`: skinned to `rootBone` when given, else a
+// plain mesh. Without a colour it is the default skin, coloured by the avatar's colour id.
+rt::GameObject* AddShape(const ShowcasePartDesc& d, AssetSet& set, rt::Transform* parent, const char* name,
+                         rt::Transform* rootBone, std::vector<rt::Transform*> bones, const std::vector<BoxDesc>& boxes,
+                         const rt::Color* colour) {
+  rt::GameObject* go = rt::GameObject::Create(name, parent);
+  const std::string dir = "SkinShow/" + ShowFolder(d) + "/";
+  rt::Mesh* mesh = set.AddMesh(ShowBundle(d), dir + name + ".mesh", Boxes(boxes));
+  rt::Renderer* r = nullptr;
+  if (rootBone) {
+    auto* smr = go->AddComponent<rt::SkinnedMeshRenderer>();
+    smr->SetSharedMesh(mesh);
+    smr->SetRootBone(rootBone);
+    smr->SetBones(bones);
+    r = smr;
+  } else {
+    go->AddComponent<rt::MeshFilter>()->SetSharedMesh(mesh);
+    r = go->AddComponent<rt::MeshRenderer>();
+  }
+  if (colour)
+    r->SetSharedMaterial(set.AddMaterial(ShowBundle(d), dir + name + ".mat", *colour, 2000));
+  else
+    go->SetTag("DefaultSkin");
+  return go;
+}
+
+}  // namespace
+
+const std::vector<ShowcasePartDesc>& ShowcaseParts() {
+  static const std::vector<ShowcasePartDesc> parts = {
+      {"Skeleton", "1", "the bones, the hat slot and a weapon bone"},
+      {"Body", "1", "a vest in the skin colour with a red cape on a bone of its own"},
+      {"Head", "1", "a head in the skin colour with dark eyes"},
+      {"Leg", "1", "dark blue trousers"},
+      {"Hat", "1", "a yellow hat with a star shown only with the special effects"},
+  };
+  return parts;
+}
+
+rt::GameObject* BuildShowcasePart(const ShowcasePartDesc& d, AssetSet& set) {
+  const std::string part = d.part;
+  rt::GameObject* root = rt::GameObject::Create(d.id);
+  root->SetActive(false);
+  rt::Transform* rt_ = root->transform();
+  const rt::Color ink = rt::Color(kInk), red(0.75f, 0.1f, 0.1f, 1), blue(0.12f, 0.16f, 0.42f, 1),
+      yellow(0.98f, 0.82f, 0.1f, 1), gold(1, 0.95f, 0.5f, 1);
+  if (part == "Skeleton") {
+    auto bones = AddBones(rt_);
+    rt::GameObject::Create("WeaponBone", rt_)->transform()->SetLocalPosition({0.32f, 1.0f, 0});
+    auto* skeleton = root->AddComponent<HSkeleton>();
+    auto slot = std::make_shared<SkeletonSlot>();
+    slot->SetData("Hat", bones.at("HatSlot"));
+    skeleton->m_Slot.Add(slot);
+    return root;
+  }
+  if (part == "Hat") {
+    // Boneless parts are authored where they sit on the skeleton in its reference pose.
+    rt_->SetLocalPosition(ReferencePosition("HatSlot"));
+    AddShape(d, set, rt_, "Brim", nullptr, {}, {{{0, 0.02f, 0}, {0.36f, 0.04f, 0.34f}}}, &yellow);
+    AddShape(d, set, rt_, "Crown", nullptr, {}, {{{0, 0.11f, 0}, {0.24f, 0.14f, 0.22f}}}, &yellow);
+    AddShape(d, set, rt_, "StarShow", nullptr, {}, {{{0, 0.3f, 0}, {0.1f, 0.1f, 0.1f}}}, &gold);
+    return root;
+  }
+  auto bones = AddBones(rt_);
+  if (part == "Body") {
+    rt::GameObject* cape = rt::GameObject::Create("Cape", bones.at("Spine"));
+    cape->transform()->SetLocalPosition({0, 0.4f, -0.12f});
+    AddShape(d, set, rt_, "BodyMesh", bones.at("Spine"), {bones.at("Spine"), bones.at("Neck")},
+             {{{0, 0.22f, 0}, {0.36f, 0.44f, 0.2f}}}, nullptr);
+    AddShape(d, set, rt_, "CapeMesh", cape->transform(), {cape->transform()}, {{{0, -0.2f, 0}, {0.34f, 0.4f, 0.02f}}},
+             &red);
+  } else if (part == "Head") {
+    AddShape(d, set, rt_, "HeadMesh", bones.at("Head"), {bones.at("Head")}, {{{0, 0.14f, 0}, {0.28f, 0.28f, 0.26f}}},
+             nullptr);
+    AddShape(d, set, rt_, "EyesMesh", bones.at("Head"), {bones.at("Head")},
+             {{{-0.06f, 0.17f, 0.135f}, {0.05f, 0.05f, 0.01f}}, {{0.06f, 0.17f, 0.135f}, {0.05f, 0.05f, 0.01f}}}, &ink);
+  } else if (part == "Leg") {
+    AddShape(d, set, rt_, "LegsMesh", bones.at("Bip01"), {bones.at("LegL"), bones.at("LegR")},
+             {{{0.1f, -0.45f, 0}, {0.13f, 0.8f, 0.14f}}, {{-0.1f, -0.45f, 0}, {0.13f, 0.8f, 0.14f}}}, &blue);
+  }
+  return root;
+}
+
+std::string ShowcasePartPath(const ShowcasePartDesc& d) {
+  return ShowBundle(d) + "/SkinShow/" + ShowFolder(d) + "/" + d.id + ".prefab";
+}
+
+namespace {
+
+// The default skin's colour table: one material per colour id, in the table's own bundle.
+std::vector<File> PlayerMaterialFiles() {
+  AssetSet set;
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (int id = 1; id <= HCommonDefine::COLOR_MAX; ++id) {
+    const std::string path = fmt::format("Config/PlayerMaterial/colour_{}.mat", id);
+    set.AddMaterial("config.ab", path, HCommonDefine::RoleColors[size_t(id - 1)], 2000);
+    list.push_back({{"m_Key", id}, {"m_Value", {{"bundle", "config.ab"}, {"path", AssetPathOf(path)}}}});
+  }
+  nlohmann::ordered_json doc;
+  doc["type"] = "ConfigPlayerMaterial";
+  doc["data"]["m_Materials"]["m_KVList"] = list;
+  std::vector<File> files = set.Files();
+  files.push_back({"config.ab/Config/ConfigPlayerMaterial.asset", doc.dump(1) + "\n"});
+  return files;
+}
+
+}  // namespace
+
 std::vector<File> AllFiles() {
   AssetSet character;
   AddCharacterLooks(character);
@@ -284,6 +468,14 @@ std::vector<File> AllFiles() {
     rt::Object::DestroyImmediate(root);
     for (File& f : set.Files()) files.push_back(std::move(f));
   }
+  for (const ShowcasePartDesc& d : ShowcaseParts()) {
+    AssetSet set;
+    rt::GameObject* root = BuildShowcasePart(d, set);
+    files.push_back({ShowcasePartPath(d), set.Write(root)});
+    rt::Object::DestroyImmediate(root);
+    for (File& f : set.Files()) files.push_back(std::move(f));
+  }
+  for (File& f : PlayerMaterialFiles()) files.push_back(std::move(f));
   return files;
 }
 

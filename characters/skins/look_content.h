@@ -15,6 +15,7 @@
 namespace rt {
 class GameObject;
 class Material;
+class Mesh;
 class Sprite;
 }  // namespace rt
 
@@ -54,6 +55,8 @@ class AssetSet {
   // folder ("Misc/Game/Character/Looks/head.png"). The picture is read as a sprite with its pivot
   // at the centre and `pixelsPerUnit`.
   rt::Sprite* AddSprite(const std::string& bundle, const std::string& path, const Image& image, float pixelsPerUnit);
+  // A mesh of the content, stored as its vertices, triangles and colours.
+  rt::Mesh* AddMesh(const std::string& bundle, const std::string& path, rt::Mesh* mesh);
   // An "Unlit/Color" material of that colour in the given render queue.
   rt::Material* AddMaterial(const std::string& bundle, const std::string& path, const rt::Color& colour,
                             int renderQueue);
@@ -93,6 +96,19 @@ const std::vector<SkinPartDesc>& SkinParts();
 rt::GameObject* BuildSkinPart(const SkinPartDesc& part, AssetSet& set);
 // The template's path below content/bundles/.
 std::string SkinPartPath(const SkinPartDesc& part);
+
+// The showcase avatars' content: skeleton "1" and the parts (part name, id) below, each in its
+// bundle "skinshow/<part>/<id>.ab" as the template "SkinShow/<part>/<id>/<id>.prefab", and the
+// colour table of their default skin.
+struct ShowcasePartDesc {
+  const char* part;
+  const char* id;
+  const char* what;
+};
+const std::vector<ShowcasePartDesc>& ShowcaseParts();
+// The template root (inactive) of the skeleton ("Skeleton", "1") or of a part.
+rt::GameObject* BuildShowcasePart(const ShowcasePartDesc& part, AssetSet& set);
+std::string ShowcasePartPath(const ShowcasePartDesc& part);
 
 // Every file of our look content: the character's pictures and materials, and the skin parts.
 std::vector<File> AllFiles();

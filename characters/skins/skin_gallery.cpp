@@ -1,10 +1,10 @@
 #include "characters/skins/skin_gallery.h"
 
-#include <algorithm>
 
 #include "app/resources/effects_loader.h"
 #include "app/resources/misc_loader.h"
 #include "app/resources/ui_resources_loader.h"
+#include "characters/skins/asset_names.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/statics.h"
@@ -45,14 +45,6 @@ RT_TYPE(SkinGallerySpriteMgr, rt::MonoBehaviour) {
   t.Method("DeleteSpriteAllEffect", &M::DeleteSpriteAllEffect);
 }
 
-namespace {
-bool IsPlainName(const std::string& s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '-';
-  });
-}
-}  // namespace
-
 // ---- terrain ----
 
 void SkinGalleryTerrainController::OnDestroy() {
@@ -83,7 +75,7 @@ bool SkinGalleryTerrainController::SetCubePos(float posx, float posy, float posz
 }
 
 bool SkinGalleryTerrainController::AddNewNPC(const std::string& npcname) {
-  if (!IsPlainName(npcname)) {
+  if (!IsPlainAssetName(npcname)) {
     rt::Debug::LogError("refusing gallery character name \"" + npcname + "\"");
     return false;
   }

@@ -185,17 +185,9 @@ RT_TYPE(ConfigPlayerMaterial, ConfigBase) {
   // Stored as its list of pairs; the lookup map is rebuilt from a new list.
   t.Property(
        "m_Materials",
-       [](const ConfigPlayerMaterial& c) {
-         MaterialKVPData d;
-         if (c.m_Materials.m_KVList)
-           for (const auto& kvp : *c.m_Materials.m_KVList)
-             if (kvp) d.m_KVList.push_back(*kvp);
-         return d;
-       },
+       [](const ConfigPlayerMaterial& c) { return MaterialKVPData{PairsOf<MaterialConfig>(c.m_Materials)}; },
        [](ConfigPlayerMaterial& c, const MaterialKVPData& d) {
-         c.m_Materials = MaterialKVP{};
-         c.m_Materials.m_KVList = std::make_shared<std::vector<std::shared_ptr<MaterialConfig>>>();
-         for (const MaterialConfig& kvp : d.m_KVList) c.m_Materials.m_KVList->push_back(std::make_shared<MaterialConfig>(kvp));
+         c.m_Materials = DictionaryOf<MaterialKVP>(d.m_KVList);
        })
       .SerializeField();
 }

@@ -42,3 +42,21 @@ class SerializableDictionary {
  private:
   std::unique_ptr<std::unordered_map<TKey, TValue>> m_KVDic;
 };
+
+// A dictionary's stored form is its list of pairs, by value (null entries left out).
+template <class TKVP, class Dict>
+std::vector<TKVP> PairsOf(const Dict& d) {
+  std::vector<TKVP> pairs;
+  if (d.m_KVList)
+    for (const auto& kvp : *d.m_KVList)
+      if (kvp) pairs.push_back(*kvp);
+  return pairs;
+}
+// A new dictionary from stored pairs; its lookup map is rebuilt from them.
+template <class Dict, class TKVP>
+Dict DictionaryOf(const std::vector<TKVP>& pairs) {
+  Dict d;
+  d.m_KVList = std::make_shared<std::vector<std::shared_ptr<TKVP>>>();
+  for (const TKVP& kvp : pairs) d.m_KVList->push_back(std::make_shared<TKVP>(kvp));
+  return d;
+}

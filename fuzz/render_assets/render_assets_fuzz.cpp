@@ -1,4 +1,4 @@
-// Material, font and shader assets as bundles hold them: the first byte picks the loader, the rest
+// Material, font, shader and mesh assets as bundles hold them: the first byte picks the loader, the rest
 // is the asset. Loaders refuse what is malformed without crashing; what they accept is usable.
 #include <cmath>
 #include <cstddef>
@@ -12,6 +12,7 @@
 #include "runtime/engine/record_json.h"
 #include "runtime/render/font.h"
 #include "runtime/render/material.h"
+#include "runtime/render/mesh.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ constexpr Loader kLoaders[] = {
     {"font", "Assets/RawResources/UI/Fuzz.fontsettings"},
     {"font", "Assets/RawResources/UI/Fuzz.ttf"},
     {"shader", "Assets/RawResources/Shaders/Fuzz.shader"},
+    {"mesh", "Assets/RawResources/SkinShow/Fuzz.mesh"},
 };
 
 bool Finite(const rt::Color& c) { return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a); }
@@ -44,6 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (auto* f = dynamic_cast<rt::Font*>(o)) {
     if (f->fontSize() < 1 || f->fontSize() > 1024) __builtin_trap();
     rt::Object::DestroyImmediate(f);
+  } else if (auto* mesh = dynamic_cast<rt::Mesh*>(o)) {
+    for (int i : mesh->triangles())
+      if (i < 0 || i >= mesh->vertexCount()) __builtin_trap();
+    rt::Object::DestroyImmediate(mesh);
   }
   // Shaders are shared by name and stay.
   rt::ObjectDB::FlushGraveyard();

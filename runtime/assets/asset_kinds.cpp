@@ -61,7 +61,7 @@ std::string AssetKinds::KindForExtension(std::string_view extension) {
       {".prefab", "template"}, {".scene", "scene"},  {".unity", "scene"},  {".asset", "data"},
       {".png", "texture"},   {".jpg", "texture"},    {".jpeg", "texture"}, {".wav", "audio"},
       {".mat", "material"},  {".shader", "shader"},  {".ttf", "font"},     {".otf", "font"},
-      {".fontsettings", "font"}, {".controller", "controller"},
+      {".fontsettings", "font"}, {".controller", "controller"}, {".mesh", "mesh"},
   };
   auto it = table.find(Lower(extension));
   return it == table.end() ? std::string() : it->second;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 #include <utf8.h>
 
@@ -13,6 +14,7 @@
 #include "runtime/render/animator.h"
 #include "runtime/render/font.h"
 #include "runtime/render/material.h"
+#include "runtime/render/mesh.h"
 #include "runtime/render/sprite.h"
 #include "runtime/render/texture.h"
 
@@ -156,6 +158,79 @@ AnimatorController* ParseController(const Json& j, std::string& why) {
   return c;
 }
 
+
+constexpr size_t kMaxMeshVertices = 65536;
+constexpr size_t kMaxMeshIndices = 3 * 131072;
+
+bool ParseVector3(const Json& j, Vector3& out) {
+  if (!j.is_array() || j.size() != 3 || !IsFloat(j[0]) || !IsFloat(j[1]) || !IsFloat(j[2])) return false;
+  out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+  return true;
+}
+
+// {"vertices": [[x, y, z], ...], "triangles": [i, ...], "colors": [[r, g, b, a], ...], "uv": [[u, v], ...]};
+// colours and UVs are optional and, when given, one per vertex.
+Mesh* ParseMesh(const Json& j, std::string& why) {
+  auto list = [&](const char* key, size_t limit, bool required) -> const Json* {
+    auto it = j.find(key);
+    if (it == j.end()) {
+      if (required) why = fmt::format("\"{}\" is missing", key);
+      return nullptr;
+    }
+    if (!it->is_array() || it->size() > limit) {
+      why = fmt::format("\"{}\" must be a list of at most {} entries", key, limit);
+      return nullptr;
+    }
+    return &*it;
+  };
+  const Json* vs = list("vertices", kMaxMeshVertices, true);
+  if (!vs) return nullptr;
+  // Each entry of a list through `parse`; false (with `why`) at the first that does not parse.
+  auto entries = [&why](const Json& items, auto& out, auto parse, const char* what) {
+    for (const Json& item : items) {
+      typename std::decay_t<decltype(out)>::value_type v;
+      if (!parse(item, v)) {
+        why = what;
+        return false;
+      }
+      out.push_back(v);
+    }
+    return true;
+  };
+  std::vector<Vector3> vertices;
+  if (!entries(*vs, vertices, ParseVector3, "a vertex is not three numbers")) return nullptr;
+  const Json* ts = list("triangles", kMaxMeshIndices, true);
+  if (!ts) return nullptr;
+  std::vector<int> triangles;
+  for (const Json& t : *ts) {
+    if (!t.is_number_integer() || t.get<int64_t>() < 0 || t.get<int64_t>() >= int64_t(vertices.size())) {
+      why = fmt::format("a triangle index is not a vertex number from 0 to {}", int64_t(vertices.size()) - 1);
+      return nullptr;
+    }
+    triangles.push_back(int(t.get<int64_t>()));
+  }
+  if (triangles.size() % 3 != 0) {
+    why = "the triangle list's length is not a multiple of 3";
+    return nullptr;
+  }
+  std::vector<Color> colours;
+  std::vector<Vector2> uvs;
+  const Json* cs = list("colors", kMaxMeshVertices, false);
+  if (!why.empty() || (cs && !entries(*cs, colours, ParseColor, "a colour is not three or four numbers"))) return nullptr;
+  const Json* us = list("uv", kMaxMeshVertices, false);
+  if (!why.empty() || (us && !entries(*us, uvs, ParseVector2, "a UV is not two numbers"))) return nullptr;
+  if ((!colours.empty() && colours.size() != vertices.size()) || (!uvs.empty() && uvs.size() != vertices.size())) {
+    why = "colours and UVs must be one per vertex";
+    return nullptr;
+  }
+  auto* mesh = Object::New<Mesh>();
+  mesh->SetVertices(std::move(vertices));
+  mesh->SetTriangles(std::move(triangles));
+  if (!colours.empty()) mesh->SetColors(std::move(colours));
+  if (!uvs.empty()) mesh->SetUV(std::move(uvs));
+  return mesh;
+}
+
 const bool kRegistered = [] {
   AssetKinds::RegisterLoader("texture", [](const AssetLoadContext& ctx) -> Object* {
     std::vector<uint8_t> bytes(ctx.bytes.begin(), ctx.bytes.end());
@@ -212,6 +287,14 @@ const bool kRegistered = [] {
       }
     mat->SetName(FileStem(ctx.entry.path));
     return mat;
+  });
+  AssetKinds::RegisterLoader("mesh", [](const AssetLoadContext& ctx) -> Object* {
+    const Json j = ParseObject(ctx, "mesh");
+    if (j.is_null()) return nullptr;
+    std::string why;
+    Mesh* m = ParseMesh(j, why);
+    if (!m) Debug::LogErrorFormat("Cannot load mesh '{}' from {}: {}", ctx.entry.path, ctx.source, why);
+    return m;
   });
   // The shader's text is its name.
   AssetKinds::RegisterLoader("shader", [](const AssetLoadContext& ctx) -> Object* {

@@ -12,6 +12,7 @@
 #include "runtime/render/animator.h"
 #include "runtime/render/font.h"
 #include "runtime/render/material.h"
+#include "runtime/render/mesh.h"
 #include "runtime/render/sprite.h"
 #include "runtime/render/texture.h"
 
@@ -120,6 +121,26 @@ TEST_F(AssetKindsTest, AnimatorControllersGiveTheirStatesAndParameters) {
   EXPECT_TRUE(ani->GetCurrentAnimatorStateInfo(0).IsName("chu"));
 }
 
+TEST_F(AssetKindsTest, MeshesKeepTheirVerticesTrianglesAndColours) {
+  rt::BundleWriter w("shapes/box.ab");
+  w.AddAsset({"Assets/RawResources/Shape/Tri.mesh", "mesh", {}},
+             Bytes(R"({"vertices": [[0,0,0],[1,0,0],[0,2,0]], "triangles": [0,1,2],
+                       "colors": [[1,0,0,1],[0,1,0],[0,0,1,0.5]], "uv": [[0,0],[1,0],[0,1]]})"));
+  std::string error;
+  rt::AssetBundle* b = rt::AssetBundle::LoadFromMemory(w.Finish(&error), "box.ab");
+  ASSERT_NE(b, nullptr) << error;
+  auto* m = b->LoadAsset<rt::Mesh>("Assets/RawResources/Shape/Tri.mesh");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->name(), "Tri");
+  ASSERT_EQ(m->vertexCount(), 3);
+  EXPECT_EQ(m->vertices()[2], rt::Vector3(0, 2, 0));
+  EXPECT_EQ(m->triangles(), (std::vector<int>{0, 1, 2}));
+  ASSERT_EQ(m->colors().size(), 3u);
+  EXPECT_EQ(m->colors()[1], rt::Color(0, 1, 0, 1)) << "a colour of three numbers is opaque";
+  EXPECT_EQ(m->uv()[2], rt::Vector2(0, 1));
+  EXPECT_EQ(m->bounds().size(), rt::Vector3(1, 2, 0)) << "bounds follow the vertices";
+}
+
 // Every loader's error names the asset, where it came from, and what was wrong with it.
 TEST_F(AssetKindsTest, DamagedAssetsSayWhichAssetAndWhatIsWrong) {
   struct Row {
@@ -147,6 +168,16 @@ TEST_F(AssetKindsTest, DamagedAssetsSayWhichAssetAndWhatIsWrong) {
       {"Ani/Param.controller", "controller",
        Bytes(R"({"layers": [{"states": [{"name": "a"}]}], "parameters": [{"name": "p", "type": "Vector"}]})"),
        "a parameter needs a name and a type"},
+      {"Shape/NoVerts.mesh", "mesh", Bytes(R"({"triangles": []})"), "\"vertices\" is missing"},
+      {"Shape/Index.mesh", "mesh", Bytes(R"({"vertices": [[0,0,0],[1,0,0],[0,1,0]], "triangles": [0,1,3]})"),
+       "a triangle index is not a vertex number from 0 to 2"},
+      {"Shape/Odd.mesh", "mesh", Bytes(R"({"vertices": [[0,0,0],[1,0,0]], "triangles": [0,1]})"),
+       "the triangle list's length is not a multiple of 3"},
+      {"Shape/Flat.mesh", "mesh", Bytes(R"({"vertices": [[0,0]], "triangles": []})"), "a vertex is not three numbers"},
+      {"Shape/Paint.mesh", "mesh", Bytes(R"({"vertices": [[0,0,0]], "triangles": [], "colors": [[1,0,0],[0,1,0]]})"),
+       "colours and UVs must be one per vertex"},
+      {"Shape/Uv.mesh", "mesh", Bytes(R"({"vertices": [[0,0,0]], "triangles": [], "uv": 3})"),
+       "\"uv\" must be a list of at most 65536 entries"},
   };
   rt::BundleWriter w("misc/damaged.ab");
   for (const Row& r : rows) w.AddAsset({std::string("Assets/RawResources/") + r.path, r.kind, {}}, r.bytes);
