@@ -1,9 +1,12 @@
 // The tutorial NPCs' state machines: building from the table, the machine's rules, hovering,
 // the chase distances and the delayed switch when the player comes near.
 #include "characters/bots/apc.h"
+#include "characters/bots/apc_widget.h"
 #include "characters/combat/player_aggress.h"
 #include "characters/combat/player_health.h"
 #include "characters_fixture.h"
+#include "runtime/lua/lua_state.h"
+#include "runtime/lua/lua_stack.h"
 #include "combat/weapons/armed_forces_gun.h"
 
 namespace chartest {
@@ -166,6 +169,34 @@ TEST_F(ApcTest, ADeadNpcEntersDeathAndStaysThere) {
   EXPECT_EQ(State(apc), int(StateID::Death_0));
   rt::Object::DestroyImmediate(npc->gameObject());
   Frames(1);
+}
+
+// The script-side machine's widget: it steers its own character and, when switched off, hands the
+// machine its dispose step once and lets it go.
+TEST_F(ApcTest, TheScriptMachinesWidgetSteersItsCharacterAndDisposesTheMachineOnce) {
+  PlayerRootScript* p = Create(false);
+  auto* w = p->gameObject()->AddComponent<APCWidget>();
+  EXPECT_EQ(w->aiID, 1);
+  EXPECT_EQ(w->mAPCHelperLuaTableFileName, "Battle.AI.FSM.APC.APCHelper");
+  w->SetEnabled(false);  // no machine yet: nothing to dispose
+  w->SetEnabled(true);
+  Frames(1);
+  ASSERT_EQ(w->mController.get(), p);
+  w->MoveRight();
+  EXPECT_TRUE(p->isLookRightNow);
+  w->MoveLeft();
+  EXPECT_FALSE(p->isLookRightNow);
+
+  rt::lua::LuaState lua;
+  ASSERT_TRUE(lua.DoString("calls = 0; machine = {Dispose = function(self) calls = calls + 1; same = self == machine end}"));
+  w->mAPCFSMSystemLuaTable = lua.GetTable("machine");
+  w->SetEnabled(false);
+  EXPECT_EQ(lua.GetGlobal("calls").number(), 1);
+  EXPECT_TRUE(lua.GetGlobal("same").is<bool>() && lua.GetGlobal("same").as<bool>()) << "called with the machine itself";
+  EXPECT_FALSE(w->mAPCFSMSystemLuaTable.valid());
+  w->SetEnabled(true);
+  w->SetEnabled(false);
+  EXPECT_EQ(lua.GetGlobal("calls").number(), 1) << "dropped after its dispose";
 }
 
 }  // namespace

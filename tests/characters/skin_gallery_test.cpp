@@ -1,9 +1,14 @@
 // The skin gallery scene's building blocks: statues' sprite slots per statue id, late statues,
 // copied fills and blocks, the marker, and refused character names.
+#include "app/resources/misc_loader.h"
+#include "app/resources/scene_loader.h"
 #include "characters/skins/skin_gallery.h"
 #include "characters_fixture.h"
 #include "runtime/engine/transform.h"
+#include "runtime/render/camera.h"
 #include "runtime/render/renderer.h"
+#include "ui/lua/lua_code_bridge.h"
+#include "ui/widgets/raycas_detect_on_sprite.h"
 
 namespace chartest {
 namespace {
@@ -79,6 +84,53 @@ TEST_F(SkinGalleryTest, TerrainCopiesTemplatesMovesTheMarkerAndRefusesOddNames) 
   EXPECT_EQ(terrain->RightCubePos->transform()->position(), rt::Vector3(4, 5, 6));
   for (const char* name : {"../x", "a/b", "", "npc 1"}) EXPECT_FALSE(terrain->AddNewNPC(name)) << name;
   EXPECT_FALSE(terrain->AddNewNPC("Npc_1")) << "no loader";
+}
+
+// The packaged gallery scene, reached through the script facade the way the scripts build it.
+TEST_F(SkinGalleryTest, TheShippedGallerySceneIsBuiltThroughTheScriptFacade) {
+  rt::GameObject* loaders = rt::GameObject::Create("Loaders");
+  rt::Object::DontDestroyOnLoad(loaders);
+  loaders->AddComponent<SceneLoader>();
+  loaders->AddComponent<MiscLoader>();
+  EXPECT_FALSE(LuaCodeBridge::AddNewFillbackGround(0, 0, 0)) << "no gallery yet";
+  EXPECT_FALSE(LuaCodeBridge::SetCubePos(0, 0, 0));
+  LuaCodeBridge::SkinGallerySetSpriteVisible(1, 1, 0);  // nothing to change
+
+  LuaCodeBridge::GoSceneSkinGallery();
+  Frames(2);
+  ASSERT_EQ(rt::SceneManager::GetActiveScene().name(), "SkinGallery");
+  SkinGalleryTerrainController* terrain = SkinGalleryTerrainController::ins();
+  SkinGallerySpriteMgr* statues = SkinGallerySpriteMgr::ins();
+  ASSERT_TRUE(terrain && statues);
+  ASSERT_NE(rt::Camera::main(), nullptr) << "the scene brings its camera";
+  ASSERT_EQ(statues->SkinGalleryControllers.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    SkinGallerySpriteController* s = statues->SkinGalleryControllers[size_t(i)].get();
+    EXPECT_EQ(s->CurrentStatueID, i + 1);
+    EXPECT_EQ(s->GetComponent<RaycasDetectOnSprite>()->CurrentStatue, i + 1) << "a tap names its statue";
+    ASSERT_EQ(s->SpriteobjList.size(), 3u);
+    EXPECT_TRUE(s->sprites[0] && s->sprites[0]->sprite()) << "the pedestal's picture";
+    EXPECT_FALSE(s->sprites[2]) << "the effects holder has no picture";
+  }
+
+  EXPECT_TRUE(LuaCodeBridge::AddNewFillbackGround(1, 2, 0));
+  EXPECT_TRUE(LuaCodeBridge::AddNewSkinGallery(-1, 0, 0));
+  ASSERT_EQ(terrain->BGHolder->childCount(), 1);
+  rt::GameObject* fill = terrain->BGHolder->GetChild(0)->gameObject();
+  EXPECT_TRUE(fill->activeInHierarchy()) << "copies of the hidden templates show";
+  EXPECT_EQ(fill->transform()->localPosition(), rt::Vector3(1, 2, 0));
+  EXPECT_TRUE(fill->GetComponent<rt::SpriteRenderer>()->sprite());
+  EXPECT_EQ(terrain->SkinGalleryHolder->childCount(), 1);
+  EXPECT_TRUE(LuaCodeBridge::SetCubePos(4, 1, 0));
+  EXPECT_EQ(terrain->RightCubePos->transform()->position(), rt::Vector3(4, 1, 0));
+  EXPECT_TRUE(LuaCodeBridge::AddNewNPC("Guide"));
+  EXPECT_FALSE(LuaCodeBridge::AddNewNPC("Nobody"));
+  ASSERT_EQ(terrain->NPCHolder->childCount(), 1);
+  EXPECT_TRUE(terrain->NPCHolder->GetChild(0)->gameObject()->GetComponent<rt::SpriteRenderer>()->sprite());
+
+  LuaCodeBridge::SkinGallerySetSpriteVisible(2, 1, 0);
+  EXPECT_FALSE(statues->SkinGalleryControllers[1]->SpriteobjList[0]->activeSelf());
+  EXPECT_TRUE(statues->SkinGalleryControllers[0]->SpriteobjList[0]->activeSelf());
 }
 
 }  // namespace

@@ -193,4 +193,5 @@ RT_TYPE(LuaCodeBridge) {
   t.Method("SettingsGetQualityLevel", &LuaCodeBridge::SettingsGetQualityLevel);
   LuaCodeBridge::DescribeAccountRequests(t);
   LuaCodeBridge::DescribeBattle(t);
+  LuaCodeBridge::DescribeGallery(t);
 }

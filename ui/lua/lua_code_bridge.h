@@ -86,6 +86,20 @@ class LuaCodeBridge : public Singleton<LuaCodeBridge> {
   static void BattleUseFacial(int64_t uuid, const std::string& facial_ani);
   static void DescribeBattle(rt::TypeBuilder<LuaCodeBridge>& t);
 
+  // ---- skin gallery (lua_code_bridge_gallery.cpp) ----
+  static void GoSceneSkinGallery();
+  static bool AddNewFillbackGround(float posx, float posy, float posz);
+  static bool AddNewSkinGallery(float posx, float posy, float posz);
+  static bool SetCubePos(float posx, float posy, float posz);
+  static bool AddNewNPC(const std::string& npcname);
+  static void ResetSkinGalleryNpcControllers();
+  static void SkinGallerySetSpriteVisible(int statueid, int index, int visible);
+  static void SkinGallerySetSetSceneSprite(int statueid, int index, const std::string& path, const std::string& name);
+  static void SkinGalleryAddSpriteEffect(int statueid, int index, const std::string& path, const std::string& name,
+                                         float x, float y, float z);
+  static void SkinGalleryDeleteSpriteAllEffect(int statueid, int index);
+  static void DescribeGallery(rt::TypeBuilder<LuaCodeBridge>& t);
+
   // ---- account requests (lua_code_bridge_rpc.cpp) ----
   // Answers reach "ON_RPC_RESPONSE_JSON_JSON"(id, text): the JSON of an ok answer, else "".
   static void SendRequestJsonJson(int id, const std::string& service, const std::string& method,
