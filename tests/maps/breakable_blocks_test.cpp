@@ -7,6 +7,8 @@
 #include <functional>
 #include <limits>
 
+#include "characters/body/character_builder.h"
+#include "characters/body/player_root_script.h"
 #include "characters/body/tags.h"
 #include "combat/weapons/ballistic_collision_checker.h"
 #include "combat/weapons/ballistic_simulater.h"
@@ -280,6 +282,22 @@ TEST_F(BreakableBlocksTest, AHeavyBodyFallingOnABlockBreaksItOnlyOnceTheGameHasS
   GameMgr::ins()->GameHasStartForMap(true);
   EXPECT_TRUE(drop(40, 400).Freed(0));
   EXPECT_FALSE(drop(80, 300).Freed(0)) << "too light";
+}
+
+TEST_F(BreakableBlocksTest, AFighterCrashingOntoAWallBreaksNothing) {
+  ASSERT_TRUE(CharacterBuilder::ApplyPhysicsSettings());
+  OfflineRoom();
+  Wall w = Column(3);
+  CharacterBuilder::Spawn s;
+  s.hipPosition = {0, 6, 0};
+  s.layer = 22;
+  PlayerRootScript* p = CharacterBuilder::CreateCharacter(s);
+  ASSERT_NE(p, nullptr);
+  for (const auto& ref : p->allRigidbodies)
+    if (rt::Rigidbody* b = ref.get()) b->SetVelocity({0, -40, 0});
+  Frames(90);
+  EXPECT_EQ(w.FreedCount(), 0);
+  EXPECT_GT(p->hip->transform()->position().y, 3.5f) << "the fighter landed on the wall";
 }
 
 TEST_F(BreakableBlocksTest, SnowNearTheBreakBurstsAndTheDecorationsGoAtTheFirstBreak) {
