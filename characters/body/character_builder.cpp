@@ -26,6 +26,7 @@
 #include "combat/effects/aim_displays.h"
 #include "combat/effects/effect_markers.h"
 #include "maps/level/level_markers.h"
+#include "combat/effects/color_modifier_when_take_damaged.h"
 #include "combat/effects/line_renderer_position_modifier.h"
 #include "game/modes/boss_displays.h"
 #include "foundation/config/const.h"
@@ -508,6 +509,8 @@ rt::GameObject* BuildRig(const Vector3& hipPosition, int layer, bool activate, L
     lr->SetEndWidth(0.12f);
     auto* mod = go->AddComponent<LineRendererPositionModifier>();
     mod->line = lr;
+    // Limbs flash red while hits keep coming.
+    go->AddComponent<ColorModifierWhenTakeDamaged>();
     for (size_t i = 0; i < l.points.size(); ++i) {
       const LinePoint& p = l.points[i];
       rt::GameObject* point =

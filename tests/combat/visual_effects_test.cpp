@@ -99,6 +99,21 @@ TEST_F(HitFlash, AWhiteCharacterRestoresWhiteAndPicksUpALaterColour) {
   EXPECT_TRUE(Shows(look, Color::cyan));
 }
 
+TEST_F(HitFlash, AFightersLimbsFlashWhenItIsHit) {
+  PlayerRootScript* p = Fighter(1, 0, 1, true);
+  Settle();
+  rt::Transform* looks = p->transform()->Find("LineRenderers");
+  ASSERT_TRUE(looks);
+  const auto lines = looks->GetComponentsInChildren<rt::LineRenderer>();
+  ASSERT_EQ(lines.size(), p->jointRenderers.size());
+  EXPECT_NE(lines[0]->startColor(), Color::red);
+  p->health->TakeDamage(nullptr, 5);
+  Frames(1);
+  for (auto* line : lines) EXPECT_EQ(line->startColor(), Color::red) << line->gameObject()->name();
+  Frames(8);
+  for (auto* line : lines) EXPECT_EQ(line->startColor(), p->info->myColor) << line->gameObject()->name();
+}
+
 TEST_F(HitFlash, NothingFlashesInTheFirstHalfSecond) {
   PlayerRootScript* p = Fighter(1, 0, 1, true);
   Look look = AddLook(p);
