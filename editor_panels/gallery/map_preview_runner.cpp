@@ -1,0 +1,202 @@
+#include "editor_panels/gallery/map_preview_runner.h"
+
+#include <memory>
+#include <string>
+
+#include "app/resources/misc_loader.h"
+#include "app/scene/destroy_when_scene_changed.h"
+#include "app/scene/scene_mgr.h"
+#include "characters/body/player_root_script.h"
+#include "characters/combat/player_info.h"
+#include "characters/skins/character_skin.h"
+#include "editor_panels/gallery/map_http_task.h"
+#include "foundation/config/const.h"
+#include "foundation/config/static_data.h"
+#include "foundation/util/extension.h"
+#include "game/core/character_placement.h"
+#include "game/core/game_mgr.h"
+#include "game/modes/guide_mgr.h"
+#include "game/modes/parkour_game_mgr.h"
+#include "maps/level/map_scene_root.h"
+#include "maps/level/runtime_serialize.h"
+#include "maps/level/scene_level_info.h"
+#include "maps/serializable/serializable.h"
+#include "runtime/engine/game_object.h"
+#include "runtime/engine/log.h"
+#include "runtime/engine/scene.h"
+#include "runtime/engine/statics.h"
+#include "runtime/engine/time.h"
+#include "runtime/engine/transform.h"
+#include "runtime/engine/type_registry.h"
+#include "runtime/math/random.h"
+#include "runtime/physics/collider.h"
+#include "runtime/prefs/player_prefs.h"
+#include "ui/widgets/ui_count_down.h"
+
+RT_STATIC_RESET(MapPreviewRunner, {
+  MapEditor::MapPreviewRunner::ins_.reset();
+  MapEditor::MapPreviewRunner::map_preview_uuid.clear();
+});
+
+RT_TYPE(MapEditor::MapPreviewRunner, GameMgrExtensionBase) {}
+RT_TYPE(MapEditor::MapPreviewRuntimeRunner, rt::MonoBehaviour) {}
+
+namespace MapEditor {
+
+namespace {
+// The tutorial director while this is the tutorial.
+GuideMgr* Tutorial() { return GameMgr::mode == BattleMode::Guide ? GuideMgr::ins() : nullptr; }
+
+MapPreviewRuntimeRunner* FindRuntimeBuilder(const rt::Scene& scene) {
+  for (rt::GameObject* root : scene.GetRootGameObjects())
+    if (auto* b = root->GetComponentInChildren<MapPreviewRuntimeRunner>(true)) return b;
+  return nullptr;
+}
+}  // namespace
+
+bool MapPreviewRuntimeRunner::LoadFromJson(const std::string& json) {
+  auto* serialize = GetComponent<RuntimeSerialize>();
+  return serialize && serialize->LoadFromJson(json);
+}
+
+void MapPreviewRunner::OnStart(GameMgr* mgs) {
+  if (map_preview_uuid.empty()) {
+    SceneMgr::LoadLevel("GameLogin");
+    return;
+  }
+  StopAllCoroutines();
+  StartCoroutine(CoDownload(this, map_preview_uuid));
+  mgr = mgs;
+  ins_ = this;
+}
+
+void MapPreviewRunner::OnIsNetworkFalseKillPlayerDone() {
+  StopAllCoroutines();
+  StartCoroutine(CoRestart());
+}
+
+void MapPreviewRunner::OnDestroy() {
+  if (ins_.get() == this) ins_.reset();
+  for (auto* marked : rt::FindObjectsOfType<DestroyWhenSceneChanged>(true))
+    if (marked) rt::Object::DestroyImmediate(marked->gameObject());
+  if (rt::GameObject* p = player.get()) rt::Object::DestroyImmediate(p);
+}
+
+rt::Routine MapPreviewRunner::CoRestart() {
+  co_await rt::WaitForSecondsRealtime(1.5f);
+  rt::Time::SetTimeScale(1);
+  co_await rt::WaitForSecondsRealtime(0.5f);
+  SceneMgr::LoadLevel(kScene);
+}
+
+rt::Routine MapPreviewRunner::CoDownload(rt::Ref<MapPreviewRunner> self, std::string id) {
+  auto text = std::make_shared<std::string>();
+  // Named, not temporaries of the awaited call: those would die with its full expression.
+  VoidFuncString ok = [text](const std::string& json) { *text = json; };
+  VoidFuncVoid error = [] { SceneMgr::LoadLevel("GameLogin"); };
+  co_await MapHttpTask::Download(id, ok, error, true);
+  if (!self || text->empty()) co_return;
+  auto op = SceneMgr::LoadLevelAdditiveAsync(kRuntimeScene);
+  if (!op) co_return;
+  co_await rt::WaitForOperation(op);
+  if (!self) co_return;
+  MapPreviewRuntimeRunner* builder = FindRuntimeBuilder(rt::SceneManager::GetSceneByName(kRuntimeScene));
+  if (!builder) {
+    rt::Debug::LogError(std::string("map preview: no runtime builder in ") + kRuntimeScene);
+    co_return;
+  }
+  builder->LoadFromJson(*text);
+  self->StartCoroutine(CoSpawn(self));
+  GameMgr* game = self->mgr.get();
+  SceneLevelInfo* level = game ? game->topSceneLevelInfo() : nullptr;
+  if (!level) co_return;
+  level->gameObject()->SetActive(true);
+  if (auto* root = level->GetComponent<MapSceneRoot>()) root->AutoLoadSyncable(game);
+  if (GuideMgr* guide = Tutorial()) {
+    guide->TriggerDrama(GuideTriggerType::MapCreate);
+    guide->HideBlackMask();
+  }
+}
+
+void MapPreviewRunner::StartAnimationAndCameras(SceneLevelInfo* level) {
+  GameMgr* game = mgr.get();
+  const Serializable::Map* map = level ? level->CurrentSerializeMap.get() : nullptr;
+  auto fight = [] {
+    if (UICountDown* c = UICountDown::ins()) c->Play();
+  };
+  if (!game || !map) {
+    fight();
+    return;
+  }
+  if (map->map_expansion) {
+    game->EnableWildMileeFollowCamera();
+    fight();
+  } else if (map->MapInfoMode == 1) {
+    game->EnableParkourCameraFollowCharacter();
+    game->LazyCheckEdgeForParkourCameraSlider();
+    if (UICountDownGo* go = UICountDownGo::ins()) go->Play();
+    Extension::FetchComponent<ParkourGameMgr>(gameObject());
+  } else {
+    fight();
+  }
+}
+
+void MapPreviewRunner::Dress(PlayerRootScript* controller) {
+  Skin::CharacterSkin* skin = controller->skin.get();
+  if (skin && StaticData::CanLoadSkin()) {
+    const SkinIdLists& own = StaticData::GetSelfSkins();
+    for (int type = 1; type <= 20; ++type)
+      if (const auto& ids = own[size_t(type)])
+        for (const std::string& id : *ids) skin->LoadSkinPart(type, id);
+  }
+  // The joints the worn skin leaves visible.
+  if (skin) StaticData::SetJointRendererVisibleVue(skin->GetJointVisibleValue());
+  controller->SetJointRendererVisible(StaticData::JointRenderVisibleVue);
+}
+
+rt::Routine MapPreviewRunner::CoSpawn(rt::Ref<MapPreviewRunner> self) {
+  co_await rt::WaitForSecondsRealtime(1);
+  if (!self) co_return;
+  if (rt::GameObject* old = self->player.get()) rt::Object::DestroyImmediate(old);
+  GameMgr* game = self->mgr.get();
+  if (game) game->GameHasStartForMap(true);
+  SceneLevelInfo* level = game ? game->topSceneLevelInfo() : nullptr;
+  self->StartAnimationAndCameras(level);
+
+  MiscLoader* misc = MiscLoader::ins();
+  rt::GameObject* go = misc ? misc->LoadAndInstantiate("Game/Character", ConstData::CHARACTER_PATH()) : nullptr;
+  auto* controller = go ? go->GetComponent<PlayerRootScript>() : nullptr;
+  if (!controller) {
+    if (go) rt::Object::Destroy(go);
+    rt::Debug::LogError("map preview: the character template did not load");
+    co_return;
+  }
+  self->player = go;
+  go->SetActive(true);
+  go->SetLayer(20);
+  for (auto* col : go->GetComponentsInChildren<rt::Collider>(true)) col->gameObject()->SetLayer(20);
+  if (PlayerInfo* in = controller->info.get()) {
+    in->layer = 20;
+    in->SetUuid(StaticData::uuid ? *StaticData::uuid : std::string());
+    in->SetLuuid(StaticData::luuid);
+    in->characterName = rt::PlayerPrefs::GetString("PlayerName");
+    in->team_index = rt::PlayerPrefs::GetInt("teamid");
+  }
+  controller->SetHasControl();
+  if (game) game->characterAllList.emplace_back(controller);
+  if (level && !level->playerInitedPos.empty()) {
+    const int pick = rt::Random::Range(0, int(level->playerInitedPos.size()));
+    rt::Vector3 hip;
+    if (rt::Transform* point = level->playerInitedPos[size_t(pick)].get())
+      if (CharacterPlacement::HipPosition(controller, hip)) CharacterPlacement::MoveBodies(controller, point->position() - hip);
+  }
+  self->Dress(controller);
+  CharacterPlacement::SetBodiesKinematic(controller, true);
+  co_await rt::WaitForEndOfFrame{};
+  co_await rt::WaitForSecondsRealtime(1);
+  if (!self || !rt::IsAlive(controller)) co_return;
+  CharacterPlacement::SetBodiesKinematic(controller, false);
+  if (GuideMgr* guide = Tutorial()) guide->TriggerDrama(GuideTriggerType::PlayerCreate);
+}
+
+}  // namespace MapEditor

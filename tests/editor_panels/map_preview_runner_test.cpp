@@ -1,0 +1,129 @@
+// The map preview: the stored map is built into the runtime scene, the own character is spawned
+// on a start point and released, the tutorial hears of both, and a death restarts the scene.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "app/resources/misc_loader.h"
+#include "characters/combat/player_info.h"
+#include "editor_panels/gallery/map_preview_runner.h"
+#include "foundation/config/config_tables.h"
+#include "game/core/character_placement.h"
+#include "game/core/game_mgr.h"
+#include "game/modes/guide_mgr.h"
+#include "game/modes/parkour_game_mgr.h"
+#include "maps/level/map_level_templates.h"
+#include "maps/level/runtime_serialize.h"
+#include "maps/level/scene_level_info.h"
+#include "maps/serializable/serializable.h"
+#include "runtime/engine/application.h"
+#include "runtime/engine/scene.h"
+#include "runtime/physics/rigidbody.h"
+#include "tests/characters/characters_fixture.h"
+
+namespace {
+
+using MapEditor::MapPreviewRunner;
+
+class MapPreviewTest : public chartest::CharacterTest {
+ protected:
+  void SetUp() override {
+    CharacterTest::SetUp();
+    root = std::filesystem::temp_directory_path() /
+           ("map_preview_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    rt::Application::SetPersistentDataPath(root.string());
+    scene->AddComponent<MiscLoader>();
+    rt::Object::DontDestroyOnLoad(scene);
+    ASSERT_TRUE(MapLevelTemplates::LoadComponentTable());
+    // The runtime scene: the generic map level with the preview's builder on it.
+    rt::SceneManager::RegisterScene(MapPreviewRunner::kRuntimeScene, [](rt::Scene) {
+      if (SceneLevelInfo* level = MapLevelTemplates::CreateLevel())
+        level->gameObject()->AddComponent<MapEditor::MapPreviewRuntimeRunner>();
+    });
+    for (const char* name : {"GameLogin", MapPreviewRunner::kScene})
+      rt::SceneManager::RegisterScene(name, [name](rt::Scene) { rt::GameObject::Create(std::string(name) + " scene"); });
+  }
+  void TearDown() override {
+    CharacterTest::TearDown();
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+  // The battle scene with the runner beside its game manager, started.
+  MapPreviewRunner* Start() {
+    rt::GameObject* battle = MapLevelTemplates::CreateBattle();
+    EXPECT_TRUE(battle && GameMgr::ins());
+    auto* runner = GameMgr::ins()->gameObject()->AddComponent<MapPreviewRunner>();
+    Frames(1);
+    return runner;
+  }
+  static bool Loaded(const std::string& name) { return rt::GameObject::Find(name + " scene") != nullptr; }
+
+  std::filesystem::path root;
+};
+
+TEST_F(MapPreviewTest, WithoutAMapIdThePreviewGoesBackToTheMenu) {
+  MapPreviewRunner* runner = Start();
+  Frames(2);
+  EXPECT_TRUE(Loaded("GameLogin"));
+  EXPECT_FALSE(runner && MapPreviewRunner::ins()) << "no download, no runner instance";
+}
+
+TEST_F(MapPreviewTest, TheTutorialMapIsBuiltThenTheOwnCharacterArrivesAndTheDirectorHearsOfBoth) {
+  ASSERT_TRUE(Serializable::SaveToFile("900.json", MapLevelTemplates::PackagedMap("tutorial")));
+  MapPreviewRunner::map_preview_uuid = "900";
+  GameMgr::mode = BattleMode::Guide;
+  MapPreviewRunner* runner = Start();
+  ASSERT_EQ(MapPreviewRunner::ins(), runner);
+  GuideMgr* guide = GuideMgr::ins();
+  ASSERT_TRUE(guide);
+  GuideDrama* one = loader->GetConfig<GuideDrama>("1");
+  ASSERT_EQ(one->curStepId, 1) << "waiting for the map";
+
+  int frames = 0;
+  while (one->curStepId < 2 && frames < 120) Frames(1), ++frames;
+  ASSERT_EQ(one->curStepId, 2) << "MapCreate once the level's objects are numbered";
+  SceneLevelInfo* level = GameMgr::ins()->topSceneLevelInfo();
+  ASSERT_TRUE(level && level->CurrentSerializeMap);
+  EXPECT_EQ(level->gameObject()->scene().name(), MapPreviewRunner::kRuntimeScene);
+  EXPECT_FALSE(runner->player) << "the character comes 1 s later";
+
+  Frames(62);
+  rt::GameObject* player = runner->player.get();
+  ASSERT_TRUE(player);
+  rt::Ref<rt::GameObject> kept(player);
+  auto* self = player->GetComponent<PlayerRootScript>();
+  EXPECT_EQ(PlayerRootScript::self(), self);
+  EXPECT_EQ(player->layer(), 20);
+  EXPECT_EQ(self->info->layer, 20);
+  EXPECT_TRUE(GameMgr::ins()->GameHasStartForMap());
+  EXPECT_TRUE(runner->GetComponent<ParkourGameMgr>()) << "the tutorial map is a parkour map";
+  rt::Vector3 hip;
+  ASSERT_TRUE(CharacterPlacement::HipPosition(self, hip));
+  float nearest = 1e9f;
+  for (const auto& point : level->playerInitedPos)
+    if (point) nearest = std::min(nearest, (hip - point->position()).magnitude());
+  EXPECT_LT(nearest, 0.05f) << "the hip lands on one of the level's start points";
+  EXPECT_TRUE(self->hipRig->isKinematic()) << "held for 1 s of real time";
+  EXPECT_EQ(one->curStepId, 2);
+
+  Frames(64);
+  EXPECT_FALSE(self->hipRig->isKinematic());
+  EXPECT_EQ(one->curStepId, 3) << "PlayerCreate once the body is released";
+
+  // A death: 2 s of real time later the preview starts over.
+  rt::Time::SetTimeScale(0.3f);
+  runner->OnIsNetworkFalseKillPlayerDone();
+  Frames(110);
+  EXPECT_FALSE(Loaded(MapPreviewRunner::kScene));
+  EXPECT_EQ(rt::Time::timeScale(), 1);
+  Frames(22);
+  EXPECT_TRUE(Loaded(MapPreviewRunner::kScene));
+  EXPECT_FALSE(kept) << "the character goes with the runner";
+}
+
+}  // namespace
