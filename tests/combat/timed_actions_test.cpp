@@ -13,6 +13,7 @@
 #include "runtime/ui/canvas.h"
 #include "runtime/ui/rect_transform.h"
 #include "tests/runtime/engine/engine_fixture.h"
+#include "ui/lua/lua_mgr.h"
 
 namespace {
 
@@ -193,6 +194,31 @@ TEST_F(TimedActionsTest, AnAnimatorQueueKeepsTheNewestNamesAndPlaysOnePerFrame) 
   auto* bare = rt::GameObject::Create("NoAnimator")->AddComponent<AnimatorQueue>();
   bare->Play("empty");
   EXPECT_TRUE(bare->queue.empty());
+}
+
+TEST_F(TimedActionsTest, AnimationEventsReachTheScriptsByName) {
+  auto* clip = rt::Object::New<rt::AnimationClip>("pop", 0.5f, false);
+  clip->AddEvent({0.25f, "AniEnd", "PopDone", 0, 0});
+  auto* ctrl = rt::Object::New<rt::AnimatorController>();
+  ctrl->layers = {{"Base Layer", {{"Idle", {}, 1}, {"Pop", clip, 1}}, 0, 1}};
+  auto* go = rt::GameObject::Create("Panel");
+  go->AddComponent<AnimHelper>();
+  auto* ani = go->AddComponent<rt::Animator>();
+  ani->SetRuntimeAnimatorController(ctrl);
+  // Without the script host: nothing, no failure.
+  ani->Play("Pop");
+  Frames(20);
+
+  auto* lua = rt::GameObject::Create("LuaMgr")->AddComponent<LuaMgr>();
+  ASSERT_TRUE(lua->state()->DoString("notified = {} function ANIM_NOTIFY(name) notified[#notified + 1] = name end"));
+  ani->Play("Idle");
+  Frames(1);
+  ani->Play("Pop");
+  Frames(20);
+  auto v = lua->state()->Eval("return #notified, notified[1]");
+  ASSERT_TRUE(v && v->size() == 2);
+  ASSERT_EQ((*v)[0].number(), 1);
+  EXPECT_EQ((*v)[1].as<std::string>(), "PopDone");
 }
 
 TEST_F(TimedActionsTest, AnAirDropCrossesInFifteenSecondsThenComesBack) {
