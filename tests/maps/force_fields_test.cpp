@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "characters/body/character_builder.h"
+#include "characters/body/player_root_script.h"
 #include "maps/objects/add_cube_to_scene.h"
 #include "maps/objects/add_torque.h"
 #include "maps/objects/apply_rigidbody_force.h"
@@ -164,6 +166,65 @@ TEST_F(ForceFieldsTest, ABoxRestingOnABoosterIsCarriedAlongIt) {
   // against the friction of about 6.
   EXPECT_GT(body->velocity().z, 10);
   EXPECT_GT(box->transform()->position().z, 3);
+}
+
+TEST_F(ForceFieldsTest, AMeshBoosterPushesAlongItsSurfaceAgainstTheRightOfItsContactFrame) {
+  auto* go = rt::GameObject::Create("MeshBooster");
+  // Its forward along depth: with the contact normal as up, the push runs along the play axis.
+  go->transform()->SetRotation(rt::Quaternion::Euler(0, 90, 0));
+  go->AddComponent<rt::BoxCollider>()->SetSize({40, 1, 4});
+  auto* mesh = go->AddComponent<TranslateMesh>();
+  mesh->force = 10;
+  auto* box = rt::GameObject::Create("Box");
+  box->transform()->SetPosition({0, 1.0f, 0});
+  auto* body = box->AddComponent<rt::Rigidbody>();
+  body->SetConstraints(rt::RigidbodyConstraints::FreezePositionX | rt::RigidbodyConstraints::FreezeRotation);
+  box->AddComponent<rt::BoxCollider>();
+  Frames(50, kStep);
+  rt::Ref<rt::GameObject> ghost = mesh->ghost.get();
+  ASSERT_TRUE(ghost);
+  EXPECT_EQ(ghost->name(), "GhostForNormalVerticle");
+  EXPECT_LT(body->velocity().z, -10) << "30 along -z against the friction of about 6";
+  rt::Object::Destroy(mesh);
+  Frames(1, kStep);
+  EXPECT_FALSE(ghost) << "the ghost goes with the booster";
+}
+
+TEST_F(ForceFieldsTest, AFighterIsPushedAsAWholeAndPulledByItsTorso) {
+  ASSERT_TRUE(CharacterBuilder::ApplyPhysicsSettings());
+  CharacterBuilder::BuildGround();
+  auto fighter = [](float z, int layer) {
+    CharacterBuilder::Spawn s;
+    s.hipPosition = {0, 0.98f, z};
+    s.layer = layer;
+    s.luuid = layer;
+    return CharacterBuilder::CreateCharacter(s);
+  };
+  // A well beside one fighter: its torso is the body pulled.
+  PlayerRootScript* pulled = fighter(-20, 21);
+  ASSERT_NE(pulled, nullptr);
+  auto* well = Well({{3, 4}});
+  well->transform()->SetPosition(pulled->rigTorso->position() + Vector3(0, 0, 2));
+  const float start = pulled->rigTorso->position().z;
+  Frames(40, kStep);  // a search at 0.5 s, pulls of 4 after it
+  // The character is one unit, found by its root (the ground beneath is another, without a body).
+  EXPECT_TRUE(well->currentUnitHashSet.count(pulled->gameObject()->GetInstanceID()));
+  for (const auto& [id, body] : well->allUnitRigidbodyDictionary)
+    EXPECT_TRUE(!body || body.get() == pulled->rigTorso.get()) << "its parts are not units of their own";
+  EXPECT_GT(pulled->rigTorso->position().z - start, 0.3f);
+
+  // A booster under another fighter pushes every body of it along +z.
+  auto* go = rt::GameObject::Create("Booster");
+  go->transform()->SetPosition({0, -0.45f, 20});
+  go->transform()->SetRotation(rt::Quaternion::Euler(0, 90, 0));
+  go->AddComponent<rt::BoxCollider>()->SetSize({8, 1, 4});
+  go->AddComponent<TranslatePlane>()->force = 40;
+  PlayerRootScript* carried = fighter(20, 22);
+  ASSERT_NE(carried, nullptr);
+  const float from = carried->rigTorso->position().z;
+  Frames(40, kStep);
+  EXPECT_GT(carried->rigTorso->position().z - from, 2);
+  EXPECT_GT(carried->GetRigidbody(PlayerRigidbodiesRoot::H)->velocity().z, 0);
 }
 
 TEST_F(ForceFieldsTest, ARigLinksEachBodyToThePreviousOneFromItsStartIndex) {
@@ -334,11 +395,18 @@ TEST_F(ForceFieldsTest, TorqueAndPushComponentsActAtTheirOwnRates) {
   auto* always = spun->gameObject()->AddComponent<AddTorqueAlways>();
   always->force = 0.001f;
   always->mode = rt::ForceMode::VelocityChange;
+  // The same interval for a torque about -x.
+  rt::Rigidbody* turned = body("Turned", {0, 0, -10});
+  auto* torque = turned->gameObject()->AddComponent<AddTorque>();
+  torque->force = 0.002f;
+  torque->mode = rt::ForceMode::VelocityChange;
+  torque->AddForceInterval = 0.19f;
   Frames(60);  // 1 s: 50 physics steps
   EXPECT_NEAR(spun->angularVelocity().x, -50 * 0.001f * 100, 1e-3f);
   // Pushes in frames 12, 24, 36, 48 and 60, the last one stepped in the frame after.
   Frames(2);
   EXPECT_NEAR(pushed->velocity().z, 5 * 0.01f * 100, 1e-4f);
+  EXPECT_NEAR(turned->angularVelocity().x, -5 * 0.002f * 100, 1e-4f);
 
   // One-shot launches at start: which bodies each one reaches.
   auto* top = body("Top", {0, 0, 20});
