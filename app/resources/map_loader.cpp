@@ -6,6 +6,7 @@
 #include "runtime/engine/log.h"
 #include "runtime/engine/statics.h"
 #include "runtime/engine/type_registry.h"
+#include "runtime/render/texture.h"
 
 struct MapLoaderReset {
   static void Run() { MapLoader::ins_.reset(); }
@@ -38,8 +39,24 @@ rt::Prefab* MapLoader::LoadMapObjectById(int id) {
   return Load<rt::Prefab>(kBundle, "Prefabs/MapObject/" + row->prefab_name + ".prefab");
 }
 
+namespace {
+// Themes whose pieces, pictures and effects were never packed as files of their own.
+bool BuiltInTheme(int theme) { return (theme >= 1 && theme <= 3) || theme == 8; }
+}  // namespace
+
+rt::Texture2D* MapLoader::LoadEdotorImageThemeBgV1(int theme) {
+  if (BuiltInTheme(theme)) return nullptr;
+  return Load<rt::Texture2D>("Image", "Image/theme_bg/" + std::to_string(theme) + ".jpg", true);
+}
+
+rt::Prefab* MapLoader::LoadBgEffectV1(int theme) {
+  if (BuiltInTheme(theme)) return nullptr;
+  const std::string t = std::to_string(theme);
+  return Load<rt::Prefab>(kBundle, "Prefabs/MapBackgroundEffect/" + t + "/MapBg_Effects_" + t + ".prefab", true);
+}
+
 rt::Prefab* MapLoader::LoadMapObjectV1(int theme, const std::string& id) {
-  if ((theme >= 1 && theme <= 3) || theme == 8) return nullptr;
+  if (BuiltInTheme(theme)) return nullptr;
   if (!Serializable::IsSafePieceName(id)) return nullptr;
   return Load<rt::Prefab>(kBundle, "Prefabs/MapObject/" + std::to_string(theme) + "/" + id + ".prefab", true);
 }

@@ -5,6 +5,10 @@
 
 #include "app/resources/resource_loader_base.h"
 
+namespace rt {
+class Texture2D;
+}
+
 class MapLoader : public ResourceLoaderBase {
  public:
   static MapLoader* ins() { return ins_.get(); }
@@ -18,6 +22,12 @@ class MapLoader : public ResourceLoaderBase {
   rt::Prefab* LoadMapObjectById(int id);
   // "Prefabs/MapObject/" + theme + "/" + id + ".prefab"; always null for themes 1 to 3 and 8.
   rt::Prefab* LoadMapObjectV1(int theme, const std::string& id);
+  // The theme's background picture "Image/theme_bg/" + theme + ".jpg" of the bundle "Image";
+  // null for themes 1 to 3 and 8 and when missing.
+  rt::Texture2D* LoadEdotorImageThemeBgV1(int theme);
+  // The theme's background effect "Prefabs/MapBackgroundEffect/" + theme + "/MapBg_Effects_" +
+  // theme + ".prefab"; null for themes 1 to 3 and 8 and when missing.
+  rt::Prefab* LoadBgEffectV1(int theme);
 
  private:
   static inline rt::Ref<MapLoader> ins_;

@@ -34,6 +34,7 @@ class Follow;
 class IFollow;
 class ParkourCameraSlider;
 class PlayerRootScript;
+class SceneLevelBackwardsRenderer;
 class SceneLevelInfo;
 class SyncMapObjectParkourRevivePoint;
 
@@ -144,6 +145,8 @@ class GameMgr : public rt::MonoBehaviour {
   // The two spectating cameras and their followers, found when spectating starts.
   rt::Ref<rt::GameObject> BloomCamera, MainCamera;
   rt::Ref<Follow> BloomCameraFollow, MainCameraFollow;
+  // The level background that follows the camera on parkour and wide maps.
+  rt::Ref<SceneLevelBackwardsRenderer> backGround;
   // Seat (1 to 4) of the character being watched.
   int NowFollowPlayerNameIdInRoom = 0;
   // Spectating moves on to the next seat every 5 s.

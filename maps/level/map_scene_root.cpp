@@ -1,6 +1,8 @@
 #include "maps/level/map_scene_root.h"
 
+#include "characters/cameras/follow.h"
 #include "game/core/game_mgr.h"
+#include "maps/level/scene_level_backwards_renderer.h"
 #include "maps/level/scene_level_info.h"
 #include "maps/level/weapon_spawn_point_fixed.h"
 #include "maps/objects/physical_broken_clip.h"
@@ -10,7 +12,9 @@
 #include "net/battle/syncable_object.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/statics.h"
+#include "runtime/engine/transform.h"
 #include "runtime/engine/type_registry.h"
+#include "runtime/render/camera.h"
 
 RT_STATIC_RESET(MapSceneRoot, { MapSceneRoot::CurrentMapDynamicSpawnIdBase = 0; });
 RT_TYPE(MapSceneRoot, rt::MonoBehaviour) {
@@ -63,4 +67,14 @@ void MapSceneRoot::AutoLoadSyncable(GameMgr* mgr) {
       break;
   }
   if (mgr) mgr->ResetCameraEdge();
+  // On parkour and wide maps the background moves with the camera.
+  rt::Camera* cam = rt::Camera::main();
+  auto* background = root->GetComponentInChildren<SceneLevelBackwardsRenderer>(true);
+  if (!cam || !background) return;
+  background->EnableFixedPosition = false;
+  auto* follow = background->gameObject()->AddComponent<Follow>();
+  follow->target = cam->transform();
+  follow->SetOffset(0, 0);
+  follow->ignoreRotation = false;
+  if (mgr) mgr->backGround = background;
 }

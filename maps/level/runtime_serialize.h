@@ -26,6 +26,9 @@ class RuntimeSerialize : public rt::MonoBehaviour {
   // Fills the level from a document text. Returns whether it was applied; a refused text is
   // reported by false (with its error line) and fills nothing.
   bool LoadFromJson(std::string_view json);
+  // Puts the theme's background picture onto the level's background (fitted to the camera at
+  // once) and, above the lowest device tier, its background effect or the default fade.
+  void LoadBackGround(int theme);
 
  private:
   // Every active save root below this object, in hierarchy order, rebuilds its part.

@@ -14,4 +14,6 @@ TBX.component_config = {
 TBX.OldComponentIndex_config = {}
 TBX.MapTheme_config = {
   [1] = { name = "Plain", brief = "", bg_effect = 0, weapon_id = "0,1", GMweapon_id = "" },
+  [4] = { name = "Sky", brief = "", bg_effect = 1, weapon_id = "0,1", GMweapon_id = "" },
+  [5] = { name = "Dusk", brief = "", bg_effect = 0, weapon_id = "0,1", GMweapon_id = "" },
 }
