@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <type_traits>
 
 #include "characters/body/character_builder.h"
 #include "characters/body/player_root_script.h"
@@ -150,41 +151,39 @@ TEST_F(ForceFieldsTest, ABoosterPlanePushesByTheAngleOfTheContactNormal) {
   }
 }
 
-TEST_F(ForceFieldsTest, ABoxRestingOnABoosterIsCarriedAlongIt) {
-  auto* go = rt::GameObject::Create("Booster");
-  go->transform()->SetRotation(rt::Quaternion::Euler(0, 90, 0));
-  go->AddComponent<rt::BoxCollider>()->SetSize({40, 1, 4});
-  auto* plane = go->AddComponent<TranslatePlane>();
-  plane->force = 10;
-  auto* box = rt::GameObject::Create("Box");
-  box->transform()->SetPosition({0, 1.0f, 0});
-  auto* body = box->AddComponent<rt::Rigidbody>();
-  body->SetConstraints(rt::RigidbodyConstraints::FreezePositionX | rt::RigidbodyConstraints::FreezeRotation);
-  box->AddComponent<rt::BoxCollider>();
+TEST_F(ForceFieldsTest, BoxesRestingOnBoostersAreCarriedAlongThem) {
+  // Both boosters turned so that their forward runs along depth and their right along -z.
+  auto booster = [](auto kind, float z) {
+    auto* go = rt::GameObject::Create("Booster");
+    go->transform()->SetPosition({0, 0, z});
+    go->transform()->SetRotation(rt::Quaternion::Euler(0, 90, 0));
+    go->AddComponent<rt::BoxCollider>()->SetSize({40, 1, 4});
+    auto* b = go->AddComponent<typename decltype(kind)::type>();
+    b->force = 10;
+    return b;
+  };
+  auto box = [](float z) {
+    auto* go = rt::GameObject::Create("Box");
+    go->transform()->SetPosition({0, 1.0f, z});
+    auto* body = go->AddComponent<rt::Rigidbody>();
+    body->SetConstraints(rt::RigidbodyConstraints::FreezePositionX | rt::RigidbodyConstraints::FreezeRotation);
+    go->AddComponent<rt::BoxCollider>();
+    return body;
+  };
+  booster(std::type_identity<TranslatePlane>{}, -60);
+  rt::Rigidbody* onPlane = box(-60);
+  TranslateMesh* mesh = booster(std::type_identity<TranslateMesh>{}, 60);
+  rt::Rigidbody* onMesh = box(60);
   Frames(50, kStep);
-  // On top the push is -right x force, x3 for anything but a character (right is -z here): 30
-  // against the friction of about 6.
-  EXPECT_GT(body->velocity().z, 10);
-  EXPECT_GT(box->transform()->position().z, 3);
-}
-
-TEST_F(ForceFieldsTest, AMeshBoosterPushesAlongItsSurfaceAgainstTheRightOfItsContactFrame) {
-  auto* go = rt::GameObject::Create("MeshBooster");
-  // Its forward along depth: with the contact normal as up, the push runs along the play axis.
-  go->transform()->SetRotation(rt::Quaternion::Euler(0, 90, 0));
-  go->AddComponent<rt::BoxCollider>()->SetSize({40, 1, 4});
-  auto* mesh = go->AddComponent<TranslateMesh>();
-  mesh->force = 10;
-  auto* box = rt::GameObject::Create("Box");
-  box->transform()->SetPosition({0, 1.0f, 0});
-  auto* body = box->AddComponent<rt::Rigidbody>();
-  body->SetConstraints(rt::RigidbodyConstraints::FreezePositionX | rt::RigidbodyConstraints::FreezeRotation);
-  box->AddComponent<rt::BoxCollider>();
-  Frames(50, kStep);
+  // Pushes of 10, x3 for anything but a character, against a friction of about 6: the plane's
+  // along -right (on its top), the mesh's against the right of its contact frame (the mesh's
+  // forward with the contact normal as up).
+  EXPECT_GT(onPlane->velocity().z, 10);
+  EXPECT_GT(onPlane->position().z, -60 + 3);
+  EXPECT_LT(onMesh->velocity().z, -10);
   rt::Ref<rt::GameObject> ghost = mesh->ghost.get();
   ASSERT_TRUE(ghost);
   EXPECT_EQ(ghost->name(), "GhostForNormalVerticle");
-  EXPECT_LT(body->velocity().z, -10) << "30 along -z against the friction of about 6";
   rt::Object::Destroy(mesh);
   Frames(1, kStep);
   EXPECT_FALSE(ghost) << "the ghost goes with the booster";
