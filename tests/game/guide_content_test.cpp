@@ -17,7 +17,9 @@
 #include "combat/weapons/weapon_armer.h"
 #include "foundation/config/config_loader.h"
 #include "foundation/config/config_tables.h"
+#include "game/core/character_placement.h"
 #include "game/core/game_mgr.h"
+#include "game/modes/parkour_game_mgr.h"
 #include "game/modes/guide_edge.h"
 #include "game/modes/guide_mgr.h"
 #include "game/modes/guide_npc_mgr.h"
@@ -111,6 +113,27 @@ TEST_F(GuideContent, TheShippedTutorialRunsFromTheFirstStepToItsCompletion) {
   EXPECT_EQ(two->curStepId, 2);
   EXPECT_FALSE(GuideSpawnPoint::GetSpawnPoint(1)->gameObject()->activeSelf());
 
+  // The player took the checkpoint on the way; dying now, it comes back there a second later.
+  GuideRevivePoint* checkpoint = level->GetComponentsInChildren<GuideRevivePoint>(true).at(0);
+  self->info->id_in_room = 1;
+  checkpoint->SyncMapCustomCmd(1);
+  EXPECT_FALSE(checkpoint->gameObject()->activeSelf()) << "taken once";
+  EXPECT_EQ(self->info->parkour_revive_point_id, checkpoint->id);
+  GameMgr::ins()->gameObject()->AddComponent<ParkourGameMgr>();
+  GameMgr::ins()->characterWhoIsNotDeath.emplace_back(self);
+  self->health->timeFromAwake = 1;
+  self->health->SetHp(0);
+  self->health->Death();
+  EXPECT_TRUE(self->info->isNotAlive);
+  EXPECT_EQ(analytics->events.back(), "_guide_die_2") << "the waiting step reports the death";
+  Frames(64);
+  EXPECT_FALSE(self->info->isNotAlive) << "revived by the game manager";
+  rt::Vector3 hip;
+  ASSERT_TRUE(CharacterPlacement::HipPosition(self, hip));
+  const rt::Vector3 point = checkpoint->transform()->position();
+  EXPECT_NEAR(hip.y, point.y + 1.8f, 0.3f);
+  EXPECT_NEAR(hip.z, point.z, 0.3f);
+
   // The dummy comes a second later, frozen at its point, and the player beats it.
   Frames(62 + 14);
   ASSERT_EQ(mgr->npcMgr->npcs.size(), 1u);
@@ -138,7 +161,7 @@ TEST_F(GuideContent, TheShippedTutorialRunsFromTheFirstStepToItsCompletion) {
   Frames(62);
   EXPECT_TRUE(three->isFinish);
   EXPECT_EQ(analytics->events.back(), "_guide_finish_in_75");
-  EXPECT_EQ(analytics->events.size(), 7u) << "start, move, jump, pick, kill, shield, finish";
+  EXPECT_EQ(analytics->events.size(), 8u) << "start, move, jump, pick, death, kill, shield, finish";
   Frames(3);
   EXPECT_TRUE(mgr->dramas.empty());
 }

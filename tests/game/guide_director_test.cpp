@@ -26,6 +26,7 @@
 #include "runtime/engine/log.h"
 #include "runtime/physics/joint.h"
 #include "runtime/ui/rect_transform.h"
+#include "tests/game/guide_fixture.h"
 #include "tests/characters/controls_fixture.h"
 #include "characters/combat/player_aggress.h"
 #include "characters/combat/player_health.h"
@@ -69,17 +70,8 @@ class FollowLog : public rt::MonoBehaviour, public IFollow {
   std::vector<std::string> calls;
 };
 
-struct Logs {
-  std::vector<std::string> errors;
-  int token;
-  Logs() {
-    token = rt::LogEvents::AddThreaded([this](const std::string& m, const std::string&, rt::LogType t) {
-      if (t == rt::LogType::Error) errors.push_back(m);
-    });
-  }
-  ~Logs() { rt::LogEvents::Remove(token); }
-  bool Has(const std::string& line) const { return std::find(errors.begin(), errors.end(), line) != errors.end(); }
-};
+using guidetest::Logs;
+using guidetest::Placed;
 
 GuideAction Act(A type, int target = -1, float delay = -1) { return GuideAction{type, target, delay}; }
 
@@ -126,17 +118,6 @@ class GuideTest : public chartest::ControlsTest {
     Frames(1);
     TakeFired();
     return mgr;
-  }
-  // A component whose fields are set before its creation callback, as a level's are.
-  template <class C, class F>
-  static C* Placed(const char* name, F init, rt::Vector3 at = {}) {
-    auto* go = rt::GameObject::Create(name);
-    go->SetActive(false);
-    go->transform()->SetPosition(at);
-    C* c = go->AddComponent<C>();
-    init(c);
-    go->SetActive(true);
-    return c;
   }
   // The cached table of drama `id`, filled with these steps.
   GuideDrama* Drama(int id, std::vector<GuideStep> steps) {

@@ -32,33 +32,13 @@
 #include "runtime/engine/log.h"
 #include "runtime/physics/collider.h"
 #include "runtime/physics/physics.h"
+#include "tests/game/guide_fixture.h"
 #include "tests/characters/characters_fixture.h"
 
 namespace {
 
-struct Logs {
-  std::vector<std::string> errors;
-  int token;
-  Logs() {
-    token = rt::LogEvents::AddThreaded([this](const std::string& m, const std::string&, rt::LogType t) {
-      if (t == rt::LogType::Error) errors.push_back(m);
-    });
-  }
-  ~Logs() { rt::LogEvents::Remove(token); }
-  bool Has(const std::string& line) const { return std::find(errors.begin(), errors.end(), line) != errors.end(); }
-};
-
-// A component whose fields are set before its creation callback, as a level's are.
-template <class C, class F>
-C* Placed(const char* name, F init, rt::Vector3 at = {}) {
-  auto* go = rt::GameObject::Create(name);
-  go->SetActive(false);
-  go->transform()->SetPosition(at);
-  C* c = go->AddComponent<C>();
-  init(c);
-  go->SetActive(true);
-  return c;
-}
+using guidetest::Logs;
+using guidetest::Placed;
 
 class GuideObjects : public chartest::CharacterTest {
  protected:
