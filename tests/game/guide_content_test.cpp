@@ -78,7 +78,8 @@ TEST_F(GuideContent, TheShippedTutorialRunsFromTheFirstStepToItsCompletion) {
   ASSERT_TRUE(GuideNpcRevivePoint::GetPoint(1));
   ASSERT_TRUE(GuideEdge::GetEdge(1) && GuideEdge::GetEdge(2));
   EXPECT_EQ(level->GetComponentsInChildren<GuideRevivePoint>(true).size(), 1u);
-  std::vector<GuidePosTrigger*> marks = level->GetComponentsInChildren<GuidePosTrigger>(true);
+  std::vector<rt::Ref<GuidePosTrigger>> marks;
+  for (GuidePosTrigger* m : level->GetComponentsInChildren<GuidePosTrigger>(true)) marks.emplace_back(m);
   ASSERT_EQ(marks.size(), 2u);
   GameMgr::ins()->GameHasStartForMap(true);
   mgr->TriggerDrama(GuideTriggerType::MapCreate);
@@ -91,8 +92,8 @@ TEST_F(GuideContent, TheShippedTutorialRunsFromTheFirstStepToItsCompletion) {
   mgr->TriggerDrama(GuideTriggerType::PlayerCreate);
   EXPECT_EQ(analytics->events, std::vector<std::string>{"_guide_step_1_start"});
   auto enter = [&](int posId) {
-    for (GuidePosTrigger* m : marks)
-      if (rt::IsAlive(m) && m->posId == posId)
+    for (const auto& ref : marks)
+      if (GuidePosTrigger* m = ref.get(); m && m->posId == posId)
         m->OnTriggerEnter(self->GetRigidbody(chartest::Part::T)->GetComponent<rt::Collider>());
   };
   enter(1);

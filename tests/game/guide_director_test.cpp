@@ -171,6 +171,7 @@ TEST_F(GuideTest, ConditionsCompareTheParameterTextExactlyAndAStepWithoutConditi
   trigger->OnTriggerEnter(other->GetRigidbody(chartest::Part::T)->GetComponent<rt::Collider>());
   EXPECT_FALSE(trigger->hasTriggered);
   PlayerRootScript* self = Create(true);
+  rt::Ref<GuidePosTrigger> fired(trigger);
   trigger->OnTriggerEnter(self->GetRigidbody(chartest::Part::T)->GetComponent<rt::Collider>());
   EXPECT_TRUE(trigger->hasTriggered);
   EXPECT_EQ(three->curStepId, 1);
@@ -178,7 +179,7 @@ TEST_F(GuideTest, ConditionsCompareTheParameterTextExactlyAndAStepWithoutConditi
   EXPECT_EQ(twoKeys->curStepId, 0) << "every condition must hold";
   EXPECT_EQ(TakeFired(), std::vector<std::string>{"ui|guide_ShowEffectKill"});
   Frames(1);
-  EXPECT_FALSE(rt::IsAlive(trigger)) << "a position trigger goes once it fired";
+  EXPECT_FALSE(fired) << "a position trigger goes once it fired";
 
   // The second step has no conditions: any parameters will do.
   mgr->TriggerDrama(T::PosTrigger, GuideTriggerParams{{"anything", "x"}});

@@ -303,10 +303,11 @@ TEST_F(GuideObjects, ABotGroupAppearsFrozenAtItsPointsIsArmedThenReleased) {
 
   // A bot dying before it is armed counts as dead and is never armed.
   group->npcList = {NpcData{1, 0, 0, 0, 0, false}};
+  rt::Ref<PlayerRootScript> removed(a);
   mgr->RemoveNpc();
   EXPECT_TRUE(npcs->npcs.empty());
   Frames(1);
-  EXPECT_FALSE(rt::IsAlive(a)) << "removed bots are destroyed";
+  EXPECT_FALSE(removed) << "removed bots are destroyed";
   mgr->CreateNpc(7);
   ASSERT_EQ(npcs->npcs.size(), 1u);
   PlayerRootScript* early = npcs->npcs[0].controller.get();
