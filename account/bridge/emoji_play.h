@@ -7,17 +7,25 @@
 
 #include "runtime/engine/component.h"
 #include "runtime/engine/coroutine.h"
+#include "runtime/math/vector.h"
 
 namespace rt {
 class GameObject;
 class Transform;
 }  // namespace rt
 
-// A seat's face: the head it follows and the emoji it plays.
+// A seat's face: the head it follows on the interface canvas and the emoji it plays.
 class EmojiPlayController : public rt::MonoBehaviour {
  public:
+  // Follows `head`; the bubble plays its state 1 and the picture the state named `name`.
   void SetTarget(rt::Transform* head, const std::string& name);
+  // While shown: over the head's point on the canvas, raised by `offsetY`.
+  void Update() override;
+
+  // The bubble and the emoji picture, each with an animator.
+  rt::Ref<rt::GameObject> Background, Face;
   rt::Ref<rt::Transform> target;
+  rt::Vector2 offsetY;
   std::string emoji;
 };
 
@@ -32,6 +40,10 @@ class EmojiPlay : public rt::MonoBehaviour {
   rt::Routine ShowEmojiPlay(int IdInRoom, rt::Transform* head, std::string EmojiName);
   void HideEmojiPlay(int IdInRoom);
   void HideAllEmojiPlay();
+
+  // The head's point on the interface canvas (seen by the main camera); false without a camera,
+  // a canvas or a point that converts.
+  static bool HeadOnCanvas(rt::Transform* head, rt::Vector2& local);
 
   bool canPlay = true;
   // The faces of seats 1 to 4 (index 0 is seat 1), from the interface template.

@@ -2,19 +2,23 @@
 
 #include <string>
 
+#include "account/bridge/word_filter.h"
 #include "app/resources/ui_resources_loader.h"
 #include "characters/body/player_root_script.h"
 #include "characters/combat/player_info.h"
 #include "combat/effects/follow_head.h"
 #include "foundation/config/static_data.h"
+#include "foundation/util/utils.h"
 #include "game/core/game_mgr.h"
 #include "net/battle/battle_server.h"
 #include "runtime/engine/game_object.h"
+#include "runtime/engine/log.h"
 #include "runtime/engine/transform.h"
 #include "runtime/engine/type_registry.h"
 #include "runtime/prefs/player_prefs.h"
 #include "runtime/render/renderer.h"
 #include "runtime/render/text_mesh.h"
+#include "ui/widgets/ui_rank_list.h"
 
 RT_TYPE(HeadIcon, rt::MonoBehaviour) {
   t.Field("nameobject", &HeadIcon::nameobject);
@@ -50,7 +54,20 @@ void HeadIcon::ShowName() {
     return;
   }
   if (nameobject) nameobject->SetActive(true);
-  // The name text must pass the word filter first; without one it stays as it is.
+  if (!myTextName) return;
+  std::string text;
+  switch (GameMgr::mode) {
+    case BattleMode::RandomJoinOrCreate:
+    case BattleMode::CreateOrJoinRoom:
+    case BattleMode::Team2V2:
+    case BattleMode::Team1:
+    case BattleMode::T1WildMelee:
+    case BattleMode::T1PK: text = WordFilter::GetFilterWord(info->base_info_name); break;
+    default: rt::Debug::LogError(std::string("unsupport mode = ") + BattleModeName(GameMgr::mode)); break;
+  }
+  if (!GameMgr::IsTeam2V2()) text = Utils::ProcessTextMeshStrByMaxWidth(myTextName.get(), text, 215);
+  myTextName->SetText(text);
+  myTextName->SetColor(UIRankList::GetNameTextColor(hub));
 }
 
 void HeadWord::Awake() {
