@@ -364,6 +364,11 @@ TEST_F(CopierTest, EveryTenSecondsOfStartedPlayEveryClientAddsOneSetOfCopiesAtTh
     EXPECT_EQ(copies[i]->transform()->localScale(), tpl->localScale());
     EXPECT_NEAR(rt::Quaternion::Angle(copies[i]->transform()->rotation(), tpl->rotation()), 0, 0.01f);
   }
+  // Any other command only restarts the clock.
+  copier->CurrentTime = 5;
+  copier->SyncMapCustomCmd(7);
+  EXPECT_EQ(copier->CurrentTime, 0);
+  EXPECT_EQ(Copies(copier).size(), 4u);
 
   Restart();
   Online(false);
