@@ -10,6 +10,8 @@ CONFIG = os.path.join(ROOT, "config.ab", "Config")
 PIECES = os.path.join(ROOT, "prefabs.ab", "Prefabs", "MapObject")
 MAPS = os.path.join(ROOT, "maps.ab", "Maps")
 HOOK = os.path.join(ROOT, "misc", "guide", "hook.ab", "Misc", "Guide", "Hook")
+LEVELS = os.path.join(ROOT, "prefabs.ab", "Prefabs", "Level")
+SCENES = os.path.join(ROOT, "scene")
 
 # Component ids of the tutorial pieces in the component table (component_config.lua).
 PIECE_IDS = {
@@ -192,8 +194,42 @@ def write_hook():
           {"objects": [tree.obj("Effects_btn_Hook01_ani", 5, [], [tick])]})
 
 
+# ---- the map preview's scenes (the tutorial plays there) ----
+def with_component(template, owner_type, kind):
+    """The template's objects with component `kind` added to the first object carrying
+    `owner_type`, under an id after the template's own."""
+    with open(os.path.join(LEVELS, template)) as f:
+        doc = json.load(f)
+
+    def ids(o):
+        yield o["id"]
+        for c in o["components"]:
+            yield c["id"]
+        for child in o["children"]:
+            yield from ids(child)
+
+    top = max(i for o in doc["objects"] for i in ids(o))
+
+    def add(o):
+        if any(c["type"] == owner_type for c in o["components"]):
+            o["components"].append({"type": kind, "id": top + 1, "data": {}})
+            return True
+        return any(add(child) for child in o["children"])
+
+    assert any(add(o) for o in doc["objects"]), owner_type
+    return doc
+
+
+def write_scenes():
+    write(os.path.join(SCENES, "mappreview.ab", "Scene", "MapPreview.scene"),
+          with_component("GameLobby.prefab", "GameMgr", "MapPreviewRunner"))
+    write(os.path.join(SCENES, "mappreviewruntime.ab", "Scene", "MapPreviewRuntime.scene"),
+          with_component("MapLevel.prefab", "RuntimeSerialize", "MapPreviewRuntimeRunner"))
+
+
 if __name__ == "__main__":
     write_tables()
     write_pieces()
     write_map()
     write_hook()
+    write_scenes()

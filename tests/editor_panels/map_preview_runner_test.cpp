@@ -7,9 +7,14 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/resources/map_loader.h"
 #include "app/resources/misc_loader.h"
 #include "characters/combat/player_info.h"
+#include "app/resources/scene_loader.h"
+#include "editor/core/map_editor_utils.h"
 #include "editor_panels/gallery/map_preview_runner.h"
+#include "game/modes/guide_edge.h"
+#include "game/modes/guide_tip.h"
 #include "foundation/config/config_tables.h"
 #include "game/core/character_placement.h"
 #include "game/core/game_mgr.h"
@@ -23,6 +28,7 @@
 #include "runtime/engine/scene.h"
 #include "runtime/physics/rigidbody.h"
 #include "tests/characters/characters_fixture.h"
+#include "ui/lua/lua_mgr.h"
 
 namespace {
 
@@ -37,16 +43,15 @@ class MapPreviewTest : public chartest::CharacterTest {
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root);
     rt::Application::SetPersistentDataPath(root.string());
+    // The loaders live across scenes, as the resources manager's do.
     scene->AddComponent<MiscLoader>();
+    scene->AddComponent<MapLoader>();
+    scene->AddComponent<SceneLoader>();
     rt::Object::DontDestroyOnLoad(scene);
+    // The script host lives across scenes, as in the client.
+    rt::Object::DontDestroyOnLoad(rt::GameObject::Create("LuaMgr")->AddComponent<LuaMgr>()->gameObject());
     ASSERT_TRUE(MapLevelTemplates::LoadComponentTable());
-    // The runtime scene: the generic map level with the preview's builder on it.
-    rt::SceneManager::RegisterScene(MapPreviewRunner::kRuntimeScene, [](rt::Scene) {
-      if (SceneLevelInfo* level = MapLevelTemplates::CreateLevel())
-        level->gameObject()->AddComponent<MapEditor::MapPreviewRuntimeRunner>();
-    });
-    for (const char* name : {"GameLogin", MapPreviewRunner::kScene})
-      rt::SceneManager::RegisterScene(name, [name](rt::Scene) { rt::GameObject::Create(std::string(name) + " scene"); });
+    rt::SceneManager::RegisterScene("GameLogin", [](rt::Scene) { rt::GameObject::Create("GameLogin scene"); });
   }
   void TearDown() override {
     CharacterTest::TearDown();
@@ -91,6 +96,7 @@ TEST_F(MapPreviewTest, TheTutorialMapIsBuiltThenTheOwnCharacterArrivesAndTheDire
   ASSERT_TRUE(level && level->CurrentSerializeMap);
   EXPECT_EQ(level->gameObject()->scene().name(), MapPreviewRunner::kRuntimeScene);
   EXPECT_FALSE(runner->player) << "the character comes 1 s later";
+  EXPECT_TRUE(GuideTip::GetTip(1) && GuideEdge::GetEdge(1)) << "the tutorial's pieces are built";
 
   Frames(62);
   rt::GameObject* player = runner->player.get();
@@ -118,12 +124,31 @@ TEST_F(MapPreviewTest, TheTutorialMapIsBuiltThenTheOwnCharacterArrivesAndTheDire
   // A death: 2 s of real time later the preview starts over.
   rt::Time::SetTimeScale(0.3f);
   runner->OnIsNetworkFalseKillPlayerDone();
+  rt::Ref<MapPreviewRunner> first(runner);
   Frames(110);
-  EXPECT_FALSE(Loaded(MapPreviewRunner::kScene));
+  EXPECT_TRUE(first);
   EXPECT_EQ(rt::Time::timeScale(), 1);
   Frames(22);
-  EXPECT_TRUE(Loaded(MapPreviewRunner::kScene));
+  EXPECT_FALSE(first) << "the preview scene was loaded again";
+  EXPECT_EQ(rt::SceneManager::GetActiveScene().name(), MapPreviewRunner::kScene);
   EXPECT_FALSE(kept) << "the character goes with the runner";
+  ASSERT_TRUE(MapPreviewRunner::ins()) << "the new scene's runner takes the same map";
+}
+
+TEST_F(MapPreviewTest, TheScriptsOpenTheTutorialOnTheShippedPreviewScenes) {
+  ASSERT_TRUE(Serializable::SaveToFile("900.json", MapLevelTemplates::PackagedMap("tutorial")));
+  MapEditorUtils::GoMapPreviewWithGuide("900");
+  GuideDrama* one = loader->GetConfig<GuideDrama>("1");
+  int frames = 0;
+  while (one->curStepId < 3 && frames < 400) Frames(1), ++frames;
+  EXPECT_EQ(one->curStepId, 3) << "the map built and the character released";
+  ASSERT_TRUE(MapPreviewRunner::ins());
+  EXPECT_EQ(MapPreviewRunner::ins()->gameObject()->scene().name(), MapPreviewRunner::kScene);
+  SceneLevelInfo* level = GameMgr::ins()->topSceneLevelInfo();
+  ASSERT_TRUE(level);
+  EXPECT_EQ(level->gameObject()->scene().name(), MapPreviewRunner::kRuntimeScene);
+  EXPECT_TRUE(GuideTip::GetTip(1) && GuideEdge::GetEdge(1)) << "the tutorial's pieces are built";
+  EXPECT_EQ(PlayerRootScript::self(), MapPreviewRunner::ins()->player->GetComponent<PlayerRootScript>());
 }
 
 }  // namespace

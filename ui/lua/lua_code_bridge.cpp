@@ -194,4 +194,5 @@ RT_TYPE(LuaCodeBridge) {
   LuaCodeBridge::DescribeAccountRequests(t);
   LuaCodeBridge::DescribeBattle(t);
   LuaCodeBridge::DescribeGallery(t);
+  LuaCodeBridge::DescribeGuide(t);
 }

@@ -100,6 +100,15 @@ class LuaCodeBridge : public Singleton<LuaCodeBridge> {
   static void SkinGalleryDeleteSpriteAllEffect(int statueid, int index);
   static void DescribeGallery(rt::TypeBuilder<LuaCodeBridge>& t);
 
+  // ---- tutorial and map preview (lua_code_bridge_guide.cpp) ----
+  // Each ignores an empty id.
+  static void GoMapPreviewWithGuide(const std::string& uuid);
+  static void MapEditorGoMapPreview(const std::string& uuid);
+  static std::string MapEditorGetCurrentMapPreviewUUID();
+  static void SetNeedReportGuideEvent(bool needReport);
+  static bool CheckNeedReportGuideEvent();
+  static void DescribeGuide(rt::TypeBuilder<LuaCodeBridge>& t);
+
   // ---- account requests (lua_code_bridge_rpc.cpp) ----
   // Answers reach "ON_RPC_RESPONSE_JSON_JSON"(id, text): the JSON of an ok answer, else "".
   static void SendRequestJsonJson(int id, const std::string& service, const std::string& method,
