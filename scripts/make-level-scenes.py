@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the game's own level scenes into content/: the scene table, two hand-made levels and the
 generic level of user-made maps, each in its scene bundle with its arrival/exit animator and its
-background picture. The same input gives the same bytes. Not part of the build: run it by hand
+background picture; and the menu scene's walkable practice ground. The same input gives the same bytes. Not part of the build: run it by hand
 after changing a level here, and commit the result."""
 import json
 import os
@@ -141,6 +141,55 @@ def map_level():
     return bundle, {"objects": [root]}
 
 
+# The menu scene's portals: (component, place z, sign-post colour). The room and mode portals push
+# toward -z, so they stand on the +z side; the hero path and the closed local game push toward +z.
+PORTALS = [("GoGameRoom", 9, (0.3, 0.8, 1.0)), ("GoGameSelector", 14, (1.0, 0.8, 0.2)),
+           ("GoHeroWay", -9, (0.4, 1.0, 0.4)), ("GoLanGame", -14, (0.6, 0.6, 0.6)),
+           ("GoMapEditorEntry", 0, (1.0, 0.4, 0.8))]
+
+
+def menu_scene():
+    """The menu scene "GameLogin": a floor, the camera, the portals with their sign posts, the
+    practice ground (free weapons drop at (0, 3, 0)) and a fall-out volume that reloads the scene."""
+    name = "GameLogin"
+    bundle = "scene/gamelogin.ab"
+    tree = Tree()
+    children = [floor(tree, "Floor", -17, 17, 0)]
+    camera, _ = tree.obj("MainCamera", (-30, 4, 0), 0, [
+        ("Camera", {"clearFlags": 2, "backgroundColor": {"r": 0.55, "g": 0.75, "b": 0.95, "a": 1},
+                    "orthographic": True, "orthographicSize": 9}),
+    ])
+    camera["components"][0]["data"]["localRotation"] = {"x": 0, "y": 0.70710677, "z": 0, "w": 0.70710677}
+    camera_ref = {"ref": camera["components"][1]["id"]}
+    children.append(camera)
+    posts = []
+    for component, z, colour in PORTALS:
+        # The map editor's entry is a low pad in the middle; the others are gates to walk into.
+        height = 0.5 if component == "GoMapEditorEntry" else 4
+        portal, _ = tree.obj(component, (0, height / 2, z), 0, [
+            ("BoxCollider", {"isTrigger": True, "size": vec(GROUND_DEPTH, height, 1.5)}),
+            (component, {}),
+        ])
+        children.append(portal)
+        c = {"r": colour[0], "g": colour[1], "b": colour[2], "a": 1}
+        post, _ = tree.obj(component + "Sign", (0, 0, z), 0, [
+            ("LineRenderer", {"positions": [vec(0, 0, 0), vec(0, 5, 0)], "startWidth": 0.4, "endWidth": 0.4,
+                              "startColor": c, "endColor": c, "useWorldSpace": False}),
+        ])
+        children.append(post)
+        posts.append({"ref": post["id"]})
+    fall, _ = tree.obj("FallOut", (0, -15, 0), 0, [
+        ("BoxCollider", {"isTrigger": True, "size": vec(GROUND_DEPTH, 2, 120)}),
+        ("GoGameLogin", {}),
+    ])
+    children.append(fall)
+    root, _ = tree.obj(name, components=[
+        ("SceneGameLogin", {"spawnPoint": vec(0, 3, 0), "LoginScene_Cameras": [camera_ref]}),
+        ("HideChangeSceneObject", {"SignPosts": posts}),
+    ], children=children)
+    return bundle, {"objects": [root]}
+
+
 def write(path, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
@@ -163,6 +212,8 @@ def main():
         write(os.path.join(folder, name + ".scene"), (json.dumps(doc, indent=1) + "\n").encode())
         write(os.path.join(folder, name + ".controller"), (json.dumps(CONTROLLER, indent=1) + "\n").encode())
         write(os.path.join(folder, name + "_bg.png"), png(64, 32, *colours[name]))
+    bundle, doc = menu_scene()
+    write(os.path.join(BUNDLES, bundle, "Scene", "GameLogin.scene"), (json.dumps(doc, indent=1) + "\n").encode())
     # The scene table keeps its other rows; the levels' rows are written anew, in number order.
     table_path = os.path.join(BUNDLES, "config.ab", "Config", "ConfigScene.asset")
     with open(table_path) as f:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/resources/weapons_loader.h"
 #include "characters/body/player_root_script.h"
 #include "characters/body/tags.h"
 #include "characters/combat/player_defence.h"
@@ -9,14 +10,16 @@
 #include "characters/combat/rigidbodies_body_unit.h"
 #include "combat/effects/screen_shocker.h"
 #include "combat/weapons/dark_cricle_object.h"
-#include "game/core/game_mgr.h"
-#include "net/battle/battle_server.h"
-#include "net/battle/syncable_player.h"
 #include "foundation/config/config_loader.h"
 #include "foundation/config/config_tables.h"
 #include "foundation/config/settings.h"
+#include "game/core/game_mgr.h"
+#include "game/lobby/scene_game_login.h"
+#include "net/battle/battle_server.h"
+#include "net/battle/syncable_player.h"
 #include "runtime/audio/audio.h"
 #include "runtime/engine/game_object.h"
+#include "runtime/engine/log.h"
 #include "runtime/engine/time.h"
 #include "runtime/engine/transform.h"
 #include "runtime/math/random.h"
@@ -172,4 +175,26 @@ void WeaponTransformUpwardStayer::FixedUpdate() {
     body->AddTorque((torqueIsUp ? t->up() : t->forward()) * rateForApply * c, forceMode);
   }
   body->AddTorque(rt::Vector3::up * 50.0001f, forceMode);
+}
+
+void WeaponDestroyInLogin::OnDestroy() {
+  if (!SceneGameLogin::isInGameLogin) return;
+  if (SceneGameLogin* ground = SceneGameLogin::ins(); ground && ground->WeaponRevive) ground->OneWeaponDestroyed();
+}
+
+rt::GameObject* WeaponArmer::SpawnPickup(int weaponIndex, int spawnId) {
+  if (weaponIndex <= 0) return nullptr;
+  WeaponsLoader* loader = WeaponsLoader::ins();
+  rt::Prefab* tpl = loader ? loader->LoadSpawn(weaponIndex - 1) : nullptr;
+  if (!tpl) {
+    rt::Debug::LogError("Can not find weapon index =" + std::to_string(weaponIndex));
+    return nullptr;
+  }
+  rt::GameObject* go = rt::Object::Instantiate(tpl, nullptr, false);
+  if (!go) return nullptr;
+  go->SetLayer(kWeaponLayer);
+  go->SetActive(true);
+  if (auto* armer = go->GetComponent<WeaponArmer>()) armer->Init(spawnId, weaponIndex);
+  if (auto* body = go->GetComponent<rt::Rigidbody>()) body->SetIsKinematic(false);
+  return go;
 }

@@ -29,6 +29,9 @@ class WeaponArmer : public rt::MonoBehaviour {
   // A thrown weapon hurts what it first strikes fast enough; only the host deals that damage.
   void OnCollisionEnter(const rt::Collision& c) override;
 
+  // A free pick-up of 1-based weapon `weaponIndex` named with `spawnId`: shown on the weapons
+  // layer with a dynamic body, at the template's place. Null (and an error line) without one.
+  static rt::GameObject* SpawnPickup(int weaponIndex, int spawnId);
   // The spawner names the pick-up: its synced id and its 1-based weapon type.
   void Init(int spawnId, int idx) {
     WeaponIndex = idx;
@@ -90,4 +93,8 @@ class WeaponTransformUpwardStayer : public rt::MonoBehaviour {
 };
 
 // Removes a weapon armed on the menu's practice ground together with that scene.
-class WeaponDestroyInLogin : public rt::MonoBehaviour {};
+// While the practice ground respawns its free weapons, losing this one starts the next.
+class WeaponDestroyInLogin : public rt::MonoBehaviour {
+ public:
+  void OnDestroy() override;
+};

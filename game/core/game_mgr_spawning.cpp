@@ -20,21 +20,10 @@
 #include "runtime/physics/rigidbody.h"
 
 rt::GameObject* GameMgr::SpawnWeapon(int weaponIndex, int spawnId, rt::Vector3 spawnPosition) {
-  if (weaponIndex <= 0) return nullptr;
-  WeaponsLoader* loader = WeaponsLoader::ins();
-  rt::Prefab* tpl = loader ? loader->LoadSpawn(weaponIndex - 1) : nullptr;
-  if (!tpl) {
-    rt::Debug::LogError("Can not find weapon index =" + std::to_string(weaponIndex));
-    return nullptr;
-  }
-  rt::GameObject* go = rt::Object::Instantiate(tpl, nullptr, false);
+  rt::GameObject* go = WeaponArmer::SpawnPickup(weaponIndex, spawnId);
   if (!go) return nullptr;
-  go->SetLayer(WeaponArmer::kWeaponLayer);
-  go->SetActive(true);
   Extension::FetchComponent<DestroyWhenSceneChanged>(go);
   DestroyAfterTime::Set(go, GetWeaponClearTime());
-  if (auto* armer = go->GetComponent<WeaponArmer>()) armer->Init(spawnId, weaponIndex);
-  if (auto* body = go->GetComponent<rt::Rigidbody>()) body->SetIsKinematic(false);
   go->transform()->SetPosition(spawnPosition);
   mSpawnWeapons.emplace_back(go);
   return go;

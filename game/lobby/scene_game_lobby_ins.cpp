@@ -1,5 +1,6 @@
 #include "game/lobby/scene_game_lobby_ins.h"
 
+#include "account/bridge/gateway_server.h"
 #include "app/resources/weapons_loader.h"
 #include "foundation/config/config_loader.h"
 #include "foundation/config/config_tables.h"
@@ -15,6 +16,7 @@ RT_STATIC_RESET(SceneGameLobbyIns, { SceneGameLobbyInsReset::Run(); });
 RT_TYPE(SceneGameLobbyIns, rt::MonoBehaviour) {}
 
 void SceneGameLobbyIns::Start() {
+  if (GatewayServer* gateway = GatewayServer::ins()) gateway->CheckStatus();
   if (!DevConfig::MemoryOrCpuUseageTypeIsTie()) StartCoroutine(PreloadWeapons());
 }
 

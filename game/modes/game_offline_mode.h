@@ -1,0 +1,16 @@
+#pragma once
+// Offline single-map play. (This holds the map text the mode loads next; the mode itself comes
+// with offline play.)
+#include <string>
+
+#include "runtime/engine/component.h"
+
+namespace OfflineMode {
+
+class GameOfflineMode : public rt::MonoBehaviour {
+ public:
+  // The map document text that the offline single-map mode loads next ("" for none).
+  static inline std::string LoadMapJson;
+};
+
+}  // namespace OfflineMode
