@@ -217,41 +217,27 @@ namespace {
 using Create4 = Actions* (*)(rt::GameObject*, float, float, float);
 using Create3 = Actions* (*)(rt::GameObject*, float, float);
 
+// Both creation forms of a two-axis action; `Fields` adds its start, end and current pairs.
+template <class A, bool Fields>
+void DescribeTwoAxis(rt::TypeBuilder<A>& t) {
+  t.Method("Create", static_cast<Create4>(&A::Create));
+  t.Method("Create", static_cast<Create3>(&A::Create));
+  if constexpr (Fields) {
+    t.Field("start_x", &A::start_x);
+    t.Field("end_x", &A::end_x);
+    t.Field("current_x", &A::current_x);
+    t.Field("start_y", &A::start_y);
+    t.Field("end_y", &A::end_y);
+    t.Field("current_y", &A::current_y);
+  }
+}
+
 }  // namespace
 
-RT_TYPE(MoveTo, Actions) {
-  using M = MoveTo;
-  t.Method("Create", static_cast<Create4>(&M::Create));
-  t.Method("Create", static_cast<Create3>(&M::Create));
-  t.Field("start_x", &M::start_x);
-  t.Field("end_x", &M::end_x);
-  t.Field("current_x", &M::current_x);
-  t.Field("start_y", &M::start_y);
-  t.Field("end_y", &M::end_y);
-  t.Field("current_y", &M::current_y);
-}
-
-RT_TYPE(MoveBy, MoveTo) {
-  t.Method("Create", static_cast<Create4>(&MoveBy::Create));
-  t.Method("Create", static_cast<Create3>(&MoveBy::Create));
-}
-
-RT_TYPE(ScaleTo, Actions) {
-  using S = ScaleTo;
-  t.Method("Create", static_cast<Create4>(&S::Create));
-  t.Method("Create", static_cast<Create3>(&S::Create));
-  t.Field("start_x", &S::start_x);
-  t.Field("end_x", &S::end_x);
-  t.Field("current_x", &S::current_x);
-  t.Field("start_y", &S::start_y);
-  t.Field("end_y", &S::end_y);
-  t.Field("current_y", &S::current_y);
-}
-
-RT_TYPE(ScaleBy, ScaleTo) {
-  t.Method("Create", static_cast<Create4>(&ScaleBy::Create));
-  t.Method("Create", static_cast<Create3>(&ScaleBy::Create));
-}
+RT_TYPE(MoveTo, Actions) { DescribeTwoAxis<MoveTo, true>(t); }
+RT_TYPE(MoveBy, MoveTo) { DescribeTwoAxis<MoveBy, false>(t); }
+RT_TYPE(ScaleTo, Actions) { DescribeTwoAxis<ScaleTo, true>(t); }
+RT_TYPE(ScaleBy, ScaleTo) { DescribeTwoAxis<ScaleBy, false>(t); }
 
 RT_TYPE(FadeIn, Actions) {
   t.Method("Create", &FadeIn::Create);
