@@ -46,6 +46,9 @@ D3Player::D3Player() {
   _skeletonDictionary.reserve(128);
 }
 
+rt::GameObject* D3Player::model() const { return m_3dModel.get(); }
+rt::Camera* D3Player::camera() const { return m_Camera.get(); }
+
 // ---- dressing ----
 
 void D3Player::CreatePhysics(int skinColor) {

@@ -78,8 +78,9 @@ class D3Player : public PlayerBase {
   const std::string& Skeleton() const { return m_skeleton; }
   void SetSkeleton(const std::string& id) { m_skeleton = id; }
   const std::vector<rt::Ref<TouchPad>>& TouchPadStack() const { return m_TouchPadStack; }
-  rt::GameObject* model() const { return m_3dModel.get(); }
-  rt::Camera* camera() const { return m_Camera.get(); }
+  // The live skeleton and the private camera, or null.
+  rt::GameObject* model() const;
+  rt::Camera* camera() const;
   const std::vector<rt::Ref<rt::GameObject>>& cachedParts() const { return m_Cached; }
 
   int m_layer = 0;

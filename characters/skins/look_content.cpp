@@ -383,7 +383,7 @@ const std::vector<ShowcasePartDesc>& ShowcaseParts() {
       {"Body", "1", "a vest in the skin colour with a red cape on a bone of its own"},
       {"Head", "1", "a head in the skin colour with dark eyes"},
       {"Leg", "1", "dark blue trousers"},
-      {"Hat", "1", "a yellow hat with a star shown only with the special effects"},
+      {"Hat", "1", "a green hat with a star shown only with the special effects"},
   };
   return parts;
 }
@@ -394,7 +394,7 @@ rt::GameObject* BuildShowcasePart(const ShowcasePartDesc& d, AssetSet& set) {
   root->SetActive(false);
   rt::Transform* rt_ = root->transform();
   const rt::Color ink = rt::Color(kInk), red(0.75f, 0.1f, 0.1f, 1), blue(0.12f, 0.16f, 0.42f, 1),
-      yellow(0.98f, 0.82f, 0.1f, 1), gold(1, 0.95f, 0.5f, 1);
+      green(0.2f, 0.7f, 0.3f, 1), gold(1, 0.95f, 0.5f, 1);
   if (part == "Skeleton") {
     auto bones = AddBones(rt_);
     rt::GameObject::Create("WeaponBone", rt_)->transform()->SetLocalPosition({0.32f, 1.0f, 0});
@@ -407,8 +407,8 @@ rt::GameObject* BuildShowcasePart(const ShowcasePartDesc& d, AssetSet& set) {
   if (part == "Hat") {
     // Boneless parts are authored where they sit on the skeleton in its reference pose.
     rt_->SetLocalPosition(ReferencePosition("HatSlot"));
-    AddShape(d, set, rt_, "Brim", nullptr, {}, {{{0, 0.02f, 0}, {0.36f, 0.04f, 0.34f}}}, &yellow);
-    AddShape(d, set, rt_, "Crown", nullptr, {}, {{{0, 0.11f, 0}, {0.24f, 0.14f, 0.22f}}}, &yellow);
+    AddShape(d, set, rt_, "Brim", nullptr, {}, {{{0, 0.02f, 0}, {0.36f, 0.04f, 0.34f}}}, &green);
+    AddShape(d, set, rt_, "Crown", nullptr, {}, {{{0, 0.11f, 0}, {0.24f, 0.14f, 0.22f}}}, &green);
     AddShape(d, set, rt_, "StarShow", nullptr, {}, {{{0, 0.3f, 0}, {0.1f, 0.1f, 0.1f}}}, &gold);
     return root;
   }

@@ -166,7 +166,7 @@ TEST_F(ShowcaseAvatarTest, TheAvatarIsDrawnThroughItsOwnCameraIntoTheImage) {
   const rt::Vector3 spine = Find(a, "Bip01/Spine")->position();
   EXPECT_TRUE(near(at(spine + rt::Vector3(0, 0.22f, 0.1f)), HCommonDefine::RoleColors[0])) << "the vest in the skin colour";
   const rt::Vector3 slot = Find(a, "Bip01/Spine/Neck/Head/HatSlot")->position();
-  EXPECT_TRUE(near(at(slot + rt::Vector3(0, 0.11f, 0.11f)), rt::Color(0.98f, 0.82f, 0.1f, 1))) << "the hat on its slot";
+  EXPECT_TRUE(near(at(slot + rt::Vector3(0, 0.11f, 0.11f)), rt::Color(0.2f, 0.7f, 0.3f, 1))) << "the hat on its slot";
   EXPECT_EQ(at(spine + rt::Vector3(0.6f, 0, 0)).a, 0) << "beside the avatar";
 
   EXPECT_EQ(rt::RenderTexture::temporaryInUse(), 1);
