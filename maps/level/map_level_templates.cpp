@@ -1,5 +1,7 @@
 #include "maps/level/map_level_templates.h"
 
+#include <optional>
+
 #include "app/resources/map_loader.h"
 #include "editor/core/component_config.h"
 #include "foundation/config/game_config.h"
@@ -11,7 +13,9 @@
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
 #include "runtime/lua/lua_state.h"
+#include "ui/lua/lua_file_utils.h"
 #include "ui/lua/lua_mgr.h"
+#include "ui/lua/lua_script_loader.h"
 
 namespace MapLevelTemplates {
 namespace {
@@ -35,12 +39,25 @@ rt::GameObject* Instance(const std::string& path) {
 
 }  // namespace
 
+// The map editor's tables of the script configuration, read through the script loader. Without
+// one, a loader is made for this read only, so a host without scripts stays without them.
+std::optional<std::string> MapEditorTables() {
+  constexpr const char* kChunk = "Config/MapEditor";
+  if (LuaScriptLoader::ins()) return LuaFileUtils::Instance()->ReadFile(kChunk);
+  rt::GameObject* go = rt::GameObject::Create("LuaScriptLoader");
+  go->AddComponent<LuaScriptLoader>();
+  auto chunk = LuaFileUtils::Instance()->ReadFile(kChunk);
+  rt::Object::DestroyImmediate(go);
+  return chunk;
+}
+
 bool LoadComponentTable() {
-  const std::string rows = Text("Maps/component_config.lua");
-  if (rows.empty()) return false;
+  Loader();  // the pieces the table names load through it
+  const std::optional<std::string> rows = MapEditorTables();
+  if (!rows || rows->empty()) return false;
   LuaMgr* host = LuaMgr::ins();
   if (!host) host = rt::GameObject::Create("LuaMgr")->AddComponent<LuaMgr>();
-  if (!host->state()->DoString(rows, "component_config")) return false;
+  if (!host->state() || !host->state()->DoString(*rows, "Config/MapEditor")) return false;
   GameConfig::instance()->InitAllConfig();
   return GameConfig::instance()->GetAllConfig<ComponentConfig>() != nullptr;
 }

@@ -2,8 +2,8 @@
 // The packaged templates of a battle on a user map: the battle scene (the game manager, the room
 // client and the four edge walls) and the generic map level (level information, map root,
 // document loader and the three save roots), plus the packaged map documents and the component
-// table the pieces are named by. Until level scenes load through the scene loader, the practice
-// ground, tests and benchmarks build battles from these.
+// table (of the script configuration) the pieces are named by. Until level scenes load through
+// the scene loader, the practice ground, tests and benchmarks build battles from these.
 #include <cstdint>
 #include <string>
 
@@ -15,8 +15,10 @@ class SceneLevelInfo;
 
 namespace MapLevelTemplates {
 
-// The component table rows of the packaged pieces, read into the game configuration through the
-// script host (made when there is none). False when the table cannot be read.
+// The map editor's tables of the script configuration (the pieces' component table, old piece
+// indices, themes), read through the script loader and run in the script host (made when there is
+// none), then taken into the game configuration; the map loader the pieces load through is made
+// when there is none. False when the tables cannot be read.
 bool LoadComponentTable();
 // An instance of the battle scene template, or null.
 rt::GameObject* CreateBattle();

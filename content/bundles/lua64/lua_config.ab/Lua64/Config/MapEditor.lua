@@ -10,6 +10,19 @@ TBX.component_config = {
   [1006] = { name = "Moving platform", prefab_name = "mover", theme_id = "1", group_id = "1", game_mode = "0,1,2" },
   [1007] = { name = "Snow block", prefab_name = "snow_block", theme_id = "1", group_id = "1", game_mode = "0,1,2" },
   [1008] = { name = "Bat", prefab_name = "placed_bat", theme_id = "1", group_id = "1", game_mode = "0,1,2" },
+  [1020] = { name = "Breaking crate", prefab_name = "destructible_crate", theme_id = "1", group_id = "1", game_mode = "0,1,2" },
+  [1021] = { name = "Spikes", prefab_name = "spike_strip", theme_id = "1", group_id = "1", game_mode = "0,1,2" },
+  [1022] = { name = "Hanging lamp", prefab_name = "hanging_lamp", theme_id = "1", group_id = "1", game_mode = "0,1,2" },
+  [1101] = { name = "Tutorial tip 1", prefab_name = "guide_tip_1", theme_id = "1", group_id = "2", game_mode = "1" },
+  [1102] = { name = "Tutorial tip 2", prefab_name = "guide_tip_2", theme_id = "1", group_id = "2", game_mode = "1" },
+  [1103] = { name = "Tutorial tip 3", prefab_name = "guide_tip_3", theme_id = "1", group_id = "2", game_mode = "1" },
+  [1111] = { name = "Tutorial mark 1", prefab_name = "guide_pos_1", theme_id = "1", group_id = "2", game_mode = "1" },
+  [1112] = { name = "Tutorial mark 2", prefab_name = "guide_pos_2", theme_id = "1", group_id = "2", game_mode = "1" },
+  [1121] = { name = "Tutorial weapon point", prefab_name = "guide_spawn_1", theme_id = "1", group_id = "2", game_mode = "1" },
+  [1131] = { name = "Tutorial bot point", prefab_name = "guide_npc_point_1", theme_id = "1", group_id = "2", game_mode = "1" },
+  [1141] = { name = "Tutorial left wall", prefab_name = "guide_edge_1", theme_id = "1", group_id = "2", game_mode = "1" },
+  [1142] = { name = "Tutorial right wall", prefab_name = "guide_edge_2", theme_id = "1", group_id = "2", game_mode = "1" },
+  [1151] = { name = "Tutorial checkpoint", prefab_name = "guide_checkpoint", theme_id = "1", group_id = "2", game_mode = "1" },
 }
 TBX.OldComponentIndex_config = {}
 TBX.MapTheme_config = {
