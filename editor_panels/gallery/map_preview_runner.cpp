@@ -10,7 +10,6 @@
 #include "characters/combat/player_info.h"
 #include "characters/skins/character_skin.h"
 #include "editor_panels/gallery/map_http_task.h"
-#include "foundation/config/const.h"
 #include "foundation/config/static_data.h"
 #include "foundation/util/extension.h"
 #include "game/core/character_placement.h"
@@ -163,14 +162,9 @@ rt::Routine MapPreviewRunner::CoSpawn(rt::Ref<MapPreviewRunner> self) {
   SceneLevelInfo* level = game ? game->topSceneLevelInfo() : nullptr;
   self->StartAnimationAndCameras(level);
 
-  MiscLoader* misc = MiscLoader::ins();
-  rt::GameObject* go = misc ? misc->LoadAndInstantiate("Game/Character", ConstData::CHARACTER_PATH()) : nullptr;
-  auto* controller = go ? go->GetComponent<PlayerRootScript>() : nullptr;
-  if (!controller) {
-    if (go) rt::Object::Destroy(go);
-    rt::Debug::LogError("map preview: the character template did not load");
-    co_return;
-  }
+  PlayerRootScript* controller = MiscLoader::InstantiateCharacter("map preview:");
+  if (!controller) co_return;
+  rt::GameObject* go = controller->gameObject();
   self->player = go;
   go->SetActive(true);
   go->SetLayer(20);

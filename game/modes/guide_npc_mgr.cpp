@@ -12,7 +12,6 @@
 #include "characters/skins/character_looks.h"
 #include "combat/effects/line_renderer_position_modifier.h"
 #include "foundation/config/config_loader.h"
-#include "foundation/config/const.h"
 #include "foundation/config/static_data.h"
 #include "game/core/character_placement.h"
 #include "game/modes/guide_mgr.h"
@@ -58,14 +57,9 @@ void GuideNpcMgr::CreateOne(const NpcData& data) {
     rt::Debug::LogError("can not find npc revive point :" + std::to_string(data.posId));
     return;
   }
-  MiscLoader* misc = MiscLoader::ins();
-  rt::GameObject* go = misc ? misc->LoadAndInstantiate("Game/Character", ConstData::CHARACTER_PATH()) : nullptr;
-  auto* c = go ? go->GetComponent<PlayerRootScript>() : nullptr;
-  if (!c) {
-    if (go) rt::Object::Destroy(go);
-    rt::Debug::LogError("CreateNpc error can not load the character");
-    return;
-  }
+  PlayerRootScript* c = MiscLoader::InstantiateCharacter("CreateNpc error");
+  if (!c) return;
+  rt::GameObject* go = c->gameObject();
   go->transform()->SetPosition(rt::Vector3::zero);
   rt::Vector3 hip;
   if (!CharacterPlacement::HipPosition(c, hip)) hip = rt::Vector3::zero;
