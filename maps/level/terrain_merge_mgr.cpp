@@ -234,32 +234,33 @@ void TerrainMergeMgr::MergeColumn(int column, int a, int e) {
   Place(box);
 }
 
+namespace {
+// Calls run(a, b) for each run of consecutive occupied cells a..b along 0..last, at the empty cell
+// that ends it (the cell after `last` reads empty).
+template <class Occupied, class Run>
+void ForEachRun(int last, Occupied occupied, Run run) {
+  int start = -1;
+  for (int i = 0; i <= last + 1; ++i) {
+    if (occupied(i)) {
+      if (start < 0) start = i;
+      continue;
+    }
+    if (start >= 0) run(start, i - 1);
+    start = -1;
+  }
+}
+}  // namespace
+
 void TerrainMergeMgr::MergeGrid() {
   const int rows = std::min(maxRow, int32_t(ROW_COUNT - 1)), columns = std::min(maxColumn, int32_t(COLUMN_COUNT - 1));
   // Rows: a run of two or more cells becomes one box at its middle.
-  for (int r = 0; r <= rows; ++r) {
-    int start = -1;
-    for (int c = 0; c <= columns + 1; ++c) {
-      if (Cell(r, c) >= 0) {
-        if (start < 0) start = c;
-        continue;
-      }
-      if (start >= 0 && c - 1 > start) MergeRow(r, start, c - 1);
-      start = -1;
-    }
-  }
+  for (int r = 0; r <= rows; ++r)
+    ForEachRun(columns, [&](int c) { return Cell(r, c) >= 0; }, [&](int a, int b) {
+      if (b > a) MergeRow(r, a, b);
+    });
   // Columns: every run, reaching one cell into a covering row below or above.
-  for (int c = 0; c <= columns; ++c) {
-    int start = -1;
-    for (int r = 0; r <= rows + 1; ++r) {
-      if (Cell(r, c) >= 0) {
-        if (start < 0) start = r;
-        continue;
-      }
-      if (start >= 0) MergeColumn(c, start, r - 1);
-      start = -1;
-    }
-  }
+  for (int c = 0; c <= columns; ++c)
+    ForEachRun(rows, [&](int r) { return Cell(r, c) >= 0; }, [&](int a, int e) { MergeColumn(c, a, e); });
 }
 
 void TerrainMergeMgr::UpdateObjectsToMap(Serializable::Map& map) {
