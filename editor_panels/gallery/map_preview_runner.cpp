@@ -39,6 +39,7 @@ RT_STATIC_RESET(MapPreviewRunner, {
 
 RT_TYPE(MapEditor::MapPreviewRunner, GameMgrExtensionBase) {}
 RT_TYPE(MapEditor::MapPreviewRuntimeRunner, rt::MonoBehaviour) {}
+RT_TYPE(MapEditor::PreviewRunner, rt::MonoBehaviour) { t.Field("player", &MapEditor::PreviewRunner::player); }
 
 namespace MapEditor {
 
@@ -52,6 +53,12 @@ MapPreviewRuntimeRunner* FindRuntimeBuilder(const rt::Scene& scene) {
   return nullptr;
 }
 }  // namespace
+
+void PreviewRunner::Start() { rt::Time::SetTimeScale(1); }
+
+void PreviewRunner::OnDestroy() {
+  if (rt::GameObject* p = player.get()) rt::Object::Destroy(p);
+}
 
 bool MapPreviewRuntimeRunner::LoadFromJson(const std::string& json) {
   auto* serialize = GetComponent<RuntimeSerialize>();

@@ -46,6 +46,15 @@ class MapPreviewRunner : public GameMgrExtensionBase {
   void Dress(PlayerRootScript* controller);
 };
 
+// A preview scene's small helper: normal speed when it starts, and the character placed in the
+// scene goes with it.
+class PreviewRunner : public rt::MonoBehaviour {
+ public:
+  void Start() override;
+  void OnDestroy() override;
+  rt::Ref<rt::GameObject> player;
+};
+
 // The runtime scene's builder: hands a document text to the level loader on its object.
 class MapPreviewRuntimeRunner : public rt::MonoBehaviour {
  public:

@@ -135,6 +135,20 @@ TEST_F(MapPreviewTest, TheTutorialMapIsBuiltThenTheOwnCharacterArrivesAndTheDire
   ASSERT_TRUE(MapPreviewRunner::ins()) << "the new scene's runner takes the same map";
 }
 
+TEST_F(MapPreviewTest, APreviewHelperRestoresNormalSpeedAndTakesItsCharacterAlong) {
+  rt::Time::SetTimeScale(0.3f);
+  auto* helper = rt::GameObject::Create("Preview")->AddComponent<MapEditor::PreviewRunner>();
+  rt::Ref<rt::GameObject> placed(rt::GameObject::Create("Placed character"));
+  helper->player = placed.get();
+  rt::Ref<rt::GameObject> other(rt::GameObject::Create("Other"));
+  Frames(1);
+  EXPECT_EQ(rt::Time::timeScale(), 1);
+  rt::Object::Destroy(helper->gameObject());
+  Frames(2);
+  EXPECT_FALSE(placed);
+  EXPECT_TRUE(other);
+}
+
 TEST_F(MapPreviewTest, TheScriptsOpenTheTutorialOnTheShippedPreviewScenes) {
   ASSERT_TRUE(Serializable::SaveToFile("900.json", MapLevelTemplates::PackagedMap("tutorial")));
   MapEditorUtils::GoMapPreviewWithGuide("900");
