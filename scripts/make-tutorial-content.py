@@ -13,7 +13,7 @@ HOOK = os.path.join(ROOT, "misc", "guide", "hook.ab", "Misc", "Guide", "Hook")
 LEVELS = os.path.join(ROOT, "prefabs.ab", "Prefabs", "Level")
 SCENES = os.path.join(ROOT, "scene")
 
-# Component ids of the tutorial pieces in the component table (component_config.lua).
+# Component ids of the tutorial pieces in the scripts' piece table (Lua64/Config/MapEditor.lua).
 PIECE_IDS = {
     "guide_tip_1": 1101, "guide_tip_2": 1102, "guide_tip_3": 1103,
     "guide_pos_1": 1111, "guide_pos_2": 1112,
