@@ -18,6 +18,7 @@
 #include "foundation/config/config_loader.h"
 #include "foundation/config/config_tables.h"
 #include "foundation/config/settings.h"
+#include "game/lobby/scene_game_login.h"
 #include "game/modes/guide_mgr.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/multi_player_mgr.h"
@@ -290,6 +291,9 @@ rt::GameObject* PlayerAggress::SpawnWeaponObject(int weapon_index, int object_id
     return nullptr;
   }
   if (MultiPlayerMgr* room = MultiPlayerMgr::ins()) return room->OnSpawnWeapon(weapon_index, object_id);
+  // The menu's practice ground keeps its own free weapon.
+  if (!BattleServer::IsNetwork() && SceneGameLogin::isInGameLogin)
+    if (SceneGameLogin* ground = SceneGameLogin::ins()) return ground->OnSpawnWeapon(weapon_index);
   return nullptr;
 }
 
@@ -461,6 +465,8 @@ void PlayerAggress::AssignArmer(int i, rt::GameObject*) {
     if (weapon) rt::Object::Destroy(weapon);
     return;
   }
+  if (SceneGameLogin::isInGameLogin && !weapon->GetComponent<WeaponDestroyInLogin>())
+    weapon->AddComponent<WeaponDestroyInLogin>();
   AssignNewArmed(gun, i);
   SetWeaponId(i > 0 ? i : i + 1);
   if (IsLocal()) {

@@ -23,6 +23,7 @@
 #include "foundation/config/dev_config.h"
 #include "foundation/config/settings.h"
 #include "game/core/game_mgr.h"
+#include "game/lobby/scene_game_login.h"
 #include "game/modes/guide_mgr.h"
 #include "maps/level/level_markers.h"
 #include "net/battle/battle_server.h"
@@ -136,9 +137,13 @@ void RigidbodiesBodyUnit::TakeDamageWithParticle(float damage, const Vector3& po
   }
   damage = std::clamp(damage, 0.0f, h->fullHp);
   if (!DevConfig::MemoryOrCpuUseageTypeIsTie()) EmitHit(damage, position, direction);
-  if (!info->CanTakeDamage) return;
-  if (rt::IsAlive(damager)) owner->SetLastTakeDamager(damager);
-  if (BattleServer::IsHost()) h->TakeDamage(damager, int(damage));
+  if (info->CanTakeDamage) {
+    if (rt::IsAlive(damager)) owner->SetLastTakeDamager(damager);
+    if (BattleServer::IsHost()) h->TakeDamage(damager, int(damage));
+  }
+  // The practice ground hears of hits on its dummy, which takes no damage.
+  if (SceneGameLogin::isInGameLogin && rt::IsAlive(damager) && owner->aggress)
+    if (SceneGameLogin* ground = SceneGameLogin::ins()) ground->BroadCastPlayerTakeDamage(owner->gameObject());
 }
 
 void RigidbodiesBodyUnit::TakeDamageWithParticlePreShow(float damage, const Vector3& position,

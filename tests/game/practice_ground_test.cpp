@@ -5,6 +5,8 @@
 
 #include "characters/bots/simple_ai2.h"
 #include "characters/combat/player_aggress.h"
+#include "characters/combat/player_health.h"
+#include "characters/combat/rigidbodies_body_unit.h"
 #include "characters/skins/character_skin.h"
 #include "combat/weapons/armed_forces_gun.h"
 #include "combat/weapons/weapon_armer.h"
@@ -208,6 +210,36 @@ TEST_F(PracticeGroundTest, OneFreeWeaponAtATimeComesBackFiveSecondsAfterItIsGone
   ground->OneWeaponDestroyed();
   Frames(5 * 60 + 2);
   EXPECT_TRUE(ground->spawnWeapon);
+}
+
+TEST_F(PracticeGroundTest, TheCharacterCodeUsesThePracticeGroundForDroppedWeaponsAndHitsOnTheDummy) {
+  ground->Revive();
+  PlayerRootScript* me = RootOf(ground->currentPlayer);
+  me->aggress->AssignArmer(2, nullptr);
+  ArmedForcesGun* held = me->aggress->attachedArmed();
+  ASSERT_NE(held, nullptr);
+  EXPECT_NE(held->GetComponent<WeaponDestroyInLogin>(), nullptr) << "a weapon armed here goes with the scene";
+  // Dropping it: without a room client the practice ground makes the free weapon.
+  me->aggress->DropWeapon(PlayerAggress::DropWeaponType::SpawnNew);
+  Frames(1);
+  EXPECT_EQ(me->aggress->attachedArmed(), nullptr);
+  ASSERT_TRUE(ground->spawnWeapon);
+  EXPECT_EQ(Armer(ground->spawnWeapon)->WeaponIndex, 2);
+
+  // A hit on the dummy (which takes no damage) is reported; one on the own character is not.
+  ground->CreateTargetPlayer();
+  PlayerRootScript* dummy = RootOf(ground->targetPlayer);
+  Frames(40);  // the parts take their owner at start
+  ClearEvents();
+  auto* dummyPart = dummy->hipRig->GetComponent<RigidbodiesBodyUnit>();
+  auto* myPart = me->hipRig->GetComponent<RigidbodiesBodyUnit>();
+  ASSERT_NE(dummyPart, nullptr);
+  const float hp = dummy->health->hp();
+  dummyPart->TakeDamageWithParticle(10, Hip(dummy), rt::Vector3::forward, me);
+  myPart->TakeDamageWithParticle(10, Hip(me), rt::Vector3::forward, dummy);
+  dummyPart->TakeDamageWithParticle(10, Hip(dummy), rt::Vector3::forward, nullptr);
+  EXPECT_THAT(FiredStarting("ui|GameLogin"), ElementsAre("ui|GameLogin_AttackTarget"));
+  EXPECT_EQ(dummy->health->hp(), hp);
 }
 
 TEST_F(PracticeGroundTest, AWeaponLyingNearTheDummyRaisesTheSurroundEventEveryFiveSeconds) {
