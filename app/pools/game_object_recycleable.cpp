@@ -2,7 +2,16 @@
 
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
+#include "runtime/engine/nested_scratch.h"
 #include "runtime/engine/type_registry.h"
+
+namespace {
+// The parts' lists stay between uses (a part's callback may take or give back another pooled object).
+rt::NestedScratch<GameObjectRecycleable*>& Parts() {
+  static rt::NestedScratch<GameObjectRecycleable*> s;
+  return s;
+}
+}  // namespace
 
 void GameObjectRecycleableRoot::OnAlloc() {
   if (HasCallAlloc || !HasCallCycle) {
@@ -11,7 +20,9 @@ void GameObjectRecycleableRoot::OnAlloc() {
   }
   HasCallCycle = false;
   HasCallAlloc = true;
-  for (auto* c : GetComponents<GameObjectRecycleable>()) c->OnAlloc();
+  auto parts = Parts().Take();
+  gameObject()->GetComponents(*parts);
+  for (auto* c : *parts) c->OnAlloc();
 }
 
 void GameObjectRecycleableRoot::OnRecycle() {
@@ -21,7 +32,9 @@ void GameObjectRecycleableRoot::OnRecycle() {
   }
   HasCallCycle = true;
   HasCallAlloc = false;
-  for (auto* c : GetComponents<GameObjectRecycleable>()) c->OnRecycle();
+  auto parts = Parts().Take();
+  gameObject()->GetComponents(*parts);
+  for (auto* c : *parts) c->OnRecycle();
 }
 
 void GameObjectRecycleableRoot::OnDestroy() {

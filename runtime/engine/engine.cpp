@@ -12,6 +12,7 @@
 #include "runtime/engine/coroutine.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
+#include "runtime/engine/nested_scratch.h"
 #include "runtime/engine/statics.h"
 #include "runtime/engine/threads.h"
 #include "runtime/engine/time.h"
@@ -105,10 +106,17 @@ void RunHooks(Engine::Phase phase) {
 void Merge(CallbackList& list) {
   if (list.pending.empty()) return;
   std::sort(list.pending.begin(), list.pending.end());
-  size_t mid = list.items.size();
-  list.items.insert(list.items.end(), list.pending.begin(), list.pending.end());
+  // Merged from the back in place (std::inplace_merge takes a buffer per call); ties keep the
+  // listed entries first.
+  std::vector<Entry>& items = list.items;
+  const std::vector<Entry>& add = list.pending;
+  size_t i = items.size(), j = add.size(), k = i + j;
+  items.resize(k);
+  while (j > 0) {
+    if (i > 0 && add[j - 1] < items[i - 1]) items[--k] = items[--i];
+    else items[--k] = add[--j];
+  }
   list.pending.clear();
-  std::inplace_merge(list.items.begin(), list.items.begin() + std::ptrdiff_t(mid), list.items.end());
 }
 
 template <class Call>
@@ -238,15 +246,16 @@ void EngineCore::KillComponentCallbacks(Component* c) {
 void EngineCore::KillGameObject(GameObject* go) {
   go->destroyQueued_ = true;
   // Children first; copy since callbacks may re-parent.
-  std::vector<ObjectId> children;
-  for (Transform* t : go->transform_->children_) children.push_back(t->gameObject()->id());
-  for (ObjectId id : children)
-    if (auto* child = static_cast<GameObject*>(ObjectDB::Resolve(id))) EngineCore::Kill(child);
+  static NestedScratch<ObjectId> scratch;
+  auto ids = scratch.Take();
+  for (Transform* t : go->transform_->children_) ids->push_back(t->gameObject()->id());
+  for (size_t i = 0; i < ids->size(); ++i)
+    if (auto* child = static_cast<GameObject*>(ObjectDB::Resolve((*ids)[i]))) EngineCore::Kill(child);
   if (!go->IsAlive()) return;
-  std::vector<ObjectId> comps;
-  for (Component* c : go->components_) comps.push_back(c->id());
-  for (ObjectId id : comps)
-    if (auto* c = static_cast<Component*>(ObjectDB::Resolve(id))) KillComponentCallbacks(c);
+  ids->clear();
+  for (Component* c : go->components_) ids->push_back(c->id());
+  for (size_t i = 0; i < ids->size(); ++i)
+    if (auto* c = static_cast<Component*>(ObjectDB::Resolve((*ids)[i]))) KillComponentCallbacks(c);
   if (!go->IsAlive()) return;
   // Children made by destroy callbacks die too.
   while (!go->transform_->children_.empty()) {

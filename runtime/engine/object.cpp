@@ -9,6 +9,8 @@ namespace rt {
 std::vector<ObjectDB::Slot> ObjectDB::slots_(1);
 std::vector<std::unique_ptr<Object>> ObjectDB::owned_(1);
 std::vector<std::unique_ptr<Object>> ObjectDB::graveyard_;
+std::vector<std::unique_ptr<Object>> ObjectDB::burying_;
+bool ObjectDB::flushing_ = false;
 uint32_t ObjectDB::freeHead_ = 0;
 size_t ObjectDB::live_ = 0;
 int ObjectDB::lastInstanceId_ = 0;
@@ -70,12 +72,16 @@ void ObjectDB::Release(Object* obj) {
 }
 
 void ObjectDB::FlushGraveyard() {
-  // Destructors may release further objects: swap first.
+  // Destructors may release further objects: swap first. Both lists keep their room, so that
+  // frames destroying objects do not allocate; a flush from inside a destructor leaves the work
+  // to the loop already running.
+  if (flushing_) return;
+  flushing_ = true;
   while (!graveyard_.empty()) {
-    std::vector<std::unique_ptr<Object>> dead;
-    dead.swap(graveyard_);
-    dead.clear();
+    burying_.swap(graveyard_);
+    burying_.clear();
   }
+  flushing_ = false;
 }
 
 void ObjectDB::ReleaseAll() {

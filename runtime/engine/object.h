@@ -157,6 +157,8 @@ class ObjectDB {
   static std::vector<Slot> slots_;
   static std::vector<std::unique_ptr<Object>> owned_;  // parallel to slots_
   static std::vector<std::unique_ptr<Object>> graveyard_;
+  static std::vector<std::unique_ptr<Object>> burying_;  // the batch being freed (keeps its room)
+  static bool flushing_;
   static uint32_t freeHead_;
   static size_t live_;
   static int lastInstanceId_;

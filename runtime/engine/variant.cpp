@@ -59,16 +59,19 @@ bool ToInteger(const Num& n, VariantKind target, Variant& out, std::string* erro
     case VariantKind::Int32: lo = INT32_MIN, hi = INT32_MAX; break;
     default: lo = INT64_MIN, hi = INT64_MAX; break;
   }
-  std::string overflow = fmt::format("Value was either too large or too small for an {}.", IntTypeName(target));
+  // Formatted only on failure: conversions run per field of every template copy.
+  const auto overflow = [target] {
+    return fmt::format("Value was either too large or too small for an {}.", IntTypeName(target));
+  };
   if (target == VariantKind::UInt64) {
     uint64_t v;
     if (n.tag == Num::U) v = n.u;
     else if (n.tag == Num::I) {
-      if (n.i < 0) return Fail(error, overflow);
+      if (n.i < 0) return Fail(error, overflow());
       v = uint64_t(n.i);
     } else {
       double r = std::nearbyint(n.d);
-      if (!(r >= 0 && r < 18446744073709551616.0)) return Fail(error, overflow);
+      if (!(r >= 0 && r < 18446744073709551616.0)) return Fail(error, overflow());
       v = uint64_t(r);
     }
     out = Variant(v);
@@ -77,14 +80,14 @@ bool ToInteger(const Num& n, VariantKind target, Variant& out, std::string* erro
   int64_t v;
   if (n.tag == Num::I) v = n.i;
   else if (n.tag == Num::U) {
-    if (n.u > uint64_t(INT64_MAX)) return Fail(error, overflow);
+    if (n.u > uint64_t(INT64_MAX)) return Fail(error, overflow());
     v = int64_t(n.u);
   } else {
     double r = std::nearbyint(n.d);  // halves to even
-    if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) return Fail(error, overflow);
+    if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) return Fail(error, overflow());
     v = int64_t(r);
   }
-  if (v < lo || v > hi) return Fail(error, overflow);
+  if (v < lo || v > hi) return Fail(error, overflow());
   switch (target) {
     case VariantKind::Byte: out = Variant(uint8_t(v)); break;
     case VariantKind::Int16: out = Variant(int16_t(v)); break;

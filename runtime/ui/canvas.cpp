@@ -6,6 +6,7 @@
 
 #include "runtime/engine/engine.h"
 #include "runtime/engine/game_object.h"
+#include "runtime/engine/nested_scratch.h"
 #include "runtime/render/material.h"
 #include "runtime/render/texture.h"  // before the camera: its target texture type
 #include "runtime/render/camera.h"
@@ -128,8 +129,10 @@ void Canvas::ForceUpdateCanvases() {
   auto& v = Enabled();
   if (v.empty()) return;
   // UpdateRoot may enable or disable canvases: walk a copy.
-  std::vector<Canvas*> copy = v;
-  for (Canvas* c : copy)
+  static NestedScratch<Canvas*> scratch;
+  auto copy = scratch.Take();
+  copy->assign(v.begin(), v.end());
+  for (Canvas* c : *copy)
     if (rt::IsAlive(c) && c->isActiveAndEnabled()) c->UpdateRoot();
 }
 

@@ -177,6 +177,32 @@ TEST_F(EngineTest, DeclaredExecutionOrderBeatsCreationOrder) {
   rt::ExecutionOrder::Set<Early>(0);
 }
 
+// Behaviours joining over several frames take their places by declared order, then creation order,
+// among those already listed.
+TEST_F(EngineTest, BehavioursJoiningLaterKeepExecutionThenCreationOrder) {
+  rt::ExecutionOrder::Set<Early>(-10);
+  rt::ExecutionOrder::Set<Late>(10);
+  rt::GameObject::Create("L1")->AddComponent<Late>();
+  rt::GameObject::Create("P1")->AddComponent<Recorder>();
+  rt::GameObject::Create("E1")->AddComponent<Early>();
+  Frames(1);
+  rt::GameObject::Create("P2")->AddComponent<Recorder>();
+  rt::GameObject::Create("L2")->AddComponent<Late>();
+  rt::GameObject::Create("E2")->AddComponent<Early>();
+  Frames(1);
+  rt::GameObject::Create("E3")->AddComponent<Early>();
+  rt::GameObject::Create("P3")->AddComponent<Recorder>();
+  Frames(1);
+  Take();
+  Frames(1);
+  std::vector<std::string> updates;
+  for (const std::string& e : Take())
+    if (e.ends_with(".Update")) updates.push_back(e.substr(0, e.size() - 7));
+  EXPECT_THAT(updates, ElementsAre("E1", "E2", "E3", "P1", "P2", "P3", "L1", "L2"));
+  rt::ExecutionOrder::Set<Early>(0);
+  rt::ExecutionOrder::Set<Late>(0);
+}
+
 TEST_F(EngineTest, ThrowingCallbackIsLoggedAndOthersStillRun) {
   struct Thrower : rt::MonoBehaviour {
     void Update() override { throw std::runtime_error("boom"); }
