@@ -84,6 +84,21 @@ class LuaCodeBridge : public Singleton<LuaCodeBridge> {
   // Nothing without the battle facade; else the emote plays here (through the room client) and
   // goes to the room.
   static void BattleUseFacial(int64_t uuid, const std::string& facial_ani);
+  // Custom rooms, each only with a game manager: the owner's rules (also to the server), the start
+  // of loading (networked only), the host change announcement (with the battle facade).
+  static void GameMgrSendJoinOrCreateRoomSettingDoneNormal(bool map_1, bool map_2, bool map_3, bool map_4,
+                                                           int result_type, int result_value, int kill_score,
+                                                           int king_score, bool is_room_open);
+  static void GameMgrSendJoinOrCreateRoomSettingDoneParkour(int result_time, int revive_type, int revive_time,
+                                                            bool is_room_open, int roundnum);
+  static void GameMgrSendJoinOrCreateStartLoading();
+  static void GameMsgSendJoinOrCreateChangeHost();
+  // A mode's preloading panel finished: the first-level request, in the matching mode only.
+  static void GameMgrTeam2V2PreLoadingDone();
+  static void GameMgrTeam1PreLoadingDone();
+  static void GameMgrParkourPreLoadingDone();
+  static void GameMgrMeleePKPreLoadingDone();
+  static bool IsInRoom(int64_t uuid);
   static void DescribeBattle(rt::TypeBuilder<LuaCodeBridge>& t);
 
   // ---- skin gallery (lua_code_bridge_gallery.cpp) ----
