@@ -8,6 +8,12 @@ std::shared_ptr<MsgStream> Msg::MsgPlayerTakeDamage(int32_t id, int32_t attacker
   return msg;
 }
 
+std::shared_ptr<MsgStream> Msg::MsgBoss3Maxhealth(int32_t maxhealth) {
+  std::shared_ptr<MsgStream> msg = MsgStream::Create(MsgType::GAME_BOSS3_MAXHEALTH, CustomMsgType::none);
+  msg->WriteInt32(maxhealth);
+  return msg;
+}
+
 std::shared_ptr<MsgStream> Msg::Msg3V1BossMaxhealth(float maxhealth) {
   std::shared_ptr<MsgStream> msg = MsgStream::Create(MsgType::GAME_3V1BOSS_MAXHEALTH, CustomMsgType::none);
   msg->stream->WriteFloat(maxhealth);

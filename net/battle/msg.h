@@ -14,4 +14,6 @@ class Msg {
   static std::shared_ptr<MsgStream> MsgPlayerTakeDamage(int32_t id, int32_t attacker, int32_t new_hp, int32_t damage);
   // GAME_3V1BOSS_MAXHEALTH: the boss character's full hit points.
   static std::shared_ptr<MsgStream> Msg3V1BossMaxhealth(float maxhealth);
+  // The third boss's maximum hit points (one int32).
+  static std::shared_ptr<MsgStream> MsgBoss3Maxhealth(int32_t maxhealth);
 };

@@ -19,6 +19,7 @@
 #include "net/battle/syncable_player.h"
 #include "net/battle/syncable_snake.h"
 #include "app/resources/old_res_loader.h"
+#include "maps/objects/map_object_boss3.h"
 #include "maps/objects/snake_robot_controller.h"
 #include "runtime/engine/template.h"
 #include "runtime/engine/game_object.h"
@@ -186,6 +187,12 @@ void MultiPlayerMgr::MsgLoop() {
           }
         }
         break;
+      case MsgType::GAME_BOSS3_MAXHEALTH: {
+        const int32_t maxhealth = m.Int();
+        // Dropped without a third boss in the scene.
+        if (MapObjectBoss3* boss = MapObjectBoss3::ins()) boss->SyncBossMaxHP(maxhealth);
+        break;
+      }
       case MsgType::GAME_STATISTICS_SYNC:
         if (GameMgr* mgr = GameMgr::ins()) mgr->SyncGameStatisticsSync(m);
         break;
