@@ -96,18 +96,6 @@ void ConfigableLaserObject::OnUpdate() {
 void ConfigableLaserObject::FixedUpdate() {
   if (showMode != ShowMode::None && !ShowLine) return;
   const rayline::Cast c = rayline::CastAndStrike(transform(), -1, kLength, RayLineMaskForDistance);
-  rt::Transform* beam = child ? child->transform() : nullptr;
-  switch (c.met) {
-    case rayline::Met::Nothing:
-      rayline::SizeBeam(beam, transform(), 1000, -1, false);
-      rayline::PlaceSpark(part.get(), -5, {0, -3000, -3000});
-      break;
-    case rayline::Met::Terrain:
-    case rayline::Met::Other:
-      rayline::SizeBeam(beam, transform(), c.distance, -1, false);
-      rayline::PlaceSpark(part.get(), c.met == rayline::Met::Terrain ? -4 : -5, c.point);
-      break;
-    case rayline::Met::Character:
-      break;
-  }
+  // The laser keeps its beam where it is and only resizes and turns it.
+  rayline::ShowLongBeam(c, transform(), child ? child->transform() : nullptr, part.get(), {-1, false, -4, 0});
 }

@@ -110,6 +110,23 @@ void SizeBeam(rt::Transform* beam, rt::Transform* emitter, float d, float sign, 
   beam->SetRotation(emitter->rotation());
 }
 
+void ShowLongBeam(const Cast& c, rt::Transform* emitter, rt::Transform* beam, rt::ParticleSystem* spark,
+                  const LongBeam& how) {
+  switch (c.met) {
+    case Met::Nothing:
+      SizeBeam(beam, emitter, 1000, how.sign, how.halfway);
+      PlaceSpark(spark, -5, {0, -3000, -3000});
+      break;
+    case Met::Terrain:
+    case Met::Other:
+      SizeBeam(beam, emitter, how.fixedLength > 0 ? how.fixedLength : c.distance, how.sign, how.halfway);
+      PlaceSpark(spark, c.met == Met::Terrain ? how.terrainDepth : -5, c.point);
+      break;
+    case Met::Character:
+      break;
+  }
+}
+
 void PlaceSpark(rt::ParticleSystem* spark, float depth, const rt::Vector3& at) {
   if (spark) spark->transform()->SetPosition({depth, at.y, at.z});
 }
@@ -249,20 +266,7 @@ void ConfigMapRayObject::OnSyncMapCustomCmd(int32_t cmd) {
 void ConfigMapRayObject::FixedUpdate() {
   if (showMode != ShowMode::None && !ShowLine) return;
   const rayline::Cast c = rayline::CastAndStrike(transform(), -1, kLength, RayLineMaskForDistance);
-  rt::Transform* beam = TransformOf(child.get());
-  switch (c.met) {
-    case rayline::Met::Nothing:
-      rayline::SizeBeam(beam, transform(), 1000, -1, true);
-      rayline::PlaceSpark(part.get(), -5, {0, -3000, -3000});
-      break;
-    case rayline::Met::Terrain:
-    case rayline::Met::Other:
-      rayline::SizeBeam(beam, transform(), c.distance, -1, true);
-      rayline::PlaceSpark(part.get(), c.met == rayline::Met::Terrain ? -4 : -5, c.point);
-      break;
-    case rayline::Met::Character:
-      break;
-  }
+  rayline::ShowLongBeam(c, transform(), TransformOf(child.get()), part.get(), {});
 }
 
 // ---- RayMapObjectStandalone ----
@@ -278,19 +282,7 @@ void RayMapObjectStandalone::FixedUpdate() {
   if (StaticRayLine) return;
   const float sign = float(int32_t(direction));
   const rayline::Cast c = rayline::CastAndStrike(transform(), sign, kLength, RayLineMaskForDistance);
-  switch (c.met) {
-    case rayline::Met::Nothing:
-      rayline::SizeBeam(beam_.get(), transform(), 1000, sign, true);
-      rayline::PlaceSpark(part.get(), -5, {0, -3000, -3000});
-      break;
-    case rayline::Met::Terrain:
-    case rayline::Met::Other:
-      rayline::SizeBeam(beam_.get(), transform(), ignoreDistance ? kFixedLength : c.distance, sign, true);
-      rayline::PlaceSpark(part.get(), -5, c.point);
-      break;
-    case rayline::Met::Character:
-      break;
-  }
+  rayline::ShowLongBeam(c, transform(), beam_.get(), part.get(), {sign, true, -5, ignoreDistance ? kFixedLength : 0});
 }
 
 void RayMapObjectStandalone::LateUpdate() {

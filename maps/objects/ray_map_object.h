@@ -120,6 +120,20 @@ Cast CastAndStrike(rt::Transform* emitter, float sign, float length, int32_t mas
 // The beam `d` long from the emitter, in the emitter's world rotation; `halfway` also places it
 // half way toward the hit (sign x d / 2 along its local y).
 void SizeBeam(rt::Transform* beam, rt::Transform* emitter, float d, float sign, bool halfway);
+// How a long-ray emitter shows what its ray met.
+struct LongBeam {
+  float sign = -1;
+  // Also place the beam half way toward the hit.
+  bool halfway = true;
+  // Spark depth on terrain (other hits use -5).
+  float terrainDepth = -4;
+  // When above 0, the beam length whenever the ray meets something.
+  float fixedLength = 0;
+};
+// Sizes the beam and places the spark for a long ray: to the hit, or 1000 long with the spark out
+// of sight when the ray met nothing; a character hit leaves both as they are.
+void ShowLongBeam(const Cast& c, rt::Transform* emitter, rt::Transform* beam, rt::ParticleSystem* spark,
+                  const LongBeam& how);
 // Puts the spark at (depth, y, z).
 void PlaceSpark(rt::ParticleSystem* spark, float depth, const rt::Vector3& at);
 // The first MapRayLine under `root` (inactive ones included), and the spark of its MapRayLineParticle.

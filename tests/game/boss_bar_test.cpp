@@ -7,15 +7,14 @@
 #include "runtime/engine/engine.h"
 #include "runtime/ui/canvas.h"
 #include "tests/characters/fight_fixture.h"
+#include "tests/support/boss_bar.h"
 
 namespace {
 
 class BossBar : public chartest::FightTest {
  protected:
   UIBossHealth* Bar() {
-    rt::GameObject* go = rt::GameObject::Create("BossBar");
-    auto* bar = go->AddComponent<UIBossHealth>();
-    bar->img = go->AddComponent<rt::Image>();
+    UIBossHealth* bar = bosstest::MakeBossBar();
     Frames(1);
     return bar;
   }

@@ -17,6 +17,7 @@
 #include "runtime/render/particle_system.h"
 #include "runtime/ui/canvas.h"
 #include "tests/characters/fight_fixture.h"
+#include "tests/support/boss_bar.h"
 #include "tests/maps/level_object_fixture.h"
 
 namespace {
@@ -39,9 +40,7 @@ class Boss3 : public chartest::FightTest {
     Settle();
   }
   UIBossHealth* Bar() {
-    rt::GameObject* go = rt::GameObject::Create("BossBar");
-    auto* bar = go->AddComponent<UIBossHealth>();
-    bar->img = go->AddComponent<rt::Image>();
+    UIBossHealth* bar = bosstest::MakeBossBar();
     Frames(1);
     return bar;
   }
