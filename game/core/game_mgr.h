@@ -30,6 +30,7 @@ class BattleMapStatistic;
 class MsgStream;
 class GameMgrExtensionBase;
 class ConfigBoss;
+class CountDownTimer;
 class Follow;
 class IFollow;
 class ParkourCameraSlider;
@@ -129,6 +130,8 @@ class GameMgr : public rt::MonoBehaviour {
   int ResultTypeCurrentTime = 0;
   // Seconds of the round.
   int ResultTypeMaxTime = 0;
+  // The big countdown of the round's last seconds, while shown.
+  rt::Ref<CountDownTimer> result_count_down_Timer;
 
   // ---- cameras of the level ----
   bool HasChangeCamera = false;
@@ -304,6 +307,9 @@ class GameMgr : public rt::MonoBehaviour {
   void MeleePKPreLoadingCountDonw();
   // The server's battle clock of a timed result.
   void SyncGameSyncTime(int current_second, int max_second);
+  // Once: the battle effect "result_count_down" showing `timeLeft`, under the main camera on an
+  // expanded map, else at the mode's place above the arena.
+  void CreateResultCountDown(int timeLeft);
   void SyncJoinOrCreateChangeHost(MsgStream& msg);
   // Only a kick of the own account in a custom room drops the connection.
   void SyncGameJoinOrCreateRoomKickPlayer(int64_t uuid);

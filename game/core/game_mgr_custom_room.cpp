@@ -5,21 +5,29 @@
 #include <string>
 #include <unordered_set>
 
+#include "app/resources/effects_loader.h"
 #include "characters/body/player_root_script.h"
 #include "characters/combat/player_info.h"
 #include "editor_panels/gallery/map_http_task.h"
 #include "foundation/config/dev_config.h"
 #include "foundation/config/static_data.h"
 #include "foundation/core/events.h"
+#include "foundation/util/extension.h"
 #include "game/core/game_mgr.h"
 #include "game/core/game_selector.h"
 #include "game/core/game_sharing_data.h"
+#include "maps/level/scene_level_info.h"
+#include "maps/serializable/serializable.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/msg_stream.h"
 #include "net/battle/multi_player_mgr.h"
+#include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
+#include "runtime/engine/transform.h"
+#include "runtime/render/camera.h"
 #include "ui/core/ui_pop_msg.h"
 #include "ui/lua/lua_mgr.h"
+#include "ui/widgets/ui_count_down.h"
 
 namespace {
 
@@ -244,6 +252,26 @@ void GameMgr::SyncGameSyncTime(int current_second, int max_second) {
   ResultTypeCurrentTime = current_second;
   ResultTypeMaxTime = max_second;
   _EnableResultTypeCheck = true;
+}
+
+void GameMgr::CreateResultCountDown(int timeLeft) {
+  EffectsLoader* effects = EffectsLoader::ins();
+  if (!effects || result_count_down_Timer) return;
+  rt::GameObject* go = effects->LoadBattle("result_count_down", nullptr, true);
+  if (!go) return;
+  CountDownTimer* timer = Extension::FetchComponent<CountDownTimer>(go);
+  result_count_down_Timer = timer;
+  timer->SetLeftTime(timeLeft);
+  SceneLevelInfo* level = topSceneLevelInfo();
+  const Serializable::Map* map = level ? level->CurrentSerializeMap.get() : nullptr;
+  rt::Camera* camera = rt::Camera::main();
+  if (map && map->map_expansion && camera) {
+    rt::Transform* t = go->transform();
+    t->SetParent(camera->transform(), false);
+    t->SetLocalPosition({0, 8, t->localPosition().z});
+    return;
+  }
+  go->transform()->SetPosition(mode == BattleMode::Team2V2 ? rt::Vector3(0, 7.8f, -0.1f) : rt::Vector3(0, 9.4f, 0.3f));
 }
 
 // ---- members ----

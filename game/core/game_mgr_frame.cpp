@@ -29,6 +29,7 @@
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/time.h"
 #include "runtime/engine/transform.h"
+#include "ui/widgets/ui_count_down.h"
 
 void GameMgr::Update() {
   // 1. Round over: the connection goes 2.5 s of real time later, once; nothing else runs.
@@ -241,10 +242,24 @@ void GameMgr::_CheckRstuleTypeTimeUI() {
   WildMeleeMgr::SyncGameTime(elapsed, left);
   if (mode == BattleMode::T1WildMelee) return;
   const auto& bus = Base::Events::ins();
+  // The team HUD's own timer display comes with the team HUD.
   if (left <= 10) {
-    // The on-screen countdown comes with the battle effects; the round time display hides.
+    if (CountDownTimer* timer = result_count_down_Timer.get()) {
+      timer->SetLeftTime(left);
+      return;
+    }
+    CreateResultCountDown(left);
     if (mode != BattleMode::Team2V2) bus->FireLua("uib", "SetGameResultTypeTimeVisible", {rt::Variant(false)});
     return;
+  }
+  if (CountDownTimer* timer = result_count_down_Timer.get()) {
+    if (left < 15) {
+      timer->SetLeftTime(left);
+      return;
+    }
+    rt::Object::Destroy(timer->gameObject());
+    result_count_down_Timer.reset();
+    if (mode != BattleMode::Team2V2) bus->FireLua("uib", "SetGameResultTypeTimeVisible", {rt::Variant(true)});
   }
   if (mode == BattleMode::Team2V2 || mode == BattleMode::T1WildMelee || mode == BattleMode::T1PK) return;
   bus->FireLua("uib", "SyncGameResultTypeTime", {rt::Variant(elapsed), rt::Variant(left)});

@@ -2,13 +2,16 @@
 // the lobby's start countdown on real seconds, host changes, kicks and the battle clock.
 #include <gmock/gmock.h>
 
+#include "app/resources/effects_loader.h"
 #include "editor_panels/gallery/map_http_task.h"
 #include "foundation/config/static_data.h"
 #include "game/core/game_selector.h"
 #include "game/core/game_sharing_data.h"
 #include "level_flow_fixture.h"
 #include "maps/serializable/serializable.h"
+#include "runtime/render/text_mesh.h"
 #include "runtime/web/web_request.h"
+#include "ui/widgets/ui_count_down.h"
 
 namespace leveltest {
 namespace {
@@ -66,6 +69,8 @@ class CustomRoomTest : public LevelFlowTest {
     session->sent.clear();
     ASSERT_TRUE(lua->state()->DoString("fired = {}"));
   }
+
+  static bool Near(rt::Vector3 a, rt::Vector3 b) { return (a - b).magnitude() < 1e-4f; }
 
   std::shared_ptr<RecordingBattleSession> session;
 };
@@ -353,6 +358,36 @@ TEST_F(CustomRoomTest, MembersTheBattleClockAndTheFirstLevelRequests) {
   mgr->MeleePKPreLoadingCountDonw();
   const std::string change = "C" + std::to_string(int(CustomMsgType::load_scene_level));
   EXPECT_THAT(SentKinds(), ElementsAre(change, change, change, change));
+}
+
+TEST_F(CustomRoomTest, TheBattleClocksLastTenSecondsShowTheBigCountdown) {
+  services->AddComponent<EffectsLoader>();
+  session = Network(false);
+  GameMgr::mode = BattleMode::Team1;
+  mgr->IsInLobby = false;
+  auto clock = [&](int current, int max) {
+    session->Receive(MsgStream::Create(MsgType::CUSTOM_CMD, CustomMsgType::game_sync_time)->WriteInt32(current).WriteInt32(max));
+    Frames(32);  // the check runs once every 31 frames
+  };
+  auto shown = [&]() -> std::string {
+    CountDownTimer* timer = mgr->result_count_down_Timer.get();
+    rt::TextMesh* text = timer ? timer->text.get() : nullptr;
+    return text ? text->text() : "(none)";
+  };
+  clock(100, 180);
+  EXPECT_EQ(shown(), "(none)");
+  clock(170, 180);
+  EXPECT_EQ(shown(), "10");
+  EXPECT_TRUE(Near(mgr->result_count_down_Timer->transform()->position(), {0, 9.4f, 0.3f}));
+  clock(175, 180);
+  EXPECT_EQ(shown(), "5");
+  EXPECT_EQ(rt::FindObjectsOfType<CountDownTimer>().size(), 1u) << "one countdown";
+  clock(168, 180);
+  EXPECT_EQ(shown(), "12") << "under 15 s it keeps counting";
+  clock(160, 180);
+  EXPECT_EQ(shown(), "(none)");
+  EXPECT_THAT(FiredStarting("uib|SetGameResultTypeTimeVisible"),
+              ElementsAre("uib|SetGameResultTypeTimeVisible|false", "uib|SetGameResultTypeTimeVisible|true"));
 }
 
 }  // namespace

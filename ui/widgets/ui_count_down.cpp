@@ -1,12 +1,16 @@
 #include "ui/widgets/ui_count_down.h"
 
+#include <string>
+
 #include "characters/body/player_root_script.h"
 #include "characters/combat/player_info.h"
+#include "combat/effects/animator_queue.h"
 #include "game/core/game_mgr.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/statics.h"
 #include "runtime/engine/type_registry.h"
 #include "runtime/render/animator.h"
+#include "runtime/render/text_mesh.h"
 
 struct UICountDownReset {
   static void Run() {
@@ -18,6 +22,7 @@ RT_STATIC_RESET(UICountDown, { UICountDownReset::Run(); });
 
 RT_TYPE(UICountDown, rt::MonoBehaviour) { t.Method("Play", &UICountDown::Play); }
 RT_TYPE(UICountDownGo, rt::MonoBehaviour) { t.Method("Play", &UICountDownGo::Play); }
+RT_TYPE(CountDownTimer, rt::MonoBehaviour) { t.Method("SetLeftTime", &CountDownTimer::SetLeftTime); }
 
 void UICountDown::Awake() {
   ins_ = this;
@@ -50,4 +55,18 @@ void UICountDownGo::Play() {
       in->num_final_point = 0;
       in->parkour_revive_point_id = -1;
     }
+}
+
+void CountDownTimer::Awake() {
+  ani = GetComponentInChildren<AnimatorQueue>();
+  text = GetComponentInChildren<rt::TextMesh>(true);
+}
+
+void CountDownTimer::SetLeftTime(int leftTime) {
+  if (!text || !ani || leftTime < 0 || leftTime == lastLeftTime) return;
+  lastLeftTime = leftTime;
+  // The queue plays one state per frame: the number's animation starts afresh.
+  ani->Play("empty");
+  ani->Play("result_count_down");
+  text->SetText(std::to_string(leftTime));
 }

@@ -6,7 +6,9 @@
 
 namespace rt {
 class Animator;
+class TextMesh;
 }
+class AnimatorQueue;
 
 class UICountDown : public rt::MonoBehaviour {
  public:
@@ -38,4 +40,19 @@ class UICountDownGo : public rt::MonoBehaviour {
  private:
   static inline rt::Ref<UICountDownGo> ins_;
   friend struct UICountDownReset;
+};
+
+// The large number that counts the last seconds of a timed battle (on the effect template
+// "result_count_down").
+class CountDownTimer : public rt::MonoBehaviour {
+ public:
+  // Shows `leftTime` and replays the number's animation; only for a new value of 0 or more, and
+  // only when the text and the animator queue were found.
+  void SetLeftTime(int leftTime);
+  void Awake() override;
+
+  rt::Ref<rt::TextMesh> text;
+  rt::Ref<AnimatorQueue> ani;
+  // The number shown last; -1 before the first.
+  int lastLeftTime = -1;
 };
