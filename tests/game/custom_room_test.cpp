@@ -128,6 +128,15 @@ TEST_F(CustomRoomTest, RulesFromTheRoomReplaceTheOldOnesUnlessAKeyValueIsNotPosi
   Deliver(Normal(false, true, false, false, 2, 3, 1, 1, false));
   EXPECT_EQ(GameSharingData::ins()->KingGotScore(), 1);
   EXPECT_THAT(Battle(), IsEmpty());
+
+  // A player who joined a running race watches it: told once, the viewer flag stays.
+  mgr->WillCheckWhenEnterRoom = true;
+  Deliver(Parkour(90, 1, 3, true, 5));
+  EXPECT_TRUE(mgr->parkour_mode_viewer);
+  EXPECT_FALSE(mgr->WillCheckWhenEnterRoom);
+  Deliver(Parkour(80, 1, 3, true, 5));
+  EXPECT_THAT(FiredStarting("ui|pop_msg"), ElementsAre("ui|pop_msg|当前处于观战中"));
+  EXPECT_THAT(Battle(), IsEmpty());
 }
 
 TEST_F(CustomRoomTest, TheOwnerSendsRulesToTheServerAndTheRoomAndOfflineNothing) {
