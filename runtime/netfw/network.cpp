@@ -260,13 +260,18 @@ std::shared_ptr<Listener> Network::Listen(const std::string& address,
   io_->Track(acceptor);
   auto listener = std::make_shared<TcpListener>(acceptor, alive_);
   std::weak_ptr<int> alive = alive_;
-  auto accepted = [this, alive, onAccept = std::move(onAccept)](asio::ip::tcp::socket socket) {
+  // The I/O thread may accept while the network is being destroyed, after `io_` was cleared: it
+  // reaches the I/O half (alive until that thread is joined) through its own pointer.
+  Io* io = io_.get();
+  auto accepted = [this, io, alive, onAccept = std::move(onAccept)](asio::ip::tcp::socket socket) {
     // I/O thread: the channel is made here, the session on the owning thread.
     if (alive.expired()) return;
-    auto channel = std::make_shared<Channel>(io_->keep, std::move(socket), context_, registry_, options_, alive);
-    io_->Track(channel);
+    auto channel = std::make_shared<Channel>(io->keep, std::move(socket), context_, registry_, options_, alive);
+    io->Track(channel);
     context_.Post([this, alive, channel, onAccept] {
-      if (alive.expired()) return channel->Close();
+      // The network stopped: its I/O thread already closed the socket and runs no more work, so
+      // a close posted to it would only keep the channel alive. Dropping it is enough.
+      if (alive.expired()) return;
       auto session = Adopt(channel, channel->RemoteAddress());
       channel->Start();
       if (onAccept) onAccept(session);

@@ -5,6 +5,7 @@
 #include <asio/ip/tcp.hpp>
 #include <asio/read.hpp>
 #include <asio/write.hpp>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -443,6 +444,40 @@ TEST(Session, SendsBeforeTheConnectionAreDeliveredInOrder) {
     return got.size() == 50;
   }));
   for (int i = 0; i < 50; ++i) EXPECT_EQ(got[size_t(i)], std::to_string(i));
+}
+
+// Connections keep arriving while the listening framework is destroyed: the accepts that race
+// with the shutdown are dropped without touching what the network already let go.
+TEST(Session, ConnectionsArrivingWhileTheNetworkStopsAreDropped) {
+  for (int round = 0; round < 20; ++round) {
+    std::atomic<int> connected{0};
+    std::atomic<bool> stop{false};
+    std::optional<Client> server;
+    server.emplace();
+    int accepted = 0;
+    auto listener = server->fw.network().Listen("127.0.0.1:0", [&](std::shared_ptr<Session>) { ++accepted; });
+    const uint16_t port = listener->port();
+    std::thread peer([&] {
+      asio::io_context io;
+      const asio::ip::tcp::endpoint at(asio::ip::make_address("127.0.0.1"), port);
+      std::vector<asio::ip::tcp::socket> open;
+      while (!stop) {
+        asio::ip::tcp::socket s(io);
+        std::error_code ec;
+        s.connect(at, ec);
+        if (ec) continue;
+        ++connected;
+        // Held open so that the server has sessions to end; a bounded number of them.
+        if (open.size() >= 64) open.clear();
+        open.push_back(std::move(s));
+      }
+    });
+    ASSERT_TRUE(server->Run([&] { return accepted >= 2; })) << round;
+    server.reset();
+    stop = true;
+    peer.join();
+    EXPECT_GE(connected.load(), 2) << round;
+  }
 }
 
 }  // namespace
