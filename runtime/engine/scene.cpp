@@ -9,6 +9,7 @@
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/application.h"
 #include "runtime/engine/log.h"
+#include "runtime/engine/statics.h"
 #include "runtime/engine/template.h"
 
 namespace rt {
@@ -63,11 +64,14 @@ SceneState& S() {
   }
   return s;
 }
-// Registered scenes are content, not per-test state: they stay across resets.
+// Scenes registered by the host at start-up, or by a test for itself: the reset between tests
+// drops them, so a builder (and what it captured) never outlives its test and build indices do
+// not depend on the tests that ran before.
 std::vector<Registered>& Registry() {
   static std::vector<Registered> r;
   return r;
 }
+RT_STATIC_RESET(SceneRegistry, { Registry().clear(); });
 
 SceneData* Data(int handle) {
   auto it = S().scenes.find(handle);

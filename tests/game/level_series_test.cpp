@@ -189,11 +189,11 @@ TEST_F(LevelSeriesTest, AForcedLoadOfAListedSceneLeavesOneEntryAndTheNewCopy) {
 }
 
 TEST_F(LevelSeriesTest, AForcedLoadOfASceneNumberNoLevelHasLeavesTheBattle) {
-  rt::SceneManager::RegisterScene("GameLogin", [](rt::Scene) { rt::GameObject::Create("Login"); });
   for (int number : {10000, -1}) {
     for (int button : {1, 2}) {
       SCOPED_TRACE("scene " + std::to_string(number) + ", button " + std::to_string(button));
       SetUp();
+      rt::SceneManager::RegisterScene("GameLogin", [](rt::Scene) { rt::GameObject::Create("Login"); });
       // The user map is in the store, so only the scene number fails.
       ASSERT_TRUE(Serializable::SaveToFile("77.json", MapLevelTemplates::PackagedMap("flat_arena")));
       Seat(1, true);

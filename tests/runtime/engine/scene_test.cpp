@@ -110,4 +110,20 @@ TEST_F(SceneTest, LoadByBuildIndexAndRootOrder) {
   EXPECT_EQ(rt::SceneManager::GetSceneByBuildIndex(2), s);
 }
 
+TEST_F(SceneTest, TheResetBetweenTestsDropsRegisteredScenesAndTheirBuildIndices) {
+  EXPECT_EQ(rt::SceneManager::sceneCountInBuildSettings(), 2);
+  rt::Statics::ResetAll();
+  rt::Time::SetClock(&clock);
+  rt::Engine::Init();
+  EXPECT_FALSE(rt::SceneManager::HasScene("Menu"));
+  EXPECT_EQ(rt::SceneManager::sceneCountInBuildSettings(), 0);
+  rt::SceneManager::LoadScene("Arena");
+  Frames(1);
+  EXPECT_NE(rt::SceneManager::GetActiveScene().name(), "Arena") << "the old builder is gone";
+  rt::SceneManager::RegisterScene("Three", [](rt::Scene) { rt::GameObject::Create("x"); });
+  rt::SceneManager::LoadScene(0);
+  Frames(1);
+  EXPECT_EQ(rt::SceneManager::GetActiveScene().name(), "Three") << "numbering starts again";
+}
+
 }  // namespace
