@@ -19,6 +19,8 @@ class LobbyPortalsTest : public MenuSceneTest {
  protected:
   void SetUp() override {
     MenuSceneTest::SetUp();
+    // Without the menu scene there is nothing to set up: report the failure, do not crash.
+    if (HasFatalFailure()) return;
     // Contacts before a portal's first gap has passed since the scene began are swallowed.
     Frames(3 * 60);
     ground->Revive();
