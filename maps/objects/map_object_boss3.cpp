@@ -5,6 +5,7 @@
 #include "characters/body/player_root_script.h"
 #include "characters/cameras/follow.h"
 #include "characters/combat/player_health.h"
+#include "characters/combat/player_info.h"
 #include "combat/effects/destroy_after_time.h"
 #include "combat/effects/screen_shocker.h"
 #include "foundation/config/config_loader.h"
@@ -16,6 +17,7 @@
 #include "maps/objects/common_health_handler.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/msg.h"
+#include "net/battle/multi_player_mgr.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/statics.h"
 #include "runtime/engine/template.h"
@@ -107,6 +109,8 @@ void ForEachCharacter(F&& f) {
     if (PlayerRootScript* p = ref.get())
       if (PlayerHealth* h = p->health.get()) f(p, h);
 }
+
+bool WearsFestivalCostume(const PlayerRootScript* p) { return p->info && p->info->specialSkinid == 1; }
 
 }  // namespace
 
@@ -302,18 +306,20 @@ void MapObjectBoss3::AddTeam() {
   ConfigBoss* table = BossTable();
   const int32_t bars = table ? table->_4VNPCNoneBossBloodBars : kPlayerBarsWithoutTable;
   const int32_t hp = table ? table->_4VNPCNoneBossHp : kPlayerHpWithoutTable;
-  ForEachCharacter([&](PlayerRootScript*, PlayerHealth* h) {
+  ForEachCharacter([&](PlayerRootScript* p, PlayerHealth* h) {
     h->curBloodBars = bars;
     h->fullHp = float(hp);
     h->SetHp(float(hp));
+    if (WearsFestivalCostume(p)) MultiPlayerMgr::AddPlayerSkinTotal(p);
   });
 }
 
 void MapObjectBoss3::RemoveTeam() {
   if (!BattleServer::IsNetwork()) return;
-  ForEachCharacter([](PlayerRootScript*, PlayerHealth* h) {
+  ForEachCharacter([](PlayerRootScript* p, PlayerHealth* h) {
     h->curBloodBars = 1;
     h->fullHp = 100;
+    if (WearsFestivalCostume(p)) MultiPlayerMgr::ClearPlayerTotalSkin(p);
   });
 }
 

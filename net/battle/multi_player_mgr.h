@@ -15,6 +15,7 @@ namespace rt {
 class GameObject;
 }
 class MsgStream;
+class PlayerRootScript;
 class PhysicalBrokenClip;
 class SyncableMapObject;
 class SyncableObject;
@@ -100,6 +101,19 @@ class MultiPlayerMgr : public rt::MonoBehaviour {
   // The game manager spawns weapon `weaponIndex` (counted from 1) with `spawnId` at the origin; null
   // without a game manager.
   rt::GameObject* OnSpawnWeapon(int weaponIndex, int spawnId);
+
+  // ---- festival costume and head skins ----
+  // Dresses a character of seat 1 to 4 in the whole-body festival costume of its seat (its head
+  // skin goes first) and hides its joints; other seats log an error.
+  static void AddPlayerSkinTotal(PlayerRootScript* p);
+  // Takes the costume off, shows the joints and puts the character's head skin back.
+  static void ClearPlayerTotalSkin(PlayerRootScript* p);
+  // Loads head skin `skinid` (nothing for 0 or below) under the object's head.
+  static void AddPlayerSkin(rt::GameObject* obj, int skinid);
+  // Destroys every part under the object that carries a render-queue setting.
+  static void ClearPlayerSkin(rt::GameObject* obj);
+  // The id as at least three digits; 0 and below give "000".
+  static std::string iSkinidToString(int id);
 
   // A level request to the server; nothing while the game manager's kills are locked.
   void SendChangeMap(const LoadMapInfo& info);
