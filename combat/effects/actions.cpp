@@ -33,6 +33,30 @@ void Actions::Clear(rt::GameObject* target) {
   }
 }
 
+namespace {
+
+// A two-axis action added to `target`, running for `time` toward (x, y).
+template <class A>
+A* AddTwoAxis(rt::GameObject* target, float time, float x, float y) {
+  if (!target) return nullptr;
+  A* a = target->AddComponent<A>();
+  if (!a) return nullptr;
+  a->MAX_TIME = time;
+  a->end_x = x;
+  a->end_y = y;
+  return a;
+}
+
+// Moves (current_x, current_y) from the start toward the end by the time gone.
+template <class A>
+void StepTwoAxis(A& a) {
+  const float f = a.MAX_TIME > 0 ? a.current_time / a.MAX_TIME : 1.0f;
+  a.current_x = a.start_x + (a.end_x - a.start_x) * f;
+  a.current_y = a.start_y + (a.end_y - a.start_y) * f;
+}
+
+}  // namespace
+
 CallFunc* CallFunc::Create(rt::GameObject* target, float time, VoidFuncVoid cb) {
   if (!target) return nullptr;
   auto* f = target->AddComponent<CallFunc>();
@@ -44,13 +68,8 @@ CallFunc* CallFunc::Create(rt::GameObject* target, float time, VoidFuncVoid cb) 
 
 template <class A>
 A* MoveTo::Make(rt::GameObject* target, float time, float x, float y) {
-  if (!target) return nullptr;
-  A* a = target->AddComponent<A>();
-  if (!a) return nullptr;
-  a->MAX_TIME = time;
-  a->end_x = x;
-  a->end_y = y;
-  a->reuseVector3.z = target->transform()->localPosition().z;
+  A* a = AddTwoAxis<A>(target, time, x, y);
+  if (a) a->reuseVector3.z = target->transform()->localPosition().z;
   return a;
 }
 
@@ -65,9 +84,7 @@ void MoveTo::OnEnter() {
 }
 
 void MoveTo::UpdateMS() {
-  const float f = MAX_TIME > 0 ? current_time / MAX_TIME : 1.0f;
-  current_x = start_x + (end_x - start_x) * f;
-  current_y = start_y + (end_y - start_y) * f;
+  StepTwoAxis(*this);
   reuseVector3.x = current_x;
   reuseVector3.y = current_y;
   transform()->SetLocalPosition(reuseVector3);
@@ -90,13 +107,7 @@ void MoveBy::OnEnter() {
 
 template <class A>
 A* ScaleTo::Make(rt::GameObject* target, float time, float x, float y) {
-  if (!target) return nullptr;
-  A* a = target->AddComponent<A>();
-  if (!a) return nullptr;
-  a->MAX_TIME = time;
-  a->end_x = x;
-  a->end_y = y;
-  return a;
+  return AddTwoAxis<A>(target, time, x, y);
 }
 
 Actions* ScaleTo::Create(rt::GameObject* target, float time, float x, float y) {
@@ -110,9 +121,7 @@ void ScaleTo::OnEnter() {
 }
 
 void ScaleTo::UpdateMS() {
-  const float f = MAX_TIME > 0 ? current_time / MAX_TIME : 1.0f;
-  current_x = start_x + (end_x - start_x) * f;
-  current_y = start_y + (end_y - start_y) * f;
+  StepTwoAxis(*this);
   transform()->SetLocalScale({current_x, current_y, 1});
 }
 
