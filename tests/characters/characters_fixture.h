@@ -20,6 +20,7 @@
 #include "runtime/physics/physics.h"
 #include "runtime/physics/rigidbody.h"
 #include "runtime/prefs/player_prefs.h"
+#include "tests/support/temp_dir.h"
 
 namespace chartest {
 
@@ -31,9 +32,6 @@ class CharacterTest : public ::testing::Test {
     rt::Statics::ResetAll();
     rt::Time::SetClock(&clock);
     rt::Engine::Init();
-    prefsPath = std::filesystem::temp_directory_path() /
-                ("chars_prefs_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dat");
     rt::PlayerPrefs::SetFilePath(prefsPath.string());
     ASSERT_TRUE(CharacterBuilder::ApplyPhysicsSettings());
     CharacterBuilder::BuildGround();
@@ -47,8 +45,6 @@ class CharacterTest : public ::testing::Test {
     rt::Statics::ResetAll();
     rt::Time::SetClock(nullptr);
     rt::PlayerPrefs::SetFilePath("");
-    std::error_code ec;
-    std::filesystem::remove(prefsPath, ec);
   }
 
   void AddRunner() { scene->AddComponent<SystemRunner>(); }
@@ -74,7 +70,9 @@ class CharacterTest : public ::testing::Test {
   }
 
   rt::ManualClock clock;
-  std::filesystem::path prefsPath;
+  testsupport::TempDir prefsDir{"chars_prefs"};
+  std::filesystem::path prefsPath = prefsDir / "prefs.dat";
+
   rt::GameObject* scene = nullptr;
   ConfigLoader* loader = nullptr;
   JoyStick* stick = nullptr;

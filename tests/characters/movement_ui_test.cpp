@@ -14,6 +14,7 @@
 #include "runtime/prefs/player_prefs.h"
 #include "runtime/ui/canvas.h"
 #include "runtime/ui/rect_transform.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -22,10 +23,6 @@ class MovementUITest : public ::testing::Test {
   void SetUp() override {
     rt::Statics::ResetAll();
     rt::Engine::Init();
-    dir = std::filesystem::temp_directory_path() /
-          ("movement_ui_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
     rt::Application::SetPersistentDataPath(dir.string());
     rt::PlayerPrefs::SetFilePath((dir / "prefs.dat").string());
     LocalCacheMgr::Awake();
@@ -35,9 +32,8 @@ class MovementUITest : public ::testing::Test {
   void TearDown() override {
     rt::Statics::ResetAll();
     rt::PlayerPrefs::SetFilePath("");
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
+
   // An editor screen of six icons at (10 i, -50), half height 40; inactive until `Open`.
   MovementUIMgr* Editor() {
     rt::GameObject* screen = rt::GameObject::Create("Editor", canvas->transform());
@@ -59,7 +55,7 @@ class MovementUITest : public ::testing::Test {
   static rt::Transform* Icon(MovementUIMgr* m, int i) { return m->Icons[size_t(i)]->transform(); }
   static rt::Vector2 Anchored(MovementUIMgr* m, int i) { return m->rectTransforms[size_t(i)]->anchoredPosition(); }
 
-  std::filesystem::path dir;
+  testsupport::TempDir dir{"movement_ui"};
   rt::GameObject* canvas = nullptr;
 };
 

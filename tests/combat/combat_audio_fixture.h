@@ -3,7 +3,6 @@
 // frame), temporary preferences and data folder, the packaged clips of content/ (RT_PACKAGE_DIR)
 // and helpers that read what a source plays.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -19,6 +18,7 @@
 #include "runtime/prefs/player_prefs.h"
 #include "runtime/render/camera.h"
 #include "tests/runtime/engine/engine_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace combattest {
 
@@ -38,10 +38,6 @@ class AudioTest : public enginetest::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    root = std::filesystem::temp_directory_path() /
-           ("combat_audio_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "data");
     rt::PlayerPrefs::SetFilePath((root / "prefs.dat").string());
     rt::PlayerPrefs::ReloadForTests();
@@ -51,8 +47,6 @@ class AudioTest : public enginetest::EngineTest {
   void TearDown() override {
     EngineTest::TearDown();
     rt::PlayerPrefs::SetFilePath("");
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
   }
 
   // The loaders of the start-up object that serve sounds.
@@ -85,7 +79,7 @@ class AudioTest : public enginetest::EngineTest {
     return out;
   }
 
-  std::filesystem::path root;
+  testsupport::TempDir root{"combat_audio"};
 };
 
 }  // namespace combattest

@@ -2,7 +2,6 @@
 // battle and offering the way back to the menu.
 #include <gmock/gmock.h>
 
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include "tools/peers/http_file_server.h"
 #include "ui/lua/lua_mgr.h"
 #include "ui/widgets/ui_common_dialog.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -38,10 +38,6 @@ class MapHttpTaskTest : public enginetest::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     // A map store of the test's own.
-    root = std::filesystem::temp_directory_path() /
-           ("map_http_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root);
     rt::Application::SetPersistentDataPath(root.string());
     lua = rt::GameObject::Create("LuaMgr")->AddComponent<LuaMgr>();
     ASSERT_TRUE(lua->state()->DoString(R"(
@@ -88,11 +84,10 @@ class MapHttpTaskTest : public enginetest::EngineTest {
   void TearDown() override {
     web.reset();
     EngineTest::TearDown();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
   }
 
-  std::filesystem::path root;
+  testsupport::TempDir root{"map_http"};
+
   std::unique_ptr<peers::HttpFileServer> web;
   LuaMgr* lua = nullptr;
   Runner* runner = nullptr;

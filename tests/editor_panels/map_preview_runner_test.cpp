@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "app/resources/map_loader.h"
 #include "app/resources/misc_loader.h"
@@ -29,6 +28,7 @@
 #include "runtime/physics/rigidbody.h"
 #include "tests/characters/characters_fixture.h"
 #include "ui/lua/lua_mgr.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -38,10 +38,6 @@ class MapPreviewTest : public chartest::CharacterTest {
  protected:
   void SetUp() override {
     CharacterTest::SetUp();
-    root = std::filesystem::temp_directory_path() /
-           ("map_preview_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root);
     rt::Application::SetPersistentDataPath(root.string());
     // The loaders live across scenes, as the resources manager's do.
     scene->AddComponent<MiscLoader>();
@@ -55,8 +51,6 @@ class MapPreviewTest : public chartest::CharacterTest {
   }
   void TearDown() override {
     CharacterTest::TearDown();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
   }
   // The battle scene with the runner beside its game manager, started.
   MapPreviewRunner* Start() {
@@ -68,7 +62,8 @@ class MapPreviewTest : public chartest::CharacterTest {
   }
   static bool Loaded(const std::string& name) { return rt::GameObject::Find(name + " scene") != nullptr; }
 
-  std::filesystem::path root;
+  testsupport::TempDir root{"map_preview"};
+
 };
 
 TEST_F(MapPreviewTest, WithoutAMapIdThePreviewGoesBackToTheMenu) {

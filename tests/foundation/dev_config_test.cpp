@@ -5,6 +5,7 @@
 #include "foundation/config/usage_markers.h"
 #include "game/core/game_sharing_data.h"
 #include "tests/runtime/engine/engine_fixture.h"
+#include "tests/support/temp_dir.h"
 
 using enginetest::EngineTest;
 
@@ -102,17 +103,8 @@ namespace {
 // A package whose built-in resources hold the given text assets.
 class BuiltinTextTest : public EngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    root = std::filesystem::temp_directory_path() / ("devconfig_" + std::to_string(::getpid()) + "_" +
-                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root);
-  }
-  void TearDown() override {
-    EngineTest::TearDown();
-    std::filesystem::remove_all(root);
-  }
-  void Package(std::vector<std::pair<std::string, std::string>> texts) {
+  void Package(
+std::vector<std::pair<std::string, std::string>> texts) {
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "content" / "resources");
     for (auto& [name, text] : texts) std::ofstream(root / "content" / "resources" / (name + ".txt"), std::ios::binary) << text;
@@ -122,7 +114,8 @@ class BuiltinTextTest : public EngineTest {
     rt::Time::SetClock(&clock);
     rt::Application::SetPackagePath((root / "package").string());
   }
-  std::filesystem::path root;
+  testsupport::TempDir root{"devconfig"};
+
 };
 
 TEST_F(BuiltinTextTest, ServerTypeParsingAndCaching) {

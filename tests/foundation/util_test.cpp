@@ -8,6 +8,7 @@
 #include "foundation/util/utils.h"
 #include "runtime/prefs/player_prefs.h"
 #include "tests/runtime/engine/engine_fixture.h"
+#include "tests/support/temp_dir.h"
 
 using enginetest::EngineTest;
 using ::testing::ElementsAre;
@@ -57,15 +58,10 @@ class DailyCounterTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    dir = std::filesystem::temp_directory_path() / ("daily_" + std::to_string(::getpid()));
     rt::PlayerPrefs::SetFilePath((dir / "prefs.dat").string());
     clock.SetUtcMicros(int64_t(1'798'675'200) * 1'000'000 + 3600LL * 1'000'000 * 10);  // 2026-12-31 10:00 UTC
   }
-  void TearDown() override {
-    EngineTest::TearDown();
-    std::filesystem::remove_all(dir);
-  }
-  std::filesystem::path dir;
+  testsupport::TempDir dir{"daily"};
 };
 
 TEST_F(DailyCounterTest, CountersResetOnANewDayOnly) {
@@ -87,7 +83,7 @@ TEST_F(DailyCounterTest, CountersResetOnANewDayOnly) {
 }
 
 TEST_F(EngineTest, DirectorySizeStaysInsideTheDataFolder) {
-  auto root = std::filesystem::temp_directory_path() / ("dirsize_" + std::to_string(::getpid()));
+  const testsupport::TempDir root("dirsize");
   std::filesystem::create_directories(root / "Cache" / "sub");
   rt::Application::SetPersistentDataPath(root.string());
   std::ofstream(root / "Cache" / "a.bin") << std::string(100, 'x');
@@ -97,7 +93,7 @@ TEST_F(EngineTest, DirectorySizeStaysInsideTheDataFolder) {
   EXPECT_EQ(Utils::GetDirectorySize((root / "Missing").string()), 0);
   EXPECT_EQ(Utils::GetDirectorySize((root / "Cache" / ".." / "..").string()), 0);
   EXPECT_EQ(Utils::GetDirectorySize("/etc"), 0);
-  std::filesystem::remove_all(root);
+
 }
 
 TEST_F(EngineTest, ChangeLayerSetsDescendantsOnly) {

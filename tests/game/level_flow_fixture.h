@@ -4,7 +4,6 @@
 // the script events recorded, and frames stepped at 1/60 s while real time moves with them.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -35,6 +34,7 @@
 #include "tests/support/battle_session_double.h"
 #include "tests/support/script_event_log.h"
 #include "ui/lua/lua_mgr.h"
+#include "tests/support/temp_dir.h"
 
 namespace leveltest {
 
@@ -46,14 +46,8 @@ class LevelFlowTest : public ::testing::Test {
     rt::Statics::ResetAll();
     rt::Time::SetClock(&clock);
     rt::Engine::Init();
-    prefsPath = std::filesystem::temp_directory_path() /
-                ("level_prefs_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dat");
     rt::PlayerPrefs::SetFilePath(prefsPath.string());
     // A map store of the test's own.
-    dataPath = std::filesystem::temp_directory_path() / ("level_data_" + std::to_string(::getpid()) + "_" +
-                                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dataPath);
     std::filesystem::create_directories(dataPath);
     rt::Application::SetPersistentDataPath(dataPath.string());
     ASSERT_TRUE(CharacterBuilder::ApplyPhysicsSettings());
@@ -76,9 +70,6 @@ class LevelFlowTest : public ::testing::Test {
     rt::Statics::ResetAll();
     rt::Time::SetClock(nullptr);
     rt::PlayerPrefs::SetFilePath("");
-    std::error_code ec;
-    std::filesystem::remove(prefsPath, ec);
-    std::filesystem::remove_all(dataPath, ec);
   }
 
   void Frames(int n) { rt::Engine::Run(n, kFrame); }
@@ -156,8 +147,10 @@ class LevelFlowTest : public ::testing::Test {
   }
 
   rt::ManualClock clock;
-  std::filesystem::path prefsPath;
-  std::filesystem::path dataPath;
+  testsupport::TempDir root{"level_flow"};
+  std::filesystem::path prefsPath = root / "prefs.dat";
+  std::filesystem::path dataPath = root / "data";
+
   rt::GameObject* services = nullptr;
   GameMgr* mgr = nullptr;
   MultiPlayerMgr* room = nullptr;

@@ -4,7 +4,6 @@
 // moving with them.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -30,6 +29,7 @@
 #include "runtime/physics/rigidbody.h"
 #include "runtime/prefs/player_prefs.h"
 #include "tests/support/script_event_log.h"
+#include "tests/support/temp_dir.h"
 
 namespace menutest {
 
@@ -41,11 +41,7 @@ class MenuSceneTest : public ::testing::Test {
     rt::Statics::ResetAll();
     rt::Time::SetClock(&clock);
     rt::Engine::Init();
-    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    prefsPath = std::filesystem::temp_directory_path() / ("menu_prefs_" + std::to_string(::getpid()) + "_" + test + ".dat");
     rt::PlayerPrefs::SetFilePath(prefsPath.string());
-    dataPath = std::filesystem::temp_directory_path() / ("menu_data_" + std::to_string(::getpid()) + "_" + test);
-    std::filesystem::remove_all(dataPath);
     std::filesystem::create_directories(dataPath);
     rt::Application::SetPersistentDataPath(dataPath.string());
     ASSERT_TRUE(CharacterBuilder::ApplyPhysicsSettings());
@@ -73,9 +69,6 @@ class MenuSceneTest : public ::testing::Test {
     rt::Statics::ResetAll();
     rt::Time::SetClock(nullptr);
     rt::PlayerPrefs::SetFilePath("");
-    std::error_code ec;
-    std::filesystem::remove(prefsPath, ec);
-    std::filesystem::remove_all(dataPath, ec);
   }
 
   void Frames(int n) { rt::Engine::Run(n, kFrame); }
@@ -101,8 +94,10 @@ class MenuSceneTest : public ::testing::Test {
   }
 
   rt::ManualClock clock;
-  std::filesystem::path prefsPath;
-  std::filesystem::path dataPath;
+  testsupport::TempDir root{"menu_scene"};
+  std::filesystem::path prefsPath = root / "prefs.dat";
+  std::filesystem::path dataPath = root / "data";
+
   LuaMgr* lua = nullptr;
   SceneGameLogin* ground = nullptr;
 };

@@ -18,6 +18,7 @@
 #include "runtime/engine/transform.h"
 #include "runtime/render/renderer.h"
 #include "tests/characters/fight_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -38,10 +39,6 @@ class FestivalCostume : public chartest::FightTest {
  protected:
   void SetUp() override {
     FightTest::SetUp();
-    dir = fs::temp_directory_path() /
-          ("festival_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
     const fs::path folder = dir / "content" / "bundles" / "oldres.ab" / "oldres" / "Prefabs" / "Character";
     for (const PartSkinInfo& info : SkinInfoData::TotalSkinInfo::GetPartSkinInfos(21))
       if (info.name != kMissingPart) Template(folder / "SpringFestival002" / (info.name + ".prefab"), info.name);
@@ -61,8 +58,6 @@ class FestivalCostume : public chartest::FightTest {
     rt::LogEvents::Remove(logToken);
     rt::Application::SetPersistentDataPath(oldData);
     FightTest::TearDown();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
   // A template of one piece carrying the render-queue setting that marks skin parts.
   static void Template(const fs::path& file, const std::string& name) {
@@ -84,7 +79,8 @@ class FestivalCostume : public chartest::FightTest {
       if (r) out.push_back(r->enabled());
     return out;
   }
-  fs::path dir;
+  testsupport::TempDir dir{"festival"};
+
   std::string oldData;
   int logToken = 0;
   std::vector<std::string> errors;

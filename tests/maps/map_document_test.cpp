@@ -1,5 +1,4 @@
 #include <gmock/gmock.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include "runtime/engine/application.h"
 #include "runtime/engine/transform.h"
 #include "tests/runtime/engine/engine_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -21,18 +21,9 @@ class MapDocumentTest : public enginetest::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    root = fs::temp_directory_path() / ("map_document_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
     fs::create_directories(root / "data");
     rt::Application::SetPersistentDataPath((root / "data").string());
   }
-  void TearDown() override {
-    EngineTest::TearDown();
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-
   struct Logs {
     std::vector<std::string> lines;
     int token;
@@ -43,7 +34,8 @@ class MapDocumentTest : public enginetest::EngineTest {
     ~Logs() { rt::LogEvents::Remove(token); }
   };
 
-  fs::path root;
+  testsupport::TempDir root{"map_document"};
+
 };
 
 TEST_F(MapDocumentTest, ANewMapIsWrittenWithEveryKeyInOrder) {

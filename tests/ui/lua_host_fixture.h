@@ -2,7 +2,6 @@
 // Shared harness: our script chunks packed into enciphered script bundles in a temporary package,
 // the script loader that registers them, and a script host started on them.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +15,7 @@
 #include "tests/runtime/engine/engine_fixture.h"
 #include "ui/lua/lua_mgr.h"
 #include "ui/lua/lua_script_loader.h"
+#include "tests/support/temp_dir.h"
 
 namespace uitest {
 
@@ -54,17 +54,11 @@ class LuaHostTest : public enginetest::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    static int counter = 0;
-    root = fs::temp_directory_path() / ("ui_host_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
-    fs::remove_all(root);
     content = root / "content";
     rt::Application::SetPersistentDataPath((root / "data").string());
   }
-  void TearDown() override {
-    EngineTest::TearDown();
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
+  void TearDown() override { EngineTest::TearDown(); }
+
 
   static void Write(const fs::path& p, std::string_view text) {
     fs::create_directories(p.parent_path());
@@ -114,7 +108,8 @@ class LuaHostTest : public enginetest::EngineTest {
   }
   double Number(const std::string& expr) { return Global(expr).number(); }
 
-  fs::path root, content;
+  testsupport::TempDir root{"ui_host"};
+  fs::path content;
   rt::GameObject* loaders = nullptr;
   LuaMgr* host = nullptr;
 };

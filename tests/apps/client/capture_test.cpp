@@ -2,7 +2,6 @@
 // before any can be knocked out).
 #include <gtest/gtest.h>
 #include <stb_image.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +15,7 @@
 #include "apps/client/practice_scene.h"
 #include "foundation/config/const.h"
 #include "tests/apps/client/run_client.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -51,8 +51,7 @@ class Picture {
 };
 
 TEST(ClientCapture, FramesEveryFighterWithTheirFeetOnTheGround) {
-  const fs::path dir = fs::temp_directory_path() / ("client_capture_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const testsupport::TempDir dir("client_capture");
   const std::string shot = (dir / "shot.png").string();
   clienttest::ClientResult r = clienttest::RunClient("--frames 25 --capture '" + shot + "'");
   ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -90,13 +89,10 @@ TEST(ClientCapture, FramesEveryFighterWithTheirFeetOnTheGround) {
           touches = touches || pic.Is(x, below, ground);
     EXPECT_TRUE(touches) << "lowest fighter row " << lowest;
   }
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 
 TEST(ClientCapture, APictureThatCannotBeWrittenFailsTheRunAndSaysWhy) {
-  const fs::path dir = fs::temp_directory_path() / ("client_capture_bad_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const testsupport::TempDir dir("client_capture_bad");
   // The folder the picture should go to is a file.
   const fs::path blocker = dir / "taken";
   std::FILE* f = std::fopen(blocker.c_str(), "w");
@@ -107,8 +103,7 @@ TEST(ClientCapture, APictureThatCannotBeWrittenFailsTheRunAndSaysWhy) {
   EXPECT_EQ(r.exitCode, 1) << r.output;
   EXPECT_NE(r.output.find("capture: cannot write " + shot + ": "), std::string::npos) << r.output;
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "only the blocking file";
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
+
 
 }  // namespace

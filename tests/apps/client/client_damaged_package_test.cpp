@@ -1,6 +1,5 @@
 // The client on a damaged or missing package: one clear error line and an orderly exit, no crash.
 #include <gmock/gmock.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "runtime/engine/file_io.h"
 #include "runtime/engine/record_json.h"
 #include "tests/apps/client/run_client.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -25,14 +25,7 @@ class DamagedPackage : public ::testing::Test {
     const char* package = std::getenv("RT_PACKAGE_DIR");
     ASSERT_TRUE(package && *package);
     source = package;
-    dir = fs::temp_directory_path() / ("client_damaged_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
     fs::copy(source, dir, fs::copy_options::recursive);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
   // The shipped template's document, as the package holds it.
   rt::Json ShippedTemplate() {
@@ -61,7 +54,8 @@ class DamagedPackage : public ::testing::Test {
       if (line.rfind("[Error]", 0) == 0 || line.rfind("[Exception]", 0) == 0) out.push_back(line);
     return out;
   }
-  fs::path source, dir;
+  fs::path source;
+  testsupport::TempDir dir{"client_damaged"};
 };
 
 TEST_F(DamagedPackage, ATemplateNestedAHundredThousandDeepIsOneErrorLine) {

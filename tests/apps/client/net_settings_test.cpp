@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +7,7 @@
 #include "foundation/config/dev_config.h"
 #include "net/battle/et_gate_bridge.h"
 #include "runtime/netfw/framework.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -16,15 +16,15 @@ namespace fs = std::filesystem;
 class NetSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    path = fs::temp_directory_path() / ("net_settings_" + std::to_string(getpid()) + ".json");
     savedWeb = NetConfig::GateWayWWW_IP;
   }
   void TearDown() override {
-    fs::remove(path);
     NetConfig::GateWayWWW_IP = savedWeb;
   }
   void Write(const std::string& text) { std::ofstream(path) << text; }
-  fs::path path;
+  testsupport::TempDir dir{"net_settings"};
+  fs::path path = dir / "settings.json";
+
   std::string savedWeb;
 };
 

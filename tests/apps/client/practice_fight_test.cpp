@@ -6,7 +6,6 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "apps/client/practice_scene.h"
 #include "characters/body/player_root_script.h"
@@ -14,6 +13,7 @@
 #include "runtime/physics/rigidbody.h"
 #include "runtime/prefs/player_prefs.h"
 #include "tests/support/mixed_seed.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -59,8 +59,8 @@ Depth RunFight(int seed, const std::filesystem::path& prefs) {
 }
 
 TEST(PracticeFight, KnockBacksKeepTheFightersOnTheFloorsDepth) {
-  const auto prefs =
-      std::filesystem::temp_directory_path() / ("practice_fight_prefs_" + std::to_string(::getpid()) + ".dat");
+  const testsupport::TempDir dir("practice_fight");
+  const auto prefs = dir / "prefs.dat";
   for (int seed = 1; seed <= 20; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const Depth d = RunFight(seed, prefs);
@@ -69,7 +69,7 @@ TEST(PracticeFight, KnockBacksKeepTheFightersOnTheFloorsDepth) {
     // A limb flung by a punch stretches its joints for a moment, but stays well over the floor.
     EXPECT_LT(d.part, kFloorHalfDepth / 2);
   }
-  std::filesystem::remove(prefs);
 }
+
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The loader base's path rules, patch preference, dependencies and sharing; the table loader's
 // cache and empty tables; the shipped tables.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include "runtime/engine/application.h"
 #include "runtime/engine/game_object.h"
 #include "tests/runtime/engine/engine_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -46,9 +46,6 @@ class LoaderTest : public enginetest::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    root = fs::temp_directory_path() / ("cfgload_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
     fs::path content = root / "content";
     Write(content / "bundles" / "config.ab" / "Config" / "ConfigGeneral.asset",
           R"({"type": "ConfigGeneral", "data": {"PunchCd": 0.25, "loginSceneSpawnWeaponIds": [4, 5]}})");
@@ -76,16 +73,12 @@ class LoaderTest : public enginetest::EngineTest {
     fs::create_directories(root / "persist");
     host = rt::GameObject::Create("ResourcesMgr");
   }
-  void TearDown() override {
-    EngineTest::TearDown();
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
   static void Write(const fs::path& p, std::string_view text) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;
   }
-  fs::path root;
+  testsupport::TempDir root{"cfgload"};
+
   rt::GameObject* host = nullptr;
 };
 

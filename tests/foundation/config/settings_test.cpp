@@ -1,7 +1,6 @@
 // Player settings: stored preferences and defaults, quality, gravity, the two listeners, pause
 // and the date helper.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -17,6 +16,7 @@
 #include "runtime/render/texture.h"
 #include "tests/runtime/engine/engine_fixture.h"
 #include "ui/lua/lua_code_bridge.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -27,17 +27,12 @@ class SettingsTest : public enginetest::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    file = fs::temp_directory_path() / ("settings_prefs_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dat");
-    fs::remove(file);
     PlayerPrefs::SetFilePath(file.string());
     PlayerPrefs::ReloadForTests();
   }
   void TearDown() override {
     EngineTest::TearDown();
     PlayerPrefs::SetFilePath("");
-    std::error_code ec;
-    fs::remove(file, ec);
   }
   // A scene camera tagged as the main one, with the music source.
   rt::AudioSource* MakeMainCamera() {
@@ -47,7 +42,9 @@ class SettingsTest : public enginetest::EngineTest {
     return cam->AddComponent<rt::AudioSource>();
   }
   Settings* MakeSettings() { return rt::GameObject::Create("Settings")->AddComponent<Settings>(); }
-  fs::path file;
+  testsupport::TempDir dir{"settings_prefs"};
+  fs::path file = dir / "prefs.dat";
+
 };
 
 TEST_F(SettingsTest, FirstRunWritesDefaultsAndStartsAtNormalQuality) {

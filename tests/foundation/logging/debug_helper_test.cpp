@@ -11,6 +11,7 @@
 #include "foundation/logging/debug_helper.h"
 #include "runtime/engine/application.h"
 #include "tests/runtime/engine/engine_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -20,10 +21,6 @@ class DebugHelperTest : public enginetest::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    dir = fs::temp_directory_path() / ("debug_helper_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     rt::Application::SetPersistentDataPath(dir.string());
     rt::Debug::SetConsoleOutput(false);
     rt::Debug::SetStackTraceProvider([] { return std::string("at Caller()"); });
@@ -31,7 +28,6 @@ class DebugHelperTest : public enginetest::EngineTest {
   void TearDown() override {
     EngineTest::TearDown();
     rt::Debug::SetConsoleOutput(true);
-    fs::remove_all(dir);
   }
   static std::string Read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -52,7 +48,8 @@ class DebugHelperTest : public enginetest::EngineTest {
     Frames(1, 0.02);
     return h;
   }
-  fs::path dir;
+  testsupport::TempDir dir{"debug_helper"};
+
 };
 
 TEST_F(DebugHelperTest, StartRotatesTheFilesAndWritesAHeader) {

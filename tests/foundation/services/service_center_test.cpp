@@ -16,6 +16,7 @@
 #include "runtime/render/screen.h"
 #include "runtime/render/texture.h"
 #include "tests/runtime/engine/engine_fixture.h"
+#include "tests/support/temp_dir.h"
 
 using namespace Kestrel::Framework;
 using ::testing::ElementsAre;
@@ -92,11 +93,6 @@ class ServiceCenterTest : public enginetest::EngineTest {
     EngineTest::SetUp();
     Calls().clear();
     Made().clear();
-    dir = fs::temp_directory_path() /
-          ("service_center_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     rt::Application::SetPersistentDataPath(dir.string());
     token = rt::LogEvents::AddThreaded([this](const std::string& m, const std::string&, rt::LogType t) {
       if (t != rt::LogType::Log && t != rt::LogType::Warning) errors.push_back(m);
@@ -105,10 +101,10 @@ class ServiceCenterTest : public enginetest::EngineTest {
   void TearDown() override {
     rt::LogEvents::Remove(token);
     EngineTest::TearDown();
-    fs::remove_all(dir);
   }
   ServiceCenter* MakeCenter() { return rt::GameObject::Create("Services")->AddComponent<ServiceCenter>(); }
-  fs::path dir;
+  testsupport::TempDir dir{"service_center"};
+
   int token = 0;
   std::vector<std::string> errors;
 };

@@ -16,6 +16,7 @@
 
 #include "foundation/storage/local_cache_mgr.h"
 #include "runtime/engine/application.h"
+#include "tests/support/temp_dir.h"
 
 extern char** environ;
 
@@ -60,9 +61,7 @@ TEST(CacheWriterChild, Run) {
 }
 
 TEST(CrashSafety, AWriterKilledMidWriteLeavesTheOldOrTheNewValue) {
-  const fs::path dir = fs::temp_directory_path() / ("crash_safety_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const testsupport::TempDir dir("crash_safety");
   rt::Application::SetPersistentDataPath(dir.string());
   const fs::path cacheDir = dir / "LocalCache" / "ns";
   const fs::path dynamicDir = dir / "LocalDynamicData";
@@ -149,7 +148,7 @@ TEST(CrashSafety, AWriterKilledMidWriteLeavesTheOldOrTheNewValue) {
         }
   }
   EXPECT_GT(strays, 0) << "no kill landed inside a write";
-  fs::remove_all(dir);
 }
+
 
 }  // namespace

@@ -2,7 +2,6 @@
 // Storage tests: a temporary persistent data folder and a recorder of error lines.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include "runtime/engine/application.h"
 #include "runtime/engine/log.h"
 #include "tests/runtime/engine/engine_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace storagetest {
 
@@ -22,12 +22,6 @@ class StorageTest : public enginetest::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    base = fs::temp_directory_path() /
-           ("storage_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(base);
-    data = base / "data";
     fs::create_directories(data);
     rt::Application::SetPersistentDataPath(data.string());
     token = rt::LogEvents::AddThreaded([this](const std::string& m, const std::string&, rt::LogType t) {
@@ -37,8 +31,6 @@ class StorageTest : public enginetest::EngineTest {
   void TearDown() override {
     rt::LogEvents::Remove(token);
     EngineTest::TearDown();
-    std::error_code ec;
-    fs::remove_all(base, ec);
   }
 
   static std::string Read(const fs::path& p) {
@@ -63,8 +55,9 @@ class StorageTest : public enginetest::EngineTest {
     return {"../sentinel", "..", "a/b", "a\\b", "", outside.string(), "/etc/passwd", ".", "x/../../sentinel", "a\nb"};
   }
 
-  fs::path base;  // holds `data` and a sentinel beside it
-  fs::path data;  // the persistent data folder
+  testsupport::TempDir base{"storage"};  // holds `data` and a sentinel beside it
+  fs::path data = base / "data";         // the persistent data folder
+
   int token = 0;
   std::vector<std::string> errors;
 };

@@ -1,7 +1,6 @@
 #pragma once
 // Shared harness: a temporary folder for content and packages, and a log recorder.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include "runtime/assets/resources.h"
 #include "runtime/assets/text_asset.h"
 #include "tests/runtime/engine/engine_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace assetstest {
 
@@ -40,21 +40,6 @@ struct LogCapture {
 
 class AssetsTest : public enginetest::EngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    static int counter = 0;
-    root = fs::temp_directory_path() /
-           ("rt_assets_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
-    fs::create_directories(root);
-  }
-  void TearDown() override {
-    EngineTest::TearDown();
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-
   static void Write(const fs::path& p, std::string_view text) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;
@@ -74,7 +59,7 @@ class AssetsTest : public enginetest::EngineTest {
     ASSERT_TRUE(rt::BundlePacker::PackPackage(content, package, &error)) << error;
   }
 
-  fs::path root;
+  testsupport::TempDir root{"rt_assets"};
 };
 
 }  // namespace assetstest

@@ -1,15 +1,14 @@
 #include "runtime/engine/file_io.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <set>
 #include <thread>
 #include <vector>
@@ -31,16 +30,8 @@ std::set<std::string> Names(const fs::path& dir) {
 
 class FileIoTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("rt_file_io_test_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  fs::path dir_;
+  testsupport::TempDir dir_{"rt_file_io_test"};
+
 };
 
 TEST_F(FileIoTest, WritesReplacesAndLeavesOnlyTheFile) {

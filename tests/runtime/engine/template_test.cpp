@@ -7,6 +7,7 @@
 
 #include "runtime/engine/template.h"
 #include "tests/runtime/engine/engine_fixture.h"
+#include "tests/support/temp_dir.h"
 
 using namespace enginetest;
 using ::testing::ElementsAre;
@@ -346,7 +347,6 @@ class DataSceneTest : public TemplateTest {
  protected:
   void SetUp() override {
     TemplateTest::SetUp();
-    dir = std::filesystem::temp_directory_path() / ("rt_scenes_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "Scenes");
     oldPackage = rt::Application::packagePath();
     rt::Application::SetPackagePath(dir.string());
@@ -354,14 +354,14 @@ class DataSceneTest : public TemplateTest {
   void TearDown() override {
     rt::Application::SetPackagePath(oldPackage);
     for (int t : finders) rt::SceneSources::Remove(t);
-    std::filesystem::remove_all(dir);
     TemplateTest::TearDown();
   }
   void WriteScene(const std::string& name, const std::string& json) {
     std::ofstream(dir / "Scenes" / (name + ".json")) << json;
   }
-  std::filesystem::path dir;
+  testsupport::TempDir dir{"rt_scenes"};
   std::string oldPackage;
+
   std::vector<int> finders;
 };
 

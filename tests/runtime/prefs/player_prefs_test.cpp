@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <thread>
 #include <vector>
 
 #include "runtime/engine/application.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/statics.h"
+#include "tests/support/temp_dir.h"
 
 namespace rt {
 namespace {
@@ -35,9 +35,6 @@ void WriteFile(const fs::path& p, const std::vector<char>& bytes, size_t n) {
 class PlayerPrefsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("rt_prefs_test_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
-    fs::create_directories(dir_);
     // Never touch the real user data folder, even through the default path.
     Application::SetPersistentDataPath((dir_ / "default").string());
     file_ = dir_ / "prefs.dat";
@@ -50,12 +47,12 @@ class PlayerPrefsTest : public ::testing::Test {
   void TearDown() override {
     LogEvents::Remove(token_);
     Debug::SetConsoleOutput(true);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
   int ResetErrors() { return errors_.exchange(0); }
 
-  fs::path dir_, file_;
+  testsupport::TempDir dir_{"rt_prefs_test"};
+  fs::path file_;
+
   std::atomic<int> errors_{0}, others_{0};
   int token_ = 0;
 };

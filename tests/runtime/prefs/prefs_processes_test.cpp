@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "runtime/prefs/prefs_file.h"
 #include "tests/runtime/prefs/prefs_writer_values.h"
+#include "tests/support/temp_dir.h"
 
 extern char** environ;
 
@@ -39,9 +39,7 @@ std::string CheckFile(const fs::path& file) {
 
 TEST(PrefsProcesses, SixProcessesSavingTwentyRoundsEachLeaveOneWholeSave) {
   constexpr int kWriters = 6, kRounds = 20;
-  std::random_device rd;
-  const fs::path dir = fs::temp_directory_path() / ("rt_prefs_procs_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
-  fs::create_directories(dir);
+  const testsupport::TempDir dir("rt_prefs_procs");
   const fs::path file = dir / "prefs.dat";
 
   // Writers block on this pipe until every one of them is running.
@@ -92,8 +90,7 @@ TEST(PrefsProcesses, SixProcessesSavingTwentyRoundsEachLeaveOneWholeSave) {
   EXPECT_EQ(std::get<int32_t>(prefs.at("round")), kRounds - 1);
   std::vector<fs::path> left(fs::directory_iterator(dir), fs::directory_iterator{});
   EXPECT_EQ(left.size(), 1u);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
+
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "runtime/web/http_client.h"
 #include "tools/peers/test_ca.h"
 #include "web_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace webtest {
 
@@ -211,15 +212,15 @@ TEST_F(WebTest, HttpsIsAcceptedWithTheTestCaAndRefusedWithout) {
 
 TEST(FileServerPaths, RequestsCannotLeaveTheirFolder) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("rt_web_paths_" + std::to_string(::getpid()));
+  const testsupport::TempDir dir("rt_web_paths");
   fs::create_directories(dir / "inner");
   std::ofstream(dir / "inner" / "a.txt") << "a";
   std::ofstream(dir / "secret.txt") << "s";
   EXPECT_TRUE(peers::ResolveUnder(dir / "inner", "/a.txt"));
   for (const char* bad : {"/../secret.txt", "/%2e%2e/secret.txt", "/a.txt/..", "/%zz", "/inner\\..\\x", "/"})
     EXPECT_FALSE(peers::ResolveUnder(dir / "inner", bad)) << bad;
-  fs::remove_all(dir);
 }
+
 
 }  // namespace
 }  // namespace webtest

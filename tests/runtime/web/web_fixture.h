@@ -1,7 +1,6 @@
 #pragma once
 // A local file server with a folder of fixtures in a temporary directory.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "tools/peers/http_file_server.h"
+#include "tests/support/temp_dir.h"
 
 namespace webtest {
 
@@ -18,9 +18,6 @@ inline constexpr std::chrono::milliseconds kWait{10000};
 class WebTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static int counter = 0;
-    root = fs::temp_directory_path() / ("rt_web_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
-    fs::remove_all(root);
     fs::create_directories(root / "files");
     // 100 kB of seeded bytes, and a small text.
     std::mt19937 random(7);
@@ -33,8 +30,6 @@ class WebTest : public ::testing::Test {
   }
   void TearDown() override {
     server.reset();
-    std::error_code ec;
-    fs::remove_all(root, ec);
   }
   void Write(const std::string& rel, const std::string& bytes) {
     std::ofstream(root / rel, std::ios::binary) << bytes;
@@ -43,7 +38,8 @@ class WebTest : public ::testing::Test {
   // A loopback port nothing listens on.
   static uint16_t FreePort();
 
-  fs::path root;
+  testsupport::TempDir root{"rt_web"};
+
   std::string big;
   std::unique_ptr<peers::HttpFileServer> server;
 };

@@ -12,6 +12,7 @@
 
 #include "peers_fixture.h"
 #include "runtime/web/http_client.h"
+#include "tests/support/temp_dir.h"
 
 namespace peerstest {
 namespace {
@@ -104,7 +105,7 @@ class PeersProcess {
 };
 
 TEST(PeersProgram, PrintsItsPortsServesAndTakesCommands) {
-  const fs::path dir = fs::temp_directory_path() / ("peers_program_" + std::to_string(getpid()));
+  const testsupport::TempDir dir("peers_program");
   fs::create_directories(dir / "www");
   std::ofstream(dir / "www" / "notify_login.txt") << "welcome";
   std::ofstream(dir / "config.json") << R"({"account":{"defaultProfile":{"Name":"Runner"}},
@@ -163,8 +164,8 @@ TEST(PeersProgram, PrintsItsPortsServesAndTakesCommands) {
   EXPECT_EQ(line.rfind("error ", 0), 0u);
   p.Write(R"({"cmd":"quit"})");
   EXPECT_EQ(p.Wait(), 0);
-  fs::remove_all(dir);
 }
+
 
 TEST(PeersProgram, RefusesBadArguments) {
   PeersProcess p({"--http-port", "70000"});
