@@ -152,7 +152,7 @@ TEST_F(ClipListTest, EveryTruncationIsRefusedWholeAndKeepsTheEarlierClips) {
       continue;
     }
     EXPECT_FALSE(ok) << cut;
-    EXPECT_EQ(logs.errors.size(), 1u) << cut;
+    EXPECT_EQ(logs.ErrorCount(), 1u) << cut;
     ASSERT_EQ(list->audioClips.size(), 1u) << cut;
     EXPECT_EQ(list->audioClips[0].get(), earlier.get()) << cut;
   }
@@ -188,8 +188,8 @@ TEST_F(ClipListTest, InconsistentSizesAndCountsAreRefused) {
     combattest::Logs logs;
     EXPECT_FALSE(list->Load(bytes)) << c.what;
     EXPECT_TRUE(list->audioClips.empty()) << c.what;
-    ASSERT_EQ(logs.errors.size(), 1u) << c.what;
-    EXPECT_NE(logs.errors[0].find("record 1"), std::string::npos) << logs.errors[0];
+    ASSERT_EQ(logs.ErrorCount(), 1u) << c.what;
+    EXPECT_NE(logs.Errors()[0].find("record 1"), std::string::npos) << logs.Errors()[0];
   }
   EXPECT_EQ(rt::ObjectDB::liveCount(), live) << "the first record's clip went with each refusal";
   EXPECT_FALSE(list->Load(nullptr, 10));

@@ -33,7 +33,7 @@ TEST_F(AudioMgrTest, AudioLoaderCachesLiveClipsAndRetriesMissingOnes) {
     EXPECT_FALSE(loader->LoadAudio("Sounds", "none.wav"));
     EXPECT_FALSE(loader->LoadAudio("Sounds", "none.wav"));
     EXPECT_FALSE(loader->LoadAudio("Nowhere", "none.wav"));
-    EXPECT_EQ(logs.errors, (std::vector<std::string>{"can not find asset Assets/RawResources/Audio/Sounds/none.wav",
+    EXPECT_EQ(logs.Errors(), (std::vector<std::string>{"can not find asset Assets/RawResources/Audio/Sounds/none.wav",
                                                      "can not find asset Assets/RawResources/Audio/Sounds/none.wav",
                                                      "can not find ab Nowhere"}));
     EXPECT_TRUE(loader->__cache_prototype.count("Sounds/none.wav")) << "a miss is cached as null";
@@ -67,7 +67,7 @@ TEST_F(AudioMgrTest, WeaponSoundsAreCachedExceptOnTheLowestTier) {
   EXPECT_TRUE(loader->__cache_prototype.empty()) << "nothing kept on the lowest tier";
   Logs logs;
   EXPECT_FALSE(loader->LoadAudio("Sounds", "none.wav"));
-  EXPECT_EQ(logs.errors.size(), 1u);
+  EXPECT_EQ(logs.ErrorCount(), 1u);
 }
 
 TEST_F(AudioMgrTest, FirstRunOfTheSoundPreferencesWritesTheirDefaults) {

@@ -18,21 +18,12 @@
 #include "runtime/prefs/player_prefs.h"
 #include "runtime/render/camera.h"
 #include "tests/runtime/engine/engine_fixture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 
 namespace combattest {
 
-// Error lines while alive.
-struct Logs {
-  std::vector<std::string> errors;
-  int token;
-  Logs() {
-    token = rt::LogEvents::AddThreaded([this](const std::string& m, const std::string&, rt::LogType t) {
-      if (t == rt::LogType::Error) errors.push_back(m);
-    });
-  }
-  ~Logs() { rt::LogEvents::Remove(token); }
-};
+using Logs = testsupport::LogCapture;
 
 class AudioTest : public enginetest::EngineTest {
  protected:

@@ -227,7 +227,7 @@ TEST_F(GuideTest, OneDeliveryCompletesOneStepAndADramaLeavesTheSetAfterItsLast) 
   {
     Logs logs;
     mgr->LoadDrama(2);
-    EXPECT_TRUE(logs.Has("drama 2 is already running")) << "finished but not yet removed";
+    EXPECT_TRUE(logs.Has("drama 2 is already running", rt::LogType::Error)) << "finished but not yet removed";
     EXPECT_TRUE(twice->isFinish) << "its state is not touched";
   }
   Frames(1);
@@ -284,10 +284,10 @@ TEST_F(GuideTest, ATriggerDramaActionLoadsOneFrameLaterAndARunningDramaKeepsItsS
   mgr->LoadDrama(3);
   Logs logs;
   mgr->TriggerDrama(T::PickWeapon);
-  EXPECT_TRUE(logs.errors.empty());
+  EXPECT_TRUE(logs.Errors().empty());
   EXPECT_TRUE(TakeFired().empty()) << "drama 4 waits for the next frame";
   Frames(1);
-  EXPECT_TRUE(logs.Has("drama 2 is already running"));
+  EXPECT_TRUE(logs.Has("drama 2 is already running", rt::LogType::Error));
   EXPECT_EQ(first->curStepId, 1);
   EXPECT_FALSE(first->isFinish);
   EXPECT_EQ(TakeFired(), std::vector<std::string>{"ui|guide_ShowEffectKill"});

@@ -8,20 +8,11 @@
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/transform.h"
+#include "tests/support/log_capture.h"
 
 namespace guidetest {
 
-struct Logs {
-  std::vector<std::string> errors;
-  int token;
-  Logs() {
-    token = rt::LogEvents::AddThreaded([this](const std::string& m, const std::string&, rt::LogType t) {
-      if (t == rt::LogType::Error) errors.push_back(m);
-    });
-  }
-  ~Logs() { rt::LogEvents::Remove(token); }
-  bool Has(const std::string& line) const { return std::find(errors.begin(), errors.end(), line) != errors.end(); }
-};
+using Logs = testsupport::LogCapture;
 
 // A component whose fields are set before its creation callback, as a level's are.
 template <class C, class F>

@@ -79,7 +79,7 @@ TEST_F(GuideObjects, IdTablesKeepTheFirstOfTwoAndForgetAnObjectWhenItGoes) {
     Logs logs;
     rt::Component* first = k.place(4);
     rt::Component* second = k.place(4);
-    EXPECT_EQ(logs.errors, std::vector<std::string>{k.duplicate});
+    EXPECT_EQ(logs.Errors(), std::vector<std::string>{k.duplicate});
     EXPECT_EQ(k.find(4), first);
     EXPECT_EQ(k.find(5), nullptr);
     rt::Object::DestroyImmediate(second->gameObject());
@@ -230,7 +230,7 @@ TEST_F(GuideObjects, ASpawnPointHandsOutItsWeaponsInTurnWhileShown) {
   Logs logs;
   EXPECT_EQ(point->OnSpawnWeapon(0), nullptr);
   EXPECT_EQ(point->OnSpawnWeapon(77), nullptr);
-  EXPECT_TRUE(logs.Has("Can not find weapon id =77"));
+  EXPECT_TRUE(logs.Has("Can not find weapon id =77", rt::LogType::Error));
   rt::GameObject* w = point->OnSpawnWeapon(1);
   ASSERT_TRUE(w);
   EXPECT_EQ(w->GetComponent<DestroyAfterTime>()->time, 9);
@@ -254,7 +254,7 @@ TEST_F(GuideObjects, ABotGroupAppearsFrozenAtItsPointsIsArmedThenReleased) {
 
   Logs logs;
   mgr->DoGuideAction(GuideAction{GuideActionType::CreateNPC, 7, -1});
-  EXPECT_EQ(logs.errors, std::vector<std::string>{"can not find npc revive point :9"});
+  EXPECT_EQ(logs.Errors(), std::vector<std::string>{"can not find npc revive point :9"});
   ASSERT_EQ(npcs->npcs.size(), 2u) << "the first and third bots are made";
   PlayerRootScript* a = npcs->npcs[0].controller.get();
   PlayerRootScript* b = npcs->npcs[1].controller.get();

@@ -10,6 +10,7 @@
 #include "runtime/engine/transform.h"
 #include "tests/runtime/engine/engine_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -24,18 +25,9 @@ class MapDocumentTest : public enginetest::EngineTest {
     fs::create_directories(root / "data");
     rt::Application::SetPersistentDataPath((root / "data").string());
   }
-  struct Logs {
-    std::vector<std::string> lines;
-    int token;
-    Logs() {
-      token = rt::LogEvents::AddThreaded(
-          [this](const std::string& m, const std::string&, rt::LogType) { lines.push_back(m); });
-    }
-    ~Logs() { rt::LogEvents::Remove(token); }
-  };
+  using Logs = testsupport::LogCapture;
 
   testsupport::TempDir root{"map_document"};
-
 };
 
 TEST_F(MapDocumentTest, ANewMapIsWrittenWithEveryKeyInOrder) {
@@ -143,8 +135,8 @@ TEST_F(MapDocumentTest, HostileDocumentsAreRefusedWithOneErrorLine) {
   for (const char* text : cases) {
     Logs logs;
     EXPECT_EQ(Map::FromJson(text), nullptr) << text;
-    ASSERT_EQ(logs.lines.size(), 1u) << text;
-    EXPECT_THAT(logs.lines[0], ::testing::StartsWith("Map document refused: ")) << text;
+    ASSERT_EQ(logs.All().size(), 1u) << text;
+    EXPECT_THAT(logs.All()[0], ::testing::StartsWith("Map document refused: ")) << text;
   }
   std::string nul = std::string("{\"name\":\"a") + '\0' + "\"}";
   EXPECT_EQ(Map::FromJson(nul), nullptr);
@@ -179,7 +171,7 @@ TEST_F(MapDocumentTest, ToObjectReadsOtherRecordsWithTheSameRules) {
             R"({"position":{"x":1,"y":0,"z":0},"rotation":{"x":0,"y":0,"z":0},"scale":{"x":1,"y":2,"z":1}})");
   Logs logs;
   EXPECT_EQ(Serializable::ToObject<Serializable::Transform>("{\"position\":5}"), nullptr);
-  EXPECT_EQ(logs.lines.size(), 1u);
+  EXPECT_EQ(logs.All().size(), 1u);
 }
 
 TEST_F(MapDocumentTest, FilesStayInsideTheMapStore) {
@@ -197,7 +189,7 @@ TEST_F(MapDocumentTest, FilesStayInsideTheMapStore) {
     Logs logs;
     EXPECT_FALSE(Serializable::SaveToFile(name, "overwritten")) << name;
     EXPECT_EQ(Serializable::LoadFromFile(name), "") << name;
-    EXPECT_FALSE(logs.lines.empty()) << name;
+    EXPECT_FALSE(logs.All().empty()) << name;
   }
   std::ifstream kept(sentinel);
   std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
@@ -212,11 +204,11 @@ TEST_F(MapDocumentTest, LoadingAMissingFileIsQuietAnEmptyNameIsNot) {
   {
     Logs logs;
     EXPECT_EQ(Serializable::LoadFromFile("404.json"), "");
-    EXPECT_TRUE(logs.lines.empty());
+    EXPECT_TRUE(logs.All().empty());
   }
   Logs logs;
   EXPECT_EQ(Serializable::LoadFromFile(""), "");
-  EXPECT_THAT(logs.lines, ::testing::ElementsAre("MapEditor Runtime:   Load From file:"));
+  EXPECT_THAT(logs.All(), ::testing::ElementsAre("MapEditor Runtime:   Load From file:"));
   EXPECT_EQ(Serializable::GetDownloadWWWUrl("17"), DevConfig::MapDownloadUrl + "map_17.json");
 }
 
@@ -240,7 +232,7 @@ TEST_F(MapDocumentTest, FillAndEmplaceOnSceneObjects) {
 
   Logs logs;
   piece->Emplace(rt::Variant(3));
-  EXPECT_THAT(logs.lines, ::testing::ElementsAre(::testing::StartsWith("type error cast ")));
+  EXPECT_THAT(logs.All(), ::testing::ElementsAre(::testing::StartsWith("type error cast ")));
 
   Serializable::SpawnPoints spawn;
   spawn.Fill(rt::Variant::FromList({rt::Variant(rt::Vector3(0, 1, 2)), rt::Variant(rt::Vector3(0, 3, 4)),

@@ -12,6 +12,7 @@
 #include "runtime/engine/transform.h"
 #include "runtime/physics/collider.h"
 #include "tests/maps/level_object_fixture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/script_event_log.h"
 
 namespace {
@@ -27,16 +28,6 @@ class DyingObject : public SyncableMapObject {
 };
 
 // Every log line while alive.
-struct Logged {
-  std::vector<std::string> lines;
-  int token;
-  Logged() {
-    token = rt::LogEvents::AddThreaded([this](const std::string& m, const std::string&, rt::LogType) { lines.push_back(m); });
-  }
-  ~Logged() { rt::LogEvents::Remove(token); }
-  bool Has(const std::string& s) const { return std::find(lines.begin(), lines.end(), s) != lines.end(); }
-};
-
 class ObjectHealth : public leveltest::LevelObjectTest {
  protected:
   struct Target {
@@ -113,7 +104,7 @@ TEST_F(ObjectHealth, ADamageTakerFindsTheHealthOnItsObjectItsParentsOrChildrenAn
   enum class Where { Own, Parent, Child, None };
   for (Where where : {Where::Own, Where::Parent, Where::Child, Where::None}) {
     SCOPED_TRACE(int(where));
-    Logged log;
+    testsupport::LogCapture log;
     auto* parent = rt::GameObject::Create("parent");
     parent->SetActive(false);  // components of a template meet at its activation
     auto* own = rt::GameObject::Create("own");
@@ -138,7 +129,7 @@ TEST_F(ObjectHealth, ADamageTakerFindsTheHealthOnItsObjectItsParentsOrChildrenAn
     }
   }
   // A health handler without a synced level object says so at creation.
-  Logged log;
+  testsupport::LogCapture log;
   rt::GameObject::Create("bare")->AddComponent<CommonHealthHandler>();
   EXPECT_TRUE(log.Has("make sure this has not sync"));
 }

@@ -154,9 +154,9 @@ TEST_F(AccountFacadeTest, ServerRequestsGoToTheScriptsOnlyForLowerCaseServices) 
   client.PushRequest(7, "lobby", "junk", {0xff, 0xff, 0xff});
   client.PushRequest(8, "Lobby", "notice", RpcClient::Encode(json));
   EXPECT_THAT(Heard(), ::testing::ElementsAre("json 5 lobby.notice {\"x\":1}", "pb 6 lobby.gift 4"));
-  EXPECT_TRUE(logs.Has("UnKnown services:Services.Lobby"));
+  EXPECT_TRUE(logs.Contains("UnKnown services:Services.Lobby"));
   // The bodies stay out of the log.
-  EXPECT_FALSE(logs.Has("{\"x\":1}"));
+  EXPECT_FALSE(logs.Contains("{\"x\":1}"));
 
   // A registered host-side service is found and cached; its method is not run from here.
   struct Echo : RpcService {
@@ -170,8 +170,8 @@ TEST_F(AccountFacadeTest, ServerRequestsGoToTheScriptsOnlyForLowerCaseServices) 
   client.PushRequest(9, "Echo", "say", RpcClient::Encode(json));
   client.PushRequest(10, "Echo", "say", RpcClient::Encode(pb));
   EXPECT_EQ(made, 1);
-  EXPECT_TRUE(logs.Has("[Server Rpc Call]:Services.Echo.say params----json"));
-  EXPECT_TRUE(logs.Has("[Server Rpc Call]:Services.Echo.say params----pb"));
+  EXPECT_TRUE(logs.Contains("[Server Rpc Call]:Services.Echo.say params----json"));
+  EXPECT_TRUE(logs.Contains("[Server Rpc Call]:Services.Echo.say params----pb"));
   EXPECT_TRUE(Heard().empty());
 }
 
@@ -197,7 +197,7 @@ TEST_F(AccountFacadeTest, ServiceMethodsAreFoundByNameAndTheirAnswersWrapped) {
   g._Inner_Invoke__(3, "GetServiceName", req);  // refused names do nothing
   g._Inner_Invoke__(4, "missing", req);
   EXPECT_EQ(g.lastAnswer(), before);
-  EXPECT_TRUE(logs.Has("Unknown method missing"));
+  EXPECT_TRUE(logs.Contains("Unknown method missing"));
 }
 
 TEST_F(AccountFacadeTest, GatewaySwitchesAndResponsesWhileDisconnected) {

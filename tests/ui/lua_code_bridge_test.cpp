@@ -219,7 +219,7 @@ TEST(AreaRectTest, RectanglesFromTransformsDesignSizesAndTheirErrors) {
   Logs logs;
   AreaRect bad(rt::GameObject::Create("Plain")->transform(), [](bool) {}, true);
   EXPECT_FALSE(bad.m_callback);
-  EXPECT_THAT(logs.errors(), ElementsAre("AreaRect component must be RectTransform"));
+  EXPECT_THAT(logs.Errors(), ElementsAre("AreaRect component must be RectTransform"));
   rt::Statics::ResetAll();
 }
 

@@ -15,40 +15,14 @@
 #include "tests/runtime/engine/engine_fixture.h"
 #include "ui/lua/lua_mgr.h"
 #include "ui/lua/lua_script_loader.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 
 namespace uitest {
 
 namespace fs = std::filesystem;
 
-// Every log entry while alive.
-struct Logs {
-  std::vector<std::pair<rt::LogType, std::string>> lines;
-  int token;
-  Logs() {
-    token = rt::LogEvents::AddThreaded([this](const std::string& m, const std::string&, rt::LogType t) {
-      lines.emplace_back(t, m);
-    });
-  }
-  ~Logs() { rt::LogEvents::Remove(token); }
-  std::vector<std::string> Of(rt::LogType type) const {
-    std::vector<std::string> out;
-    for (auto& l : lines)
-      if (l.first == type) out.push_back(l.second);
-    return out;
-  }
-  std::vector<std::string> errors() const {
-    std::vector<std::string> out;
-    for (auto& l : lines)
-      if (l.first == rt::LogType::Error || l.first == rt::LogType::Exception) out.push_back(l.second);
-    return out;
-  }
-  bool Has(const std::string& part) const {
-    for (auto& l : lines)
-      if (l.second.find(part) != std::string::npos) return true;
-    return false;
-  }
-};
+using Logs = testsupport::LogCapture;
 
 class LuaHostTest : public enginetest::EngineTest {
  protected:

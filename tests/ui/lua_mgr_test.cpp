@@ -62,9 +62,9 @@ TEST_F(LuaMgrTest, MainRunsAfterItsChunkAndBeforeTheScriptTablesAreCopiedIntoThe
   ASSERT_TRUE(box);
   EXPECT_EQ(box->name, "Box");
   EXPECT_EQ(box->group_id, 2);
-  EXPECT_TRUE(logs.errors().empty()) << logs.errors().front();
-  EXPECT_TRUE(logs.Has("ReadZipFile  zipName:lua  zipFileName:lua64/lua.ab"));
-  EXPECT_TRUE(logs.Has("+++++++++++++LuaScriptLoader lua64 file."));
+  EXPECT_TRUE(logs.Errors().empty()) << logs.Errors().front();
+  EXPECT_TRUE(logs.Contains("ReadZipFile  zipName:lua  zipFileName:lua64/lua.ab"));
+  EXPECT_TRUE(logs.Contains("+++++++++++++LuaScriptLoader lua64 file."));
 }
 
 TEST_F(LuaMgrTest, OnLevelWasLoadedReceivesTheSceneTablesIndex) {
@@ -115,7 +115,7 @@ TEST_F(LuaMgrTest, ModulesComeFromTheirFoldersBundleAndAMissingChunkGivesTheExac
   Logs logs;
   StartHost();
   EXPECT_EQ(Text("login.title"), "Login");
-  EXPECT_TRUE(logs.Has("ReadZipFile  zipName:lua_ui_panel  zipFileName:lua64/lua_ui_panel.ab"));
+  EXPECT_TRUE(logs.Contains("ReadZipFile  zipName:lua_ui_panel  zipFileName:lua64/lua_ui_panel.ab"));
   try {
     host->state()->DoFileRaising("Nope.lua");
     ADD_FAILURE() << "a missing chunk ran";
@@ -143,8 +143,8 @@ TEST_F(LuaMgrTest, AChunkKeyThatDoesNotMatchTheBuildsReadsAsMissing) {
   Logs logs;
   StartHost();
   EXPECT_TRUE(Global("ran").isNil());
-  ASSERT_FALSE(logs.errors().empty());
-  EXPECT_EQ(logs.errors().front(), "cannot open Main.lua: No such file or directory");
+  ASSERT_FALSE(logs.Errors().empty());
+  EXPECT_EQ(logs.Errors().front(), "cannot open Main.lua: No such file or directory");
 }
 
 TEST_F(LuaMgrTest, ScriptsGetNoProcessOrFileAccessButKeepTimeAndSockets) {
@@ -211,7 +211,7 @@ TEST_F(LuaMgrTest, WithoutAnEventsTableEveryScriptEventIsDroppedSilently) {
   Base::Events::ins()->FireLua("ui", "pop_msg", {rt::Variant("hi")});
   LuaMgr::TryFireLua("map_editor", "auto_save_ok", {});
   host->EventsFireN("ui", "x", {rt::Variant(1)});
-  EXPECT_TRUE(logs.lines.empty()) << logs.lines.front().second;
+  EXPECT_TRUE(logs.Lines().empty()) << logs.Lines().front().text;
   // Scripts that make the table later are not seen either: it is taken at start.
   ASSERT_TRUE(host->state()->DoString("hit = false Events = { fire = function() hit = true end }"));
   Base::Events::ins()->FireLua("ui", "pop_msg", {});
@@ -294,7 +294,7 @@ TEST_F(LuaMgrTest, GlobalFunctionsByNameAndTheirMisses) {
   EXPECT_NO_THROW(host->CallGlobalFunctionMust("Note"));
   Logs logs;
   host->Eval("error('eval broke')");
-  EXPECT_THAT(logs.errors(), ElementsAre(HasSubstr("eval broke")));
+  EXPECT_THAT(logs.Errors(), ElementsAre(HasSubstr("eval broke")));
 }
 
 TEST_F(LuaMgrTest, ScriptObjectsComeFromThePrototypeLists) {
@@ -316,14 +316,14 @@ TEST_F(LuaMgrTest, ScriptObjectsComeFromThePrototypeLists) {
   EXPECT_EQ(login.Get<std::string>("kind"), "login");
   EXPECT_TRUE(host->NewUIComponenTable("Item").valid());
   EXPECT_FALSE(host->NewUIPanelTable("NoNew").valid());
-  EXPECT_TRUE(logs.errors().empty());  // an entry without "new" gives nothing, quietly
+  EXPECT_TRUE(logs.Errors().empty());  // an entry without "new" gives nothing, quietly
   EXPECT_FALSE(host->NewUIPanelTable("UIMissing").valid());
   EXPECT_FALSE(host->NewUIComponenTable("Missing").valid());
-  EXPECT_THAT(logs.errors(), ElementsAre("LuaMgr ui panel  table you want to get is null UIMissing",
+  EXPECT_THAT(logs.Errors(), ElementsAre("LuaMgr ui panel  table you want to get is null UIMissing",
                                          "LuaMgr ui component  table you want to get is null Missing"));
   EXPECT_EQ(host->GetTable("TBX.Thing", true).Get<bool>("made"), true);
   EXPECT_FALSE(host->GetTable("TBX.Gone").valid());
-  EXPECT_EQ(logs.errors().back(), "LuaMgr table you want to get is null TBX.Gone");
+  EXPECT_EQ(logs.Errors().back(), "LuaMgr table you want to get is null TBX.Gone");
 }
 
 TEST_F(LuaMgrTest, TeardownCallsOnApplicationQuitAndTheStateGoes) {

@@ -30,7 +30,7 @@ TEST_F(ShowcaseBindingTest, ScriptsCreateDressAndReleaseAvatarsById) {
   ASSERT_TRUE(host->state()->DoString("HPlayerMgr.ReleasePlayer(first)"));
   EXPECT_EQ(HPlayerMgr::GetPlayerBase(2), nullptr);
   EXPECT_NE(HPlayerMgr::GetPlayerBase(3), nullptr);
-  EXPECT_TRUE(logs.Of(rt::LogType::Exception).empty());
+  EXPECT_TRUE(logs.Texts(rt::LogType::Exception).empty());
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ TEST_F(DialogTest, WithoutTheScriptHostRequestsAreDropped) {
   dialog->ShowOK("D", Note("ok"), "T");
   UIShowOK::Show("T", "D", Note("ok"));
   UIPopMsg::Show("hi");
-  EXPECT_TRUE(logs.lines.empty());
+  EXPECT_TRUE(logs.Lines().empty());
   EXPECT_TRUE(pressed.empty());
 }
 

@@ -115,7 +115,7 @@ TEST_F(UILuaBaseTest, WithoutAHostOrAPrototypeNothingReachesTheScripts) {
   Logs logs;
   auto* unbound = Make<UILuaPanel>("NoSuchPanel");
   EXPECT_FALSE(unbound->lua.valid());
-  EXPECT_THAT(logs.errors(), ElementsAre("LuaMgr ui panel  table you want to get is null NoSuchPanel"));
+  EXPECT_THAT(logs.Errors(), ElementsAre("LuaMgr ui panel  table you want to get is null NoSuchPanel"));
   unbound->OnShow();
   EXPECT_FALSE(unbound->TryCallLuaFunction("Awake"));
 
@@ -125,7 +125,7 @@ TEST_F(UILuaBaseTest, WithoutAHostOrAPrototypeNothingReachesTheScripts) {
   orphan->OnShow();
   Frames(1);
   rt::Object::DestroyImmediate(orphan->gameObject());
-  EXPECT_EQ(logs.errors().size(), 1u);
+  EXPECT_EQ(logs.Errors().size(), 1u);
 }
 
 TEST_F(UILuaBaseTest, ControlsAreBoundByMarkerTypeAndButtonsForwardClicks) {
@@ -148,7 +148,7 @@ TEST_F(UILuaBaseTest, ControlsAreBoundByMarkerTypeAndButtonsForwardClicks) {
   EXPECT_TRUE(shop->AutoBind("list", "Plain", 16, ""));
   EXPECT_TRUE(shop->AutoBind("obj", "Title", -1, ""));
   EXPECT_FALSE(shop->AutoBind("none", "Missing", 10, ""));
-  EXPECT_EQ(logs.Of(rt::LogType::Warning),
+  EXPECT_EQ(logs.Texts(rt::LogType::Warning),
             (std::vector<std::string>{"unknow mark type found, bind gameobject instead of ui component",
                                       "unknow mark type found, bind gameobject instead of ui component"}));
   lua_State* L = host->state()->L();
@@ -232,12 +232,12 @@ TEST_F(UILuaBaseTest, HostMethodsByNameAndWidgetsDropTheirBatchParts) {
   panel->CallNativeMethod0("OnShow");
   EXPECT_EQ(Text("log[#log]"), "Quiet.OnShow");
   panel->CallNativeMethod0("NoSuchMethod");
-  EXPECT_TRUE(logs.Has("NoSuchMethod"));
-  size_t lines = logs.lines.size();
+  EXPECT_TRUE(logs.Contains("NoSuchMethod"));
+  size_t lines = logs.Lines().size();
   panel->CallNativeMethodN("TryCallLuaFunction", {rt::Variant("OnClose")});
   panel->CallNativeMethodN("NoSuchMethod", {rt::Variant(1)});
   EXPECT_EQ(Text("log[#log]"), "Quiet.OnClose");
-  EXPECT_EQ(logs.lines.size(), lines);
+  EXPECT_EQ(logs.Lines().size(), lines);
 
   // A widget's batch parts, moved away under a panel's node, go with the widget.
   rt::GameObject* node = rt::GameObject::Create("Batch_icon");

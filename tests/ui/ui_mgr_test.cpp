@@ -209,9 +209,9 @@ TEST_F(UIMgrTest, MissingTemplatesAndPanelsWithoutScriptBindingAreLogged) {
   UIMgr* mgr = MakeManager(3);
   Logs logs;
   mgr->ShowOrCreatePanel("Nowhere", 1);
-  EXPECT_TRUE(logs.Has("UIMgr faild to load panelNowhere"));
+  EXPECT_TRUE(logs.Contains("UIMgr faild to load panelNowhere"));
   mgr->ShowOrCreatePanel("Bare", 1);
-  EXPECT_TRUE(logs.Has("UIMgr UILuaPanel Not-Found:Bare"));
+  EXPECT_TRUE(logs.Contains("UIMgr UILuaPanel Not-Found:Bare"));
   // The bare panel stays on screen but takes no part in the registry or the depth pass.
   EXPECT_EQ(mgr->FindPanel("Bare"), nullptr);
   EXPECT_NE(mgr->_sort_panels[1]->Find("Bare"), nullptr);

@@ -15,27 +15,13 @@
 #include "runtime/engine/game_object.h"
 #include "tests/runtime/engine/engine_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Logs {
-  std::vector<std::pair<rt::LogType, std::string>> lines;
-  int token;
-  Logs() {
-    token = rt::LogEvents::AddThreaded([this](const std::string& m, const std::string&, rt::LogType t) {
-      lines.emplace_back(t, m);
-    });
-  }
-  ~Logs() { rt::LogEvents::Remove(token); }
-  std::vector<std::string> errors() const {
-    std::vector<std::string> out;
-    for (auto& l : lines)
-      if (l.first == rt::LogType::Error) out.push_back(l.second);
-    return out;
-  }
-};
+using Logs = testsupport::LogCapture;
 
 class MiscLoader : public ResourceLoaderBase {
  public:
@@ -111,12 +97,12 @@ TEST_F(LoaderTest, PatchCopyIsPreferredAndFailuresLogUnlessIgnored) {
   Logs logs;
   EXPECT_FALSE(misc->Load<rt::TextAsset>("Game/Nothing", "x.txt"));
   EXPECT_FALSE(misc->Load<rt::TextAsset>("Game/Character", "Game/Character/None.txt"));
-  EXPECT_EQ(logs.errors(), (std::vector<std::string>{"can not find ab Game/Nothing",
+  EXPECT_EQ(logs.Errors(), (std::vector<std::string>{"can not find ab Game/Nothing",
                                                      "can not find asset Assets/RawResources/Misc/Game/Character/None.txt"}));
   Logs quiet;
   EXPECT_FALSE(misc->Load<rt::TextAsset>("Game/Nothing", "x.txt", true));
   EXPECT_FALSE(misc->Load<rt::TextAsset>("Game/Character", "Game/Character/None.txt", true));
-  EXPECT_TRUE(quiet.errors().empty());
+  EXPECT_TRUE(quiet.Errors().empty());
 }
 
 TEST_F(LoaderTest, UnsafeBundleNamesAreRefused) {
@@ -124,8 +110,8 @@ TEST_F(LoaderTest, UnsafeBundleNamesAreRefused) {
   for (const char* name : {"../../etc/passwd", "a/../../b", "x\\y"}) {
     Logs logs;
     EXPECT_FALSE(misc->Load<rt::TextAsset>(name, "x.txt", true)) << name;
-    ASSERT_EQ(logs.errors().size(), 1u) << name;
-    EXPECT_NE(logs.errors()[0].find("refusing bundle path"), std::string::npos);
+    ASSERT_EQ(logs.Errors().size(), 1u) << name;
+    EXPECT_NE(logs.Errors()[0].find("refusing bundle path"), std::string::npos);
   }
 }
 
@@ -165,7 +151,7 @@ TEST_F(LoaderTest, ConfigLoaderCachesTablesAndGivesDefaultsForMissingOnes) {
   EXPECT_FLOAT_EQ(shield->_ShieldTime, 4);
   EXPECT_EQ(shield->_ShieldHp, 100);
   EXPECT_EQ(loader->GetConfig<ConfigShield>(), shield);
-  EXPECT_EQ(logs.errors(), (std::vector<std::string>{"can not find asset Assets/RawResources/Config/ConfigShield.asset",
+  EXPECT_EQ(logs.Errors(), (std::vector<std::string>{"can not find asset Assets/RawResources/Config/ConfigShield.asset",
                                                      "ConfigLoader can not find Config/ConfigShield.asset"}));
 
   // Indexed tables are cached per index; an unknown index gives an empty table.
@@ -176,7 +162,7 @@ TEST_F(LoaderTest, ConfigLoaderCachesTablesAndGivesDefaultsForMissingOnes) {
   EXPECT_FLOAT_EQ(ai2->config.attackStateConfig.beatInterval, 1.5f);
   EXPECT_FLOAT_EQ(ai1->config.attackStateConfig.beatInterval, 0);
   EXPECT_EQ(loader->GetConfig<ConfigAI>("2"), ai2);
-  EXPECT_EQ(logs.errors().back(), "ConfigLoader can not find Config/ConfigAI_1.asset");
+  EXPECT_EQ(logs.Errors().back(), "ConfigLoader can not find Config/ConfigAI_1.asset");
 
   // A name that is no table type.
   EXPECT_FALSE(loader->GetConfig("TextAsset"));
@@ -218,7 +204,7 @@ TEST_F(LoaderTest, MissingConfigBundleIsReportedAndStillGivesEmptyTables) {
   ConfigWeaponAimer* aimer = loader->GetConfig<ConfigWeaponAimer>();
   ASSERT_TRUE(aimer);
   EXPECT_TRUE(aimer->weaponIndex.empty());
-  EXPECT_EQ(logs.errors(), (std::vector<std::string>{"can not find ab config",
+  EXPECT_EQ(logs.Errors(), (std::vector<std::string>{"can not find ab config",
                                                      "ConfigLoader can not find Config/ConfigWeaponAimer.asset"}));
 }
 
@@ -248,7 +234,7 @@ TEST_F(LoaderTest, AppSettingsLoadOnUseAndAreNotMadeUpWhenMissing) {
   auto* again = host->AddComponent<AppSettingLoader>();
   Logs logs;
   EXPECT_FALSE(again->setting());
-  EXPECT_EQ(logs.errors(), (std::vector<std::string>{"can not find ab appsetting"}));
+  EXPECT_EQ(logs.Errors(), (std::vector<std::string>{"can not find ab appsetting"}));
 }
 
 // The tables shipped in content/ load as they are.
@@ -261,7 +247,7 @@ TEST_F(ShippedTablesTest, ShippedTablesLoadWithoutErrors) {
   ConfigGeneral* general = loader->GetConfig<ConfigGeneral>();
   ConfigWeaponAimer* aimer = loader->GetConfig<ConfigWeaponAimer>();
   ASSERT_TRUE(shield && general && aimer);
-  EXPECT_TRUE(logs.errors().empty()) << logs.errors()[0];
+  EXPECT_TRUE(logs.Errors().empty()) << logs.Errors()[0];
   EXPECT_EQ(shield->_ShieldHp, 100);
   EXPECT_GT(general->PunchCd, 0);
   EXPECT_FALSE(aimer->weaponIndex.empty());
@@ -302,11 +288,11 @@ TEST(RandomLevelListTest, DrawAndInitCheck) {
   EXPECT_EQ(RandomLevelList::GenRandom(), 3);  // r = 0 before Init
   Logs logs;
   RandomLevelList::Init(92);
-  EXPECT_TRUE(logs.errors().empty());
+  EXPECT_TRUE(logs.Errors().empty());
   EXPECT_EQ(RandomLevelList::total, 22400);
   RandomLevelList::Init(90);
-  ASSERT_EQ(logs.errors().size(), 1u);
-  EXPECT_EQ(logs.errors()[0],
+  ASSERT_EQ(logs.Errors().size(), 1u);
+  EXPECT_EQ(logs.Errors()[0],
             " error of random level datas  check config table in RandomLevelList  level_num=90  data.length=184");
   for (int i = 0; i < 200; ++i) {
     int level = RandomLevelList::GenRandom();

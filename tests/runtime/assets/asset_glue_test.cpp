@@ -160,8 +160,8 @@ TEST_F(AssetGlueTest, AReferenceIntoAClosedBundleIsNullWithAnErrorLine) {
   auto* go = prefab->Instantiate();
   ASSERT_TRUE(go);
   EXPECT_FALSE(go->GetComponent<Skin>()->texture);
-  EXPECT_GE(log.errors(), 1);
-  EXPECT_NE(log.last().find("tex.ab"), std::string::npos) << log.last();
+  EXPECT_GE(log.ErrorCount(), 1);
+  EXPECT_NE(log.Last().find("tex.ab"), std::string::npos) << log.Last();
 }
 
 TEST_F(AssetGlueTest, DataAssetsFillTheirRecordType) {
@@ -184,7 +184,7 @@ TEST_F(AssetGlueTest, DataAssetsFillTheirRecordType) {
   for (const char* bad : {"Assets/RawResources/Props/Mismatch.asset", "Assets/RawResources/Props/Broken.asset"}) {
     LogCapture log;
     EXPECT_FALSE(props->LoadAsset(bad)) << bad;
-    EXPECT_EQ(log.errors(), 1) << bad;
+    EXPECT_EQ(log.ErrorCount(), 1) << bad;
   }
   // Empty records by type name.
   auto* empty = dynamic_cast<Tuning*>(rt::ScriptableObject::CreateInstance("Tuning"));
@@ -192,7 +192,7 @@ TEST_F(AssetGlueTest, DataAssetsFillTheirRecordType) {
   EXPECT_EQ(empty->hp, 100);
   LogCapture log;
   EXPECT_FALSE(rt::ScriptableObject::CreateInstance("Skin"));
-  EXPECT_EQ(log.errors(), 1);
+  EXPECT_EQ(log.ErrorCount(), 1);
 }
 
 TEST_F(AssetGlueTest, MalformedDataDocumentsAreRefused) {
@@ -216,7 +216,7 @@ TEST_F(AssetGlueTest, MalformedDataDocumentsAreRefused) {
     LogCapture log;
     rt::AssetLoadContext ctx{entry, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, nullptr, "test"};
     EXPECT_FALSE(rt::AssetKinds::LoadMain(ctx)) << c.json;
-    EXPECT_EQ(log.errors(), 1) << c.json;
+    EXPECT_EQ(log.ErrorCount(), 1) << c.json;
   }
 }
 
@@ -233,8 +233,8 @@ TEST_F(AssetGlueTest, ABundleSceneLoadsOnlyWhileItsBundleIsOpen) {
   arena->Unload(false);
   LogCapture log;
   EXPECT_FALSE(rt::SceneManager::LoadSceneAsync("Arena"));
-  EXPECT_EQ(log.errors(), 1);
-  EXPECT_NE(log.last().find("levels/arena.ab"), std::string::npos) << log.last();
+  EXPECT_EQ(log.ErrorCount(), 1);
+  EXPECT_NE(log.Last().find("levels/arena.ab"), std::string::npos) << log.Last();
 
   ASSERT_TRUE(Open("levels/arena.ab"));
   EXPECT_TRUE(rt::SceneManager::LoadSceneAsync("Arena"));

@@ -14,29 +14,14 @@
 #include "runtime/assets/resources.h"
 #include "runtime/assets/text_asset.h"
 #include "tests/runtime/engine/engine_fixture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 
 namespace assetstest {
 
 namespace fs = std::filesystem;
 
-// Every log entry while alive.
-struct LogCapture {
-  std::vector<std::pair<rt::LogType, std::string>> lines;
-  int token;
-  LogCapture() {
-    token = rt::LogEvents::AddThreaded([this](const std::string& m, const std::string&, rt::LogType t) {
-      lines.emplace_back(t, m);
-    });
-  }
-  ~LogCapture() { rt::LogEvents::Remove(token); }
-  int errors() const {
-    int n = 0;
-    for (auto& l : lines) n += l.first == rt::LogType::Error;
-    return n;
-  }
-  std::string last() const { return lines.empty() ? std::string() : lines.back().second; }
-};
+using testsupport::LogCapture;
 
 class AssetsTest : public enginetest::EngineTest {
  protected:

@@ -74,10 +74,10 @@ TEST_F(BadBundleTest, MalformedArchivesAreRefusedWithOneErrorLine) {
     SCOPED_TRACE(c.what);
     LogCapture log;
     EXPECT_EQ(rt::AssetBundle::LoadFromMemory(c.bytes, c.what), nullptr);
-    EXPECT_EQ(log.errors(), 1);
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.last().rfind(std::string("Unable to open bundle ") + c.what + ": ", 0), 0u) << log.last();
-    EXPECT_NE(log.last().find(c.reason), std::string::npos) << log.last();
+    EXPECT_EQ(log.ErrorCount(), 1);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Last().rfind(std::string("Unable to open bundle ") + c.what + ": ", 0), 0u) << log.Last();
+    EXPECT_NE(log.Last().find(c.reason), std::string::npos) << log.Last();
   }
   EXPECT_TRUE(rt::AssetBundle::GetAllLoadedAssetBundles().empty());
   // The untouched bytes open.
@@ -98,9 +98,9 @@ TEST_F(BadBundleTest, BundleFilesThatCannotBeReadSayWhereAndWhy) {
     const std::string file = (root / name).string();
     LogCapture log;
     EXPECT_EQ(rt::AssetBundle::LoadFromFile(file), nullptr);
-    ASSERT_EQ(log.errors(), 1);
-    EXPECT_NE(log.last().find(file), std::string::npos) << log.last();
-    EXPECT_NE(log.last().find(reason), std::string::npos) << log.last();
+    ASSERT_EQ(log.ErrorCount(), 1);
+    EXPECT_NE(log.Last().find(file), std::string::npos) << log.Last();
+    EXPECT_NE(log.Last().find(reason), std::string::npos) << log.Last();
   }
 }
 
@@ -116,7 +116,7 @@ TEST_F(BadBundleTest, DamagedAssetDataGivesNullAndAnErrorWhenLoaded) {
   ASSERT_TRUE(b);
   LogCapture log;
   EXPECT_EQ(b->LoadAsset("a.txt"), nullptr);
-  EXPECT_EQ(log.errors(), 1);
+  EXPECT_EQ(log.ErrorCount(), 1);
   std::vector<uint8_t> raw;
   EXPECT_FALSE(b->ReadAssetBytes("a.txt", raw));
   EXPECT_TRUE(raw.empty());
@@ -140,9 +140,9 @@ TEST_F(BadBundleTest, MalformedManifestIsRefused) {
     SCOPED_TRACE(text.substr(0, 40));
     LogCapture log;
     EXPECT_EQ(rt::AssetBundleManifest::Parse({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, "test"), nullptr);
-    ASSERT_EQ(log.errors(), 1);
-    EXPECT_EQ(log.last().rfind("Bad bundle manifest in test: ", 0), 0u) << log.last();
-    EXPECT_NE(log.last().find(reason), std::string::npos) << log.last();
+    ASSERT_EQ(log.ErrorCount(), 1);
+    EXPECT_EQ(log.Last().rfind("Bad bundle manifest in test: ", 0), 0u) << log.Last();
+    EXPECT_NE(log.Last().find(reason), std::string::npos) << log.Last();
   }
   // Through a bundle: the asset is null and the bundle stays usable.
   rt::BundleWriter w("AssetBundles");
@@ -152,7 +152,7 @@ TEST_F(BadBundleTest, MalformedManifestIsRefused) {
   ASSERT_TRUE(mb);
   LogCapture log;
   EXPECT_EQ(mb->LoadAsset<rt::AssetBundleManifest>(rt::AssetBundleManifest::kAssetPath), nullptr);
-  EXPECT_EQ(log.errors(), 1);
+  EXPECT_EQ(log.ErrorCount(), 1);
 }
 
 TEST(AssetPaths, OnlyRelativePathsInsideTheirFolderAreSafe) {

@@ -86,7 +86,7 @@ TEST_F(BundleTest, MissingPathsAndOtherTypesGiveNullWithoutALogLine) {
   EXPECT_EQ(b->LoadAsset("Assets/RawResources/UI/Panel/Nope.txt"), nullptr);
   EXPECT_EQ(b->LoadAsset("Assets/RawResources/ui/panel/title.txt"), nullptr);  // case is kept
   EXPECT_EQ(b->LoadAsset<Gadget>("Assets/RawResources/UI/Panel/Title.txt"), nullptr);
-  EXPECT_TRUE(log.lines.empty()) << log.last();
+  EXPECT_TRUE(log.Lines().empty()) << log.Last();
   EXPECT_TRUE(b->Contains("Assets/RawResources/UI/Panel/Title.txt"));
   EXPECT_FALSE(b->Contains("Assets/RawResources/UI/Panel/Nope.txt"));
 }
@@ -96,8 +96,8 @@ TEST_F(BundleTest, UnknownKindGivesNullAndOneErrorLine) {
   ASSERT_TRUE(b);
   LogCapture log;
   EXPECT_EQ(b->LoadAsset("Assets/RawResources/UI/Panel/ghost.holo"), nullptr);
-  EXPECT_EQ(log.errors(), 1);
-  EXPECT_NE(log.last().find("hologram"), std::string::npos) << log.last();
+  EXPECT_EQ(log.ErrorCount(), 1);
+  EXPECT_NE(log.Last().find("hologram"), std::string::npos) << log.Last();
 }
 
 TEST_F(BundleTest, RegisteredKindsLoadOnceAndViewsAreCachedPerType) {
@@ -187,7 +187,7 @@ TEST_F(BundleTest, ABundleNameOpensOnceAtATime) {
   {
     LogCapture log;
     EXPECT_EQ(rt::AssetBundle::LoadFromFile(copy.string()), nullptr);
-    EXPECT_EQ(log.errors(), 1);
+    EXPECT_EQ(log.ErrorCount(), 1);
   }
   b->Unload(false);
   rt::AssetBundle* c = rt::AssetBundle::LoadFromFile(copy.string());
@@ -216,7 +216,7 @@ TEST_F(BundleTest, AsyncOpenCompletesAtTheNextFrameOrWhenAskedFor) {
   EXPECT_TRUE(eager->isDone());
   LogCapture log;
   Frames(1);
-  EXPECT_EQ(log.errors(), 0) << log.last();
+  EXPECT_EQ(log.ErrorCount(), 0) << log.Last();
   EXPECT_EQ(rt::AssetBundle::GetAllLoadedAssetBundles().size(), 1u);
 
   // A missing file completes with no bundle and an error line.
@@ -224,7 +224,7 @@ TEST_F(BundleTest, AsyncOpenCompletesAtTheNextFrameOrWhenAskedFor) {
   Frames(1);
   EXPECT_TRUE(missing->isDone());
   EXPECT_EQ(missing->assetBundle(), nullptr);
-  EXPECT_EQ(log.errors(), 1);
+  EXPECT_EQ(log.ErrorCount(), 1);
 }
 
 TEST_F(BundleTest, ManifestListsBundlesAndDependencies) {

@@ -48,7 +48,7 @@ TEST_F(ResourcesTest, MissingNamesGiveNullWithoutALogLine) {
   fs::create_directories(root / "empty");
   rt::Application::SetPackagePath((root / "empty").string());
   EXPECT_EQ(rt::Resources::Load("__VERSION__"), nullptr);
-  EXPECT_TRUE(log.lines.empty()) << log.last();
+  EXPECT_TRUE(log.Lines().empty()) << log.Last();
 }
 
 // No package folder at all is said once, with the folder and where its path came from.
@@ -58,8 +58,8 @@ TEST_F(ResourcesTest, AMissingPackageFolderIsReportedOnceWithWhereItLooked) {
   rt::Application::SetPackagePath(missing, "--package-dir");
   EXPECT_EQ(rt::Resources::Load("__VERSION__"), nullptr);
   EXPECT_EQ(rt::Resources::Load("PhysicsSettings"), nullptr);
-  ASSERT_EQ(log.lines.size(), 1u);
-  EXPECT_EQ(log.last(), "Resources: the package folder " + missing + " (--package-dir) does not exist");
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.Last(), "Resources: the package folder " + missing + " (--package-dir) does not exist");
 
   Write(root / "plain", "x");
   rt::Application::SetPackagePath((root / "plain").string());
@@ -90,11 +90,11 @@ TEST_F(ResourcesTest, ABrokenArchiveIsReportedOnceAndGamesObjectsCannotBeUnloade
   LogCapture log;
   EXPECT_EQ(rt::Resources::Load("__VERSION__"), nullptr);
   EXPECT_EQ(rt::Resources::Load("__VERSION__"), nullptr);
-  EXPECT_EQ(log.errors(), 1);
+  EXPECT_EQ(log.ErrorCount(), 1);
 
   auto* go = rt::GameObject::Create("Thing");
   rt::Resources::UnloadAsset(go);
-  EXPECT_EQ(log.errors(), 2);
+  EXPECT_EQ(log.ErrorCount(), 2);
   EXPECT_TRUE(rt::IsAlive(go));
 }
 

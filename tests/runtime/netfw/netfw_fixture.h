@@ -15,6 +15,7 @@
 #include "netfw_test.pb.h"
 #include "runtime/engine/log.h"
 #include "runtime/netfw/framework.h"
+#include "tests/support/log_capture.h"
 
 namespace netfw_test {
 
@@ -92,27 +93,6 @@ class ServerThread {
 };
 
 // Collects log lines of every thread.
-class LogCatcher {
- public:
-  LogCatcher() {
-    token_ = rt::LogEvents::AddThreaded([this](const std::string& text, const std::string&, rt::LogType type) {
-      std::lock_guard lock(mutex_);
-      lines_.push_back({type, text});
-    });
-  }
-  ~LogCatcher() { rt::LogEvents::Remove(token_); }
-  int Count(rt::LogType type, const std::string& part = "") const {
-    std::lock_guard lock(mutex_);
-    int n = 0;
-    for (auto& [t, text] : lines_)
-      if (t == type && text.find(part) != std::string::npos) ++n;
-    return n;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::pair<rt::LogType, std::string>> lines_;
-  int token_ = 0;
-};
+using LogCatcher = testsupport::LogCapture;
 
 }  // namespace netfw_test
