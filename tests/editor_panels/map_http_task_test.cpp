@@ -14,10 +14,10 @@
 #include "tests/runtime/engine/engine_fixture.h"
 #include "runtime/web/web_request.h"
 #include "tests/support/battle_session_double.h"
+#include "tests/support/temp_dir.h"
 #include "tools/peers/http_file_server.h"
 #include "ui/lua/lua_mgr.h"
 #include "ui/widgets/ui_common_dialog.h"
-#include "tests/support/temp_dir.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include "runtime/engine/scene.h"
 #include "runtime/physics/rigidbody.h"
 #include "tests/characters/characters_fixture.h"
-#include "ui/lua/lua_mgr.h"
 #include "tests/support/temp_dir.h"
+#include "ui/lua/lua_mgr.h"
 
 namespace {
 

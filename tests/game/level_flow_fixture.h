@@ -33,8 +33,8 @@
 #include "runtime/render/animator.h"
 #include "tests/support/battle_session_double.h"
 #include "tests/support/script_event_log.h"
-#include "ui/lua/lua_mgr.h"
 #include "tests/support/temp_dir.h"
+#include "ui/lua/lua_mgr.h"
 
 namespace leveltest {
 

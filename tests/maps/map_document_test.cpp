@@ -9,8 +9,8 @@
 #include "runtime/engine/application.h"
 #include "runtime/engine/transform.h"
 #include "tests/runtime/engine/engine_fixture.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

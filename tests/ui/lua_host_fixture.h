@@ -13,10 +13,10 @@
 #include "runtime/engine/application.h"
 #include "runtime/lua/lua_state.h"
 #include "tests/runtime/engine/engine_fixture.h"
-#include "ui/lua/lua_mgr.h"
-#include "ui/lua/lua_script_loader.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
+#include "ui/lua/lua_mgr.h"
+#include "ui/lua/lua_script_loader.h"
 
 namespace uitest {
 

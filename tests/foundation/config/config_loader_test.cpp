@@ -14,8 +14,8 @@
 #include "runtime/engine/application.h"
 #include "runtime/engine/game_object.h"
 #include "tests/runtime/engine/engine_fixture.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "runtime/render/camera.h"
 #include "runtime/render/texture.h"
 #include "tests/runtime/engine/engine_fixture.h"
-#include "ui/lua/lua_code_bridge.h"
 #include "tests/support/temp_dir.h"
+#include "ui/lua/lua_code_bridge.h"
 
 namespace {
 

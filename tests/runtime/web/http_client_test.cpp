@@ -7,9 +7,9 @@
 
 #include "runtime/engine/clock.h"
 #include "runtime/web/http_client.h"
+#include "tests/support/temp_dir.h"
 #include "tools/peers/test_ca.h"
 #include "web_fixture.h"
-#include "tests/support/temp_dir.h"
 
 namespace webtest {
 

@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
-#include "tools/peers/http_file_server.h"
 #include "tests/support/temp_dir.h"
+#include "tools/peers/http_file_server.h"
 
 namespace webtest {
 
