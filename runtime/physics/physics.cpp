@@ -46,6 +46,11 @@ void Physics::SetDefaultSolverIterations(int n) {
 }
 int Physics::defaultSolverVelocityIterations() { return settings().solverVelocityIterations; }
 void Physics::SetDefaultSolverVelocityIterations(int n) { settings().solverVelocityIterations = std::max(1, n); }
+int Physics::workerThreads() { return settings().workerThreads; }
+void Physics::SetWorkerThreads(int n) {
+  settings().workerThreads = std::max(1, n);
+  if (World* w = World::Get()) w->workers.SetThreadCount(settings().workerThreads);
+}
 bool Physics::queriesHitTriggers() { return settings().queriesHitTriggers; }
 void Physics::SetQueriesHitTriggers(bool on) { settings().queriesHitTriggers = on; }
 float Physics::sleepThreshold() { return settings().sleepThreshold; }

@@ -106,6 +106,10 @@ class Physics {
   // Bodies slower than this (mass-normalised kinetic energy) may fall asleep.
   static float sleepThreshold();
   static void SetSleepThreshold(float t);
+  // Threads the step may use, the calling one included (0 and 1: all on the calling thread).
+  // Results do not depend on it. Default: the hardware's thread count, capped at 4.
+  static int workerThreads();
+  static void SetWorkerThreads(int n);
   // Separation (metres) up to which a pair counts as touching.
   static constexpr float kContactOffset = 0.01f;
 

@@ -11,6 +11,7 @@
 #include "runtime/physics/joint.h"
 #include "runtime/physics/physics.h"
 #include "runtime/physics/rigidbody.h"
+#include "runtime/physics/worker_pool.h"
 
 namespace rt::physics_detail {
 
@@ -86,6 +87,7 @@ struct Settings {
   int solverVelocityIterations = 1;
   bool queriesHitTriggers = true;
   float sleepThreshold = 0.005f;
+  int workerThreads = WorkerPool::DefaultThreadCount();
   uint32_t ignoreLayers[32] = {};  // bit j of entry i: layers i and j do not collide
   std::vector<std::pair<int, int>> ignorePairs;  // collider instance ids, sorted, first < second
 };
@@ -158,6 +160,8 @@ struct World {
   std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
   std::unique_ptr<btOverlapFilterCallback> filter;
   btEmptyShape emptyShape;
+  // Threads for the step's parallel passes (island solve, per-body work).
+  WorkerPool workers{settings().workerThreads};
 
   std::vector<Rigidbody*> bodies;
   std::vector<Collider*> colliders;

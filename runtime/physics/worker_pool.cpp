@@ -1,0 +1,136 @@
+#include "runtime/physics/worker_pool.h"
+
+#include <algorithm>
+#include <chrono>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace rt::physics_detail {
+
+namespace {
+
+// Steps follow each other within a fraction of a millisecond in a busy world: spinning that long
+// saves the wake-up; an idle world's workers go to sleep after it.
+constexpr auto kSpinBudget = std::chrono::microseconds(300);
+constexpr int kMaxDefaultThreads = 4;
+
+inline void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+// Spins until `ready()` holds or the budget is spent; true when it holds.
+template <class Ready>
+bool SpinUntil(Ready&& ready) {
+  auto start = std::chrono::steady_clock::now();
+  for (int n = 1;; ++n) {
+    if (ready()) return true;
+    Relax();
+    if (n % 64 == 0 && std::chrono::steady_clock::now() - start > kSpinBudget) return ready();
+  }
+}
+
+}  // namespace
+
+WorkerPool::WorkerPool(int threads) : threads_(std::max(1, threads)) {}
+
+WorkerPool::~WorkerPool() { Stop(); }
+
+int WorkerPool::DefaultThreadCount() {
+  int hw = int(std::thread::hardware_concurrency());
+  return std::clamp(hw, 1, kMaxDefaultThreads);
+}
+
+void WorkerPool::SetThreadCount(int threads) {
+  threads = std::max(1, threads);
+  if (threads == threads_ || inBatch_.load(std::memory_order_relaxed)) return;
+  Stop();
+  threads_ = threads;
+}
+
+void WorkerPool::Start() {
+  stop_.store(false, std::memory_order_relaxed);
+  workers_.reserve(size_t(threads_ - 1));
+  uint32_t gen = generation_.load(std::memory_order_relaxed);
+  for (int w = 1; w < threads_; ++w)
+    workers_.emplace_back([this, w, gen] {
+      uint32_t seen = gen;
+      for (;;) {
+        uint32_t g = generation_.load(std::memory_order_acquire);
+        if (g == seen) {
+          SpinUntil([&] { return generation_.load(std::memory_order_acquire) != seen; });
+          sleepers_.fetch_add(1);
+          while ((g = generation_.load()) == seen) generation_.wait(seen);
+          sleepers_.fetch_sub(1);
+        }
+        if (stop_.load(std::memory_order_acquire)) return;
+        seen = g;
+        // The caller may have finished this batch and started filling the slot again for a later
+        // one: the generation check after entering tells.
+        Slot& s = slots_[g & 1];
+        s.users.fetch_add(1);
+        if (generation_.load() == g) Drain(s, w);
+        s.users.fetch_sub(1, std::memory_order_release);
+      }
+    });
+  running_ = true;
+}
+
+void WorkerPool::Stop() {
+  if (!running_) return;
+  stop_.store(true, std::memory_order_release);
+  generation_.fetch_add(1);
+  generation_.notify_all();
+  for (std::thread& t : workers_) t.join();
+  workers_.clear();
+  running_ = false;
+}
+
+void WorkerPool::Drain(Slot& s, int worker) {
+  const int count = s.count;
+  for (;;) {
+    int job = s.next.fetch_add(1, std::memory_order_relaxed);
+    if (job >= count) return;
+    s.call(s.ctx, job, worker);
+    if (s.done.fetch_add(1) + 1 == count && worker != 0 && callerSleeping_.load()) s.done.notify_one();
+  }
+}
+
+void WorkerPool::Run(int count, void* ctx, Call call) {
+  if (count <= 0) return;
+  if (threads_ <= 1 || count == 1 || inBatch_.load(std::memory_order_relaxed)) {
+    for (int i = 0; i < count; ++i) call(ctx, i, 0);
+    return;
+  }
+  if (!running_) Start();
+  inBatch_.store(true, std::memory_order_relaxed);
+  uint32_t g = generation_.load(std::memory_order_relaxed) + 1;
+  Slot& s = slots_[g & 1];
+  // A worker that woke for the batch before last may still be leaving this slot.
+  while (s.users.load(std::memory_order_acquire) != 0) Relax();
+  s.call = call;
+  s.ctx = ctx;
+  s.count = count;
+  s.next.store(0, std::memory_order_relaxed);
+  s.done.store(0, std::memory_order_relaxed);
+  generation_.store(g);
+  if (sleepers_.load() > 0) generation_.notify_all();
+
+  Drain(s, 0);
+  // The last jobs may still run on workers: spin, then block until a finishing worker wakes us.
+  if (!SpinUntil([&] { return s.done.load(std::memory_order_acquire) == count; })) {
+    for (int d; (d = s.done.load(std::memory_order_acquire)) != count;) {
+      callerSleeping_.store(true);
+      if (s.done.load() == d) s.done.wait(d);
+      callerSleeping_.store(false, std::memory_order_relaxed);
+    }
+  }
+  inBatch_.store(false, std::memory_order_relaxed);
+}
+
+}  // namespace rt::physics_detail
