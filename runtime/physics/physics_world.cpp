@@ -134,7 +134,7 @@ World::World() {
   config = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
   broadphase = std::make_unique<btDbvtBroadphase>();
-  solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+  solver = std::make_unique<IslandSolver>(workers);
   dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
   filter = std::make_unique<Filter>();
   dynamics->getPairCache()->setOverlapFilterCallback(filter.get());
@@ -500,6 +500,7 @@ void World::Step(float dt) {
   }
   ApplySpringJoints(dt);
 
+  solver->Configure(dynamics->getSolverInfo());
   dynamics->stepSimulation(dt, 1, dt);
 
   for (Rigidbody* rb : bodies)

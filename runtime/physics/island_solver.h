@@ -1,0 +1,80 @@
+#pragma once
+// The world's constraint solver: Bullet's sequential-impulse solver, with the simulation islands
+// solved apart on the worker pool when it has more than one thread.
+//
+// Solving islands apart gives the same bits as the batched solve: the rows of one island touch
+// only that island's solver bodies, besides the fixed body and kinematic bodies, whose inverse mass
+// and inertia are zero so their deltas stay zero; the early stop (a residual of exactly zero)
+// only ends an island whose rows changed nothing, so going on with it changes nothing either.
+// What is shared is handled here: a kinematic body (or any body of another island) that several
+// islands reference gets its solver index written by each of their solves, so islands sharing one
+// run on one thread, in island order. Which thread runs which island does not change the result:
+// each solve starts from the bodies alone.
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <vector>
+
+namespace rt::physics_detail {
+
+class WorkerPool;
+
+class IslandSolver final : public btConstraintSolver {
+ public:
+  explicit IslandSolver(WorkerPool& pool);
+  ~IslandSolver() override;
+
+  // Picks the serial or the parallel path for the next step and sets the world's solver info to
+  // match (islands batched as Bullet does by default, or handed over one by one).
+  void Configure(btContactSolverInfo& info);
+
+  void prepareSolve(int numBodies, int numManifolds) override;
+  btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                      int numManifolds, btTypedConstraint** constraints, int numConstraints,
+                      const btContactSolverInfo& info, btIDebugDraw* debugDrawer,
+                      btDispatcher* dispatcher) override;
+  void allSolved(const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override;
+  void reset() override;
+  btConstraintSolverType getSolverType() const override { return BT_SEQUENTIAL_IMPULSE_SOLVER; }
+
+  // Islands the last parallel step solved, and the thread-bound groups they formed.
+  int lastIslandCount() const { return int(jobs_.size()); }
+  int lastGroupCount() const { return int(groups_.size()); }
+
+ private:
+  // One island's lists, as ranges into the copies below (the island callback reuses its arrays).
+  struct Job {
+    int bodies, numBodies;
+    int manifolds, numManifolds;
+    int constraints, numConstraints;
+    int root;  // union-find parent among jobs: jobs sharing a body run together
+  };
+  struct Group {
+    int first, count;  // into order_
+    int cost;
+  };
+  int Root(int job);
+  void Unite(int a, int b);
+  // Bodies a solve converts that are not the island's own: they tie jobs together.
+  void NoteForeign(const btCollisionObject* body, int island, int job);
+  void FormGroups();
+  void SolveJob(btSequentialImpulseConstraintSolver& solver, const Job& job);
+
+  WorkerPool& pool_;
+  bool deferring_ = false;
+  int defaultBatchSize_ = 0;
+  std::vector<std::unique_ptr<btSequentialImpulseConstraintSolver>> solvers_;  // [0]: the serial one
+  const btContactSolverInfo* info_ = nullptr;
+  btIDebugDraw* debugDrawer_ = nullptr;
+  btDispatcher* dispatcher_ = nullptr;
+
+  std::vector<btCollisionObject*> bodies_;
+  std::vector<btPersistentManifold*> manifolds_;
+  std::vector<btTypedConstraint*> constraints_;
+  std::vector<Job> jobs_;
+  std::vector<std::pair<const btCollisionObject*, int>> foreign_;  // body, job
+  std::vector<int> order_;  // jobs by group, island order within a group
+  std::vector<Group> groups_;
+};
+
+}  // namespace rt::physics_detail

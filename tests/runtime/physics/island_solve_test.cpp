@@ -1,0 +1,190 @@
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/physics/physics_world.h"
+#include "tests/runtime/physics/physics_fixture.h"
+
+namespace physicstest {
+using namespace rt;
+
+namespace {
+
+// Everything observable of a step, as raw bits: a difference in the last bit of any float fails.
+struct Recording {
+  std::vector<uint32_t> state;  // per step, per body: position, rotation, velocity, angular velocity
+  std::vector<std::string> events;
+  int maxIslands = 0;       // most islands one step solved apart
+  bool sharedGroup = false;  // a step had islands bound together by a shared body
+  int jointBreaks = 0;
+};
+
+void PushBits(std::vector<uint32_t>& out, std::initializer_list<float> fs) {
+  for (float f : fs) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    out.push_back(u);
+  }
+}
+
+class EventLog : public MonoBehaviour {
+ public:
+  Recording* rec = nullptr;
+  int* step = nullptr;
+  void Note(const char* kind, const Collision& c) {
+    std::vector<uint32_t> bits;
+    Vector3 imp = c.impulse(), rel = c.relativeVelocity();
+    PushBits(bits, {imp.x, imp.y, imp.z, rel.x, rel.y, rel.z});
+    for (const ContactPoint& p : c.contacts()) PushBits(bits, {p.point.x, p.point.y, p.point.z, p.separation});
+    std::string e = std::to_string(*step) + " " + gameObject()->name() + " " + kind + " " + c.gameObject()->name();
+    for (uint32_t u : bits) e += " " + std::to_string(u);
+    rec->events.push_back(std::move(e));
+  }
+  void OnCollisionEnter(const Collision& c) override { Note("enter", c); }
+  void OnCollisionStay(const Collision& c) override { Note("stay", c); }
+  void OnCollisionExit(const Collision& c) override { Note("exit", c); }
+  void OnJointBreak(float) override {
+    ++rec->jointBreaks;
+    rec->events.push_back(std::to_string(*step) + " " + gameObject()->name() + " break");
+  }
+};
+
+// A chain of links held by 6-DoF joints with locked linear axes, angular limits and drives, like a
+// fighter's limbs.
+std::vector<Rigidbody*> Chain(const std::string& name, Vector3 base, int links, float tilt) {
+  std::vector<Rigidbody*> out;
+  Rigidbody* prev = nullptr;
+  for (int i = 0; i < links; ++i) {
+    auto* go = GameObject::Create(name + "." + std::to_string(i));
+    go->transform()->SetPosition(base + Vector3{0, 0.85f * i, 0.12f * i});
+    go->transform()->SetRotation(Quaternion::Euler(tilt * i, 7.f * i, 0));
+    if (i % 2) go->AddComponent<CapsuleCollider>()->SetHeight(0.8f);
+    else go->AddComponent<BoxCollider>()->SetSize({0.4f, 0.8f, 0.3f});
+    auto* rb = go->AddComponent<Rigidbody>();
+    rb->SetMass(1 + 0.25f * i);
+    if (prev) {
+      auto* j = go->AddComponent<ConfigurableJoint>();
+      j->SetConnectedBody(prev);
+      j->SetAnchor({0, -0.42f, 0});
+      j->SetXMotion(ConfigurableJointMotion::Locked);
+      j->SetYMotion(ConfigurableJointMotion::Locked);
+      j->SetZMotion(ConfigurableJointMotion::Locked);
+      j->SetAngularXMotion(ConfigurableJointMotion::Limited);
+      j->SetLowAngularXLimit({-40});
+      j->SetHighAngularXLimit({60});
+      j->SetAngularYMotion(ConfigurableJointMotion::Limited);
+      j->SetAngularYLimit({25});
+      j->SetAngularZMotion(ConfigurableJointMotion::Limited);
+      j->SetAngularZLimit({15});
+      j->SetAngularXDrive({40, 2, 200});
+      j->SetAngularYZDrive({30, 1.5f, 200});
+      j->SetTargetRotation(Quaternion::Euler(10.f * float(i % 3), 0, 5));
+    }
+    out.push_back(rb);
+    prev = rb;
+  }
+  return out;
+}
+
+Recording RunScene(int threads, ManualClock& clock) {
+  Statics::ResetAll();
+  Time::SetClock(&clock);
+  Engine::Init();
+  Physics::SetWorkerThreads(threads);
+  Recording rec;
+  int step = 0;
+  auto log = [&](Rigidbody* rb) {
+    auto* l = rb->gameObject()->AddComponent<EventLog>();
+    l->rec = &rec;
+    l->step = &step;
+  };
+
+  PhysicsTest::Ground();
+  std::vector<Rigidbody*> bodies;
+  auto add = [&](const std::vector<Rigidbody*>& chain) {
+    for (Rigidbody* rb : chain) {
+      bodies.push_back(rb);
+      log(rb);
+    }
+  };
+  // Two chains that fall onto each other, two apart, and two lying across a kinematic platform.
+  add(Chain("A", {0, 0.6f, -1.2f}, 6, 14));
+  add(Chain("B", {0, 0.6f, 0.4f}, 6, -16));
+  add(Chain("C", {0, 0.6f, 5}, 5, 9));
+  add(Chain("D", {0, 0.6f, 9}, 5, -11));
+  auto* platform = PhysicsTest::Box("Platform", {0, 1.0f, -8}, {3, 0.4f, 4}, true);
+  Rigidbody* kin = platform->GetComponent<Rigidbody>();
+  kin->SetIsKinematic(true);
+  add(Chain("E", {0.6f, 1.5f, -9.2f}, 4, 80));
+  add(Chain("F", {-0.6f, 1.5f, -6.8f}, 4, -80));
+  // One link of E also hangs from the platform by a joint.
+  {
+    auto* j = bodies[bodies.size() - 8]->gameObject()->AddComponent<ConfigurableJoint>();
+    j->SetConnectedBody(kin);
+    j->SetAngularXMotion(ConfigurableJointMotion::Free);
+  }
+  // A joint weak enough to break once the chain swings.
+  {
+    auto* j = bodies[3]->gameObject()->GetComponent<ConfigurableJoint>();
+    j->SetBreakForce(60);
+  }
+  // Lone boxes: islands of one body.
+  for (int i = 0; i < 5; ++i) {
+    auto* go = PhysicsTest::Box("Lone" + std::to_string(i), {1.5f, 0.5f + 0.6f * i, 3.f * i - 6}, {0.3f, 0.3f, 0.3f},
+                                true, 0.5f);
+    bodies.push_back(go->GetComponent<Rigidbody>());
+    log(bodies.back());
+  }
+
+  for (step = 0; step < 400; ++step) {
+    kin->MovePosition({0, 1.0f + 0.3f * float(step % 60) / 60.f, -8 + 0.01f * float(step % 120)});
+    for (size_t i = 0; i < bodies.size(); ++i) {
+      float phase = float((step + int(i) * 7) % 80) / 80.f;
+      bodies[i]->AddForce({0, 0, (phase < 0.5f ? 6.f : -6.f) * float(1 + i % 4)}, ForceMode::Acceleration);
+      bodies[i]->AddTorque({0.4f * (phase - 0.5f), 0, 0.15f * float(i % 3)});
+    }
+    rt::Engine::Run(1, 0.02);
+    if (auto* w = physics_detail::World::Get()) {
+      rec.maxIslands = std::max(rec.maxIslands, w->solver->lastIslandCount());
+      rec.sharedGroup |= w->solver->lastGroupCount() < w->solver->lastIslandCount();
+    }
+    for (Rigidbody* rb : bodies) {
+      if (!rb) continue;
+      Vector3 p = rb->position(), v = rb->velocity(), av = rb->angularVelocity();
+      Quaternion q = rb->rotation();
+      PushBits(rec.state, {p.x, p.y, p.z, q.x, q.y, q.z, q.w, v.x, v.y, v.z, av.x, av.y, av.z});
+    }
+  }
+  Statics::ResetAll();
+  Time::SetClock(nullptr);
+  return rec;
+}
+
+TEST_F(PhysicsTest, IslandsSolvedOnFourThreadsGiveTheSerialBatchedBitsEveryStep) {
+  Recording serial = RunScene(1, clock);
+  Recording parallel = RunScene(4, clock);
+
+  // The serial run batches islands as the plain solver does; the parallel one really split them,
+  // bound the two chains on the platform together and broke the weak joint.
+  EXPECT_EQ(serial.maxIslands, 0);
+  EXPECT_GE(parallel.maxIslands, 6);
+  EXPECT_TRUE(parallel.sharedGroup);
+  EXPECT_EQ(serial.jointBreaks, 1);
+  auto touched = [&](const std::string& a, const std::string& b) {
+    for (const std::string& e : serial.events)
+      if (e.find(" " + a) != std::string::npos && e.find(" enter " + b) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(touched("A.", "B.")) << "the two chains collide";
+  EXPECT_TRUE(touched("E.", "Platform") && touched("F.", "Platform"));
+
+  ASSERT_EQ(serial.state.size(), parallel.state.size());
+  const size_t perStep = serial.state.size() / 400;
+  for (size_t i = 0; i < serial.state.size(); ++i)
+    ASSERT_EQ(serial.state[i], parallel.state[i]) << "step " << i / perStep << ", value " << i % perStep;
+  EXPECT_EQ(serial.events, parallel.events);
+  EXPECT_EQ(serial.jointBreaks, parallel.jointBreaks);
+}
+
+}  // namespace
+}  // namespace physicstest
