@@ -8,6 +8,7 @@
 #include "bench/support/counting_alloc.h"
 #include "characters/bots/bot_arena.h"
 #include "runtime/engine/rt_engine.h"
+#include "runtime/physics/physics.h"
 #include "runtime/math/random.h"
 #include "runtime/prefs/player_prefs.h"
 
@@ -35,6 +36,7 @@ void BM_FourBotsFightFor60Seconds(benchmark::State& state) {
     rt::Statics::ResetAll();
     rt::Time::SetClock(&clock);
     rt::Engine::Init();
+    rt::Physics::SetWorkerThreads(int(state.range(0)));
     rt::PlayerPrefs::SetFilePath((std::filesystem::temp_directory_path() / "bots_bench_prefs.dat").string());
     rt::Random::InitState(int(state.iterations()) + 1);
     BotArena arena = BotArena::Build(20);
@@ -83,7 +85,11 @@ void BM_FourBotsFightFor60Seconds(benchmark::State& state) {
   state.counters["physics_allocs_per_frame"] = frames > 0 ? stepAllocs / frames : 0;
   state.counters["knocked_out"] = double(knockOuts) / double(state.iterations());
 }
-BENCHMARK(BM_FourBotsFightFor60Seconds)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FourBotsFightFor60Seconds)->Unit(benchmark::kMillisecond)->Iterations(3)
+    // Physics threads: the serial step and a pool of four.
+    ->ArgName("physics_threads")
+    ->Arg(1)
+    ->Arg(4);
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "bench/support/counting_alloc.h"
 #include "foundation/core/mixed_seed.h"
 #include "runtime/engine/rt_engine.h"
+#include "runtime/physics/physics.h"
 #include "runtime/prefs/player_prefs.h"
 
 namespace {
@@ -32,6 +33,7 @@ void BM_OfflineRoadOfFour(benchmark::State& state) {
     rt::Statics::ResetAll();
     rt::Time::SetClock(&clock);
     rt::Engine::Init();
+    rt::Physics::SetWorkerThreads(int(state.range(0)));
     rt::PlayerPrefs::SetFilePath(prefs.string());
     practice::Register();
     Base::SeedRandomMixed(uint64_t(state.iterations()) + 1);
@@ -67,7 +69,11 @@ void BM_OfflineRoadOfFour(benchmark::State& state) {
   state.counters["allocs_per_frame"] = warmFrames > 0 ? allocs / warmFrames : 0;
   state.counters["ended_with_one_left"] = double(ended) / double(state.iterations());
 }
-BENCHMARK(BM_OfflineRoadOfFour)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_OfflineRoadOfFour)->Unit(benchmark::kMillisecond)->Iterations(8)
+    // Physics threads: the serial step and a pool of four.
+    ->ArgName("physics_threads")
+    ->Arg(1)
+    ->Arg(4);
 
 }  // namespace
 
