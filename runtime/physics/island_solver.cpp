@@ -6,6 +6,35 @@
 
 namespace rt::physics_detail {
 
+// A worker's solver. Any island may land on any worker, so each gets room for the biggest island
+// up front: its buffers then stop growing once the scene has been at its busiest, as the serial
+// solver's do.
+class ThreadSolver final : public btSequentialImpulseConstraintSolver {
+ public:
+  struct Need {
+    int bodies = 0, constraints = 0, jointRows = 0, contactRows = 0;
+  };
+  void Reserve(const Need& n) {
+    Grow(m_tmpSolverBodyPool, n.bodies);
+    Grow(m_tmpConstraintSizesPool, n.constraints);
+    Grow(m_tmpSolverNonContactConstraintPool, n.jointRows);
+    Grow(m_orderNonContactConstraintPool, n.jointRows);
+    Grow(m_tmpSolverContactConstraintPool, n.contactRows);
+    Grow(m_orderTmpConstraintPool, 2 * n.contactRows);
+    Grow(m_tmpSolverContactFrictionConstraintPool, 2 * n.contactRows);
+    Grow(m_orderFrictionConstraintPool, 2 * n.contactRows);
+  }
+
+ private:
+  template <class Array>
+  static void Grow(Array& a, int n) {
+    if (a.capacity() >= n) return;
+    int cap = 16;
+    while (cap < n) cap *= 2;
+    a.reserve(cap);
+  }
+};
+
 namespace {
 // Rough work of a solve, for handing the biggest groups out first: joints and contacts bring
 // several rows each.
@@ -13,8 +42,15 @@ int CostOf(int bodies, int manifolds, int constraints) { return bodies + 6 * man
 }  // namespace
 
 IslandSolver::IslandSolver(WorkerPool& pool)
-    : pool_(pool), defaultBatchSize_(btContactSolverInfo().m_minimumSolverBatchSize) {
-  solvers_.push_back(std::make_unique<btSequentialImpulseConstraintSolver>());
+    : pool_(pool),
+      defaultBatchSize_(btContactSolverInfo().m_minimumSolverBatchSize),
+      serial_(std::make_unique<btSequentialImpulseConstraintSolver>()) {
+  // Room for a busy scene, so that steps do not grow these as islands come and go.
+  constraints_.reserve(256);
+  jobs_.reserve(64);
+  foreign_.reserve(64);
+  order_.reserve(64);
+  groups_.reserve(64);
 }
 
 IslandSolver::~IslandSolver() = default;
@@ -26,7 +62,7 @@ void IslandSolver::Configure(btContactSolverInfo& info) {
 
 void IslandSolver::prepareSolve(int numBodies, int numManifolds) {
   if (!deferring_) {
-    solvers_[0]->prepareSolve(numBodies, numManifolds);
+    serial_->prepareSolve(numBodies, numManifolds);
     return;
   }
   bodies_.clear();
@@ -44,7 +80,7 @@ btScalar IslandSolver::solveGroup(btCollisionObject** bodies, int numBodies, btP
                                   const btContactSolverInfo& info, btIDebugDraw* debugDrawer,
                                   btDispatcher* dispatcher) {
   if (!deferring_)
-    return solvers_[0]->solveGroup(bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info,
+    return serial_->solveGroup(bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info,
                                    debugDrawer, dispatcher);
   // The world's closing call for a batch it never filled.
   if (numBodies == 0 && numManifolds == 0 && numConstraints == 0) return 0;
@@ -137,16 +173,25 @@ void IslandSolver::SolveJob(btSequentialImpulseConstraintSolver& solver, const J
 
 void IslandSolver::allSolved(const btContactSolverInfo& info, btIDebugDraw* debugDrawer) {
   if (!deferring_ || jobs_.empty()) {
-    solvers_[0]->allSolved(info, debugDrawer);
+    serial_->allSolved(info, debugDrawer);
     return;
   }
   if (jobs_.size() == 1) {
-    SolveJob(*solvers_[0], jobs_[0]);
+    SolveJob(*serial_, jobs_[0]);
     return;
   }
   FormGroups();
-  while (solvers_.size() < size_t(pool_.threadCount()))
-    solvers_.push_back(std::make_unique<btSequentialImpulseConstraintSolver>());
+  while (solvers_.size() < size_t(pool_.threadCount())) solvers_.push_back(std::make_unique<ThreadSolver>());
+  // A manifold holds at most four points; a joint brings at most six rows, and may bring a
+  // kinematic body as a contact may.
+  ThreadSolver::Need need;
+  for (const Job& j : jobs_) {
+    need.bodies = std::max(need.bodies, j.numBodies + 1 + 2 * (j.numManifolds + j.numConstraints));
+    need.constraints = std::max(need.constraints, j.numConstraints);
+    need.jointRows = std::max(need.jointRows, 6 * j.numConstraints);
+    need.contactRows = std::max(need.contactRows, 4 * j.numManifolds);
+  }
+  for (auto& s : solvers_) s->Reserve(need);
   pool_.ParallelFor(int(groups_.size()), [&](int g, int worker) {
     const Group& group = groups_[size_t(g)];
     for (int i = group.first; i < group.first + group.count; ++i)
@@ -155,6 +200,7 @@ void IslandSolver::allSolved(const btContactSolverInfo& info, btIDebugDraw* debu
 }
 
 void IslandSolver::reset() {
+  serial_->reset();
   for (auto& s : solvers_) s->reset();
 }
 
