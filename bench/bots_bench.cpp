@@ -60,12 +60,14 @@ void BM_FourBotsFightFor60Seconds(benchmark::State& state) {
       if (f == 10 * 60) {
         warmAllocs = bench::AllocCount();
         counting = true;
+        bench::SampleAllocSites(true);
       }
       rt::Engine::Tick(1.0 / 60.0);
     }
     const auto t1 = Clock::now();
 
     state.PauseTiming();
+    bench::SampleAllocSites(false);
     allocs += double(bench::AllocCount() - warmAllocs);
     stepAllocs += double(physicsAllocs);
     frames += 50 * 60;

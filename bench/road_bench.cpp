@@ -47,12 +47,16 @@ void BM_OfflineRoadOfFour(benchmark::State& state) {
     long warm = 0;
     int f = 1;
     for (; f < kFrameLimit && !practice::Finished(); ++f) {
-      if (f == kWarmFrames) warm = bench::AllocCount();
+      if (f == kWarmFrames) {
+        warm = bench::AllocCount();
+        bench::SampleAllocSites(true);
+      }
       rt::Engine::Tick(1.0 / 60.0);
     }
     const auto t1 = Clock::now();
 
     state.PauseTiming();
+    bench::SampleAllocSites(false);
     if (f > kWarmFrames) {
       allocs += double(bench::AllocCount() - warm);
       warmFrames += f - kWarmFrames;

@@ -10,4 +10,12 @@ long AllocCount();
 void TrackBytes(bool on);
 void ResetPeakBytes();
 long PeakBytes();
+
+// Allocation sites: with BENCH_ALLOC_SITES set in the environment (to the number of sites to
+// print, or 1 for the default 20), every allocation counted while sampling is on records its call
+// stack; the distinct stacks are kept with their counts and printed, most frequent first and
+// resolved to functions and lines through addr2line, by PrintAllocSites (or at exit). Without the
+// variable SampleAllocSites does nothing and an allocation costs one extra load.
+void SampleAllocSites(bool on);
+void PrintAllocSites();
 }
