@@ -10,6 +10,7 @@
 #include "characters/controls/joy_stick.h"
 #include "characters/controls/mobile_input.h"
 #include "foundation/config/config_loader.h"
+#include "foundation/config/config_tables.h"
 #include "foundation/config/const.h"
 #include "foundation/config/settings.h"
 #include "foundation/entities/entity_mgr.h"
@@ -61,6 +62,8 @@ PlayerRootScript* BotArena::AddFighter(int seat, float z, bool bot, int colorId)
 }
 
 void BotArena::StartMatch() {
+  // The round text shows at a knock-out: its table is read now rather than mid-fight.
+  if (ConfigLoader* loader = ConfigLoader::ins()) loader->PreloadT<ConfigRoundText>();
   if (GameMgr* m = mgr.get()) {
     m->IsWaitingGameStart = false;
     m->GameHasStartForMap(true);

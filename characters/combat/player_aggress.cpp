@@ -93,6 +93,11 @@ void PlayerAggress::Awake() {
   allArmer = GetComponentInChildren<TagPlayerWeapons>(true);
   player = GetComponent<PlayerRootScript>();
   torsoRigidbody = BodyOf<TagPlayerTorso>(this);
+  // Room for what one punch touches (every part of three others) and the punches under way, so
+  // a fight does not grow them.
+  hasUsedTargetRigidbodySet.reserve(64);
+  hasUsedTargetPlayersSet.reserve(8);
+  _dopunch.reserve(8);
   if (ConfigLoader* loader = ConfigLoader::ins()) {
     if (auto* general = loader->GetConfig<ConfigGeneral>()) {
       stampHitTimeAdded = general->PunchCd;

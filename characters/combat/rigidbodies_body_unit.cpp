@@ -45,6 +45,9 @@ using rt::Vector3;
 namespace {
 
 constexpr Vector3 kOutOfSight{999, 999, 999};
+// Idle copies of each punch flash made when the fighter starts: one per landed hit within a
+// flash's second of life, as many as a close fight of four lands on one fighter's flash.
+constexpr int kPooledHitFlashes = 4;
 
 // The attacker or victim holds a weapon.
 bool HoldsWeapon(const PlayerRootScript* p) { return p && p->aggress && p->aggress->attachedArmed(); }
@@ -100,6 +103,10 @@ void RigidbodiesBodyUnit::Start() {
     punchHitPart = flash;
     flash->transform()->SetPosition(kOutOfSight);
   }
+  // Landed hits show these flashes from the pool: filled now, so no hit copies a template.
+  for (rt::MonoBehaviour* flash : {static_cast<rt::MonoBehaviour*>(punchHitPart.get()),
+                                   static_cast<rt::MonoBehaviour*>(punchHitOtherParticle.get())})
+    if (flash) BattleEffects::WarmPool(flash->gameObject(), kPooledHitFlashes);
   health = GetComponentInParent<PlayerHealth>(true);
   parts.clear();
   if (PlayerHealth* h = health.get()) {

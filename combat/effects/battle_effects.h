@@ -19,4 +19,9 @@ rt::GameObject* Show(const std::string& name, const rt::Vector3& position, float
 // it goes back to the pool after `seconds`.
 rt::GameObject* FromPool(rt::GameObject* prototype, float seconds);
 
+// Once per prototype, when its pool is still empty: makes `count` copies ready as FromPool hands
+// them out and gives them back, so that the fight's hits reuse them instead of copying the
+// template mid-fight. Nothing on the lowest device tier, where nothing is pooled.
+void WarmPool(rt::GameObject* prototype, int count);
+
 }  // namespace BattleEffects

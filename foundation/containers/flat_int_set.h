@@ -16,6 +16,7 @@ class FlatIntSet {
   }
   bool contains(int v) const { return std::find(items_.begin(), items_.end(), v) != items_.end(); }
   void clear() { items_.clear(); }
+  void reserve(size_t n) { items_.reserve(n); }
   bool empty() const { return items_.empty(); }
   size_t size() const { return items_.size(); }
 

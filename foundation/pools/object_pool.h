@@ -2,9 +2,9 @@
 // Pools of plain objects, one per element type, for objects made and dropped often.
 // Pooled objects are shared: the pool and its users hold std::shared_ptr, so "dropping" an object
 // over the bound simply lets its last user release it.
-#include <deque>
 #include <memory>
 
+#include "foundation/containers/ring_queue.h"
 #include "foundation/core/spin_lock.h"
 #include "runtime/engine/statics.h"
 
@@ -60,10 +60,10 @@ class ObjectPool {
   static int Reserve() { return int(Queue().size()); }
 
  private:
-  static std::deque<std::shared_ptr<T>>& Queue() {
-    static std::deque<std::shared_ptr<T>> q = [] {
+  static RingQueue<std::shared_ptr<T>>& Queue() {
+    static RingQueue<std::shared_ptr<T>> q = [] {
       rt::Statics::Register("ObjectPool", [] { Queue().clear(); });
-      return std::deque<std::shared_ptr<T>>{};
+      return RingQueue<std::shared_ptr<T>>{};
     }();
     return q;
   }

@@ -30,6 +30,8 @@ class RoutineTask {
 namespace {
 struct State {
   std::vector<std::unique_ptr<RoutineTask>> tasks;
+  // Tasks of ended routines, kept for the next start.
+  std::vector<std::unique_ptr<RoutineTask>> spare;
   uint64_t nextId = 0;
   uint64_t passes[4] = {};
   int depth = 0;  // nested resume passes (a routine starting routines)
@@ -84,13 +86,77 @@ bool WaitOver(const RoutineTask* t, WaitKind kind) {
 void Compact() {
   if (S().depth > 0) return;
   auto& v = S().tasks;
-  v.erase(std::remove_if(v.begin(), v.end(), [](const auto& t) { return t->cancelled && !t->running; }), v.end());
+  auto kept = v.begin();
+  for (auto& t : v) {
+    if (t->cancelled && !t->running) {
+      *t = RoutineTask();  // the frame and the wait's state go now, as when the task itself went
+      S().spare.push_back(std::move(t));
+    } else {
+      *kept++ = std::move(t);
+    }
+  }
+  v.erase(kept, v.end());
 }
+
+std::unique_ptr<RoutineTask> NewTask() {
+  if (S().spare.empty()) return std::make_unique<RoutineTask>();
+  std::unique_ptr<RoutineTask> t = std::move(S().spare.back());
+  S().spare.pop_back();
+  return t;
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kReuseFrames = false;  // each frame its own allocation, so use after free is caught
+#else
+constexpr bool kReuseFrames = true;
+#endif
+constexpr std::size_t kFrameGrain = 64;
+constexpr std::size_t kFrameClasses = 32;  // frames up to 2 KiB are reused
+struct FreeFrame {
+  FreeFrame* next;
+};
+struct FrameLists {
+  FreeFrame* heads[kFrameClasses] = {};
+  uint64_t reused = 0;
+  ~FrameLists() {
+    for (FreeFrame*& head : heads)
+      while (FreeFrame* f = head) {
+        head = f->next;
+        ::operator delete(f);
+      }
+  }
+};
+thread_local FrameLists t_frames;
+std::size_t FrameClass(std::size_t size) { return (size + kFrameGrain - 1) / kFrameGrain; }
 
 RT_STATIC_RESET(Routines, { Routines::Clear(); });
 }  // namespace
 
 namespace detail {
+void* NewFrame(std::size_t size) {
+  const std::size_t c = FrameClass(size);
+  if (!kReuseFrames || c >= kFrameClasses) return ::operator new(size);
+  if (FreeFrame* f = t_frames.heads[c]) {
+    t_frames.heads[c] = f->next;
+    ++t_frames.reused;
+    return f;
+  }
+  return ::operator new(c * kFrameGrain);
+}
+
+void DeleteFrame(void* frame, std::size_t size) noexcept {
+  const std::size_t c = FrameClass(size);
+  if (!kReuseFrames || c >= kFrameClasses) {
+    ::operator delete(frame);
+    return;
+  }
+  auto* f = static_cast<FreeFrame*>(frame);
+  f->next = t_frames.heads[c];
+  t_frames.heads[c] = f;
+}
+
+uint64_t ReusedFrames() { return t_frames.reused; }
+
 void Suspend(RoutineTask* task, std::coroutine_handle<> h, WaitCondition condition) {
   if (!task) {
     Debug::LogError("A routine waited outside StartCoroutine; it will not resume");
@@ -128,7 +194,7 @@ Coroutine Routines::Start(MonoBehaviour* owner, std::string name, Routine routin
     return {};
   }
   if (routine.done()) return {};
-  auto task = std::make_unique<RoutineTask>();
+  auto task = NewTask();
   RoutineTask* t = task.get();
   t->id = ++S().nextId;
   t->owner = owner->id();
@@ -192,6 +258,7 @@ size_t Routines::count() {
 void Routines::Clear() {
   // Frames are destroyed with their tasks; a task cannot be running during a reset.
   S().tasks.clear();
+  S().spare.clear();
   for (auto& p : S().passes) p = 0;
   S().depth = 0;
 }

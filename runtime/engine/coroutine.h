@@ -10,6 +10,7 @@
 // exception reaches the awaiting routine. A routine ends with its component and when the
 // component's object is deactivated (as in the engine: disabling only the behaviour does not end it).
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -38,6 +39,12 @@ struct WaitCondition {
 namespace detail {
 // Records the wait of the task that owns `h` (or logs an error for a routine outside a task).
 void Suspend(RoutineTask* task, std::coroutine_handle<> h, WaitCondition condition);
+// Routine frames come from per-thread lists of freed frames by size class, so starting a routine
+// in a running game reuses memory instead of allocating (sanitizer builds allocate each frame).
+void* NewFrame(std::size_t size);
+void DeleteFrame(void* frame, std::size_t size) noexcept;
+// Frames handed out from the freed lists so far on this thread.
+uint64_t ReusedFrames();
 }  // namespace detail
 
 class [[nodiscard]] Routine {
@@ -63,6 +70,8 @@ class [[nodiscard]] Routine {
     FinalAwaiter final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { exception = std::current_exception(); }
+    static void* operator new(std::size_t size) { return detail::NewFrame(size); }
+    static void operator delete(void* frame, std::size_t size) noexcept { detail::DeleteFrame(frame, size); }
   };
 
   Routine() = default;

@@ -62,9 +62,18 @@ struct Hook {
   std::function<void()> fn;
 };
 
+// A start's place: the type's execution order, then creation; components gone sort last.
+struct StartKey {
+  bool gone;
+  int order;
+  uint64_t seq;
+  ObjectId id;
+};
+
 struct EngineState {
   CallbackList fixed, update, late;
   std::vector<ObjectId> startQueue, startWork;
+  std::vector<StartKey> startKeys;  // kept: sorting keys takes no buffer per pass
   std::vector<ObjectId> destroyQueue, destroyWork;
   std::vector<DelayedDestroy> delayed;
   std::vector<ObjectMessage> messageWork;
@@ -535,13 +544,18 @@ void EngineCore::StartPass() {
   while (!st.startQueue.empty()) {
     st.startWork.swap(st.startQueue);
     if (st.startWork.size() > 1) {
-      std::stable_sort(st.startWork.begin(), st.startWork.end(), [](ObjectId a, ObjectId b) {
-        auto* ca = static_cast<Component*>(ObjectDB::Resolve(a));
-        auto* cb = static_cast<Component*>(ObjectDB::Resolve(b));
-        if (!ca || !cb) return ca != nullptr && cb == nullptr;
-        int oa = ExecutionOrder::Get(typeid(*ca)), ob = ExecutionOrder::Get(typeid(*cb));
-        return oa != ob ? oa < ob : ca->creationSeq() < cb->creationSeq();
+      // Creation numbers are unique, so the keys order every live component exactly.
+      st.startKeys.clear();
+      for (ObjectId id : st.startWork) {
+        auto* c = static_cast<Component*>(ObjectDB::Resolve(id));
+        st.startKeys.push_back(c ? StartKey{false, ExecutionOrder::Get(typeid(*c)), c->creationSeq(), id}
+                                 : StartKey{true, 0, 0, id});
+      }
+      std::sort(st.startKeys.begin(), st.startKeys.end(), [](const StartKey& a, const StartKey& b) {
+        if (a.gone != b.gone) return b.gone;
+        return a.order != b.order ? a.order < b.order : a.seq < b.seq;
       });
+      for (size_t i = 0; i < st.startKeys.size(); ++i) st.startWork[i] = st.startKeys[i].id;
     }
     for (ObjectId id : st.startWork) {
       auto* c = static_cast<Component*>(ObjectDB::Resolve(id));

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,6 +9,7 @@
 #include "foundation/containers/counter.h"
 #include "foundation/containers/hash_table.h"
 #include "foundation/containers/lru.h"
+#include "foundation/containers/ring_queue.h"
 #include "foundation/containers/serializable_dictionary.h"
 #include "foundation/containers/stable_sort.h"
 #include "foundation/containers/vector.h"
@@ -61,6 +64,44 @@ TEST(LRUTest, AutoTestLogsMostRecentFirst) {
   Base::LRU<int>::AutoTest();
   rt::LogEvents::Remove(token);
   EXPECT_THAT(lines, ElementsAre("10", "2", "1"));
+}
+
+// The ring gives what a deque gives for any run of pushes and pops, across wrap-arounds and
+// growth with the head in the middle, and releases what it pops.
+TEST(RingQueueTest, KeepsFirstInFirstOutOrderThroughWrapsAndGrowthAsADequeDoes) {
+  // Each step: pushes then pops.
+  const std::vector<std::vector<std::pair<int, int>>> runs = {
+      {{3, 2}, {7, 0}, {0, 8}},                   // fill past the first ring, drain
+      {{6, 4}, {6, 4}, {6, 4}, {9, 0}, {0, 15}},  // head moves, then growth while wrapped
+      {{1, 1}, {1, 1}, {1, 1}, {20, 19}, {40, 41}},
+  };
+  for (size_t r = 0; r < runs.size(); ++r) {
+    RingQueue<int> ring;
+    std::deque<int> reference;
+    int next = 0;
+    for (auto [pushes, pops] : runs[r]) {
+      for (int i = 0; i < pushes; ++i, ++next) {
+        ring.push_back(next);
+        reference.push_back(next);
+      }
+      for (int i = 0; i < pops; ++i) {
+        ASSERT_FALSE(ring.empty()) << "run " << r;
+        EXPECT_EQ(ring.front(), reference.front()) << "run " << r;
+        ring.pop_front();
+        reference.pop_front();
+      }
+      EXPECT_EQ(ring.size(), reference.size()) << "run " << r;
+    }
+  }
+  RingQueue<std::shared_ptr<int>> held;
+  auto item = std::make_shared<int>(1);
+  held.push_back(item);
+  held.pop_front();
+  EXPECT_EQ(item.use_count(), 1) << "a popped slot keeps nothing alive";
+  held.push_back(item);
+  held.clear();
+  EXPECT_TRUE(held.empty());
+  EXPECT_EQ(item.use_count(), 1);
 }
 
 TEST(HashTableTest, GetParsesAndDefaults) {

@@ -133,6 +133,47 @@ TEST_F(EngineTest, RoutinesStopByHandleNameAllAndWithTheirObject) {
   EXPECT_EQ(rt::Routines::count(), 0u);
 }
 
+rt::Routine WaitOnce(std::shared_ptr<int> token, int& steps) {
+  ++steps;
+  // A named awaiter: GCC 12 destroys a temporary awaiter's by-value lambda captures twice.
+  rt::WaitUntil tokenSet{[token] { return *token > 0; }};
+  co_await tokenSet;
+  ++steps;
+}
+
+// Ended routines leave their task and frame memory to the next ones: nothing of the old routine
+// stays alive or answers to its name, and the new one runs from its own start.
+TEST_F(EngineTest, EndedRoutinesLeaveNothingBehindForTheRoutinesThatReuseTheirMemory) {
+  auto* r = rt::GameObject::Create("g")->AddComponent<Runner>();
+  auto held = std::make_shared<int>(0);
+  int first = 0;
+  r->StartCoroutine("old", WaitOnce(held, first));
+  EXPECT_EQ(held.use_count(), 4);  // ours, the frame's argument, the awaiter's and the task's wait
+  *held = 1;
+  Frames(1);
+  EXPECT_EQ(first, 2);
+  EXPECT_EQ(held.use_count(), 1) << "the ended routine's frame and wait state are gone";
+  EXPECT_EQ(rt::Routines::count(), 0u);
+
+  const uint64_t reusedBefore = rt::detail::ReusedFrames();
+  int second = 0;
+  *held = 0;
+  rt::Coroutine again = r->StartCoroutine(WaitOnce(held, second));
+  r->StopCoroutine("old");  // the old name went with the old routine
+  EXPECT_TRUE(again.running());
+  EXPECT_EQ(second, 1);
+  Frames(2);
+  EXPECT_EQ(second, 1) << "waits for its own condition, not the old one's";
+  *held = 1;
+  Frames(1);
+  EXPECT_EQ(second, 2);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  EXPECT_GT(rt::detail::ReusedFrames(), reusedBefore) << "the second frame reused the first one's memory";
+#else
+  EXPECT_EQ(rt::detail::ReusedFrames(), reusedBefore) << "sanitizer builds allocate every frame";
+#endif
+}
+
 TEST_F(EngineTest, StartingOnInactiveObjectFailsVisibly) {
   ErrorCounter errors;
   auto* go = rt::GameObject::Create("g");
