@@ -132,7 +132,8 @@ Collider* PhysObject::ColliderAt(int index) const {
 
 World::World() {
   config = std::make_unique<btDefaultCollisionConfiguration>();
-  dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+  dispatcher = std::make_unique<StepDispatcher>(config.get());
+  dispatcher->SetPool(&workers);
   broadphase = std::make_unique<btDbvtBroadphase>();
   solver = std::make_unique<IslandSolver>(workers);
   dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());

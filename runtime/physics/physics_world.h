@@ -12,6 +12,7 @@
 #include "runtime/physics/joint.h"
 #include "runtime/physics/physics.h"
 #include "runtime/physics/rigidbody.h"
+#include "runtime/physics/step_dispatcher.h"
 #include "runtime/physics/worker_pool.h"
 
 namespace rt::physics_detail {
@@ -155,7 +156,7 @@ struct World {
   static void FillDebug(std::vector<PhysicsDebugShape>& out);
 
   std::unique_ptr<btDefaultCollisionConfiguration> config;
-  std::unique_ptr<btCollisionDispatcher> dispatcher;
+  std::unique_ptr<StepDispatcher> dispatcher;
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<IslandSolver> solver;
   std::unique_ptr<btDiscreteDynamicsWorld> dynamics;

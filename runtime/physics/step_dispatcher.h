@@ -1,0 +1,58 @@
+#pragma once
+// Internal to the physics layer: the collision dispatcher of the world, which runs the narrow phase
+// of the overlapping pairs on several threads and still leaves every manifold, contact point and
+// the manifold list exactly as one pass over the pairs in order would.
+#include <btBulletCollisionCommon.h>
+
+#include <mutex>
+#include <vector>
+
+namespace rt::physics_detail {
+
+class WorkerPool;
+
+class StepDispatcher final : public btCollisionDispatcher {
+ public:
+  explicit StepDispatcher(btCollisionConfiguration* config);
+  ~StepDispatcher() override;
+
+  // Null or a one-thread pool: the plain serial pass.
+  void SetPool(WorkerPool* pool) { pool_ = pool; }
+  // Passes split over threads so far.
+  long parallelPasses() const { return parallelPasses_; }
+
+  void dispatchAllCollisionPairs(btOverlappingPairCache* pairCache, const btDispatcherInfo& info,
+                                 btDispatcher* dispatcher) override;
+  btPersistentManifold* getNewManifold(const btCollisionObject* b0, const btCollisionObject* b1) override;
+  void releaseManifold(btPersistentManifold* manifold) override;
+  void* allocateCollisionAlgorithm(int size) override;
+  void freeCollisionAlgorithm(void* ptr) override;
+
+  // Fewer pairs than this run serially: the hand-off would cost more than it saves.
+  static constexpr int kMinParallelPairs = 24;
+  // Pairs per job: jobs are taken by whichever thread is free.
+  static constexpr int kPairsPerJob = 8;
+
+ private:
+  // A change to the manifold list made while a job ran; replayed in job order afterwards.
+  struct Change {
+    btPersistentManifold* manifold;
+    bool created;
+  };
+  struct alignas(64) Job {  // a line each: jobs of different threads write their own lists
+    int begin = 0, end = 0;
+    std::vector<Change> changes;
+  };
+  struct Batch;
+  static void RunJob(const Batch& b, int index);
+  // The changes of the job the current thread runs, while it runs one.
+  static thread_local std::vector<Change>* t_changes;
+
+  WorkerPool* pool_ = nullptr;
+  long parallelPasses_ = 0;
+  std::vector<Job> jobs_;
+  // Bullet's pool allocators are not thread-safe in this build.
+  std::mutex allocMutex_;
+};
+
+}  // namespace rt::physics_detail
