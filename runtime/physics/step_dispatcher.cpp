@@ -48,11 +48,13 @@ void StepDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairCache
     return;
   }
   ++parallelPasses_;
-  const int count = (n + kPairsPerJob - 1) / kPairsPerJob;
+  // One run of pairs per thread: a thread that starts late leaves its run to the others.
+  const int per = (n + pool_->threadCount() - 1) / pool_->threadCount();
+  const int count = (n + per - 1) / per;
   if (jobs_.size() < size_t(count)) jobs_.resize(size_t(count));
   for (int j = 0; j < count; ++j) {
-    jobs_[size_t(j)].begin = j * kPairsPerJob;
-    jobs_[size_t(j)].end = std::min(n, (j + 1) * kPairsPerJob);
+    jobs_[size_t(j)].begin = j * per;
+    jobs_[size_t(j)].end = std::min(n, (j + 1) * per);
   }
   const Batch batch{this, &pairs, &info, getNearCallback()};
   pool_->ParallelFor(count, [&batch](int job, int) { RunJob(batch, job); });

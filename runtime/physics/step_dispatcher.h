@@ -30,8 +30,6 @@ class StepDispatcher final : public btCollisionDispatcher {
 
   // Fewer pairs than this run serially: the hand-off would cost more than it saves.
   static constexpr int kMinParallelPairs = 24;
-  // Pairs per job: jobs are taken by whichever thread is free.
-  static constexpr int kPairsPerJob = 8;
 
  private:
   // A change to the manifold list made while a job ran; replayed in job order afterwards.
