@@ -51,7 +51,11 @@ void StepDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairCache
   // One run of pairs per thread: a thread that starts late leaves its run to the others.
   const int per = (n + pool_->threadCount() - 1) / pool_->threadCount();
   const int count = (n + per - 1) / per;
-  if (jobs_.size() < size_t(count)) jobs_.resize(size_t(count));
+  if (jobs_.size() < size_t(count)) {
+    jobs_.resize(size_t(count));
+    // Room for a busy step's new and released manifolds, so that steps do not grow the lists.
+    for (Job& job : jobs_) job.changes.reserve(64);
+  }
   for (int j = 0; j < count; ++j) {
     jobs_[size_t(j)].begin = j * per;
     jobs_[size_t(j)].end = std::min(n, (j + 1) * per);
