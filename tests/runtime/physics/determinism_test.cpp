@@ -30,12 +30,7 @@ std::vector<uint32_t> RunScene() {
     else go->AddComponent<BoxCollider>()->SetSize({0.4f, 0.8f, 0.3f});
     auto* rb = go->AddComponent<Rigidbody>();
     if (prev) {
-      auto* j = go->AddComponent<ConfigurableJoint>();
-      j->SetConnectedBody(prev);
-      j->SetAnchor({0, -0.45f, 0});
-      j->SetXMotion(ConfigurableJointMotion::Locked);
-      j->SetYMotion(ConfigurableJointMotion::Locked);
-      j->SetZMotion(ConfigurableJointMotion::Locked);
+      auto* j = PhysicsTest::LockedLinearJoint(go, prev, {0, -0.45f, 0});
       j->SetAngularXMotion(ConfigurableJointMotion::Limited);
       j->SetLowAngularXLimit({-30});
       j->SetHighAngularXLimit({50});

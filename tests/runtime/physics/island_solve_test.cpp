@@ -63,12 +63,7 @@ std::vector<Rigidbody*> Chain(const std::string& name, Vector3 base, int links, 
     auto* rb = go->AddComponent<Rigidbody>();
     rb->SetMass(1 + 0.25f * i);
     if (prev) {
-      auto* j = go->AddComponent<ConfigurableJoint>();
-      j->SetConnectedBody(prev);
-      j->SetAnchor({0, -0.42f, 0});
-      j->SetXMotion(ConfigurableJointMotion::Locked);
-      j->SetYMotion(ConfigurableJointMotion::Locked);
-      j->SetZMotion(ConfigurableJointMotion::Locked);
+      auto* j = PhysicsTest::LockedLinearJoint(go, prev, {0, -0.42f, 0});
       j->SetAngularXMotion(ConfigurableJointMotion::Limited);
       j->SetLowAngularXLimit({-40});
       j->SetHighAngularXLimit({60});

@@ -41,14 +41,9 @@ TEST_F(PhysicsTest, ConfigurableJointKeepsAsymmetricAngularLimits) {
     auto* parent = Box("Parent", {0, 5, 0}, {1, 1, 1}, true);
     parent->GetComponent<Rigidbody>()->SetIsKinematic(true);
     auto* child = Box("Child", {0, 4, 0}, {0.5f, 1, 0.5f}, true);
-    auto* j = child->AddComponent<ConfigurableJoint>();
-    j->SetConnectedBody(parent->GetComponent<Rigidbody>());
-    j->SetAnchor({0, 0.5f, 0});
+    auto* j = LockedLinearJoint(child, parent->GetComponent<Rigidbody>(), {0, 0.5f, 0});
     j->SetAxis({1, 0, 0});
     j->SetSecondaryAxis({0, 1, 0});
-    j->SetXMotion(ConfigurableJointMotion::Locked);
-    j->SetYMotion(ConfigurableJointMotion::Locked);
-    j->SetZMotion(ConfigurableJointMotion::Locked);
     j->SetAngularXMotion(ConfigurableJointMotion::Limited);
     j->SetAngularYMotion(ConfigurableJointMotion::Locked);
     j->SetAngularZMotion(ConfigurableJointMotion::Locked);

@@ -38,6 +38,17 @@ class PhysicsTest : public ::testing::Test {
     return go;
   }
   static rt::GameObject* Ground() { return Box("Ground", {0, -0.5f, 0}, {20, 1, 20}, false); }
+  // A configurable joint on `go` to `connected` at `anchor` with its linear axes locked: a ball
+  // joint whose angular axes the caller sets up.
+  static rt::ConfigurableJoint* LockedLinearJoint(rt::GameObject* go, rt::Rigidbody* connected, rt::Vector3 anchor) {
+    auto* j = go->AddComponent<rt::ConfigurableJoint>();
+    j->SetConnectedBody(connected);
+    j->SetAnchor(anchor);
+    j->SetXMotion(rt::ConfigurableJointMotion::Locked);
+    j->SetYMotion(rt::ConfigurableJointMotion::Locked);
+    j->SetZMotion(rt::ConfigurableJointMotion::Locked);
+    return j;
+  }
 
  protected:
 
