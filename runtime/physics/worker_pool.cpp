@@ -116,11 +116,13 @@ void WorkerPool::Run(int count, void* ctx, Call call) {
   s.call = call;
   s.ctx = ctx;
   s.count = count;
-  s.next.store(0, std::memory_order_relaxed);
-  s.done.store(0, std::memory_order_relaxed);
+  s.next.store(1, std::memory_order_relaxed);
+  s.done.store(1, std::memory_order_relaxed);
   generation_.store(g);
   if (sleepers_.load() > 0) generation_.notify_all();
 
+  // Job 0 is the caller's: this thread is surely running, and its cache likely holds the data.
+  call(ctx, 0, 0);
   Drain(s, 0);
   // The last jobs may still run on workers: spin, then block until a finishing worker wakes us.
   if (!SpinUntil([&] { return s.done.load(std::memory_order_acquire) == count; })) {

@@ -26,7 +26,9 @@ class WorkerPool {
 
   // Calls fn(job, worker) for every job in [0, count), returning when all are done. `worker` is 0
   // on the calling thread and 1 .. threadCount()-1 on the pool's threads, so per-thread scratch
-  // can be indexed by it. Which worker runs which job is not fixed.
+  // can be indexed by it. Job 0 always runs on the calling thread (give it the biggest share: the
+  // caller is surely running, and its cache likely holds the data); which worker runs any other
+  // job is not fixed.
   template <class Fn>
   void ParallelFor(int count, Fn&& fn) {
     Run(count, &fn, [](void* ctx, int job, int worker) { (*static_cast<Fn*>(ctx))(job, worker); });

@@ -21,7 +21,7 @@ bool AwaitFlag(const std::atomic<bool>& flag) {
   return true;
 }
 
-TEST(WorkerPoolTest, EveryJobRunsOnceOnAValidWorkerForAnyThreadAndJobCount) {
+TEST(WorkerPoolTest, EveryJobRunsOnceOnAValidWorkerAndTheFirstOnTheCaller) {
   for (int threads : {0, 1, 2, 4, 7}) {
     WorkerPool pool(threads);
     EXPECT_EQ(pool.threadCount(), std::max(1, threads));
@@ -31,7 +31,7 @@ TEST(WorkerPoolTest, EveryJobRunsOnceOnAValidWorkerForAnyThreadAndJobCount) {
       std::atomic<bool> badWorker{false};
       pool.ParallelFor(count, [&](int job, int worker) {
         runs[size_t(job)].fetch_add(1);
-        if (worker < 0 || worker >= pool.threadCount()) badWorker = true;
+        if (worker < 0 || worker >= pool.threadCount() || (job == 0 && worker != 0)) badWorker = true;
       });
       for (int i = 0; i < count; ++i) EXPECT_EQ(runs[size_t(i)].load(), 1) << "job " << i;
       EXPECT_EQ(runs[size_t(count)].load(), 0);
