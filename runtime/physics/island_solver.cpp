@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/physics/row_solver.h"
 #include "runtime/physics/worker_pool.h"
 
 namespace rt::physics_detail {
@@ -9,7 +10,7 @@ namespace rt::physics_detail {
 // A worker's solver. Any island may land on any worker, so each gets room for the biggest island
 // up front: its buffers then stop growing once the scene has been at its busiest, as the serial
 // solver's do.
-class ThreadSolver final : public btSequentialImpulseConstraintSolver {
+class ThreadSolver final : public RowSolver {
  public:
   struct Need {
     int bodies = 0, constraints = 0, jointRows = 0, contactRows = 0;
@@ -44,7 +45,7 @@ int CostOf(int bodies, int manifolds, int constraints) { return bodies + 6 * man
 IslandSolver::IslandSolver(WorkerPool& pool)
     : pool_(pool),
       defaultBatchSize_(btContactSolverInfo().m_minimumSolverBatchSize),
-      serial_(std::make_unique<btSequentialImpulseConstraintSolver>()) {
+      serial_(std::make_unique<RowSolver>()) {
   // Room for a busy scene, so that steps do not grow these as islands come and go.
   constraints_.reserve(256);
   jobs_.reserve(64);

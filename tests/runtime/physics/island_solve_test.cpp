@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "runtime/physics/physics_world.h"
+#include "tests/runtime/physics/chain_scene.h"
 #include "tests/runtime/physics/physics_fixture.h"
 
 namespace physicstest {
@@ -18,14 +19,6 @@ struct Recording {
   bool sharedGroup = false;  // a step had islands bound together by a shared body
   int jointBreaks = 0;
 };
-
-void PushBits(std::vector<uint32_t>& out, std::initializer_list<float> fs) {
-  for (float f : fs) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    out.push_back(u);
-  }
-}
 
 class EventLog : public MonoBehaviour {
  public:
@@ -48,38 +41,6 @@ class EventLog : public MonoBehaviour {
     rec->events.push_back(std::to_string(*step) + " " + gameObject()->name() + " break");
   }
 };
-
-// A chain of links held by 6-DoF joints with locked linear axes, angular limits and drives, like a
-// fighter's limbs.
-std::vector<Rigidbody*> Chain(const std::string& name, Vector3 base, int links, float tilt) {
-  std::vector<Rigidbody*> out;
-  Rigidbody* prev = nullptr;
-  for (int i = 0; i < links; ++i) {
-    auto* go = GameObject::Create(name + "." + std::to_string(i));
-    go->transform()->SetPosition(base + Vector3{0, 0.85f * i, 0.12f * i});
-    go->transform()->SetRotation(Quaternion::Euler(tilt * i, 7.f * i, 0));
-    if (i % 2) go->AddComponent<CapsuleCollider>()->SetHeight(0.8f);
-    else go->AddComponent<BoxCollider>()->SetSize({0.4f, 0.8f, 0.3f});
-    auto* rb = go->AddComponent<Rigidbody>();
-    rb->SetMass(1 + 0.25f * i);
-    if (prev) {
-      auto* j = PhysicsTest::LockedLinearJoint(go, prev, {0, -0.42f, 0});
-      j->SetAngularXMotion(ConfigurableJointMotion::Limited);
-      j->SetLowAngularXLimit({-40});
-      j->SetHighAngularXLimit({60});
-      j->SetAngularYMotion(ConfigurableJointMotion::Limited);
-      j->SetAngularYLimit({25});
-      j->SetAngularZMotion(ConfigurableJointMotion::Limited);
-      j->SetAngularZLimit({15});
-      j->SetAngularXDrive({40, 2, 200});
-      j->SetAngularYZDrive({30, 1.5f, 200});
-      j->SetTargetRotation(Quaternion::Euler(10.f * float(i % 3), 0, 5));
-    }
-    out.push_back(rb);
-    prev = rb;
-  }
-  return out;
-}
 
 Recording RunScene(int threads, ManualClock& clock) {
   Statics::ResetAll();
