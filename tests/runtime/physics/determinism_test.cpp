@@ -20,26 +20,7 @@ namespace {
 // every final position and rotation.
 std::vector<uint32_t> RunScene() {
   PhysicsTest::Ground();
-  std::vector<Rigidbody*> bodies;
-  Rigidbody* prev = nullptr;
-  for (int i = 0; i < 6; ++i) {
-    auto* go = GameObject::Create("Link" + std::to_string(i));
-    go->transform()->SetPosition({0.1f * i, 1 + 0.9f * i, 0.05f * i});
-    go->transform()->SetRotation(Quaternion::Euler(10.f * i, 5.f * i, 0));
-    if (i % 2) go->AddComponent<CapsuleCollider>()->SetHeight(0.8f);
-    else go->AddComponent<BoxCollider>()->SetSize({0.4f, 0.8f, 0.3f});
-    auto* rb = go->AddComponent<Rigidbody>();
-    if (prev) {
-      auto* j = PhysicsTest::LockedLinearJoint(go, prev, {0, -0.45f, 0});
-      j->SetAngularXMotion(ConfigurableJointMotion::Limited);
-      j->SetLowAngularXLimit({-30});
-      j->SetHighAngularXLimit({50});
-      j->SetAngularYMotion(ConfigurableJointMotion::Limited);
-      j->SetAngularYLimit({20});
-    }
-    bodies.push_back(rb);
-    prev = rb;
-  }
+  std::vector<Rigidbody*> bodies = PhysicsTest::JointedChain({0, 1, 0});
   for (int s = 0; s < 300; ++s) {
     for (size_t i = 0; i < bodies.size(); ++i) {
       bodies[i]->AddForce({0, 0, (s % 50 < 25 ? 3.f : -3.f) * float(i + 1)}, ForceMode::Acceleration);

@@ -126,28 +126,7 @@ void RunScene(SceneLog& log, int steps) {
   trigger->GetComponent<BoxCollider>()->SetIsTrigger(true);
   record(trigger);
 
-  Rigidbody* prev = nullptr;
-  for (int i = 0; i < 6; ++i) {
-    auto* go = GameObject::Create("Link" + std::to_string(i));
-    go->transform()->SetPosition({-2 + 0.1f * i, 1 + 0.9f * i, 0.05f * i});
-    go->transform()->SetRotation(Quaternion::Euler(10.f * i, 5.f * i, 0));
-    if (i % 2) go->AddComponent<CapsuleCollider>()->SetHeight(0.8f);
-    else go->AddComponent<BoxCollider>()->SetSize({0.4f, 0.8f, 0.3f});
-    auto* rb = go->AddComponent<Rigidbody>();
-    if (prev) {
-      auto* j = go->AddComponent<ConfigurableJoint>();
-      j->SetConnectedBody(prev);
-      j->SetAnchor({0, -0.45f, 0});
-      j->SetXMotion(ConfigurableJointMotion::Locked);
-      j->SetYMotion(ConfigurableJointMotion::Locked);
-      j->SetZMotion(ConfigurableJointMotion::Locked);
-      j->SetAngularXMotion(ConfigurableJointMotion::Limited);
-      j->SetLowAngularXLimit({-30});
-      j->SetHighAngularXLimit({50});
-    }
-    record(go);
-    prev = rb;
-  }
+  for (Rigidbody* rb : PhysicsTest::JointedChain({-2, 1, 0})) record(rb->gameObject());
   // A body of several colliders on children: a compound shape.
   for (int k = 0; k < 2; ++k) {
     auto* compound = GameObject::Create("Compound" + std::to_string(k));

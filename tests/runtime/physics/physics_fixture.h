@@ -49,6 +49,32 @@ class PhysicsTest : public ::testing::Test {
     j->SetZMotion(rt::ConfigurableJointMotion::Locked);
     return j;
   }
+  // Six boxes and capsules stacked up from `base`, each jointed to the one below with limited
+  // swing and twist.
+  static std::vector<rt::Rigidbody*> JointedChain(rt::Vector3 base) {
+    using namespace rt;
+    std::vector<Rigidbody*> bodies;
+    Rigidbody* prev = nullptr;
+    for (int i = 0; i < 6; ++i) {
+      auto* go = GameObject::Create("Link" + std::to_string(i));
+      go->transform()->SetPosition(base + Vector3{0.1f * i, 0.9f * i, 0.05f * i});
+      go->transform()->SetRotation(Quaternion::Euler(10.f * i, 5.f * i, 0));
+      if (i % 2) go->AddComponent<CapsuleCollider>()->SetHeight(0.8f);
+      else go->AddComponent<BoxCollider>()->SetSize({0.4f, 0.8f, 0.3f});
+      auto* rb = go->AddComponent<Rigidbody>();
+      if (prev) {
+        auto* j = LockedLinearJoint(go, prev, {0, -0.45f, 0});
+        j->SetAngularXMotion(ConfigurableJointMotion::Limited);
+        j->SetLowAngularXLimit({-30});
+        j->SetHighAngularXLimit({50});
+        j->SetAngularYMotion(ConfigurableJointMotion::Limited);
+        j->SetAngularYLimit({20});
+      }
+      bodies.push_back(rb);
+      prev = rb;
+    }
+    return bodies;
+  }
 
  protected:
 
