@@ -24,6 +24,7 @@ class ThreadSolver final : public RowSolver {
     Grow(m_orderTmpConstraintPool, 2 * n.contactRows);
     Grow(m_tmpSolverContactFrictionConstraintPool, 2 * n.contactRows);
     Grow(m_orderFrictionConstraintPool, 2 * n.contactRows);
+    Grow(m_tmpSolverContactRollingFrictionConstraintPool, 3 * n.contactRows);
   }
 
  private:
@@ -177,15 +178,11 @@ void IslandSolver::allSolved(const btContactSolverInfo& info, btIDebugDraw* debu
     serial_->allSolved(info, debugDrawer);
     return;
   }
-  if (jobs_.size() == 1) {
-    SolveJob(*serial_, jobs_[0]);
-    return;
-  }
-  FormGroups();
   while (solvers_.size() < size_t(pool_.threadCount())) solvers_.push_back(std::make_unique<ThreadSolver>());
   // A manifold holds at most four points; a joint brings at most six rows, and may bring a
-  // kinematic body as a contact may.
-  ThreadSolver::Need need;
+  // kinematic body as a contact may. The floor is room for a few fighters, so that a fight
+  // reserves before it gets going rather than in the middle of it.
+  ThreadSolver::Need need{128, 128, 768, 1024};
   for (const Job& j : jobs_) {
     need.bodies = std::max(need.bodies, j.numBodies + 1 + 2 * (j.numManifolds + j.numConstraints));
     need.constraints = std::max(need.constraints, j.numConstraints);
@@ -193,6 +190,11 @@ void IslandSolver::allSolved(const btContactSolverInfo& info, btIDebugDraw* debu
     need.contactRows = std::max(need.contactRows, 4 * j.numManifolds);
   }
   for (auto& s : solvers_) s->Reserve(need);
+  if (jobs_.size() == 1) {
+    SolveJob(*solvers_[0], jobs_[0]);
+    return;
+  }
+  FormGroups();
   pool_.ParallelFor(int(groups_.size()), [&](int g, int worker) {
     const Group& group = groups_[size_t(g)];
     for (int i = group.first; i < group.first + group.count; ++i)
