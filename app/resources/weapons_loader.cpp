@@ -5,6 +5,7 @@
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/statics.h"
+#include "runtime/engine/template.h"
 
 struct WeaponsLoaderReset {
   static void Run() { WeaponsLoader::ins_.reset(); }
@@ -37,8 +38,10 @@ bool WeaponsLoader::IsCached(int index) const {
 
 void WeaponsLoader::PreLoadIndex(int index) {
   if (index > 99 || index < 0 || IsCached(index)) return;
-  LoadPlayer(index);
-  LoadSpawn(index);
+  // With the assets the templates name (bullets, effects, sounds): the first copy of a weapon
+  // then loads nothing either.
+  for (rt::Prefab* p : {LoadPlayer(index), LoadSpawn(index)})
+    if (p && p->tree()) p->tree()->ResolveAssets();
 }
 
 rt::Prefab* WeaponsLoader::LoadHeld(int index, bool ignore_error) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/resources/resources_mgr.h"
+#include "app/resources/weapons_loader.h"
 #include "characters/body/player_root_script.h"
 #include "characters/body/tags.h"
 #include "characters/bots/bot_arena.h"
@@ -433,6 +434,9 @@ void Build(rt::Scene) {
     f.name = p && p->info ? p->info->base_info_name : "Bot" + std::to_string(seat);
     st.fighters.push_back(f);
   }
+  // Every shipped weapon is loaded now, with what it names, rather than when it first drops in.
+  if (WeaponsLoader* weapons = WeaponsLoader::ins())
+    for (int index = 0; index < int(std::size(kWeaponNames)); ++index) weapons->PreLoadIndex(index);
   st.arena.StartMatch();
 }
 

@@ -1,5 +1,6 @@
 #include "runtime/engine/template.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include <nlohmann/json.hpp>
@@ -156,6 +157,44 @@ Object* TemplateAssets::Resolve(const AssetPath& where, const TypeInfo* expected
 }
 bool TemplateAssets::Locate(const Object* asset, AssetPath& where) {
   return AssetLocator() && asset && AssetLocator()(asset, where);
+}
+
+int Template::ResolveAssets() const {
+  // Templates met so far, so that templates naming each other are walked once.
+  std::vector<const Template*> seen{this};
+  std::vector<const Template*> todo{this};
+  int found = 0;
+  RecordHooks hooks;
+  hooks.readRef = [&](const Json& j, const TypeInfo* expected, Variant& out, std::string&) {
+    out = Variant::FromObjectId({}, expected);
+    if (!IsAssetRef(j)) return true;
+    Object* asset = TemplateAssets::Resolve({j["bundle"].get<std::string>(), j["path"].get<std::string>()}, expected);
+    if (!asset) return true;
+    ++found;
+    if (auto* prefab = dynamic_cast<const Prefab*>(asset); prefab && prefab->tree()) {
+      const Template* t = prefab->tree().get();
+      if (std::find(seen.begin(), seen.end(), t) == seen.end()) {
+        seen.push_back(t);
+        todo.push_back(t);
+      }
+    }
+    return true;
+  };
+  while (!todo.empty()) {
+    const Template* t = todo.back();
+    todo.pop_back();
+    for (const Comp& c : t->comps_) {
+      if (!c.data) continue;
+      for (const MemberInfo* m : c.type->serializedMembers()) {
+        auto it = c.data->find(m->name);
+        if (it == c.data->end()) continue;
+        Variant scratch;
+        std::string e;
+        ReadMember(*it, *m, scratch, e, &hooks, 1);
+      }
+    }
+  }
+  return found;
 }
 
 // ---- parsing and checking ----

@@ -77,6 +77,9 @@ class Template {
 
   GameObject* Instantiate(Transform* parent = nullptr, bool worldPositionStays = false) const;
   GameObject* Instantiate(const Vector3& position, const Quaternion& rotation, Transform* parent = nullptr) const;
+  // Looks up every asset the members name, as a build does, and those the templates among them
+  // name in turn, so that a later first copy finds them loaded. The count of references resolved.
+  int ResolveAssets() const;
   // Builds every root into the scene being created (scene loading): all objects first, then the
   // callbacks root by root. Names are kept.
   std::vector<GameObject*> BuildRoots() const;

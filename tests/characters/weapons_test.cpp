@@ -82,6 +82,28 @@ TEST_F(Weapons, ShippedTemplatesMatchTheirDescription) {
   }
 }
 
+// Preloading a weapon also loads what its templates name: the held pistol's bullet and muzzle
+// flash exist before anything made after the preload, and a copy holds those very assets.
+TEST_F(Weapons, PreloadingAWeaponLoadsTheAssetsItsTemplatesName) {
+  EXPECT_FALSE(weapons->IsCached(kPistol - 1));
+  weapons->PreLoadIndex(kPistol - 1);
+  EXPECT_TRUE(weapons->IsCached(kPistol - 1));
+  const int madeAfter = rt::GameObject::Create("AfterThePreload")->GetInstanceID();
+  auto* effects = rt::AssetBundle::FindLoaded("weapons/effects.ab");
+  ASSERT_TRUE(effects);
+  for (const char* name : {"Bullet", "MuzzleFlash", "Shell"}) {
+    SCOPED_TRACE(name);
+    auto* effect = effects->LoadAsset<rt::Prefab>(std::string("Assets/RawResources/Weapons/Effects/") + name + ".prefab");
+    ASSERT_TRUE(effect);
+    EXPECT_LT(effect->GetInstanceID(), madeAfter) << "loaded by the preload";
+  }
+  rt::GameObject* held = weapons->LoadPlayer(kPistol - 1, nullptr, false);
+  ASSERT_TRUE(held);
+  auto* gun = held->GetComponent<ArmedForcesGun>();
+  ASSERT_TRUE(gun && gun->bullet);
+  EXPECT_LT(gun->bullet->GetInstanceID(), madeAfter);
+}
+
 TEST_F(Weapons, TouchingAFreshWeaponPicksItUpAndJointsTheHand) {
   // Dropped onto the fighter: its colliders switch on after 0.316 s and the body parts ask for it.
   WeaponArmer* w = Spawn(kBat, {0, 2.2f, 0.05f});

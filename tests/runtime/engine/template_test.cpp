@@ -5,6 +5,8 @@
 #include <fstream>
 #include <map>
 
+#include <fmt/format.h>
+
 #include "runtime/engine/template.h"
 #include "tests/runtime/engine/engine_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -54,8 +56,21 @@ class Limits : public rt::MonoBehaviour {
   float anything = 0;
 };
 
+// Names a template asset to copy and an icon, as a weapon names its bullet and its sound.
+class Launcher : public rt::MonoBehaviour {
+ public:
+  rt::Ref<rt::Prefab> shot, spare;
+  rt::Ref<Icon> icon;
+};
+
 }  // namespace tpltest
 
+RT_TYPE(tpltest::Launcher, rt::MonoBehaviour) {
+  using tpltest::Launcher;
+  t.Field("shot", &Launcher::shot);
+  t.Field("spare", &Launcher::spare);
+  t.Field("icon", &Launcher::icon);
+}
 RT_TYPE(tpltest::Limits, rt::MonoBehaviour) {
   using tpltest::Limits;
   t.Field("breakForce", &Limits::breakForce).NotNaN();
@@ -415,6 +430,42 @@ TEST_F(DataSceneTest, BadSceneFilesAndNamesAreRefused) {
   EXPECT_EQ(rt::SceneManager::LoadSceneAsync(".."), nullptr);
   EXPECT_EQ(errors.errors, 3);
   EXPECT_FALSE(rt::SceneManager::HasScene("Missing"));
+}
+
+// Resolving a template's assets ahead asks for every asset its members name and, through the
+// templates among them, theirs (each template walked once, even when they name each other); a
+// later copy then holds exactly the assets a copy made without it holds.
+TEST_F(EngineTest, ResolvingAssetsAheadWalksNamedTemplatesOnceAndCopiesHoldTheSameAssets) {
+  auto* icon = rt::Object::New<Icon>();
+  const auto launcher = [](const char* name) {
+    return fmt::format(R"({{"objects": [{{"name": "{}", "id": 1, "components": [{{"type": "Launcher", "id": 2, "data": {{
+      "shot": {{"bundle": "fx", "path": "shot.prefab"}}, "spare": {{"bundle": "fx", "path": "missing.prefab"}},
+      "icon": {{"bundle": "ui", "path": "icon.png"}}}}}}]}}]}})",
+                       name);
+  };
+  // The shot names itself, the icon and a missing asset too.
+  auto* shot = rt::Object::New<rt::Prefab>(rt::Template::Parse(launcher("Shot"), "shot"));
+  std::map<std::string, int> asked;
+  rt::TemplateAssets::SetResolver([&](const rt::AssetPath& where, const rt::TypeInfo*) -> rt::Object* {
+    ++asked[where.path];
+    if (where.path == "shot.prefab") return shot;
+    return where.path == "icon.png" ? icon : nullptr;
+  });
+  auto gun = rt::Template::Parse(launcher("Gun"), "gun");
+  ASSERT_TRUE(gun && shot->tree());
+
+  auto* plain = gun->Instantiate()->GetComponent<tpltest::Launcher>();
+  asked.clear();
+  EXPECT_EQ(gun->ResolveAssets(), 4) << "the gun's shot and icon, the shot's own shot and icon";
+  EXPECT_EQ(asked, (std::map<std::string, int>{{"icon.png", 2}, {"missing.prefab", 2}, {"shot.prefab", 2}}));
+  auto* ahead = gun->Instantiate()->GetComponent<tpltest::Launcher>();
+  for (auto* copy : {plain, ahead}) {
+    EXPECT_EQ(copy->shot.get(), shot);
+    EXPECT_EQ(copy->icon.get(), icon);
+    EXPECT_FALSE(copy->spare);
+  }
+  rt::TemplateAssets::SetResolver(nullptr);
+  EXPECT_EQ(gun->ResolveAssets(), 0) << "without a resolver nothing is found";
 }
 
 }  // namespace
