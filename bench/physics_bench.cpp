@@ -23,6 +23,7 @@
 #include "runtime/physics/joint.h"
 #include "runtime/physics/physics.h"
 #include "runtime/physics/rigidbody.h"
+#include "runtime/physics/row_solver.h"
 
 namespace {
 
@@ -203,13 +204,15 @@ struct BulletScene {
     return b;
   }
 
-  void Build() {
+  // rowSolver: our solver of the iterations' rows in place of Bullet's stock one.
+  void Build(bool rowSolver = false) {
     gCalculateCombinedFrictionCallback = &AverageFriction;
     gCalculateCombinedRestitutionCallback = &AverageRestitution;
     config = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
-    solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    if (rowSolver) solver = std::make_unique<rt::physics_detail::RowSolver>();
+    else solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
     world->setGravity({0, -20, 0});
     world->setForceUpdateAllAabbs(false);
@@ -401,6 +404,37 @@ void BM_RagdollsLayerVsBullet(benchmark::State& state) {
   else if (layerSum.allocs > bulletSum.allocs) state.SkipWithError("our step allocated in the steady state");
 }
 BENCHMARK(BM_RagdollsLayerVsBullet)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Apply(bench::PairOptions);
+
+// The same bare Bullet scene with our row solver and with Bullet's, alternating: the whole step's
+// time each, and the ratio. The results must be the same to the bit.
+void BM_RagdollsRowSolverVsStock(benchmark::State& state) {
+  Run rowsSum, stockSum;
+  float worst = 0;
+  for (auto _ : state) {
+    BulletScene rows;
+    rows.Build(true);
+    Run r = RunSteps(rows, "physics.rows.ours");
+    std::vector<Pose> rowsPoses = rows.Poses();
+    rows.TearDown();
+
+    BulletScene stock;
+    stock.Build(false);
+    Run b = RunSteps(stock, "physics.rows.bare");
+    std::vector<Pose> stockPoses = stock.Poses();
+    stock.TearDown();
+
+    worst = std::max(worst, Disagreement(rowsPoses, stockPoses));
+    rowsSum.seconds += r.seconds;
+    stockSum.seconds += b.seconds;
+    state.SetIterationTime(r.seconds);
+  }
+  const double steps = double(state.iterations()) * (Steps() - kWarmSteps);
+  state.counters["rows_us_per_step"] = rowsSum.seconds / steps * 1e6;
+  state.counters["stock_us_per_step"] = stockSum.seconds / steps * 1e6;
+  state.counters["time_ratio"] = rowsSum.seconds / stockSum.seconds;
+  if (worst != 0) state.SkipWithError("the row solver's poses differ from Bullet's");
+}
+BENCHMARK(BM_RagdollsRowSolverVsStock)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Apply(bench::PairOptions);
 
 }  // namespace
 

@@ -10,7 +10,7 @@ namespace {
 inline __m128 Load(const btVector3& v) { return _mm_loadu_ps(v.m_floats); }
 inline void Store(btVector3& v, __m128 x) { _mm_storeu_ps(v.m_floats, x); }
 
-// The fourth lane of a vector is padding: increments leave it alone.
+// The fourth lane of a vector is padding: increments leave it (nearly) alone.
 inline __m128 Xyz(__m128 v) {
   return _mm_and_ps(v, _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)));
 }
@@ -51,18 +51,19 @@ inline void RelativeVelocities(const btSolverConstraint& c, const Side& a, const
 inline void Apply(btSolverBody& body, const Side& side, const btVector3& normal, const btVector3& component,
                   __m128 impulse) {
   if (!body.m_originalBody) return;
-  const __m128 lin = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(Load(normal), Load(body.m_invMass)), impulse),
+  // The padding lane is cleared in the factors that do not wait for the impulse.
+  const __m128 lin = _mm_mul_ps(_mm_mul_ps(Xyz(_mm_mul_ps(Load(normal), Load(body.m_invMass))), impulse),
                                 Load(body.m_linearFactor));
-  const __m128 ang = _mm_mul_ps(Load(component), _mm_mul_ps(impulse, Load(body.m_angularFactor)));
-  Store(side.linear, _mm_add_ps(Load(side.linear), Xyz(lin)));
-  Store(side.angular, _mm_add_ps(Load(side.angular), Xyz(ang)));
+  const __m128 ang = _mm_mul_ps(Xyz(Load(component)), _mm_mul_ps(impulse, Load(body.m_angularFactor)));
+  Store(side.linear, _mm_add_ps(Load(side.linear), lin));
+  Store(side.angular, _mm_add_ps(Load(side.angular), ang));
 }
 
 // A row against the bodies' velocity deltas (or, for pushes, their split-impulse velocities):
 // the impulse change clamped to the row's limits, applied to both bodies; returns the change
 // weighted by the row's effective mass, in double as the stock code has it.
 template <bool kUpperLimit, bool kPush>
-inline btScalar Row(btSolverBody& bodyA, btSolverBody& bodyB, const btSolverConstraint& c) {
+[[gnu::always_inline]] inline btScalar Row(btSolverBody& bodyA, btSolverBody& bodyB, const btSolverConstraint& c) {
   btScalar& applied = kPush ? c.m_appliedPushImpulse : c.m_appliedImpulse;
   const Side a = kPush ? Pushes(bodyA) : Velocities(bodyA);
   const Side b = kPush ? Pushes(bodyB) : Velocities(bodyB);
