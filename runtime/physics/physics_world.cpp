@@ -387,12 +387,16 @@ void World::Sync() {
   if (orderDirty) {
     orderDirty = false;
     writeOrder.clear();
+    int deepest = 0;
     for (Rigidbody* rb : bodies) {
       rb->obj_->depth = Depth(rb->transform());
-      writeOrder.push_back(rb->obj_);
+      deepest = std::max(deepest, rb->obj_->depth);
     }
-    std::stable_sort(writeOrder.begin(), writeOrder.end(),
-                     [](PhysObject* a, PhysObject* b) { return a->depth < b->depth; });
+    // Parents first, bodies of one depth in body order: a stable sort by depth without the
+    // buffer std::stable_sort takes each time (bodies come and go with every shot).
+    for (int d = 0; d <= deepest; ++d)
+      for (Rigidbody* rb : bodies)
+        if (rb->obj_->depth == d) writeOrder.push_back(rb->obj_);
   }
 }
 
