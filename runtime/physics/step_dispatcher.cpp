@@ -68,8 +68,10 @@ void StepDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairCache
       if (c.created) {
         c.manifold->m_index1a = m_manifoldsPtr.size();
         m_manifoldsPtr.push_back(c.manifold);
+        ++deferredCreations_;
       } else {
         btCollisionDispatcher::releaseManifold(c.manifold);
+        ++deferredReleases_;
       }
     }
     changes.clear();

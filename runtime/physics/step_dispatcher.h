@@ -18,8 +18,10 @@ class StepDispatcher final : public btCollisionDispatcher {
 
   // Null or a one-thread pool: the plain serial pass.
   void SetPool(WorkerPool* pool) { pool_ = pool; }
-  // Passes split over threads so far.
+  // Passes split over threads so far, and the manifolds they created and released.
   long parallelPasses() const { return parallelPasses_; }
+  long deferredCreations() const { return deferredCreations_; }
+  long deferredReleases() const { return deferredReleases_; }
 
   void dispatchAllCollisionPairs(btOverlappingPairCache* pairCache, const btDispatcherInfo& info,
                                  btDispatcher* dispatcher) override;
@@ -48,6 +50,8 @@ class StepDispatcher final : public btCollisionDispatcher {
 
   WorkerPool* pool_ = nullptr;
   long parallelPasses_ = 0;
+  long deferredCreations_ = 0;
+  long deferredReleases_ = 0;
   std::vector<Job> jobs_;
   // Bullet's pool allocators are not thread-safe in this build.
   std::mutex allocMutex_;

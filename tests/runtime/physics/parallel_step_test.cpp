@@ -204,8 +204,13 @@ TEST_F(PhysicsTest, ParallelStepGivesTheBodiesAndContactEventsOfTheSerialStepBit
     Physics::SetWorkerThreads(threads);
     SceneLog parallel;
     RunScene(parallel, kSteps);
-    // Most steps have enough pairs to be split over the threads.
-    EXPECT_GT(physics_detail::World::Get()->dispatcher->parallelPasses(), kSteps / 2) << threads << " threads";
+    // Most steps have enough pairs to be split over the threads, and the split passes both create
+    // manifolds and release them (compound children drifting apart), which is what the replay
+    // has to order.
+    const auto& d = *physics_detail::World::Get()->dispatcher;
+    EXPECT_GT(d.parallelPasses(), kSteps / 2) << threads << " threads";
+    EXPECT_GT(d.deferredCreations(), 0) << threads << " threads";
+    EXPECT_GT(d.deferredReleases(), 0) << threads << " threads";
     ASSERT_EQ(parallel.trace.bits.size(), serial.trace.bits.size()) << threads << " threads";
     EXPECT_TRUE(parallel.trace.bits == serial.trace.bits)
         << threads << " threads: traces part at word " << FirstDifference(parallel.trace.bits, serial.trace.bits)
