@@ -11,26 +11,36 @@ namespace rt {
 Transform::PhysicsWriteHook Transform::s_physicsHook = nullptr;
 int Transform::s_suppress = 0;
 
-void Transform::UpdateWorld() const {
-  if (!dirty_) return;
-  if (parent_) {
-    parent_->UpdateWorld();
-    worldRotation_ = parent_->worldRotation_ * localRotation_;
-    worldPosition_ = parent_->localToWorld_.MultiplyPoint3x4(localPosition_);
-    localToWorld_ = parent_->localToWorld_ * Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
-  } else {
-    worldRotation_ = localRotation_;
-    worldPosition_ = localPosition_;
-    localToWorld_ = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+const Quaternion& Transform::WorldRotation() const {
+  if (!(valid_ & kRotation)) {
+    worldRotation_ = parent_ ? parent_->WorldRotation() * localRotation_ : localRotation_;
+    valid_ |= kRotation;
   }
-  dirty_ = false;
-  inverseValid_ = false;
+  return worldRotation_;
+}
+
+const Vector3& Transform::WorldPosition() const {
+  if (!(valid_ & kPosition)) {
+    worldPosition_ = parent_ ? parent_->WorldMatrix().MultiplyPoint3x4(localPosition_) : localPosition_;
+    valid_ |= kPosition;
+  }
+  return worldPosition_;
+}
+
+const Matrix4x4& Transform::WorldMatrix() const {
+  if (!(valid_ & kMatrix)) {
+    localToWorld_ = parent_ ? parent_->WorldMatrix() * Matrix4x4::TRS(localPosition_, localRotation_, localScale_)
+                            : Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+    valid_ |= kMatrix;
+  }
+  return localToWorld_;
 }
 
 void Transform::MarkDirty() {
-  // A dirty node's subtree is dirty already, unless a user cleared hasChanged since.
-  if (dirty_ && hasChanged) return;
-  dirty_ = true;
+  // A node with nothing current has a subtree with nothing current, unless a user cleared
+  // hasChanged since.
+  if (valid_ == 0 && hasChanged) return;
+  valid_ = 0;
   hasChanged = true;
   for (Transform* c : children_) c->MarkDirty();
 }
@@ -42,34 +52,23 @@ void Transform::NotifyPhysics() {
 }
 
 void Transform::Changed() {
-  dirty_ = false;  // force the walk
-  hasChanged = false;
+  valid_ = kRotation;  // force the walk
   MarkDirty();
   NotifyPhysics();
 }
 
-Vector3 Transform::position() const {
-  UpdateWorld();
-  return worldPosition_;
-}
+Vector3 Transform::position() const { return WorldPosition(); }
 
-Quaternion Transform::rotation() const {
-  UpdateWorld();
-  return worldRotation_;
-}
+Quaternion Transform::rotation() const { return WorldRotation(); }
 
-const Matrix4x4& Transform::localToWorldMatrix() const {
-  UpdateWorld();
-  return localToWorld_;
-}
+const Matrix4x4& Transform::localToWorldMatrix() const { return WorldMatrix(); }
 
 const Matrix4x4& Transform::worldToLocalMatrix() const {
-  UpdateWorld();
-  if (!inverseValid_) {
+  if (!(valid_ & kInverse)) {
     // The general inverse: a conjugate rotation with reciprocal scales is wrong once a
     // non-uniform scale sits under a rotation.
-    worldToLocal_ = localToWorld_.inverse();
-    inverseValid_ = true;
+    worldToLocal_ = WorldMatrix().inverse();
+    valid_ |= kInverse;
   }
   return worldToLocal_;
 }

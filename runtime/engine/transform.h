@@ -1,6 +1,9 @@
 #pragma once
-// The transform hierarchy. World values are cached and recomputed lazily; writing a transform marks
-// its subtree dirty and, when a physics layer is attached, teleports the bodies in it.
+// The transform hierarchy. World values are cached and recomputed lazily, each on its own: a world
+// rotation needs only the parents' rotations, a world position only the parent's matrix, so leaves
+// that are only read for their position (line points, markers) never build a matrix of their own.
+// Writing a transform marks its subtree dirty and, when a physics layer is attached, teleports the
+// bodies in it.
 #include <string_view>
 #include <vector>
 
@@ -95,8 +98,14 @@ class Transform final : public Component {
   friend class EngineCore;
   void Changed();  // local values changed: dirty the subtree, notify physics
   void MarkDirty();
-  void UpdateWorld() const;
   void NotifyPhysics();
+  const Quaternion& WorldRotation() const;
+  const Vector3& WorldPosition() const;
+  const Matrix4x4& WorldMatrix() const;
+
+  // Which cached world values are current. A descendant computes its values from its parents', so
+  // a node with none current has a subtree with none current.
+  enum : uint8_t { kRotation = 1, kPosition = 2, kMatrix = 4, kInverse = 8 };
 
   Vector3 localPosition_ = Vector3::zero;
   Quaternion localRotation_ = Quaternion::identity;
@@ -104,8 +113,7 @@ class Transform final : public Component {
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
 
-  mutable bool dirty_ = true;
-  mutable bool inverseValid_ = false;
+  mutable uint8_t valid_ = 0;
   mutable Vector3 worldPosition_;
   mutable Quaternion worldRotation_;
   mutable Matrix4x4 localToWorld_;

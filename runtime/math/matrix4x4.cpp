@@ -1,6 +1,7 @@
 #include "runtime/math/matrix4x4.h"
 
 #include <cmath>
+#include <cstring>
 #include <glm/mat4x4.hpp>
 #include <glm/matrix.hpp>
 
@@ -112,13 +113,20 @@ Vector4 Matrix4x4::operator*(Vector4 v) const {
 }
 
 Matrix4x4 Matrix4x4::operator*(const Matrix4x4& o) const {
-  Matrix4x4 m = zero();
-  for (int col = 0; col < 4; ++col)
-    for (int row = 0; row < 4; ++row) {
-      float s = 0;
-      for (int k = 0; k < 4; ++k) s += c[k][row] * o.c[col][k];
-      m.c[col][row] = s;
-    }
+  // Four lanes at once, each summed in the scalar order (0 + a0 b0 + a1 b1 + a2 b2 + a3 b3), so
+  // the result is the same to the bit.
+  typedef float Lanes __attribute__((vector_size(16)));
+  Lanes col[4];
+  std::memcpy(col, c, sizeof col);
+  Matrix4x4 m;
+  for (int j = 0; j < 4; ++j) {
+    const float* b = o.c[j];
+    Lanes s = Lanes{0, 0, 0, 0} + col[0] * b[0];
+    s = s + col[1] * b[1];
+    s = s + col[2] * b[2];
+    s = s + col[3] * b[3];
+    std::memcpy(m.c[j], &s, sizeof s);
+  }
   return m;
 }
 

@@ -40,7 +40,15 @@ struct Quaternion {
     return {w * r.x + x * r.w + y * r.z - z * r.y, w * r.y + y * r.w + z * r.x - x * r.z,
             w * r.z + z * r.w + x * r.y - y * r.x, w * r.w - x * r.x - y * r.y - z * r.z};
   }
-  Vector3 operator*(Vector3 v) const;
+  // Inline: a rotation matrix built from three of these shares their products.
+  Vector3 operator*(Vector3 v) const {
+    float x2 = x * 2, y2 = y * 2, z2 = z * 2;
+    float xx = x * x2, yy = y * y2, zz = z * z2, xy = x * y2, xz = x * z2, yz = y * z2;
+    float wx = w * x2, wy = w * y2, wz = w * z2;
+    return {(1 - (yy + zz)) * v.x + (xy - wz) * v.y + (xz + wy) * v.z,
+            (xy + wz) * v.x + (1 - (xx + zz)) * v.y + (yz - wx) * v.z,
+            (xz - wy) * v.x + (yz + wx) * v.y + (1 - (xx + yy)) * v.z};
+  }
   // Dot-product test within the engine's tolerance; like the engine, q and -q compare unequal.
   bool operator==(Quaternion o) const { return Dot(*this, o) > 0.999999f; }
   bool operator!=(Quaternion o) const { return !(*this == o); }

@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <cstring>
+
+#include "runtime/math/random.h"
 #include "tests/runtime/engine/engine_fixture.h"
 
 using namespace enginetest;
@@ -115,6 +118,77 @@ TEST_F(EngineTest, WorldWritesUnderAScaledRotatedParentFollowItsMoves) {
     }
     p->transform()->SetPosition({5, -1, 2});
     p->transform()->Rotate({0, 20, 0});
+  }
+}
+
+// World values are cached piecewise (rotation, position, matrix, inverse). Three equal chains get
+// the same seeded writes: one is read now and then, one read whole after every write, and one is
+// built afresh with all writes replayed before each check. All three must agree to the bit.
+TEST_F(EngineTest, WorldValuesReadInAnyOrderMatchAFreshChainBitForBit) {
+  struct Write {
+    size_t who;
+    int what;
+    Vector3 v;
+  };
+  auto chain = [](const char* name) {
+    std::vector<rt::Transform*> ts;
+    rt::Transform* parent = nullptr;
+    for (int i = 0; i < 4; ++i) {
+      auto* g = parent ? rt::GameObject::Create(name, parent) : rt::GameObject::Create(name);
+      ts.push_back(g->transform());
+      parent = g->transform();
+    }
+    return ts;
+  };
+  auto apply = [](const std::vector<rt::Transform*>& ts, const Write& w) {
+    rt::Transform* t = ts[w.who];
+    const Quaternion q = Quaternion::Euler(w.v * 40);
+    switch (w.what) {
+      case 0: t->SetLocalPosition(w.v); break;
+      case 1: t->SetLocalRotation(q); break;
+      case 2: t->SetLocalScale(Vector3(1.5f, 0.5f, 1) + w.v * 0.1f); break;
+      case 3: t->SetPosition(w.v); break;
+      case 4: t->SetRotation(q); break;
+      default: t->SetPositionAndRotation(w.v, q); break;
+    }
+  };
+  auto same = [](const float* x, const float* y, size_t n) { return std::memcmp(x, y, n * sizeof(float)) == 0; };
+  auto a = chain("a"), b = chain("b");
+  std::vector<Write> writes;
+  rt::Random::InitState(7);
+  for (int step = 0; step < 300; ++step) {
+    const Write w{size_t(rt::Random::Range(0, 4)), rt::Random::Range(0, 6),
+                  Vector3(rt::Random::Range(-3.f, 3.f), rt::Random::Range(-3.f, 3.f), rt::Random::Range(-3.f, 3.f))};
+    writes.push_back(w);
+    apply(a, w);
+    apply(b, w);
+    const size_t probe = size_t(rt::Random::Range(0, 4));
+    switch (rt::Random::Range(0, 4)) {
+      case 0: (void)a[probe]->position(); break;
+      case 1: (void)a[probe]->rotation(); break;
+      case 2: (void)a[probe]->worldToLocalMatrix(); break;
+      default: break;
+    }
+    for (auto* t : b) {
+      (void)t->worldToLocalMatrix();
+      (void)t->rotation();
+      (void)t->position();
+    }
+    if (step % 25 != 24) continue;
+    auto fresh = chain("fresh");
+    for (const Write& old : writes) apply(fresh, old);
+    for (size_t i = 0; i < 4; ++i) {
+      SCOPED_TRACE(::testing::Message() << "step " << step << " node " << i);
+      for (rt::Transform* t : {a[i], b[i]}) {
+        const Vector3 p = t->position(), fp = fresh[i]->position();
+        const Quaternion r = t->rotation(), fr = fresh[i]->rotation();
+        EXPECT_TRUE(same(&p.x, &fp.x, 3));
+        EXPECT_TRUE(same(&r.x, &fr.x, 4));
+        EXPECT_TRUE(same(&t->localToWorldMatrix().c[0][0], &fresh[i]->localToWorldMatrix().c[0][0], 16));
+        EXPECT_TRUE(same(&t->worldToLocalMatrix().c[0][0], &fresh[i]->worldToLocalMatrix().c[0][0], 16));
+      }
+    }
+    rt::Object::DestroyImmediate(fresh[0]->gameObject());
   }
 }
 
