@@ -8,6 +8,7 @@
 #include "runtime/engine/component.h"
 #include "runtime/engine/scene.h"
 #include "runtime/engine/transform.h"
+#include "runtime/engine/type_cast.h"
 
 namespace rt {
 
@@ -53,7 +54,7 @@ class GameObject final : public Object {
 
   template <class T> T* GetComponent() const {
     for (Component* c : components_)
-      if (auto* t = dynamic_cast<T*>(c); t && c->IsAlive()) return t;
+      if (auto* t = DynamicCast<T>(c); t && c->IsAlive()) return t;
     return nullptr;
   }
   template <class T> bool TryGetComponent(T*& out) const { return (out = GetComponent<T>()) != nullptr; }
@@ -114,7 +115,7 @@ class GameObject final : public Object {
 
   template <class T> void AppendComponents(std::vector<T*>& out) const {
     for (Component* c : components_)
-      if (auto* t = dynamic_cast<T*>(c); t && c->IsAlive()) out.push_back(t);
+      if (auto* t = DynamicCast<T>(c); t && c->IsAlive()) out.push_back(t);
   }
   template <class F> bool Walk(bool includeInactive, F&& visit) const {
     if (!includeInactive && !activeInHierarchy_) return false;
