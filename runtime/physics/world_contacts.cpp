@@ -121,16 +121,18 @@ struct PhysicsDelivery {
     Collider* b = ps.refB.get();
     if (!a || !b || !a->registered_ || !b->registered_) return;
     const MonoBehaviour::PhysicsCallback cb = CallbackOf(ps.trigger, kind);
-    if (!Listens(a, cb) && !Listens(b, cb)) return;
+    // A's receivers are gathered once; b's side is only asked up front when a has none.
+    const bool aListens = Gather(w, a, cb);
+    if (!aListens && !Listens(b, cb)) return;
     if (ps.trigger) {
-      if (Gather(w, a, cb)) Call(w, [&](MonoBehaviour* mb) { Trigger(mb, b, kind); });
+      if (aListens) Call(w, [&](MonoBehaviour* mb) { Trigger(mb, b, kind); });
       if (ps.refB.get() && ps.refA.get() && Gather(w, b, cb)) Call(w, [&](MonoBehaviour* mb) { Trigger(mb, a, kind); });
       return;
     }
     std::span<const ContactPoint> pts;
     if (kind != Exit) pts = std::span<const ContactPoint>(w.contactPoints).subspan(size_t(ps.firstPoint), size_t(ps.pointCount));
     const Vector3 impulse = kind == Exit ? Vector3::zero : ps.impulseOnA;
-    if (Gather(w, a, cb)) {
+    if (aListens) {
       Collision col;
       col.other_ = b;
       col.otherBody_ = b->attachedRigidbody();
