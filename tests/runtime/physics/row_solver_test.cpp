@@ -106,7 +106,8 @@ TEST(RowSolverTest, RandomRowsGiveTheStockRowFunctionsBitsRowAfterRow) {
     int atLower = 0, atUpper = 0, between = 0, pushless = 0;
     for (int n = 0; n < 4000; ++n) {
       const int a = int(random.U(0, kBodies - 0.001f));
-      const int b = (a + 1 + int(random.U(0, kBodies - 1.001f))) % kBodies;
+      // Now and then a row of one body with itself: both halves apply, one after the other.
+      const int b = random.Chance(0.05f) ? a : (a + 1 + int(random.U(0, kBodies - 1.001f))) % kBodies;
       btSolverConstraint c = random.Row(), d = c;
       const float r1 = kind.stock(want[a], want[b], c);
       const float r2 = kind.ours(got[a], got[b], d);
