@@ -8,6 +8,7 @@
 #include "runtime/engine/engine.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
+#include "runtime/engine/nested_scratch.h"
 #include "runtime/engine/scene.h"
 #include "runtime/engine/transform.h"
 
@@ -406,12 +407,37 @@ std::string Template::WriteScene(const Scene& scene, NumberFormat format, int in
 
 // ---- building ----
 
+namespace {
+// The copies made by the builds under way (a creation callback may build again): kept between
+// builds, so copying a template does not allocate these lists each time.
+NestedScratch<GameObject*>& ObjectsScratch() {
+  static NestedScratch<GameObject*> s;
+  return s;
+}
+NestedScratch<Component*>& CompsScratch() {
+  static NestedScratch<Component*> s;
+  return s;
+}
+NestedScratch<ObjectId>& RootIdsScratch() {
+  static NestedScratch<ObjectId> s;
+  return s;
+}
+}  // namespace
+
+Object* Template::Made(int id, const std::vector<GameObject*>& objects, const std::vector<Component*>& comps) const {
+  if (auto n = objectIds_.find(id); n != objectIds_.end()) return objects[size_t(n->second)];
+  if (auto c = compIds_.find(id); c != compIds_.end()) return comps[size_t(c->second)];
+  return nullptr;
+}
+
 Template::Built Template::Build(const BuildOptions& opts) const {
   Built built;
-  std::vector<GameObject*> objects(nodes_.size(), nullptr);
-  std::vector<Component*> comps(comps_.size(), nullptr);
-  std::vector<int> rootsToBuild = roots_;
-  if (!opts.allRoots && rootsToBuild.size() > 1) rootsToBuild.resize(1);
+  auto objectsLease = ObjectsScratch().Take();
+  auto compsLease = CompsScratch().Take();
+  std::vector<GameObject*>& objects = *objectsLease;
+  std::vector<Component*>& comps = *compsLease;
+  objects.assign(nodes_.size(), nullptr);
+  comps.assign(comps_.size(), nullptr);
   size_t end = nodes_.size();
   if (!opts.allRoots && roots_.size() > 1) end = size_t(roots_[1]);
   // 1. Objects and components, dormant: no callbacks yet.
@@ -426,12 +452,10 @@ Template::Built Template::Build(const BuildOptions& opts) const {
     if (auto layer = j.find("layer"); layer != j.end()) go->SetLayer(int(layer->get<int64_t>()));
     objects[i] = go;
     if (n.parent < 0) built.roots.push_back(go);
-    if (n.id >= 0) built.byId[n.id] = go;
     for (int ci : n.comps) {
       const Comp& c = comps_[size_t(ci)];
       Component* made = c.type == TypeOf<Transform>() ? go->transform() : go->AddComponent(c.type->NewComponent());
       comps[size_t(ci)] = made;
-      if (c.id >= 0 && made) built.byId[c.id] = made;
     }
   }
   // 2. Member values, references remapped into the copy.
@@ -441,8 +465,7 @@ Template::Built Template::Build(const BuildOptions& opts) const {
     out = Variant::FromObjectId({}, expected);
     if (!j.is_object()) return e = "a reference must be an object or null", false;
     if (auto r = j.find("ref"); r != j.end() && r->is_number_integer()) {
-      auto it = built.byId.find(int(r->get<int64_t>()));
-      if (it != built.byId.end()) out = Variant::FromObject(it->second);
+      if (Object* made = Made(int(r->get<int64_t>()), objects, comps)) out = Variant::FromObject(made);
       return true;
     }
     ObjectId live;
@@ -480,11 +503,16 @@ Template::Built Template::Build(const BuildOptions& opts) const {
       if (hasWorldPose_ && !t->parent()) t->SetLocalScale(worldScale_);
     }
   }
+  // Looked up again after the callbacks, which may destroy it.
+  Object* wanted = opts.want >= 0 ? Made(opts.want, objects, comps) : nullptr;
+  const ObjectId wantedId = wanted ? wanted->id() : ObjectId{};
   // 4. Callbacks, pre-order, root by root.
-  std::vector<ObjectId> ids;
+  auto idsLease = RootIdsScratch().Take();
+  std::vector<ObjectId>& ids = *idsLease;
   for (GameObject* r : built.roots) ids.push_back(r->id());
   for (ObjectId id : ids)
     if (auto* r = static_cast<GameObject*>(ObjectDB::Resolve(id))) EngineCore::RefreshActivity(r);
+  if (wanted) built.wanted = ObjectDB::Resolve(wantedId);
   return built;
 }
 
@@ -532,12 +560,13 @@ Object* CopyTree(const Object* original, const Template::BuildOptions& opts) {
   if (comp) go = comp->gameObject();
   auto t = Template::Capture(go);
   if (!t) return nullptr;
-  Template::Built b = t->Build(opts);
+  Template::BuildOptions o = opts;
+  if (comp) o.want = t->CapturedIdOf(comp);
+  Template::Built b = t->Build(o);
   if (b.roots.empty() || !IsAlive(b.roots[0])) return nullptr;
   b.roots[0]->SetName(go->name() + "(Clone)");
   if (!comp) return b.roots[0];
-  auto it = b.byId.find(t->CapturedIdOf(comp));
-  return it == b.byId.end() ? nullptr : it->second;
+  return b.wanted;
 }
 }  // namespace
 

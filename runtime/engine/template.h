@@ -100,7 +100,7 @@ class Template {
   // The objects made, by document id (for Instantiate of a component).
   struct Built {
     std::vector<GameObject*> roots;
-    std::unordered_map<int, Object*> byId;
+    Object* wanted = nullptr;  // the copy of the object with BuildOptions::want
   };
   Built Build(const BuildOptions& opts) const;
   int CapturedIdOf(const Object* o) const;
@@ -109,6 +109,8 @@ class Template {
 
  private:
   bool Index(std::string& error, bool scene, bool allowLive);
+  // The copy, in a build's lists, of the object or component with template id `id`, or null.
+  Object* Made(int id, const std::vector<GameObject*>& objects, const std::vector<Component*>& comps) const;
   bool IndexObject(const Json& j, int parent, int depth, std::string& error);
 
   std::string name_;
@@ -154,6 +156,7 @@ struct Template::BuildOptions {
   Quaternion rotation;
   bool cloneName = false;
   bool allRoots = false;
+  int want = -1;  // an id whose copy Built::wanted hands back
 };
 
 }  // namespace rt
