@@ -184,18 +184,26 @@ int Template::ResolveAssets() const {
   while (!todo.empty()) {
     const Template* t = todo.back();
     todo.pop_back();
-    for (const Comp& c : t->comps_) {
-      if (!c.data) continue;
-      for (const MemberInfo* m : c.type->serializedMembers()) {
-        auto it = c.data->find(m->name);
-        if (it == c.data->end()) continue;
-        Variant scratch;
-        std::string e;
-        ReadMember(*it, *m, scratch, e, &hooks, 1);
+    t->ReadMembers(hooks, nullptr);
+  }
+  return found;
+}
+
+bool Template::ReadMembers(RecordHooks& hooks, std::string* error) const {
+  for (const Comp& c : comps_) {
+    if (!c.data) continue;
+    for (const MemberInfo* m : c.type->serializedMembers()) {
+      auto it = c.data->find(m->name);
+      if (it == c.data->end()) continue;
+      Variant scratch;
+      std::string e;
+      if (!ReadMember(*it, *m, scratch, e, &hooks, 1) && error) {
+        *error = fmt::format("{}.{}: {}", c.type->name(), m->name, e);
+        return false;
       }
     }
   }
-  return found;
+  return true;
 }
 
 // ---- parsing and checking ----
@@ -327,20 +335,7 @@ bool Template::Index(std::string& error, bool scene, bool allowLive) {
     if (IsAssetRef(j)) return true;
     return e = "a reference needs \"ref\" or \"bundle\" and \"path\"", false;
   };
-  for (const Comp& c : comps_) {
-    if (!c.data) continue;
-    for (const MemberInfo* m : c.type->serializedMembers()) {
-      auto it = c.data->find(m->name);
-      if (it == c.data->end()) continue;
-      Variant scratch;
-      std::string e;
-      if (!ReadMember(*it, *m, scratch, e, &hooks, 1)) {
-        error = fmt::format("{}.{}: {}", c.type->name(), m->name, e);
-        return false;
-      }
-    }
-  }
-  return true;
+  return ReadMembers(hooks, &error);
 }
 
 // ---- capture and writing ----

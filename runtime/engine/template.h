@@ -31,6 +31,7 @@ namespace rt {
 class GameObject;
 class Transform;
 class Scene;
+struct RecordHooks;
 
 struct AssetPath {
   std::string bundle;
@@ -109,6 +110,9 @@ class Template {
 
  private:
   bool Index(std::string& error, bool scene, bool allowLive);
+  // Reads every member value into a scratch value through `hooks`. With `error`, stops at the
+  // first value that does not fit and names it there; without, reads them all.
+  bool ReadMembers(RecordHooks& hooks, std::string* error) const;
   // The copy, in a build's lists, of the object or component with template id `id`, or null.
   Object* Made(int id, const std::vector<GameObject*>& objects, const std::vector<Component*>& comps) const;
   bool IndexObject(const Json& j, int parent, int depth, std::string& error);
