@@ -11,6 +11,7 @@
 #include "app/resources/resources_mgr.h"
 #include "app/resources/weapons_loader.h"
 #include "characters/body/player_root_script.h"
+#include "combat/effects/battle_effects.h"
 #include "characters/body/tags.h"
 #include "characters/bots/bot_arena.h"
 #include "characters/cameras/auto_fixed_camera_size.h"
@@ -26,6 +27,7 @@
 #include "maps/level/map_level_templates.h"
 #include "maps/level/scene_level_info.h"
 #include "maps/serializable/serializable.h"
+#include "runtime/assets/asset_bundle.h"
 #include "runtime/engine/file_io.h"
 #include "runtime/engine/rt_engine.h"
 #include "runtime/lua/lua_state.h"
@@ -437,6 +439,9 @@ void Build(rt::Scene) {
   // Every shipped weapon is loaded now, with what it names, rather than when it first drops in.
   if (WeaponsLoader* weapons = WeaponsLoader::ins())
     for (int index = 0; index < int(std::size(kWeaponNames)); ++index) weapons->PreLoadIndex(index);
+  // Every shot of every gun shows this flash from one pool: filled now, not at the first shots.
+  if (rt::AssetBundle* effects = rt::AssetBundle::FindLoaded("weapons/effects.ab"))
+    BattleEffects::WarmPool(effects->LoadAsset<rt::Prefab>("Assets/RawResources/Weapons/Effects/MuzzleFlash.prefab"), 4);
   st.arena.StartMatch();
 }
 

@@ -33,7 +33,7 @@ rt::GameObject* FromPool(rt::GameObject* prototype, float seconds) {
   return go;
 }
 
-void WarmPool(rt::GameObject* prototype, int count) {
+void WarmPool(const rt::Object* prototype, int count) {
   if (!rt::IsAlive(prototype) || DevConfig::MemoryOrCpuUseageTypeIsTie() ||
       Base::GameObjectPool::CachedCount(prototype) > 0)
     return;

@@ -7,6 +7,7 @@
 
 namespace rt {
 class GameObject;
+class Object;
 }
 
 namespace BattleEffects {
@@ -22,6 +23,6 @@ rt::GameObject* FromPool(rt::GameObject* prototype, float seconds);
 // Once per prototype, when its pool is still empty: makes `count` copies ready as FromPool hands
 // them out and gives them back, so that the fight's hits reuse them instead of copying the
 // template mid-fight. Nothing on the lowest device tier, where nothing is pooled.
-void WarmPool(rt::GameObject* prototype, int count);
+void WarmPool(const rt::Object* prototype, int count);
 
 }  // namespace BattleEffects
