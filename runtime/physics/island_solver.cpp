@@ -7,10 +7,10 @@
 
 namespace rt::physics_detail {
 
-// A worker's solver. Any island may land on any worker, so each gets room for the biggest island
-// up front: its buffers then stop growing once the scene has been at its busiest, as the serial
-// solver's do.
-class ThreadSolver final : public RowSolver {
+// A solver that takes its room up front. Any island may land on any worker, so each worker's gets
+// room for the step's biggest island before the islands run; the serial one (all islands in
+// batches) starts with room for a few fighters. Their buffers then do not grow during a fight.
+class SizedSolver final : public RowSolver {
  public:
   struct Need {
     int bodies = 0, constraints = 0, jointRows = 0, contactRows = 0;
@@ -38,6 +38,11 @@ class ThreadSolver final : public RowSolver {
 };
 
 namespace {
+// A manifold holds at most four points; a joint brings at most six rows, and may bring a
+// kinematic body as a contact may. The floor is room for a few fighters, so that a fight
+// reserves before it gets going rather than in the middle of it.
+constexpr SizedSolver::Need kFewFighters{128, 128, 768, 1024};
+
 // Rough work of a solve, for handing the biggest groups out first: joints and contacts bring
 // several rows each.
 int CostOf(int bodies, int manifolds, int constraints) { return bodies + 6 * manifolds + 4 * constraints; }
@@ -46,7 +51,8 @@ int CostOf(int bodies, int manifolds, int constraints) { return bodies + 6 * man
 IslandSolver::IslandSolver(WorkerPool& pool)
     : pool_(pool),
       defaultBatchSize_(btContactSolverInfo().m_minimumSolverBatchSize),
-      serial_(std::make_unique<RowSolver>()) {
+      serial_(std::make_unique<SizedSolver>()) {
+  serial_->Reserve(kFewFighters);
   // Room for a busy scene, so that steps do not grow these as islands come and go.
   constraints_.reserve(256);
   jobs_.reserve(64);
@@ -178,11 +184,8 @@ void IslandSolver::allSolved(const btContactSolverInfo& info, btIDebugDraw* debu
     serial_->allSolved(info, debugDrawer);
     return;
   }
-  while (solvers_.size() < size_t(pool_.threadCount())) solvers_.push_back(std::make_unique<ThreadSolver>());
-  // A manifold holds at most four points; a joint brings at most six rows, and may bring a
-  // kinematic body as a contact may. The floor is room for a few fighters, so that a fight
-  // reserves before it gets going rather than in the middle of it.
-  ThreadSolver::Need need{128, 128, 768, 1024};
+  while (solvers_.size() < size_t(pool_.threadCount())) solvers_.push_back(std::make_unique<SizedSolver>());
+  SizedSolver::Need need = kFewFighters;
   for (const Job& j : jobs_) {
     need.bodies = std::max(need.bodies, j.numBodies + 1 + 2 * (j.numManifolds + j.numConstraints));
     need.constraints = std::max(need.constraints, j.numConstraints);

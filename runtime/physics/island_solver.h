@@ -18,7 +18,7 @@
 namespace rt::physics_detail {
 
 class WorkerPool;
-class ThreadSolver;
+class SizedSolver;
 
 class IslandSolver final : public btConstraintSolver {
  public:
@@ -64,8 +64,8 @@ class IslandSolver final : public btConstraintSolver {
   WorkerPool& pool_;
   bool deferring_ = false;
   int defaultBatchSize_ = 0;
-  std::unique_ptr<btSequentialImpulseConstraintSolver> serial_;
-  std::vector<std::unique_ptr<ThreadSolver>> solvers_;  // one per worker
+  std::unique_ptr<SizedSolver> serial_;
+  std::vector<std::unique_ptr<SizedSolver>> solvers_;  // one per worker
   const btContactSolverInfo* info_ = nullptr;
   btIDebugDraw* debugDrawer_ = nullptr;
   btDispatcher* dispatcher_ = nullptr;
