@@ -3,15 +3,11 @@
 #include "characters/body/player_root_script.h"
 #include "characters/body/tags.h"
 #include "characters/combat/player_info.h"
+#include "foundation/config/const.h"
 #include "runtime/engine/transform.h"
 #include "runtime/engine/type_registry.h"
 #include "runtime/physics/physics.h"
 #include "runtime/render/particle_system.h"
-
-namespace {
-// Layers of the characters of a battle room that count as characters.
-bool IsCharacterLayer(int layer) { return layer >= 20 && layer <= 26; }
-}  // namespace
 
 void PlayFootAshParticle::Start() {
   rt::Transform* root = transform()->root();
@@ -29,7 +25,7 @@ void PlayFootAshParticle::OnCollisionEnter(const rt::Collision& c) {
   const rt::Transform* other = c.transform();
   if (!other) return;
   const int otherLayer = other->root()->gameObject()->layer();
-  if (otherLayer == gameObject()->layer() || IsCharacterLayer(otherLayer)) return;
+  if (otherLayer == gameObject()->layer() || ConstLayers::IsCharacterLayer(otherLayer)) return;
   const rt::ContactPoint contact = c.GetContact(0);
   if (rt::Vector3::Angle(up, contact.normal) > 70) return;
   dust->transform()->SetPosition(contact.point);

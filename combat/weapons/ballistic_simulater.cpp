@@ -7,6 +7,7 @@
 #include "characters/body/player_root_script.h"
 #include "characters/combat/player_info.h"
 #include "combat/audio/audio_mgr.h"
+#include "foundation/config/const.h"
 #include "runtime/audio/audio.h"
 #include "combat/weapons/ballistic_collision_checker.h"
 #include "game/core/game_mgr.h"
@@ -331,7 +332,7 @@ void BallisticSimulaterOfPhotonCannon::Search() {
       rt::Transform* struck = hit.transform;
       if (!struck) continue;
       const int layer = struck->gameObject()->layer();
-      const bool characterLayer = layer >= 20 && layer <= 26;
+      const bool characterLayer = ConstLayers::IsCharacterLayer(layer);
       if (characterLayer) struck = struck->root();
       // Each character and each other object once per shot.
       if (!currentUnitHashSet.insert(struck->gameObject()->GetInstanceID()).second) continue;

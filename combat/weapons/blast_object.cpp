@@ -12,6 +12,7 @@
 #include "characters/combat/team_markers.h"
 #include "combat/audio/audio_effect_mgr.h"
 #include "combat/audio/auto_destroy_audio.h"
+#include "foundation/config/const.h"
 #include "foundation/config/dev_config.h"
 #include "foundation/config/settings.h"
 #include "foundation/pools/game_object_pool.h"
@@ -194,7 +195,7 @@ void BlastObjectExtra::Blast(bool) {
     rt::Transform* struck = hit.transform;
     if (!struck) continue;
     const int layer = struck->gameObject()->layer();
-    if (layer >= 20 && layer <= 26) {
+    if (ConstLayers::IsCharacterLayer(layer)) {
       rt::Transform* root = struck->root();
       rt::Transform* parent = struck->parent();
       if (!root || !parent || parent->gameObject()->name() != "Rigidbodies") continue;

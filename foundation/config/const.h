@@ -81,6 +81,8 @@ struct ConstLayers {
   static constexpr int FixedTerrain = 14;
   static constexpr int Player20 = 20, Player21 = 21, Player22 = 22, Player23 = 23, Player24 = 24, Player25 = 25,
                        Player26 = 26, Player27 = 27, Player28 = 28, Player29 = 29, Player30 = 30;
+  // The layers a battle room's fighters stand on, one per seat (19 + seat).
+  static constexpr bool IsCharacterLayer(int layer) { return layer >= Player20 && layer <= Player26; }
 };
 
 namespace const_detail {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/config/const.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/time.h"
 #include "runtime/engine/transform.h"
@@ -44,10 +45,6 @@ RT_TYPE(BirdFoolish, rt::MonoBehaviour) {
   t.Method("PlayIn", &B::PlayIn);
 }
 
-namespace {
-bool OnCharacterLayer(int layer) { return layer >= 20 && layer <= 26; }
-}  // namespace
-
 void BirdFoolish::Awake() {
   pos_awake = transform()->position();
   collider = GetComponent<rt::BoxCollider>();
@@ -75,7 +72,7 @@ void BirdFoolish::OnTriggerEnter(rt::Collider* other) { Touched(other ? other->g
 
 void BirdFoolish::Touched(rt::GameObject* other) {
   if (s == Status::Die || !other) return;
-  if (OnCharacterLayer(other->transform()->root()->gameObject()->layer())) PlayOut();
+  if (ConstLayers::IsCharacterLayer(other->transform()->root()->gameObject()->layer())) PlayOut();
 }
 
 void BirdFoolish::Show() {
