@@ -25,6 +25,7 @@ class SizedSolver final : public RowSolver {
     Grow(m_tmpSolverContactFrictionConstraintPool, 2 * n.contactRows);
     Grow(m_orderFrictionConstraintPool, 2 * n.contactRows);
     Grow(m_tmpSolverContactRollingFrictionConstraintPool, 3 * n.contactRows);
+    ReserveIterationRoom(n.bodies, n.jointRows + 3 * n.contactRows);
   }
 
  private:

@@ -1,6 +1,8 @@
 #include "runtime/physics/row_solver.h"
 
+#include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -217,6 +219,182 @@ TEST_F(PhysicsTest, ScenesSolvedByOurRowsGiveBulletsBitsEveryStep) {
     EXPECT_GE(got.iterationsOurs, long(got.steps) * (iterations + 1));
     ASSERT_EQ(want.state.size(), got.state.size());
     const size_t perStep = want.state.size() / size_t(want.steps);
+    for (size_t i = 0; i < want.state.size(); ++i)
+      ASSERT_EQ(want.state[i], got.state[i]) << "step " << i / perStep << ", value " << i % perStep;
+  }
+}
+
+// A bare Bullet world with what the fighters' scenes lack: joint rows with iteration counts of
+// their own (more and fewer than the world's), a body held to the fixed body, a kinematic body
+// shoving boxes, a joint without rows to a kinematic body nothing else touches, rolling friction,
+// boxes sunk into the ground, and the early stop on a residual.
+struct RawCase {
+  const char* name;
+  int iterations;
+  float residualThreshold;
+  bool overrides;  // joints asking for 3 or three times the world's iterations
+  bool coneTwist;  // a constraint that solves itself: the whole solve is Bullet's
+};
+
+struct RawRun {
+  std::vector<uint32_t> state;
+  long iterationsOurs = 0;
+  int earlyStops = 0;
+};
+
+class RawScene {
+ public:
+  RawScene(bool ours, const RawCase& k) {
+    if (ours) solver_ = std::make_unique<RowSolver>();
+    else solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world_ = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher_, &broadphase_, solver_.get(), &config_);
+    world_->setGravity({0, -10, 0});
+    btContactSolverInfo& info = world_->getSolverInfo();
+    info.m_numIterations = k.iterations;
+    info.m_splitImpulse = true;
+    info.m_leastSquaresResidualThreshold = k.residualThreshold;
+    maxIterations_ = k.overrides ? 3 * k.iterations : k.iterations;
+
+    btRigidBody* ground = Add(new btBoxShape({20, 0.5f, 20}), 0, {0, -0.5f, 0});
+    ground->setRollingFriction(0.3f);
+    btRigidBody* prev = nullptr;
+    for (int i = 0; i < 5; ++i) {
+      btRigidBody* link = Add(new btBoxShape({0.2f, 0.4f, 0.15f}), 1 + 0.3f * float(i), {0, 4.f - 0.85f * float(i), 0.1f * float(i)});
+      if (!prev) {
+        Join(new btPoint2PointConstraint(*link, {0, 0.45f, 0}));
+      } else {
+        btTransform fa(btQuaternion::getIdentity(), {0, -0.42f, 0}), fb(btQuaternion::getIdentity(), {0, 0.42f, 0});
+        if (k.coneTwist && i == 3) {
+          Join(new btConeTwistConstraint(*prev, *link, fa, fb));
+        } else {
+          auto* j = new btGeneric6DofSpring2Constraint(*prev, *link, fa, fb);
+          j->setAngularLowerLimit({-0.7f, -0.4f, -0.3f});
+          j->setAngularUpperLimit({1.0f, 0.4f, 0.3f});
+          j->enableSpring(3, true);
+          j->setStiffness(3, 40);
+          j->setDamping(3, 2);
+          if (k.overrides) j->setOverrideNumSolverIterations(i % 2 ? 3 * k.iterations : 3);
+          Join(j);
+        }
+      }
+      link->setLinearVelocity({0, 0, i % 2 ? 3.f : -2.f});
+      prev = link;
+    }
+    kinematic_ = Add(new btBoxShape({0.4f, 0.4f, 0.4f}), 0, {0, 0.4f, -3});
+    kinematic_->setCollisionFlags(kinematic_->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    for (int i = 0; i < 3; ++i) Add(new btBoxShape({0.3f, 0.3f, 0.3f}), 1 + float(i), {0.05f * float(i), 0.1f + 0.4f * float(i), -1.5f});
+    btRigidBody* ball = Add(new btSphereShape(0.3f), 2, {2, 0.3f, 0});
+    ball->setRollingFriction(0.3f);
+    ball->setLinearVelocity({0, 0, 4});
+    // Far from everything, held by a joint with every axis free.
+    btRigidBody* hanger = Add(new btBoxShape({0.2f, 0.2f, 0.2f}), 1, {8, 0.2f, 8});
+    btRigidBody* loner = Add(new btBoxShape({0.2f, 0.2f, 0.2f}), 0, {8, 3, 8});
+    loner->setCollisionFlags(loner->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    auto* free = new btGeneric6DofSpring2Constraint(*hanger, *loner, btTransform::getIdentity(), btTransform::getIdentity());
+    free->setLinearLowerLimit({1, 1, 1});
+    free->setLinearUpperLimit({-1, -1, -1});
+    free->setAngularLowerLimit({1, 1, 1});
+    free->setAngularUpperLimit({-1, -1, -1});
+    Join(free);
+  }
+
+  ~RawScene() {
+    for (auto& j : joints_) world_->removeConstraint(j.get());
+    for (auto& b : bodies_) world_->removeRigidBody(b.get());
+  }
+
+  // Every step's poses and velocities, and how many iterations the solve took.
+  RawRun Run(int steps) {
+    RawRun run;
+    for (int step = 0; step < steps; ++step) {
+      // The kinematic box sweeps through the small boxes and back.
+      btTransform t = kinematic_->getWorldTransform();
+      t.setOrigin({0, 0.4f, -3.f + 2.5f * std::sin(float(step) * 0.05f)});
+      motion_[0]->setWorldTransform(t);
+      world_->stepSimulation(1.f / 60.f, 0);
+      for (auto& b : bodies_) {
+        const btTransform& w = b->getWorldTransform();
+        const btQuaternion q = w.getRotation();
+        const btVector3 p = w.getOrigin(), v = b->getLinearVelocity(), av = b->getAngularVelocity();
+        PushBits(run.state, {p.x(), p.y(), p.z(), q.x(), q.y(), q.z(), q.w(), v.x(), v.y(), v.z(), av.x(), av.y(), av.z()});
+      }
+      const btSolverAnalyticsData& a = solver_->m_analyticsData;
+      PushBits(run.state, {float(a.m_numIterationsUsed), float(a.m_remainingLeastSquaresResidual)});
+      if (a.m_numIterationsUsed < maxIterations_) ++run.earlyStops;
+    }
+    if (auto* rows = dynamic_cast<RowSolver*>(solver_.get())) run.iterationsOurs = rows->iterationsSolved();
+    return run;
+  }
+
+ private:
+  btRigidBody* Add(btCollisionShape* shape, float mass, btVector3 at) {
+    shapes_.emplace_back(shape);
+    btVector3 inertia(0, 0, 0);
+    if (mass > 0) shape->calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo ci(mass, nullptr, shape, inertia);
+    ci.m_startWorldTransform.setOrigin(at);
+    ci.m_friction = 0.7f;
+    bodies_.push_back(std::make_unique<btRigidBody>(ci));
+    btRigidBody* b = bodies_.back().get();
+    b->setActivationState(DISABLE_DEACTIVATION);
+    if (mass == 0 && bodies_.size() > 1 && !kinematicMotion_) {
+      // The first body after the ground without mass is the moving kinematic one.
+      kinematicMotion_ = true;
+      motion_.push_back(std::make_unique<btDefaultMotionState>(ci.m_startWorldTransform));
+      b->setMotionState(motion_.back().get());
+    }
+    world_->addRigidBody(b);
+    return b;
+  }
+  void Join(btTypedConstraint* j) {
+    joints_.emplace_back(j);
+    world_->addConstraint(j, true);
+  }
+
+  btDefaultCollisionConfiguration config_;
+  btCollisionDispatcher dispatcher_{&config_};
+  btDbvtBroadphase broadphase_;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+  std::unique_ptr<btDiscreteDynamicsWorld> world_;
+  std::vector<std::unique_ptr<btCollisionShape>> shapes_;
+  std::vector<std::unique_ptr<btDefaultMotionState>> motion_;
+  std::vector<std::unique_ptr<btRigidBody>> bodies_;
+  std::vector<std::unique_ptr<btTypedConstraint>> joints_;
+  btRigidBody* kinematic_ = nullptr;
+  bool kinematicMotion_ = false;
+  int maxIterations_ = 0;
+};
+
+TEST(RowSolverTest, BareWorldsSolvedByOurRowsGiveBulletsBitsEveryStep) {
+  const RawCase cases[] = {
+      {"12 iterations", 12, 0.f, false, false},
+      {"joints with iteration counts of their own", 6, 0.f, true, false},
+      {"early stop on the residual", 12, 1e-2f, false, false},
+      {"cone twist", 12, 0.f, true, true},
+  };
+  constexpr int kSteps = 240;
+  for (const RawCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    RawRun want, got;
+    {
+      RawScene stock(false, k);
+      want = stock.Run(kSteps);
+    }
+    {
+      RawScene ours(true, k);
+      got = ours.Run(kSteps);
+    }
+    if (k.coneTwist) {
+      EXPECT_EQ(got.iterationsOurs, 0);
+    } else {
+      EXPECT_GE(got.iterationsOurs, long(kSteps) * (k.residualThreshold > 0 ? 2 : k.iterations + 1));
+    }
+    // A zero residual ends a solve too, once the joints' extra iterations have settled.
+    if (k.residualThreshold > 0 || k.overrides) {
+      EXPECT_GT(want.earlyStops, 0) << "the residual never stopped the iterations";
+    }
+    ASSERT_EQ(want.state.size(), got.state.size());
+    const size_t perStep = want.state.size() / kSteps;
     for (size_t i = 0; i < want.state.size(); ++i)
       ASSERT_EQ(want.state[i], got.state[i]) << "step " << i / perStep << ", value " << i % perStep;
   }
