@@ -30,6 +30,14 @@ class RowSolver : public btSequentialImpulseConstraintSolver {
   // Solves (velocity and split-impulse iterations together) this class ran itself rather than Bullet.
   long iterationsSolved() const { return iterationsSolved_; }
 
+  // Joint rows built ahead of the next solve (rows of constraint i of the solve at
+  // rows + i * joint_rows::kMaxRows, counts[i] of them, -1 where not built), or null.
+  struct BuiltJoints {
+    const int* counts;
+    const btSolverConstraint* rows;
+  };
+  void UseBuiltJoints(const BuiltJoints* built) { built_ = built; }
+
   // The iterations' copies of the bodies and rows, laid out for the row kernel.
   struct alignas(16) Body {
     float linear[4], angular[4];  // velocity deltas
@@ -60,6 +68,8 @@ class RowSolver : public btSequentialImpulseConstraintSolver {
 
   // Room for the copies of an island this big, so that later solves do not allocate.
   void ReserveIterationRoom(int bodies, int rows);
+  // Joint rows by our own code where it reproduces the joint type (joint_rows.cpp).
+  void convertJoints(btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info) override;
 
  private:
   // True when the rows are the stock scalar ones, the mode is one reproduced here and no
@@ -76,6 +86,8 @@ class RowSolver : public btSequentialImpulseConstraintSolver {
   std::vector<Row> rows_;  // joint rows, contacts, friction, rolling friction, in solve order
   std::vector<int> contactSlot_;  // contact pool index -> its row among the contacts
   int joints_ = 0, contacts_ = 0, frictions_ = 0, rolling_ = 0;
+  const BuiltJoints* built_ = nullptr;
+  std::vector<char> ours_;  // per constraint of the solve: rows built by our code
 };
 
 }  // namespace rt::physics_detail

@@ -1,0 +1,563 @@
+#include "runtime/physics/joint_rows.h"
+
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
+
+#include <emmintrin.h>
+
+#include <cstring>
+#include <typeinfo>
+#include <utility>
+
+#include "runtime/physics/row_solver.h"
+
+namespace rt::physics_detail::joint_rows {
+
+namespace {
+
+using Spring2 = btGeneric6DofSpring2Constraint;
+
+// The constraint's protected state, reached through member pointers formed in a derived class.
+struct Access : Spring2 {
+  static btTransform& FrameA(Spring2& c) { return c.*(&Access::m_frameInA); }
+  static btTransform& FrameB(Spring2& c) { return c.*(&Access::m_frameInB); }
+  static btTransform& TransformA(Spring2& c) { return c.*(&Access::m_calculatedTransformA); }
+  static btTransform& TransformB(Spring2& c) { return c.*(&Access::m_calculatedTransformB); }
+  static btVector3& AngleDiff(Spring2& c) { return c.*(&Access::m_calculatedAxisAngleDiff); }
+  static btVector3* Axes(Spring2& c) { return c.*(&Access::m_calculatedAxis); }
+  static btVector3& LinearDiff(Spring2& c) { return c.*(&Access::m_calculatedLinearDiff); }
+  static btScalar& FactA(Spring2& c) { return c.*(&Access::m_factA); }
+  static btScalar& FactB(Spring2& c) { return c.*(&Access::m_factB); }
+  static bool& HasStaticBody(Spring2& c) { return c.*(&Access::m_hasStaticBody); }
+  static int Flags(const Spring2& c) { return c.*(&Access::m_flags); }
+  static btScalar MotorFactor(Spring2& c, btScalar pos, btScalar lo, btScalar hi, btScalar vel, btScalar timeFact) {
+    return (c.*(&Access::getMotorFactor))(pos, lo, hi, vel, timeFact);
+  }
+};
+
+// A limit's state for a coordinate: free (lower above upper), fixed, or a range.
+template <class Store>
+inline void TestLimit(btScalar lo, btScalar hi, btScalar value, Store&& store) {
+  if (lo > hi) store(0, btScalar(0.f), nullptr);
+  else if (lo == hi) store(3, value - lo, nullptr);
+  else {
+    const btScalar errorHi = value - hi;
+    store(4, value - lo, &errorHi);
+  }
+}
+
+inline void TestLimit(btRotationalLimitMotor2& m, btScalar value) {
+  TestLimit(m.m_loLimit, m.m_hiLimit, value, [&](int limit, btScalar error, const btScalar* errorHi) {
+    m.m_currentLimitError = error;
+    if (errorHi) m.m_currentLimitErrorHi = *errorHi;
+    m.m_currentLimit = limit;
+  });
+}
+
+inline void TestLimit(btTranslationalLimitMotor2& m, int i, btScalar value) {
+  TestLimit(m.m_lowerLimit[i], m.m_upperLimit[i], value, [&](int limit, btScalar error, const btScalar* errorHi) {
+    m.m_currentLimitError[i] = error;
+    if (errorHi) m.m_currentLimitErrorHi[i] = *errorHi;
+    m.m_currentLimit[i] = limit;
+  });
+}
+
+inline btScalar Elem(const btMatrix3x3& m, int index) { return m[index % 3][index / 3]; }
+
+// Euler angles of the frames' relative rotation, as the constraint reads them.
+inline void EulerXYZ(const btMatrix3x3& m, btVector3& xyz) {
+  const btScalar fi = Elem(m, 2);
+  if (fi < btScalar(1.0f)) {
+    if (fi > btScalar(-1.0f)) {
+      xyz[0] = btAtan2(-Elem(m, 5), Elem(m, 8));
+      xyz[1] = btAsin(Elem(m, 2));
+      xyz[2] = btAtan2(-Elem(m, 1), Elem(m, 0));
+    } else {
+      xyz[0] = -btAtan2(Elem(m, 3), Elem(m, 4));
+      xyz[1] = -SIMD_HALF_PI;
+      xyz[2] = btScalar(0.0);
+    }
+  } else {
+    xyz[0] = btAtan2(Elem(m, 3), Elem(m, 4));
+    xyz[1] = SIMD_HALF_PI;
+    xyz[2] = 0.0;
+  }
+}
+
+// Zeroes a row in vector stores, written out: as a loop the compiler makes it a string store,
+// which costs more than the rest of the row here.
+template <size_t... I>
+inline void ClearChunks(float* p, std::index_sequence<I...>) {
+  const __m128 zero = _mm_setzero_ps();
+  (_mm_storeu_ps(p + 4 * I, zero), ...);
+}
+inline void Clear(btSolverConstraint& r) {
+  static_assert(sizeof(btSolverConstraint) % 16 == 0);
+  ClearChunks(reinterpret_cast<float*>(&r), std::make_index_sequence<sizeof(btSolverConstraint) / 16>());
+}
+
+int RowsOf(int limit, bool motor, bool spring) {
+  return (limit == 4 ? 2 : limit != 0 ? 1 : 0) + (motor ? 1 : 0) + (spring ? 1 : 0);
+}
+
+// One coordinate's limit, motor and spring, as the constraint's rows for it read them.
+struct Motor {
+  btScalar bounce, stopErp, stopCfm, motorErp, motorCfm;
+  bool enableMotor;
+  btScalar targetVelocity, maxMotorForce;
+  bool enableSpring;
+  btScalar stiffness;
+  bool stiffnessLimited;
+  btScalar damping;
+  bool dampingLimited;
+  btScalar equilibrium, limitError, limitErrorHi, position, lo, hi;
+  int limit;
+};
+
+// Everything the rows of one joint read.
+struct JointState {
+  Spring2& c;
+  const btRigidBody& rbA;
+  const btRigidBody& rbB;
+  const btTransform& transA;
+  const btTransform& transB;
+  const btVector3& linVelA;
+  const btVector3& linVelB;
+  const btVector3& angVelA;
+  const btVector3& angVelB;
+  const btTransform& frameA;  // the calculated frames
+  const btTransform& frameB;
+  btScalar fps;
+  bool hasStaticBody;
+  btScalar factA, factB;
+  bool infiniteError;
+};
+
+// The Jacobian of a row along ax1: angular rows turn both bodies; linear ones move them and turn
+// each about its anchor (scaled by the mass shares when one body is static and turning is not
+// allowed).
+template <bool kRotational>
+inline void Jacobian(const JointState& s, btSolverConstraint& row, const btVector3& ax1, int rotAllowed) {
+  btVector3& j1 = kRotational ? row.m_relpos1CrossNormal : row.m_contactNormal1;
+  btVector3& j2 = kRotational ? row.m_relpos2CrossNormal : row.m_contactNormal2;
+  j1[0] = ax1[0];
+  j1[1] = ax1[1];
+  j1[2] = ax1[2];
+  j2[0] = -ax1[0];
+  j2[1] = -ax1[1];
+  j2[2] = -ax1[2];
+  if (!kRotational) {
+    const btVector3 relB = s.frameB.getOrigin() - s.transB.getOrigin();
+    const btVector3 relA = s.frameA.getOrigin() - s.transA.getOrigin();
+    btVector3 tmpA = relA.cross(ax1);
+    btVector3 tmpB = relB.cross(ax1);
+    if (s.hasStaticBody && !rotAllowed) {
+      tmpA *= s.factA;
+      tmpB *= s.factB;
+    }
+    for (int i = 0; i < 3; i++) row.m_relpos1CrossNormal[i] = tmpA[i];
+    for (int i = 0; i < 3; i++) row.m_relpos2CrossNormal[i] = -tmpB[i];
+  }
+}
+
+// The rows of one coordinate from `row` on; returns how many. rows[0].m_cfm is read by the
+// callers at the time Bullet reads it.
+template <bool kRotational>
+int MotorRows(const JointState& s, const Motor& m, btSolverConstraint* rows, int row, const btVector3& ax1,
+              int rotAllowed) {
+  constexpr btScalar kSign = kRotational ? -1 : 1;
+  int count = 0;
+  btSolverConstraint* r = rows + row;
+  if (m.limit == 4) {
+    const btScalar vel = kRotational ? s.angVelA.dot(ax1) - s.angVelB.dot(ax1) : s.linVelA.dot(ax1) - s.linVelB.dot(ax1);
+    Jacobian<kRotational>(s, *r, ax1, rotAllowed);
+    r->m_rhs = s.fps * m.stopErp * m.limitError * kSign;
+    if (kRotational) {
+      if (r->m_rhs - vel * m.stopErp > 0) {
+        const btScalar bounceError = -m.bounce * vel;
+        if (bounceError > r->m_rhs) r->m_rhs = bounceError;
+      }
+    } else {
+      if (r->m_rhs - vel * m.stopErp < 0) {
+        const btScalar bounceError = -m.bounce * vel;
+        if (bounceError < r->m_rhs) r->m_rhs = bounceError;
+      }
+    }
+    r->m_lowerLimit = kRotational ? 0 : -SIMD_INFINITY;
+    r->m_upperLimit = kRotational ? SIMD_INFINITY : 0;
+    r->m_cfm = m.stopCfm;
+    ++r;
+    ++count;
+
+    Jacobian<kRotational>(s, *r, ax1, rotAllowed);
+    r->m_rhs = s.fps * m.stopErp * m.limitErrorHi * kSign;
+    if (kRotational) {
+      if (r->m_rhs - vel * m.stopErp < 0) {
+        const btScalar bounceError = -m.bounce * vel;
+        if (bounceError < r->m_rhs) r->m_rhs = bounceError;
+      }
+    } else {
+      if (r->m_rhs - vel * m.stopErp > 0) {
+        const btScalar bounceError = -m.bounce * vel;
+        if (bounceError > r->m_rhs) r->m_rhs = bounceError;
+      }
+    }
+    r->m_lowerLimit = kRotational ? -SIMD_INFINITY : 0;
+    r->m_upperLimit = kRotational ? 0 : SIMD_INFINITY;
+    r->m_cfm = m.stopCfm;
+    ++r;
+    ++count;
+  } else if (m.limit == 3) {
+    Jacobian<kRotational>(s, *r, ax1, rotAllowed);
+    r->m_rhs = s.fps * m.stopErp * m.limitError * kSign;
+    r->m_lowerLimit = -SIMD_INFINITY;
+    r->m_upperLimit = SIMD_INFINITY;
+    r->m_cfm = m.stopCfm;
+    ++r;
+    ++count;
+  }
+
+  if (m.enableMotor) {
+    Jacobian<kRotational>(s, *r, ax1, rotAllowed);
+    const btScalar targetVelocity = kRotational ? m.targetVelocity : -m.targetVelocity;
+    const btScalar factor = Access::MotorFactor(s.c, m.position, m.lo, m.hi, targetVelocity, s.fps * m.motorErp);
+    r->m_rhs = factor * m.targetVelocity;
+    r->m_lowerLimit = -m.maxMotorForce / s.fps;
+    r->m_upperLimit = m.maxMotorForce / s.fps;
+    r->m_cfm = m.motorCfm;
+    ++r;
+    ++count;
+  }
+
+  if (m.enableSpring) {
+    const btScalar error = m.position - m.equilibrium;
+    Jacobian<kRotational>(s, *r, ax1, rotAllowed);
+    const btScalar dt = BT_ONE / s.fps;
+    btScalar kd = m.damping;
+    btScalar ks = m.stiffness;
+    btScalar vel;
+    if (kRotational) {
+      vel = s.angVelA.dot(ax1) - s.angVelB.dot(ax1);
+    } else {
+      const btVector3 tanVelA = s.angVelA.cross(s.frameA.getOrigin() - s.transA.getOrigin());
+      const btVector3 tanVelB = s.angVelB.cross(s.frameB.getOrigin() - s.transB.getOrigin());
+      vel = (s.linVelA + tanVelA).dot(ax1) - (s.linVelB + tanVelB).dot(ax1);
+    }
+    const btScalar cfm = BT_ZERO;
+    btScalar mA = BT_ONE / s.rbA.getInvMass();
+    btScalar mB = BT_ONE / s.rbB.getInvMass();
+    if (kRotational) {
+      const btScalar rrA = (s.frameA.getOrigin() - s.transA.getOrigin()).length2();
+      const btScalar rrB = (s.frameB.getOrigin() - s.transB.getOrigin()).length2();
+      if (s.rbA.getInvMass()) mA = mA * rrA + 1 / (s.rbA.getInvInertiaTensorWorld() * ax1).length();
+      if (s.rbB.getInvMass()) mB = mB * rrB + 1 / (s.rbB.getInvInertiaTensorWorld() * ax1).length();
+    }
+    btScalar mass;
+    if (s.rbA.getInvMass() == 0) mass = mB;
+    else if (s.rbB.getInvMass() == 0) mass = mA;
+    else mass = mA * mB / (mA + mB);
+    const btScalar angularFreq = btSqrt(ks / mass);
+    // A spring is not sampled faster than a quarter of its frequency, nor damped past its mass.
+    if (m.stiffnessLimited && 0.25 < angularFreq * dt) ks = BT_ONE / dt / dt / btScalar(16.0) * mass;
+    if (m.dampingLimited && kd * dt > mass) kd = mass / dt;
+    const btScalar fs = ks * error * dt;
+    const btScalar fd = -kd * (vel) * kSign * dt;
+    const btScalar f = (fs + fd);
+    // The spring's velocity target: its impulse over the mass, or unbounded in its direction when
+    // the joint's flags ask so. (That flag shares its bit with the fifth axis' stop-CFM flag, so
+    // every joint with a stop CFM set on that axis has it: kept, as the bits must be Bullet's.)
+    r->m_rhs = s.infiniteError ? (f < 0 ? -SIMD_INFINITY : SIMD_INFINITY) * kSign : vel + f / mass * kSign;
+    const btScalar minf = f < fd ? f : fd;
+    const btScalar maxf = f < fd ? fd : f;
+    if (!kRotational) {
+      r->m_lowerLimit = minf > 0 ? 0 : minf;
+      r->m_upperLimit = maxf < 0 ? 0 : maxf;
+    } else {
+      r->m_lowerLimit = -maxf > 0 ? 0 : -maxf;
+      r->m_upperLimit = -minf < 0 ? 0 : -minf;
+    }
+    r->m_cfm = cfm;
+    ++r;
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+bool Builds(const btTypedConstraint& c) {
+  if (typeid(c) != typeid(Spring2)) return false;
+  auto& s = const_cast<Spring2&>(static_cast<const Spring2&>(c));
+  if (s.getRotationOrder() != RO_XYZ) return false;
+  const btTranslationalLimitMotor2& lin = *s.getTranslationalLimitMotor();
+  for (int i = 0; i < 3; ++i)
+    if ((lin.m_enableMotor[i] && lin.m_servoMotor[i]) ||
+        (s.getRotationalLimitMotor(i)->m_enableMotor && s.getRotationalLimitMotor(i)->m_servoMotor))
+      return false;
+  return true;
+}
+
+int Count(btTypedConstraint& constraint) {
+  auto& c = static_cast<Spring2&>(constraint);
+  const btRigidBody& rbA = c.getRigidBodyA();
+  const btRigidBody& rbB = c.getRigidBodyB();
+  btTransform& tA = Access::TransformA(c);
+  btTransform& tB = Access::TransformB(c);
+  tA = rbA.getCenterOfMassTransform() * Access::FrameA(c);
+  tB = rbB.getCenterOfMassTransform() * Access::FrameB(c);
+
+  // Where B's frame sits in A's.
+  const btMatrix3x3 inverseA = tA.getBasis().inverse();
+  btVector3& linearDiff = Access::LinearDiff(c);
+  linearDiff = tB.getOrigin() - tA.getOrigin();
+  linearDiff = inverseA * linearDiff;
+  btTranslationalLimitMotor2& lin = *c.getTranslationalLimitMotor();
+  for (int i = 0; i < 3; i++) {
+    lin.m_currentLinearDiff[i] = linearDiff[i];
+    TestLimit(lin, i, linearDiff[i]);
+  }
+
+  // B's frame turned in A's, and the axes the angular rows act along.
+  const btMatrix3x3 relative = inverseA * tB.getBasis();
+  btVector3& angles = Access::AngleDiff(c);
+  EulerXYZ(relative, angles);
+  btVector3* axes = Access::Axes(c);
+  const btVector3 axis0 = tB.getBasis().getColumn(0);
+  const btVector3 axis2 = tA.getBasis().getColumn(2);
+  axes[1] = axis2.cross(axis0);
+  axes[0] = axes[1].cross(axis2);
+  axes[2] = axis0.cross(axes[1]);
+  axes[0].normalize();
+  axes[1].normalize();
+  axes[2].normalize();
+
+  const btScalar miA = rbA.getInvMass();
+  const btScalar miB = rbB.getInvMass();
+  Access::HasStaticBody(c) = (miA < SIMD_EPSILON) || (miB < SIMD_EPSILON);
+  const btScalar miS = miA + miB;
+  btScalar& factA = Access::FactA(c);
+  factA = miS > btScalar(0.f) ? miB / miS : btScalar(0.5f);
+  Access::FactB(c) = btScalar(1.0f) - factA;
+
+  int rows = 0;
+  for (int i = 0; i < 3; i++) rows += RowsOf(lin.m_currentLimit[i], lin.m_enableMotor[i], lin.m_enableSpring[i]);
+  for (int i = 0; i < 3; i++) {
+    btRotationalLimitMotor2& m = *c.getRotationalLimitMotor(i);
+    const btScalar angle = btAdjustAngleToLimits(angles[i], m.m_loLimit, m.m_hiLimit);
+    m.m_currentPosition = angle;
+    TestLimit(m, angle);
+    rows += RowsOf(m.m_currentLimit, m.m_enableMotor, m.m_enableSpring);
+  }
+  return rows;
+}
+
+void Fill(btTypedConstraint& constraint, int numRows, const btContactSolverInfo& info, int iterations,
+          btSolverConstraint* rows) {
+  auto& c = static_cast<Spring2&>(constraint);
+  for (int j = 0; j < numRows; j++) {
+    btSolverConstraint& r = rows[j];
+    Clear(r);
+    r.m_lowerLimit = -SIMD_INFINITY;
+    r.m_upperLimit = SIMD_INFINITY;
+    r.m_appliedImpulse = 0.f;
+    r.m_appliedPushImpulse = 0.f;
+    r.m_overrideNumSolverIterations = iterations;
+  }
+  rows[0].m_cfm = info.m_globalCfm;
+
+  const btRigidBody& rbA = c.getRigidBodyA();
+  const btRigidBody& rbB = c.getRigidBodyB();
+  const JointState s{c,
+                     rbA,
+                     rbB,
+                     rbA.getCenterOfMassTransform(),
+                     rbB.getCenterOfMassTransform(),
+                     rbA.getLinearVelocity(),
+                     rbB.getLinearVelocity(),
+                     rbA.getAngularVelocity(),
+                     rbB.getAngularVelocity(),
+                     Access::TransformA(c),
+                     Access::TransformB(c),
+                     1.f / info.m_timeStep,
+                     Access::HasStaticBody(c),
+                     Access::FactA(c),
+                     Access::FactB(c),
+                     (Access::Flags(c) & BT_6DOF_FLAGS_USE_INFINITE_ERROR) != 0};
+  const btScalar erp = info.m_erp;
+  const int flagsAll = Access::Flags(c);
+  const btVector3* axes = Access::Axes(c);
+
+  // Angular rows first, as Bullet solves them; their parameters left unset take the defaults
+  // (and stay in the joint, as Bullet keeps them).
+  int row = 0;
+  for (int i = 0; i < 3; i++) {
+    btRotationalLimitMotor2& a = *c.getRotationalLimitMotor(i);
+    if (!a.m_currentLimit && !a.m_enableMotor && !a.m_enableSpring) continue;
+    const btVector3 axis = axes[i];
+    const int flags = flagsAll >> ((i + 3) * BT_6DOF_FLAGS_AXIS_SHIFT2);
+    if (!(flags & BT_6DOF_FLAGS_CFM_STOP2)) a.m_stopCFM = rows[0].m_cfm;
+    if (!(flags & BT_6DOF_FLAGS_ERP_STOP2)) a.m_stopERP = erp;
+    if (!(flags & BT_6DOF_FLAGS_CFM_MOTO2)) a.m_motorCFM = rows[0].m_cfm;
+    if (!(flags & BT_6DOF_FLAGS_ERP_MOTO2)) a.m_motorERP = erp;
+    const Motor m{a.m_bounce,          a.m_stopERP,         a.m_stopCFM,          a.m_motorERP,
+                  a.m_motorCFM,        a.m_enableMotor,     a.m_targetVelocity,   a.m_maxMotorForce,
+                  a.m_enableSpring,    a.m_springStiffness, a.m_springStiffnessLimited, a.m_springDamping,
+                  a.m_springDampingLimited, a.m_equilibriumPoint, a.m_currentLimitError, a.m_currentLimitErrorHi,
+                  a.m_currentPosition, a.m_loLimit,         a.m_hiLimit,          a.m_currentLimit};
+    row += MotorRows<true>(s, m, rows, row, axis, 0);
+  }
+
+  const btTranslationalLimitMotor2& lin = *c.getTranslationalLimitMotor();
+  for (int i = 0; i < 3; i++) {
+    if (!lin.m_currentLimit[i] && !lin.m_enableMotor[i] && !lin.m_enableSpring[i]) continue;
+    const btVector3 axis = s.frameA.getBasis().getColumn(i);
+    const int flags = flagsAll >> (i * BT_6DOF_FLAGS_AXIS_SHIFT2);
+    const Motor m{lin.m_bounce[i],
+                  (flags & BT_6DOF_FLAGS_ERP_STOP2) ? lin.m_stopERP[i] : erp,
+                  (flags & BT_6DOF_FLAGS_CFM_STOP2) ? lin.m_stopCFM[i] : rows[0].m_cfm,
+                  (flags & BT_6DOF_FLAGS_ERP_MOTO2) ? lin.m_motorERP[i] : erp,
+                  (flags & BT_6DOF_FLAGS_CFM_MOTO2) ? lin.m_motorCFM[i] : rows[0].m_cfm,
+                  lin.m_enableMotor[i],
+                  lin.m_targetVelocity[i],
+                  lin.m_maxMotorForce[i],
+                  lin.m_enableSpring[i],
+                  lin.m_springStiffness[i],
+                  lin.m_springStiffnessLimited[i],
+                  lin.m_springDamping[i],
+                  lin.m_springDampingLimited[i],
+                  lin.m_equilibriumPoint[i],
+                  lin.m_currentLimitError[i],
+                  lin.m_currentLimitErrorHi[i],
+                  lin.m_currentLinearDiff[i],
+                  lin.m_lowerLimit[i],
+                  lin.m_upperLimit[i],
+                  lin.m_currentLimit[i]};
+    // Turning about the other axes is held back (with one static body) only when both of them
+    // are outside their limits.
+    auto violated = [](const btRotationalLimitMotor2& a) {
+      constexpr double kThreshold = 1.0e-3;
+      return a.m_currentLimit == 1 || a.m_currentLimit == 2 ||
+             (a.m_currentLimit == 3 && (a.m_currentLimitError < -kThreshold || a.m_currentLimitError > kThreshold)) ||
+             (a.m_currentLimit == 4 && (a.m_currentLimitError < -kThreshold || a.m_currentLimitErrorHi > kThreshold));
+    };
+    const int rotAllowed =
+        violated(*c.getRotationalLimitMotor((i + 1) % 3)) && violated(*c.getRotationalLimitMotor((i + 2) % 3)) ? 0
+                                                                                                                : 1;
+    row += MotorRows<false>(s, m, rows, row, axis, rotAllowed);
+  }
+
+  // The solver's own part: limits capped at the breaking impulse, inertia products, diagonal.
+  const btScalar breaking = c.getBreakingImpulseThreshold();
+  const btMatrix3x3& inertiaA = rbA.getInvInertiaTensorWorld();
+  const btMatrix3x3& inertiaB = rbB.getInvInertiaTensorWorld();
+  for (int j = 0; j < numRows; j++) {
+    btSolverConstraint& r = rows[j];
+    if (r.m_upperLimit >= breaking) r.m_upperLimit = breaking;
+    if (r.m_lowerLimit <= -breaking) r.m_lowerLimit = -breaking;
+    r.m_originalContactPoint = &c;
+    const btVector3 iMJaA = inertiaA * r.m_relpos1CrossNormal;
+    const btVector3 iMJaB = inertiaB * r.m_relpos2CrossNormal;
+    r.m_angularComponentA = iMJaA * rbA.getAngularFactor();
+    r.m_angularComponentB = iMJaB * rbB.getAngularFactor();
+    const btVector3 iMJlA = r.m_contactNormal1 * rbA.getInvMass();
+    const btVector3 iMJlB = r.m_contactNormal2 * rbB.getInvMass();
+    btScalar sum = iMJlA.dot(r.m_contactNormal1);
+    sum += iMJaA.dot(r.m_relpos1CrossNormal);
+    sum += iMJlB.dot(r.m_contactNormal2);
+    sum += iMJaB.dot(r.m_relpos2CrossNormal);
+    const btScalar fsum = btFabs(sum);
+    r.m_jacDiagABInv = fsum > SIMD_EPSILON ? btScalar(1.f) / sum : 0.f;
+  }
+}
+
+void Finish(const btTypedConstraint& c, btSolverConstraint* rows, int numRows, int idA, int idB,
+            const btSolverBody& a, const btSolverBody& b, const btContactSolverInfo& info) {
+  const btRigidBody& rbA = c.getRigidBodyA();
+  const btRigidBody& rbB = c.getRigidBodyB();
+  const btVector3 zero(0, 0, 0);
+  const btVector3 linA = rbA.getLinearVelocity() + (a.m_originalBody ? a.m_externalForceImpulse : zero);
+  const btVector3 angA = rbA.getAngularVelocity() + (a.m_originalBody ? a.m_externalTorqueImpulse : zero);
+  const btVector3 linB = rbB.getLinearVelocity() + (b.m_originalBody ? b.m_externalForceImpulse : zero);
+  const btVector3 angB = rbB.getAngularVelocity() + (b.m_originalBody ? b.m_externalTorqueImpulse : zero);
+  for (int j = 0; j < numRows; j++) {
+    btSolverConstraint& r = rows[j];
+    r.m_solverBodyIdA = idA;
+    r.m_solverBodyIdB = idB;
+    const btScalar vel1Dotn = r.m_contactNormal1.dot(linA) + r.m_relpos1CrossNormal.dot(angA);
+    const btScalar vel2Dotn = r.m_contactNormal2.dot(linB) + r.m_relpos2CrossNormal.dot(angB);
+    const btScalar relVel = vel1Dotn + vel2Dotn;
+    const btScalar restitution = 0.f;
+    const btScalar positionalError = r.m_rhs;
+    const btScalar velocityError = restitution - relVel * info.m_damping;
+    const btScalar penetrationImpulse = positionalError * r.m_jacDiagABInv;
+    const btScalar velocityImpulse = velocityError * r.m_jacDiagABInv;
+    r.m_rhs = penetrationImpulse + velocityImpulse;
+  }
+}
+
+}  // namespace rt::physics_detail::joint_rows
+
+namespace rt::physics_detail {
+
+// Bullet's joint conversion, step by step, with the rows of the joints reproduced here built by
+// joint_rows (or taken as built ahead) and the others by Bullet's own queries.
+void RowSolver::convertJoints(btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info) {
+  ours_.resize(size_t(numConstraints));
+  for (int j = 0; j < numConstraints; j++) {
+    btTypedConstraint* c = constraints[j];
+    ours_[size_t(j)] = joint_rows::Builds(*c);
+    if (!ours_[size_t(j)]) c->buildJacobian();  // (empty for the joints built here)
+    c->internalSetAppliedImpulse(0.0f);
+  }
+
+  int totalRows = 0;
+  m_tmpConstraintSizesPool.resizeNoInitialize(numConstraints);
+  for (int i = 0; i < numConstraints; i++) {
+    btTypedConstraint::btConstraintInfo1& info1 = m_tmpConstraintSizesPool[i];
+    btTypedConstraint* c = constraints[i];
+    if (btJointFeedback* fb = c->getJointFeedback()) {
+      fb->m_appliedForceBodyA.setZero();
+      fb->m_appliedTorqueBodyA.setZero();
+      fb->m_appliedForceBodyB.setZero();
+      fb->m_appliedTorqueBodyB.setZero();
+    }
+    if (!c->isEnabled()) {
+      info1.m_numConstraintRows = 0;
+      info1.nub = 0;
+    } else if (!ours_[size_t(i)]) {
+      c->getInfo1(&info1);
+    } else {
+      info1.nub = 0;
+      info1.m_numConstraintRows = built_ && built_->counts[i] >= 0 ? built_->counts[i] : joint_rows::Count(*c);
+    }
+    totalRows += info1.m_numConstraintRows;
+  }
+  m_tmpSolverNonContactConstraintPool.resizeNoInitialize(totalRows);
+
+  int currentRow = 0;
+  for (int i = 0; i < numConstraints; i++) {
+    const btTypedConstraint::btConstraintInfo1& info1 = m_tmpConstraintSizesPool[i];
+    const int numRows = info1.m_numConstraintRows;
+    if (numRows) {
+      btSolverConstraint* rows = &m_tmpSolverNonContactConstraintPool[currentRow];
+      btTypedConstraint* c = constraints[i];
+      const int idA = getOrInitSolverBody(c->getRigidBodyA(), info.m_timeStep);
+      const int idB = getOrInitSolverBody(c->getRigidBodyB(), info.m_timeStep);
+      if (!ours_[size_t(i)]) {
+        convertJoint(rows, c, info1, idA, idB, info);
+      } else {
+        const int iterations =
+            c->getOverrideNumSolverIterations() > 0 ? c->getOverrideNumSolverIterations() : info.m_numIterations;
+        if (iterations > m_maxOverrideNumSolverIterations) m_maxOverrideNumSolverIterations = iterations;
+        if (built_ && built_->counts[i] >= 0)
+          std::memcpy(static_cast<void*>(rows), built_->rows + size_t(i) * joint_rows::kMaxRows,
+                      sizeof(btSolverConstraint) * size_t(numRows));
+        else
+          joint_rows::Fill(*c, numRows, info, iterations, rows);
+        joint_rows::Finish(*c, rows, numRows, idA, idB, m_tmpSolverBodyPool[idA], m_tmpSolverBodyPool[idB], info);
+      }
+    }
+    currentRow += numRows;
+  }
+}
+
+}  // namespace rt::physics_detail
