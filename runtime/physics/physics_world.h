@@ -13,6 +13,7 @@
 #include "runtime/physics/physics.h"
 #include "runtime/physics/rigidbody.h"
 #include "runtime/physics/step_dispatcher.h"
+#include "runtime/physics/step_world.h"
 #include "runtime/physics/worker_pool.h"
 
 namespace rt::physics_detail {
@@ -159,7 +160,7 @@ struct World {
   std::unique_ptr<StepDispatcher> dispatcher;
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<IslandSolver> solver;
-  std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
+  std::unique_ptr<StepWorld> dynamics;
   std::unique_ptr<btOverlapFilterCallback> filter;
   btEmptyShape emptyShape;
   // Threads for the step's parallel passes (island solve, per-body work).

@@ -109,8 +109,9 @@ GameObject* Terrain() {
 
 // Everything our layer builds: a terrain mesh, a static box, a jointed chain, a compound body, a
 // convex hull and a pile of boxes, spheres and capsules, with a trigger in their way. Forces push
-// things around so that contacts start and end all the time.
-void RunScene(SceneLog& log, int steps) {
+// things around so that contacts start and end all the time. With `sweep`, every body sweeps for
+// continuous collision from the second step on (our layer never asks for it; Bullet does it).
+void RunScene(SceneLog& log, int steps, bool sweep = false) {
   std::vector<Rigidbody*> bodies;
   std::vector<Collider*> colliders;
   auto record = [&](GameObject* go) {
@@ -163,6 +164,13 @@ void RunScene(SceneLog& log, int steps) {
   }
 
   for (int s = 0; s < steps; ++s) {
+    if (sweep && s == 1) {
+      auto& moving = physics_detail::World::Get()->dynamics->getNonStaticRigidBodies();
+      for (int i = 0; i < moving.size(); ++i) {
+        moving[i]->setCcdMotionThreshold(0.01f);
+        moving[i]->setCcdSweptSphereRadius(0.1f);
+      }
+    }
     // Every body is flung up now and then, so contacts end and start again.
     for (size_t i = 0; i < bodies.size(); ++i) {
       bodies[i]->AddForce({(s % 60 < 30 ? 2.f : -2.f), 0, (s % 40 < 20 ? 1.5f : -1.5f) * float(i % 3)},
@@ -196,6 +204,7 @@ TEST_F(PhysicsTest, ParallelStepGivesTheBodiesAndContactEventsOfTheSerialStepBit
   SceneLog serial;
   RunScene(serial, kSteps);
   EXPECT_EQ(physics_detail::World::Get()->dispatcher->parallelPasses(), 0);
+  EXPECT_EQ(physics_detail::World::Get()->dynamics->parallelPasses(), 0);
 
   for (int threads : {2, 4}) {
     Statics::ResetAll();
@@ -211,6 +220,7 @@ TEST_F(PhysicsTest, ParallelStepGivesTheBodiesAndContactEventsOfTheSerialStepBit
     EXPECT_GT(d.parallelPasses(), kSteps / 2) << threads << " threads";
     EXPECT_GT(d.deferredCreations(), 0) << threads << " threads";
     EXPECT_GT(d.deferredReleases(), 0) << threads << " threads";
+    EXPECT_EQ(physics_detail::World::Get()->dynamics->parallelPasses(), kSteps) << threads << " threads";
     ASSERT_EQ(parallel.trace.bits.size(), serial.trace.bits.size()) << threads << " threads";
     EXPECT_TRUE(parallel.trace.bits == serial.trace.bits)
         << threads << " threads: traces part at word " << FirstDifference(parallel.trace.bits, serial.trace.bits)
@@ -220,6 +230,27 @@ TEST_F(PhysicsTest, ParallelStepGivesTheBodiesAndContactEventsOfTheSerialStepBit
   EXPECT_GT(serial.enters, 100);
   EXPECT_GT(serial.exits, 50);
   EXPECT_GT(serial.triggerEnters, 5);
+}
+
+TEST_F(PhysicsTest, BodiesThatSweepForContinuousCollisionStepOnOneThreadAndGiveItsBits) {
+  constexpr int kSteps = 300;
+  Physics::SetWorkerThreads(1);
+  SceneLog serial;
+  RunScene(serial, kSteps, true);
+
+  Statics::ResetAll();
+  Time::SetClock(&clock);
+  Engine::Init();
+  Physics::SetWorkerThreads(4);
+  SceneLog parallel;
+  RunScene(parallel, kSteps, true);
+  // Only the first step, before the bodies sweep, integrates on the pool.
+  EXPECT_EQ(physics_detail::World::Get()->dynamics->parallelPasses(), 1);
+  ASSERT_EQ(parallel.trace.bits.size(), serial.trace.bits.size());
+  EXPECT_TRUE(parallel.trace.bits == serial.trace.bits)
+      << "traces part at word " << FirstDifference(parallel.trace.bits, serial.trace.bits) << " of "
+      << serial.trace.bits.size();
+  EXPECT_GT(serial.enters, 50);
 }
 
 }  // namespace physicstest
