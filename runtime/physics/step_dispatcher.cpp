@@ -48,8 +48,11 @@ void StepDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairCache
     return;
   }
   ++parallelPasses_;
-  // One run of pairs per thread: a thread that starts late leaves its run to the others.
-  const int per = (n + pool_->threadCount() - 1) / pool_->threadCount();
+  // A few runs of pairs per thread, taken as threads come free: pairs differ widely in cost (a limb
+  // on the ground mesh against two limbs apart), and a thread that starts late leaves its runs to
+  // the others. The replay goes by run order, so the split does not change the result.
+  const int runs = kRunsPerThread * pool_->threadCount();
+  const int per = (n + runs - 1) / runs;
   const int count = (n + per - 1) / per;
   if (jobs_.size() < size_t(count)) {
     jobs_.resize(size_t(count));

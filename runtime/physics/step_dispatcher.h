@@ -32,6 +32,8 @@ class StepDispatcher final : public btCollisionDispatcher {
 
   // Fewer pairs than this run serially: the hand-off would cost more than it saves.
   static constexpr int kMinParallelPairs = 24;
+  // Runs of pairs a parallel pass makes per thread.
+  static constexpr int kRunsPerThread = 3;
 
  private:
   // A change to the manifold list made while a job ran; replayed in job order afterwards.
