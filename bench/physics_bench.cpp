@@ -436,6 +436,49 @@ void BM_RagdollsRowSolverVsStock(benchmark::State& state) {
 }
 BENCHMARK(BM_RagdollsRowSolverVsStock)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Apply(bench::PairOptions);
 
+// The joints' row set-up alone: our rows against Bullet's conversion of the same joints (the
+// ragdolls after the warm-up, given angular drives as fighters have), one conversion of all the
+// joints per operation.
+struct JointConversion : rt::physics_detail::RowSolver {
+  std::vector<btCollisionObject*> bodies;
+  std::vector<btTypedConstraint*> joints;
+  btContactSolverInfo info;
+  void Begin() {
+    m_fixedBodyId = -1;
+    convertBodies(bodies.data(), int(bodies.size()), info);
+  }
+  void Ours() { convertJoints(joints.data(), int(joints.size()), info); }
+  void Stock() { btSequentialImpulseConstraintSolver::convertJoints(joints.data(), int(joints.size()), info); }
+};
+
+void BM_JointRowsVsStock(benchmark::State& state) {
+  BulletScene scene;
+  scene.Build(false);
+  for (int s = 0; s < kWarmSteps; ++s) scene.Step(s);
+  JointConversion conversion;
+  for (auto& b : scene.bodies) conversion.bodies.push_back(b.get());
+  for (auto& c : scene.constraints) {
+    auto* j = static_cast<btGeneric6DofSpring2Constraint*>(c.get());
+    for (int i = 3; i < 6; ++i) {
+      j->enableSpring(i, true);
+      j->setStiffness(i, 40);
+      j->setDamping(i, 2);
+    }
+    conversion.joints.push_back(j);
+  }
+  conversion.info = scene.world->getSolverInfo();
+  conversion.Begin();
+  auto ours = bench::MakeSide([&](long n) {
+    for (long i = 0; i < n; ++i) conversion.Ours();
+  });
+  auto bare = bench::MakeSide([&](long n) {
+    for (long i = 0; i < n; ++i) conversion.Stock();
+  });
+  bench::RunPair(state, "physics.joint_rows", 200, ours, bare, false);
+  scene.TearDown();
+}
+BENCHMARK(BM_JointRowsVsStock)->Apply(bench::PairOptions);
+
 }  // namespace
 
 BENCHMARK_MAIN();

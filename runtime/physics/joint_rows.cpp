@@ -4,6 +4,7 @@
 
 #include <emmintrin.h>
 
+#include <cstddef>
 #include <cstring>
 #include <typeinfo>
 #include <utility>
@@ -126,26 +127,41 @@ struct JointState {
   const btVector3& angVelB;
   const btTransform& frameA;  // the calculated frames
   const btTransform& frameB;
+  const btMatrix3x3& inertiaA;  // world inverse inertia
+  const btMatrix3x3& inertiaB;
+  btScalar invMassA, invMassB;
   btScalar fps;
   bool hasStaticBody;
   btScalar factA, factB;
   bool infiniteError;
+  // Spring terms that depend on the joint alone: masses, anchor distances, the step.
+  btScalar massA, massB, rrA, rrB, dt;
 };
 
-// The Jacobian of a row along ax1: angular rows turn both bodies; linear ones move them and turn
-// each about its anchor (scaled by the mass shares when one body is static and turning is not
-// allowed).
+// What every row along one axis shares: its Jacobian (angular rows turn both bodies; linear ones
+// move them and turn each about its anchor, scaled by the mass shares when one body is static
+// and turning is not allowed), the inertia products and the diagonal.
+struct AxisPart {
+  btVector3 normal1, cross1, normal2, cross2;
+  btVector3 inertiaCrossA;  // inverse inertia of A times cross1
+  btVector3 angularA, angularB;
+  btScalar jacDiagABInv;
+};
+
 template <bool kRotational>
-inline void Jacobian(const JointState& s, btSolverConstraint& row, const btVector3& ax1, int rotAllowed) {
-  btVector3& j1 = kRotational ? row.m_relpos1CrossNormal : row.m_contactNormal1;
-  btVector3& j2 = kRotational ? row.m_relpos2CrossNormal : row.m_contactNormal2;
-  j1[0] = ax1[0];
-  j1[1] = ax1[1];
-  j1[2] = ax1[2];
-  j2[0] = -ax1[0];
-  j2[1] = -ax1[1];
-  j2[2] = -ax1[2];
-  if (!kRotational) {
+inline AxisPart Axis(const JointState& s, const btVector3& ax1, int rotAllowed) {
+  AxisPart p;
+  const btVector3 zero(0, 0, 0);
+  const btVector3 along(ax1[0], ax1[1], ax1[2]);
+  const btVector3 against(-ax1[0], -ax1[1], -ax1[2]);
+  if (kRotational) {
+    p.normal1 = zero;
+    p.normal2 = zero;
+    p.cross1 = along;
+    p.cross2 = against;
+  } else {
+    p.normal1 = along;
+    p.normal2 = against;
     const btVector3 relB = s.frameB.getOrigin() - s.transB.getOrigin();
     const btVector3 relA = s.frameA.getOrigin() - s.transA.getOrigin();
     btVector3 tmpA = relA.cross(ax1);
@@ -154,22 +170,33 @@ inline void Jacobian(const JointState& s, btSolverConstraint& row, const btVecto
       tmpA *= s.factA;
       tmpB *= s.factB;
     }
-    for (int i = 0; i < 3; i++) row.m_relpos1CrossNormal[i] = tmpA[i];
-    for (int i = 0; i < 3; i++) row.m_relpos2CrossNormal[i] = -tmpB[i];
+    p.cross1 = btVector3(tmpA[0], tmpA[1], tmpA[2]);
+    p.cross2 = btVector3(-tmpB[0], -tmpB[1], -tmpB[2]);
   }
+  // The solver's part of the row: inertia products and the inverse of J M^-1 J^T.
+  p.inertiaCrossA = s.inertiaA * p.cross1;
+  const btVector3 iMJaB = s.inertiaB * p.cross2;
+  p.angularA = p.inertiaCrossA * s.rbA.getAngularFactor();
+  p.angularB = iMJaB * s.rbB.getAngularFactor();
+  const btVector3 iMJlA = p.normal1 * s.invMassA;
+  const btVector3 iMJlB = p.normal2 * s.invMassB;
+  btScalar sum = iMJlA.dot(p.normal1);
+  sum += p.inertiaCrossA.dot(p.cross1);
+  sum += iMJlB.dot(p.normal2);
+  sum += iMJaB.dot(p.cross2);
+  const btScalar fsum = btFabs(sum);
+  p.jacDiagABInv = fsum > SIMD_EPSILON ? btScalar(1.f) / sum : 0.f;
+  return p;
 }
 
-// The rows of one coordinate from `row` on; returns how many. rows[0].m_cfm is read by the
-// callers at the time Bullet reads it.
+// The rows of one coordinate at `r`: their right-hand sides (the position part), limits and
+// mixing; returns how many. The axis' shared part is written by the caller.
 template <bool kRotational>
-int MotorRows(const JointState& s, const Motor& m, btSolverConstraint* rows, int row, const btVector3& ax1,
-              int rotAllowed) {
+int MotorRows(const JointState& s, const Motor& m, btSolverConstraint* r, const btVector3& ax1, const AxisPart& axis) {
   constexpr btScalar kSign = kRotational ? -1 : 1;
-  int count = 0;
-  btSolverConstraint* r = rows + row;
+  btSolverConstraint* const first = r;
   if (m.limit == 4) {
     const btScalar vel = kRotational ? s.angVelA.dot(ax1) - s.angVelB.dot(ax1) : s.linVelA.dot(ax1) - s.linVelB.dot(ax1);
-    Jacobian<kRotational>(s, *r, ax1, rotAllowed);
     r->m_rhs = s.fps * m.stopErp * m.limitError * kSign;
     if (kRotational) {
       if (r->m_rhs - vel * m.stopErp > 0) {
@@ -186,9 +213,7 @@ int MotorRows(const JointState& s, const Motor& m, btSolverConstraint* rows, int
     r->m_upperLimit = kRotational ? SIMD_INFINITY : 0;
     r->m_cfm = m.stopCfm;
     ++r;
-    ++count;
 
-    Jacobian<kRotational>(s, *r, ax1, rotAllowed);
     r->m_rhs = s.fps * m.stopErp * m.limitErrorHi * kSign;
     if (kRotational) {
       if (r->m_rhs - vel * m.stopErp < 0) {
@@ -205,19 +230,15 @@ int MotorRows(const JointState& s, const Motor& m, btSolverConstraint* rows, int
     r->m_upperLimit = kRotational ? 0 : SIMD_INFINITY;
     r->m_cfm = m.stopCfm;
     ++r;
-    ++count;
   } else if (m.limit == 3) {
-    Jacobian<kRotational>(s, *r, ax1, rotAllowed);
     r->m_rhs = s.fps * m.stopErp * m.limitError * kSign;
     r->m_lowerLimit = -SIMD_INFINITY;
     r->m_upperLimit = SIMD_INFINITY;
     r->m_cfm = m.stopCfm;
     ++r;
-    ++count;
   }
 
   if (m.enableMotor) {
-    Jacobian<kRotational>(s, *r, ax1, rotAllowed);
     const btScalar targetVelocity = kRotational ? m.targetVelocity : -m.targetVelocity;
     const btScalar factor = Access::MotorFactor(s.c, m.position, m.lo, m.hi, targetVelocity, s.fps * m.motorErp);
     r->m_rhs = factor * m.targetVelocity;
@@ -225,13 +246,11 @@ int MotorRows(const JointState& s, const Motor& m, btSolverConstraint* rows, int
     r->m_upperLimit = m.maxMotorForce / s.fps;
     r->m_cfm = m.motorCfm;
     ++r;
-    ++count;
   }
 
   if (m.enableSpring) {
     const btScalar error = m.position - m.equilibrium;
-    Jacobian<kRotational>(s, *r, ax1, rotAllowed);
-    const btScalar dt = BT_ONE / s.fps;
+    const btScalar dt = s.dt;
     btScalar kd = m.damping;
     btScalar ks = m.stiffness;
     btScalar vel;
@@ -242,18 +261,16 @@ int MotorRows(const JointState& s, const Motor& m, btSolverConstraint* rows, int
       const btVector3 tanVelB = s.angVelB.cross(s.frameB.getOrigin() - s.transB.getOrigin());
       vel = (s.linVelA + tanVelA).dot(ax1) - (s.linVelB + tanVelB).dot(ax1);
     }
-    const btScalar cfm = BT_ZERO;
-    btScalar mA = BT_ONE / s.rbA.getInvMass();
-    btScalar mB = BT_ONE / s.rbB.getInvMass();
+    btScalar mA = s.massA;
+    btScalar mB = s.massB;
     if (kRotational) {
-      const btScalar rrA = (s.frameA.getOrigin() - s.transA.getOrigin()).length2();
-      const btScalar rrB = (s.frameB.getOrigin() - s.transB.getOrigin()).length2();
-      if (s.rbA.getInvMass()) mA = mA * rrA + 1 / (s.rbA.getInvInertiaTensorWorld() * ax1).length();
-      if (s.rbB.getInvMass()) mB = mB * rrB + 1 / (s.rbB.getInvInertiaTensorWorld() * ax1).length();
+      // (The inertia product along the axis is the row's own.)
+      if (s.invMassA) mA = mA * s.rrA + 1 / axis.inertiaCrossA.length();
+      if (s.invMassB) mB = mB * s.rrB + 1 / (s.inertiaB * ax1).length();
     }
     btScalar mass;
-    if (s.rbA.getInvMass() == 0) mass = mB;
-    else if (s.rbB.getInvMass() == 0) mass = mA;
+    if (s.invMassA == 0) mass = mB;
+    else if (s.invMassB == 0) mass = mA;
     else mass = mA * mB / (mA + mB);
     const btScalar angularFreq = btSqrt(ks / mass);
     // A spring is not sampled faster than a quarter of its frequency, nor damped past its mass.
@@ -275,9 +292,27 @@ int MotorRows(const JointState& s, const Motor& m, btSolverConstraint* rows, int
       r->m_lowerLimit = -maxf > 0 ? 0 : -maxf;
       r->m_upperLimit = -minf < 0 ? 0 : -minf;
     }
-    r->m_cfm = cfm;
+    r->m_cfm = BT_ZERO;
     ++r;
-    ++count;
+  }
+  return int(r - first);
+}
+
+// Rows of one axis: the motor rows, then the axis' shared part in each of them.
+template <bool kRotational>
+inline int AxisRows(const JointState& s, const Motor& m, btSolverConstraint* rows, const btVector3& ax1,
+                    int rotAllowed) {
+  const AxisPart axis = Axis<kRotational>(s, ax1, rotAllowed);
+  const int count = MotorRows<kRotational>(s, m, rows, ax1, axis);
+  for (int k = 0; k < count; ++k) {
+    btSolverConstraint& r = rows[k];
+    r.m_contactNormal1 = axis.normal1;
+    r.m_relpos1CrossNormal = axis.cross1;
+    r.m_contactNormal2 = axis.normal2;
+    r.m_relpos2CrossNormal = axis.cross2;
+    r.m_angularComponentA = axis.angularA;
+    r.m_angularComponentB = axis.angularB;
+    r.m_jacDiagABInv = axis.jacDiagABInv;
   }
   return count;
 }
@@ -366,6 +401,7 @@ void Fill(btTypedConstraint& constraint, int numRows, const btContactSolverInfo&
 
   const btRigidBody& rbA = c.getRigidBodyA();
   const btRigidBody& rbB = c.getRigidBodyB();
+  const btScalar fps = 1.f / info.m_timeStep;
   const JointState s{c,
                      rbA,
                      rbB,
@@ -377,11 +413,20 @@ void Fill(btTypedConstraint& constraint, int numRows, const btContactSolverInfo&
                      rbB.getAngularVelocity(),
                      Access::TransformA(c),
                      Access::TransformB(c),
-                     1.f / info.m_timeStep,
+                     rbA.getInvInertiaTensorWorld(),
+                     rbB.getInvInertiaTensorWorld(),
+                     rbA.getInvMass(),
+                     rbB.getInvMass(),
+                     fps,
                      Access::HasStaticBody(c),
                      Access::FactA(c),
                      Access::FactB(c),
-                     (Access::Flags(c) & BT_6DOF_FLAGS_USE_INFINITE_ERROR) != 0};
+                     (Access::Flags(c) & BT_6DOF_FLAGS_USE_INFINITE_ERROR) != 0,
+                     BT_ONE / rbA.getInvMass(),
+                     BT_ONE / rbB.getInvMass(),
+                     (Access::TransformA(c).getOrigin() - rbA.getCenterOfMassTransform().getOrigin()).length2(),
+                     (Access::TransformB(c).getOrigin() - rbB.getCenterOfMassTransform().getOrigin()).length2(),
+                     BT_ONE / fps};
   const btScalar erp = info.m_erp;
   const int flagsAll = Access::Flags(c);
   const btVector3* axes = Access::Axes(c);
@@ -403,7 +448,7 @@ void Fill(btTypedConstraint& constraint, int numRows, const btContactSolverInfo&
                   a.m_enableSpring,    a.m_springStiffness, a.m_springStiffnessLimited, a.m_springDamping,
                   a.m_springDampingLimited, a.m_equilibriumPoint, a.m_currentLimitError, a.m_currentLimitErrorHi,
                   a.m_currentPosition, a.m_loLimit,         a.m_hiLimit,          a.m_currentLimit};
-    row += MotorRows<true>(s, m, rows, row, axis, 0);
+    row += AxisRows<true>(s, m, rows + row, axis, 0);
   }
 
   const btTranslationalLimitMotor2& lin = *c.getTranslationalLimitMotor();
@@ -442,30 +487,16 @@ void Fill(btTypedConstraint& constraint, int numRows, const btContactSolverInfo&
     const int rotAllowed =
         violated(*c.getRotationalLimitMotor((i + 1) % 3)) && violated(*c.getRotationalLimitMotor((i + 2) % 3)) ? 0
                                                                                                                 : 1;
-    row += MotorRows<false>(s, m, rows, row, axis, rotAllowed);
+    row += AxisRows<false>(s, m, rows + row, axis, rotAllowed);
   }
 
-  // The solver's own part: limits capped at the breaking impulse, inertia products, diagonal.
+  // The solver's own part: limits capped at the breaking impulse.
   const btScalar breaking = c.getBreakingImpulseThreshold();
-  const btMatrix3x3& inertiaA = rbA.getInvInertiaTensorWorld();
-  const btMatrix3x3& inertiaB = rbB.getInvInertiaTensorWorld();
   for (int j = 0; j < numRows; j++) {
     btSolverConstraint& r = rows[j];
     if (r.m_upperLimit >= breaking) r.m_upperLimit = breaking;
     if (r.m_lowerLimit <= -breaking) r.m_lowerLimit = -breaking;
     r.m_originalContactPoint = &c;
-    const btVector3 iMJaA = inertiaA * r.m_relpos1CrossNormal;
-    const btVector3 iMJaB = inertiaB * r.m_relpos2CrossNormal;
-    r.m_angularComponentA = iMJaA * rbA.getAngularFactor();
-    r.m_angularComponentB = iMJaB * rbB.getAngularFactor();
-    const btVector3 iMJlA = r.m_contactNormal1 * rbA.getInvMass();
-    const btVector3 iMJlB = r.m_contactNormal2 * rbB.getInvMass();
-    btScalar sum = iMJlA.dot(r.m_contactNormal1);
-    sum += iMJaA.dot(r.m_relpos1CrossNormal);
-    sum += iMJlB.dot(r.m_contactNormal2);
-    sum += iMJaB.dot(r.m_relpos2CrossNormal);
-    const btScalar fsum = btFabs(sum);
-    r.m_jacDiagABInv = fsum > SIMD_EPSILON ? btScalar(1.f) / sum : 0.f;
   }
 }
 
@@ -478,13 +509,18 @@ void Finish(const btTypedConstraint& c, btSolverConstraint* rows, int numRows, i
   const btVector3 angA = rbA.getAngularVelocity() + (a.m_originalBody ? a.m_externalTorqueImpulse : zero);
   const btVector3 linB = rbB.getLinearVelocity() + (b.m_originalBody ? b.m_externalForceImpulse : zero);
   const btVector3 angB = rbB.getAngularVelocity() + (b.m_originalBody ? b.m_externalTorqueImpulse : zero);
+  // Rows along one axis share their Jacobian (the first 64 bytes of a row), so their velocity.
+  static_assert(offsetof(btSolverConstraint, m_contactNormal2) + sizeof(btVector3) == 64);
+  btScalar relVel = 0;
   for (int j = 0; j < numRows; j++) {
     btSolverConstraint& r = rows[j];
     r.m_solverBodyIdA = idA;
     r.m_solverBodyIdB = idB;
-    const btScalar vel1Dotn = r.m_contactNormal1.dot(linA) + r.m_relpos1CrossNormal.dot(angA);
-    const btScalar vel2Dotn = r.m_contactNormal2.dot(linB) + r.m_relpos2CrossNormal.dot(angB);
-    const btScalar relVel = vel1Dotn + vel2Dotn;
+    if (j == 0 || std::memcmp(&r, &rows[j - 1], 64) != 0) {
+      const btScalar vel1Dotn = r.m_contactNormal1.dot(linA) + r.m_relpos1CrossNormal.dot(angA);
+      const btScalar vel2Dotn = r.m_contactNormal2.dot(linB) + r.m_relpos2CrossNormal.dot(angB);
+      relVel = vel1Dotn + vel2Dotn;
+    }
     const btScalar restitution = 0.f;
     const btScalar positionalError = r.m_rhs;
     const btScalar velocityError = restitution - relVel * info.m_damping;
