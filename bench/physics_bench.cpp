@@ -167,6 +167,21 @@ struct LayerScene {
 
 // ---- Bullet directly ----------------------------------------------------------------------------
 
+// A solver that clocks its iterations (split-impulse and velocity passes).
+template <class Solver>
+struct ClockedIterations : Solver {
+  double seconds = 0;
+  btScalar solveGroupCacheFriendlyIterations(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                                             int numManifolds, btTypedConstraint** constraints, int numConstraints,
+                                             const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override {
+    const auto t0 = std::chrono::steady_clock::now();
+    const btScalar r = Solver::solveGroupCacheFriendlyIterations(bodies, numBodies, manifolds, numManifolds,
+                                                                 constraints, numConstraints, info, debugDrawer);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return r;
+  }
+};
+
 btScalar AverageFriction(const btCollisionObject* a, const btCollisionObject* b) {
   return (a->getFriction() + b->getFriction()) * 0.5f;
 }
@@ -179,6 +194,14 @@ struct BulletScene {
   std::unique_ptr<btCollisionDispatcher> dispatcher;
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+  const double* iterationSeconds = nullptr;  // the solver's iterations so far
+
+  template <class Solver>
+  std::unique_ptr<btSequentialImpulseConstraintSolver> Clocked() {
+    auto s = std::make_unique<ClockedIterations<Solver>>();
+    iterationSeconds = &s->seconds;
+    return s;
+  }
   std::unique_ptr<btDiscreteDynamicsWorld> world;
   std::vector<std::unique_ptr<btCollisionShape>> shapes;
   std::unique_ptr<btCollisionObject> ground;
@@ -211,8 +234,8 @@ struct BulletScene {
     config = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
-    if (rowSolver) solver = std::make_unique<rt::physics_detail::RowSolver>();
-    else solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    if (rowSolver) solver = Clocked<rt::physics_detail::RowSolver>();
+    else solver = Clocked<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
     world->setGravity({0, -20, 0});
     world->setForceUpdateAllAabbs(false);
@@ -333,8 +356,15 @@ struct BulletScene {
 
 struct Run {
   double seconds = 0;
+  double iterationSeconds = 0;  // the solver's iterations, where the scene clocks them
   long allocs = 0;  // in the measured steps
 };
+
+template <class Scene>
+double IterationSeconds(const Scene& scene) {
+  if constexpr (requires { scene.iterationSeconds; }) return *scene.iterationSeconds;
+  return 0;
+}
 
 // Warm-up steps, then the measured ones (an instruction-count section under callgrind).
 template <class Scene>
@@ -343,6 +373,7 @@ Run RunSteps(Scene& scene, const char* label) {
   const int steps = Steps();
   for (int s = 0; s < kWarmSteps; ++s) scene.Step(s);
   Run r;
+  const double iterationsBefore = IterationSeconds(scene);
   long before = bench::AllocCount();
   auto t0 = Clock::now();
   bench::Section(label, steps - kWarmSteps, [&] {
@@ -350,6 +381,7 @@ Run RunSteps(Scene& scene, const char* label) {
   });
   r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
   r.allocs = bench::AllocCount() - before;
+  r.iterationSeconds = IterationSeconds(scene) - iterationsBefore;
   return r;
 }
 
@@ -406,7 +438,7 @@ void BM_RagdollsLayerVsBullet(benchmark::State& state) {
 BENCHMARK(BM_RagdollsLayerVsBullet)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Apply(bench::PairOptions);
 
 // The same bare Bullet scene with our row solver and with Bullet's, alternating: the whole step's
-// time each, and the ratio. The results must be the same to the bit.
+// time each, the iterations' time each, and the ratios. The results must be the same to the bit.
 void BM_RagdollsRowSolverVsStock(benchmark::State& state) {
   Run rowsSum, stockSum;
   float worst = 0;
@@ -426,12 +458,17 @@ void BM_RagdollsRowSolverVsStock(benchmark::State& state) {
     worst = std::max(worst, Disagreement(rowsPoses, stockPoses));
     rowsSum.seconds += r.seconds;
     stockSum.seconds += b.seconds;
+    rowsSum.iterationSeconds += r.iterationSeconds;
+    stockSum.iterationSeconds += b.iterationSeconds;
     state.SetIterationTime(r.seconds);
   }
   const double steps = double(state.iterations()) * (Steps() - kWarmSteps);
   state.counters["rows_us_per_step"] = rowsSum.seconds / steps * 1e6;
   state.counters["stock_us_per_step"] = stockSum.seconds / steps * 1e6;
   state.counters["time_ratio"] = rowsSum.seconds / stockSum.seconds;
+  state.counters["rows_iterations_us_per_step"] = rowsSum.iterationSeconds / steps * 1e6;
+  state.counters["stock_iterations_us_per_step"] = stockSum.iterationSeconds / steps * 1e6;
+  state.counters["iterations_ratio"] = rowsSum.iterationSeconds / stockSum.iterationSeconds;
   if (worst != 0) state.SkipWithError("the row solver's poses differ from Bullet's");
 }
 BENCHMARK(BM_RagdollsRowSolverVsStock)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Apply(bench::PairOptions);
