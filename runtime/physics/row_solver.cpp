@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <climits>
 #include <cstring>
 #include <typeinfo>
 
@@ -11,80 +12,35 @@ namespace {
 
 using Body = RowSolver::Body;
 using Row = RowSolver::Row;
+using Run = RowSolver::Run;
+using RunKind = RowSolver::RunKind;
 
-static_assert(sizeof(Body) == 128 && sizeof(Row) == 128);
+static_assert(sizeof(Body) == 64 && sizeof(Row) == 192 && sizeof(Run) == 32);
 
 inline __m128 Load(const float* v) { return _mm_load_ps(v); }
 inline void Store(float* v, __m128 x) { _mm_store_ps(v, x); }
-inline void Copy(float* to, const btVector3& v) { _mm_store_ps(to, _mm_loadu_ps(v.m_floats)); }
-inline void Copy(btVector3& to, const float* v) { _mm_storeu_ps(to.m_floats, _mm_load_ps(v)); }
-
-// The fourth lane of a vector is padding (here it holds constants): increments leave it (nearly) alone.
-inline __m128 Xyz(__m128 v) {
-  return _mm_and_ps(v, _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)));
-}
 
 inline float Max(float a, float b) { return a > b ? a : b; }
 
-// A joint row's iteration count, or a friction row's contact, kept in a padding lane.
-inline int32_t Limit(const Row& r) {
-  int32_t v;
-  std::memcpy(&v, &r.angular2[3], 4);
-  return v;
-}
-inline void SetLimit(Row& r, int32_t v) { std::memcpy(&r.angular2[3], &v, 4); }
+// What a row is solved as: which limits, which velocities, and where its bounds come from.
+enum class Kind { kJoint, kContact, kFriction, kRolling, kPush };
 
-// normal . linear + cross . angular for both bodies, each dot summed x, y, then z: the four
-// products transposed so that one add sums one axis of all four dots.
-inline void RelativeVelocities(const Row& r, const float* aLin, const float* aAng, const float* bLin,
-                               const float* bAng, float& va, float& vb) {
-  const __m128 al = _mm_mul_ps(Load(r.normal1), Load(aLin));
-  const __m128 aa = _mm_mul_ps(Load(r.cross1), Load(aAng));
-  const __m128 bl = _mm_mul_ps(Load(r.normal2), Load(bLin));
-  const __m128 ba = _mm_mul_ps(Load(r.cross2), Load(bAng));
-  const __m128 lo0 = _mm_unpacklo_ps(al, aa);  // al.x aa.x al.y aa.y
-  const __m128 lo1 = _mm_unpacklo_ps(bl, ba);
-  const __m128 hi0 = _mm_unpackhi_ps(al, aa);  // al.z aa.z
-  const __m128 hi1 = _mm_unpackhi_ps(bl, ba);
-  const __m128 x = _mm_movelh_ps(lo0, lo1);
-  const __m128 y = _mm_movehl_ps(lo1, lo0);
-  const __m128 z = _mm_movelh_ps(hi0, hi1);
-  const __m128 dots = _mm_add_ps(_mm_add_ps(x, y), z);                                        // al aa bl ba
-  const __m128 sums = _mm_add_ps(dots, _mm_shuffle_ps(dots, dots, _MM_SHUFFLE(2, 3, 0, 1)));  // a . b .
-  va = _mm_cvtss_f32(sums);
-  vb = _mm_cvtss_f32(_mm_movehl_ps(sums, sums));
-}
-
-// linear += normal * invMass * impulse * linearFactor; angular += component * (impulse * angularFactor),
-// multiplied in that order.
-inline void Apply(Body& body, float* lin, float* ang, const float* normal, const float* component, __m128 impulse) {
-  if (!body.moves) return;
-  // The padding lane is cleared in the factors that do not wait for the impulse.
-  const __m128 l = _mm_mul_ps(_mm_mul_ps(Xyz(_mm_mul_ps(Load(normal), Load(body.invMass))), impulse),
-                              Load(body.linearFactor));
-  const __m128 a = _mm_mul_ps(Xyz(Load(component)), _mm_mul_ps(impulse, Load(body.angularFactor)));
-  Store(lin, _mm_add_ps(Load(lin), l));
-  Store(ang, _mm_add_ps(Load(ang), a));
-}
-
-// A row against the bodies' velocity deltas (or, for pushes, their split-impulse velocities):
-// the impulse change clamped to the row's limits, applied to both bodies; returns the change
-// weighted by the row's effective mass, in double as the stock code has it.
-template <bool kUpperLimit, bool kPush>
-[[gnu::always_inline]] inline float Solve(Body* bodies, Row& r, float lower, float upper) {
-  Body& A = bodies[r.a];
-  Body& B = bodies[r.b];
-  float* aLin = kPush ? A.push : A.linear;
-  float* aAng = kPush ? A.turn : A.angular;
-  float* bLin = kPush ? B.push : B.linear;
-  float* bAng = kPush ? B.turn : B.angular;
+// One row on the pair's velocities x, y, z (by axis: A linear, A angular, B linear, B angular):
+// the impulse change clamped to [lower, upper] (or only below), applied to both bodies; returns
+// the change weighted by the row's effective mass, in double as the stock code has it.
+template <RunKind kRun, bool kUpperLimit, bool kPush>
+[[gnu::always_inline]] inline float Solve(Row& r, __m128& x, __m128& y, __m128& z, __m128 mask, float lower,
+                                          float upper) {
   float& applied = kPush ? r.appliedPush : r.applied;
-  const float jac = r.normal2[3];
-  float va, vb;
-  RelativeVelocities(r, aLin, aAng, bLin, bAng, va, vb);
-  float delta = (kPush ? r.cross2[3] : r.normal1[3]) - applied * r.cross1[3];
-  delta -= va * jac;
-  delta -= vb * jac;
+  // All four dots at once, each summed x, y, then z; then linear plus angular per body.
+  const __m128 s = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Load(r.jacobian[0]), x), _mm_mul_ps(Load(r.jacobian[1]), y)),
+                              _mm_mul_ps(Load(r.jacobian[2]), z));
+  const __m128 t = _mm_add_ps(s, _mm_shuffle_ps(s, s, _MM_SHUFFLE(2, 3, 0, 1)));
+  const float va = _mm_cvtss_f32(t);
+  const float vb = _mm_cvtss_f32(_mm_movehl_ps(t, t));
+  float delta = (kPush ? r.rhsPenetration : r.rhs) - applied * r.cfm;
+  delta -= va * r.jacDiagABInv;
+  delta -= vb * r.jacDiagABInv;
   const float sum = applied + delta;
   if (sum < lower) {
     delta = lower - applied;
@@ -95,72 +51,210 @@ template <bool kUpperLimit, bool kPush>
   } else {
     applied = sum;
   }
+  // linear += (normal * invMass * impulse) * linearFactor; angular += component * (impulse *
+  // angularFactor): the first product is impulse times (normal * invMass, angularFactor), the
+  // second that times (linearFactor, component). With all factors one, only impulse times
+  // (normal * invMass, component) is left.
   const __m128 impulse = _mm_set1_ps(delta);
-  Apply(A, aLin, aAng, r.normal1, r.angular1, impulse);
-  Apply(B, bLin, bAng, r.normal2, r.angular2, impulse);
+  __m128 inc[3];
+  for (int i = 0; i < 3; ++i) {
+    inc[i] = _mm_mul_ps(impulse, Load(r.first[i]));
+    if (kRun != RunKind::kPlain) inc[i] = _mm_and_ps(_mm_mul_ps(inc[i], Load(r.second[i])), mask);
+  }
+  if (kRun == RunKind::kSelf) {
+    // One body on both sides: A's half first, then B's, as two increments of the same velocities.
+    __m128* v[3] = {&x, &y, &z};
+    for (int i = 0; i < 3; ++i) {
+      const __m128 u = _mm_add_ps(_mm_add_ps(*v[i], inc[i]), _mm_movehl_ps(inc[i], inc[i]));
+      *v[i] = _mm_movelh_ps(u, u);
+    }
+  } else {
+    x = _mm_add_ps(x, inc[0]);
+    y = _mm_add_ps(y, inc[1]);
+    z = _mm_add_ps(z, inc[2]);
+  }
   return float(double(delta) * r.inverseJac);
 }
 
-inline float Push(Body* bodies, Row& r) {
-  // Rows without penetration push nothing (the stock code counts the others in a global nobody reads).
-  if (r.cross2[3]) return Solve<false, true>(bodies, r, r.lower, r.upper);
-  return float(0. * r.inverseJac);
+// A run's rows, with the pair's velocities loaded once and stored back after. Returns the largest
+// squared residual so far; rowResidual, where given, gets the last row's.
+template <RunKind kRun, Kind kKind>
+[[gnu::always_inline]] inline float SolveRun(Body* bodies, const Run& run, Row* row, const Row* contacts,
+                                             int iteration, float residual, float* rowResidual = nullptr) {
+  constexpr bool kPush = kKind == Kind::kPush;
+  float(*va)[4] = kPush ? bodies[run.a].push : bodies[run.a].velocity;
+  float(*vb)[4] = kPush ? bodies[run.b].push : bodies[run.b].velocity;
+  const __m128 a0 = Load(va[0]), b0 = Load(vb[0]);
+  __m128 x = _mm_movelh_ps(a0, b0);
+  __m128 y = _mm_movehl_ps(b0, a0);
+  __m128 z = _mm_movelh_ps(Load(va[1]), Load(vb[1]));
+  const __m128 mask = Load(run.mask);
+  for (Row* end = row + run.count; row != end; ++row) {
+    float r;
+    if constexpr (kKind == Kind::kJoint) {
+      if (iteration >= row->limit) continue;
+      r = Solve<kRun, true, false>(*row, x, y, z, mask, row->lower, row->upper);
+    } else if constexpr (kKind == Kind::kContact) {
+      r = Solve<kRun, false, false>(*row, x, y, z, mask, row->lower, row->upper);
+    } else if constexpr (kKind == Kind::kPush) {
+      // Rows without penetration push nothing (the stock code counts the others in a global nobody reads).
+      r = row->rhsPenetration ? Solve<kRun, false, true>(*row, x, y, z, mask, row->lower, row->upper)
+                              : float(0. * row->inverseJac);
+    } else {
+      // Friction bounded by friction times the contact's impulse (rolling friction by friction too).
+      const float total = contacts[row->limit].applied;
+      if (!(total > 0.f)) continue;
+      float magnitude = row->friction * total;
+      if (kKind == Kind::kRolling && magnitude > row->friction) magnitude = row->friction;
+      row->lower = kKind == Kind::kRolling ? -magnitude : -(row->friction * total);
+      row->upper = magnitude;
+      r = Solve<kRun, true, false>(*row, x, y, z, mask, row->lower, row->upper);
+    }
+    if (rowResidual) *rowResidual = r;
+    residual = Max(residual, r * r);
+  }
+  Store(va[0], _mm_movelh_ps(x, y));
+  Store(va[1], z);
+  if (kRun != RunKind::kSelf) {
+    Store(vb[0], _mm_movehl_ps(y, x));
+    Store(vb[1], _mm_movehl_ps(z, z));
+  }
+  return residual;
 }
 
-void CopyBody(Body& to, const btSolverBody& from) {
-  Copy(to.linear, from.m_deltaLinearVelocity);
-  Copy(to.angular, from.m_deltaAngularVelocity);
-  Copy(to.push, from.m_pushVelocity);
-  Copy(to.turn, from.m_turnVelocity);
-  Copy(to.invMass, from.m_invMass);
-  Copy(to.linearFactor, from.m_linearFactor);
-  Copy(to.angularFactor, from.m_angularFactor);
-  to.moves = from.m_originalBody != nullptr;
+template <Kind kKind>
+inline float SolveRuns(Body* bodies, const Run* run, int runs, Row* row, const Row* contacts, int iteration,
+                       float residual) {
+  for (const Run* end = run + runs; run != end; row += run->count, ++run) {
+    switch (run->kind) {
+      case RunKind::kPlain:
+        residual = SolveRun<RunKind::kPlain, kKind>(bodies, *run, row, contacts, iteration, residual);
+        break;
+      case RunKind::kFactors:
+        residual = SolveRun<RunKind::kFactors, kKind>(bodies, *run, row, contacts, iteration, residual);
+        break;
+      case RunKind::kSelf:
+        residual = SolveRun<RunKind::kSelf, kKind>(bodies, *run, row, contacts, iteration, residual);
+        break;
+    }
+  }
+  return residual;
 }
 
-void CopyBodyBack(btSolverBody& to, const Body& from) {
-  Copy(to.m_deltaLinearVelocity, from.linear);
-  Copy(to.m_deltaAngularVelocity, from.angular);
-  Copy(to.m_pushVelocity, from.push);
-  Copy(to.m_turnVelocity, from.turn);
+// Moving, with every factor one: the increments need no second product.
+bool Plain(const btSolverBody& b) {
+  for (int i = 0; i < 3; ++i)
+    if (b.m_linearFactor[i] != 1.f || b.m_angularFactor[i] != 1.f) return false;
+  return b.m_originalBody != nullptr;
 }
 
-void CopyRow(Row& to, const btSolverConstraint& c, int a, int b, int32_t limit) {
-  Copy(to.normal1, c.m_contactNormal1);
-  Copy(to.cross1, c.m_relpos1CrossNormal);
-  Copy(to.normal2, c.m_contactNormal2);
-  Copy(to.cross2, c.m_relpos2CrossNormal);
-  Copy(to.angular1, c.m_angularComponentA);
-  Copy(to.angular2, c.m_angularComponentB);
-  to.normal1[3] = c.m_rhs;
-  to.cross1[3] = c.m_cfm;
-  to.normal2[3] = c.m_jacDiagABInv;
-  to.cross2[3] = c.m_rhsPenetration;
-  to.angular1[3] = c.m_friction;
-  SetLimit(to, limit);
+RunKind KindOf(int a, int b, const uint8_t* plain) {
+  if (a == b) return RunKind::kSelf;
+  return plain[a] && plain[b] ? RunKind::kPlain : RunKind::kFactors;
+}
+
+void Interleave(float (&to)[2][4], const btVector3& linear, const btVector3& angular) {
+  to[0][0] = linear[0];
+  to[0][1] = angular[0];
+  to[0][2] = linear[1];
+  to[0][3] = angular[1];
+  to[1][0] = linear[2];
+  to[1][1] = angular[2];
+  to[1][2] = 0.f;
+  to[1][3] = 0.f;
+}
+
+void Deinterleave(btVector3& linear, btVector3& angular, const float (&from)[2][4]) {
+  linear.m_floats[0] = from[0][0];
+  angular.m_floats[0] = from[0][1];
+  linear.m_floats[1] = from[0][2];
+  angular.m_floats[1] = from[0][3];
+  linear.m_floats[2] = from[1][0];
+  angular.m_floats[2] = from[1][1];
+}
+
+void MakeBody(Body& to, const btSolverBody& from) {
+  Interleave(to.velocity, from.m_deltaLinearVelocity, from.m_deltaAngularVelocity);
+  Interleave(to.push, from.m_pushVelocity, from.m_turnVelocity);
+}
+
+void BodyBack(btSolverBody& to, const Body& from) {
+  Deinterleave(to.m_deltaLinearVelocity, to.m_deltaAngularVelocity, from.velocity);
+  Deinterleave(to.m_pushVelocity, to.m_turnVelocity, from.push);
+}
+
+// Four vectors' x, y and z lanes, by axis: out[axis] = (a, b, c, d)[axis].
+inline void ByAxis(float (&out)[3][4], __m128 a, __m128 b, __m128 c, __m128 d) {
+  _MM_TRANSPOSE4_PS(a, b, c, d);
+  Store(out[0], a);
+  Store(out[1], b);
+  Store(out[2], c);
+}
+
+inline __m128 Loadu(const btVector3& v) { return _mm_loadu_ps(v.m_floats); }
+
+void MakeRow(Row& to, const btSolverConstraint& c, const btSolverBody& a, const btSolverBody& b, RunKind kind,
+             int32_t limit) {
+  const __m128 normal1 = Loadu(c.m_contactNormal1), normal2 = Loadu(c.m_contactNormal2);
+  ByAxis(to.jacobian, normal1, Loadu(c.m_relpos1CrossNormal), normal2, Loadu(c.m_relpos2CrossNormal));
+  // The linear components, normal * invMass, as the stock code forms them every time.
+  const __m128 linearA = _mm_mul_ps(normal1, Loadu(a.m_invMass));
+  const __m128 linearB = _mm_mul_ps(normal2, Loadu(b.m_invMass));
+  const __m128 angularA = Loadu(c.m_angularComponentA), angularB = Loadu(c.m_angularComponentB);
+  if (kind == RunKind::kPlain) {
+    ByAxis(to.first, linearA, angularA, linearB, angularB);
+  } else {
+    ByAxis(to.first, linearA, Loadu(a.m_angularFactor), linearB, Loadu(b.m_angularFactor));
+    ByAxis(to.second, Loadu(a.m_linearFactor), angularA, Loadu(b.m_linearFactor), angularB);
+  }
+  to.rhs = c.m_rhs;
+  to.cfm = c.m_cfm;
+  to.jacDiagABInv = c.m_jacDiagABInv;
   to.lower = c.m_lowerLimit;
   to.upper = c.m_upperLimit;
   to.applied = c.m_appliedImpulse;
   to.appliedPush = c.m_appliedPushImpulse;
-  to.a = a;
-  to.b = b;
+  to.rhsPenetration = c.m_rhsPenetration;
+  to.friction = c.m_friction;
+  to.limit = limit;
   to.inverseJac = 1. / double(c.m_jacDiagABInv);
 }
 
+void MakeRun(Run& run, int a, int b, RunKind kind, const btSolverBody& bodyA, const btSolverBody& bodyB) {
+  run.a = a;
+  run.b = b;
+  run.count = 0;
+  run.kind = kind;
+  // A body that never moves (the fixed body) keeps its velocities: its lanes are masked off.
+  const int32_t ma = bodyA.m_originalBody ? -1 : 0, mb = bodyB.m_originalBody ? -1 : 0;
+  const int32_t lanes[4] = {ma, ma, kind == RunKind::kSelf ? ma : mb, kind == RunKind::kSelf ? ma : mb};
+  std::memcpy(run.mask, lanes, sizeof lanes);
+}
+
 // One row on copies of its bodies (one copy when both are the same), written back after.
-template <bool kUpperLimit, bool kPush>
+template <Kind kKind>
 btScalar SolveCopy(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
   Body bodies[2];
-  CopyBody(bodies[0], a);
   const int bi = &a == &b ? 0 : 1;
-  CopyBody(bodies[bi], b);
-  Row r;
-  CopyRow(r, c, 0, bi, 0);
-  const float residual = kPush ? Push(bodies, r) : Solve<kUpperLimit, false>(bodies, r, r.lower, r.upper);
-  CopyBodyBack(b, bodies[bi]);
-  CopyBodyBack(a, bodies[0]);
-  c.m_appliedImpulse = r.applied;
-  c.m_appliedPushImpulse = r.appliedPush;
+  const uint8_t plain[2] = {Plain(a), Plain(b)};
+  const RunKind kind = KindOf(0, bi, plain);
+  MakeBody(bodies[0], a);
+  MakeBody(bodies[bi], b);
+  Row row;
+  MakeRow(row, c, a, b, kind, INT_MAX);
+  Run run;
+  MakeRun(run, 0, bi, kind, a, b);
+  run.count = 1;
+  float residual = 0.f;
+  switch (kind) {
+    case RunKind::kPlain: SolveRun<RunKind::kPlain, kKind>(bodies, run, &row, nullptr, 0, 0.f, &residual); break;
+    case RunKind::kFactors: SolveRun<RunKind::kFactors, kKind>(bodies, run, &row, nullptr, 0, 0.f, &residual); break;
+    case RunKind::kSelf: SolveRun<RunKind::kSelf, kKind>(bodies, run, &row, nullptr, 0, 0.f, &residual); break;
+  }
+  BodyBack(b, bodies[bi]);
+  BodyBack(a, bodies[0]);
+  c.m_appliedImpulse = row.applied;
+  c.m_appliedPushImpulse = row.appliedPush;
   return residual;
 }
 
@@ -178,20 +272,22 @@ bool RowsOnly(const btTypedConstraint& c) {
 RowSolver::RowSolver() : stockPush_(m_resolveSplitPenetrationImpulse) {}
 
 btScalar RowSolver::SolveGeneric(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
-  return SolveCopy<true, false>(a, b, c);
+  return SolveCopy<Kind::kJoint>(a, b, c);
 }
 
 btScalar RowSolver::SolveLowerLimit(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
-  return SolveCopy<false, false>(a, b, c);
+  return SolveCopy<Kind::kContact>(a, b, c);
 }
 
 btScalar RowSolver::SolvePush(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
-  return SolveCopy<false, true>(a, b, c);
+  return SolveCopy<Kind::kPush>(a, b, c);
 }
 
 void RowSolver::ReserveIterationRoom(int bodies, int rows) {
   bodies_.reserve(size_t(bodies));
+  plain_.reserve(size_t(bodies));
   rows_.reserve(size_t(rows));
+  runs_.reserve(size_t(rows));
   contactSlot_.reserve(size_t(rows));
 }
 
@@ -206,57 +302,82 @@ bool RowSolver::Reproduces(const btContactSolverInfo& info, btTypedConstraint** 
   return true;
 }
 
+int RowSolver::AddRows(const btAlignedObjectArray<btSolverConstraint>& pool, const btAlignedObjectArray<int>* order,
+                       Pool kind) {
+  const int count = pool.size();
+  Run* const firstRun = runs_.data() + usedRuns_;
+  Run* run = firstRun - 1;
+  Row* row = rows_.data() + usedRows_;
+  for (int k = 0; k < count; ++k, ++row) {
+    const int index = order ? (*order)[k] : k;
+    const btSolverConstraint& c = pool[index];
+    const int a = c.m_solverBodyIdA, b = c.m_solverBodyIdB;
+    const btSolverBody& bodyA = m_tmpSolverBodyPool[a];
+    const btSolverBody& bodyB = m_tmpSolverBodyPool[b];
+    const RunKind runKind = KindOf(a, b, plain_.data());
+    if (run < firstRun || run->a != a || run->b != b) MakeRun(*++run, a, b, runKind, bodyA, bodyB);
+    ++run->count;
+    int32_t limit = 0;
+    if (kind == Pool::kJoints) {
+      limit = c.m_overrideNumSolverIterations;
+    } else if (kind == Pool::kContacts) {
+      contactSlot_[size_t(index)] = k;
+    } else {
+      limit = contactSlot_[size_t(c.m_frictionIndex)];
+    }
+    MakeRow(*row, c, bodyA, bodyB, runKind, limit);
+  }
+  usedRows_ += count;
+  const int runs = int(run + 1 - firstRun);
+  usedRuns_ += runs;
+  return runs;
+}
+
 void RowSolver::CopyIn() {
   const int numBodies = m_tmpSolverBodyPool.size();
   bodies_.resize(size_t(numBodies));
-  for (int i = 0; i < numBodies; ++i) CopyBody(bodies_[size_t(i)], m_tmpSolverBodyPool[i]);
-
-  joints_ = m_tmpSolverNonContactConstraintPool.size();
-  contacts_ = m_tmpSolverContactConstraintPool.size();
-  frictions_ = m_tmpSolverContactFrictionConstraintPool.size();
-  rolling_ = m_tmpSolverContactRollingFrictionConstraintPool.size();
-  rows_.resize(size_t(joints_ + contacts_ + frictions_ + rolling_));
-  contactSlot_.resize(size_t(contacts_));
-  Row* row = rows_.data();
-  for (int j = 0; j < joints_; ++j) {
-    const btSolverConstraint& c = m_tmpSolverNonContactConstraintPool[m_orderNonContactConstraintPool[j]];
-    CopyRow(*row++, c, c.m_solverBodyIdA, c.m_solverBodyIdB, c.m_overrideNumSolverIterations);
+  plain_.resize(size_t(numBodies));
+  for (int i = 0; i < numBodies; ++i) {
+    MakeBody(bodies_[size_t(i)], m_tmpSolverBodyPool[i]);
+    plain_[size_t(i)] = Plain(m_tmpSolverBodyPool[i]);
   }
-  for (int j = 0; j < contacts_; ++j) {
-    const int index = m_orderTmpConstraintPool[j];
-    const btSolverConstraint& c = m_tmpSolverContactConstraintPool[index];
-    contactSlot_[size_t(index)] = j;
-    CopyRow(*row++, c, c.m_solverBodyIdA, c.m_solverBodyIdB, 0);
-  }
-  for (int j = 0; j < frictions_; ++j) {
-    const btSolverConstraint& c = m_tmpSolverContactFrictionConstraintPool[m_orderFrictionConstraintPool[j]];
-    CopyRow(*row++, c, c.m_solverBodyIdA, c.m_solverBodyIdB, contactSlot_[size_t(c.m_frictionIndex)]);
-  }
-  for (int j = 0; j < rolling_; ++j) {
-    const btSolverConstraint& c = m_tmpSolverContactRollingFrictionConstraintPool[j];
-    CopyRow(*row++, c, c.m_solverBodyIdA, c.m_solverBodyIdB, contactSlot_[size_t(c.m_frictionIndex)]);
-  }
+  // Room for every row, and a run each at most; grown only by a bigger island than any before.
+  const size_t rows = size_t(m_tmpSolverNonContactConstraintPool.size() + m_tmpSolverContactConstraintPool.size() +
+                             m_tmpSolverContactFrictionConstraintPool.size() +
+                             m_tmpSolverContactRollingFrictionConstraintPool.size());
+  if (rows_.size() < rows) rows_.resize(rows);
+  if (runs_.size() < rows) runs_.resize(rows);
+  usedRows_ = usedRuns_ = 0;
+  contactSlot_.resize(size_t(m_tmpSolverContactConstraintPool.size()));
+  jointRows_ = m_tmpSolverNonContactConstraintPool.size();
+  contactRows_ = m_tmpSolverContactConstraintPool.size();
+  jointRuns_ = AddRows(m_tmpSolverNonContactConstraintPool, &m_orderNonContactConstraintPool, Pool::kJoints);
+  contactRuns_ = AddRows(m_tmpSolverContactConstraintPool, &m_orderTmpConstraintPool, Pool::kContacts);
+  frictionRuns_ = AddRows(m_tmpSolverContactFrictionConstraintPool, &m_orderFrictionConstraintPool, Pool::kFriction);
+  rollingRuns_ = AddRows(m_tmpSolverContactRollingFrictionConstraintPool, nullptr, Pool::kRolling);
 }
 
 void RowSolver::CopyOut() {
   const int numBodies = int(bodies_.size());
-  for (int i = 0; i < numBodies; ++i) CopyBodyBack(m_tmpSolverBodyPool[i], bodies_[size_t(i)]);
+  for (int i = 0; i < numBodies; ++i) BodyBack(m_tmpSolverBodyPool[i], bodies_[size_t(i)]);
   const Row* row = rows_.data();
-  for (int j = 0; j < joints_; ++j, ++row)
+  for (int j = 0; j < jointRows_; ++j, ++row)
     m_tmpSolverNonContactConstraintPool[m_orderNonContactConstraintPool[j]].m_appliedImpulse = row->applied;
-  for (int j = 0; j < contacts_; ++j, ++row) {
+  for (int j = 0; j < contactRows_; ++j, ++row) {
     btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
     c.m_appliedImpulse = row->applied;
     c.m_appliedPushImpulse = row->appliedPush;
   }
   // Friction rows keep the bounds their last solve set.
-  for (int j = 0; j < frictions_; ++j, ++row) {
+  const int frictions = m_tmpSolverContactFrictionConstraintPool.size();
+  for (int j = 0; j < frictions; ++j, ++row) {
     btSolverConstraint& c = m_tmpSolverContactFrictionConstraintPool[m_orderFrictionConstraintPool[j]];
     c.m_appliedImpulse = row->applied;
     c.m_lowerLimit = row->lower;
     c.m_upperLimit = row->upper;
   }
-  for (int j = 0; j < rolling_; ++j, ++row) {
+  const int rolling = m_tmpSolverContactRollingFrictionConstraintPool.size();
+  for (int j = 0; j < rolling; ++j, ++row) {
     btSolverConstraint& c = m_tmpSolverContactRollingFrictionConstraintPool[j];
     c.m_appliedImpulse = row->applied;
     c.m_lowerLimit = row->lower;
@@ -266,15 +387,11 @@ void RowSolver::CopyOut() {
 
 void RowSolver::SplitImpulseIterations(const btContactSolverInfo& info) {
   if (!info.m_splitImpulse) return;
-  Body* bodies = bodies_.data();
-  Row* contacts = rows_.data() + joints_;
+  Row* contacts = rows_.data() + jointRows_;
+  const Run* runs = runs_.data() + jointRuns_;
   for (int iteration = 0; iteration < info.m_numIterations; ++iteration) {
     ++iterationsSolved_;
-    float residual = 0.f;
-    for (int j = 0; j < contacts_; ++j) {
-      const float r = Push(bodies, contacts[j]);
-      residual = Max(residual, r * r);
-    }
+    const float residual = SolveRuns<Kind::kPush>(bodies_.data(), runs, contactRuns_, contacts, nullptr, 0, 0.f);
     if (residual <= info.m_leastSquaresResidualThreshold || iteration >= info.m_numIterations - 1) break;
   }
 }
@@ -283,45 +400,22 @@ btScalar RowSolver::VelocityIteration(int iteration, const btContactSolverInfo& 
   ++iterationsSolved_;
   Body* bodies = bodies_.data();
   Row* row = rows_.data();
-  float residual = 0.f;
+  const Run* run = runs_.data();
   // Joint rows, each for as many iterations as its constraint asks.
-  for (Row* end = row + joints_; row != end; ++row) {
-    if (iteration < Limit(*row)) {
-      const float r = Solve<true, false>(bodies, *row, row->lower, row->upper);
-      residual = Max(residual, r * r);
-    }
-  }
+  float residual = SolveRuns<Kind::kJoint>(bodies, run, jointRuns_, row, nullptr, iteration, 0.f);
   if (iteration >= info.m_numIterations) return residual;
+  row += jointRows_;
+  run += jointRuns_;
 
-  // Contacts, then their friction bounded by friction times the contact's impulse.
+  // Contacts, then their friction.
   Row* contacts = row;
-  for (Row* end = row + contacts_; row != end; ++row) {
-    const float r = Solve<false, false>(bodies, *row, row->lower, row->upper);
-    residual = Max(residual, r * r);
-  }
-  for (Row* end = row + frictions_; row != end; ++row) {
-    const float total = contacts[Limit(*row)].applied;
-    if (total > 0.f) {
-      const float friction = row->angular1[3];
-      row->lower = -(friction * total);
-      row->upper = friction * total;
-      const float r = Solve<true, false>(bodies, *row, row->lower, row->upper);
-      residual = Max(residual, r * r);
-    }
-  }
-  for (Row* end = row + rolling_; row != end; ++row) {
-    const float total = contacts[Limit(*row)].applied;
-    if (total > 0.f) {
-      const float friction = row->angular1[3];
-      float magnitude = friction * total;
-      if (magnitude > friction) magnitude = friction;
-      row->lower = -magnitude;
-      row->upper = magnitude;
-      const float r = Solve<true, false>(bodies, *row, row->lower, row->upper);
-      residual = Max(residual, r * r);
-    }
-  }
-  return residual;
+  residual = SolveRuns<Kind::kContact>(bodies, run, contactRuns_, row, nullptr, iteration, residual);
+  row += contactRows_;
+  run += contactRuns_;
+  residual = SolveRuns<Kind::kFriction>(bodies, run, frictionRuns_, row, contacts, iteration, residual);
+  row += m_tmpSolverContactFrictionConstraintPool.size();
+  run += frictionRuns_;
+  return SolveRuns<Kind::kRolling>(bodies, run, rollingRuns_, row, contacts, iteration, residual);
 }
 
 btScalar RowSolver::solveGroupCacheFriendlyIterations(btCollisionObject** bodies, int numBodies,

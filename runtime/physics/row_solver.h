@@ -1,9 +1,14 @@
 #pragma once
 // Bullet's sequential-impulse solver with its iterations run here: the same rows in the same order
-// with the same float operations, so every bit of the result is Bullet's, but on compact copies of
-// the rows and the solver bodies (16-byte aligned, only what the iterations read and write), each
-// row solved inline with its products and sums in SSE lanes, where the stock build calls scalar
-// code through a function pointer per row on bodies 248 bytes apart.
+// with the same float operations, so every bit of the result is Bullet's, where the stock build
+// calls scalar code through a function pointer per row on bodies 248 bytes apart.
+//
+// The iterations run on copies made once per solve. Consecutive rows of one pair of bodies (a
+// joint's rows, a manifold's contacts and their friction) form a run: the pair's velocities stay
+// in registers through it, laid out by axis — (A linear, A angular, B linear, B angular) per x, y
+// and z — so that one product and two adds give all four dots of a row and one or two products its
+// increments, with no shuffle on the chain from one row to the next. Each row keeps its Jacobian
+// and its increment factors in that layout.
 //
 // Products are lane-wise (exact) and every sum keeps Bullet's order, ((x + y) + z) then linear
 // plus angular; the file is built without floating-point contraction. Solver modes this class
@@ -39,25 +44,31 @@ class RowSolver : public btSequentialImpulseConstraintSolver {
   void UseBuiltJoints(const BuiltJoints* built) { built_ = built; }
 
   // The iterations' copies of the bodies and rows, laid out for the row kernel.
+  // A body's velocities by axis: (linear x, angular x, linear y, angular y), (linear z, angular z, -, -).
   struct alignas(16) Body {
-    float linear[4], angular[4];  // velocity deltas
-    float push[4], turn[4];       // split-impulse velocities
-    float invMass[4], linearFactor[4], angularFactor[4];
-    int32_t moves;  // has an original body: the fixed body never moves
-    int32_t pad[3];
+    float velocity[2][4];  // velocity deltas
+    float push[2][4];      // split-impulse push and turn velocities
   };
   struct alignas(16) Row {
-    // The Jacobian and the angular components, with constants in the padding lanes (the dots and
-    // the increments never read them).
-    float normal1[4];     // w: rhs
-    float cross1[4];      // w: cfm
-    float normal2[4];     // w: jacDiagABInv
-    float cross2[4];      // w: rhsPenetration
-    float angular1[4];    // w: friction
-    float angular2[4];    // w: bits of `limit`
-    float lower, upper, applied, appliedPush;
-    int32_t a, b;         // body indices
-    double inverseJac;    // 1 / jacDiagABInv, for the residual
+    float jacobian[3][4];  // per axis: (normal 1, cross 1, normal 2, cross 2)
+    // Increments per axis: impulse * first (* second); the second only for runs with factors.
+    float first[3][4];
+    float second[3][4];
+    float rhs, cfm, jacDiagABInv, lower;
+    float upper, applied, appliedPush, rhsPenetration;
+    float friction;
+    int32_t limit;      // joints: iterations the row takes part in; friction: its contact's row
+    double inverseJac;  // 1 / jacDiagABInv, for the residual
+  };
+  enum class RunKind : int32_t {
+    kPlain,    // two moving bodies whose factors are all one: increment = impulse * first
+    kFactors,  // (impulse * first) * second, lanes of a body that never moves masked off
+    kSelf,     // a row of one body with itself: both halves apply, one after the other
+  };
+  struct alignas(16) Run {
+    int32_t a, b, count;
+    RunKind kind;
+    float mask[4];
   };
 
  protected:
@@ -77,15 +88,23 @@ class RowSolver : public btSequentialImpulseConstraintSolver {
   bool Reproduces(const btContactSolverInfo& info, btTypedConstraint** constraints, int numConstraints);
   void CopyIn();
   void CopyOut();
+  enum class Pool { kJoints, kContacts, kFriction, kRolling };
+  // A pool's rows in solve order (its order array, or its own order), and their runs; returns
+  // the number of runs.
+  int AddRows(const btAlignedObjectArray<btSolverConstraint>& pool, const btAlignedObjectArray<int>* order, Pool kind);
   void SplitImpulseIterations(const btContactSolverInfo& info);
   btScalar VelocityIteration(int iteration, const btContactSolverInfo& info);
 
   btSingleConstraintRowSolver stockPush_;
   long iterationsSolved_ = 0;
   std::vector<Body> bodies_;
-  std::vector<Row> rows_;  // joint rows, contacts, friction, rolling friction, in solve order
+  std::vector<uint8_t> plain_;  // per body: moves, factors all one
+  std::vector<Row> rows_;  // joint rows, contacts, friction, rolling friction, in solve order (room for more)
+  std::vector<Run> runs_;  // the same, in runs (room for more)
   std::vector<int> contactSlot_;  // contact pool index -> its row among the contacts
-  int joints_ = 0, contacts_ = 0, frictions_ = 0, rolling_ = 0;
+  int usedRows_ = 0, usedRuns_ = 0;
+  int jointRows_ = 0, contactRows_ = 0;
+  int jointRuns_ = 0, contactRuns_ = 0, frictionRuns_ = 0, rollingRuns_ = 0;
   const BuiltJoints* built_ = nullptr;
   std::vector<char> ours_;  // per constraint of the solve: rows built by our code
 };

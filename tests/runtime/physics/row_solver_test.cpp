@@ -38,16 +38,17 @@ class RandomRows {
     return v;
   }
 
-  void Body(btSolverBody& b, btRigidBody* original) {
+  // Factors one (as most of a fighter's bodies have), or frozen axes as the engine sets them, or
+  // arbitrary ones.
+  void Body(btSolverBody& b, btRigidBody* original, bool unitLinear, bool unitAngular) {
     b.m_deltaLinearVelocity = V(2);
     b.m_deltaAngularVelocity = V(3);
     b.m_pushVelocity = V(0.5f);
     b.m_turnVelocity = V(0.5f);
     const float inv = U(0.05f, 2);
     b.m_invMass = btVector3(inv, inv, inv);
-    // Frozen axes as the engine sets them, or arbitrary factors.
-    b.m_linearFactor = Chance(0.3f) ? btVector3(0, 1, 1) : Chance(0.5f) ? btVector3(1, 1, 1) : V(1);
-    b.m_angularFactor = Chance(0.3f) ? btVector3(1, 0, 0) : Chance(0.5f) ? btVector3(1, 1, 1) : V(1);
+    b.m_linearFactor = unitLinear ? btVector3(1, 1, 1) : Chance(0.5f) ? btVector3(0, 1, 1) : V(1);
+    b.m_angularFactor = unitAngular ? btVector3(1, 1, 1) : Chance(0.5f) ? btVector3(1, 0, 0) : V(1);
     b.m_originalBody = original;
   }
 
@@ -98,11 +99,12 @@ TEST(RowSolverTest, RandomRowsGiveTheStockRowFunctionsBitsRowAfterRow) {
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);
     RandomRows random(20261227);
-    // Rows chain on a few bodies, the last one fixed, as an island's rows do.
-    constexpr int kBodies = 4;
+    // Rows chain on a few bodies, as an island's rows do: two with every factor one, one with
+    // other angular factors, one with other linear ones, the last one fixed.
+    constexpr int kBodies = 5;
     btSolverBody want[kBodies], got[kBodies];
     for (int i = 0; i < kBodies; ++i) {
-      random.Body(want[i], i == kBodies - 1 ? nullptr : &original);
+      random.Body(want[i], i == kBodies - 1 ? nullptr : &original, i != 3, i != 2);
       got[i] = want[i];
     }
     int atLower = 0, atUpper = 0, between = 0, pushless = 0;
