@@ -258,6 +258,16 @@ btScalar SolveCopy(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c
   return residual;
 }
 
+// Capacity for n, grown in powers of two so that islands growing a little at a time do not
+// reallocate every step.
+template <class Vector>
+void Room(Vector& v, size_t n) {
+  if (v.capacity() >= n) return;
+  size_t capacity = 16;
+  while (capacity < n) capacity *= 2;
+  v.reserve(capacity);
+}
+
 // Constraints whose rows are all there is to them: the stock ones but the cone twist, which may
 // solve itself between the rows.
 bool RowsOnly(const btTypedConstraint& c) {
@@ -284,11 +294,11 @@ btScalar RowSolver::SolvePush(btSolverBody& a, btSolverBody& b, const btSolverCo
 }
 
 void RowSolver::ReserveIterationRoom(int bodies, int rows) {
-  bodies_.reserve(size_t(bodies));
-  plain_.reserve(size_t(bodies));
-  rows_.reserve(size_t(rows));
-  runs_.reserve(size_t(rows));
-  contactSlot_.reserve(size_t(rows));
+  Room(bodies_, size_t(bodies));
+  Room(plain_, size_t(bodies));
+  Room(rows_, size_t(rows));
+  Room(runs_, size_t(rows));
+  Room(contactSlot_, size_t(rows));
 }
 
 bool RowSolver::Reproduces(const btContactSolverInfo& info, btTypedConstraint** constraints, int numConstraints) {
@@ -335,6 +345,8 @@ int RowSolver::AddRows(const btAlignedObjectArray<btSolverConstraint>& pool, con
 
 void RowSolver::CopyIn() {
   const int numBodies = m_tmpSolverBodyPool.size();
+  Room(bodies_, size_t(numBodies));
+  Room(plain_, size_t(numBodies));
   bodies_.resize(size_t(numBodies));
   plain_.resize(size_t(numBodies));
   for (int i = 0; i < numBodies; ++i) {
@@ -345,6 +357,9 @@ void RowSolver::CopyIn() {
   const size_t rows = size_t(m_tmpSolverNonContactConstraintPool.size() + m_tmpSolverContactConstraintPool.size() +
                              m_tmpSolverContactFrictionConstraintPool.size() +
                              m_tmpSolverContactRollingFrictionConstraintPool.size());
+  Room(rows_, rows);
+  Room(runs_, rows);
+  Room(contactSlot_, size_t(m_tmpSolverContactConstraintPool.size()));
   if (rows_.size() < rows) rows_.resize(rows);
   if (runs_.size() < rows) runs_.resize(rows);
   usedRows_ = usedRuns_ = 0;
