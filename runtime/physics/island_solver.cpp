@@ -240,6 +240,7 @@ void IslandSolver::allSolved(const btContactSolverInfo& info, btIDebugDraw* debu
     groups_.clear();
     BuildJointsAhead();
     SolveJob(*solvers_[0], jobs_[0]);
+    ReportSolved(jobs_[0]);
     return;
   }
   FormGroups();
@@ -248,7 +249,12 @@ void IslandSolver::allSolved(const btContactSolverInfo& info, btIDebugDraw* debu
     const Group& group = groups_[size_t(g)];
     for (int i = group.first; i < group.first + group.count; ++i)
       SolveJob(*solvers_[size_t(worker)], jobs_[size_t(order_[size_t(i)])]);
+    for (int i = group.first; i < group.first + group.count; ++i) ReportSolved(jobs_[size_t(order_[size_t(i)])]);
   });
+}
+
+void IslandSolver::ReportSolved(const Job& j) {
+  if (solvedFn_ && j.numBodies > 0) solvedFn_(solvedCtx_, &bodies_[size_t(j.bodies)], j.numBodies);
 }
 
 void IslandSolver::reset() {

@@ -43,6 +43,14 @@ class IslandSolver final : public btConstraintSolver {
   void reset() override;
   btConstraintSolverType getSolverType() const override { return BT_SEQUENTIAL_IMPULSE_SOLVER; }
 
+  // Called with each island's bodies, on the thread that solved it, once every island of its group
+  // is solved (no other group reads them then). Only the parallel path calls it; null: none.
+  using SolvedFn = void (*)(void* ctx, btCollisionObject** bodies, int count);
+  void SetSolvedHook(SolvedFn fn, void* ctx) {
+    solvedFn_ = fn;
+    solvedCtx_ = ctx;
+  }
+
   // Islands the last parallel step solved, and the thread-bound groups they formed.
   int lastIslandCount() const { return int(jobs_.size()); }
   int lastGroupCount() const { return int(groups_.size()); }
@@ -69,8 +77,11 @@ class IslandSolver final : public btConstraintSolver {
   // Rows of the joints of the jobs that run alone in their group, on all threads.
   void BuildJointsAhead();
   void SolveJob(RowSolver& solver, const Job& job);
+  void ReportSolved(const Job& job);
 
   WorkerPool& pool_;
+  SolvedFn solvedFn_ = nullptr;
+  void* solvedCtx_ = nullptr;
   bool deferring_ = false;
   int defaultBatchSize_ = 0;
   std::unique_ptr<SizedSolver> serial_;

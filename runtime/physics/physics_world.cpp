@@ -136,7 +136,7 @@ World::World() {
   dispatcher->SetPool(&workers);
   broadphase = std::make_unique<btDbvtBroadphase>();
   solver = std::make_unique<IslandSolver>(workers);
-  dynamics = std::make_unique<StepWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get(), workers);
+  dynamics = std::make_unique<StepWorld>(dispatcher.get(), broadphase.get(), *solver, config.get(), workers);
   filter = std::make_unique<Filter>();
   dynamics->getPairCache()->setOverlapFilterCallback(filter.get());
   // Static objects update their bounds when moved; the step refreshes only moving ones.

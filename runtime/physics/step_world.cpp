@@ -1,14 +1,16 @@
 #include "runtime/physics/step_world.h"
 
-#include <algorithm>
-
+#include "runtime/physics/island_solver.h"
 #include "runtime/physics/worker_pool.h"
 
 namespace rt::physics_detail {
 
-StepWorld::StepWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+StepWorld::StepWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, IslandSolver& solver,
                      btCollisionConfiguration* config, WorkerPool& pool)
-    : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), pool_(pool) {}
+    : btDiscreteDynamicsWorld(dispatcher, broadphase, &solver, config), islands_(solver), pool_(pool) {
+  // Room for a busy scene, so that steps do not grow the list as objects come and go.
+  integrated_.reserve(256);
+}
 
 bool StepWorld::AnySweeps() const {
   if (!getDispatchInfo().m_useContinuous) return false;
@@ -17,19 +19,51 @@ bool StepWorld::AnySweeps() const {
   return false;
 }
 
+void StepWorld::internalSingleStepSimulation(btScalar timeStep) {
+  timeStep_ = timeStep;
+  btDiscreteDynamicsWorld::internalSingleStepSimulation(timeStep);
+}
+
+void StepWorld::solveConstraints(btContactSolverInfo& info) {
+  inIslands_ = pool_.threadCount() > 1 && !m_applySpeculativeContactRestitution && !AnySweeps();
+  if (!inIslands_) {
+    btDiscreteDynamicsWorld::solveConstraints(info);
+    return;
+  }
+  integrated_.assign(size_t(m_collisionObjects.size()), 0);
+  islands_.SetSolvedHook(&IntegrateSolved, this);
+  btDiscreteDynamicsWorld::solveConstraints(info);
+  islands_.SetSolvedHook(nullptr, nullptr);
+}
+
+void StepWorld::IntegrateSolved(void* ctx, btCollisionObject** bodies, int count) {
+  auto* self = static_cast<StepWorld*>(ctx);
+  for (int i = 0; i < count; ++i) {
+    btRigidBody* body = btRigidBody::upcast(bodies[i]);
+    if (!body) continue;
+    self->integrateTransformsInternal(&body, 1, self->timeStep_);
+    // Objects of other jobs have other indices: no two threads write one entry.
+    self->integrated_[size_t(body->getWorldArrayIndex())] = 1;
+  }
+}
+
 void StepWorld::integrateTransforms(btScalar timeStep) {
-  const int n = m_nonStaticRigidBodies.size();
-  if (pool_.threadCount() <= 1 || n < kMinParallelBodies || m_applySpeculativeContactRestitution || AnySweeps()) {
+  if (!inIslands_) {
     btDiscreteDynamicsWorld::integrateTransforms(timeStep);
     return;
   }
   BT_PROFILE("integrateTransforms");
-  ++parallelPasses_;
-  const int per = (n + pool_.threadCount() - 1) / pool_.threadCount();
-  pool_.ParallelFor((n + per - 1) / per, [&](int run, int) {
-    const int begin = run * per;
-    integrateTransformsInternal(&m_nonStaticRigidBodies[begin], std::min(n - begin, per), timeStep);
-  });
+  // The bodies no island's job took (asleep, kinematic), in Bullet's order.
+  bool any = false;
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (integrated_[size_t(body->getWorldArrayIndex())]) {
+      any = true;
+      continue;
+    }
+    integrateTransformsInternal(&body, 1, timeStep);
+  }
+  if (any) ++stepsIntegratedInIslands_;
 }
 
 void StepWorld::createPredictiveContacts(btScalar timeStep) {

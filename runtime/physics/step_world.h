@@ -1,38 +1,49 @@
 #pragma once
 // Internal to the physics layer: Bullet's discrete dynamics world with two of its per-body passes
-// done for less. Integration splits the bodies over the worker pool: each body's new pose depends
-// on that body alone, so every bit stays as the serial pass leaves it. Predictive contacts are
-// made only for bodies that sweep for continuous collision; without one the pass only resets the
-// hit fractions, where Bullet also predicts every body's pose and throws it away.
+// done for less. With the islands solved on the worker pool, each island's bodies are integrated
+// right after their group is solved, on the same thread, while their data is still in its cache:
+// a body's new pose depends on that body alone, and no other group reads it, so every bit stays
+// as the serial pass leaves it. Predictive contacts are made only for bodies that sweep for
+// continuous collision; without one the pass only resets the hit fractions, where Bullet also
+// predicts every body's pose and throws it away.
 //
 // A step with a sweeping body keeps Bullet's own passes: its sweep reads the other bodies.
 #include <btBulletDynamicsCommon.h>
 
+#include <vector>
+
 namespace rt::physics_detail {
 
+class IslandSolver;
 class WorkerPool;
 
 class StepWorld final : public btDiscreteDynamicsWorld {
  public:
-  StepWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+  StepWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, IslandSolver& solver,
             btCollisionConfiguration* config, WorkerPool& pool);
 
-  // Integrations split over threads so far.
-  long parallelPasses() const { return parallelPasses_; }
+  void solveConstraints(btContactSolverInfo& info) override;
 
-  // Fewer bodies than this integrate serially: the hand-off would cost more than it saves.
-  static constexpr int kMinParallelBodies = 16;
+  // Steps so far whose bodies were integrated (some or all) in the islands' jobs.
+  long stepsIntegratedInIslands() const { return stepsIntegratedInIslands_; }
 
  protected:
+  void internalSingleStepSimulation(btScalar timeStep) override;
   void integrateTransforms(btScalar timeStep) override;
   void createPredictiveContacts(btScalar timeStep) override;
 
  private:
   // Whether a body may sweep against the world this step.
   bool AnySweeps() const;
+  static void IntegrateSolved(void* self, btCollisionObject** bodies, int count);
 
+  IslandSolver& islands_;
   WorkerPool& pool_;
-  long parallelPasses_ = 0;
+  btScalar timeStep_ = 0;
+  bool inIslands_ = false;  // this step integrates in the islands' jobs
+  // Per collision object: integrated by its island's job this step (threads write their own).
+  std::vector<char> integrated_;
+  long stepsIntegratedInIslands_ = 0;
 };
 
 }  // namespace rt::physics_detail

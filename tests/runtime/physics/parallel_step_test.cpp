@@ -204,7 +204,7 @@ TEST_F(PhysicsTest, ParallelStepGivesTheBodiesAndContactEventsOfTheSerialStepBit
   SceneLog serial;
   RunScene(serial, kSteps);
   EXPECT_EQ(physics_detail::World::Get()->dispatcher->parallelPasses(), 0);
-  EXPECT_EQ(physics_detail::World::Get()->dynamics->parallelPasses(), 0);
+  EXPECT_EQ(physics_detail::World::Get()->dynamics->stepsIntegratedInIslands(), 0);
 
   for (int threads : {2, 4}) {
     Statics::ResetAll();
@@ -220,7 +220,7 @@ TEST_F(PhysicsTest, ParallelStepGivesTheBodiesAndContactEventsOfTheSerialStepBit
     EXPECT_GT(d.parallelPasses(), kSteps / 2) << threads << " threads";
     EXPECT_GT(d.deferredCreations(), 0) << threads << " threads";
     EXPECT_GT(d.deferredReleases(), 0) << threads << " threads";
-    EXPECT_EQ(physics_detail::World::Get()->dynamics->parallelPasses(), kSteps) << threads << " threads";
+    EXPECT_EQ(physics_detail::World::Get()->dynamics->stepsIntegratedInIslands(), kSteps) << threads << " threads";
     ASSERT_EQ(parallel.trace.bits.size(), serial.trace.bits.size()) << threads << " threads";
     EXPECT_TRUE(parallel.trace.bits == serial.trace.bits)
         << threads << " threads: traces part at word " << FirstDifference(parallel.trace.bits, serial.trace.bits)
@@ -244,8 +244,8 @@ TEST_F(PhysicsTest, BodiesThatSweepForContinuousCollisionStepOnOneThreadAndGiveI
   Physics::SetWorkerThreads(4);
   SceneLog parallel;
   RunScene(parallel, kSteps, true);
-  // Only the first step, before the bodies sweep, integrates on the pool.
-  EXPECT_EQ(physics_detail::World::Get()->dynamics->parallelPasses(), 1);
+  // Only the first step, before the bodies sweep, integrates in the islands' jobs.
+  EXPECT_EQ(physics_detail::World::Get()->dynamics->stepsIntegratedInIslands(), 1);
   ASSERT_EQ(parallel.trace.bits.size(), serial.trace.bits.size());
   EXPECT_TRUE(parallel.trace.bits == serial.trace.bits)
       << "traces part at word " << FirstDifference(parallel.trace.bits, serial.trace.bits) << " of "
