@@ -76,56 +76,117 @@ template <RunKind kRun, bool kUpperLimit, bool kPush>
   return float(double(delta) * r.inverseJac);
 }
 
+// A run's pair of bodies in registers, by axis: (A linear, A angular, B linear, B angular).
+struct Lanes {
+  __m128 x, y, z, mask;
+  float (*a)[4], (*b)[4];
+};
+
+template <RunKind kRun, bool kPush>
+[[gnu::always_inline]] inline Lanes Open(Body* bodies, const Run& run) {
+  Lanes l;
+  l.a = kPush ? bodies[run.a].push : bodies[run.a].velocity;
+  l.b = kPush ? bodies[run.b].push : bodies[run.b].velocity;
+  const __m128 a0 = Load(l.a[0]), b0 = Load(l.b[0]);
+  l.x = _mm_movelh_ps(a0, b0);
+  l.y = _mm_movehl_ps(b0, a0);
+  l.z = _mm_movelh_ps(Load(l.a[1]), Load(l.b[1]));
+  l.mask = Load(run.mask);
+  return l;
+}
+
+template <RunKind kRun>
+[[gnu::always_inline]] inline void Close(const Lanes& l) {
+  Store(l.a[0], _mm_movelh_ps(l.x, l.y));
+  Store(l.a[1], l.z);
+  if (kRun != RunKind::kSelf) {
+    Store(l.b[0], _mm_movehl_ps(l.y, l.x));
+    Store(l.b[1], _mm_movehl_ps(l.z, l.z));
+  }
+}
+
+// One row of a run, if it takes part this time round; r gets its residual.
+template <RunKind kRun, Kind kKind>
+[[gnu::always_inline]] inline bool Step(Row& row, Lanes& l, const Row* contacts, int iteration, float& r) {
+  if constexpr (kKind == Kind::kJoint) {
+    if (iteration >= row.limit) return false;
+    r = Solve<kRun, true, false>(row, l.x, l.y, l.z, l.mask, row.lower, row.upper);
+  } else if constexpr (kKind == Kind::kContact) {
+    r = Solve<kRun, false, false>(row, l.x, l.y, l.z, l.mask, row.lower, row.upper);
+  } else if constexpr (kKind == Kind::kPush) {
+    // Rows without penetration push nothing (the stock code counts the others in a global nobody reads).
+    r = row.rhsPenetration ? Solve<kRun, false, true>(row, l.x, l.y, l.z, l.mask, row.lower, row.upper)
+                           : float(0. * row.inverseJac);
+  } else {
+    // Friction bounded by friction times the contact's impulse (rolling friction by friction too).
+    const float total = contacts[row.limit].applied;
+    if (!(total > 0.f)) return false;
+    float magnitude = row.friction * total;
+    if (kKind == Kind::kRolling && magnitude > row.friction) magnitude = row.friction;
+    row.lower = -magnitude;
+    row.upper = magnitude;
+    r = Solve<kRun, true, false>(row, l.x, l.y, l.z, l.mask, row.lower, row.upper);
+  }
+  return true;
+}
+
 // A run's rows, with the pair's velocities loaded once and stored back after. Returns the largest
 // squared residual so far; rowResidual, where given, gets the last row's.
 template <RunKind kRun, Kind kKind>
 [[gnu::always_inline]] inline float SolveRun(Body* bodies, const Run& run, Row* row, const Row* contacts,
                                              int iteration, float residual, float* rowResidual = nullptr) {
-  constexpr bool kPush = kKind == Kind::kPush;
-  float(*va)[4] = kPush ? bodies[run.a].push : bodies[run.a].velocity;
-  float(*vb)[4] = kPush ? bodies[run.b].push : bodies[run.b].velocity;
-  const __m128 a0 = Load(va[0]), b0 = Load(vb[0]);
-  __m128 x = _mm_movelh_ps(a0, b0);
-  __m128 y = _mm_movehl_ps(b0, a0);
-  __m128 z = _mm_movelh_ps(Load(va[1]), Load(vb[1]));
-  const __m128 mask = Load(run.mask);
+  Lanes l = Open<kRun, kKind == Kind::kPush>(bodies, run);
   for (Row* end = row + run.count; row != end; ++row) {
     float r;
-    if constexpr (kKind == Kind::kJoint) {
-      if (iteration >= row->limit) continue;
-      r = Solve<kRun, true, false>(*row, x, y, z, mask, row->lower, row->upper);
-    } else if constexpr (kKind == Kind::kContact) {
-      r = Solve<kRun, false, false>(*row, x, y, z, mask, row->lower, row->upper);
-    } else if constexpr (kKind == Kind::kPush) {
-      // Rows without penetration push nothing (the stock code counts the others in a global nobody reads).
-      r = row->rhsPenetration ? Solve<kRun, false, true>(*row, x, y, z, mask, row->lower, row->upper)
-                              : float(0. * row->inverseJac);
-    } else {
-      // Friction bounded by friction times the contact's impulse (rolling friction by friction too).
-      const float total = contacts[row->limit].applied;
-      if (!(total > 0.f)) continue;
-      float magnitude = row->friction * total;
-      if (kKind == Kind::kRolling && magnitude > row->friction) magnitude = row->friction;
-      row->lower = kKind == Kind::kRolling ? -magnitude : -(row->friction * total);
-      row->upper = magnitude;
-      r = Solve<kRun, true, false>(*row, x, y, z, mask, row->lower, row->upper);
-    }
+    if (!Step<kRun, kKind>(*row, l, contacts, iteration, r)) continue;
     if (rowResidual) *rowResidual = r;
     residual = Max(residual, r * r);
   }
-  Store(va[0], _mm_movelh_ps(x, y));
-  Store(va[1], z);
-  if (kRun != RunKind::kSelf) {
-    Store(vb[0], _mm_movehl_ps(y, x));
-    Store(vb[1], _mm_movehl_ps(z, z));
+  Close<kRun>(l);
+  return residual;
+}
+
+// Two runs without a moving body in common, their rows interleaved. The residual takes the first
+// run's rows, then the second's, as one after the other would.
+template <RunKind kRun1, RunKind kRun2, Kind kKind>
+[[gnu::always_inline]] inline float SolvePaired(Body* bodies, const Run* run, Row* row1, const Row* contacts,
+                                                int iteration, float residual) {
+  constexpr bool kPush = kKind == Kind::kPush;
+  Lanes l1 = Open<kRun1, kPush>(bodies, run[0]), l2 = Open<kRun2, kPush>(bodies, run[1]);
+  Row* row2 = row1 + run[0].count;
+  const int n1 = run[0].count, n2 = run[1].count, both = n1 < n2 ? n1 : n2;
+  float later[RowSolver::kMaxPairedRows];
+  int m = 0;
+  float r;
+  for (int i = 0; i < both; ++i) {
+    if (Step<kRun1, kKind>(row1[i], l1, contacts, iteration, r)) residual = Max(residual, r * r);
+    if (Step<kRun2, kKind>(row2[i], l2, contacts, iteration, r)) later[m++] = r;
   }
+  for (int i = both; i < n1; ++i)
+    if (Step<kRun1, kKind>(row1[i], l1, contacts, iteration, r)) residual = Max(residual, r * r);
+  for (int i = both; i < n2; ++i)
+    if (Step<kRun2, kKind>(row2[i], l2, contacts, iteration, r)) later[m++] = r;
+  Close<kRun1>(l1);
+  Close<kRun2>(l2);
+  for (int i = 0; i < m; ++i) residual = Max(residual, later[i] * later[i]);
   return residual;
 }
 
 template <Kind kKind>
 inline float SolveRuns(Body* bodies, const Run* run, int runs, Row* row, const Row* contacts, int iteration,
                        float residual) {
-  for (const Run* end = run + runs; run != end; row += run->count, ++run) {
+  constexpr RunKind kPlain = RunKind::kPlain, kFactors = RunKind::kFactors;
+  for (const Run* end = run + runs; run != end;) {
+    if (run->paired) {
+      const int combo = (run[0].kind == kFactors ? 2 : 0) + (run[1].kind == kFactors ? 1 : 0);
+      if (combo == 0) residual = SolvePaired<kPlain, kPlain, kKind>(bodies, run, row, contacts, iteration, residual);
+      else if (combo == 1) residual = SolvePaired<kPlain, kFactors, kKind>(bodies, run, row, contacts, iteration, residual);
+      else if (combo == 2) residual = SolvePaired<kFactors, kPlain, kKind>(bodies, run, row, contacts, iteration, residual);
+      else residual = SolvePaired<kFactors, kFactors, kKind>(bodies, run, row, contacts, iteration, residual);
+      row += run[0].count + run[1].count;
+      run += 2;
+      continue;
+    }
     switch (run->kind) {
       case RunKind::kPlain:
         residual = SolveRun<RunKind::kPlain, kKind>(bodies, *run, row, contacts, iteration, residual);
@@ -137,6 +198,8 @@ inline float SolveRuns(Body* bodies, const Run* run, int runs, Row* row, const R
         residual = SolveRun<RunKind::kSelf, kKind>(bodies, *run, row, contacts, iteration, residual);
         break;
     }
+    row += run->count;
+    ++run;
   }
   return residual;
 }
@@ -225,6 +288,8 @@ void MakeRun(Run& run, int a, int b, RunKind kind, const btSolverBody& bodyA, co
   run.b = b;
   run.count = 0;
   run.kind = kind;
+  run.paired = 0;
+  run.pad = 0;
   // A body that never moves (the fixed body) keeps its velocities: its lanes are masked off.
   const int32_t ma = bodyA.m_originalBody ? -1 : 0, mb = bodyB.m_originalBody ? -1 : 0;
   const int32_t lanes[4] = {ma, ma, kind == RunKind::kSelf ? ma : mb, kind == RunKind::kSelf ? ma : mb};
@@ -339,6 +404,21 @@ int RowSolver::AddRows(const btAlignedObjectArray<btSolverConstraint>& pool, con
   }
   usedRows_ += count;
   const int runs = int(run + 1 - firstRun);
+  // Neighbouring runs sharing no moving body go in pairs.
+  auto shares = [&](int body, const Run& other) {
+    return m_tmpSolverBodyPool[body].m_originalBody && (body == other.a || body == other.b);
+  };
+  for (int k = 0; k < runs; ++k) {
+    Run& first = firstRun[k];
+    first.paired = 0;
+    if (k + 1 == runs) break;
+    const Run& second = firstRun[k + 1];
+    if (first.kind == RunKind::kSelf || second.kind == RunKind::kSelf || second.count > kMaxPairedRows ||
+        shares(first.a, second) || shares(first.b, second))
+      continue;
+    first.paired = 1;
+    firstRun[++k].paired = 0;
+  }
   usedRuns_ += runs;
   return runs;
 }

@@ -60,7 +60,7 @@ class RowSolver : public btSequentialImpulseConstraintSolver {
     int32_t limit;      // joints: iterations the row takes part in; friction: its contact's row
     double inverseJac;  // 1 / jacDiagABInv, for the residual
   };
-  enum class RunKind : int32_t {
+  enum class RunKind : uint8_t {
     kPlain,    // two moving bodies whose factors are all one: increment = impulse * first
     kFactors,  // (impulse * first) * second, lanes of a body that never moves masked off
     kSelf,     // a row of one body with itself: both halves apply, one after the other
@@ -68,8 +68,13 @@ class RowSolver : public btSequentialImpulseConstraintSolver {
   struct alignas(16) Run {
     int32_t a, b, count;
     RunKind kind;
+    // This run and the next touch no body in common (but the fixed one): their rows are solved
+    // interleaved, two chains the processor can overlap, each in its own order.
+    uint8_t paired;
+    uint16_t pad;
     float mask[4];
   };
+  static constexpr int kMaxPairedRows = 16;  // rows of a paired run's partner
 
  protected:
   btScalar solveGroupCacheFriendlyIterations(btCollisionObject** bodies, int numBodies,

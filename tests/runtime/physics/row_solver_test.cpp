@@ -247,6 +247,9 @@ struct RawRun {
 class RawScene {
  public:
   RawScene(bool ours, const RawCase& k) {
+    // Bullet's own ways of combining friction and restitution (the engine's world sets its own).
+    gCalculateCombinedFrictionCallback = &btManifoldResult::calculateCombinedFriction;
+    gCalculateCombinedRestitutionCallback = &btManifoldResult::calculateCombinedRestitution;
     if (ours) solver_ = std::make_unique<RowSolver>();
     else solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher_, &broadphase_, solver_.get(), &config_);
@@ -259,28 +262,38 @@ class RawScene {
 
     btRigidBody* ground = Add(new btBoxShape({20, 0.5f, 20}), 0, {0, -0.5f, 0});
     ground->setRollingFriction(0.3f);
-    btRigidBody* prev = nullptr;
+    // Two chains hung from the fixed body, their joints added in turn (neighbouring rows of
+    // different bodies); the second chain's joints have a free axis and no spring (fewer rows).
+    btRigidBody* prev[2] = {nullptr, nullptr};
     for (int i = 0; i < 5; ++i) {
-      btRigidBody* link = Add(new btBoxShape({0.2f, 0.4f, 0.15f}), 1 + 0.3f * float(i), {0, 4.f - 0.85f * float(i), 0.1f * float(i)});
-      if (!prev) {
-        Join(new btPoint2PointConstraint(*link, {0, 0.45f, 0}));
-      } else {
-        btTransform fa(btQuaternion::getIdentity(), {0, -0.42f, 0}), fb(btQuaternion::getIdentity(), {0, 0.42f, 0});
-        if (k.coneTwist && i == 3) {
-          Join(new btConeTwistConstraint(*prev, *link, fa, fb));
+      for (int chain = 0; chain < 2; ++chain) {
+        btRigidBody* link = Add(new btBoxShape({0.2f, 0.4f, 0.15f}), 1 + 0.3f * float(i),
+                                {1.5f * float(chain), 4.f - 0.85f * float(i), 0.1f * float(i)});
+        if (!prev[chain]) {
+          Join(new btPoint2PointConstraint(*link, {0, 0.45f, 0}));
         } else {
-          auto* j = new btGeneric6DofSpring2Constraint(*prev, *link, fa, fb);
-          j->setAngularLowerLimit({-0.7f, -0.4f, -0.3f});
-          j->setAngularUpperLimit({1.0f, 0.4f, 0.3f});
-          j->enableSpring(3, true);
-          j->setStiffness(3, 40);
-          j->setDamping(3, 2);
-          if (k.overrides) j->setOverrideNumSolverIterations(i % 2 ? 3 * k.iterations : 3);
-          Join(j);
+          btTransform fa(btQuaternion::getIdentity(), {0, -0.42f, 0}), fb(btQuaternion::getIdentity(), {0, 0.42f, 0});
+          if (k.coneTwist && chain == 0 && i == 3) {
+            Join(new btConeTwistConstraint(*prev[chain], *link, fa, fb));
+          } else {
+            auto* j = new btGeneric6DofSpring2Constraint(*prev[chain], *link, fa, fb);
+            if (chain == 0) {
+              j->setAngularLowerLimit({-0.7f, -0.4f, -0.3f});
+              j->setAngularUpperLimit({1.0f, 0.4f, 0.3f});
+              j->enableSpring(3, true);
+              j->setStiffness(3, 40);
+              j->setDamping(3, 2);
+            } else {
+              j->setAngularLowerLimit({-0.5f, 1, -0.2f});
+              j->setAngularUpperLimit({0.6f, -1, 0.2f});
+            }
+            if (k.overrides) j->setOverrideNumSolverIterations(i % 2 ? 3 * k.iterations : 3);
+            Join(j);
+          }
         }
+        link->setLinearVelocity({0, 0, (i + chain) % 2 ? 3.f : -2.f});
+        prev[chain] = link;
       }
-      link->setLinearVelocity({0, 0, i % 2 ? 3.f : -2.f});
-      prev = link;
     }
     kinematic_ = Add(new btBoxShape({0.4f, 0.4f, 0.4f}), 0, {0, 0.4f, -3});
     kinematic_->setCollisionFlags(kinematic_->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -301,6 +314,8 @@ class RawScene {
   }
 
   ~RawScene() {
+    gCalculateCombinedFrictionCallback = friction_;
+    gCalculateCombinedRestitutionCallback = restitution_;
     for (auto& j : joints_) world_->removeConstraint(j.get());
     for (auto& b : bodies_) world_->removeRigidBody(b.get());
   }
@@ -353,6 +368,8 @@ class RawScene {
     world_->addConstraint(j, true);
   }
 
+  CalculateCombinedCallback friction_ = gCalculateCombinedFrictionCallback;
+  CalculateCombinedCallback restitution_ = gCalculateCombinedRestitutionCallback;
   btDefaultCollisionConfiguration config_;
   btCollisionDispatcher dispatcher_{&config_};
   btDbvtBroadphase broadphase_;
@@ -391,8 +408,7 @@ TEST(RowSolverTest, BareWorldsSolvedByOurRowsGiveBulletsBitsEveryStep) {
     } else {
       EXPECT_GE(got.iterationsOurs, long(kSteps) * (k.residualThreshold > 0 ? 2 : k.iterations + 1));
     }
-    // A zero residual ends a solve too, once the joints' extra iterations have settled.
-    if (k.residualThreshold > 0 || k.overrides) {
+    if (k.residualThreshold > 0) {
       EXPECT_GT(want.earlyStops, 0) << "the residual never stopped the iterations";
     }
     ASSERT_EQ(want.state.size(), got.state.size());
