@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "runtime/physics/joint_rows.h"
 #include "runtime/physics/row_solver.h"
 #include "runtime/physics/worker_pool.h"
 
@@ -174,52 +173,11 @@ void IslandSolver::FormGroups() {
             [](const Group& a, const Group& b) { return a.cost != b.cost ? a.cost > b.cost : a.first < b.first; });
 }
 
-void IslandSolver::BuildJointsAhead() {
-  ahead_.clear();
-  if (jointCounts_.size() < constraints_.size()) jointCounts_.resize(constraints_.size());
-  std::fill(jointCounts_.begin(), jointCounts_.begin() + std::ptrdiff_t(constraints_.size()), -1);
-  auto take = [&](const Job& j) {
-    for (int i = j.constraints; i < j.constraints + j.numConstraints; ++i) {
-      const btTypedConstraint& c = *constraints_[size_t(i)];
-      if (c.isEnabled() && joint_rows::Builds(c)) ahead_.push_back(i);
-    }
-  };
-  if (groups_.empty()) {
-    for (const Job& j : jobs_) take(j);  // one island: nothing runs before it
-  } else {
-    for (const Group& g : groups_)
-      if (g.count == 1) take(jobs_[size_t(order_[size_t(g.first)])]);
-  }
-  if (ahead_.empty()) return;
-  const size_t slots = constraints_.size() * size_t(joint_rows::kMaxRows);
-  if (jointRows_.size() < slots) jointRows_.resize(slots);
-
-  // A few joints per batch job: each is a microsecond or so of work.
-  constexpr int kPerJob = 4;
-  const int count = int(ahead_.size());
-  pool_.ParallelFor((count + kPerJob - 1) / kPerJob, [&](int job, int) {
-    const int end = std::min(count, (job + 1) * kPerJob);
-    for (int k = job * kPerJob; k < end; ++k) {
-      const int i = ahead_[size_t(k)];
-      btTypedConstraint& c = *constraints_[size_t(i)];
-      const int rows = joint_rows::Count(c);
-      const int iterations =
-          c.getOverrideNumSolverIterations() > 0 ? c.getOverrideNumSolverIterations() : info_->m_numIterations;
-      if (rows) joint_rows::Fill(c, rows, *info_, iterations, &jointRows_[size_t(i) * joint_rows::kMaxRows]);
-      jointCounts_[size_t(i)] = rows;
-    }
-  });
-}
-
 void IslandSolver::SolveJob(RowSolver& solver, const Job& j) {
-  const RowSolver::BuiltJoints built{jointCounts_.data() + j.constraints,
-                                     jointRows_.empty() ? nullptr : jointRows_.data() + size_t(j.constraints) * joint_rows::kMaxRows};
-  solver.UseBuiltJoints(&built);
   solver.solveGroup(j.numBodies ? &bodies_[size_t(j.bodies)] : nullptr, j.numBodies,
                     j.numManifolds ? &manifolds_[size_t(j.manifolds)] : nullptr, j.numManifolds,
                     j.numConstraints ? &constraints_[size_t(j.constraints)] : nullptr, j.numConstraints, *info_,
                     debugDrawer_, dispatcher_);
-  solver.UseBuiltJoints(nullptr);
 }
 
 void IslandSolver::allSolved(const btContactSolverInfo& info, btIDebugDraw* debugDrawer) {
@@ -237,14 +195,11 @@ void IslandSolver::allSolved(const btContactSolverInfo& info, btIDebugDraw* debu
   }
   for (auto& s : solvers_) s->Reserve(need);
   if (jobs_.size() == 1) {
-    groups_.clear();
-    BuildJointsAhead();
     SolveJob(*solvers_[0], jobs_[0]);
     ReportSolved(jobs_[0]);
     return;
   }
   FormGroups();
-  BuildJointsAhead();
   pool_.ParallelFor(int(groups_.size()), [&](int g, int worker) {
     const Group& group = groups_[size_t(g)];
     for (int i = group.first; i < group.first + group.count; ++i)

@@ -10,10 +10,6 @@
 // islands reference gets its solver index written by each of their solves, so islands sharing one
 // run on one thread, in island order. Which thread runs which island does not change the result:
 // each solve starts from the bodies alone.
-//
-// Before the islands run, the joint rows of all islands that share no body are built in one batch
-// on all threads (a joint's rows read only its two bodies, which nothing writes before its
-// island's solve), so that the biggest island's set-up is not left to one thread.
 #include <btBulletDynamicsCommon.h>
 
 #include <memory>
@@ -54,8 +50,6 @@ class IslandSolver final : public btConstraintSolver {
   // Islands the last parallel step solved, and the thread-bound groups they formed.
   int lastIslandCount() const { return int(jobs_.size()); }
   int lastGroupCount() const { return int(groups_.size()); }
-  // Joints whose rows the last parallel step built ahead of the islands' solves.
-  int lastJointsBuiltAhead() const { return int(ahead_.size()); }
 
  private:
   // One island's lists, as ranges into the copies below (the island callback reuses its arrays).
@@ -74,8 +68,6 @@ class IslandSolver final : public btConstraintSolver {
   // Bodies a solve converts that are not the island's own: they tie jobs together.
   void NoteForeign(const btCollisionObject* body, int island, int job);
   void FormGroups();
-  // Rows of the joints of the jobs that run alone in their group, on all threads.
-  void BuildJointsAhead();
   void SolveJob(RowSolver& solver, const Job& job);
   void ReportSolved(const Job& job);
 
@@ -97,9 +89,6 @@ class IslandSolver final : public btConstraintSolver {
   std::vector<std::pair<const btCollisionObject*, int>> foreign_;  // body, job
   std::vector<int> order_;  // jobs by group, island order within a group
   std::vector<Group> groups_;
-  std::vector<int> ahead_;             // constraints_ indices built ahead
-  std::vector<int> jointCounts_;       // per constraints_ entry: rows built ahead, or -1
-  std::vector<btSolverConstraint> jointRows_;  // joint_rows::kMaxRows slots per constraints_ entry
 };
 
 }  // namespace rt::physics_detail

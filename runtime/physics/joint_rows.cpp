@@ -535,7 +535,7 @@ void Finish(const btTypedConstraint& c, btSolverConstraint* rows, int numRows, i
 namespace rt::physics_detail {
 
 // Bullet's joint conversion, step by step, with the rows of the joints reproduced here built by
-// joint_rows (or taken as built ahead) and the others by Bullet's own queries.
+// joint_rows and the others by Bullet's own queries.
 void RowSolver::convertJoints(btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info) {
   ours_.resize(size_t(numConstraints));
   for (int j = 0; j < numConstraints; j++) {
@@ -563,7 +563,7 @@ void RowSolver::convertJoints(btTypedConstraint** constraints, int numConstraint
       c->getInfo1(&info1);
     } else {
       info1.nub = 0;
-      info1.m_numConstraintRows = built_ && built_->counts[i] >= 0 ? built_->counts[i] : joint_rows::Count(*c);
+      info1.m_numConstraintRows = joint_rows::Count(*c);
     }
     totalRows += info1.m_numConstraintRows;
   }
@@ -584,11 +584,7 @@ void RowSolver::convertJoints(btTypedConstraint** constraints, int numConstraint
         const int iterations =
             c->getOverrideNumSolverIterations() > 0 ? c->getOverrideNumSolverIterations() : info.m_numIterations;
         if (iterations > m_maxOverrideNumSolverIterations) m_maxOverrideNumSolverIterations = iterations;
-        if (built_ && built_->counts[i] >= 0)
-          std::memcpy(static_cast<void*>(rows), built_->rows + size_t(i) * joint_rows::kMaxRows,
-                      sizeof(btSolverConstraint) * size_t(numRows));
-        else
-          joint_rows::Fill(*c, numRows, info, iterations, rows);
+        joint_rows::Fill(*c, numRows, info, iterations, rows);
         joint_rows::Finish(*c, rows, numRows, idA, idB, m_tmpSolverBodyPool[idA], m_tmpSolverBodyPool[idB], info);
       }
     }

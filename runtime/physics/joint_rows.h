@@ -3,18 +3,17 @@
 // constraint's virtual row queries: the same rows with the same float operations in the same
 // order as Bullet 3.24 (its row count and row fill, then the solver's finishing of each row), so
 // every bit is Bullet's. The joint's frames are computed once per step, rows are written straight
-// into the solver's pool, and each row's inertia products are computed once.
+// into the solver's pool, and the Jacobian, inertia products and diagonal of the rows along one
+// axis are computed once for all of them.
 //
-// A joint's rows read only its two rigid bodies and the joint itself, and write only the joint's
-// own state, so the rows of all joints can be built at once on several threads; the two parts
-// that need the island's solver bodies (their indices and external impulses) are done in
-// Finish(). The file is built without floating-point contraction.
+// A joint's rows read only its two rigid bodies and the joint itself; the two parts that need the
+// island's solver bodies (their indices and external impulses) are done in Finish(). (Building
+// all joints' rows ahead of the islands' solves on several threads was tried: the joint data
+// crossing cores cost more than the big island's set-up it took off its thread.) The file is
+// built without floating-point contraction.
 #include <btBulletDynamicsCommon.h>
 
 namespace rt::physics_detail::joint_rows {
-
-// The most rows one joint brings: a range limit (two rows), a motor and a spring on each of six axes.
-constexpr int kMaxRows = 24;
 
 // Whether this code builds the constraint's rows; any other goes to Bullet's own code. Built: the
 // 6-DoF spring constraint itself (not a subclass) in XYZ order without servo motors.

@@ -35,14 +35,6 @@ class RowSolver : public btSequentialImpulseConstraintSolver {
   // Solves (velocity and split-impulse iterations together) this class ran itself rather than Bullet.
   long iterationsSolved() const { return iterationsSolved_; }
 
-  // Joint rows built ahead of the next solve (rows of constraint i of the solve at
-  // rows + i * joint_rows::kMaxRows, counts[i] of them, -1 where not built), or null.
-  struct BuiltJoints {
-    const int* counts;
-    const btSolverConstraint* rows;
-  };
-  void UseBuiltJoints(const BuiltJoints* built) { built_ = built; }
-
   // The iterations' copies of the bodies and rows, laid out for the row kernel.
   // A body's velocities by axis: (linear x, angular x, linear y, angular y), (linear z, angular z, -, -).
   struct alignas(16) Body {
@@ -110,7 +102,6 @@ class RowSolver : public btSequentialImpulseConstraintSolver {
   int usedRows_ = 0, usedRuns_ = 0;
   int jointRows_ = 0, contactRows_ = 0;
   int jointRuns_ = 0, contactRuns_ = 0, frictionRuns_ = 0, rollingRuns_ = 0;
-  const BuiltJoints* built_ = nullptr;
   std::vector<char> ours_;  // per constraint of the solve: rows built by our code
 };
 

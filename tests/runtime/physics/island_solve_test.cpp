@@ -16,7 +16,6 @@ struct Recording {
   std::vector<uint32_t> state;  // per step, per body: position, rotation, velocity, angular velocity
   std::vector<std::string> events;
   int maxIslands = 0;       // most islands one step solved apart
-  int builtAhead = 0;       // most joints one step built ahead of the solves
   bool sharedGroup = false;  // a step had islands bound together by a shared body
   int jointBreaks = 0;
 };
@@ -104,7 +103,6 @@ Recording RunScene(int threads, ManualClock& clock) {
     if (auto* w = physics_detail::World::Get()) {
       rec.maxIslands = std::max(rec.maxIslands, w->solver->lastIslandCount());
       rec.sharedGroup |= w->solver->lastGroupCount() < w->solver->lastIslandCount();
-      rec.builtAhead = std::max(rec.builtAhead, w->solver->lastJointsBuiltAhead());
     }
     for (Rigidbody* rb : bodies) {
       if (!rb) continue;
@@ -127,10 +125,6 @@ TEST_F(PhysicsTest, IslandsSolvedOnFourThreadsGiveTheSerialBatchedBitsEveryStep)
   EXPECT_EQ(serial.maxIslands, 0);
   EXPECT_GE(parallel.maxIslands, 6);
   EXPECT_TRUE(parallel.sharedGroup);
-  // The joints of the islands that share no body had their rows built before the solves (all
-  // the chains' joints but those of the two on the platform).
-  EXPECT_EQ(serial.builtAhead, 0);
-  EXPECT_GE(parallel.builtAhead, 5 + 5 + 4 + 4);
   EXPECT_EQ(serial.jointBreaks, 1);
   auto touched = [&](const std::string& a, const std::string& b) {
     for (const std::string& e : serial.events)

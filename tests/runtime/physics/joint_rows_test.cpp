@@ -18,7 +18,7 @@ namespace {
 using rt::physics_detail::RowSolver;
 namespace joint_rows = rt::physics_detail::joint_rows;
 
-// Both conversions on one solver: Bullet's, and ours (with or without rows built ahead).
+// Both conversions on one solver: Bullet's and ours.
 struct Probe : RowSolver {
   void Begin(std::vector<btCollisionObject*>& bodies, const btContactSolverInfo& info) {
     m_fixedBodyId = -1;
@@ -266,33 +266,6 @@ TEST(JointRowsTest, RowsAndJointStateAreBulletsBitForBit) {
     const Converted stock = RunConversion(seed, [](Probe& p, Scene& s) { p.Stock(s.constraints, s.info); });
     const Converted ours = RunConversion(seed, [](Probe& p, Scene& s) { p.Ours(s.constraints, s.info); });
     ExpectSame(ours, stock, seed);
-    if (HasFailure()) return;
-  }
-}
-
-TEST(JointRowsTest, RowsBuiltAheadGiveTheSameConversion) {
-  for (unsigned seed = 1; seed <= 200; ++seed) {
-    const Converted stock = RunConversion(seed, [](Probe& p, Scene& s) { p.Stock(s.constraints, s.info); });
-    const Converted ahead = RunConversion(seed, [](Probe& p, Scene& s) {
-      // Built before the solver bodies exist, as the island solver does; joints not reproduced
-      // are left to the conversion.
-      const size_t n = s.constraints.size();
-      std::vector<int> counts(n, -1);
-      std::vector<btSolverConstraint> rows(n * joint_rows::kMaxRows);
-      for (size_t i = 0; i < n; ++i) {
-        btTypedConstraint* c = s.constraints[i];
-        if (!joint_rows::Builds(*c) || !c->isEnabled()) continue;
-        const int iterations =
-            c->getOverrideNumSolverIterations() > 0 ? c->getOverrideNumSolverIterations() : s.info.m_numIterations;
-        counts[i] = joint_rows::Count(*c);
-        if (counts[i]) joint_rows::Fill(*c, counts[i], s.info, iterations, &rows[i * joint_rows::kMaxRows]);
-      }
-      const RowSolver::BuiltJoints built{counts.data(), rows.data()};
-      p.UseBuiltJoints(&built);
-      p.Ours(s.constraints, s.info);
-      p.UseBuiltJoints(nullptr);
-    });
-    ExpectSame(ahead, stock, seed);
     if (HasFailure()) return;
   }
 }
