@@ -30,6 +30,7 @@ class StepStart : public rt::MonoBehaviour {
 void BM_FourBotsFightFor60Seconds(benchmark::State& state) {
   double wall = 0, physics = 0, simulated = 0, allocs = 0, stepAllocs = 0, frames = 0;
   int knockOuts = 0;
+  int run = 0;  // state.iterations() stays 0 inside the loop: count the seeds here
   for (auto _ : state) {
     state.PauseTiming();
     rt::ManualClock clock;
@@ -38,7 +39,7 @@ void BM_FourBotsFightFor60Seconds(benchmark::State& state) {
     rt::Engine::Init();
     rt::Physics::SetWorkerThreads(int(state.range(0)));
     rt::PlayerPrefs::SetFilePath((std::filesystem::temp_directory_path() / "bots_bench_prefs.dat").string());
-    rt::Random::InitState(int(state.iterations()) + 1);
+    rt::Random::InitState(++run);
     BotArena arena = BotArena::Build(20);
     for (int seat = 1; seat <= 4; ++seat) arena.AddFighter(seat, -9.0f + 6.0f * float(seat - 1), true);
     rt::ExecutionOrder::Set<StepStart>(1 << 20);

@@ -26,6 +26,7 @@ constexpr int kFrameLimit = 90 * 60;
 void BM_OfflineRoadOfFour(benchmark::State& state) {
   double wall = 0, simulated = 0, allocs = 0, warmFrames = 0;
   int ended = 0;
+  uint64_t run = 0;  // state.iterations() stays 0 inside the loop: count the seeds here
   const auto prefs = std::filesystem::temp_directory_path() / ("road_bench_prefs_" + std::to_string(::getpid()) + ".dat");
   for (auto _ : state) {
     state.PauseTiming();
@@ -36,7 +37,7 @@ void BM_OfflineRoadOfFour(benchmark::State& state) {
     rt::Physics::SetWorkerThreads(int(state.range(0)));
     rt::PlayerPrefs::SetFilePath(prefs.string());
     practice::Register();
-    Base::SeedRandomMixed(uint64_t(state.iterations()) + 1);
+    Base::SeedRandomMixed(++run);
     state.ResumeTiming();
 
     // The scene is built on the first frame; the clock starts after it.
