@@ -1,49 +1,50 @@
 #include "runtime/physics/island_solver.h"
 
-#include <algorithm>
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 
+#include <algorithm>
+#include <utility>
+
+#include "runtime/physics/room.h"
 #include "runtime/physics/row_solver.h"
 #include "runtime/physics/worker_pool.h"
 
 namespace rt::physics_detail {
 
-// A solver that takes its room up front. Any island may land on any worker, so each worker's gets
-// room for the step's biggest island before the islands run; the serial one (all islands in
-// batches) starts with room for a few fighters. Their buffers then do not grow during a fight.
+// A solver that takes its room up front: any island may land on any worker, so each solver that
+// runs gets room for a solve of the whole world. Its buffers then do not grow during a fight.
 class SizedSolver final : public RowSolver {
  public:
-  struct Need {
-    int bodies = 0, constraints = 0, jointRows = 0, contactRows = 0;
-  };
-  void Reserve(const Need& n) {
-    Grow(m_tmpSolverBodyPool, n.bodies);
-    Grow(m_tmpConstraintSizesPool, n.constraints);
-    Grow(m_tmpSolverNonContactConstraintPool, n.jointRows);
-    Grow(m_orderNonContactConstraintPool, n.jointRows);
-    Grow(m_tmpSolverContactConstraintPool, n.contactRows);
-    Grow(m_orderTmpConstraintPool, 2 * n.contactRows);
-    Grow(m_tmpSolverContactFrictionConstraintPool, 2 * n.contactRows);
-    Grow(m_orderFrictionConstraintPool, 2 * n.contactRows);
-    Grow(m_tmpSolverContactRollingFrictionConstraintPool, 3 * n.contactRows);
-    ReserveIterationRoom(n.bodies, n.jointRows + 3 * n.contactRows);
+  void Reserve(const StepRoom& room, bool twoFrictionDirections) {
+    const int contactRows = room.contacts;
+    const int frictionRows = (twoFrictionDirections ? 2 : 1) * contactRows;
+    // Every moving or kinematic body, and the fixed body that stands for all static ones.
+    const int bodies = room.bodies + 1;
+    GrowTo(m_tmpSolverBodyPool, bodies);
+    GrowTo(m_tmpConstraintSizesPool, room.constraints);
+    GrowTo(m_tmpSolverNonContactConstraintPool, room.jointRows);
+    GrowTo(m_orderNonContactConstraintPool, room.jointRows);
+    GrowTo(m_tmpSolverContactConstraintPool, contactRows);
+    GrowTo(m_orderTmpConstraintPool, contactRows);
+    GrowTo(m_tmpSolverContactFrictionConstraintPool, frictionRows);
+    GrowTo(m_orderFrictionConstraintPool, frictionRows);
+    // Rolling friction rows come only with materials that roll, which this layer does not make.
+    ReserveIterationRoom(bodies, room.constraints, room.jointRows + contactRows + frictionRows);
   }
 
- private:
-  template <class Array>
-  static void Grow(Array& a, int n) {
-    if (a.capacity() >= n) return;
-    int cap = 16;
-    while (cap < n) cap *= 2;
-    a.reserve(cap);
+  // Bullet's pools (the row copies of the iterations come on top).
+  size_t ReservedBytes() const {
+    auto rows = [](const btConstraintArray& a) { return size_t(a.capacity()) * sizeof(btSolverConstraint); };
+    auto ints = [](const btAlignedObjectArray<int>& a) { return size_t(a.capacity()) * sizeof(int); };
+    return size_t(m_tmpSolverBodyPool.capacity()) * sizeof(btSolverBody) +
+           size_t(m_tmpConstraintSizesPool.capacity()) * sizeof(btTypedConstraint::btConstraintInfo1) +
+           rows(m_tmpSolverContactConstraintPool) + rows(m_tmpSolverNonContactConstraintPool) +
+           rows(m_tmpSolverContactFrictionConstraintPool) + rows(m_tmpSolverContactRollingFrictionConstraintPool) +
+           ints(m_orderTmpConstraintPool) + ints(m_orderNonContactConstraintPool) + ints(m_orderFrictionConstraintPool);
   }
 };
 
 namespace {
-// A manifold holds at most four points; a joint brings at most six rows, and may bring a
-// kinematic body as a contact may. The floor is room for a few fighters, so that a fight
-// reserves before it gets going rather than in the middle of it.
-constexpr SizedSolver::Need kFewFighters{128, 128, 768, 1024};
-
 // Rough work of a solve, for handing the biggest groups out first: joints and contacts bring
 // several rows each.
 int CostOf(int bodies, int manifolds, int constraints) { return bodies + 6 * manifolds + 4 * constraints; }
@@ -52,24 +53,75 @@ int CostOf(int bodies, int manifolds, int constraints) { return bodies + 6 * man
 IslandSolver::IslandSolver(WorkerPool& pool)
     : pool_(pool),
       defaultBatchSize_(btContactSolverInfo().m_minimumSolverBatchSize),
-      serial_(std::make_unique<SizedSolver>()) {
-  serial_->Reserve(kFewFighters);
-  // Room for a busy scene, so that steps do not grow these as islands come and go.
-  constraints_.reserve(256);
-  jobs_.reserve(64);
-  foreign_.reserve(64);
-  order_.reserve(64);
-  groups_.reserve(64);
-}
+      serial_(std::make_unique<SizedSolver>()) {}
 
 IslandSolver::~IslandSolver() = default;
 
 void IslandSolver::Configure(btContactSolverInfo& info) {
-  deferring_ = pool_.threadCount() > 1;
-  info.m_minimumSolverBatchSize = deferring_ ? 1 : defaultBatchSize_;
+  const bool deferring = pool_.threadCount() > 1;
+  const bool twoDirections = (info.m_solverMode & SOLVER_USE_2_FRICTION_DIRECTIONS) != 0;
+  info.m_minimumSolverBatchSize = deferring ? 1 : defaultBatchSize_;
+  if (deferring == deferring_ && twoDirections == twoFrictionDirections_ &&
+      solvers_.size() >= size_t(deferring ? pool_.threadCount() : 0))
+    return;
+  deferring_ = deferring;
+  twoFrictionDirections_ = twoDirections;
+  TakeRoom();
+}
+
+void IslandSolver::Reserve(const StepRoom& room) {
+  const StepRoom need = room.WithFloors();
+  if (room_.Covers(need)) return;
+  room_.Raise(need);
+  TakeRoom();
+}
+
+void IslandSolver::TakeRoom() {
+  if (!deferring_) {
+    serial_->Reserve(room_, twoFrictionDirections_);
+    return;
+  }
+  while (solvers_.size() < size_t(pool_.threadCount())) solvers_.push_back(std::make_unique<SizedSolver>());
+  for (auto& s : solvers_) s->Reserve(room_, twoFrictionDirections_);
+  // Islands number no more than bodies; a solve meets at most two bodies per manifold or joint.
+  GrowTo(bodies_, room_.bodies);
+  GrowTo(manifolds_, room_.manifolds);
+  GrowTo(constraints_, room_.constraints);
+  GrowTo(jobs_, room_.bodies);
+  GrowTo(order_, room_.bodies);
+  GrowTo(groups_, room_.bodies);
+  GrowTo(foreign_, 2 * (room_.manifolds + room_.constraints));
+}
+
+int IslandSolver::MaxRows(btTypedConstraint& c) {
+  // Bullet's other joints bring six rows at most.
+  if (c.getConstraintType() != D6_SPRING_2_CONSTRAINT_TYPE) return 6;
+  auto& d = static_cast<btGeneric6DofSpring2Constraint&>(c);
+  // Per axis: a range brings two limit rows, a locked axis one, a free one none; a motor and a
+  // spring one each.
+  auto limitRows = [](btScalar lo, btScalar hi) { return lo > hi ? 0 : lo == hi ? 1 : 2; };
+  int rows = 0;
+  btTranslationalLimitMotor2& lin = *d.getTranslationalLimitMotor();
+  for (int i = 0; i < 3; ++i) {
+    rows += limitRows(lin.m_lowerLimit[i], lin.m_upperLimit[i]) + lin.m_enableMotor[i] + lin.m_enableSpring[i];
+    btRotationalLimitMotor2& ang = *d.getRotationalLimitMotor(i);
+    rows += limitRows(ang.m_loLimit, ang.m_hiLimit) + ang.m_enableMotor + ang.m_enableSpring;
+  }
+  return rows;
+}
+
+size_t IslandSolver::ReservedBytes() const {
+  size_t bytes = serial_->ReservedBytes();
+  for (const auto& s : solvers_) bytes += s->ReservedBytes();
+  return bytes + sizeof(void*) * (bodies_.capacity() + manifolds_.capacity() + constraints_.capacity()) +
+         sizeof(Job) * jobs_.capacity() + sizeof(int) * order_.capacity() + sizeof(Group) * groups_.capacity() +
+         sizeof(foreign_[0]) * foreign_.capacity();
 }
 
 void IslandSolver::prepareSolve(int numBodies, int numManifolds) {
+  stepBodies_ = numBodies;
+  stepManifolds_ = numManifolds;
+  countContacts_ = true;
   if (!deferring_) {
     serial_->prepareSolve(numBodies, numManifolds);
     return;
@@ -80,14 +132,20 @@ void IslandSolver::prepareSolve(int numBodies, int numManifolds) {
   jobs_.clear();
   foreign_.clear();
   groups_.clear();
-  bodies_.reserve(size_t(numBodies));
-  manifolds_.reserve(size_t(numManifolds));
 }
 
 btScalar IslandSolver::solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
                                   int numManifolds, btTypedConstraint** constraints, int numConstraints,
                                   const btContactSolverInfo& info, btIDebugDraw* debugDrawer,
                                   btDispatcher* dispatcher) {
+  if (std::exchange(countContacts_, false)) {
+    // The narrow phase has run: no island, nor batch of islands, has more contact rows than the
+    // world has points now.
+    int contacts = 0;
+    for (int i = 0; i < dispatcher->getNumManifolds(); ++i)
+      contacts += dispatcher->getManifoldByIndexInternal(i)->getNumContacts();
+    Reserve({stepBodies_, stepManifolds_, contacts, 0, 0});
+  }
   if (!deferring_)
     return serial_->solveGroup(bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info,
                                    debugDrawer, dispatcher);
@@ -185,15 +243,6 @@ void IslandSolver::allSolved(const btContactSolverInfo& info, btIDebugDraw* debu
     serial_->allSolved(info, debugDrawer);
     return;
   }
-  while (solvers_.size() < size_t(pool_.threadCount())) solvers_.push_back(std::make_unique<SizedSolver>());
-  SizedSolver::Need need = kFewFighters;
-  for (const Job& j : jobs_) {
-    need.bodies = std::max(need.bodies, j.numBodies + 1 + 2 * (j.numManifolds + j.numConstraints));
-    need.constraints = std::max(need.constraints, j.numConstraints);
-    need.jointRows = std::max(need.jointRows, 6 * j.numConstraints);
-    need.contactRows = std::max(need.contactRows, 4 * j.numManifolds);
-  }
-  for (auto& s : solvers_) s->Reserve(need);
   if (jobs_.size() == 1) {
     SolveJob(*solvers_[0], jobs_[0]);
     ReportSolved(jobs_[0]);

@@ -12,6 +12,8 @@
 // each solve starts from the bodies alone.
 #include <btBulletDynamicsCommon.h>
 
+#include "runtime/physics/room.h"
+
 #include <memory>
 #include <vector>
 
@@ -25,6 +27,15 @@ class IslandSolver final : public btConstraintSolver {
  public:
   explicit IslandSolver(WorkerPool& pool);
   ~IslandSolver() override;
+
+  // Takes room for solves of that size (floors included) in the solvers the next steps use, before
+  // they run: a fight whose islands merge then solves in room taken when its bodies and joints
+  // came. Cheap when the room is there already. Each step also counts its contact points.
+  void Reserve(const StepRoom& room);
+  // Rows a joint may bring at most, from its configuration.
+  static int MaxRows(btTypedConstraint& c);
+  // Bytes the solvers' buffers and the island lists hold.
+  size_t ReservedBytes() const;
 
   // Picks the serial or the parallel path for the next step and sets the world's solver info to
   // match (islands batched as Bullet does by default, or handed over one by one).
@@ -70,12 +81,19 @@ class IslandSolver final : public btConstraintSolver {
   void FormGroups();
   void SolveJob(RowSolver& solver, const Job& job);
   void ReportSolved(const Job& job);
+  // Brings the solvers of the current path and the island lists up to room_.
+  void TakeRoom();
 
   WorkerPool& pool_;
   SolvedFn solvedFn_ = nullptr;
   void* solvedCtx_ = nullptr;
   bool deferring_ = false;
   int defaultBatchSize_ = 0;
+  bool twoFrictionDirections_ = false;
+  StepRoom room_;
+  // Counts of the step being solved, until its first solve counts the contact points.
+  bool countContacts_ = false;
+  int stepBodies_ = 0, stepManifolds_ = 0;
   std::unique_ptr<SizedSolver> serial_;
   std::vector<std::unique_ptr<SizedSolver>> solvers_;  // one per worker
   const btContactSolverInfo* info_ = nullptr;

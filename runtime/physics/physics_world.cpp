@@ -134,7 +134,8 @@ World::World() {
   config = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher = std::make_unique<StepDispatcher>(config.get());
   dispatcher->SetPool(&workers);
-  broadphase = std::make_unique<btDbvtBroadphase>();
+  pairs = std::make_unique<PairCache>();
+  broadphase = std::make_unique<btDbvtBroadphase>(pairs.get());
   solver = std::make_unique<IslandSolver>(workers);
   dynamics = std::make_unique<StepWorld>(dispatcher.get(), broadphase.get(), *solver, config.get(), workers);
   filter = std::make_unique<Filter>();
@@ -506,6 +507,13 @@ void World::Step(float dt) {
   ApplySpringJoints(dt);
 
   solver->Configure(dynamics->getSolverInfo());
+  // Room for this step from what the world holds, whatever islands the fight forms.
+  const StepRoom room = StepRoom{dynamics->getNumCollisionObjects(), dispatcher->getNumManifolds(), 0,
+                                 dynamics->getNumConstraints(), jointRows}.WithFloors();
+  solver->Reserve(room);
+  dispatcher->Reserve(room.manifolds);
+  // Pairs come with manifolds, one each (or one per touching part for compound bodies).
+  pairs->Reserve(room.manifolds);
   dynamics->stepSimulation(dt, 1, dt);
 
   for (Rigidbody* rb : bodies)

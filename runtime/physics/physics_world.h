@@ -10,6 +10,7 @@
 #include "runtime/physics/collider.h"
 #include "runtime/physics/island_solver.h"
 #include "runtime/physics/joint.h"
+#include "runtime/physics/pair_cache.h"
 #include "runtime/physics/physics.h"
 #include "runtime/physics/rigidbody.h"
 #include "runtime/physics/step_dispatcher.h"
@@ -73,6 +74,7 @@ struct JointRec {
   bool broken = false;
   bool spring = false;       // a SpringJoint: forces of its own, no constraint
   bool watchForces = false;  // its applied force was read: report it every step from now on
+  int rows = 0;              // solver rows its constraint may bring at most
   Vector3 springForce;  // spring joints: force of the last step
   // Bullet reports a constraint's force only when asked (at a cost per step): for joints that
   // can break, and for those whose force is read.
@@ -158,6 +160,7 @@ struct World {
 
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<StepDispatcher> dispatcher;
+  std::unique_ptr<PairCache> pairs;  // the broad phase's, which does not own it
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<IslandSolver> solver;
   std::unique_ptr<StepWorld> dynamics;
@@ -170,6 +173,7 @@ struct World {
   std::vector<Collider*> colliders;
   std::vector<std::unique_ptr<JointRec>> joints;
   std::vector<JointRec*> springJoints;
+  int jointRows = 0;  // rows the constraints in the world may bring at most
   std::vector<std::unique_ptr<PhysObject>> objects;
   std::vector<PhysObject*> followers;  // colliders of their own that follow a body (triggers)
   bool followersDirty = false;

@@ -358,8 +358,9 @@ btScalar RowSolver::SolvePush(btSolverBody& a, btSolverBody& b, const btSolverCo
   return SolveCopy<Kind::kPush>(a, b, c);
 }
 
-void RowSolver::ReserveIterationRoom(int bodies, int rows) {
+void RowSolver::ReserveIterationRoom(int bodies, int constraints, int rows) {
   Room(bodies_, size_t(bodies));
+  Room(ours_, size_t(constraints));
   Room(plain_, size_t(bodies));
   Room(rows_, size_t(rows));
   Room(runs_, size_t(rows));

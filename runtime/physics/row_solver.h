@@ -75,7 +75,7 @@ class RowSolver : public btSequentialImpulseConstraintSolver {
                                              const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override;
 
   // Room for the copies of an island this big, so that later solves do not allocate.
-  void ReserveIterationRoom(int bodies, int rows);
+  void ReserveIterationRoom(int bodies, int constraints, int rows);
   // Joint rows by our own code where it reproduces the joint type (joint_rows.cpp).
   void convertJoints(btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info) override;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/physics/room.h"
 #include "runtime/physics/worker_pool.h"
 
 namespace rt::physics_detail {
@@ -29,6 +30,11 @@ StepDispatcher::StepDispatcher(btCollisionConfiguration* config) : btCollisionDi
 
 StepDispatcher::~StepDispatcher() = default;
 
+void StepDispatcher::Reserve(int manifolds) {
+  manifoldRoom_ = std::max(manifoldRoom_, manifolds);
+  GrowTo(m_manifoldsPtr, manifolds);
+}
+
 void StepDispatcher::RunJob(const Batch& b, int index) {
   Job& job = b.self->jobs_[size_t(index)];
   t_changes = &job.changes;
@@ -40,6 +46,9 @@ void StepDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairCache
                                                btDispatcher* dispatcher) {
   btBroadphasePairArray& pairs = pairCache->getOverlappingPairArray();
   const int n = pairs.size();
+  // A pair makes at most one manifold of its own on its first pass (a compound pair one per pair
+  // of parts that touch, which is rare): room for all of them before the pass.
+  GrowTo(m_manifoldsPtr, m_manifoldsPtr.size() + n);
   // The sorted pass of the deterministic option and caches that remove pairs while they are
   // walked keep Bullet's own loop.
   if (!pool_ || pool_->threadCount() <= 1 || n < kMinParallelPairs || info.m_deterministicOverlappingPairs ||
@@ -54,14 +63,15 @@ void StepDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairCache
   const int runs = kRunsPerThread * pool_->threadCount();
   const int per = (n + runs - 1) / runs;
   const int count = (n + per - 1) / per;
-  if (jobs_.size() < size_t(count)) {
-    jobs_.resize(size_t(count));
-    // Room for a busy step's new and released manifolds, so that steps do not grow the lists.
-    for (Job& job : jobs_) job.changes.reserve(64);
-  }
+  // Each pair may make a manifold and release one. Every run that may come takes its share of the
+  // room now, so that the lists do not grow as the pairs (and with them the runs) reach a new high.
+  if (jobs_.size() < size_t(runs)) jobs_.resize(size_t(runs));
+  const int share = std::max(per, (manifoldRoom_ + runs - 1) / runs);
+  for (int j = 0; j < runs; ++j) GrowTo(jobs_[size_t(j)].changes, 2 * share);
   for (int j = 0; j < count; ++j) {
-    jobs_[size_t(j)].begin = j * per;
-    jobs_[size_t(j)].end = std::min(n, (j + 1) * per);
+    Job& job = jobs_[size_t(j)];
+    job.begin = j * per;
+    job.end = std::min(n, (j + 1) * per);
   }
   const Batch batch{this, &pairs, &info, getNearCallback()};
   pool_->ParallelFor(count, [&batch](int job, int) { RunJob(batch, job); });

@@ -18,6 +18,8 @@ class StepDispatcher final : public btCollisionDispatcher {
 
   // Null or a one-thread pool: the plain serial pass.
   void SetPool(WorkerPool* pool) { pool_ = pool; }
+  // Room in the manifold list for this many manifolds.
+  void Reserve(int manifolds);
   // Passes split over threads so far, and the manifolds they created and released.
   long parallelPasses() const { return parallelPasses_; }
   long deferredCreations() const { return deferredCreations_; }
@@ -54,6 +56,7 @@ class StepDispatcher final : public btCollisionDispatcher {
   long parallelPasses_ = 0;
   long deferredCreations_ = 0;
   long deferredReleases_ = 0;
+  int manifoldRoom_ = 0;
   std::vector<Job> jobs_;
   // Bullet's pool allocators are not thread-safe in this build.
   std::mutex allocMutex_;

@@ -1,6 +1,7 @@
 #include "runtime/physics/step_world.h"
 
 #include "runtime/physics/island_solver.h"
+#include "runtime/physics/room.h"
 #include "runtime/physics/worker_pool.h"
 
 namespace rt::physics_detail {
@@ -27,13 +28,22 @@ void StepWorld::internalSingleStepSimulation(btScalar timeStep) {
 void StepWorld::solveConstraints(btContactSolverInfo& info) {
   inIslands_ = pool_.threadCount() > 1 && !m_applySpeculativeContactRestitution && !AnySweeps();
   if (!inIslands_) {
+    SolveIslands(info);
+    return;
+  }
+  GrowTo(integrated_, m_collisionObjects.size());
+  integrated_.assign(size_t(m_collisionObjects.size()), 0);
+  islands_.SetSolvedHook(&IntegrateSolved, this);
+  SolveIslands(info);
+  islands_.SetSolvedHook(nullptr, nullptr);
+}
+
+void StepWorld::SolveIslands(btContactSolverInfo& info) {
+  if (!walkIslands_ || !IslandWalk::Handles(*getCollisionWorld(), *m_islandManager)) {
     btDiscreteDynamicsWorld::solveConstraints(info);
     return;
   }
-  integrated_.assign(size_t(m_collisionObjects.size()), 0);
-  islands_.SetSolvedHook(&IntegrateSolved, this);
-  btDiscreteDynamicsWorld::solveConstraints(info);
-  islands_.SetSolvedHook(nullptr, nullptr);
+  walk_.Solve(*getCollisionWorld(), m_constraints, *m_islandManager, *m_constraintSolver, info, m_debugDrawer);
 }
 
 void StepWorld::IntegrateSolved(void* ctx, btCollisionObject** bodies, int count) {

@@ -8,9 +8,14 @@
 // predicts every body's pose and throws it away.
 //
 // A step with a sweeping body keeps Bullet's own passes: its sweep reads the other bodies.
+//
+// The constraint solve is walked by our IslandWalk, whose lists are sized from the world's counts
+// where Bullet's grow as islands merge mid-fight.
 #include <btBulletDynamicsCommon.h>
 
 #include <vector>
+
+#include "runtime/physics/island_walk.h"
 
 namespace rt::physics_detail {
 
@@ -24,6 +29,10 @@ class StepWorld final : public btDiscreteDynamicsWorld {
 
   void solveConstraints(btContactSolverInfo& info) override;
 
+  const IslandWalk& islandWalk() const { return walk_; }
+  // Off: Bullet's own walk, whose lists grow as islands merge (for comparisons).
+  void SetWalkIslands(bool on) { walkIslands_ = on; }
+
   // Steps so far whose bodies were integrated (some or all) in the islands' jobs.
   long stepsIntegratedInIslands() const { return stepsIntegratedInIslands_; }
 
@@ -36,6 +45,8 @@ class StepWorld final : public btDiscreteDynamicsWorld {
   // Whether a body may sweep against the world this step.
   bool AnySweeps() const;
   static void IntegrateSolved(void* self, btCollisionObject** bodies, int count);
+  // The islands' solve: our walk, or Bullet's where ours does not reproduce it.
+  void SolveIslands(btContactSolverInfo& info);
 
   IslandSolver& islands_;
   WorkerPool& pool_;
@@ -44,6 +55,8 @@ class StepWorld final : public btDiscreteDynamicsWorld {
   // Per collision object: integrated by its island's job this step (threads write their own).
   std::vector<char> integrated_;
   long stepsIntegratedInIslands_ = 0;
+  IslandWalk walk_;
+  bool walkIslands_ = true;
 };
 
 }  // namespace rt::physics_detail

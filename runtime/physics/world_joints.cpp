@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "runtime/engine/game_object.h"
 
@@ -64,6 +65,7 @@ void World::DestroyConstraint(JointRec* r) {
   if (r->constraint) {
     dynamics->removeConstraint(r->constraint.get());
     r->constraint.reset();
+    jointRows -= std::exchange(r->rows, 0);
   }
   if (r->a && r->b && r->a->obj_ && r->b->obj_ && r->spring) {
     r->a->obj_->co->setIgnoreCollisionCheck(r->b->obj_->co.get(), false);
@@ -175,6 +177,8 @@ void World::BuildJoint(JointRec* r) {
   r->feedback = btJointFeedback();
   if (r->NeedsFeedback()) c->setJointFeedback(&r->feedback);
   r->constraint = std::move(owned);
+  r->rows = IslandSolver::MaxRows(*c);
+  jointRows += r->rows;
   dynamics->addConstraint(c, !j->enableCollision_);
   bodyA.activate(true);
   if (rbB) bodyB.activate(true);

@@ -18,6 +18,8 @@ struct Recording {
   int maxIslands = 0;       // most islands one step solved apart
   bool sharedGroup = false;  // a step had islands bound together by a shared body
   int jointBreaks = 0;
+  bool sleeperSlept = false;  // the box on the pad fell asleep, then the pad woke it
+  bool sleeperWoke = false;
 };
 
 class EventLog : public MonoBehaviour {
@@ -42,7 +44,8 @@ class EventLog : public MonoBehaviour {
   }
 };
 
-Recording RunScene(int threads, ManualClock& clock) {
+// With bulletsWalk the step walks the islands with Bullet's own code, for comparison.
+Recording RunScene(int threads, ManualClock& clock, bool bulletsWalk = false) {
   Statics::ResetAll();
   Time::SetClock(&clock);
   Engine::Init();
@@ -92,8 +95,18 @@ Recording RunScene(int threads, ManualClock& clock) {
     log(bodies.back());
   }
 
+  // A box put to sleep on the ground, until a kinematic pad slides into it.
+  auto* pad = PhysicsTest::Box("Pad", {8, 0.3f, 0}, {1, 0.4f, 1}, true)->GetComponent<Rigidbody>();
+  pad->SetIsKinematic(true);
+  Rigidbody* sleeper = PhysicsTest::Box("Sleeper", {6, 0.21f, 0}, {0.4f, 0.4f, 0.4f}, true)->GetComponent<Rigidbody>();
+  log(sleeper);
+
+  physics_detail::World::Ensure().dynamics->SetWalkIslands(!bulletsWalk);
   for (step = 0; step < 400; ++step) {
     kin->MovePosition({0, 1.0f + 0.3f * float(step % 60) / 60.f, -8 + 0.01f * float(step % 120)});
+    if (step >= 300) pad->MovePosition({8 - 0.02f * float(step - 300), 0.3f, 0});
+    if (step == 100) sleeper->Sleep();
+    if (step == 299) rec.sleeperSlept = sleeper->IsSleeping();
     for (size_t i = 0; i < bodies.size(); ++i) {
       float phase = float((step + int(i) * 7) % 80) / 80.f;
       bodies[i]->AddForce({0, 0, (phase < 0.5f ? 6.f : -6.f) * float(1 + i % 4)}, ForceMode::Acceleration);
@@ -110,7 +123,10 @@ Recording RunScene(int threads, ManualClock& clock) {
       Quaternion q = rb->rotation();
       PushBits(rec.state, {p.x, p.y, p.z, q.x, q.y, q.z, q.w, v.x, v.y, v.z, av.x, av.y, av.z});
     }
+    Vector3 p = sleeper->position(), v = sleeper->velocity();
+    PushBits(rec.state, {p.x, p.y, p.z, v.x, v.y, v.z});
   }
+  rec.sleeperWoke = !sleeper->IsSleeping();
   Statics::ResetAll();
   Time::SetClock(nullptr);
   return rec;
@@ -140,6 +156,22 @@ TEST_F(PhysicsTest, IslandsSolvedOnFourThreadsGiveTheSerialBatchedBitsEveryStep)
     ASSERT_EQ(serial.state[i], parallel.state[i]) << "step " << i / perStep << ", value " << i % perStep;
   EXPECT_EQ(serial.events, parallel.events);
   EXPECT_EQ(serial.jointBreaks, parallel.jointBreaks);
+}
+
+TEST_F(PhysicsTest, OurIslandWalkGivesTheBitsOfBulletsOwnOnOneAndFourThreads) {
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    const Recording want = RunScene(threads, clock, true);
+    const Recording got = RunScene(threads, clock, false);
+    // The scene went through a sleeping island and its waking by a kinematic body.
+    EXPECT_TRUE(want.sleeperSlept && want.sleeperWoke);
+    ASSERT_EQ(want.state.size(), got.state.size());
+    const size_t perStep = want.state.size() / 400;
+    for (size_t i = 0; i < want.state.size(); ++i)
+      ASSERT_EQ(want.state[i], got.state[i]) << "step " << i / perStep << ", value " << i % perStep;
+    EXPECT_EQ(want.events, got.events);
+    EXPECT_EQ(want.jointBreaks, got.jointBreaks);
+  }
 }
 
 }  // namespace

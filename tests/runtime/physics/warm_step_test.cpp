@@ -1,0 +1,177 @@
+// Once a scene's bodies and joints exist, the physics step allocates nothing, however its islands
+// merge later on. Allocations are counted by this binary's own operator new and Bullet's allocator
+// hook, both of which count from the start and always forward to malloc and free.
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
+#include <LinearMath/btAlignedAllocator.h>
+
+#include "runtime/physics/physics_world.h"
+#include "tests/runtime/physics/physics_fixture.h"
+
+namespace {
+std::atomic<long> g_allocs{0};
+void* Counted(size_t n) {
+  g_allocs.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(n ? n : 1);
+}
+void* CountedAligned(size_t n, size_t align) {
+  g_allocs.fetch_add(1, std::memory_order_relaxed);
+  return std::aligned_alloc(align, (std::max(n, size_t(1)) + align - 1) / align * align);
+}
+void* BulletAlloc(size_t n) { return Counted(n); }
+void BulletFree(void* p) { std::free(p); }
+}  // namespace
+
+void* operator new(size_t n) {
+  if (void* p = Counted(n)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t n) { return operator new(n); }
+void* operator new(size_t n, std::align_val_t a) {
+  if (void* p = CountedAligned(n, size_t(a))) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t n, std::align_val_t a) { return operator new(n, a); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept { return Counted(n); }
+void* operator new[](size_t n, const std::nothrow_t&) noexcept { return Counted(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace physicstest {
+namespace {
+using namespace rt;
+
+// Bodies of the biggest island in the world now.
+int BiggestIsland(std::vector<int>& tags) {
+  tags.clear();
+  const btCollisionObjectArray& objects = physics_detail::World::Get()->dynamics->getCollisionObjectArray();
+  for (int i = 0; i < objects.size(); ++i)
+    if (!objects[i]->isStaticOrKinematicObject()) tags.push_back(objects[i]->getIslandTag());
+  std::sort(tags.begin(), tags.end());
+  int best = 0;
+  for (size_t i = 0, run = 0; i < tags.size(); ++i) {
+    run = i > 0 && tags[i] == tags[i - 1] ? run + 1 : 1;
+    best = std::max(best, int(run));
+  }
+  return best;
+}
+
+class WarmStepTest : public PhysicsTest {
+ protected:
+  void SetUp() override {
+    PhysicsTest::SetUp();
+    btAlignedAllocSetCustom(&BulletAlloc, &BulletFree);
+  }
+  void TearDown() override {
+    btAlignedAllocSetCustom(nullptr, nullptr);
+    PhysicsTest::TearDown();
+  }
+};
+
+TEST_F(WarmStepTest, ChainsThatFallTogetherLateAllocateNothingAfterTheFirstStep) {
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    Statics::ResetAll();
+    Time::SetClock(&clock);
+    Engine::Init();
+    Physics::SetWorkerThreads(threads);
+    Ground();
+    // Five jointed towers of boxes a little apart, pushed toward the middle one: separate islands
+    // at first, one heap of them later. (Plain boxes: pairs of compound bodies bring collision
+    // algorithms of Bullet's that allocate when they first meet.)
+    std::vector<Rigidbody*> bodies;
+    for (int c = 0; c < 5; ++c) {
+      Rigidbody* below = nullptr;
+      for (int i = 0; i < 5; ++i) {
+        auto* go = Box("T" + std::to_string(c) + "." + std::to_string(i), {0, 0.45f + 0.9f * float(i), -6.f + 3.f * float(c)},
+                       {0.5f, 0.8f, 0.4f}, true);
+        if (below) {
+          auto* j = LockedLinearJoint(go, below, {0, -0.45f, 0});
+          j->SetAngularXMotion(ConfigurableJointMotion::Limited);
+          j->SetLowAngularXLimit({-40});
+          j->SetHighAngularXLimit({60});
+          j->SetAngularXDrive({40, 2, 200});
+        }
+        below = go->GetComponent<Rigidbody>();
+        bodies.push_back(below);
+      }
+    }
+    Steps(1);  // the scene's first step: its bodies, joints and room come with it
+    std::vector<int> tags;
+    tags.reserve(bodies.size() + 8);
+    const int first = BiggestIsland(tags);
+
+    physics_detail::World* world = physics_detail::World::Get();
+    long during = 0;
+    int biggest = first;
+    for (int step = 1; step < 300; ++step) {
+      for (size_t i = 0; i < bodies.size(); ++i) {
+        const float toMiddle = bodies[i]->position().z < 0 ? 8.f : -8.f;
+        bodies[i]->AddForce({0, 0, toMiddle}, ForceMode::Acceleration);
+      }
+      const long before = g_allocs.load();
+      world->Step(0.02f);
+      during += g_allocs.load() - before;
+      biggest = std::max(biggest, BiggestIsland(tags));
+    }
+    EXPECT_EQ(during, 0);
+    // The room stays that of a small scene: a few hundred kilobytes for each solving thread.
+    const size_t room = world->solver->ReservedBytes() + world->dynamics->islandWalk().ReservedBytes();
+    EXPECT_GT(room, 0u);
+    EXPECT_LT(room, size_t(threads) * 300 * 1024);
+    // The islands did merge after the first step, into one holding most of the chains.
+    EXPECT_LE(first, 5);
+    EXPECT_GE(biggest, 15);
+  }
+}
+
+// The rows a joint is given room for are at least the rows Bullet asks of it, at rest and with its
+// limits reached.
+TEST(JointRoomTest, TheRowBoundCoversTheRowsOfEveryAxisSetUp) {
+  struct Case {
+    const char* name;
+    btScalar lo, hi;  // every axis
+    bool motor, spring;
+    int bound;
+  };
+  const Case cases[] = {
+      {"locked", 0, 0, false, false, 6},        {"free", 1, -1, false, false, 0},
+      {"ranges", -0.3f, 0.3f, false, false, 12}, {"ranges, springs", -0.3f, 0.3f, false, true, 18},
+      {"locked, springs", 0, 0, false, true, 12}, {"ranges, motors and springs", -0.3f, 0.3f, true, true, 24},
+  };
+  btDefaultMotionState motion;
+  btBoxShape shape(btVector3(0.5f, 0.5f, 0.5f));
+  btRigidBody a(1, &motion, &shape, btVector3(1, 1, 1)), b(1, &motion, &shape, btVector3(1, 1, 1));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (btScalar twist : {btScalar(0), btScalar(0.6f)}) {
+      a.setWorldTransform(btTransform::getIdentity());
+      b.setWorldTransform(btTransform(btQuaternion(btVector3(1, 0, 0), twist), btVector3(0.8f * twist, 1, 0)));
+      btGeneric6DofSpring2Constraint joint(a, b, btTransform::getIdentity(), btTransform::getIdentity(), RO_XYZ);
+      for (int axis = 0; axis < 6; ++axis) {
+        joint.setLimit(axis, c.lo, c.hi);
+        if (c.motor) joint.enableMotor(axis, true);
+        if (c.spring) joint.enableSpring(axis, true);
+      }
+      btTypedConstraint::btConstraintInfo1 info;
+      joint.getInfo1(&info);
+      EXPECT_EQ(physics_detail::IslandSolver::MaxRows(joint), c.bound);
+      EXPECT_GE(physics_detail::IslandSolver::MaxRows(joint), info.m_numConstraintRows) << "twist " << twist;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace physicstest
