@@ -2,6 +2,7 @@
 
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
 #include <algorithm>
 #include <cmath>
@@ -514,6 +515,12 @@ void World::Step(float dt) {
   dispatcher->Reserve(room.manifolds);
   // Pairs come with manifolds, one each (or one per touching part for compound bodies).
   pairs->Reserve(room.manifolds);
+  // Bullet's union-find takes an element per object each step; it is not in use between steps.
+  if (room.bodies > unionFindRoom) {
+    unionFindRoom = 16;
+    while (unionFindRoom < room.bodies) unionFindRoom *= 2;
+    dynamics->getSimulationIslandManager()->getUnionFind().allocate(unionFindRoom);
+  }
   dynamics->stepSimulation(dt, 1, dt);
 
   for (Rigidbody* rb : bodies)

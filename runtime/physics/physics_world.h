@@ -174,6 +174,7 @@ struct World {
   std::vector<std::unique_ptr<JointRec>> joints;
   std::vector<JointRec*> springJoints;
   int jointRows = 0;  // rows the constraints in the world may bring at most
+  int unionFindRoom = 0;  // elements Bullet's island union-find has room for
   std::vector<std::unique_ptr<PhysObject>> objects;
   std::vector<PhysObject*> followers;  // colliders of their own that follow a body (triggers)
   bool followersDirty = false;
