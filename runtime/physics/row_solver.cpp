@@ -14,8 +14,9 @@ using Body = RowSolver::Body;
 using Row = RowSolver::Row;
 using Run = RowSolver::Run;
 using RunKind = RowSolver::RunKind;
+using RunStep = RowSolver::RunStep;
 
-static_assert(sizeof(Body) == 64 && sizeof(Row) == 192 && sizeof(Run) == 32);
+static_assert(sizeof(Body) == 64 && sizeof(Row) == 192 && sizeof(Run) == 48);
 
 inline __m128 Load(const float* v) { return _mm_load_ps(v); }
 inline void Store(float* v, __m128 x) { _mm_store_ps(v, x); }
@@ -146,16 +147,17 @@ template <RunKind kRun, Kind kKind>
   return residual;
 }
 
-// Two runs without a moving body in common, their rows interleaved. The residual takes the first
-// run's rows, then the second's, as one after the other would.
+// A lead run and its partner, their rows interleaved. The residual takes the lead's rows; the
+// partner's wait in its buffer.
 template <RunKind kRun1, RunKind kRun2, Kind kKind>
-[[gnu::always_inline]] inline float SolvePaired(Body* bodies, const Run* run, Row* row1, const Row* contacts,
-                                                int iteration, float residual) {
+[[gnu::always_inline]] inline float SolvePaired(Body* bodies, const Run& run1, Run& run2, Row* rows,
+                                                const Row* contacts, int iteration, float residual, float* waiting) {
   constexpr bool kPush = kKind == Kind::kPush;
-  Lanes l1 = Open<kRun1, kPush>(bodies, run[0]), l2 = Open<kRun2, kPush>(bodies, run[1]);
-  Row* row2 = row1 + run[0].count;
-  const int n1 = run[0].count, n2 = run[1].count, both = n1 < n2 ? n1 : n2;
-  float later[RowSolver::kMaxPairedRows];
+  Lanes l1 = Open<kRun1, kPush>(bodies, run1), l2 = Open<kRun2, kPush>(bodies, run2);
+  Row* row1 = rows + run1.row;
+  Row* row2 = rows + run2.row;
+  float* later = waiting + run2.row;
+  const int n1 = run1.count, n2 = run2.count, both = n1 < n2 ? n1 : n2;
   int m = 0;
   float r;
   for (int i = 0; i < both; ++i) {
@@ -168,25 +170,35 @@ template <RunKind kRun1, RunKind kRun2, Kind kKind>
     if (Step<kRun2, kKind>(row2[i], l2, contacts, iteration, r)) later[m++] = r;
   Close<kRun1>(l1);
   Close<kRun2>(l2);
-  for (int i = 0; i < m; ++i) residual = Max(residual, later[i] * later[i]);
+  run2.waiting = m;
   return residual;
 }
 
 template <Kind kKind>
-inline float SolveRuns(Body* bodies, const Run* run, int runs, Row* row, const Row* contacts, int iteration,
-                       float residual) {
+inline float SolveRuns(Body* bodies, Run* runs, int count, Row* rows, const Row* contacts, int iteration,
+                       float residual, float* waiting) {
   constexpr RunKind kPlain = RunKind::kPlain, kFactors = RunKind::kFactors;
-  for (const Run* end = run + runs; run != end;) {
-    if (run->paired) {
-      const int combo = (run[0].kind == kFactors ? 2 : 0) + (run[1].kind == kFactors ? 1 : 0);
-      if (combo == 0) residual = SolvePaired<kPlain, kPlain, kKind>(bodies, run, row, contacts, iteration, residual);
-      else if (combo == 1) residual = SolvePaired<kPlain, kFactors, kKind>(bodies, run, row, contacts, iteration, residual);
-      else if (combo == 2) residual = SolvePaired<kFactors, kPlain, kKind>(bodies, run, row, contacts, iteration, residual);
-      else residual = SolvePaired<kFactors, kFactors, kKind>(bodies, run, row, contacts, iteration, residual);
-      row += run[0].count + run[1].count;
-      run += 2;
+  for (Run *run = runs, *end = runs + count; run != end; ++run) {
+    if (run->step == RunStep::kPartner) {
+      // Solved with its lead: its residuals now, in their place.
+      const float* later = waiting + run->row;
+      for (int i = 0; i < run->waiting; ++i) residual = Max(residual, later[i] * later[i]);
       continue;
     }
+    if (run->step == RunStep::kLead) {
+      Run& partner = runs[run->partner];
+      const int combo = (run->kind == kFactors ? 2 : 0) + (partner.kind == kFactors ? 1 : 0);
+      if (combo == 0)
+        residual = SolvePaired<kPlain, kPlain, kKind>(bodies, *run, partner, rows, contacts, iteration, residual, waiting);
+      else if (combo == 1)
+        residual = SolvePaired<kPlain, kFactors, kKind>(bodies, *run, partner, rows, contacts, iteration, residual, waiting);
+      else if (combo == 2)
+        residual = SolvePaired<kFactors, kPlain, kKind>(bodies, *run, partner, rows, contacts, iteration, residual, waiting);
+      else
+        residual = SolvePaired<kFactors, kFactors, kKind>(bodies, *run, partner, rows, contacts, iteration, residual, waiting);
+      continue;
+    }
+    Row* row = rows + run->row;
     switch (run->kind) {
       case RunKind::kPlain:
         residual = SolveRun<RunKind::kPlain, kKind>(bodies, *run, row, contacts, iteration, residual);
@@ -198,8 +210,6 @@ inline float SolveRuns(Body* bodies, const Run* run, int runs, Row* row, const R
         residual = SolveRun<RunKind::kSelf, kKind>(bodies, *run, row, contacts, iteration, residual);
         break;
     }
-    row += run->count;
-    ++run;
   }
   return residual;
 }
@@ -288,8 +298,9 @@ void MakeRun(Run& run, int a, int b, RunKind kind, const btSolverBody& bodyA, co
   run.b = b;
   run.count = 0;
   run.kind = kind;
-  run.paired = 0;
+  run.step = RunStep::kAlone;
   run.pad = 0;
+  run.partner = run.waiting = run.pad2 = 0;
   // A body that never moves (the fixed body) keeps its velocities: its lanes are masked off.
   const int32_t ma = bodyA.m_originalBody ? -1 : 0, mb = bodyB.m_originalBody ? -1 : 0;
   const int32_t lanes[4] = {ma, ma, kind == RunKind::kSelf ? ma : mb, kind == RunKind::kSelf ? ma : mb};
@@ -365,6 +376,8 @@ void RowSolver::ReserveIterationRoom(int bodies, int constraints, int rows) {
   Room(rows_, size_t(rows));
   Room(runs_, size_t(rows));
   Room(contactSlot_, size_t(rows));
+  Room(waiting_, size_t(rows));
+  Room(blocked_, size_t(bodies));
 }
 
 bool RowSolver::Reproduces(const btContactSolverInfo& info, btTypedConstraint** constraints, int numConstraints) {
@@ -391,7 +404,10 @@ int RowSolver::AddRows(const btAlignedObjectArray<btSolverConstraint>& pool, con
     const btSolverBody& bodyA = m_tmpSolverBodyPool[a];
     const btSolverBody& bodyB = m_tmpSolverBodyPool[b];
     const RunKind runKind = KindOf(a, b, plain_.data());
-    if (run < firstRun || run->a != a || run->b != b) MakeRun(*++run, a, b, runKind, bodyA, bodyB);
+    if (run < firstRun || run->a != a || run->b != b) {
+      MakeRun(*++run, a, b, runKind, bodyA, bodyB);
+      run->row = int(row - rows_.data());
+    }
     ++run->count;
     int32_t limit = 0;
     if (kind == Pool::kJoints) {
@@ -405,20 +421,34 @@ int RowSolver::AddRows(const btAlignedObjectArray<btSolverConstraint>& pool, con
   }
   usedRows_ += count;
   const int runs = int(run + 1 - firstRun);
-  // Neighbouring runs sharing no moving body go in pairs.
-  auto shares = [&](int body, const Run& other) {
-    return m_tmpSolverBodyPool[body].m_originalBody && (body == other.a || body == other.b);
+  // Partners: for each run not yet taken, the first later run (within the window) sharing no
+  // moving body with it nor with any run passed over on the way.
+  auto moves = [&](int body) { return m_tmpSolverBodyPool[body].m_originalBody != nullptr; };
+  auto block = [&](const Run& r) {
+    if (moves(r.a)) blocked_[size_t(r.a)] = lookAhead_;
+    if (moves(r.b)) blocked_[size_t(r.b)] = lookAhead_;
+  };
+  auto free = [&](const Run& r) {
+    return (!moves(r.a) || blocked_[size_t(r.a)] != lookAhead_) && (!moves(r.b) || blocked_[size_t(r.b)] != lookAhead_);
   };
   for (int k = 0; k < runs; ++k) {
-    Run& first = firstRun[k];
-    first.paired = 0;
-    if (k + 1 == runs) break;
-    const Run& second = firstRun[k + 1];
-    if (first.kind == RunKind::kSelf || second.kind == RunKind::kSelf || second.count > kMaxPairedRows ||
-        shares(first.a, second) || shares(first.b, second))
-      continue;
-    first.paired = 1;
-    firstRun[++k].paired = 0;
+    Run& lead = firstRun[k];
+    if (lead.step == RunStep::kPartner || lead.kind == RunKind::kSelf) continue;
+    ++lookAhead_;
+    block(lead);
+    const int last = k + kPartnerWindow < runs - 1 ? k + kPartnerWindow : runs - 1;
+    for (int j = k + 1; j <= last; ++j) {
+      Run& other = firstRun[j];
+      // A partner already solved earlier shares nothing with what it passed over.
+      if (other.step == RunStep::kPartner) continue;
+      if (other.kind != RunKind::kSelf && free(other)) {
+        lead.step = RunStep::kLead;
+        lead.partner = j;
+        other.step = RunStep::kPartner;
+        break;
+      }
+      block(other);
+    }
   }
   usedRuns_ += runs;
   return runs;
@@ -441,6 +471,10 @@ void RowSolver::CopyIn() {
   Room(rows_, rows);
   Room(runs_, rows);
   Room(contactSlot_, size_t(m_tmpSolverContactConstraintPool.size()));
+  Room(waiting_, rows);
+  Room(blocked_, size_t(numBodies));
+  if (waiting_.size() < rows) waiting_.resize(rows);
+  blocked_.resize(size_t(numBodies));
   if (rows_.size() < rows) rows_.resize(rows);
   if (runs_.size() < rows) runs_.resize(rows);
   usedRows_ = usedRuns_ = 0;
@@ -483,11 +517,11 @@ void RowSolver::CopyOut() {
 
 void RowSolver::SplitImpulseIterations(const btContactSolverInfo& info) {
   if (!info.m_splitImpulse) return;
-  Row* contacts = rows_.data() + jointRows_;
-  const Run* runs = runs_.data() + jointRuns_;
+  Run* runs = runs_.data() + jointRuns_;
   for (int iteration = 0; iteration < info.m_numIterations; ++iteration) {
     ++iterationsSolved_;
-    const float residual = SolveRuns<Kind::kPush>(bodies_.data(), runs, contactRuns_, contacts, nullptr, 0, 0.f);
+    const float residual =
+        SolveRuns<Kind::kPush>(bodies_.data(), runs, contactRuns_, rows_.data(), nullptr, 0, 0.f, waiting_.data());
     if (residual <= info.m_leastSquaresResidualThreshold || iteration >= info.m_numIterations - 1) break;
   }
 }
@@ -495,23 +529,21 @@ void RowSolver::SplitImpulseIterations(const btContactSolverInfo& info) {
 btScalar RowSolver::VelocityIteration(int iteration, const btContactSolverInfo& info) {
   ++iterationsSolved_;
   Body* bodies = bodies_.data();
-  Row* row = rows_.data();
-  const Run* run = runs_.data();
+  Row* rows = rows_.data();
+  float* waiting = waiting_.data();
+  Run* run = runs_.data();
   // Joint rows, each for as many iterations as its constraint asks.
-  float residual = SolveRuns<Kind::kJoint>(bodies, run, jointRuns_, row, nullptr, iteration, 0.f);
+  float residual = SolveRuns<Kind::kJoint>(bodies, run, jointRuns_, rows, nullptr, iteration, 0.f, waiting);
   if (iteration >= info.m_numIterations) return residual;
-  row += jointRows_;
   run += jointRuns_;
 
   // Contacts, then their friction.
-  Row* contacts = row;
-  residual = SolveRuns<Kind::kContact>(bodies, run, contactRuns_, row, nullptr, iteration, residual);
-  row += contactRows_;
+  const Row* contacts = rows + jointRows_;
+  residual = SolveRuns<Kind::kContact>(bodies, run, contactRuns_, rows, nullptr, iteration, residual, waiting);
   run += contactRuns_;
-  residual = SolveRuns<Kind::kFriction>(bodies, run, frictionRuns_, row, contacts, iteration, residual);
-  row += m_tmpSolverContactFrictionConstraintPool.size();
+  residual = SolveRuns<Kind::kFriction>(bodies, run, frictionRuns_, rows, contacts, iteration, residual, waiting);
   run += frictionRuns_;
-  return SolveRuns<Kind::kRolling>(bodies, run, rollingRuns_, row, contacts, iteration, residual);
+  return SolveRuns<Kind::kRolling>(bodies, run, rollingRuns_, rows, contacts, iteration, residual, waiting);
 }
 
 btScalar RowSolver::solveGroupCacheFriendlyIterations(btCollisionObject** bodies, int numBodies,

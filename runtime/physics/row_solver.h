@@ -57,17 +57,23 @@ class RowSolver : public btSequentialImpulseConstraintSolver {
     kFactors,  // (impulse * first) * second, lanes of a body that never moves masked off
     kSelf,     // a row of one body with itself: both halves apply, one after the other
   };
+  // How a run is solved. A lead run and its partner (a later run that shares no moving body with
+  // the lead nor with any run in between) have their rows solved interleaved, two chains the
+  // processor can overlap; the partner's residuals wait in a buffer until its own place in the
+  // order, so the residual still sees Bullet's order.
+  enum class RunStep : uint8_t { kAlone, kLead, kPartner };
   struct alignas(16) Run {
     int32_t a, b, count;
+    int32_t row;  // its first row
     RunKind kind;
-    // This run and the next touch no body in common (but the fixed one): their rows are solved
-    // interleaved, two chains the processor can overlap, each in its own order.
-    uint8_t paired;
+    RunStep step;
     uint16_t pad;
+    int32_t partner;  // kLead: the partner's index in the section
+    int32_t waiting;  // kPartner: residuals in the buffer from its solve with the lead
+    int32_t pad2;
     float mask[4];
   };
-  static constexpr int kMaxPairedRows = 16;  // rows of a paired run's partner
-
+  static constexpr int kPartnerWindow = 24;  // runs looked ahead for a partner
  protected:
   btScalar solveGroupCacheFriendlyIterations(btCollisionObject** bodies, int numBodies,
                                              btPersistentManifold** manifolds, int numManifolds,
@@ -99,6 +105,9 @@ class RowSolver : public btSequentialImpulseConstraintSolver {
   std::vector<Row> rows_;  // joint rows, contacts, friction, rolling friction, in solve order (room for more)
   std::vector<Run> runs_;  // the same, in runs (room for more)
   std::vector<int> contactSlot_;  // contact pool index -> its row among the contacts
+  std::vector<float> waiting_;    // per row: partner runs' residuals, until their turn
+  std::vector<uint32_t> blocked_;  // per body: the look-ahead that last found it in use
+  uint32_t lookAhead_ = 0;
   int usedRows_ = 0, usedRuns_ = 0;
   int jointRows_ = 0, contactRows_ = 0;
   int jointRuns_ = 0, contactRuns_ = 0, frictionRuns_ = 0, rollingRuns_ = 0;
