@@ -1,8 +1,9 @@
 #include "runtime/ui/canvas.h"
 
 #include <algorithm>
-
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "runtime/engine/engine.h"
 #include "runtime/engine/game_object.h"
@@ -34,6 +35,27 @@ std::vector<Canvas*>& Enabled() {
 }
 // Objects vanish without callbacks in a reset.
 RT_STATIC_RESET_ORDERED(EnabledCanvases, -90, { Enabled().clear(); });
+
+// Bit-exact: a write whose values are already there still dirties the whole tree below the root.
+bool Same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+bool Same(const Vector3& a, const Vector3& b) { return Same(a.x, b.x) && Same(a.y, b.y) && Same(a.z, b.z); }
+bool Same(const Quaternion& a, const Quaternion& b) {
+  return Same(a.x, b.x) && Same(a.y, b.y) && Same(a.z, b.z) && Same(a.w, b.w);
+}
+
+// Puts a root canvas at a world pose and uniform scale; when the transform already holds the local
+// values the write would give it, nothing is written (the screen rarely changes between frames).
+void PlaceRoot(Transform* t, const Vector3& position, const Quaternion& rotation, float scale) {
+  const Transform* parent = t->parent();
+  const Vector3 localPosition = parent ? parent->InverseTransformPoint(position) : position;
+  const Quaternion localRotation = parent ? Quaternion::Inverse(parent->rotation()) * rotation : rotation;
+  const Vector3 localScale(scale, scale, scale);
+  if (Same(t->localPosition(), localPosition) && Same(t->localRotation(), localRotation) &&
+      Same(t->localScale(), localScale))
+    return;
+  t->SetPositionAndRotation(position, rotation);
+  t->SetLocalScale(localScale);
+}
 
 Canvas* ParentCanvas(const Component* c) {
   Transform* p = c->transform()->parent();
@@ -98,8 +120,7 @@ void Canvas::UpdateRoot() {
   rt->SetSizeDelta(Vector2(px.width, px.height) / scaleFactor_);
   Camera* cam = renderMode_ == RenderMode::ScreenSpaceCamera ? worldCamera_.get() : nullptr;
   if (!cam) {
-    t->SetPositionAndRotation({px.x + px.width / 2, px.y + px.height / 2, 0}, Quaternion::identity);
-    t->SetLocalScale({scaleFactor_, scaleFactor_, scaleFactor_});
+    PlaceRoot(t, {px.x + px.width / 2, px.y + px.height / 2, 0}, Quaternion::identity, scaleFactor_);
     return;
   }
   Transform* ct = cam->transform();
@@ -108,9 +129,7 @@ void Canvas::UpdateRoot() {
   float unitsPerPixel = px.height > 0 ? viewHeight / px.height : 1;
   // Centre of the camera's pixel rectangle, planeDistance in front of it.
   Vector3 centre = cam->ScreenToWorldPoint({px.x + px.width / 2, px.y + px.height / 2, planeDistance_});
-  t->SetPositionAndRotation(centre, ct->rotation());
-  float s = unitsPerPixel * scaleFactor_;
-  t->SetLocalScale({s, s, s});
+  PlaceRoot(t, centre, ct->rotation(), unitsPerPixel * scaleFactor_);
 }
 
 void Canvas::OnEnable() {
