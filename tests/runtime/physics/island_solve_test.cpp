@@ -132,6 +132,16 @@ Recording RunScene(int threads, ManualClock& clock, bool bulletsWalk = false) {
   return rec;
 }
 
+// Every bit of every step, every event and every break the same.
+void ExpectSameRun(const Recording& want, const Recording& got) {
+  ASSERT_EQ(want.state.size(), got.state.size());
+  const size_t perStep = want.state.size() / 400;
+  for (size_t i = 0; i < want.state.size(); ++i)
+    ASSERT_EQ(want.state[i], got.state[i]) << "step " << i / perStep << ", value " << i % perStep;
+  EXPECT_EQ(want.events, got.events);
+  EXPECT_EQ(want.jointBreaks, got.jointBreaks);
+}
+
 TEST_F(PhysicsTest, IslandsSolvedOnFourThreadsGiveTheSerialBatchedBitsEveryStep) {
   Recording serial = RunScene(1, clock);
   Recording parallel = RunScene(4, clock);
@@ -150,12 +160,7 @@ TEST_F(PhysicsTest, IslandsSolvedOnFourThreadsGiveTheSerialBatchedBitsEveryStep)
   EXPECT_TRUE(touched("A.", "B.")) << "the two chains collide";
   EXPECT_TRUE(touched("E.", "Platform") && touched("F.", "Platform"));
 
-  ASSERT_EQ(serial.state.size(), parallel.state.size());
-  const size_t perStep = serial.state.size() / 400;
-  for (size_t i = 0; i < serial.state.size(); ++i)
-    ASSERT_EQ(serial.state[i], parallel.state[i]) << "step " << i / perStep << ", value " << i % perStep;
-  EXPECT_EQ(serial.events, parallel.events);
-  EXPECT_EQ(serial.jointBreaks, parallel.jointBreaks);
+  ExpectSameRun(serial, parallel);
 }
 
 TEST_F(PhysicsTest, OurIslandWalkGivesTheBitsOfBulletsOwnOnOneAndFourThreads) {
@@ -165,12 +170,7 @@ TEST_F(PhysicsTest, OurIslandWalkGivesTheBitsOfBulletsOwnOnOneAndFourThreads) {
     const Recording got = RunScene(threads, clock, false);
     // The scene went through a sleeping island and its waking by a kinematic body.
     EXPECT_TRUE(want.sleeperSlept && want.sleeperWoke);
-    ASSERT_EQ(want.state.size(), got.state.size());
-    const size_t perStep = want.state.size() / 400;
-    for (size_t i = 0; i < want.state.size(); ++i)
-      ASSERT_EQ(want.state[i], got.state[i]) << "step " << i / perStep << ", value " << i % perStep;
-    EXPECT_EQ(want.events, got.events);
-    EXPECT_EQ(want.jointBreaks, got.jointBreaks);
+    ExpectSameRun(want, got);
   }
 }
 
