@@ -84,16 +84,20 @@ inline void EulerXYZ(const btMatrix3x3& m, btVector3& xyz) {
   }
 }
 
-// Zeroes a row in vector stores, written out: as a loop the compiler makes it a string store,
-// which costs more than the rest of the row here.
+// Zeroes what follows a row's six vectors (each row's axis writes those: Count leaves every limit
+// state 0, 3 or 4, so each counted row is one of an axis' rows) in vector stores,
+// written out: as a loop the compiler makes it a string store, which costs more than the rest of
+// the row here.
 template <size_t... I>
 inline void ClearChunks(float* p, std::index_sequence<I...>) {
   const __m128 zero = _mm_setzero_ps();
   (_mm_storeu_ps(p + 4 * I, zero), ...);
 }
-inline void Clear(btSolverConstraint& r) {
+inline void ClearScalars(btSolverConstraint& r) {
+  static_assert(offsetof(btSolverConstraint, m_appliedPushImpulse) == 6 * sizeof(btVector3));
   static_assert(sizeof(btSolverConstraint) % 16 == 0);
-  ClearChunks(reinterpret_cast<float*>(&r), std::make_index_sequence<sizeof(btSolverConstraint) / 16>());
+  ClearChunks(reinterpret_cast<float*>(&r.m_appliedPushImpulse),
+              std::make_index_sequence<(sizeof(btSolverConstraint) - 6 * sizeof(btVector3)) / 16>());
 }
 
 int RowsOf(int limit, bool motor, bool spring) {
@@ -148,45 +152,114 @@ struct AxisPart {
   btScalar jacDiagABInv;
 };
 
+// The shared parts of three axes at once, a lane per axis: Bullet's operations for one axis, in
+// its order, in each lane. rotAllowed: per axis (linear axes only).
+struct Lanes {
+  __m128 x, y, z;  // one component of each axis' vector
+};
+
+inline Lanes Negated(const Lanes& v) {
+  const __m128 sign = _mm_set1_ps(-0.f);
+  return {_mm_xor_ps(v.x, sign), _mm_xor_ps(v.y, sign), _mm_xor_ps(v.z, sign)};
+}
+
+// m * v for each lane's v: rows dotted (x, y, then z) as btMatrix3x3 * btVector3 does.
+inline Lanes Times(const btMatrix3x3& m, const Lanes& v) {
+  auto row = [&](int k) {
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[k][0]), v.x), _mm_mul_ps(_mm_set1_ps(m[k][1]), v.y)),
+                      _mm_mul_ps(_mm_set1_ps(m[k][2]), v.z));
+  };
+  return {row(0), row(1), row(2)};
+}
+
+inline __m128 Dot(const Lanes& a, const Lanes& b) {
+  return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a.x, b.x), _mm_mul_ps(a.y, b.y)), _mm_mul_ps(a.z, b.z));
+}
+
+// r.cross(v) for a fixed r and each lane's v.
+inline Lanes Cross(const btVector3& r, const Lanes& v) {
+  const __m128 rx = _mm_set1_ps(r[0]), ry = _mm_set1_ps(r[1]), rz = _mm_set1_ps(r[2]);
+  return {_mm_sub_ps(_mm_mul_ps(ry, v.z), _mm_mul_ps(rz, v.y)), _mm_sub_ps(_mm_mul_ps(rz, v.x), _mm_mul_ps(rx, v.z)),
+          _mm_sub_ps(_mm_mul_ps(rx, v.y), _mm_mul_ps(ry, v.x))};
+}
+
+// Back to one vector per axis (the fourth component zero).
+inline void Store(const Lanes& v, btVector3 AxisPart::*field, AxisPart (&out)[3]) {
+  __m128 x = v.x, y = v.y, z = v.z, w = _mm_setzero_ps();
+  _MM_TRANSPOSE4_PS(x, y, z, w);
+  _mm_storeu_ps((out[0].*field).m_floats, x);
+  _mm_storeu_ps((out[1].*field).m_floats, y);
+  _mm_storeu_ps((out[2].*field).m_floats, z);
+}
+
 template <bool kRotational>
-inline AxisPart Axis(const JointState& s, const btVector3& ax1, int rotAllowed) {
-  AxisPart p;
-  const btVector3 zero(0, 0, 0);
-  const btVector3 along(ax1[0], ax1[1], ax1[2]);
-  const btVector3 against(-ax1[0], -ax1[1], -ax1[2]);
+inline void Axes(const JointState& s, const btVector3 (&ax)[3], const int (&rotAllowed)[3], AxisPart (&out)[3]) {
+  // The axes' components in lanes (lane 3 zero).
+  __m128 x = _mm_loadu_ps(ax[0].m_floats), y = _mm_loadu_ps(ax[1].m_floats), z = _mm_loadu_ps(ax[2].m_floats);
+  __m128 w = _mm_setzero_ps();
+  _MM_TRANSPOSE4_PS(x, y, z, w);
+  const __m128 keep = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+  const Lanes along{_mm_and_ps(x, keep), _mm_and_ps(y, keep), _mm_and_ps(z, keep)};
+  const Lanes against = Negated(along);
+  const Lanes zero{_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+  Lanes normal1, normal2, cross1, cross2;
   if (kRotational) {
-    p.normal1 = zero;
-    p.normal2 = zero;
-    p.cross1 = along;
-    p.cross2 = against;
+    normal1 = zero;
+    normal2 = zero;
+    cross1 = along;
+    cross2 = against;
   } else {
-    p.normal1 = along;
-    p.normal2 = against;
+    normal1 = along;
+    normal2 = against;
     const btVector3 relB = s.frameB.getOrigin() - s.transB.getOrigin();
     const btVector3 relA = s.frameA.getOrigin() - s.transA.getOrigin();
-    btVector3 tmpA = relA.cross(ax1);
-    btVector3 tmpB = relB.cross(ax1);
-    if (s.hasStaticBody && !rotAllowed) {
-      tmpA *= s.factA;
-      tmpB *= s.factB;
+    Lanes tmpA = Cross(relA, along);
+    Lanes tmpB = Cross(relB, along);
+    if (s.hasStaticBody) {
+      // Scaled by the mass shares where turning is not allowed.
+      const __m128 scaled = _mm_castsi128_ps(_mm_set_epi32(0, rotAllowed[2] ? 0 : -1, rotAllowed[1] ? 0 : -1,
+                                                           rotAllowed[0] ? 0 : -1));
+      auto scale = [&](Lanes& t, btScalar f) {
+        const __m128 fv = _mm_set1_ps(f);
+        for (__m128* c : {&t.x, &t.y, &t.z})
+          *c = _mm_or_ps(_mm_and_ps(scaled, _mm_mul_ps(*c, fv)), _mm_andnot_ps(scaled, *c));
+      };
+      scale(tmpA, s.factA);
+      scale(tmpB, s.factB);
     }
-    p.cross1 = btVector3(tmpA[0], tmpA[1], tmpA[2]);
-    p.cross2 = btVector3(-tmpB[0], -tmpB[1], -tmpB[2]);
+    cross1 = tmpA;
+    cross2 = Negated(tmpB);
   }
-  // The solver's part of the row: inertia products and the inverse of J M^-1 J^T.
-  p.inertiaCrossA = s.inertiaA * p.cross1;
-  const btVector3 iMJaB = s.inertiaB * p.cross2;
-  p.angularA = p.inertiaCrossA * s.rbA.getAngularFactor();
-  p.angularB = iMJaB * s.rbB.getAngularFactor();
-  const btVector3 iMJlA = p.normal1 * s.invMassA;
-  const btVector3 iMJlB = p.normal2 * s.invMassB;
-  btScalar sum = iMJlA.dot(p.normal1);
-  sum += p.inertiaCrossA.dot(p.cross1);
-  sum += iMJlB.dot(p.normal2);
-  sum += iMJaB.dot(p.cross2);
-  const btScalar fsum = btFabs(sum);
-  p.jacDiagABInv = fsum > SIMD_EPSILON ? btScalar(1.f) / sum : 0.f;
-  return p;
+  // The solver's part of the rows: inertia products and the inverse of J M^-1 J^T.
+  const Lanes iMJaA = Times(s.inertiaA, cross1);
+  const Lanes iMJaB = Times(s.inertiaB, cross2);
+  const btVector3& fa = s.rbA.getAngularFactor();
+  const btVector3& fb = s.rbB.getAngularFactor();
+  const Lanes angularA{_mm_mul_ps(iMJaA.x, _mm_set1_ps(fa[0])), _mm_mul_ps(iMJaA.y, _mm_set1_ps(fa[1])),
+                       _mm_mul_ps(iMJaA.z, _mm_set1_ps(fa[2]))};
+  const Lanes angularB{_mm_mul_ps(iMJaB.x, _mm_set1_ps(fb[0])), _mm_mul_ps(iMJaB.y, _mm_set1_ps(fb[1])),
+                       _mm_mul_ps(iMJaB.z, _mm_set1_ps(fb[2]))};
+  const __m128 ima = _mm_set1_ps(s.invMassA), imb = _mm_set1_ps(s.invMassB);
+  const Lanes iMJlA{_mm_mul_ps(normal1.x, ima), _mm_mul_ps(normal1.y, ima), _mm_mul_ps(normal1.z, ima)};
+  const Lanes iMJlB{_mm_mul_ps(normal2.x, imb), _mm_mul_ps(normal2.y, imb), _mm_mul_ps(normal2.z, imb)};
+  __m128 sum = Dot(iMJlA, normal1);
+  sum = _mm_add_ps(sum, Dot(iMJaA, cross1));
+  sum = _mm_add_ps(sum, Dot(iMJlB, normal2));
+  sum = _mm_add_ps(sum, Dot(iMJaB, cross2));
+  const __m128 fsum = _mm_andnot_ps(_mm_set1_ps(-0.f), sum);
+  const __m128 invertible = _mm_cmpgt_ps(fsum, _mm_set1_ps(SIMD_EPSILON));
+  const __m128 jac = _mm_and_ps(invertible, _mm_div_ps(_mm_set1_ps(1.f), sum));
+  alignas(16) float jacs[4];
+  _mm_store_ps(jacs, jac);
+
+  Store(normal1, &AxisPart::normal1, out);
+  Store(normal2, &AxisPart::normal2, out);
+  Store(cross1, &AxisPart::cross1, out);
+  Store(cross2, &AxisPart::cross2, out);
+  Store(iMJaA, &AxisPart::inertiaCrossA, out);
+  Store(angularA, &AxisPart::angularA, out);
+  Store(angularB, &AxisPart::angularB, out);
+  for (int i = 0; i < 3; ++i) out[i].jacDiagABInv = jacs[i];
 }
 
 // The rows of one coordinate at `r`: their right-hand sides (the position part), limits and
@@ -301,8 +374,7 @@ int MotorRows(const JointState& s, const Motor& m, btSolverConstraint* r, const 
 // Rows of one axis: the motor rows, then the axis' shared part in each of them.
 template <bool kRotational>
 inline int AxisRows(const JointState& s, const Motor& m, btSolverConstraint* rows, const btVector3& ax1,
-                    int rotAllowed) {
-  const AxisPart axis = Axis<kRotational>(s, ax1, rotAllowed);
+                    const AxisPart& axis) {
   const int count = MotorRows<kRotational>(s, m, rows, ax1, axis);
   for (int k = 0; k < count; ++k) {
     btSolverConstraint& r = rows[k];
@@ -390,7 +462,7 @@ void Fill(btTypedConstraint& constraint, int numRows, const btContactSolverInfo&
   auto& c = static_cast<Spring2&>(constraint);
   for (int j = 0; j < numRows; j++) {
     btSolverConstraint& r = rows[j];
-    Clear(r);
+    ClearScalars(r);
     r.m_lowerLimit = -SIMD_INFINITY;
     r.m_upperLimit = SIMD_INFINITY;
     r.m_appliedImpulse = 0.f;
@@ -431,6 +503,27 @@ void Fill(btTypedConstraint& constraint, int numRows, const btContactSolverInfo&
   const int flagsAll = Access::Flags(c);
   const btVector3* axes = Access::Axes(c);
 
+  // The axes' shared parts first, three at a time.
+  const btTranslationalLimitMotor2& lin = *c.getTranslationalLimitMotor();
+  const btVector3 linearAxes[3] = {s.frameA.getBasis().getColumn(0), s.frameA.getBasis().getColumn(1),
+                                   s.frameA.getBasis().getColumn(2)};
+  // Turning about the other axes is held back (with one static body) only when both of them are
+  // outside their limits.
+  auto violated = [](const btRotationalLimitMotor2& a) {
+    constexpr double kThreshold = 1.0e-3;
+    return a.m_currentLimit == 1 || a.m_currentLimit == 2 ||
+           (a.m_currentLimit == 3 && (a.m_currentLimitError < -kThreshold || a.m_currentLimitError > kThreshold)) ||
+           (a.m_currentLimit == 4 && (a.m_currentLimitError < -kThreshold || a.m_currentLimitErrorHi > kThreshold));
+  };
+  int rotAllowed[3];
+  for (int i = 0; i < 3; i++)
+    rotAllowed[i] =
+        violated(*c.getRotationalLimitMotor((i + 1) % 3)) && violated(*c.getRotationalLimitMotor((i + 2) % 3)) ? 0 : 1;
+  const btVector3 angularAxes[3] = {axes[0], axes[1], axes[2]};
+  AxisPart angularParts[3], linearParts[3];
+  Axes<true>(s, angularAxes, rotAllowed, angularParts);
+  Axes<false>(s, linearAxes, rotAllowed, linearParts);
+
   // Angular rows first, as Bullet solves them; their parameters left unset take the defaults
   // (and stay in the joint, as Bullet keeps them).
   int row = 0;
@@ -448,13 +541,12 @@ void Fill(btTypedConstraint& constraint, int numRows, const btContactSolverInfo&
                   a.m_enableSpring,    a.m_springStiffness, a.m_springStiffnessLimited, a.m_springDamping,
                   a.m_springDampingLimited, a.m_equilibriumPoint, a.m_currentLimitError, a.m_currentLimitErrorHi,
                   a.m_currentPosition, a.m_loLimit,         a.m_hiLimit,          a.m_currentLimit};
-    row += AxisRows<true>(s, m, rows + row, axis, 0);
+    row += AxisRows<true>(s, m, rows + row, axis, angularParts[i]);
   }
 
-  const btTranslationalLimitMotor2& lin = *c.getTranslationalLimitMotor();
   for (int i = 0; i < 3; i++) {
     if (!lin.m_currentLimit[i] && !lin.m_enableMotor[i] && !lin.m_enableSpring[i]) continue;
-    const btVector3 axis = s.frameA.getBasis().getColumn(i);
+    const btVector3& axis = linearAxes[i];
     const int flags = flagsAll >> (i * BT_6DOF_FLAGS_AXIS_SHIFT2);
     const Motor m{lin.m_bounce[i],
                   (flags & BT_6DOF_FLAGS_ERP_STOP2) ? lin.m_stopERP[i] : erp,
@@ -476,18 +568,7 @@ void Fill(btTypedConstraint& constraint, int numRows, const btContactSolverInfo&
                   lin.m_lowerLimit[i],
                   lin.m_upperLimit[i],
                   lin.m_currentLimit[i]};
-    // Turning about the other axes is held back (with one static body) only when both of them
-    // are outside their limits.
-    auto violated = [](const btRotationalLimitMotor2& a) {
-      constexpr double kThreshold = 1.0e-3;
-      return a.m_currentLimit == 1 || a.m_currentLimit == 2 ||
-             (a.m_currentLimit == 3 && (a.m_currentLimitError < -kThreshold || a.m_currentLimitError > kThreshold)) ||
-             (a.m_currentLimit == 4 && (a.m_currentLimitError < -kThreshold || a.m_currentLimitErrorHi > kThreshold));
-    };
-    const int rotAllowed =
-        violated(*c.getRotationalLimitMotor((i + 1) % 3)) && violated(*c.getRotationalLimitMotor((i + 2) % 3)) ? 0
-                                                                                                                : 1;
-    row += AxisRows<false>(s, m, rows + row, axis, rotAllowed);
+    row += AxisRows<false>(s, m, rows + row, axis, linearParts[i]);
   }
 
   // The solver's own part: limits capped at the breaking impulse.
