@@ -105,17 +105,20 @@ void bench::ResetPeakBytes() {
 }
 long bench::PeakBytes() { return g_peak.load(std::memory_order_relaxed); }
 
+namespace {
+// Set up before main: loading the unwinder and registering the report allocate, and a benchmark's
+// first sampled window would count them.
+const bool g_sitesReady = [] {
+  if (SitesToPrint() == 0) return false;
+  void* warm[4];
+  backtrace(warm, 4);
+  std::atexit(bench::PrintAllocSites);
+  return true;
+}();
+}  // namespace
+
 void bench::SampleAllocSites(bool on) {
-  static const int printed = SitesToPrint();
-  if (printed == 0) return;
-  static const bool once = [] {
-    void* warm[4];
-    backtrace(warm, 4);  // loads the unwinder now, outside the sampled window
-    std::atexit(PrintAllocSites);
-    return true;
-  }();
-  (void)once;
-  g_sampling.store(on, std::memory_order_relaxed);
+  if (g_sitesReady) g_sampling.store(on, std::memory_order_relaxed);
 }
 
 namespace {
