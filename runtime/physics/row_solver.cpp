@@ -559,13 +559,13 @@ btScalar RowSolver::solveGroupCacheFriendlyIterations(btCollisionObject** bodies
                                 : info.m_numIterations;
   // The stock iterations look every enabled constraint's bodies up each time round; the first
   // look-up may add a body that no row touches (a joint without rows this step), and the rest
-  // find the same ones.
+  // find the same ones. A body with a solver index is found without adding anything.
   if (maxIterations > 0 && info.m_numIterations > 0)
     for (int j = 0; j < numConstraints; ++j) {
       btTypedConstraint* constraint = constraints[j];
       if (!constraint->isEnabled()) continue;
-      getOrInitSolverBody(constraint->getRigidBodyA(), info.m_timeStep);
-      getOrInitSolverBody(constraint->getRigidBodyB(), info.m_timeStep);
+      for (btRigidBody* body : {&constraint->getRigidBodyA(), &constraint->getRigidBodyB()})
+        if (body->getCompanionId() < 0) getOrInitSolverBody(*body, info.m_timeStep);
     }
 
   CopyIn();
