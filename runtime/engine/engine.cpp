@@ -19,6 +19,9 @@
 #include "runtime/math/random.h"
 
 namespace rt {
+
+inline uint16_t EngineCore::wants(const MonoBehaviour* mb) { return mb->wants_; }
+
 namespace {
 
 // Callbacks that throw are logged and the frame goes on, as the engine does.
@@ -128,6 +131,13 @@ void Merge(CallbackList& list) {
   list.pending.clear();
 }
 
+// isActiveAndEnabled for a started behaviour, read in place: the callback loops ask it of every
+// listed behaviour every frame, most of whose callbacks are a few instructions.
+inline bool Runnable(const MonoBehaviour* mb) {
+  const GameObject* go = mb->gameObject();
+  return mb->started() && mb->IsAlive() && go && go->activeInHierarchy() && mb->enabled();
+}
+
 template <class Call>
 void RunList(CallbackList& list, MonoBehaviour::FrameCallbackBit bit, Call call) {
   Merge(list);
@@ -142,7 +152,7 @@ void RunList(CallbackList& list, MonoBehaviour::FrameCallbackBit bit, Call call)
       continue;
     }
     MonoBehaviour* mb = e.mb;
-    if (!mb->started() || !mb->isActiveAndEnabled()) continue;
+    if (!Runnable(mb)) continue;
     Guarded([&] { call(mb); });
     // The default body clears the bit: this behaviour does not use the callback.
     if (!(EngineCore::wants(mb) & bit)) {
@@ -196,7 +206,6 @@ RT_STATIC_RESET(Random, { Random::InitState(0); });
 
 }  // namespace
 
-uint16_t EngineCore::wants(const MonoBehaviour* mb) { return mb->wants_; }
 
 void EngineCore::Awaken(Component* c) {
   c->inAwake_ = true;
