@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <typeinfo>
 
@@ -17,6 +18,16 @@ using RunKind = RowSolver::RunKind;
 using RunStep = RowSolver::RunStep;
 
 static_assert(sizeof(Body) == 64 && sizeof(Row) == 192 && sizeof(Run) == 48);
+
+// The numbers from the applied push impulse to the penetration's rhs lie in the same order in both.
+constexpr size_t kNumbers = offsetof(Row, rhsPenetration) + sizeof(float) - offsetof(Row, appliedPush);
+static_assert(offsetof(btSolverConstraint, m_rhsPenetration) + sizeof(float) -
+                      offsetof(btSolverConstraint, m_appliedPushImpulse) == kNumbers &&
+              offsetof(btSolverConstraint, m_friction) - offsetof(btSolverConstraint, m_appliedPushImpulse) ==
+                  offsetof(Row, friction) - offsetof(Row, appliedPush) &&
+              offsetof(btSolverConstraint, m_lowerLimit) - offsetof(btSolverConstraint, m_appliedPushImpulse) ==
+                  offsetof(Row, lower) - offsetof(Row, appliedPush) &&
+              sizeof(btSolverConstraint::m_appliedImpulse) == sizeof(float));
 
 inline __m128 Load(const float* v) { return _mm_load_ps(v); }
 inline void Store(float* v, __m128 x) { _mm_store_ps(v, x); }
@@ -280,15 +291,7 @@ void MakeRow(Row& to, const btSolverConstraint& c, const btSolverBody& a, const 
     ByAxis(to.first, linearA, Loadu(a.m_angularFactor), linearB, Loadu(b.m_angularFactor));
     ByAxis(to.second, Loadu(a.m_linearFactor), angularA, Loadu(b.m_linearFactor), angularB);
   }
-  to.rhs = c.m_rhs;
-  to.cfm = c.m_cfm;
-  to.jacDiagABInv = c.m_jacDiagABInv;
-  to.lower = c.m_lowerLimit;
-  to.upper = c.m_upperLimit;
-  to.applied = c.m_appliedImpulse;
-  to.appliedPush = c.m_appliedPushImpulse;
-  to.rhsPenetration = c.m_rhsPenetration;
-  to.friction = c.m_friction;
+  std::memcpy(&to.appliedPush, &c.m_appliedPushImpulse, kNumbers);
   to.limit = limit;
   to.inverseJac = 1. / double(c.m_jacDiagABInv);
 }

@@ -7,8 +7,9 @@
 // joint's rows, a manifold's contacts and their friction) form a run: the pair's velocities stay
 // in registers through it, laid out by axis — (A linear, A angular, B linear, B angular) per x, y
 // and z — so that one product and two adds give all four dots of a row and one or two products its
-// increments, with no shuffle on the chain from one row to the next. Each row keeps its Jacobian
-// and its increment factors in that layout.
+// increments, with no transposes on the chain from one row to the next. Each row keeps its
+// Jacobian and its increment factors in that layout. Runs that share no moving body are solved
+// side by side (see RunStep): every body still sees its rows in Bullet's order.
 //
 // Products are lane-wise (exact) and every sum keeps Bullet's order, ((x + y) + z) then linear
 // plus angular; the file is built without floating-point contraction. Solver modes this class
@@ -46,9 +47,8 @@ class RowSolver : public btSequentialImpulseConstraintSolver {
     // Increments per axis: impulse * first (* second); the second only for runs with factors.
     float first[3][4];
     float second[3][4];
-    float rhs, cfm, jacDiagABInv, lower;
-    float upper, applied, appliedPush, rhsPenetration;
-    float friction;
+    // The row's numbers in the order Bullet's rows keep them, copied in one go.
+    float appliedPush, applied, friction, jacDiagABInv, rhs, cfm, lower, upper, rhsPenetration;
     int32_t limit;      // joints: iterations the row takes part in; friction: its contact's row
     double inverseJac;  // 1 / jacDiagABInv, for the residual
   };
