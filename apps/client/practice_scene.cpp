@@ -144,7 +144,9 @@ void NoteUses(Fighter& f, const char* holder) {
 // (it may hurt) or dropped.
 void NoteRelease(Fighter& f, PlayerRootScript* p, float t) {
   const std::string name = WeaponName(f.heldIndex);
-  for (WeaponArmer* armer : rt::FindObjectsOfType<WeaponArmer>()) {
+  static std::vector<WeaponArmer*> armers;  // room kept between calls
+  rt::FindObjectsOfType(armers);
+  for (WeaponArmer* armer : armers) {
     const bool known = std::any_of(f.inFlight.begin(), f.inFlight.end(), [&](const auto& w) { return w.first.get() == armer; });
     if (known || armer->WeaponIndex != f.heldIndex) continue;
     if (armer->who.get() == p && armer->canTakeDamage) {

@@ -440,11 +440,13 @@ void PlayerAggress::SyncWeaponPickUp(int index, int id) {
   }
   if (attachedArmed()) rt::Debug::Log("has weapon ignore weapon pick up");
   WeaponArmer* found = nullptr;
-  for (auto* armer : rt::FindObjectsOfType<WeaponArmer>())
+  rt::FindObjectsOfType(armers_);
+  for (auto* armer : armers_)
     if (armer->SpawnId == id) {
       found = armer;
       break;
     }
+  armers_.clear();
   if (found) rt::Object::Destroy(found->gameObject());
   else rt::Debug::LogWarning("can not find WeaponPickUp id=" + std::to_string(id));
   AssignArmer(index);

@@ -29,6 +29,7 @@ class PlayerInfo;
 class PlayerRootScript;
 class ScreenShocker;
 class TagPlayerWeapons;
+class WeaponArmer;
 
 class PlayerAggress : public rt::MonoBehaviour {
  public:
@@ -152,4 +153,6 @@ class PlayerAggress : public rt::MonoBehaviour {
   rt::GameObject* SpawnWeaponObject(int weapon_index, int object_id);
   void DestroyHandJoint();
   void Toss(rt::GameObject* go);
+  // The free weapons a pick-up looks through (room kept between pick-ups).
+  std::vector<WeaponArmer*> armers_;
 };

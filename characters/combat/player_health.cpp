@@ -65,10 +65,13 @@ void PlayerHealth::SetHp(float value) {
   LuaMgr* lua = LuaMgr::ins();
   if (!p || !lua) return;
   PlayerInfo* in = p->info.get();
-  lua->CallGlobalEvent("Battle", "PLAYER_HP_CHANGE",
-                       {rt::Variant(p->GetTeamId()), rt::Variant(PlayerRootScript::IsSelf(p)),
-                        rt::Variant(int32_t(hp())), rt::Variant(fullHp), rt::Variant(p->flyAble),
-                        rt::Variant(curBloodBars), rt::Variant(in ? in->uuid() : std::string())});
+  static const std::string kNoUuid;
+  const std::string& uuid = in ? in->uuid() : kNoUuid;
+  if (uuidValue_.kind() != rt::VariantKind::String || uuidValue_.AsString() != uuid) uuidValue_ = rt::Variant(uuid);
+  const rt::Variant values[] = {rt::Variant(p->GetTeamId()), rt::Variant(PlayerRootScript::IsSelf(p)),
+                                rt::Variant(int32_t(hp())), rt::Variant(fullHp), rt::Variant(p->flyAble),
+                                rt::Variant(curBloodBars), uuidValue_};
+  lua->CallGlobalEvent("Battle", "PLAYER_HP_CHANGE", values);
 }
 
 void PlayerHealth::TakeDamage(PlayerRootScript* damager, int how) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/engine/component.h"
+#include "runtime/engine/variant.h"
 #include "runtime/math/vector.h"
 
 namespace rt {
@@ -81,4 +82,7 @@ class PlayerHealth : public rt::MonoBehaviour {
   void ShowRedAlert();
   void GhostAndArenaLimit();
   int nextDieToken_ = 0;
+  // The owner's uuid as the hit-point event sends it, made again only when the uuid changes
+  // (copies of a text value share it).
+  rt::Variant uuidValue_;
 };

@@ -6,6 +6,7 @@
 #include "runtime/engine/component.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
+#include "runtime/engine/recycled_blocks.h"
 #include "runtime/engine/scene.h"
 #include "runtime/engine/statics.h"
 #include "runtime/engine/time.h"
@@ -105,55 +106,16 @@ std::unique_ptr<RoutineTask> NewTask() {
   return t;
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kReuseFrames = false;  // each frame its own allocation, so use after free is caught
-#else
-constexpr bool kReuseFrames = true;
-#endif
-constexpr std::size_t kFrameGrain = 64;
-constexpr std::size_t kFrameClasses = 32;  // frames up to 2 KiB are reused
-struct FreeFrame {
-  FreeFrame* next;
-};
-struct FrameLists {
-  FreeFrame* heads[kFrameClasses] = {};
-  uint64_t reused = 0;
-  ~FrameLists() {
-    for (FreeFrame*& head : heads)
-      while (FreeFrame* f = head) {
-        head = f->next;
-        ::operator delete(f);
-      }
-  }
-};
-thread_local FrameLists t_frames;
-std::size_t FrameClass(std::size_t size) { return (size + kFrameGrain - 1) / kFrameGrain; }
+// Frames up to 2 KiB are reused.
+thread_local detail::RecycledBlocks<64, 32> t_frames;
 
 RT_STATIC_RESET(Routines, { Routines::Clear(); });
 }  // namespace
 
 namespace detail {
-void* NewFrame(std::size_t size) {
-  const std::size_t c = FrameClass(size);
-  if (!kReuseFrames || c >= kFrameClasses) return ::operator new(size);
-  if (FreeFrame* f = t_frames.heads[c]) {
-    t_frames.heads[c] = f->next;
-    ++t_frames.reused;
-    return f;
-  }
-  return ::operator new(c * kFrameGrain);
-}
+void* NewFrame(std::size_t size) { return t_frames.Take(size); }
 
-void DeleteFrame(void* frame, std::size_t size) noexcept {
-  const std::size_t c = FrameClass(size);
-  if (!kReuseFrames || c >= kFrameClasses) {
-    ::operator delete(frame);
-    return;
-  }
-  auto* f = static_cast<FreeFrame*>(frame);
-  f->next = t_frames.heads[c];
-  t_frames.heads[c] = f;
-}
+void DeleteFrame(void* frame, std::size_t size) noexcept { t_frames.Give(frame, size); }
 
 uint64_t ReusedFrames() { return t_frames.reused; }
 

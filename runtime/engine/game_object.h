@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "runtime/engine/component.h"
+#include "runtime/engine/function_ref.h"
+#include "runtime/engine/inline_list.h"
 #include "runtime/engine/scene.h"
 #include "runtime/engine/transform.h"
 #include "runtime/engine/type_cast.h"
@@ -50,7 +52,9 @@ class GameObject final : public Object {
   // Adds a component by registered type name; unregistered names are refused with an error line.
   Component* AddComponent(std::string_view typeName);
 
-  const std::vector<Component*>& components() const { return components_; }
+  // In place for the usual few; a longer list moves to the heap.
+  using ComponentList = InlineList<Component*, 6>;
+  const ComponentList& components() const { return components_; }
 
   template <class T> T* GetComponent() const {
     for (Component* c : components_)
@@ -81,6 +85,10 @@ class GameObject final : public Object {
   // Into the caller's list (emptied first), which keeps its memory between calls.
   template <class T> void GetComponentsInChildren(bool includeInactive, std::vector<T*>& out) const {
     out.clear();
+    AppendComponentsInChildren(includeInactive, out);
+  }
+  // The same added to the end of the caller's list.
+  template <class T> void AppendComponentsInChildren(bool includeInactive, std::vector<T*>& out) const {
     Walk(includeInactive, [&](const GameObject* g) {
       g->AppendComponents(out);
       return false;
@@ -126,7 +134,7 @@ class GameObject final : public Object {
   }
 
   Transform* transform_ = nullptr;
-  std::vector<Component*> components_;
+  ComponentList components_;
   std::string tag_ = "Untagged";
   int layer_ = 0;
   int sceneHandle_ = 0;  // roots only; children follow their root
@@ -163,26 +171,34 @@ template <class T> std::vector<T*> Component::GetComponentsInParent(bool inc) co
   return gameObject_->GetComponentsInParent<T>(inc);
 }
 
-// Every live component of type T on objects of the loaded scenes (and the persistent one).
+// Every live component of type T on objects of the loaded scenes (and the persistent one): roots in
+// scene load order, each tree in pre-order.
 template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false);
+// The same into the caller's list (emptied first), which keeps its room between calls.
+template <class T> void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false);
 template <class T> T* FindObjectOfType(bool includeInactive = false);
 
 namespace detail {
-// Calls visit(GameObject*) for every root object of every loaded scene, the persistent scene last.
-void ForEachRoot(const std::function<void(GameObject*)>& visit);
+// Calls visit(GameObject*) for every root object of every loaded scene, the persistent scene last;
+// a root destroyed by an earlier visit is skipped.
+void ForEachRoot(FunctionRef<void(GameObject*)> visit);
 }  // namespace detail
 
+template <class T> void FindObjectsOfType(std::vector<T*>& out, bool includeInactive) {
+  out.clear();
+  detail::ForEachRoot([&](GameObject* root) { root->AppendComponentsInChildren(includeInactive, out); });
+}
 template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive) {
   std::vector<T*> out;
-  detail::ForEachRoot([&](GameObject* root) {
-    auto found = root->GetComponentsInChildren<T>(includeInactive);
-    out.insert(out.end(), found.begin(), found.end());
-  });
+  FindObjectsOfType(out, includeInactive);
   return out;
 }
 template <class T> T* FindObjectOfType(bool includeInactive) {
-  auto all = FindObjectsOfType<T>(includeInactive);
-  return all.empty() ? nullptr : all.front();
+  T* found = nullptr;
+  detail::ForEachRoot([&](GameObject* root) {
+    if (!found) found = root->GetComponentInChildren<T>(includeInactive);
+  });
+  return found;
 }
 
 }  // namespace rt

@@ -1,6 +1,7 @@
 #include "runtime/engine/object.h"
 
 #include "runtime/engine/engine.h"
+#include "runtime/engine/recycled_blocks.h"
 #include "runtime/engine/statics.h"
 #include "runtime/engine/type_registry.h"
 
@@ -23,6 +24,15 @@ struct FreeAtExit {
   ~FreeAtExit() { ObjectDB::ReleaseAll(); }
 } freeAtExit;
 }  // namespace
+
+namespace {
+// Objects up to 2 KiB (game objects, transforms, components) are recycled.
+thread_local detail::RecycledBlocks<16, 129> t_objects;
+}  // namespace
+
+void* Object::operator new(std::size_t size) { return t_objects.Take(size); }
+void Object::operator delete(void* p, std::size_t size) noexcept { t_objects.Give(p, size); }
+uint64_t Object::RecycledAllocations() { return t_objects.reused; }
 
 Object::Object() = default;
 Object::~Object() = default;

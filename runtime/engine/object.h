@@ -9,7 +9,9 @@
 // belongs in OnKill, which runs while everything around is still alive.
 #include <cassert>
 #include <cstdint>
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -51,6 +53,16 @@ class Object {
   virtual ~Object();
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
+
+  // Engine objects come from per-thread lists of freed objects by size class: a game that keeps
+  // making and destroying objects (shots, pick-ups, effects) reuses their memory.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
+  // Over-aligned types go to the heap as they are.
+  static void* operator new(std::size_t size, std::align_val_t al) { return ::operator new(size, al); }
+  static void operator delete(void* p, std::size_t size, std::align_val_t al) noexcept { ::operator delete(p, size, al); }
+  // Objects made and recycled on this thread so far (for tests).
+  static uint64_t RecycledAllocations();
 
   // Never reused within a process run.
   int GetInstanceID() const { return instanceId_; }

@@ -9,6 +9,7 @@
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/application.h"
 #include "runtime/engine/log.h"
+#include "runtime/engine/nested_scratch.h"
 #include "runtime/engine/statics.h"
 #include "runtime/engine/template.h"
 
@@ -485,9 +486,12 @@ void InitScenes(SceneState& st) {
 void EngineCore::ResetScenes() { InitScenes(S()); }
 
 namespace detail {
-void ForEachRoot(const std::function<void(GameObject*)>& visit) {
+void ForEachRoot(FunctionRef<void(GameObject*)> visit) {
+  // The roots are listed first (a visit may destroy or add roots), into lists kept between calls.
+  static NestedScratch<ObjectId> scratch;
   auto& st = S();
-  std::vector<ObjectId> roots;
+  auto lease = scratch.Take();
+  std::vector<ObjectId>& roots = *lease;
   auto collect = [&](int h) {
     if (SceneData* d = Data(h))
       for (GameObject* g : d->roots) roots.push_back(g->id());

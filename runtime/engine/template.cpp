@@ -456,15 +456,21 @@ Template::Built Template::Build(const BuildOptions& opts) const {
   // 2. Member values, references remapped into the copy.
   RecordHooks hooks;
   hooks.copyOfLiveObject = allowLive_;
-  hooks.readRef = [&](const Json& j, const TypeInfo* expected, Variant& out, std::string& e) {
+  // One pointer captured: the hook fits in the function's own room and a copy allocates nothing.
+  struct Copy {
+    const Template* of;
+    const std::vector<GameObject*>& objects;
+    const std::vector<Component*>& comps;
+  } copy{this, objects, comps};
+  hooks.readRef = [c = &copy](const Json& j, const TypeInfo* expected, Variant& out, std::string& e) {
     out = Variant::FromObjectId({}, expected);
     if (!j.is_object()) return e = "a reference must be an object or null", false;
     if (auto r = j.find("ref"); r != j.end() && r->is_number_integer()) {
-      if (Object* made = Made(int(r->get<int64_t>()), objects, comps)) out = Variant::FromObject(made);
+      if (Object* made = c->of->Made(int(r->get<int64_t>()), c->objects, c->comps)) out = Variant::FromObject(made);
       return true;
     }
     ObjectId live;
-    if (allowLive_ && LiveId(j, live)) {
+    if (c->of->allowLive_ && LiveId(j, live)) {
       out = Variant::FromObjectId(live, expected);
       return true;
     }

@@ -321,10 +321,20 @@ void World::DestroyObject(PhysObject* o) {
 
 void World::Link(PhysObject* o, Transform* t) {
   o->transform = t;
-  auto& link = links[t];
-  if (!link) link = std::make_unique<TransformLink>();
+  auto it = links.find(t);
+  if (it == links.end()) {
+    if (spareLinks.empty()) {
+      it = links.emplace(t, std::make_unique<TransformLink>()).first;
+    } else {
+      auto node = std::move(spareLinks.back());
+      spareLinks.pop_back();
+      node.key() = t;
+      it = links.insert(std::move(node)).position;
+    }
+  }
+  TransformLink* link = it->second.get();
   link->objects.push_back(o);
-  t->physicsBody = link.get();
+  t->physicsBody = link;
 }
 
 void World::Unlink(PhysObject* o) {
@@ -337,7 +347,7 @@ void World::Unlink(PhysObject* o) {
   v.erase(std::remove(v.begin(), v.end(), o), v.end());
   if (v.empty()) {
     t->physicsBody = nullptr;
-    links.erase(it);
+    spareLinks.push_back(links.extract(it));
   }
 }
 

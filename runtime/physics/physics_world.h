@@ -179,6 +179,9 @@ struct World {
   std::vector<PhysObject*> followers;  // colliders of their own that follow a body (triggers)
   bool followersDirty = false;
   std::unordered_map<Transform*, std::unique_ptr<TransformLink>> links;
+  // Entries of transforms that lost their last object, with their lists' room: the next
+  // transform to link takes one instead of allocating.
+  std::vector<decltype(links)::node_type> spareLinks;
   std::vector<PhysObject*> writeOrder;  // dynamic bodies, parents first
   bool topologyDirty = false;
   // The broadphase bounds may lag behind the bodies (a step moved them, bodies came or went):

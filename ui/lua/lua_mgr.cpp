@@ -24,13 +24,13 @@ namespace {
 namespace lua = rt::lua;
 
 // fn(texts..., values...): protected (a script error is logged) unless `raising`.
-bool CallWith(const lua::LuaFunction& fn, std::initializer_list<const std::string*> texts,
-              const std::vector<rt::Variant>& values, size_t maxValues, bool raising) {
+bool CallWith(const lua::LuaFunction& fn, std::initializer_list<std::string_view> texts,
+              std::span<const rt::Variant> values, size_t maxValues, bool raising) {
   lua_State* L = fn.state();
   if (!L || !fn.valid()) return false;
   lua::detail::StackGuard g(L);
   fn.Push(L);
-  for (const std::string* t : texts) lua_pushlstring(L, t->data(), t->size());
+  for (std::string_view t : texts) lua_pushlstring(L, t.data(), t.size());
   size_t n = values.size() < maxValues ? values.size() : maxValues;
   for (size_t i = 0; i < n; ++i) lua::detail::PushVariant(L, values[i]);
   std::string err;
@@ -174,9 +174,9 @@ void LuaMgr::CallNONE_BATTLE_HEART_BEAT(float interval) {
   Cached(NONE_BATTLE_HEART_BEAT, "NONE_BATTLE_HEART_BEAT").Call(interval);
 }
 
-void LuaMgr::CallGlobalEvent(const std::string& ns, const std::string& name, const std::vector<rt::Variant>& values) {
+void LuaMgr::CallGlobalEvent(std::string_view ns, std::string_view name, std::span<const rt::Variant> values) {
   if (!state()) return;
-  CallWith(Cached(CALL_GLOBAL_EVENT, "CALL_GLOBAL_EVENT"), {&ns, &name}, values, 7, false);
+  CallWith(Cached(CALL_GLOBAL_EVENT, "CALL_GLOBAL_EVENT"), {ns, name}, values, 7, false);
 }
 
 // ---- per-call lookups ----
@@ -213,7 +213,7 @@ void LuaMgr::EventsFire0(const std::string& ns, const std::string& event_name) {
 
 void LuaMgr::EventsFireN(const std::string& ns, const std::string& event_name, const std::vector<rt::Variant>& params) {
   if (ns.empty() || event_name.empty() || !_Events_fire_.valid()) return;
-  CallWith(_Events_fire_, {&ns, &event_name}, params, params.size(), true);
+  CallWith(_Events_fire_, {ns, event_name}, params, params.size(), true);
 }
 
 // ---- script objects ----

@@ -10,6 +10,8 @@
 //
 // Calls into the scripts are protected (a script error is logged) unless said otherwise.
 #include <string>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "runtime/engine/variant.h"
@@ -44,7 +46,10 @@ class LuaMgr : public LuaClient {
   void CallNONE_BATTLE_HEART_BEAT(float interval);
   // "CALL_GLOBAL_EVENT"(ns, name, values...) with at most seven values (more are dropped);
   // nothing when the state is gone or the scripts define none.
-  void CallGlobalEvent(const std::string& ns, const std::string& name, const std::vector<rt::Variant>& values = {});
+  void CallGlobalEvent(std::string_view ns, std::string_view name, std::span<const rt::Variant> values);
+  void CallGlobalEvent(std::string_view ns, std::string_view name, const std::vector<rt::Variant>& values = {}) {
+    CallGlobalEvent(ns, name, std::span<const rt::Variant>(values));
+  }
 
   // The global function `name`, looked up for this call only, with the values as its arguments;
   // nothing when the state is gone or there is none (the miss is logged).

@@ -270,6 +270,34 @@ TEST_F(EngineTest, FindObjectsOfTypeSpansScenesAndHonoursInactive) {
   EXPECT_EQ(third->scene(), extra);
 }
 
+// The list form fills the caller's list in the order of the returned one, keeping its room; the
+// walk over roots skips a root that an earlier visit destroyed at once.
+TEST_F(EngineTest, FindObjectsOfTypeIntoAListAndRootWalksThatDestroy) {
+  auto* one = rt::GameObject::Create("one");
+  auto* a = one->AddComponent<Other>();
+  auto* b = rt::GameObject::Create("child", one->transform())->AddComponent<Other>();
+  auto* two = rt::GameObject::Create("two");
+  auto* c = two->AddComponent<Other>();
+  auto* three = rt::GameObject::Create("three");
+  auto* d = three->AddComponent<Other>();
+  std::vector<Other*> out{d, d, d, d, d, d, d, d};
+  const Other* const* room = out.data();
+  rt::FindObjectsOfType(out);
+  EXPECT_THAT(out, ElementsAre(a, b, c, d));
+  EXPECT_EQ(out, rt::FindObjectsOfType<Other>());
+  EXPECT_EQ(out.data(), room) << "no new room for a list that fits";
+  EXPECT_EQ(rt::FindObjectOfType<Other>(), a);
+
+  std::vector<std::string> visited;
+  rt::detail::ForEachRoot([&](rt::GameObject* root) {
+    visited.push_back(root->name());
+    if (root == one) rt::Object::DestroyImmediate(two);
+  });
+  EXPECT_THAT(visited, ElementsAre("one", "three"));
+  rt::FindObjectsOfType(out);
+  EXPECT_THAT(out, ElementsAre(a, b, d));
+}
+
 TEST_F(EngineTest, LayerNamesAndMasks) {
   rt::LayerMask::SetLayerName(20, "Player");
   EXPECT_EQ(rt::LayerMask::NameToLayer("Player"), 20);

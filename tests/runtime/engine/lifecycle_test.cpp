@@ -246,6 +246,43 @@ TEST_F(EngineTest, ObjectIdsAreNeverReusedAndStaleRefsStayDead) {
   EXPECT_NE(b->GetInstanceID(), oldId);
 }
 
+// Destroyed objects hand their memory to the next ones made: what is made there starts from its
+// own defaults, the old handles stay dead and instance ids keep counting.
+TEST_F(EngineTest, ObjectsMadeInRecycledMemoryStartFreshAndOldHandlesStayDead) {
+  struct Counter : rt::MonoBehaviour {
+    int value = 7;
+    std::vector<int> seen;
+  };
+  auto* a = rt::GameObject::Create("a");
+  auto* ca = a->AddComponent<Counter>();
+  ca->value = 99;
+  ca->seen = {1, 2, 3};
+  a->SetTag("Player");
+  rt::Ref<rt::GameObject> oldObject = a;
+  rt::Ref<Counter> oldCounter = ca;
+  const int oldIds[] = {a->GetInstanceID(), a->transform()->GetInstanceID(), ca->GetInstanceID()};
+  rt::Object::Destroy(a);
+  rt::Engine::Tick(0);
+  const uint64_t recycledBefore = rt::Object::RecycledAllocations();
+
+  auto* b = rt::GameObject::Create("b");
+  auto* cb = b->AddComponent<Counter>();
+  EXPECT_FALSE(oldObject);
+  EXPECT_FALSE(oldCounter);
+  EXPECT_EQ(cb->value, 7);
+  EXPECT_TRUE(cb->seen.empty());
+  EXPECT_EQ(b->tag(), "Untagged");
+  EXPECT_EQ(b->components().size(), 2u);
+  EXPECT_EQ(b->transform()->childCount(), 0);
+  for (int id : {b->GetInstanceID(), b->transform()->GetInstanceID(), cb->GetInstanceID()})
+    for (int old : oldIds) EXPECT_GT(id, old);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  EXPECT_EQ(rt::Object::RecycledAllocations() - recycledBefore, 3u) << "object, transform and component reused memory";
+#else
+  EXPECT_EQ(rt::Object::RecycledAllocations(), recycledBefore) << "sanitizer builds allocate every object";
+#endif
+}
+
 // A root activated after its tree was built sees its children active in its creation callback.
 class ChildCounter : public rt::MonoBehaviour {
  public:

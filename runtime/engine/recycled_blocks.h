@@ -1,0 +1,54 @@
+#pragma once
+// Freed memory blocks kept by size class for the next allocation of that class, per thread: what a
+// running game makes and destroys over and over (routine frames, engine objects) reuses memory
+// instead of asking the heap. Blocks are never handed back to the heap; the lists stay as large as
+// the most that was ever alive at once. Sanitizer builds allocate every block, so a use after free
+// is still caught.
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+namespace rt::detail {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kRecycleBlocks = false;
+#else
+inline constexpr bool kRecycleBlocks = true;
+#endif
+
+// Blocks of up to Grain * (Classes - 1) bytes are recycled, larger ones go to the heap. Trivially
+// destructible, so a block freed late at exit still finds its list.
+template <std::size_t Grain, std::size_t Classes>
+struct RecycledBlocks {
+  struct Free {
+    Free* next;
+  };
+  static_assert(Grain >= sizeof(Free) && Grain % alignof(std::max_align_t) == 0);
+  Free* heads[Classes] = {};
+  uint64_t reused = 0;
+
+  static constexpr std::size_t ClassOf(std::size_t size) { return (size + Grain - 1) / Grain; }
+
+  void* Take(std::size_t size) {
+    const std::size_t c = ClassOf(size);
+    if (!kRecycleBlocks || c >= Classes) return ::operator new(size);
+    if (Free* f = heads[c]) {
+      heads[c] = f->next;
+      ++reused;
+      return f;
+    }
+    return ::operator new(c * Grain);
+  }
+  void Give(void* block, std::size_t size) noexcept {
+    const std::size_t c = ClassOf(size);
+    if (!kRecycleBlocks || c >= Classes) {
+      ::operator delete(block);
+      return;
+    }
+    auto* f = static_cast<Free*>(block);
+    f->next = heads[c];
+    heads[c] = f;
+  }
+};
+
+}  // namespace rt::detail
