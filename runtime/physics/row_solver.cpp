@@ -7,6 +7,8 @@
 #include <cstring>
 #include <typeinfo>
 
+#include "runtime/physics/room.h"
+
 namespace rt::physics_detail {
 
 namespace {
@@ -337,16 +339,6 @@ btScalar SolveCopy(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c
   return residual;
 }
 
-// Capacity for n, grown in powers of two so that islands growing a little at a time do not
-// reallocate every step.
-template <class Vector>
-void Room(Vector& v, size_t n) {
-  if (v.capacity() >= n) return;
-  size_t capacity = 16;
-  while (capacity < n) capacity *= 2;
-  v.reserve(capacity);
-}
-
 // Constraints whose rows are all there is to them: the stock ones but the cone twist, which may
 // solve itself between the rows.
 bool RowsOnly(const btTypedConstraint& c) {
@@ -373,14 +365,14 @@ btScalar RowSolver::SolvePush(btSolverBody& a, btSolverBody& b, const btSolverCo
 }
 
 void RowSolver::ReserveIterationRoom(int bodies, int constraints, int rows) {
-  Room(bodies_, size_t(bodies));
-  Room(ours_, size_t(constraints));
-  Room(plain_, size_t(bodies));
-  Room(rows_, size_t(rows));
-  Room(runs_, size_t(rows));
-  Room(contactSlot_, size_t(rows));
-  Room(waiting_, size_t(rows));
-  Room(blocked_, size_t(bodies));
+  GrowTo(bodies_, bodies);
+  GrowTo(ours_, constraints);
+  GrowTo(plain_, bodies);
+  GrowTo(rows_, rows);
+  GrowTo(runs_, rows);
+  GrowTo(contactSlot_, rows);
+  GrowTo(waiting_, rows);
+  GrowTo(blocked_, bodies);
 }
 
 bool RowSolver::Reproduces(const btContactSolverInfo& info, btTypedConstraint** constraints, int numConstraints) {
@@ -459,8 +451,8 @@ int RowSolver::AddRows(const btAlignedObjectArray<btSolverConstraint>& pool, con
 
 void RowSolver::CopyIn() {
   const int numBodies = m_tmpSolverBodyPool.size();
-  Room(bodies_, size_t(numBodies));
-  Room(plain_, size_t(numBodies));
+  GrowTo(bodies_, numBodies);
+  GrowTo(plain_, numBodies);
   bodies_.resize(size_t(numBodies));
   plain_.resize(size_t(numBodies));
   for (int i = 0; i < numBodies; ++i) {
@@ -471,11 +463,11 @@ void RowSolver::CopyIn() {
   const size_t rows = size_t(m_tmpSolverNonContactConstraintPool.size() + m_tmpSolverContactConstraintPool.size() +
                              m_tmpSolverContactFrictionConstraintPool.size() +
                              m_tmpSolverContactRollingFrictionConstraintPool.size());
-  Room(rows_, rows);
-  Room(runs_, rows);
-  Room(contactSlot_, size_t(m_tmpSolverContactConstraintPool.size()));
-  Room(waiting_, rows);
-  Room(blocked_, size_t(numBodies));
+  GrowTo(rows_, int(rows));
+  GrowTo(runs_, int(rows));
+  GrowTo(contactSlot_, m_tmpSolverContactConstraintPool.size());
+  GrowTo(waiting_, int(rows));
+  GrowTo(blocked_, numBodies);
   if (waiting_.size() < rows) waiting_.resize(rows);
   blocked_.resize(size_t(numBodies));
   if (rows_.size() < rows) rows_.resize(rows);
