@@ -84,7 +84,9 @@ class EngineCore {
   static void ResetScenes();
 
   static uint16_t wants(const MonoBehaviour* mb);
-  // Template building (template.cpp): the object takes no callbacks until RefreshActivity wakes it.
+  // Template building (template.cpp): renames in place (a copy's "(Clone)"), so a name that fits
+  // its room takes no new one; the object takes no callbacks until RefreshActivity wakes it.
+  static void AppendToName(GameObject* go, std::string_view suffix);
   static void MakeDormant(GameObject* go, bool activeSelf);
 
  private:

@@ -425,11 +425,81 @@ Object* Template::Made(int id, const std::vector<GameObject*>& objects, const st
   return nullptr;
 }
 
+namespace {
+// A value that every copy may share: numbers, texts, vectors, colours, enums, and for list
+// members lists of those. Texts and lists are shared on copy but never changed through a member
+// set from them (the set copies into the member); references, records and hosts are per copy.
+bool Shareable(const Variant& v) {
+  switch (v.kind()) {
+    case VariantKind::Object: case VariantKind::Host: case VariantKind::Callback: case VariantKind::Record:
+    case VariantKind::List: case VariantKind::Array:
+      return false;
+    default:
+      return true;
+  }
+}
+bool Keepable(const Variant& v, const MemberInfo& m) {
+  if (!v.IsSequence()) return Shareable(v);
+  if (!m.type || !(Has(m.type->flags(), TypeFlags::List) || Has(m.type->flags(), TypeFlags::Array))) return false;
+  for (const Variant& e : *v.AsSequence())
+    if (!Shareable(e)) return false;
+  return true;
+}
+}  // namespace
+
+bool Template::SetMembers(size_t ci, void* obj, const RecordHooks& hooks, std::string& error) const {
+  const Comp& c = comps_[ci];
+  // Copies of live trees are made once each.
+  if (allowLive_ || !c.data->is_object()) return ReadRecord(*c.data, c.type, obj, error, &hooks);
+  if (compValues_.size() != comps_.size()) compValues_.resize(comps_.size());
+  CompValues& values = compValues_[ci];
+  auto fail = [&](const MemberInfo& m, const std::string& e) {
+    error = c.type->name() + "." + m.name + ": " + e;
+    return false;
+  };
+  if (values.read) {
+    for (const MemberValue& mv : values.members) {
+      void* target = c.type->CastTo(obj, mv.member->declaringType);
+      std::string e;
+      if (mv.kept) {
+        if (!mv.member->Set(target, mv.value, &e)) return fail(*mv.member, e);
+        continue;
+      }
+      Variant v;
+      if (!ReadMember(*mv.json, *mv.member, v, e, &hooks, 1) || !mv.member->Set(target, v, &e)) return fail(*mv.member, e);
+    }
+    return true;
+  }
+  // The first copy reads every member as ReadRecord does and notes which values had references.
+  std::vector<MemberValue> members;
+  bool sawRef = false;
+  RecordHooks watch = hooks;
+  watch.readRef = [&](const Json& j, const TypeInfo* expected, Variant& out, std::string& e) {
+    sawRef = true;
+    return hooks.readRef(j, expected, out, e);
+  };
+  for (const MemberInfo* m : c.type->serializedMembers()) {
+    auto it = c.data->find(m->name);
+    if (it == c.data->end()) continue;
+    Variant v;
+    std::string e;
+    sawRef = false;
+    if (!ReadMember(*it, *m, v, e, &watch, 1) || !m->Set(c.type->CastTo(obj, m->declaringType), v, &e)) return fail(*m, e);
+    const bool kept = !sawRef && Keepable(v, *m);
+    members.push_back({m, &*it, kept ? std::move(v) : Variant(), kept});
+  }
+  values.members = std::move(members);
+  values.read = true;
+  return true;
+}
+
 Template::Built Template::Build(const BuildOptions& opts) const {
   Built built;
   auto objectsLease = ObjectsScratch().Take();
+  auto rootsLease = ObjectsScratch().Take();
   auto compsLease = CompsScratch().Take();
   std::vector<GameObject*>& objects = *objectsLease;
+  std::vector<GameObject*>& roots = *rootsLease;
   std::vector<Component*>& comps = *compsLease;
   objects.assign(nodes_.size(), nullptr);
   comps.assign(comps_.size(), nullptr);
@@ -441,12 +511,15 @@ Template::Built Template::Build(const BuildOptions& opts) const {
     const Json& j = *n.json;
     Transform* parent = n.parent < 0 ? (opts.parent && opts.parent->IsAlive() ? opts.parent : nullptr)
                                      : objects[size_t(n.parent)]->transform();
-    GameObject* go = GameObject::Create(j.value("name", std::string("GameObject")), parent);
+    auto name = j.find("name");
+    GameObject* go = name != j.end() && name->is_string()
+                         ? GameObject::Create(name->get_ref<const std::string&>(), parent)
+                         : GameObject::Create(j.value("name", std::string("GameObject")), parent);
     EngineCore::MakeDormant(go, j.value("active", true));
     if (auto tag = j.find("tag"); tag != j.end()) go->SetTag(tag->get_ref<const std::string&>());
     if (auto layer = j.find("layer"); layer != j.end()) go->SetLayer(int(layer->get<int64_t>()));
     objects[i] = go;
-    if (n.parent < 0) built.roots.push_back(go);
+    if (n.parent < 0) roots.push_back(go);
     for (int ci : n.comps) {
       const Comp& c = comps_[size_t(ci)];
       Component* made = c.type == TypeOf<Transform>() ? go->transform() : go->AddComponent(c.type->NewComponent());
@@ -486,15 +559,15 @@ Template::Built Template::Build(const BuildOptions& opts) const {
     Component* made = comps[ci];
     if (!c.data || !made || !made->IsAlive()) continue;
     std::string error;
-    if (!ReadRecord(*c.data, c.type, c.type->FromObject(made), error, &hooks)) {
+    if (!SetMembers(ci, c.type->FromObject(made), hooks, error)) {
       Debug::LogError(fmt::format("Template '{}': {}", name_, error));
-      for (GameObject* r : built.roots) Object::DestroyImmediate(r);
+      for (GameObject* r : roots) Object::DestroyImmediate(r);
       return {};
     }
   }
   // 3. The root's pose.
-  if (!built.roots.empty() && !opts.allRoots) {
-    Transform* t = built.roots[0]->transform();
+  if (!roots.empty() && !opts.allRoots) {
+    Transform* t = roots[0]->transform();
     Vector3 wp = hasWorldPose_ ? worldPosition_ : t->localPosition();
     Quaternion wr = hasWorldPose_ ? worldRotation_ : t->localRotation();
     if (opts.hasPose) {
@@ -510,10 +583,12 @@ Template::Built Template::Build(const BuildOptions& opts) const {
   // 4. Callbacks, pre-order, root by root.
   auto idsLease = RootIdsScratch().Take();
   std::vector<ObjectId>& ids = *idsLease;
-  for (GameObject* r : built.roots) ids.push_back(r->id());
+  for (GameObject* r : roots) ids.push_back(r->id());
   for (ObjectId id : ids)
     if (auto* r = static_cast<GameObject*>(ObjectDB::Resolve(id))) EngineCore::RefreshActivity(r);
   if (wanted) built.wanted = ObjectDB::Resolve(wantedId);
+  if (!roots.empty()) built.root = roots[0];
+  if (opts.allRoots) built.roots = roots;
   return built;
 }
 
@@ -523,9 +598,9 @@ GameObject* Template::Instantiate(Transform* parent, bool worldPositionStays) co
   o.worldPositionStays = worldPositionStays;
   o.cloneName = true;
   Built b = Build(o);
-  if (b.roots.empty() || !IsAlive(b.roots[0])) return nullptr;
-  b.roots[0]->SetName(b.roots[0]->name() + "(Clone)");
-  return b.roots[0];
+  if (!IsAlive(b.root)) return nullptr;
+  EngineCore::AppendToName(b.root, "(Clone)");
+  return b.root;
 }
 
 GameObject* Template::Instantiate(const Vector3& position, const Quaternion& rotation, Transform* parent) const {
@@ -536,9 +611,9 @@ GameObject* Template::Instantiate(const Vector3& position, const Quaternion& rot
   o.rotation = rotation;
   o.cloneName = true;
   Built b = Build(o);
-  if (b.roots.empty() || !IsAlive(b.roots[0])) return nullptr;
-  b.roots[0]->SetName(b.roots[0]->name() + "(Clone)");
-  return b.roots[0];
+  if (!IsAlive(b.root)) return nullptr;
+  EngineCore::AppendToName(b.root, "(Clone)");
+  return b.root;
 }
 
 std::vector<GameObject*> Template::BuildRoots() const {
@@ -548,6 +623,8 @@ std::vector<GameObject*> Template::BuildRoots() const {
 }
 
 // ---- engine hooks ----
+
+void EngineCore::AppendToName(GameObject* go, std::string_view suffix) { go->name_.append(suffix); }
 
 void EngineCore::MakeDormant(GameObject* go, bool activeSelf) {
   go->activeSelf_ = activeSelf;
@@ -564,9 +641,9 @@ Object* CopyTree(const Object* original, const Template::BuildOptions& opts) {
   Template::BuildOptions o = opts;
   if (comp) o.want = t->CapturedIdOf(comp);
   Template::Built b = t->Build(o);
-  if (b.roots.empty() || !IsAlive(b.roots[0])) return nullptr;
-  b.roots[0]->SetName(go->name() + "(Clone)");
-  if (!comp) return b.roots[0];
+  if (!IsAlive(b.root)) return nullptr;
+  b.root->SetName(go->name() + "(Clone)");
+  if (!comp) return b.root;
   return b.wanted;
 }
 }  // namespace

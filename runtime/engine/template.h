@@ -100,7 +100,8 @@ class Template {
   struct BuildOptions;
   // The objects made, by document id (for Instantiate of a component).
   struct Built {
-    std::vector<GameObject*> roots;
+    GameObject* root = nullptr;       // the first root made (null when the build failed)
+    std::vector<GameObject*> roots;   // every root, with BuildOptions::allRoots only
     Object* wanted = nullptr;  // the copy of the object with BuildOptions::want
   };
   Built Build(const BuildOptions& opts) const;
@@ -116,6 +117,8 @@ class Template {
   // The copy, in a build's lists, of the object or component with template id `id`, or null.
   Object* Made(int id, const std::vector<GameObject*>& objects, const std::vector<Component*>& comps) const;
   bool IndexObject(const Json& j, int parent, int depth, std::string& error);
+  // Sets the stored members of component `ci`'s copy, as ReadRecord does.
+  bool SetMembers(size_t ci, void* obj, const RecordHooks& hooks, std::string& error) const;
 
   std::string name_;
   JsonBox doc_;
@@ -130,6 +133,20 @@ class Template {
   Quaternion worldRotation_;
   Vector3 worldScale_ = Vector3::one;
   std::unordered_map<int, int> capturedIds_;  // instance id of the original -> document id
+  // The members of each component as the first copy read them: a value that holds no reference
+  // and nothing a copy must own alone is set from here on later copies instead of being read
+  // from the document again. Game thread only, like building.
+  struct MemberValue {
+    const MemberInfo* member;
+    const Json* json;
+    Variant value;
+    bool kept;  // value holds the member's value; else it is read from json every copy
+  };
+  struct CompValues {
+    bool read = false;
+    std::vector<MemberValue> members;
+  };
+  mutable std::vector<CompValues> compValues_;
 };
 
 // A template loaded as an asset. Object::Instantiate of it builds a copy of the tree, as

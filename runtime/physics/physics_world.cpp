@@ -13,6 +13,7 @@
 #include "runtime/engine/log.h"
 #include "runtime/engine/statics.h"
 #include "runtime/engine/time.h"
+#include "runtime/physics/bullet_memory.h"
 
 namespace rt::physics_detail {
 
@@ -132,6 +133,7 @@ Collider* PhysObject::ColliderAt(int index) const {
 // ---- lifetime ---------------------------------------------------------------------------------
 
 World::World() {
+  static_cast<void>(BulletMemoryRecycled());
   config = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher = std::make_unique<StepDispatcher>(config.get());
   dispatcher->SetPool(&workers);

@@ -102,7 +102,7 @@ int SortingLayer::count() { return int(Layers().size()); }
 Material* Renderer::sharedMaterial() const { return materials_.empty() ? nullptr : materials_[0].get(); }
 
 void Renderer::SetSharedMaterial(Material* m) {
-  if (materials_.empty()) materials_.resize(1);
+  if (materials_.empty()) materials_.push_back(nullptr);
   materials_[0] = m;
   instanced_ = false;
 }
@@ -114,7 +114,8 @@ std::vector<Material*> Renderer::sharedMaterials() const {
 }
 
 void Renderer::SetSharedMaterials(const std::vector<Material*>& ms) {
-  materials_.assign(ms.begin(), ms.end());
+  materials_.clear();
+  for (Material* m : ms) materials_.push_back(m);
   instanced_ = false;
 }
 
@@ -123,7 +124,7 @@ Material* Renderer::material() {
   Material* src = sharedMaterial();
   auto* inst = src ? Object::New<Material>(src) : Object::New<Material>(Shader::Find("Standard"));
   inst->SetName((src ? src->name() : std::string("Default-Material")) + " (Instance)");
-  if (materials_.empty()) materials_.resize(1);
+  if (materials_.empty()) materials_.push_back(nullptr);
   materials_[0] = inst;
   instanced_ = true;
   return inst;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/engine/component.h"
+#include "runtime/engine/inline_list.h"
 #include "runtime/engine/transform.h"
 #include "runtime/render/mesh.h"
 #include "runtime/render/sprite.h"
@@ -61,7 +62,7 @@ class Renderer : public Behaviour {
   void OnKill() override;
 
  private:
-  std::vector<Ref<Material>> materials_;
+  InlineList<Ref<Material>, 1> materials_;  // nearly always one
   bool instanced_ = false;
   int sortingLayerID_ = 0;
   int sortingOrder_ = 0;

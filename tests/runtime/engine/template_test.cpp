@@ -194,6 +194,40 @@ TEST_F(TemplateTest, InstantiatedCopiesReferenceIntoThemselvesAndKeepOutsideRefe
   EXPECT_NE(Links(c)[0], Links(a)[0]);
 }
 
+// Every copy takes the document's values, whatever earlier copies did to theirs (lists and texts
+// included), references point into each copy, and asset references are looked up per copy.
+TEST_F(TemplateTest, EachCopyTakesTheDocumentsValuesWhateverEarlierCopiesChanged) {
+  auto tpl = rt::Template::Parse(R"({"objects": [{"name": "Gun", "id": 1, "components": [
+      {"type": "Limits", "id": 2, "data": {"breakForce": 5, "anything": 2,
+                                           "points": [{"x": 1, "y": 2, "z": 3}, {"x": 4, "y": 5, "z": 6}]}},
+      {"type": "Link", "id": 3, "data": {"value": 10, "other": {"ref": 3},
+                                         "icon": {"bundle": "ui", "path": "Assets/RawResources/ui/icon.png"}}}]}]})",
+                                 "gun");
+  ASSERT_NE(tpl, nullptr);
+  Icon* first = icon;
+  for (int copy = 0; copy < 3; ++copy) {
+    SCOPED_TRACE(copy);
+    if (copy == 2) icon = rt::Object::New<Icon>();  // the asset was loaded anew
+    rt::GameObject* go = tpl->Instantiate();
+    ASSERT_NE(go, nullptr);
+    EXPECT_EQ(go->name(), "Gun(Clone)");
+    auto* limits = go->GetComponent<tpltest::Limits>();
+    auto* link = go->GetComponent<Link>();
+    ASSERT_TRUE(limits && link);
+    EXPECT_EQ(limits->breakForce, 5);
+    EXPECT_EQ(limits->anything, 2);
+    EXPECT_THAT(limits->points, ElementsAre(rt::Vector3(1, 2, 3), rt::Vector3(4, 5, 6)));
+    EXPECT_EQ(link->value, 10);
+    EXPECT_EQ(link->other.get(), link);
+    EXPECT_EQ(link->icon.get(), copy == 2 ? icon : first);
+    limits->breakForce = -1;
+    limits->points[0].x = 100;
+    limits->points.push_back({7, 8, 9});
+    link->value = 99;
+    go->SetName("renamed");
+  }
+}
+
 TEST_F(TemplateTest, CallbacksRunInPreOrderAfterTheWholeCopyExistsAndBeforeTheCloneName) {
   auto tpl = rt::Template::Parse(kTree, "tree");
   rt::GameObject* copy = tpl->Instantiate();

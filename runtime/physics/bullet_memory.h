@@ -1,0 +1,9 @@
+#pragma once
+// Bullet's memory (everything it allocates through its aligned allocator) comes from per-thread
+// free lists by size class: bodies and shapes made and removed during a fight reuse memory.
+// Sanitizer builds leave Bullet on the plain heap.
+namespace rt::physics_detail {
+// True when Bullet's blocks are recycled. The world calls it, which also keeps the allocator's
+// installation linked into every program that has a world.
+bool BulletMemoryRecycled();
+}  // namespace rt::physics_detail
