@@ -79,6 +79,8 @@ rt::AssetBundle* ResourceLoaderBase::GetAssetBundle(const std::string& relativeP
     return nullptr;
   }
   CheckDeps(relativePath);
+  // A bundle already open under this path is the one the paths below lead to.
+  if (auto it = _cache.find(relativePath); it != _cache.end() && Live(it->second)) return it->second.get();
   std::string full = WriteablePath() + PatchPath + relativePath;
   if (!FileExists(full)) full = StreamingAssetsPath() + relativePath;
   return GetOrCreateAssetBundle(relativePath, full);

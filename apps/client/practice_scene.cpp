@@ -436,8 +436,13 @@ void Build(rt::Scene) {
     Fighter f;
     f.hub = p;
     f.name = p && p->info ? p->info->base_info_name : "Bot" + std::to_string(seat);
-    st.fighters.push_back(f);
+    // Room for a fight's worth of records, taken now rather than as the fight goes.
+    f.hp.reserve(128);
+    f.deeds.reserve(64);
+    f.inFlight.reserve(8);
+    st.fighters.push_back(std::move(f));
   }
+  st.deaths.reserve(st.fighters.size());
   // Every shipped weapon is loaded now, with what it names, rather than when it first drops in.
   if (WeaponsLoader* weapons = WeaponsLoader::ins())
     for (int index = 0; index < int(std::size(kWeaponNames)); ++index) weapons->PreLoadIndex(index);

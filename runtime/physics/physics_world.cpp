@@ -210,8 +210,7 @@ RT_STATIC_RESET_ORDERED(PhysicsWorld, -50, { World::Reset(); });
 
 void World::Register(Rigidbody* rb) {
   if (rb->obj_) return;
-  auto& owned = objects.emplace_back(std::make_unique<PhysObject>());
-  PhysObject* o = owned.get();
+  PhysObject* o = NewObject();
   o->body = rb;
   btRigidBody::btRigidBodyConstructionInfo ci(rb->mass_, nullptr, &emptyShape);
   ci.m_friction = 0.6f;
@@ -318,7 +317,22 @@ void World::DestroyObject(PhysObject* o) {
   if (o->collider && o->body) followersDirty = true;
   RemoveFromWorld(o);
   Unlink(o);
-  objects.erase(std::find_if(objects.begin(), objects.end(), [o](const auto& p) { return p.get() == o; }));
+  auto it = std::find_if(objects.begin(), objects.end(), [o](const auto& p) { return p.get() == o; });
+  std::unique_ptr<PhysObject> spare = std::move(*it);
+  objects.erase(it);
+  std::vector<Collider*> parts = std::move(spare->parts);
+  spare->compound.reset();  // before its body, as when the object was freed
+  *spare = PhysObject();
+  parts.clear();
+  spare->parts = std::move(parts);
+  spareObjects.push_back(std::move(spare));
+}
+
+PhysObject* World::NewObject() {
+  if (spareObjects.empty()) return objects.emplace_back(std::make_unique<PhysObject>()).get();
+  objects.push_back(std::move(spareObjects.back()));
+  spareObjects.pop_back();
+  return objects.back().get();
 }
 
 void World::Link(PhysObject* o, Transform* t) {

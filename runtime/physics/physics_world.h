@@ -176,6 +176,10 @@ struct World {
   int jointRows = 0;  // rows the constraints in the world may bring at most
   int unionFindRoom = 0;  // elements Bullet's island union-find has room for
   std::vector<std::unique_ptr<PhysObject>> objects;
+  // Objects of destroyed bodies and colliders, emptied, with their parts lists' room.
+  std::vector<std::unique_ptr<PhysObject>> spareObjects;
+  // A new object in `objects`: a spare one when there is one.
+  PhysObject* NewObject();
   std::vector<PhysObject*> followers;  // colliders of their own that follow a body (triggers)
   bool followersDirty = false;
   std::unordered_map<Transform*, std::unique_ptr<TransformLink>> links;

@@ -61,7 +61,7 @@ void World::AttachCollider(Collider* c, Rigidbody* rb) {
     c->obj_ = bo;
     return;
   }
-  PhysObject* o = objects.emplace_back(std::make_unique<PhysObject>()).get();
+  PhysObject* o = NewObject();
   o->collider = c;
   o->body = rb;
   if (rb) followersDirty = true;
