@@ -16,6 +16,10 @@ namespace {
 constexpr auto kSpinBudget = std::chrono::microseconds(300);
 constexpr int kMaxDefaultThreads = 4;
 
+// Past this, a spinning thread yields between checks: on a host with more running threads than
+// cores, the thread it keeps off the CPU may be the one it waits for (or the caller).
+constexpr auto kPlainSpin = std::chrono::microseconds(20);
+
 inline void Relax() {
 #if defined(__x86_64__) || defined(__i386__)
   _mm_pause();
@@ -28,14 +32,37 @@ inline void Relax() {
 template <class Ready>
 bool SpinUntil(Ready&& ready) {
   auto start = std::chrono::steady_clock::now();
+  bool yielding = false;
   for (int n = 1;; ++n) {
     if (ready()) return true;
-    Relax();
-    if (n % 64 == 0 && std::chrono::steady_clock::now() - start > kSpinBudget) return ready();
+    if (yielding) std::this_thread::yield();
+    else Relax();
+    if (n % 64 == 0 || yielding) {
+      auto spent = std::chrono::steady_clock::now() - start;
+      if (spent > kSpinBudget) return ready();
+      yielding = spent > kPlainSpin;
+    }
   }
 }
 
+int64_t NanosSince(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t).count();
+}
+
 }  // namespace
+
+void StallGuard::Parallel(int64_t waitNs) {
+  if (waitNs >= kStallNs && ++stalls_ >= kStallsPerWindow) {
+    inlineLeft_ = backoff_;
+    backoff_ = std::min(2 * backoff_, kMaxBackoff);
+    window_ = stalls_ = 0;
+    return;
+  }
+  if (++window_ == kWindow) {
+    backoff_ = kFirstBackoff;
+    window_ = stalls_ = 0;
+  }
+}
 
 WorkerPool::WorkerPool(int threads) : threads_(std::max(1, threads)) {}
 
@@ -103,7 +130,7 @@ void WorkerPool::Drain(Slot& s, int worker) {
 
 void WorkerPool::Run(int count, void* ctx, Call call) {
   if (count <= 0) return;
-  if (threads_ <= 1 || count == 1 || inBatch_.load(std::memory_order_relaxed)) {
+  if (threads_ <= 1 || count == 1 || inBatch_.load(std::memory_order_relaxed) || (guardOn_ && guard_.RunInline())) {
     for (int i = 0; i < count; ++i) call(ctx, i, 0);
     return;
   }
@@ -124,6 +151,7 @@ void WorkerPool::Run(int count, void* ctx, Call call) {
   // Job 0 is the caller's: this thread is surely running, and its cache likely holds the data.
   call(ctx, 0, 0);
   Drain(s, 0);
+  const auto drained = std::chrono::steady_clock::now();
   // The last jobs may still run on workers: spin, then block until a finishing worker wakes us.
   if (!SpinUntil([&] { return s.done.load(std::memory_order_acquire) == count; })) {
     for (int d; (d = s.done.load(std::memory_order_acquire)) != count;) {
@@ -132,6 +160,7 @@ void WorkerPool::Run(int count, void* ctx, Call call) {
       callerSleeping_.store(false, std::memory_order_relaxed);
     }
   }
+  guard_.Parallel(NanosSince(drained));
   inBatch_.store(false, std::memory_order_relaxed);
 }
 
