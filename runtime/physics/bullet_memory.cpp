@@ -2,6 +2,7 @@
 
 #include <LinearMath/btAlignedAllocator.h>
 
+#include <atomic>
 #include <cstddef>
 
 #include "runtime/engine/recycled_blocks.h"
@@ -9,14 +10,28 @@
 namespace rt::physics_detail {
 namespace {
 
-// Blocks up to 4 KiB (bodies, shapes, broadphase proxies, tree nodes, small arrays) are recycled.
-thread_local rt::detail::RecycledBlocks<16, 257> t_blocks;
-// Each block starts with its size, so a block freed on another thread (a worker's array freed by
-// the step's caller) goes to that thread's list of the right class.
+// Blocks up to 4 KiB (bodies, shapes, broadphase proxies, tree nodes, small arrays) are recycled,
+// through one set of lists for all threads: the step's workers make collision algorithms that the
+// step's caller frees later, and per-thread lists would move those blocks to the caller's lists
+// for good while the workers kept asking the heap.
+rt::detail::RecycledBlocks<16, 257> g_blocks;
+std::atomic_flag g_lock = ATOMIC_FLAG_INIT;
+struct Hold {
+  Hold() {
+    while (g_lock.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  ~Hold() { g_lock.clear(std::memory_order_release); }
+};
+// Each block starts with its size, as Bullet's free hands back only the pointer.
 constexpr std::size_t kHeader = 16;
 
 void* Alloc(size_t size) {
-  auto* block = static_cast<std::size_t*>(t_blocks.Take(size + kHeader));
+  std::size_t* block;
+  {
+    Hold hold;
+    block = static_cast<std::size_t*>(g_blocks.Take(size + kHeader));
+  }
   *block = size + kHeader;
   return reinterpret_cast<char*>(block) + kHeader;
 }
@@ -24,7 +39,8 @@ void* Alloc(size_t size) {
 void Free(void* p) {
   if (!p) return;
   auto* block = reinterpret_cast<std::size_t*>(static_cast<char*>(p) - kHeader);
-  t_blocks.Give(block, *block);
+  Hold hold;
+  g_blocks.Give(block, *block);
 }
 
 // Installed before main, so that no block Bullet frees came from the plain heap.

@@ -1,6 +1,6 @@
 #pragma once
-// Bullet's memory (everything it allocates through its aligned allocator) comes from per-thread
-// free lists by size class: bodies and shapes made and removed during a fight reuse memory.
+// Bullet's memory (everything it allocates through its aligned allocator) comes from free lists
+// by size class shared by all threads: bodies and shapes made and removed during a fight reuse memory.
 // Sanitizer builds leave Bullet on the plain heap.
 namespace rt::physics_detail {
 // True when Bullet's blocks are recycled. The world calls it, which also keeps the allocator's
