@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 
 #include "runtime/engine/recycled_blocks.h"
 
@@ -23,35 +25,64 @@ struct Hold {
   }
   ~Hold() { g_lock.clear(std::memory_order_release); }
 };
-// Each block starts with its size, as Bullet's free hands back only the pointer.
-constexpr std::size_t kHeader = 16;
 
-void* Alloc(size_t size) {
-  std::size_t* block;
+// In front of each block, as Bullet's free hands back only the pointer: the block's size, where it
+// starts (alignments above 16 are padded) and a mark telling ours from blocks Bullet's own
+// allocator took before ours was installed.
+struct Header {
+  uint64_t size;
+  uint32_t offset;
+  uint32_t mark;
+};
+constexpr std::size_t kHeader = 16;
+static_assert(sizeof(Header) == kHeader);
+uint32_t MarkOf(uint64_t size) { return 0x9e3779b9u ^ uint32_t(size) ^ uint32_t(size >> 32); }
+
+// The aligned slot, not the unaligned one under Bullet's own aligning wrapper: a program that puts
+// a hook of its own in the unaligned slot (tests counting Bullet's heap calls) leaves this one in
+// place, and the recycler's heap calls are operator new's.
+void* Alloc(size_t size, int alignment) {
+  const std::size_t align = alignment > 16 ? std::size_t(alignment) : 16;
+  const std::size_t total = size + kHeader + (align - 16);
+  char* block;
   {
     Hold hold;
-    block = static_cast<std::size_t*>(g_blocks.Take(size + kHeader));
+    block = static_cast<char*>(g_blocks.Take(total));
   }
-  *block = size + kHeader;
-  return reinterpret_cast<char*>(block) + kHeader;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+  char* p = block + ((start + kHeader + align - 1) / align * align - start);
+  Header* h = reinterpret_cast<Header*>(p) - 1;
+  h->size = total;
+  h->offset = uint32_t(p - block);
+  h->mark = MarkOf(total);
+  return p;
 }
 
 void Free(void* p) {
   if (!p) return;
-  auto* block = reinterpret_cast<std::size_t*>(static_cast<char*>(p) - kHeader);
+  const Header* h = static_cast<const Header*>(p) - 1;
+  if (h->mark != MarkOf(h->size)) {
+    // Bullet's own: its unaligned allocator's block, whose start is in the word before.
+    std::free(*(static_cast<void**>(p) - 1));
+    return;
+  }
+  char* block = static_cast<char*>(p) - h->offset;
+  const std::size_t size = std::size_t(h->size);
   Hold hold;
-  g_blocks.Give(block, *block);
+  g_blocks.Give(block, size);
 }
 
-// Installed before main, so that no block Bullet frees came from the plain heap.
+// Before every other static initialiser, so that no block Bullet frees came from its own allocator.
 struct Install {
   Install() {
-    if (rt::detail::kRecycleBlocks) btAlignedAllocSetCustom(Alloc, Free);
+    if (rt::detail::kRecycleBlocks) InstallBulletMemory();
   }
-} install;
+} install __attribute__((init_priority(101)));
 
 }  // namespace
 
 bool BulletMemoryRecycled() { return rt::detail::kRecycleBlocks; }
+
+void InstallBulletMemory() { btAlignedAllocSetCustomAligned(Alloc, Free); }
 
 }  // namespace rt::physics_detail

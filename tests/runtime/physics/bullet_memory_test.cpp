@@ -3,7 +3,9 @@
 #include <LinearMath/btAlignedAllocator.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <thread>
 
 namespace {
@@ -29,6 +31,36 @@ TEST(BulletMemoryTest, BlocksFreedOnAnotherThreadServeTheNextRequestOfTheirSize)
     }
     btAlignedFree(second);
   }
+}
+
+// Blocks come back whole and aligned as asked, a block freed is the next of its size, and one
+// Bullet's own allocator took before the recycler was installed is still freed through it.
+TEST(BulletMemoryTest, AlignedBlocksAreRecycledAndBlocksTakenBeforeInstallFreed) {
+  if (!rt::physics_detail::BulletMemoryRecycled()) GTEST_SKIP() << "sanitizer builds leave Bullet on the heap";
+  for (int align : {4, 16, 64, 128}) {
+    for (size_t size : {size_t(1), size_t(24), size_t(700), size_t(5000)}) {
+      SCOPED_TRACE("align " + std::to_string(align) + " size " + std::to_string(size));
+      auto* p = static_cast<unsigned char*>(btAlignedAlloc(size, align));
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % size_t(std::max(align, 16)), 0u);
+      std::fill(p, p + size, 0xab);
+      btAlignedFree(p);
+      void* again = btAlignedAlloc(size, align);
+      if (size < 4000) {  // larger ones go back to the heap
+        EXPECT_EQ(again, p);
+      }
+      btAlignedFree(again);
+    }
+  }
+  btAlignedAllocSetCustomAligned(nullptr, nullptr);
+  void* before = btAlignedAlloc(100, 16);
+  rt::physics_detail::InstallBulletMemory();
+  btAlignedFree(before);
+  void* ours = btAlignedAlloc(100, 16);
+  btAlignedFree(ours);
+  void* again = btAlignedAlloc(100, 16);
+  EXPECT_EQ(again, ours);
+  btAlignedFree(again);
 }
 
 }  // namespace

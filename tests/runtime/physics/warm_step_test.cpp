@@ -1,6 +1,9 @@
 // Once a scene's bodies and joints exist, the physics step allocates nothing, however its islands
-// merge later on. Allocations are counted by this binary's own operator new and Bullet's allocator
-// hook, both of which count from the start and always forward to malloc and free.
+// merge later on, and Bullet's objects made and dropped as pairs meet and part reuse memory.
+// Allocations are counted by this binary's own operator new, which the physics library's recycler
+// for Bullet takes its blocks from, and by Bullet's unaligned allocator hook, which Bullet's default
+// allocator would call were the recycler not installed; both count from the start and forward to
+// malloc and free.
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -11,6 +14,7 @@
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 #include <LinearMath/btAlignedAllocator.h>
 
+#include "runtime/physics/bullet_memory.h"
 #include "runtime/physics/physics_world.h"
 #include "tests/runtime/physics/physics_fixture.h"
 
@@ -139,6 +143,63 @@ TEST_F(WarmStepTest, ChainsThatFallTogetherLateAllocateNothingAfterTheFirstStep)
     // The islands did merge after the first step, into one holding most of the chains.
     EXPECT_LE(first, 5);
     EXPECT_GE(biggest, 15);
+  }
+}
+
+// Two bodies of two boxes each (compound shapes): a kinematic one comes down onto the other, rests
+// on it and is lifted clear, again and again. Each meeting makes Bullet's compound-compound
+// algorithm (its child pair cache, child algorithms and manifolds) and each parting drops it; after
+// the first meeting the memory of the one before serves the next.
+TEST_F(WarmStepTest, CompoundBodiesThatMeetAndPartAllocateNothingAfterTheFirstMeeting) {
+  if (!physics_detail::BulletMemoryRecycled()) GTEST_SKIP() << "sanitizer builds leave Bullet on the heap";
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    Statics::ResetAll();
+    Time::SetClock(&clock);
+    Engine::Init();
+    Physics::SetWorkerThreads(threads);
+    Ground();
+    auto twoBoxes = [](const std::string& name, Vector3 pos) {
+      auto* go = GameObject::Create(name);
+      go->transform()->SetPosition(pos);
+      for (float x : {-0.6f, 0.6f}) {
+        auto* box = go->AddComponent<BoxCollider>();
+        box->SetSize({1, 0.5f, 0.8f});
+        box->SetCenter({x, 0, 0});
+      }
+      return go->AddComponent<Rigidbody>();
+    };
+    Rigidbody* below = twoBoxes("Below", {0, 0.25f, 0});
+    Rigidbody* above = twoBoxes("Above", {0, 4, 0});
+    above->SetIsKinematic(true);
+    below->SetConstraints(RigidbodyConstraints::FreezeAll);
+
+    physics_detail::World* world = physics_detail::World::Get();
+    // Manifolds with points between the two bodies (the ground is the only static one).
+    auto touching = [&] {
+      int n = 0;
+      btDispatcher* d = world->dynamics->getDispatcher();
+      for (int i = 0; i < d->getNumManifolds(); ++i) {
+        const btPersistentManifold* m = d->getManifoldByIndexInternal(i);
+        if (m->getNumContacts() > 0 && !m->getBody0()->isStaticObject() && !m->getBody1()->isStaticObject()) ++n;
+      }
+      return n;
+    };
+    constexpr int kCycle = 80;
+    long during = 0;
+    int meetings = 0;
+    for (int step = 0; step < 5 * kCycle; ++step) {
+      // Down from 4 m to resting on the lower body (0.5 m above it) and back up, 2 m clear.
+      const int t = step % kCycle;
+      const float y = 4.f - 3.25f * float(t < kCycle / 2 ? t : kCycle - t) / float(kCycle / 2 - 10);
+      above->MovePosition({0, std::max(y, 0.74f), 0});
+      const long before = g_allocs.load();
+      world->Step(0.02f);
+      if (step >= kCycle) during += g_allocs.load() - before;
+      if (t == kCycle / 2) meetings += touching() > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(meetings, 5);
+    EXPECT_EQ(during, 0);
   }
 }
 
