@@ -12,11 +12,15 @@
 namespace rt::physics_detail {
 namespace {
 
-// Blocks up to 4 KiB (bodies, shapes, broadphase proxies, tree nodes, small arrays) are recycled,
+// Blocks up to 4 KiB (bodies, shapes, broadphase proxies, tree nodes, small arrays) are recycled
 // through one set of lists for all threads: the step's workers make collision algorithms that the
 // step's caller frees later, and per-thread lists would move those blocks to the caller's lists
 // for good while the workers kept asking the heap.
 rt::detail::RecycledBlocks<16, 257> g_blocks;
+// Larger ones (the solver's and pair cache's room) in 4 KiB steps up to 1 MiB: a new world's room
+// grows through the same sizes as the last one's, and takes the last one's blocks.
+rt::detail::RecycledBlocks<4096, 257> g_largeBlocks;
+constexpr std::size_t kSmallMost = 4096;
 std::atomic_flag g_lock = ATOMIC_FLAG_INIT;
 struct Hold {
   Hold() {
@@ -47,7 +51,7 @@ void* Alloc(size_t size, int alignment) {
   char* block;
   {
     Hold hold;
-    block = static_cast<char*>(g_blocks.Take(total));
+    block = static_cast<char*>(total <= kSmallMost ? g_blocks.Take(total) : g_largeBlocks.Take(total));
   }
   const uintptr_t start = reinterpret_cast<uintptr_t>(block);
   char* p = block + ((start + kHeader + align - 1) / align * align - start);
@@ -69,7 +73,11 @@ void Free(void* p) {
   char* block = static_cast<char*>(p) - h->offset;
   const std::size_t size = std::size_t(h->size);
   Hold hold;
-  g_blocks.Give(block, size);
+  if (size <= kSmallMost) {
+    g_blocks.Give(block, size);
+  } else {
+    g_largeBlocks.Give(block, size);
+  }
 }
 
 // Before every other static initialiser, so that no block Bullet frees came from its own allocator.
