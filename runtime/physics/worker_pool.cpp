@@ -16,9 +16,12 @@ namespace {
 constexpr auto kSpinBudget = std::chrono::microseconds(300);
 constexpr int kMaxDefaultThreads = 4;
 
-// Past this, a spinning thread yields between checks: on a host with more running threads than
-// cores, the thread it keeps off the CPU may be the one it waits for (or the caller).
+// Past this, a pool thread spinning for the next batch yields between checks: on a host with more
+// running threads than cores, the thread it keeps off the CPU may be the caller. The caller itself
+// never yields while it waits for the last jobs: it is the step's critical path, and a yield may
+// hand its core to another process for a whole time slice.
 constexpr auto kPlainSpin = std::chrono::microseconds(20);
+enum class Spin { kPlain, kYielding };
 
 inline void Relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -30,7 +33,7 @@ inline void Relax() {
 
 // Spins until `ready()` holds or the budget is spent; true when it holds.
 template <class Ready>
-bool SpinUntil(Ready&& ready) {
+bool SpinUntil(Spin how, Ready&& ready) {
   auto start = std::chrono::steady_clock::now();
   bool yielding = false;
   for (int n = 1;; ++n) {
@@ -40,7 +43,7 @@ bool SpinUntil(Ready&& ready) {
     if (n % 64 == 0 || yielding) {
       auto spent = std::chrono::steady_clock::now() - start;
       if (spent > kSpinBudget) return ready();
-      yielding = spent > kPlainSpin;
+      yielding = how == Spin::kYielding && spent > kPlainSpin;
     }
   }
 }
@@ -90,7 +93,7 @@ void WorkerPool::Start() {
       for (;;) {
         uint32_t g = generation_.load(std::memory_order_acquire);
         if (g == seen) {
-          SpinUntil([&] { return generation_.load(std::memory_order_acquire) != seen; });
+          SpinUntil(Spin::kYielding, [&] { return generation_.load(std::memory_order_acquire) != seen; });
           sleepers_.fetch_add(1);
           while ((g = generation_.load()) == seen) generation_.wait(seen);
           sleepers_.fetch_sub(1);
@@ -153,7 +156,7 @@ void WorkerPool::Run(int count, void* ctx, Call call) {
   Drain(s, 0);
   const auto drained = std::chrono::steady_clock::now();
   // The last jobs may still run on workers: spin, then block until a finishing worker wakes us.
-  if (!SpinUntil([&] { return s.done.load(std::memory_order_acquire) == count; })) {
+  if (!SpinUntil(Spin::kPlain, [&] { return s.done.load(std::memory_order_acquire) == count; })) {
     for (int d; (d = s.done.load(std::memory_order_acquire)) != count;) {
       callerSleeping_.store(true);
       if (s.done.load() == d) s.done.wait(d);
