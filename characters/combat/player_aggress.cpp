@@ -24,6 +24,7 @@
 #include "net/battle/multi_player_mgr.h"
 #include "net/battle/syncable_player.h"
 #include "runtime/audio/audio.h"
+#include "runtime/engine/components_in_children.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/time.h"
@@ -496,7 +497,7 @@ void PlayerAggress::AssignNewArmed(ArmedForcesGun* newer, int index) {
   SetAttachedArmed(newer);
   const int layer = info ? info->layer : gameObject()->layer();
   newer->gameObject()->SetLayer(layer);
-  for (auto* t : newer->GetComponentsInChildren<rt::Transform>(true)) t->gameObject()->SetLayer(layer);
+  for (auto* t : rt::ComponentsInChildren<rt::Transform>(newer, true)) t->gameObject()->SetLayer(layer);
   motivateFactor = 1;
   SetBulletNumLeft(newer->armrNumberOfbulletStartup);
   newer->weaponIndex = index;

@@ -29,6 +29,7 @@
 #include "net/battle/battle_server.h"
 #include "net/battle/syncable_player.h"
 #include "runtime/audio/audio.h"
+#include "runtime/engine/components_in_children.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/time.h"
@@ -112,7 +113,9 @@ void RigidbodiesBodyUnit::Start() {
   if (PlayerHealth* h = health.get()) {
     aggress = h->GetComponent<PlayerAggress>();
     controllerParent = h->GetComponent<PlayerRootScript>();
-    for (auto* unit : h->GetComponentsInChildren<RigidbodiesBodyUnit>(true)) parts.emplace_back(unit);
+    rt::ComponentsInChildren<RigidbodiesBodyUnit> units(h, true);
+    parts.reserve(units.size());
+    for (auto* unit : units) parts.emplace_back(unit);
   }
   controller = root->GetComponent<PlayerRootScript>();
   info = root->GetComponent<PlayerInfo>();

@@ -23,6 +23,7 @@
 #include "net/battle/battle_server.h"
 #include "net/battle/syncable_player.h"
 #include "runtime/audio/audio.h"
+#include "runtime/engine/components_in_children.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/template.h"
 #include "runtime/engine/time.h"
@@ -139,7 +140,7 @@ rt::GameObject* ArmedForcesGun::LaunchBullet(const Vector3& position, const Vect
   if (auto* sim = copy->GetComponent<BallisticSimulater>()) {
     copy->SetActive(true);
     sim->Init(HolderObject(), position, direction);
-    for (auto* each : copy->GetComponentsInChildren<BallisticSimulater>(true)) each->InitInChild(controller.get());
+    for (auto* each : rt::ComponentsInChildren<BallisticSimulater>(copy, true)) each->InitInChild(controller.get());
     return copy;
   }
   copy->transform()->SetPositionAndRotation(position, rt::Quaternion::LookRotation(transform()->forward(), Vector3::up));
@@ -297,7 +298,7 @@ void WeaponOfLaser::DoBullet(const Vector3& position, const Vector3& direction) 
   const Vector3 along(0, direction.y, direction.z);
   beam->SetPosition(Vector3(0, position.y, position.z));
   if (along != Vector3::zero) beam->SetRotation(rt::Quaternion::LookRotation(along, Vector3::up));
-  for (auto* each : beam->GetComponentsInChildren<BallisticSimulater>(true)) each->InitInChild(controller.get());
+  for (auto* each : rt::ComponentsInChildren<BallisticSimulater>(beam, true)) each->InitInChild(controller.get());
   if (rt::GameObject* fx = muzzleEffect.get()) {
     if (!isMuzzleEffectLoop) {
       fx->SetActive(false);

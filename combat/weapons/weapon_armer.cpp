@@ -18,6 +18,7 @@
 #include "net/battle/battle_server.h"
 #include "net/battle/syncable_player.h"
 #include "runtime/audio/audio.h"
+#include "runtime/engine/components_in_children.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/time.h"
@@ -39,7 +40,7 @@ void WeaponArmer::Start() {
 }
 
 void WeaponArmer::ResetCollidersLayer() {
-  for (auto* c : GetComponentsInChildren<rt::Collider>(true)) c->gameObject()->SetLayer(defaultLayer);
+  for (auto* c : rt::ComponentsInChildren<rt::Collider>(this, true)) c->gameObject()->SetLayer(defaultLayer);
 }
 
 void WeaponArmer::Update() {
@@ -59,7 +60,7 @@ void WeaponArmer::Update() {
     }
   }
   if (time > 0.316f && !enableColliders) {
-    for (auto* c : GetComponentsInChildren<rt::Collider>(true)) c->SetEnabled(true);
+    for (auto* c : rt::ComponentsInChildren<rt::Collider>(this, true)) c->SetEnabled(true);
     enableColliders = true;
   }
 }

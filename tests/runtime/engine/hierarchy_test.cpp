@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runtime/math/random.h"
+#include "runtime/engine/components_in_children.h"
 #include "tests/runtime/engine/engine_fixture.h"
 
 using namespace enginetest;
@@ -296,6 +297,29 @@ TEST_F(EngineTest, FindObjectsOfTypeIntoAListAndRootWalksThatDestroy) {
   EXPECT_THAT(visited, ElementsAre("one", "three"));
   rt::FindObjectsOfType(out);
   EXPECT_THAT(out, ElementsAre(a, b, d));
+}
+
+// A lent list gives what GetComponentsInChildren gives; a walk inside a walk gets a list of its
+// own, and the outer one is untouched by it.
+TEST_F(EngineTest, ComponentsInChildrenLendsAListPerNestingLevel) {
+  auto* root = rt::GameObject::Create("root");
+  auto* a = root->AddComponent<Other>();
+  auto* child = rt::GameObject::Create("child", root->transform());
+  auto* b = child->AddComponent<Other>();
+  auto* off = rt::GameObject::Create("off", child->transform());
+  auto* c = off->AddComponent<Other>();
+  off->SetActive(false);
+  for (bool inactive : {false, true}) {
+    std::vector<Other*> seen;
+    for (Other* o : rt::ComponentsInChildren<Other>(root, inactive)) seen.push_back(o);
+    EXPECT_EQ(seen, root->GetComponentsInChildren<Other>(inactive));
+  }
+  std::vector<std::pair<Other*, Other*>> pairs;
+  for (Other* outer : rt::ComponentsInChildren<Other>(root, true))
+    for (Other* inner : rt::ComponentsInChildren<Other>(child, true)) pairs.emplace_back(outer, inner);
+  EXPECT_THAT(pairs, ElementsAre(std::pair{a, b}, std::pair{a, c}, std::pair{b, b}, std::pair{b, c},
+                                 std::pair{c, b}, std::pair{c, c}));
+  EXPECT_EQ(rt::ComponentsInChildren<Other>(static_cast<rt::GameObject*>(nullptr)).size(), 0u);
 }
 
 TEST_F(EngineTest, LayerNamesAndMasks) {
