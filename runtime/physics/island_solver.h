@@ -12,6 +12,7 @@
 // each solve starts from the bodies alone.
 #include <btBulletDynamicsCommon.h>
 
+#include "runtime/physics/bullet_memory.h"
 #include "runtime/physics/room.h"
 
 #include <memory>
@@ -100,13 +101,13 @@ class IslandSolver final : public btConstraintSolver {
   btIDebugDraw* debugDrawer_ = nullptr;
   btDispatcher* dispatcher_ = nullptr;
 
-  std::vector<btCollisionObject*> bodies_;
-  std::vector<btPersistentManifold*> manifolds_;
-  std::vector<btTypedConstraint*> constraints_;
-  std::vector<Job> jobs_;
-  std::vector<std::pair<const btCollisionObject*, int>> foreign_;  // body, job
-  std::vector<int> order_;  // jobs by group, island order within a group
-  std::vector<Group> groups_;
+  RoomVector<btCollisionObject*> bodies_;
+  RoomVector<btPersistentManifold*> manifolds_;
+  RoomVector<btTypedConstraint*> constraints_;
+  RoomVector<Job> jobs_;
+  RoomVector<std::pair<const btCollisionObject*, int>> foreign_;  // body, job
+  RoomVector<int> order_;  // jobs by group, island order within a group
+  RoomVector<Group> groups_;
 };
 
 }  // namespace rt::physics_detail

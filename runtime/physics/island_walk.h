@@ -8,6 +8,8 @@
 // islands merge. Bullet's own pass still decides which islands sleep.
 #include <btBulletDynamicsCommon.h>
 
+#include "runtime/physics/bullet_memory.h"
+
 #include <vector>
 
 namespace rt::physics_detail {
@@ -35,10 +37,10 @@ class IslandWalk {
   // Bullet's arrays where its sort runs on them: the same sort on the same input, the same order.
   btAlignedObjectArray<btTypedConstraint*> sorted_;
   btAlignedObjectArray<btPersistentManifold*> manifolds_;
-  std::vector<btCollisionObject*> islandBodies_;
-  std::vector<btCollisionObject*> batchBodies_;
-  std::vector<btPersistentManifold*> batchManifolds_;
-  std::vector<btTypedConstraint*> batchConstraints_;
+  RoomVector<btCollisionObject*> islandBodies_;
+  RoomVector<btCollisionObject*> batchBodies_;
+  RoomVector<btPersistentManifold*> batchManifolds_;
+  RoomVector<btTypedConstraint*> batchConstraints_;
 
   // Of the solve in progress.
   btConstraintSolver* solver_ = nullptr;

@@ -17,6 +17,8 @@
 // functions and constraints that solve themselves between the rows go to Bullet's own code.
 #include <btBulletDynamicsCommon.h>
 
+#include "runtime/physics/bullet_memory.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -100,18 +102,18 @@ class RowSolver : public btSequentialImpulseConstraintSolver {
 
   btSingleConstraintRowSolver stockPush_;
   long iterationsSolved_ = 0;
-  std::vector<Body> bodies_;
-  std::vector<uint8_t> plain_;  // per body: moves, factors all one
-  std::vector<Row> rows_;  // joint rows, contacts, friction, rolling friction, in solve order (room for more)
-  std::vector<Run> runs_;  // the same, in runs (room for more)
-  std::vector<int> contactSlot_;  // contact pool index -> its row among the contacts
-  std::vector<float> waiting_;    // per row: partner runs' residuals, until their turn
-  std::vector<uint32_t> blocked_;  // per body: the look-ahead that last found it in use
+  RoomVector<Body> bodies_;
+  RoomVector<uint8_t> plain_;  // per body: moves, factors all one
+  RoomVector<Row> rows_;  // joint rows, contacts, friction, rolling friction, in solve order (room for more)
+  RoomVector<Run> runs_;  // the same, in runs (room for more)
+  RoomVector<int> contactSlot_;  // contact pool index -> its row among the contacts
+  RoomVector<float> waiting_;    // per row: partner runs' residuals, until their turn
+  RoomVector<uint32_t> blocked_;  // per body: the look-ahead that last found it in use
   uint32_t lookAhead_ = 0;
   int usedRows_ = 0, usedRuns_ = 0;
   int jointRows_ = 0, contactRows_ = 0;
   int jointRuns_ = 0, contactRuns_ = 0, frictionRuns_ = 0, rollingRuns_ = 0;
-  std::vector<char> ours_;  // per constraint of the solve: rows built by our code
+  RoomVector<char> ours_;  // per constraint of the solve: rows built by our code
 };
 
 }  // namespace rt::physics_detail
