@@ -7,6 +7,7 @@
 
 #include "runtime/engine/engine.h"
 #include "runtime/engine/game_object.h"
+#include "runtime/engine/nested_scratch.h"
 #include "runtime/engine/statics.h"
 
 namespace rt {
@@ -26,25 +27,53 @@ RT_STATIC_RESET_ORDERED(LayoutRebuilder, -10, { LayoutRebuilder::Reset(); });
 bool Enabled(Component* c) { return c->IsAlive() && c->isActiveAndEnabled(); }
 
 template <class T>
-std::vector<T*> EnabledOf(const RectTransform* rect) {
-  std::vector<T*> out;
+NestedScratch<T>& Kept() {
+  static NestedScratch<T> s;
+  return s;
+}
+
+// A list lent for the caller's walk (kept between calls, one per nesting level): layouts rebuild
+// every frame something moves, and their walks recurse.
+template <class T>
+class KeptList {
+ public:
+  KeptList() : lease_(Kept<T>().Take()) {}
+  T* begin() { return lease_->data(); }
+  T* end() { return lease_->data() + lease_->size(); }
+  bool empty() { return lease_->empty(); }
+
+ protected:
+  std::vector<T>& list() { return *lease_; }
+
+ private:
+  typename NestedScratch<T>::Lease lease_;
+};
+
+// The enabled components of type T on the rect's object.
+template <class T>
+struct EnabledOf : KeptList<T*> {
+  explicit EnabledOf(const RectTransform* rect) {
+    for (Component* c : rect->gameObject()->components())
+      if (auto* t = dynamic_cast<T*>(c); t && Enabled(c)) this->list().push_back(t);
+  }
+};
+
+bool HasLayoutGroup(const RectTransform* rect) {
   for (Component* c : rect->gameObject()->components())
-    if (auto* t = dynamic_cast<T*>(c); t && Enabled(c)) out.push_back(t);
-  return out;
+    if (dynamic_cast<ILayoutGroup*>(c) && Enabled(c)) return true;
+  return false;
 }
 
-bool HasLayoutGroup(const RectTransform* rect) { return !EnabledOf<ILayoutGroup>(rect).empty(); }
-
-std::vector<RectTransform*> ChildRects(RectTransform* rect) {
-  std::vector<RectTransform*> out;
-  for (Transform* c : rect->transform()->children())
-    if (auto* r = c->gameObject()->GetComponent<RectTransform>()) out.push_back(r);
-  return out;
-}
+struct ChildRects : KeptList<RectTransform*> {
+  explicit ChildRects(RectTransform* rect) {
+    for (Transform* c : rect->transform()->children())
+      if (auto* r = c->gameObject()->GetComponent<RectTransform>()) list().push_back(r);
+  }
+};
 
 void PerformCalculation(RectTransform* rect, const std::function<void(ILayoutElement*)>& action) {
   if (!rect->gameObject()->activeInHierarchy()) return;
-  auto elements = EnabledOf<ILayoutElement>(rect);
+  EnabledOf<ILayoutElement> elements(rect);
   // A subtree without layout elements here is no part of this layout (deeper controllers are
   // their own roots).
   if (elements.empty() && !HasLayoutGroup(rect)) return;
@@ -54,7 +83,7 @@ void PerformCalculation(RectTransform* rect, const std::function<void(ILayoutEle
 
 void PerformControl(RectTransform* rect, const std::function<void(ILayoutController*)>& action) {
   if (!rect->gameObject()->activeInHierarchy()) return;
-  auto controllers = EnabledOf<ILayoutController>(rect);
+  EnabledOf<ILayoutController> controllers(rect);
   if (controllers.empty()) return;
   for (ILayoutController* c : controllers)
     if (dynamic_cast<ILayoutSelfController*>(c)) action(c);
@@ -121,19 +150,27 @@ void LayoutRebuilder::MarkLayoutForRebuild(RectTransform* rect) {
 }
 
 void LayoutRebuilder::RebuildPending() {
-  auto pending = std::move(RS().pending);
-  RS().pending.clear();
+  // The pending roots move to a kept list, so both keep their room between frames.
+  auto pending = Kept<Ref<RectTransform>>().Take();
+  pending->swap(RS().pending);
   // Parents before children, so a nested root sees its final size.
   auto depth = [](RectTransform* r) {
     int d = 0;
     for (Transform* t = r->transform(); t; t = t->parent()) ++d;
     return d;
   };
-  std::vector<RectTransform*> roots;
-  for (const auto& r : pending)
-    if (r) roots.push_back(r.get());
-  std::stable_sort(roots.begin(), roots.end(), [&](RectTransform* a, RectTransform* b) { return depth(a) < depth(b); });
-  for (RectTransform* r : roots)
+  auto roots = Kept<RectTransform*>().Take();
+  for (const auto& r : *pending)
+    if (r) roots->push_back(r.get());
+  // Insertion sort: stable like std::stable_sort without its buffer, and the list is short.
+  for (size_t i = 1; i < roots->size(); ++i) {
+    RectTransform* r = (*roots)[i];
+    const int d = depth(r);
+    size_t j = i;
+    for (; j > 0 && depth((*roots)[j - 1]) > d; --j) (*roots)[j] = (*roots)[j - 1];
+    (*roots)[j] = r;
+  }
+  for (RectTransform* r : *roots)
     if (IsAlive(r)) ForceRebuildLayoutImmediate(r);
 }
 

@@ -121,4 +121,29 @@ TEST_F(LayoutTest, SizeFitterFollowsContentOnTheNextFrame) {
   EXPECT_TRUE(Near(FromTopLeft(group, kids[1]), rt::Rect(0, 25, 200, 60)));
 }
 
+// Roots waiting for the frame's rebuild go parents first, whatever order they were marked in: an
+// inner group sized by the outer one lays its items out in the size it is given this frame.
+TEST_F(LayoutTest, PendingRootsRebuildParentsBeforeChildren) {
+  group->gameObject()->AddComponent<rt::VerticalLayoutGroup>();  // controls and expands its children
+  RectTransform* holder = MakeRect("holder", group->transform(), {10, 10});
+  RectTransform* inner = MakeRect("inner", holder->transform(), {0, 0});
+  inner->SetAnchorMin({0, 0});
+  inner->SetAnchorMax({1, 1});  // as large as the holder
+  inner->gameObject()->AddComponent<rt::VerticalLayoutGroup>();
+  RectTransform* item = MakeRect("item", inner->transform(), {10, 10});
+  item->gameObject()->AddComponent<LayoutElement>()->SetPreferredHeight(20);
+  rt::LayoutRebuilder::RebuildPending();
+  EXPECT_NEAR(item->rect().width, 200, 1e-3f);
+
+  for (float width : {300.f, 120.f}) {
+    SCOPED_TRACE(width);
+    group->SetSizeDelta({width, 300});
+    rt::LayoutRebuilder::MarkLayoutForRebuild(item);    // the inner root first
+    rt::LayoutRebuilder::MarkLayoutForRebuild(holder);  // then the outer one
+    rt::LayoutRebuilder::RebuildPending();
+    EXPECT_NEAR(holder->rect().width, width, 1e-3f);
+    EXPECT_NEAR(item->rect().width, width, 1e-3f);
+  }
+}
+
 }  // namespace
