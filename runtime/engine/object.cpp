@@ -27,8 +27,10 @@ struct FreeAtExit {
 
 namespace {
 // Objects up to 2 KiB (game objects, transforms, components) are recycled.
-thread_local detail::RecycledBlocks<16, 129> t_objects;
+thread_local detail::ObjectBlocks t_objects;
 }  // namespace
+
+detail::ObjectBlocks& detail::ThreadObjectBlocks() { return t_objects; }
 
 void* Object::operator new(std::size_t size) { return t_objects.Take(size); }
 void Object::operator delete(void* p, std::size_t size) noexcept { t_objects.Give(p, size); }

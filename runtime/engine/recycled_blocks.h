@@ -51,4 +51,23 @@ struct RecycledBlocks {
   }
 };
 
+// The calling thread's blocks for engine objects (up to 2 KiB), shared with the small lists
+// engine objects own.
+using ObjectBlocks = RecycledBlocks<16, 129>;
+ObjectBlocks& ThreadObjectBlocks();
+
+// A standard allocator on the calling thread's object blocks, for a component's own list that each
+// new copy fills again (a bullet's trail). Larger lists go to the heap.
+template <class T>
+struct ObjectBlockAllocator {
+  static_assert(alignof(T) <= alignof(std::max_align_t));
+  using value_type = T;
+  ObjectBlockAllocator() = default;
+  template <class U>
+  ObjectBlockAllocator(const ObjectBlockAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(ThreadObjectBlocks().Take(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { ThreadObjectBlocks().Give(p, n * sizeof(T)); }
+  friend bool operator==(const ObjectBlockAllocator&, const ObjectBlockAllocator&) { return true; }
+};
+
 }  // namespace rt::detail

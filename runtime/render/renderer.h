@@ -6,6 +6,7 @@
 
 #include "runtime/engine/component.h"
 #include "runtime/engine/inline_list.h"
+#include "runtime/engine/recycled_blocks.h"
 #include "runtime/engine/transform.h"
 #include "runtime/render/mesh.h"
 #include "runtime/render/sprite.h"
@@ -213,7 +214,7 @@ class TrailRenderer final : public Renderer {
     Vector3 position;
     double born;
   };
-  std::vector<Point> points_;
+  std::vector<Point, detail::ObjectBlockAllocator<Point>> points_;
   float time_ = 5;
   float startWidth_ = 1, endWidth_ = 1;
   Color startColor_ = Color::white, endColor_ = Color::white;

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "runtime/engine/recycled_blocks.h"
 #include "tests/runtime/engine/engine_fixture.h"
 
 using namespace enginetest;
@@ -281,6 +282,33 @@ TEST_F(EngineTest, ObjectsMadeInRecycledMemoryStartFreshAndOldHandlesStayDead) {
 #else
   EXPECT_EQ(rt::Object::RecycledAllocations(), recycledBefore) << "sanitizer builds allocate every object";
 #endif
+}
+
+// A component's own list on the object blocks hands its room to the next list of that size, which
+// starts empty; lists beyond the blocks' sizes go to the heap.
+TEST_F(EngineTest, ListsOnObjectBlocksReuseFreedRoom) {
+  using List = std::vector<int, rt::detail::ObjectBlockAllocator<int>>;
+  auto& blocks = rt::detail::ThreadObjectBlocks();
+  const int* freed = nullptr;
+  {
+    List a(40, 5);
+    freed = a.data();
+  }
+  const uint64_t before = blocks.reused;
+  List b;
+  b.reserve(40);
+  b.push_back(1);
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0], 1);
+  const uint64_t expected = rt::detail::kRecycleBlocks ? 1 : 0;
+  EXPECT_EQ(b.data() == freed, rt::detail::kRecycleBlocks);
+  EXPECT_EQ(blocks.reused - before, expected);
+  {
+    List large(1000, 2);
+    EXPECT_EQ(large.back(), 2);
+  }
+  List again(1000, 3);
+  EXPECT_EQ(blocks.reused - before, expected) << "4000-byte lists are not recycled";
 }
 
 // A root activated after its tree was built sees its children active in its creation callback.
