@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -64,8 +65,11 @@ std::string At(float t) {
   return s;
 }
 std::string Count(int n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
-std::string WeaponName(int index) {
-  return index >= 1 && index <= int(std::size(kWeaponNames)) ? kWeaponNames[index - 1] : "weapon " + std::to_string(index);
+// The weapon's name; an unknown one is written into `room`.
+const char* WeaponLabel(int index, char (&room)[24]) {
+  if (index >= 1 && index <= int(std::size(kWeaponNames))) return kWeaponNames[index - 1];
+  std::snprintf(room, sizeof room, "weapon %d", index);
+  return room;
 }
 // Which weapons drop in, when and where: a pistol first, between the two start points, then a
 // rifle on the second bot's side.
@@ -123,16 +127,33 @@ Fight& State() {
   return f;
 }
 
+// Adds a deed, its text formatted straight into the kept string.
+[[gnu::format(printf, 3, 4)]] void NoteDeed(Fighter& f, float t, const char* format, ...) {
+  char line[256];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  if (n < 0) return;
+  if (size_t(n) < sizeof line) {
+    f.deeds.emplace_back(t, std::string(line, size_t(n)));
+    return;
+  }
+  std::string text(size_t(n), '\0');
+  va_start(args, format);
+  std::vsnprintf(text.data(), text.size() + 1, format, args);
+  va_end(args);
+  f.deeds.emplace_back(t, std::move(text));
+}
+
 // The shots or swings with the held weapon so far, as one line.
 void NoteUses(Fighter& f, const char* holder) {
   if (f.uses == 0) return;
   const bool gun = f.heldGun;
-  char line[160];
-  std::snprintf(line, sizeof line, "%s the %s %d time%s from %.2f s to %.2f s", gun ? "fired" : "swung",
-                WeaponName(f.heldIndex).c_str(), f.uses, f.uses == 1 ? "" : "s", f.firstUse, f.lastUse);
-  std::string text = line;
-  if (gun) text += ", " + std::to_string(f.usesAimed) + " of them toward another fighter";
-  f.deeds.emplace_back(f.firstUse, text + holder);
+  char room[24], aimed[64] = "";
+  if (gun) std::snprintf(aimed, sizeof aimed, ", %d of them toward another fighter", f.usesAimed);
+  NoteDeed(f, f.firstUse, "%s the %s %d time%s from %.2f s to %.2f s%s%s", gun ? "fired" : "swung",
+           WeaponLabel(f.heldIndex, room), f.uses, f.uses == 1 ? "" : "s", f.firstUse, f.lastUse, aimed, holder);
   if (gun) {
     f.shots += f.uses;
     f.shotsAimed += f.usesAimed;
@@ -143,24 +164,25 @@ void NoteUses(Fighter& f, const char* holder) {
 // A weapon left the hand: the free weapon this fighter let go of tells whether it was thrown
 // (it may hurt) or dropped.
 void NoteRelease(Fighter& f, PlayerRootScript* p, float t) {
-  const std::string name = WeaponName(f.heldIndex);
+  char room[24];
+  const char* name = WeaponLabel(f.heldIndex, room);
   static std::vector<WeaponArmer*> armers;  // room kept between calls
   rt::FindObjectsOfType(armers);
   for (WeaponArmer* armer : armers) {
     const bool known = std::any_of(f.inFlight.begin(), f.inFlight.end(), [&](const auto& w) { return w.first.get() == armer; });
     if (known || armer->WeaponIndex != f.heldIndex) continue;
     if (armer->who.get() == p && armer->canTakeDamage) {
-      f.deeds.emplace_back(t, "threw the " + name + At(t));
+      NoteDeed(f, t, "threw the %s at %.2f s", name, t);
       f.inFlight.emplace_back(armer, f.heldIndex);
       ++f.throws;
       return;
     }
     if (armer->droper.get() == p && armer->dropTime > 0) {
-      f.deeds.emplace_back(t, "dropped the " + name + At(t));
+      NoteDeed(f, t, "dropped the %s at %.2f s", name, t);
       return;
     }
   }
-  f.deeds.emplace_back(t, "lost the " + name + At(t));
+  NoteDeed(f, t, "lost the %s at %.2f s", name, t);
 }
 
 // Notes the fighters knocked out since the last call: who, when, by whom, the round text on
@@ -243,7 +265,8 @@ class FightWatch : public rt::MonoBehaviour {
       f.held = gun;
       f.heldIndex = gun ? p->aggress->WeaponId() : 0;
       f.heldGun = gun && gun->isGun;
-      if (gun) f.deeds.emplace_back(t, "picked up the " + WeaponName(f.heldIndex) + At(t));
+      char room[24];
+      if (gun) NoteDeed(f, t, "picked up the %s at %.2f s", WeaponLabel(f.heldIndex, room), t);
     } else if (gun) {
       const int used = f.usesLeft - p->aggress->bulletNumLeft();
       if (used > 0) {
@@ -278,7 +301,8 @@ class FightWatch : public rt::MonoBehaviour {
       if (&thrower == &victim) continue;
       for (const auto& [armer, index] : thrower.inFlight) {
         if (!armer || armer->canTakeDamage) continue;
-        thrower.deeds.emplace_back(t, "struck " + victim.name + " with the thrown " + WeaponName(index) + At(t));
+        char room[24];
+        NoteDeed(thrower, t, "struck %s with the thrown %s at %.2f s", victim.name.c_str(), WeaponLabel(index, room), t);
         ++thrower.thrownHits;
         return;
       }
