@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
 #include <filesystem>
+#include <string_view>
 
 #include "runtime/assets/bundle_archive.h"
 #include "runtime/assets/bundle_packer.h"
@@ -24,10 +26,32 @@ namespace {
 
 bool Live(const rt::Ref<rt::AssetBundle>& b) { return bool(b); }
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return s;
+void AppendLower(std::string& out, std::string_view s) {
+  for (unsigned char c : s) out += char(std::tolower(c));
 }
+
+// Path texts kept between loads, one pair per nesting level (opening a bundle may load more):
+// loads during a fight build their paths without allocating.
+struct PathRoom {
+  std::string bundle, asset;
+};
+class PathLease {
+ public:
+  PathLease() : room_(Enter()) {}
+  ~PathLease() { --depth_; }
+  PathLease(const PathLease&) = delete;
+  PathLease& operator=(const PathLease&) = delete;
+  PathRoom* operator->() { return &room_; }
+
+ private:
+  static PathRoom& Enter() {
+    if (rooms_.size() <= depth_) rooms_.emplace_back();
+    return rooms_[depth_++];
+  }
+  static inline thread_local std::deque<PathRoom> rooms_;
+  static inline thread_local size_t depth_ = 0;
+  PathRoom& room_;
+};
 
 // The part of a relative path below "AssetBundles/" must be a safe bundle name.
 bool SafeRelative(const std::string& relativePath) {
@@ -41,9 +65,22 @@ bool SafeRelative(const std::string& relativePath) {
 std::string ResourceLoaderBase::WriteablePath() { return rt::Application::persistentDataPath() + "/"; }
 std::string ResourceLoaderBase::StreamingAssetsPath() { return rt::Application::packagePath() + "/"; }
 
-std::string ResourceLoaderBase::GetRelativePath(const std::string& ab_name) { return GetRelativePathRaw(ab_name) + ".ab"; }
+std::string ResourceLoaderBase::GetRelativePath(const std::string& ab_name) {
+  std::string out;
+  AppendRelativePath(out, ab_name);
+  return out;
+}
 std::string ResourceLoaderBase::GetRelativePathRaw(const std::string& ab_name) {
-  return std::string(AssetBundlePreName) + Lower(GetAssetPathPreName() + ab_name);
+  std::string out;
+  AppendRelativePath(out, ab_name);
+  out.resize(out.size() - std::size(".ab") + 1);  // without the extension
+  return out;
+}
+void ResourceLoaderBase::AppendRelativePath(std::string& out, const std::string& ab_name) {
+  out += AssetBundlePreName;
+  AppendLower(out, GetAssetPathPreName());
+  AppendLower(out, ab_name);
+  out += ".ab";
 }
 
 bool ResourceLoaderBase::FileExists(const std::string& fullPath) {
@@ -119,12 +156,18 @@ rt::AssetBundle* ResourceLoaderBase::CheckDeps(const std::string& relativePath) 
 
 rt::Object* ResourceLoaderBase::LoadOfType(const std::string& _ab_name, const std::string& _asset_name,
                                            std::type_index type, bool (*test)(const rt::Object*), bool ignore_error) {
-  rt::AssetBundle* b = GetAssetBundle(GetRelativePath(_ab_name));
+  PathLease room;
+  room->bundle.clear();
+  AppendRelativePath(room->bundle, _ab_name);
+  rt::AssetBundle* b = GetAssetBundle(room->bundle);
   if (!b) {
     if (!ignore_error) rt::Debug::LogError("can not find ab " + _ab_name);
     return nullptr;
   }
-  std::string path = std::string(AssetPreName) + GetAssetPathPreName() + _asset_name;
+  std::string& path = room->asset;
+  path.assign(AssetPreName);
+  path += GetAssetPathPreName();
+  path += _asset_name;
   rt::Object* asset = b->LoadAssetOfType(path, type, test);
   if (!asset && !ignore_error) rt::Debug::LogError("can not find asset " + path);
   return asset;

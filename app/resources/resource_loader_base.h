@@ -63,6 +63,8 @@ class ResourceLoaderBase : public rt::MonoBehaviour {
   rt::AssetBundle* CheckDeps(const std::string& relativePath);
   std::string GetRelativePath(const std::string& ab_name);
   std::string GetRelativePathRaw(const std::string& ab_name);
+  // Appends GetRelativePath(ab_name) to `out`.
+  void AppendRelativePath(std::string& out, const std::string& ab_name);
   // Unloads one bundle of this loader, found by bundle name or by relative path.
   void UnloadAssetBundle(const std::string& name, bool flag = false);
   void ForceUnloadAssetBundle(const std::string& name) { UnloadAssetBundle(name, true); }
