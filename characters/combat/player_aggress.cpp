@@ -441,13 +441,14 @@ void PlayerAggress::SyncWeaponPickUp(int index, int id) {
   }
   if (attachedArmed()) rt::Debug::Log("has weapon ignore weapon pick up");
   WeaponArmer* found = nullptr;
-  rt::FindObjectsOfType(armers_);
-  for (auto* armer : armers_)
+  static std::vector<WeaponArmer*> armers;  // room kept for every fighter's next pick-up
+  rt::FindObjectsOfType(armers);
+  for (auto* armer : armers)
     if (armer->SpawnId == id) {
       found = armer;
       break;
     }
-  armers_.clear();
+  armers.clear();
   if (found) rt::Object::Destroy(found->gameObject());
   else rt::Debug::LogWarning("can not find WeaponPickUp id=" + std::to_string(id));
   AssignArmer(index);

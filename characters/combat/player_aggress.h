@@ -153,6 +153,4 @@ class PlayerAggress : public rt::MonoBehaviour {
   rt::GameObject* SpawnWeaponObject(int weapon_index, int object_id);
   void DestroyHandJoint();
   void Toss(rt::GameObject* go);
-  // The free weapons a pick-up looks through (room kept between pick-ups).
-  std::vector<WeaponArmer*> armers_;
 };
