@@ -13,6 +13,7 @@
 #include "runtime/engine/log.h"
 #include "runtime/engine/record_json.h"
 #include "runtime/engine/statics.h"
+#include "runtime/engine/template.h"
 
 namespace rt {
 namespace {
@@ -100,6 +101,7 @@ AssetBundle* AssetBundle::Adopt(std::unique_ptr<BundleArchive> archive, std::str
   b->filePath_ = std::move(filePath);
   b->store_ = std::make_unique<AssetStore>(std::move(archive), b);
   S().loaded.emplace_back(b);
+  TemplateAssets::Changed();
   for (const std::string& path : b->GetAllScenePaths()) S().sceneBundles[std::string(SceneName(path))] = b->name();
   return b;
 }
@@ -212,6 +214,7 @@ std::vector<Object*> AssetBundle::LoadAllAssetsOfType(std::type_index type, bool
 
 void AssetBundle::Close(bool destroyObjects) {
   std::erase_if(S().loaded, [&](auto& r) { return !r || r.get() == this; });
+  TemplateAssets::Changed();
   if (!store_) return;
   std::vector<Ref<Object>> objects = store_->TakeLoaded();
   if (destroyObjects) {

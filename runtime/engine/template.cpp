@@ -150,7 +150,19 @@ class TreeWriter {
 
 }  // namespace
 
-void TemplateAssets::SetResolver(Resolver r) { AssetResolver() = std::move(r); }
+namespace {
+uint64_t& AssetGeneration() {
+  static uint64_t g = 0;
+  return g;
+}
+}  // namespace
+
+void TemplateAssets::Changed() { ++AssetGeneration(); }
+uint64_t TemplateAssets::generation() { return AssetGeneration(); }
+void TemplateAssets::SetResolver(Resolver r) {
+  AssetResolver() = std::move(r);
+  Changed();
+}
 void TemplateAssets::SetLocator(Locator l) { AssetLocator() = std::move(l); }
 TemplateAssets::Locator TemplateAssets::GetLocator() { return AssetLocator(); }
 Object* TemplateAssets::Resolve(const AssetPath& where, const TypeInfo* expected) {
@@ -426,12 +438,33 @@ Object* Template::Made(int id, const std::vector<GameObject*>& objects, const st
 }
 
 namespace {
-// A value that every copy may share: numbers, texts, vectors, colours, enums, and for list
-// members lists of those. Texts and lists are shared on copy but never changed through a member
-// set from them (the set copies into the member); references, records and hosts are per copy.
-bool Shareable(const Variant& v) {
+// Whether a member set from a kept value gets its own copy of everything in it: records held by
+// value whose members (at any depth) are plain values, records held by value, or lists of those.
+// A record held through a shared pointer would be shared by every copy.
+bool CopiedWhole(const StorageOps* ops, int depth = 0) {
+  if (!ops || depth > 8) return false;
+  switch (ops->holder) {
+    case StorageOps::Holder::Shared:
+      return false;
+    case StorageOps::Holder::Sequence:
+      return CopiedWhole(ops->element, depth + 1);
+    case StorageOps::Holder::Value:
+      break;
+  }
+  if (!ops->type || ops->type->valueKind() != VariantKind::Record) return true;
+  for (const MemberInfo* m : ops->type->serializedMembers())
+    if (!m->storage || !CopiedWhole(m->storage, depth + 1)) return false;
+  return true;
+}
+// A value that every copy may share: numbers, texts, vectors, colours, enums, records the member
+// copies whole, and for list members lists of those. Texts, lists and kept records are shared on
+// copy but never changed through a member set from them (the set copies into the member);
+// references and hosts are per copy.
+bool Shareable(const Variant& v, const MemberInfo& m) {
   switch (v.kind()) {
-    case VariantKind::Object: case VariantKind::Host: case VariantKind::Callback: case VariantKind::Record:
+    case VariantKind::Record:
+      return CopiedWhole(m.storage);
+    case VariantKind::Object: case VariantKind::Host: case VariantKind::Callback:
     case VariantKind::List: case VariantKind::Array:
       return false;
     default:
@@ -439,10 +472,10 @@ bool Shareable(const Variant& v) {
   }
 }
 bool Keepable(const Variant& v, const MemberInfo& m) {
-  if (!v.IsSequence()) return Shareable(v);
+  if (!v.IsSequence()) return Shareable(v, m);
   if (!m.type || !(Has(m.type->flags(), TypeFlags::List) || Has(m.type->flags(), TypeFlags::Array))) return false;
   for (const Variant& e : *v.AsSequence())
-    if (!Shareable(e)) return false;
+    if (!Shareable(e, m)) return false;
   return true;
 }
 }  // namespace
@@ -491,6 +524,18 @@ bool Template::SetMembers(size_t ci, void* obj, const RecordHooks& hooks, std::s
   values.members = std::move(members);
   values.read = true;
   return true;
+}
+
+Object* Template::FindAsset(const Json& ref, const TypeInfo* expected) const {
+  const uint64_t now = TemplateAssets::generation();
+  auto hit = assetHits_.find(&ref);
+  if (hit != assetHits_.end() && hit->second.expected == expected && hit->second.generation == now)
+    if (Object* asset = ObjectDB::Resolve(hit->second.asset)) return asset;
+  Object* asset = TemplateAssets::Resolve({ref["bundle"].get<std::string>(), ref["path"].get<std::string>()}, expected);
+  // Misses are looked up again: the resolver says why each time, and the asset may come later.
+  if (asset) assetHits_.insert_or_assign(&ref, AssetHit{expected, asset->id(), now});
+  else if (hit != assetHits_.end()) assetHits_.erase(hit);
+  return asset;
 }
 
 Template::Built Template::Build(const BuildOptions& opts) const {
@@ -548,8 +593,7 @@ Template::Built Template::Build(const BuildOptions& opts) const {
       return true;
     }
     if (IsAssetRef(j)) {
-      Object* asset = TemplateAssets::Resolve({j["bundle"].get<std::string>(), j["path"].get<std::string>()}, expected);
-      if (asset) out = Variant::FromObject(asset);
+      if (Object* asset = c->of->FindAsset(j, expected)) out = Variant::FromObject(asset);
       return true;
     }
     return e = "bad reference", false;

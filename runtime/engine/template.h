@@ -51,6 +51,10 @@ class TemplateAssets {
   static Locator GetLocator();
   static Object* Resolve(const AssetPath& where, const TypeInfo* expected);
   static bool Locate(const Object* asset, AssetPath& where);
+  // The asset layer calls this whenever what a (bundle, path) resolves to may change (a bundle
+  // opened or closed); templates forget the assets they found before.
+  static void Changed();
+  static uint64_t generation();
 };
 
 class Template {
@@ -119,6 +123,9 @@ class Template {
   bool IndexObject(const Json& j, int parent, int depth, std::string& error);
   // Sets the stored members of component `ci`'s copy, as ReadRecord does.
   bool SetMembers(size_t ci, void* obj, const RecordHooks& hooks, std::string& error) const;
+  // The asset an asset reference of the document names, as TemplateAssets::Resolve finds it;
+  // remembered per reference while it lives and no bundle opened or closed.
+  Object* FindAsset(const Json& ref, const TypeInfo* expected) const;
 
   std::string name_;
   JsonBox doc_;
@@ -147,6 +154,12 @@ class Template {
     std::vector<MemberValue> members;
   };
   mutable std::vector<CompValues> compValues_;
+  struct AssetHit {
+    const TypeInfo* expected;
+    ObjectId asset;
+    uint64_t generation;
+  };
+  mutable std::unordered_map<const Json*, AssetHit> assetHits_;
 };
 
 // A template loaded as an asset. Object::Instantiate of it builds a copy of the tree, as

@@ -661,11 +661,13 @@ Variant SequenceTo(const C& items, const TypeInfo* type, bool array) {
   for (const auto& x : items) out.push_back(ValueTraits<E>::To(x));
   return array ? Variant::FromArray(std::move(out), type) : Variant::FromList(std::move(out), type);
 }
-template <class E, class Push>
-bool SequenceFrom(const Variant& v, const TypeInfo* type, std::string* e, Push push) {
+// `reserve` learns the element count first, so the list is filled without growing.
+template <class E, class Push, class Reserve>
+bool SequenceFrom(const Variant& v, const TypeInfo* type, std::string* e, Push push, Reserve reserve) {
   Variant c;
   if (!ConvertForTraits(v, type, c, e)) return false;
   if (c.kind() == VariantKind::Null) return true;
+  reserve(c.AsSequence()->size());
   for (const Variant& x : *c.AsSequence()) {
     E item{};
     if (!ValueTraits<E>::From(x, item, e)) return false;
@@ -681,7 +683,9 @@ struct ValueTraits<std::vector<E>, std::enable_if_t<!std::is_same_v<E, uint8_t>>
   static Variant To(const std::vector<E>& v) { return detail::SequenceTo<std::vector<E>, E>(v, TypeOf<std::vector<E>>(), false); }
   static bool From(const Variant& v, std::vector<E>& out, std::string* e) {
     std::vector<E> tmp;
-    if (!detail::SequenceFrom<E>(v, TypeOf<std::vector<E>>(), e, [&](E&& x) { tmp.push_back(std::move(x)); })) return false;
+    if (!detail::SequenceFrom<E>(
+            v, TypeOf<std::vector<E>>(), e, [&](E&& x) { tmp.push_back(std::move(x)); }, [&](size_t n) { tmp.reserve(n); }))
+      return false;
     out = std::move(tmp);
     return true;
   }
@@ -692,7 +696,9 @@ struct ValueTraits<Array<E>> {
   static Variant To(const Array<E>& v) { return detail::SequenceTo<Array<E>, E>(v, TypeOf<Array<E>>(), true); }
   static bool From(const Variant& v, Array<E>& out, std::string* e) {
     Array<E> tmp;
-    if (!detail::SequenceFrom<E>(v, TypeOf<Array<E>>(), e, [&](E&& x) { tmp.push_back(std::move(x)); })) return false;
+    if (!detail::SequenceFrom<E>(
+            v, TypeOf<Array<E>>(), e, [&](E&& x) { tmp.push_back(std::move(x)); }, [&](size_t n) { tmp.reserve(n); }))
+      return false;
     out = std::move(tmp);
     return true;
   }
@@ -709,7 +715,7 @@ struct ValueTraits<std::array<E, N>> {
     size_t i = 0;
     if (!detail::SequenceFrom<E>(v, TypeOf<std::array<E, N>>(), e, [&](E&& x) {
           if (i < N) tmp[i++] = std::move(x);
-        }))
+        }, [](size_t) {}))
       return false;
     out = tmp;
     return true;
@@ -983,6 +989,13 @@ class TypeBuilder {
       m.storage = StorageOpsOf<M>();
       m.address = [ptr](void* o) -> void* { return &(static_cast<T*>(o)->*ptr); };
       m.set = [ptr](void* o, const Variant& v, std::string* e) {
+        if constexpr (detail::kPlainClass<M> && std::is_copy_assignable_v<M>) {
+          // A record of the member's own type is copied straight in (no defaults built first).
+          if (v.kind() == VariantKind::Record && v.type() == TypeOf<M>() && v.AsPointer()) {
+            static_cast<T*>(o)->*ptr = *static_cast<const M*>(v.AsPointer());
+            return true;
+          }
+        }
         M tmp{};
         if (!ValueTraits<M>::From(v, tmp, e)) return false;
         static_cast<T*>(o)->*ptr = std::move(tmp);

@@ -48,12 +48,22 @@ class Spawner : public rt::MonoBehaviour {
 };
 std::shared_ptr<const rt::Template> Spawner::inner;
 
+// A record a component holds by value, or through a shared pointer.
+struct Spread {
+  float angle = 0;
+  std::vector<float> steps;
+  std::string sound;
+};
+
 // Members with number rules: a break force may be infinite, never NaN; points must be finite.
 class Limits : public rt::MonoBehaviour {
  public:
   float breakForce = 0;
   std::vector<rt::Vector3> points;
   float anything = 0;
+  Spread spread;
+  std::vector<Spread> spreads;
+  std::shared_ptr<Spread> shared;
 };
 
 // Names a template asset to copy and an icon, as a weapon names its bullet and its sound.
@@ -76,6 +86,14 @@ RT_TYPE(tpltest::Limits, rt::MonoBehaviour) {
   t.Field("breakForce", &Limits::breakForce).NotNaN();
   t.Field("points", &Limits::points).Finite();
   t.Field("anything", &Limits::anything);
+  t.Field("spread", &Limits::spread);
+  t.Field("spreads", &Limits::spreads);
+  t.Field("shared", &Limits::shared);
+}
+RT_TYPE(tpltest::Spread) {
+  t.Field("angle", &tpltest::Spread::angle);
+  t.Field("steps", &tpltest::Spread::steps);
+  t.Field("sound", &tpltest::Spread::sound);
 }
 RT_TYPE(tpltest::Icon, rt::Object) { t.Field("pixels", &tpltest::Icon::pixels); }
 RT_TYPE(tpltest::Link, rt::MonoBehaviour) {
@@ -119,6 +137,7 @@ class TemplateTest : public EngineTest {
     icon = rt::Object::New<Icon>();
     icon->SetName("icon");
     rt::TemplateAssets::SetResolver([this](const rt::AssetPath& where, const rt::TypeInfo*) -> rt::Object* {
+      ++asks;
       return where.bundle == "ui" && where.path == "Assets/RawResources/ui/icon.png" ? icon : nullptr;
     });
     rt::TemplateAssets::SetLocator([this](const rt::Object* o, rt::AssetPath& where) {
@@ -137,6 +156,7 @@ class TemplateTest : public EngineTest {
   static std::vector<Link*> Links(rt::GameObject* root) { return root->GetComponentsInChildren<Link>(true); }
 
   Icon* icon = nullptr;
+  int asks = 0;  // resolver calls
 };
 
 void ExpectLinkedWithin(rt::GameObject* root, Icon* icon) {
@@ -194,22 +214,39 @@ TEST_F(TemplateTest, InstantiatedCopiesReferenceIntoThemselvesAndKeepOutsideRefe
   EXPECT_NE(Links(c)[0], Links(a)[0]);
 }
 
-// Every copy takes the document's values, whatever earlier copies did to theirs (lists and texts
-// included), references point into each copy, and asset references are looked up per copy.
+// Every copy takes the document's values, whatever earlier copies did to theirs (lists, texts and
+// records included), references point into each copy, and an asset is looked up again once the
+// one found is gone or the bundles changed.
 TEST_F(TemplateTest, EachCopyTakesTheDocumentsValuesWhateverEarlierCopiesChanged) {
   auto tpl = rt::Template::Parse(R"({"objects": [{"name": "Gun", "id": 1, "components": [
       {"type": "Limits", "id": 2, "data": {"breakForce": 5, "anything": 2,
-                                           "points": [{"x": 1, "y": 2, "z": 3}, {"x": 4, "y": 5, "z": 6}]}},
+                                           "points": [{"x": 1, "y": 2, "z": 3}, {"x": 4, "y": 5, "z": 6}],
+                                           "spread": {"angle": 3, "steps": [1, 2], "sound": "Assets/Sounds/a-long-shot-name.wav"},
+                                           "spreads": [{"angle": 4, "steps": [3]}, {"angle": 5}],
+                                           "shared": {"angle": 6, "steps": [4, 5]}}},
       {"type": "Link", "id": 3, "data": {"value": 10, "other": {"ref": 3},
                                          "icon": {"bundle": "ui", "path": "Assets/RawResources/ui/icon.png"}}}]}]})",
                                  "gun");
   ASSERT_NE(tpl, nullptr);
-  Icon* first = icon;
-  for (int copy = 0; copy < 3; ++copy) {
+  enum class Before { Nothing, AssetReloaded, BundlesChanged };
+  struct Case {
+    Before before;
+    bool asked;  // whether the copy had to ask the resolver
+  };
+  const Case cases[] = {{Before::Nothing, true},       {Before::Nothing, false},        {Before::AssetReloaded, true},
+                        {Before::Nothing, false},      {Before::BundlesChanged, true},  {Before::Nothing, false}};
+  std::shared_ptr<tpltest::Spread> earlierShared;
+  for (size_t copy = 0; copy < std::size(cases); ++copy) {
     SCOPED_TRACE(copy);
-    if (copy == 2) icon = rt::Object::New<Icon>();  // the asset was loaded anew
+    if (cases[copy].before == Before::AssetReloaded) {
+      rt::Object::DestroyImmediate(icon);
+      icon = rt::Object::New<Icon>();
+    }
+    if (cases[copy].before == Before::BundlesChanged) rt::TemplateAssets::Changed();
+    const int asked = asks;
     rt::GameObject* go = tpl->Instantiate();
     ASSERT_NE(go, nullptr);
+    EXPECT_EQ(asks - asked, cases[copy].asked ? 1 : 0);
     EXPECT_EQ(go->name(), "Gun(Clone)");
     auto* limits = go->GetComponent<tpltest::Limits>();
     auto* link = go->GetComponent<Link>();
@@ -217,12 +254,32 @@ TEST_F(TemplateTest, EachCopyTakesTheDocumentsValuesWhateverEarlierCopiesChanged
     EXPECT_EQ(limits->breakForce, 5);
     EXPECT_EQ(limits->anything, 2);
     EXPECT_THAT(limits->points, ElementsAre(rt::Vector3(1, 2, 3), rt::Vector3(4, 5, 6)));
+    EXPECT_EQ(limits->spread.angle, 3);
+    EXPECT_THAT(limits->spread.steps, ElementsAre(1, 2));
+    EXPECT_EQ(limits->spread.sound, "Assets/Sounds/a-long-shot-name.wav");
+    ASSERT_EQ(limits->spreads.size(), 2u);
+    EXPECT_EQ(limits->spreads[0].angle, 4);
+    EXPECT_THAT(limits->spreads[0].steps, ElementsAre(3));
+    EXPECT_EQ(limits->spreads[1].angle, 5);
+    EXPECT_TRUE(limits->spreads[1].steps.empty());
+    ASSERT_NE(limits->shared, nullptr);
+    EXPECT_NE(limits->shared, earlierShared);  // each copy its own record
+    EXPECT_EQ(limits->shared->angle, 6);
+    EXPECT_THAT(limits->shared->steps, ElementsAre(4, 5));
     EXPECT_EQ(link->value, 10);
     EXPECT_EQ(link->other.get(), link);
-    EXPECT_EQ(link->icon.get(), copy == 2 ? icon : first);
+    EXPECT_EQ(link->icon.get(), icon);
     limits->breakForce = -1;
     limits->points[0].x = 100;
     limits->points.push_back({7, 8, 9});
+    limits->spread.angle = 90;
+    limits->spread.steps.push_back(7);
+    limits->spread.sound[0] = 'X';
+    limits->spreads[0].steps[0] = 70;
+    limits->spreads.emplace_back();
+    limits->shared->angle = 60;
+    limits->shared->steps.clear();
+    earlierShared = limits->shared;
     link->value = 99;
     go->SetName("renamed");
   }
