@@ -87,16 +87,20 @@ class WarmStepTest : public PhysicsTest {
     btAlignedAllocSetCustom(nullptr, nullptr);
     PhysicsTest::TearDown();
   }
-};
-
-TEST_F(WarmStepTest, ChainsThatFallTogetherLateAllocateNothingAfterTheFirstStep) {
-  for (int threads : {1, 4}) {
-    SCOPED_TRACE("threads " + std::to_string(threads));
+  // A new world on the given number of physics threads, with its ground.
+  void FreshScene(int threads) {
     Statics::ResetAll();
     Time::SetClock(&clock);
     Engine::Init();
     Physics::SetWorkerThreads(threads);
     Ground();
+  }
+};
+
+TEST_F(WarmStepTest, ChainsThatFallTogetherLateAllocateNothingAfterTheFirstStep) {
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    FreshScene(threads);
     // Five jointed towers of boxes a little apart, pushed toward the middle one: separate islands
     // at first, one heap of them later. (Plain boxes: pairs of compound bodies bring collision
     // algorithms of Bullet's that allocate when they first meet.)
@@ -154,11 +158,7 @@ TEST_F(WarmStepTest, CompoundBodiesThatMeetAndPartAllocateNothingAfterTheFirstMe
   if (!physics_detail::BulletMemoryRecycled()) GTEST_SKIP() << "sanitizer builds leave Bullet on the heap";
   for (int threads : {1, 4}) {
     SCOPED_TRACE("threads " + std::to_string(threads));
-    Statics::ResetAll();
-    Time::SetClock(&clock);
-    Engine::Init();
-    Physics::SetWorkerThreads(threads);
-    Ground();
+    FreshScene(threads);
     auto twoBoxes = [](const std::string& name, Vector3 pos) {
       auto* go = GameObject::Create(name);
       go->transform()->SetPosition(pos);
