@@ -60,7 +60,7 @@ class Object {
   static void operator delete(void* p, std::size_t size) noexcept;
   // Over-aligned types go to the heap as they are.
   static void* operator new(std::size_t size, std::align_val_t al) { return ::operator new(size, al); }
-  static void operator delete(void* p, std::size_t size, std::align_val_t al) noexcept { ::operator delete(p, size, al); }
+  static void operator delete(void* p, std::size_t size, std::align_val_t al) noexcept { ::operator delete(p, al); }
   // Objects made and recycled on this thread so far (for tests).
   static uint64_t RecycledAllocations();
 
