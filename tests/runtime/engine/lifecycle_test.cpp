@@ -301,7 +301,10 @@ TEST_F(EngineTest, ListsOnObjectBlocksReuseFreedRoom) {
   ASSERT_EQ(b.size(), 1u);
   EXPECT_EQ(b[0], 1);
   const uint64_t expected = rt::detail::kRecycleBlocks ? 1 : 0;
-  EXPECT_EQ(b.data() == freed, rt::detail::kRecycleBlocks);
+  // Without recycling the heap may hand the same address back too: only recycling promises it.
+  if (rt::detail::kRecycleBlocks) {
+    EXPECT_EQ(b.data(), freed);
+  }
   EXPECT_EQ(blocks.reused - before, expected);
   {
     List large(1000, 2);
