@@ -320,7 +320,7 @@ void World::DestroyObject(PhysObject* o) {
   auto it = std::find_if(objects.begin(), objects.end(), [o](const auto& p) { return p.get() == o; });
   std::unique_ptr<PhysObject> spare = std::move(*it);
   objects.erase(it);
-  std::vector<Collider*> parts = std::move(spare->parts);
+  RoomVector<Collider*> parts = std::move(spare->parts);
   spare->compound.reset();  // before its body, as when the object was freed
   *spare = PhysObject();
   parts.clear();

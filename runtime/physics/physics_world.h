@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/physics/bullet_memory.h"
 #include "runtime/physics/collider.h"
 #include "runtime/physics/island_solver.h"
 #include "runtime/physics/joint.h"
@@ -42,14 +43,20 @@ constexpr float kJointStopErp = 0.8f;
 // Queries with an infinite distance reach this far.
 constexpr float kMaxQueryDistance = 10000.0f;
 
+// The world's records and lists live on Bullet's recycled blocks, as its objects do: bodies, pick-ups
+// and shots made mid-fight, and a new world's lists, reuse what earlier ones freed.
+template <class K, class V>
+using RoomMap = std::unordered_map<K, V, std::hash<K>, std::equal_to<K>, BulletAllocator<std::pair<const K, V>>>;
+
 // One collision object in the world: a body (owning the shape of its non-trigger colliders) or a
 // collider of its own (static, or a trigger that follows its body).
 struct PhysObject {
+  BT_DECLARE_ALIGNED_ALLOCATOR();
   std::unique_ptr<btCollisionObject> co;  // a btRigidBody for bodies
   std::unique_ptr<btCompoundShape> compound;
   Rigidbody* body = nullptr;        // the body, or the body a trigger follows
   Collider* collider = nullptr;     // set for a collider of its own
-  std::vector<Collider*> parts;     // a body's colliders in compound child order
+  RoomVector<Collider*> parts;      // a body's colliders in compound child order
   Transform* transform = nullptr;   // the transform whose writes teleport this object
   int layer = 0;
   int depth = 0;                    // transform depth, for writing poses parents first
@@ -65,6 +72,7 @@ struct PhysObject {
 };
 
 struct JointRec {
+  BT_DECLARE_ALIGNED_ALLOCATOR();
   Joint* joint = nullptr;
   std::unique_ptr<btTypedConstraint> constraint;
   btJointFeedback feedback;
@@ -83,7 +91,8 @@ struct JointRec {
 
 // Links a transform to the objects that follow its writes.
 struct TransformLink {
-  std::vector<PhysObject*> objects;
+  BT_DECLARE_ALIGNED_ALLOCATOR();
+  RoomVector<PhysObject*> objects;
 };
 
 struct Settings {
@@ -169,24 +178,24 @@ struct World {
   // Threads for the step's parallel passes (island solve, per-body work).
   WorkerPool workers{settings().workerThreads};
 
-  std::vector<Rigidbody*> bodies;
-  std::vector<Collider*> colliders;
-  std::vector<std::unique_ptr<JointRec>> joints;
-  std::vector<JointRec*> springJoints;
+  RoomVector<Rigidbody*> bodies;
+  RoomVector<Collider*> colliders;
+  RoomVector<std::unique_ptr<JointRec>> joints;
+  RoomVector<JointRec*> springJoints;
   int jointRows = 0;  // rows the constraints in the world may bring at most
   int unionFindRoom = 0;  // elements Bullet's island union-find has room for
-  std::vector<std::unique_ptr<PhysObject>> objects;
+  RoomVector<std::unique_ptr<PhysObject>> objects;
   // Objects of destroyed bodies and colliders, emptied, with their parts lists' room.
-  std::vector<std::unique_ptr<PhysObject>> spareObjects;
+  RoomVector<std::unique_ptr<PhysObject>> spareObjects;
   // A new object in `objects`: a spare one when there is one.
   PhysObject* NewObject();
-  std::vector<PhysObject*> followers;  // colliders of their own that follow a body (triggers)
+  RoomVector<PhysObject*> followers;  // colliders of their own that follow a body (triggers)
   bool followersDirty = false;
-  std::unordered_map<Transform*, std::unique_ptr<TransformLink>> links;
+  RoomMap<Transform*, std::unique_ptr<TransformLink>> links;
   // Entries of transforms that lost their last object, with their lists' room: the next
   // transform to link takes one instead of allocating.
-  std::vector<decltype(links)::node_type> spareLinks;
-  std::vector<PhysObject*> writeOrder;  // dynamic bodies, parents first
+  RoomVector<decltype(links)::node_type> spareLinks;
+  RoomVector<PhysObject*> writeOrder;  // dynamic bodies, parents first
   bool topologyDirty = false;
   // The broadphase bounds may lag behind the bodies (a step moved them, bodies came or went):
   // queries refresh them first. Writes through transforms refresh their own bounds.

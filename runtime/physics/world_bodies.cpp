@@ -53,10 +53,12 @@ void World::AttachCollider(Collider* c, Rigidbody* rb) {
   c->attachedBody_ = rb;
   if (rb && !c->isTrigger_) {
     PhysObject* bo = rb->obj_;
-    bo->parts.push_back(c);
-    // Creation order keeps the child order (and so the simulation) the same on every run.
-    std::stable_sort(bo->parts.begin(), bo->parts.end(),
-                     [](Collider* x, Collider* y) { return x->creationSeq() < y->creationSeq(); });
+    // Creation order keeps the child order (and so the simulation) the same on every run: the
+    // list stays sorted, and the new part goes after those made before or with it.
+    auto& parts = bo->parts;
+    parts.insert(std::upper_bound(parts.begin(), parts.end(), c,
+                                  [](Collider* x, Collider* y) { return x->creationSeq() < y->creationSeq(); }),
+                 c);
     bo->shapeDirty = true;
     c->obj_ = bo;
     return;
@@ -111,7 +113,7 @@ void World::RebuildBody(Rigidbody* rb) {
     Quaternion rot;
     float vol;
   };
-  std::vector<Part> parts;
+  RoomVector<Part> parts;
   parts.reserve(o->parts.size());
   float totalVol = 0;
   Vector3 weighted;

@@ -209,7 +209,7 @@ void World::CheckBreaks() {
     receiverScratch.clear();
     for (Component* comp : j->gameObject()->components())
       if (auto* mb = dynamic_cast<MonoBehaviour*>(comp)) receiverScratch.emplace_back(mb);
-    std::vector<Ref<MonoBehaviour>> receivers = receiverScratch;
+    const RoomVector<Ref<MonoBehaviour>> receivers(receiverScratch.begin(), receiverScratch.end());
     for (auto& m : receivers)
       if (MonoBehaviour* mb = m.get(); mb && !mb->IsDestroyQueued()) mb->OnJointBreak(bf);
     if (Joint* alive = ref.get()) Object::Destroy(alive);

@@ -203,6 +203,85 @@ TEST_F(WarmStepTest, CompoundBodiesThatMeetAndPartAllocateNothingAfterTheFirstMe
   }
 }
 
+// What a fight makes mid-way, as a weapon copy or a shot: a body of two boxes with a trigger below
+// it, a capsule body jointed to it with a sphere of its own, and a static block. They come
+// (enabled), fall for a few steps and go (disabled) again and again, fight after fight, each
+// fight in a new world. The first fight is the process's first sight of them; in the fights after
+// it their records, lists, shapes and Bullet objects come from memory the ones before freed.
+TEST_F(WarmStepTest, BodiesMadeMidFightAllocateNothingOnceTheirKindExisted) {
+  if (!physics_detail::BulletMemoryRecycled()) GTEST_SKIP() << "sanitizer builds leave Bullet on the heap";
+  for (int threads : {1, 4}) {
+    for (int fight = 0; fight < 3; ++fight) {
+      FreshScene(threads);
+      // The engine's start lists of a new scene (two, taking turns) get their room from objects
+      // without physics: only the physics layer's calls are left to count.
+      for (int turn = 0; turn < 2; ++turn) {
+        for (int i = 0; i < 16; ++i) GameObject::Create("Filler");
+        Steps(1);
+      }
+      // Roots made inactive; their children come and go with them.
+      auto inactive = [](const std::string& name, Vector3 pos, GameObject* parent = nullptr) {
+        auto* go = GameObject::Create(name);
+        if (parent) go->transform()->SetParent(parent->transform());
+        else go->SetActive(false);
+        go->transform()->SetPosition(pos);
+        return go;
+      };
+      GameObject* gun = inactive("Gun", {0, 3, 0});
+      for (float x : {-0.4f, 0.4f}) {
+        auto* box = gun->AddComponent<BoxCollider>();
+        box->SetSize({0.6f, 0.2f, 0.2f});
+        box->SetCenter({x, 0, 0});
+      }
+      auto* grip = inactive("Grip", {0, 2.7f, 0}, gun);
+      auto* sensor = grip->AddComponent<BoxCollider>();
+      sensor->SetIsTrigger(true);
+      auto* gunBody = gun->AddComponent<Rigidbody>();
+      GameObject* strap = inactive("Strap", {0, 3.6f, 0});
+      strap->AddComponent<CapsuleCollider>()->SetHeight(0.6f);
+      auto* knob = inactive("Knob", {0.2f, 3.8f, 0}, strap);
+      knob->AddComponent<SphereCollider>()->SetRadius(0.1f);
+      strap->AddComponent<Rigidbody>();
+      auto* hinge = LockedLinearJoint(strap, gunBody, {0, -0.3f, 0});
+      hinge->SetAngularXMotion(ConfigurableJointMotion::Limited);
+      hinge->SetLowAngularXLimit({-30});
+      hinge->SetHighAngularXLimit({30});
+      GameObject* block = inactive("Block", {3, 0.5f, 0});
+      block->AddComponent<BoxCollider>();
+
+      physics_detail::World* world = physics_detail::World::Get();
+      for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("threads " + std::to_string(threads) + ", fight " + std::to_string(fight) + ", round " +
+                     std::to_string(round));
+        const size_t objectsBefore = world->objects.size();
+        const long before = g_allocs.load();
+        for (GameObject* go : {gun, strap, block}) go->SetActive(true);
+        for (int step = 0; step < 5; ++step) world->Step(0.02f);
+        const size_t objectsIn = world->objects.size();
+        const bool jointBuilt = world->joints.size() == 1 && world->joints[0]->constraint != nullptr;
+        int gunParts = 0;
+        bool sensorFollows = false;
+        for (auto& o : world->objects) {
+          if (o->body == gunBody && o->IsBodyObject() && o->compound) gunParts = o->compound->getNumChildShapes();
+          if (o->collider == sensor) sensorFollows = o->body == gunBody;
+        }
+        for (GameObject* go : {gun, strap, block}) go->SetActive(false);
+        world->Step(0.02f);
+        const long made = g_allocs.load() - before;
+        // Gun, its trigger, strap and block; all gone again.
+        EXPECT_EQ(objectsIn, objectsBefore + 4);
+        EXPECT_EQ(world->objects.size(), objectsBefore);
+        EXPECT_TRUE(jointBuilt);
+        EXPECT_EQ(gunParts, 2);
+        EXPECT_TRUE(sensorFollows);
+        if (fight > 0) {
+          EXPECT_EQ(made, 0);
+        }
+      }
+    }
+  }
+}
+
 // The rows a joint is given room for are at least the rows Bullet asks of it, at rest and with its
 // limits reached.
 TEST(JointRoomTest, TheRowBoundCoversTheRowsOfEveryAxisSetUp) {
