@@ -5,7 +5,9 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -82,6 +84,11 @@ constexpr Drop kDrops[] = {{2, 0.5f, 0}, {3, 2, 3}, {1, 8, 3}, {4, 12, 0}, {2, 1
 // The capture's size, which is also the battle camera's shape.
 constexpr int kWidth = 640, kHeight = 360;
 
+// A text of the fight's records: a stretch of the fight's kept text room.
+struct Text {
+  uint32_t at = 0, size = 0;
+};
+
 struct Fighter {
   std::string name;
   rt::Ref<PlayerRootScript> hub;
@@ -89,7 +96,7 @@ struct Fighter {
   // Hit points each time they changed, with the game time.
   std::vector<std::pair<float, int>> hp;
   // What the fighter did with weapons, in order, with the game time.
-  std::vector<std::pair<float, std::string>> deeds;
+  std::vector<std::pair<float, Text>> deeds;
   // The held weapon (null when empty-handed), its index and its uses left when last seen.
   rt::Ref<ArmedForcesGun> held;
   int heldIndex = 0, usesLeft = 0;
@@ -104,8 +111,10 @@ struct Fighter {
 // A knock-out as the summary tells it.
 struct Death {
   float at = 0;
-  std::string victim, by, roundText;
-  std::vector<std::string> left;
+  size_t victim = 0;  // in the fight's fighters
+  Text by, roundText;
+  // The fighters still up then, one bit each by their place in the list.
+  uint32_t left = 0;
   // It went through the game manager's kill handling (the offline round end).
   bool handled = false;
 };
@@ -117,33 +126,49 @@ struct Fight {
   size_t dropped = 0;
   // When no more than one fighter was left, or -1.
   float endedAt = -1;
-  // The one left then ("" when the last two went out together).
-  std::string winner;
+  // The one left then (none when the last two went out together).
+  std::optional<size_t> winner;
   rt::Ref<rt::Camera> camera;
   rt::Ref<rt::Text> roundText;
+  // The records' texts one after another: room taken at the start, so a deed or a knock-out
+  // noted mid-fight allocates nothing.
+  std::string texts;
+
+  std::string_view View(Text t) const { return std::string_view(texts).substr(t.at, t.size); }
+  Text Keep(std::string_view text) {
+    const Text t{uint32_t(texts.size()), uint32_t(text.size())};
+    texts.append(text);
+    return t;
+  }
 };
+constexpr size_t kTextRoom = 16 * 1024;
 Fight& State() {
   static Fight f;
   return f;
 }
 
-// Adds a deed, its text formatted straight into the kept string.
+// Adds a deed, its text formatted straight into the fight's text room.
 [[gnu::format(printf, 3, 4)]] void NoteDeed(Fighter& f, float t, const char* format, ...) {
-  char line[256];
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  if (n < 0) return;
-  if (size_t(n) < sizeof line) {
-    f.deeds.emplace_back(t, std::string(line, size_t(n)));
-    return;
+  std::string& room = State().texts;
+  const size_t at = room.size();
+  size_t space = 256;
+  for (;;) {
+    room.resize(at + space);
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(room.data() + at, space, format, args);
+    va_end(args);
+    if (n < 0) {
+      room.resize(at);
+      return;
+    }
+    if (size_t(n) < space) {
+      room.resize(at + size_t(n));
+      f.deeds.emplace_back(t, Text{uint32_t(at), uint32_t(n)});
+      return;
+    }
+    space = size_t(n) + 1;
   }
-  std::string text(size_t(n), '\0');
-  va_start(args, format);
-  std::vsnprintf(text.data(), text.size() + 1, format, args);
-  va_end(args);
-  f.deeds.emplace_back(t, std::move(text));
 }
 
 // The shots or swings with the held weapon so far, as one line.
@@ -196,27 +221,38 @@ void NoteKnockOuts(Fight& st, bool handled) {
     f.out = true;
     Death d;
     d.at = t;
-    d.victim = f.name;
+    d.victim = size_t(&f - st.fighters.data());
     // Credited as the kill handling credits a kill: a last hit 3 s old or more (real time) is the
     // arena's doing.
     PlayerRootScript* by = p ? p->lastTakeDamager() : nullptr;
     const bool recent = p && rt::Time::realtimeSinceStartup() - p->LastDamagerTimeStamp < 3;
-    d.by = by && by != p && recent && by->info ? by->info->base_info_name : "";
-    d.roundText = st.roundText ? st.roundText->text() : "";
+    d.by = st.Keep(by && by != p && recent && by->info ? std::string_view(by->info->base_info_name) : "");
+    d.roundText = st.Keep(st.roundText ? std::string_view(st.roundText->text()) : "");
     d.handled = handled;
-    st.deaths.push_back(std::move(d));
+    st.deaths.push_back(d);
     // The scripts show it as a pop-up text in their battle log.
-    UIPopMsg::Show(st.deaths.back().by.empty() ? f.name + " is out" : f.name + " is out (" + st.deaths.back().by + ")");
+    const std::string_view credit = st.View(d.by);
+    char line[128];
+    const int n = credit.empty() ? std::snprintf(line, sizeof line, "%s is out", f.name.c_str())
+                                 : std::snprintf(line, sizeof line, "%s is out (%.*s)", f.name.c_str(),
+                                                 int(credit.size()), credit.data());
+    if (n >= 0 && size_t(n) < sizeof line)
+      UIPopMsg::Show(std::string_view(line, size_t(n)));
+    else
+      UIPopMsg::Show(credit.empty() ? f.name + " is out" : f.name + " is out (" + std::string(credit) + ")");
   }
   int standing = 0;
-  for (Fighter& f : st.fighters) standing += f.out ? 0 : 1;
-  for (size_t i = before; i < st.deaths.size(); ++i)
-    for (Fighter& f : st.fighters)
-      if (!f.out) st.deaths[i].left.push_back(f.name);
+  uint32_t up = 0;
+  for (size_t i = 0; i < st.fighters.size(); ++i)
+    if (!st.fighters[i].out) {
+      ++standing;
+      up |= uint32_t(1) << i;
+    }
+  for (size_t i = before; i < st.deaths.size(); ++i) st.deaths[i].left = up;
   if (st.endedAt < 0 && !st.deaths.empty() && standing <= 1) {
     st.endedAt = t;
-    for (Fighter& f : st.fighters)
-      if (!f.out) st.winner = f.name;
+    for (size_t i = 0; i < st.fighters.size(); ++i)
+      if (!st.fighters[i].out) st.winner = i;
   }
 }
 
@@ -434,6 +470,7 @@ void Build(rt::Scene) {
   StartScriptHost();
   Fight& st = State();
   st = Fight{};
+  st.texts.reserve(kTextRoom);
   st.arena = BotArena::Build(kArenaHalfLength, false);
   if (MapLevelTemplates::LoadComponentTable())
     st.level = MapLevelTemplates::LoadPackagedMap(kPracticeMap, kPracticeMapId, st.arena.mgr.get());
@@ -466,6 +503,7 @@ void Build(rt::Scene) {
     f.inFlight.reserve(8);
     st.fighters.push_back(std::move(f));
   }
+  static_assert(std::size(kFighterColorIds) <= 32, "a knock-out keeps who is left as bits");
   st.deaths.reserve(st.fighters.size());
   // Every shipped weapon is loaded now, with what it names, rather than when it first drops in.
   if (WeaponsLoader* weapons = WeaponsLoader::ins())
@@ -500,7 +538,10 @@ bool Report() {
     std::printf("practice: %s hp", f.name.c_str());
     for (const auto& [t, hp] : f.hp) std::printf(" %d (%.2f s)", hp, t);
     std::printf("\n");
-    for (const auto& deed : f.deeds) std::printf("practice: %s %s\n", f.name.c_str(), deed.second.c_str());
+    for (const auto& deed : f.deeds) {
+      const std::string_view text = st.View(deed.second);
+      std::printf("practice: %s %.*s\n", f.name.c_str(), int(text.size()), text.data());
+    }
     shots += f.shots;
     aimed += f.shotsAimed;
     throws += f.throws;
@@ -510,9 +551,11 @@ bool Report() {
               Count(throws, "weapon").c_str(), Count(hits, "thrown hit").c_str());
   for (const Death& d : st.deaths) {
     std::string left;
-    for (const std::string& name : d.left) left += (left.empty() ? "" : ", ") + name;
-    std::printf("practice: %s was knocked out at %.2f s by %s, round text \"%s\"%s, left: %s\n", d.victim.c_str(), d.at,
-                d.by.empty() ? "the arena" : d.by.c_str(), d.roundText.c_str(),
+    for (size_t i = 0; i < st.fighters.size(); ++i)
+      if (d.left & (uint32_t(1) << i)) left += (left.empty() ? "" : ", ") + st.fighters[i].name;
+    const std::string by(st.View(d.by)), roundText(st.View(d.roundText));
+    std::printf("practice: %s was knocked out at %.2f s by %s, round text \"%s\"%s, left: %s\n",
+                st.fighters[d.victim].name.c_str(), d.at, by.empty() ? "the arena" : by.c_str(), roundText.c_str(),
                 d.handled ? "" : " (missed by the kill handling)", left.empty() ? "nobody" : left.c_str());
   }
   std::vector<std::string> left;
@@ -524,12 +567,13 @@ bool Report() {
                 left.size());
     return !due;
   }
-  if (!st.winner.empty()) {
+  if (st.winner) {
     // The round was over then; a fall in the second before the end does not change who won it.
+    const std::string& winner = st.fighters[*st.winner].name;
     std::string after;
     for (const Death& d : st.deaths)
-      if (d.victim == st.winner) after = " (it went out too, at " + At(d.at).substr(4) + ", after the round)";
-    std::printf("practice: %s is the last one left, at %.2f s%s\n", st.winner.c_str(), st.endedAt, after.c_str());
+      if (st.fighters[d.victim].name == winner) after = " (it went out too, at " + At(d.at).substr(4) + ", after the round)";
+    std::printf("practice: %s is the last one left, at %.2f s%s\n", winner.c_str(), st.endedAt, after.c_str());
     return true;
   }
   std::printf("practice: nobody is left, at %.2f s\n", st.endedAt);

@@ -1,6 +1,5 @@
 #include "ui/core/ui_pop_msg.h"
 
-#include "foundation/core/events.h"
 #include "runtime/engine/statics.h"
 #include "runtime/engine/type_registry.h"
 #include "ui/lua/lua_mgr.h"
@@ -10,9 +9,9 @@ struct UITipsReset {
 };
 RT_STATIC_RESET(UITips, { UITipsReset::Run(); });
 
-void UIPopMsg::Show(const std::string& msg) {
-  if (!LuaMgr::ins()) return;
-  Base::Events::ins()->FireLua("ui", "pop_msg", {rt::Variant(msg)});
+void UIPopMsg::Show(std::string_view msg) {
+  // The text goes to the scripts as it stands: no parameter list is built for it.
+  if (LuaMgr* host = LuaMgr::ins()) host->EventsFireText("ui", "pop_msg", msg);
 }
 
 RT_TYPE(UITips, rt::MonoBehaviour) {

@@ -1,13 +1,14 @@
 #pragma once
 // Short pop-up texts: the scripts draw them; game code asks with one script event.
 #include <string>
+#include <string_view>
 
 #include "runtime/engine/component.h"
 
 class UIPopMsg {
  public:
   // ("ui", "pop_msg", msg) to the scripts when the script host exists; otherwise nothing.
-  static void Show(const std::string& msg);
+  static void Show(std::string_view msg);
 };
 
 // The tip component of older layouts: only forwards to the pop-up message.

@@ -216,6 +216,11 @@ void LuaMgr::EventsFireN(const std::string& ns, const std::string& event_name, c
   CallWith(_Events_fire_, {ns, event_name}, params, params.size(), true);
 }
 
+void LuaMgr::EventsFireText(std::string_view ns, std::string_view event_name, std::string_view text) {
+  if (ns.empty() || event_name.empty() || !_Events_fire_.valid()) return;
+  CallWith(_Events_fire_, {ns, event_name, text}, {}, 0, true);
+}
+
 // ---- script objects ----
 
 lua::LuaTable LuaMgr::GetTable(const std::string& name, bool _new) {

@@ -68,6 +68,8 @@ class LuaMgr : public LuaClient {
   // error is not caught: it reaches the caller as rt::lua::LuaError.
   void EventsFire0(const std::string& ns, const std::string& event_name);
   void EventsFireN(const std::string& ns, const std::string& event_name, const std::vector<rt::Variant>& params);
+  // The same with one text as the only value, handed to the scripts without a Variant.
+  void EventsFireText(std::string_view ns, std::string_view event_name, std::string_view text);
 
   // ---- script objects and tables ----
   // The global table at the dotted path; with `_new` a new object made from it (CallTableNew).
