@@ -12,6 +12,7 @@ namespace Base {
 
 struct GameObjectPoolReset {
   static void Run() {
+    for (auto& [tid, inner] : GameObjectPool::_cache) GameObjectPool::Retire(inner);
     GameObjectPool::_cache.clear();
     GameObjectPool::_instance.clear();
     GameObjectPool::_rm.clear();
@@ -35,6 +36,22 @@ void NotifyAlloc(rt::GameObject* go) {
 
 }  // namespace
 
+GameObjectPool::Inner GameObjectPool::NewInner() {
+  Inner inner;
+  if (!_spare.empty()) {
+    inner = std::move(_spare.back());
+    _spare.pop_back();
+  } else {
+    inner.reserve(MAX_QUEUE_SIZE);
+  }
+  return inner;
+}
+
+void GameObjectPool::Retire(Inner& inner) {
+  inner.clear();
+  _spare.push_back(std::move(inner));
+}
+
 rt::GameObject* GameObjectPool::Alloc(const rt::Object* prototype) {
   if (!rt::IsAlive(prototype)) return nullptr;
   if (PoolingOff()) {
@@ -43,17 +60,17 @@ rt::GameObject* GameObjectPool::Alloc(const rt::Object* prototype) {
     return copy;
   }
   int tid = prototype->GetInstanceID();
-  auto& inner = _cache[tid];
-  if (!inner) inner = std::make_shared<Inner>();
+  // A copy made below may run code that pools other templates: `inner` is not used after it.
+  Inner& inner = _cache.GetOr(tid, NewInner);
   rt::GameObject* result = nullptr;
-  for (auto& [id, ref] : *inner) {
+  for (auto& [id, ref] : inner) {
     _rm.push_back(id);
     if (ref) {
       result = ref.get();
       break;
     }
   }
-  for (int id : _rm) inner->erase(id);
+  for (int id : _rm) inner.erase(id);
   _rm.clear();
   if (!result) result = Copy(prototype);
   if (!result) return nullptr;
@@ -69,8 +86,8 @@ void GameObjectPool::Recycle(rt::GameObject*& instance) {
     auto t = _instance.find(iid);
     if (t != _instance.end()) {
       auto c = _cache.find(t->second);
-      if (c != _cache.end() && c->second && int(c->second->size()) < MAX_QUEUE_SIZE) {
-        Inner& inner = *c->second;
+      if (c != _cache.end() && int(c->second.size()) < MAX_QUEUE_SIZE) {
+        Inner& inner = c->second;
         auto held = inner.find(iid);
         if (held != inner.end() && held->second) return;  // already cached and alive
         inner[iid] = instance;
@@ -88,8 +105,7 @@ void GameObjectPool::Recycle(rt::GameObject*& instance) {
 int GameObjectPool::GetAliveCounts() {
   int alive = 0;
   for (auto& [tid, inner] : _cache)
-    if (inner)
-      for (auto& [id, ref] : *inner) alive += bool(ref);
+    for (auto& [id, ref] : inner) alive += bool(ref);
   return alive;
 }
 
@@ -97,10 +113,10 @@ int GameObjectPool::PrintStatus(bool) {
   rt::Debug::Log("GameObjectPoolCache:  start");
   int alive = 0, gc1 = 0, gc2 = 0;
   for (auto& [tid, inner] : _cache) {
-    if (!inner || inner->empty()) continue;
+    if (inner.empty()) continue;
     int seen = 0;
     std::string lastName;
-    for (auto& [id, ref] : *inner) {
+    for (auto& [id, ref] : inner) {
       if (ref) {
         ++seen;
         lastName = ref->name();
@@ -109,15 +125,16 @@ int GameObjectPool::PrintStatus(bool) {
       }
     }
     alive += seen;
-    for (int id : _rm_gc) inner->erase(id);
+    for (int id : _rm_gc) inner.erase(id);
     gc1 += int(_rm_gc.size());
     _rm_gc.clear();
     if (seen > 0)
-      rt::Debug::Log("GameObjectPoolCache:id=" + std::to_string(tid) + " num=" + std::to_string(inner->size()) +
+      rt::Debug::Log("GameObjectPoolCache:id=" + std::to_string(tid) + " num=" + std::to_string(inner.size()) +
                      " name=" + lastName);
   }
   for (auto it = _cache.begin(); it != _cache.end();) {
-    if (!it->second || it->second->empty()) {
+    if (it->second.empty()) {
+      Retire(it->second);
       it = _cache.erase(it);
       ++gc2;
     } else {
@@ -131,10 +148,9 @@ int GameObjectPool::PrintStatus(bool) {
 
 void GameObjectPool::DestroyAllCached() {
   for (auto& [tid, inner] : _cache) {
-    if (!inner) continue;
-    for (auto& [id, ref] : *inner)
+    for (auto& [id, ref] : inner)
       if (ref) rt::Object::Destroy(ref.get());
-    inner->clear();
+    Retire(inner);
   }
   _cache.clear();
 }
@@ -142,7 +158,7 @@ void GameObjectPool::DestroyAllCached() {
 int GameObjectPool::CachedCount(const rt::Object* prototype) {
   if (!prototype) return 0;
   auto it = _cache.find(prototype->GetInstanceID());
-  return it == _cache.end() || !it->second ? 0 : int(it->second->size());
+  return it == _cache.end() ? 0 : int(it->second.size());
 }
 
 }  // namespace Base

@@ -34,39 +34,58 @@ class GameObjectPool {
   static int CachedCount(const rt::Object* prototype);
 
  private:
-  // Cached instances of one template by instance id, in id order. One sorted vector: handing out
-  // and giving back reuse its memory (a node map allocated on every give-back).
-  class Inner {
+  // A map from int keys (instance or template ids) kept as one sorted vector, in key order:
+  // lookups by binary search, and emptying it keeps its room, so handing out, giving back and
+  // refilling after a reset reuse memory (a node map allocated on every insertion).
+  template <class V>
+  class IntMap {
    public:
-    using Entry = std::pair<int, rt::Ref<rt::GameObject>>;
-    auto begin() { return items_.begin(); }
-    auto end() { return items_.end(); }
-    auto find(int id) {
-      auto it = Lower(id);
-      return it != items_.end() && it->first == id ? it : items_.end();
+    using Entry = std::pair<int, V>;
+    using iterator = typename std::vector<Entry>::iterator;
+    iterator begin() { return items_.begin(); }
+    iterator end() { return items_.end(); }
+    iterator find(int key) {
+      auto it = Lower(key);
+      return it != items_.end() && it->first == key ? it : items_.end();
     }
-    rt::Ref<rt::GameObject>& operator[](int id) {
-      auto it = Lower(id);
-      if (it == items_.end() || it->first != id) it = items_.insert(it, Entry{id, {}});
+    // The entry of `key`, added with `made()` as its value when missing.
+    template <class Make>
+    V& GetOr(int key, Make&& made) {
+      auto it = Lower(key);
+      if (it == items_.end() || it->first != key) it = items_.insert(it, Entry{key, made()});
       return it->second;
     }
-    void erase(int id) {
-      if (auto it = find(id); it != items_.end()) items_.erase(it);
+    V& operator[](int key) {
+      return GetOr(key, [] { return V{}; });
     }
+    void erase(int key) {
+      if (auto it = find(key); it != items_.end()) items_.erase(it);
+    }
+    iterator erase(iterator it) { return items_.erase(it); }
     size_t size() const { return items_.size(); }
     bool empty() const { return items_.empty(); }
     void clear() { items_.clear(); }
+    void reserve(size_t n) { items_.reserve(n); }
 
    private:
-    std::vector<Entry>::iterator Lower(int id) {
-      return std::lower_bound(items_.begin(), items_.end(), id, [](const Entry& e, int k) { return e.first < k; });
+    iterator Lower(int key) {
+      return std::lower_bound(items_.begin(), items_.end(), key, [](const Entry& e, int k) { return e.first < k; });
     }
     std::vector<Entry> items_;
   };
-  static inline std::map<int, std::shared_ptr<Inner>> _cache;
-  static inline std::map<int, int> _instance;
+  // Cached instances of one template by instance id, in id order.
+  using Inner = IntMap<rt::Ref<rt::GameObject>>;
+  // A template's inner map: a retired one when there is one, else a new one with room for the
+  // most a template may cache, so it never grows.
+  static Inner NewInner();
+  // Keeps an inner map's room for the next template (its entries dropped).
+  static void Retire(Inner& inner);
+
+  static inline IntMap<Inner> _cache;
+  static inline IntMap<int> _instance;
   static inline std::vector<int> _rm;
   static inline std::vector<int> _rm_gc;
+  static inline std::vector<Inner> _spare;
   friend struct GameObjectPoolReset;
 };
 

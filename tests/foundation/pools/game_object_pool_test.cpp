@@ -155,6 +155,32 @@ TEST_F(GameObjectPoolTest, PrintStatusSweepsAndDestroyAllCachedEmpties) {
   EXPECT_FALSE(kept);
 }
 
+TEST_F(GameObjectPoolTest, HandsOutTheLowestLiveIdAndEmptiedMapsServeTheNextTemplateEmpty) {
+  std::vector<rt::GameObject*> made;
+  for (int i = 0; i < 3; ++i) made.push_back(GameObjectPool::Alloc(proto));
+  std::vector<rt::GameObject*> backwards(made.rbegin(), made.rend());
+  for (auto* go : backwards) GameObjectPool::Recycle(go);
+  rt::Object::DestroyImmediate(made[0]);
+  // The walk passes the destroyed lowest entry (and drops it), then takes the next one.
+  EXPECT_EQ(GameObjectPool::Alloc(proto), made[1]);
+  EXPECT_EQ(GameObjectPool::CachedCount(proto), 1);
+
+  // Emptied maps keep their room for later templates; none of their entries comes along.
+  GameObjectPool::DestroyAllCached();
+  auto* other = rt::GameObject::Create("Smoke");
+  rt::GameObject* smoke = GameObjectPool::Alloc(other);
+  ASSERT_TRUE(smoke);
+  EXPECT_EQ(smoke->name(), "Smoke(Clone)");
+  EXPECT_EQ(GameObjectPool::CachedCount(other), 0);
+  GameObjectPool::Recycle(smoke);
+  EXPECT_EQ(GameObjectPool::CachedCount(other), 1);
+  EXPECT_EQ(GameObjectPool::CachedCount(proto), 0);
+  rt::GameObject* spark = GameObjectPool::Alloc(proto);
+  ASSERT_TRUE(spark);
+  EXPECT_EQ(spark->name(), "Spark(Clone)");
+  EXPECT_EQ(GameObjectPool::GetAliveCounts(), 1);
+}
+
 TEST_F(GameObjectPoolTest, RecycleableRootRefusesWrongOrder) {
   auto* go = rt::GameObject::Create("Loose");
   auto* root = go->AddComponent<GameObjectRecycleableRoot>();
