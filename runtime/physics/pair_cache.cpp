@@ -4,21 +4,6 @@
 
 namespace rt::physics_detail {
 
-namespace {
-// Bullet's pair hash (Thomas Wang's integer hash of the two proxy ids), which the cache's
-// lookups use with the mask of its capacity.
-unsigned int PairHash(unsigned int id0, unsigned int id1) {
-  unsigned int key = id0 | (id1 << 16);
-  key += ~(key << 15);
-  key ^= (key >> 10);
-  key += (key << 3);
-  key ^= (key >> 6);
-  key += ~(key << 11);
-  key ^= (key >> 16);
-  return key;
-}
-}  // namespace
-
 void PairCache::Reserve(int pairs) {
   btBroadphasePairArray& array = getOverlappingPairArray();
   if (array.capacity() >= pairs) return;

@@ -4,13 +4,41 @@
 // which in a fight is whenever bodies pile up closer than before.
 #include <btBulletCollisionCommon.h>
 
+#include <utility>
+
 namespace rt::physics_detail {
+
+// Bullet's pair hash (Thomas Wang's integer hash of the two proxy ids), which the cache's
+// lookups use with the mask of its capacity.
+inline unsigned int PairHash(unsigned int id0, unsigned int id1) {
+  unsigned int key = id0 | (id1 << 16);
+  key += ~(key << 15);
+  key ^= (key >> 10);
+  key += (key << 3);
+  key ^= (key >> 6);
+  key += ~(key << 11);
+  key ^= (key >> 16);
+  return key;
+}
 
 class PairCache final : public btHashedOverlappingPairCache {
  public:
   // Room for this many pairs (in powers of two, as the hash needs): the pairs keep their order,
   // only the hash chains are rebuilt for the larger table.
   void Reserve(int pairs);
+
+  // Whether the pair is in the cache: Bullet's findPair without the call.
+  bool Has(const btBroadphaseProxy* a, const btBroadphaseProxy* b) const {
+    if (a->m_uniqueId > b->m_uniqueId) std::swap(a, b);
+    const btBroadphasePairArray& array = getOverlappingPairArray();
+    const unsigned id0 = unsigned(a->m_uniqueId), id1 = unsigned(b->m_uniqueId);
+    const int hash = int(PairHash(id0, id1) & unsigned(array.capacity() - 1));
+    if (hash >= m_hashTable.size()) return false;
+    for (int i = m_hashTable[hash]; i != BT_NULL_PAIR; i = m_next[i])
+      if (unsigned(array[i].m_pProxy0->m_uniqueId) == id0 && unsigned(array[i].m_pProxy1->m_uniqueId) == id1)
+        return true;
+    return false;
+  }
 };
 
 }  // namespace rt::physics_detail

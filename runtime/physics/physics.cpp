@@ -135,7 +135,7 @@ World* QueryWorld() {
   w->Sync();
   if (w->queryBoundsStale) {
     w->queryBoundsStale = false;
-    w->dynamics->updateAabbs();
+    w->UpdateBounds();
   }
   return w;
 }

@@ -14,6 +14,7 @@
 #include "runtime/engine/statics.h"
 #include "runtime/engine/time.h"
 #include "runtime/physics/bullet_memory.h"
+#include "runtime/physics/pair_filter.h"
 
 namespace rt::physics_detail {
 
@@ -138,7 +139,7 @@ World::World() {
   dispatcher = std::make_unique<StepDispatcher>(config.get());
   dispatcher->SetPool(&workers);
   pairs = std::make_unique<PairCache>();
-  broadphase = std::make_unique<btDbvtBroadphase>(pairs.get());
+  broadphase = std::make_unique<StepBroadphase>(pairs.get());
   solver = std::make_unique<IslandSolver>(workers);
   dynamics = std::make_unique<StepWorld>(dispatcher.get(), broadphase.get(), *solver, config.get(), workers);
   filter = std::make_unique<Filter>();
@@ -472,6 +473,40 @@ bool World::ShouldPair(const PhysObject* a, const PhysObject* b) const {
   return true;
 }
 
+void World::RefreshPairWords() {
+  using namespace pair_filter;
+  // Bodies by their place in the list, for the rule that parts of one body never pair.
+  for (size_t i = 0; i < objects.size(); ++i) {
+    PhysObject* o = objects[i].get();
+    if (o->co && o->IsBodyObject()) o->co->setUserIndex3(int(i) + 1);
+  }
+  for (auto& p : objects) {
+    PhysObject* o = p.get();
+    if (!o->co) continue;
+    uint32_t word = uint32_t(o->layer & 31);
+    int body = 0;
+    if (o->body) {
+      word |= kHasBody;
+      if (!o->body->detectCollisions_) word |= kNoDetect;
+      if (o->IsDynamic()) word |= kDynamic;
+      // A collider of its own that follows a body takes that body's id.
+      PhysObject* bo = o->body->obj_;
+      if (bo && bo->co && bo->IsBodyObject()) body = bo->co->getUserIndex3();
+      else word |= kAsk;
+    }
+    if (o->collider && o->collider->isTrigger_) word |= kTrigger;
+    o->co->setUserIndex3(body);
+    o->co->setUserIndex2(int(word));
+  }
+}
+
+void World::UpdateBounds() {
+  RefreshPairWords();
+  broadphase->LendFilterWords(settings().ignoreLayers);
+  dynamics->updateAabbs();
+  broadphase->TakeFilterWordsBack();
+}
+
 void World::Step(float dt) {
   if (dt <= 0) return;
   stepping = true;
@@ -547,7 +582,11 @@ void World::Step(float dt) {
     while (unionFindRoom < room.bodies) unionFindRoom *= 2;
     dynamics->getSimulationIslandManager()->getUnionFind().allocate(unionFindRoom);
   }
+  // Nothing the pair rule reads changes inside the step.
+  RefreshPairWords();
+  broadphase->LendFilterWords(settings().ignoreLayers);
   dynamics->stepSimulation(dt, 1, dt);
+  broadphase->TakeFilterWordsBack();
 
   for (Rigidbody* rb : bodies)
     if (!rb->isKinematic_) ClampAngular(rb, rb->obj_->rb());

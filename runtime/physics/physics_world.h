@@ -14,6 +14,7 @@
 #include "runtime/physics/pair_cache.h"
 #include "runtime/physics/physics.h"
 #include "runtime/physics/rigidbody.h"
+#include "runtime/physics/step_broadphase.h"
 #include "runtime/physics/step_dispatcher.h"
 #include "runtime/physics/step_world.h"
 #include "runtime/physics/worker_pool.h"
@@ -160,6 +161,10 @@ struct World {
   void ApplyBodySettings(Rigidbody* rb);
   void RefreshFilters();
   bool ShouldPair(const PhysObject* a, const PhysObject* b) const;
+  // Writes every collision object's pair filter word (pair_filter.h) from its current state.
+  void RefreshPairWords();
+  // Updates the broad phase's bounds of the moving objects, its offers judged by fresh words.
+  void UpdateBounds();
   // World pose of a collider's shape centre, and its scale.
   static void ColliderPose(const Collider* c, Vector3& pos, Quaternion& rot);
   static Vector3 ColliderScale(const Collider* c);
@@ -170,7 +175,7 @@ struct World {
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<StepDispatcher> dispatcher;
   std::unique_ptr<PairCache> pairs;  // the broad phase's, which does not own it
-  std::unique_ptr<btDbvtBroadphase> broadphase;
+  std::unique_ptr<StepBroadphase> broadphase;
   std::unique_ptr<IslandSolver> solver;
   std::unique_ptr<StepWorld> dynamics;
   std::unique_ptr<btOverlapFilterCallback> filter;

@@ -1,0 +1,227 @@
+// The broad phase's own search for new pairs must add exactly Bullet's pairs in exactly Bullet's
+// order (pair order is solver order), whatever the scene does between steps; the packed filter
+// words must refuse only what the world's pair rule refuses.
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "runtime/physics/pair_filter.h"
+#include "runtime/physics/physics_world.h"
+#include "tests/runtime/physics/chain_scene.h"
+#include "tests/runtime/physics/physics_fixture.h"
+
+namespace physicstest {
+using namespace rt;
+
+namespace {
+
+constexpr int kLayerA = 8, kLayerB = 9;
+
+struct PairRun {
+  std::vector<uint32_t> trace;  // per step: the pair list in order, then every body's state bits
+  long searches = 0, offers = 0;
+  int mostPairs = 0, fewestPairs = 1 << 30;
+};
+
+// A random scene of what the game builds: static ground and walls, a static trigger, jointed
+// chains, compound bodies with a trigger riding on one, loose shapes on layers that ignore each
+// other, a kinematic pusher, a body that stops detecting collisions. Between steps it teleports
+// bodies, casts rays (which refresh the bounds between steps), spawns and destroys bodies.
+struct Scene {
+  std::mt19937 rng;
+  std::vector<Rigidbody*> bodies;
+  Rigidbody* pusher = nullptr;
+  Rigidbody* deaf = nullptr;
+  std::vector<Collider*> loose;
+
+  explicit Scene(unsigned seed, bool ignoreList) : rng(seed) {
+    Physics::IgnoreLayerCollision(kLayerA, kLayerB);
+    PhysicsTest::Ground();
+    PhysicsTest::Box("WallL", {0, 1, -7}, {14, 2, 0.4f}, false);
+    PhysicsTest::Box("WallR", {0, 1, 7}, {14, 2, 0.4f}, false);
+    PhysicsTest::Box("Zone", {0, 1, 0}, {4, 2, 4}, false)->GetComponent<BoxCollider>()->SetIsTrigger(true);
+    for (int c = 0; c < 3; ++c)
+      for (Rigidbody* rb : Chain("Chain" + std::to_string(c), {Uniform(-3, 3), 0.6f, Uniform(-5, 5)}, 5, Uniform(-20, 20)))
+        bodies.push_back(rb);
+    for (int k = 0; k < 3; ++k) {
+      auto* go = GameObject::Create("Compound" + std::to_string(k));
+      go->transform()->SetPosition({Uniform(-3, 3), 2.f + k, Uniform(-4, 4)});
+      bodies.push_back(go->AddComponent<Rigidbody>());
+      auto* arm = GameObject::Create("Arm", go->transform());
+      arm->transform()->SetLocalPosition({0.5f, 0, 0});
+      arm->AddComponent<BoxCollider>()->SetSize({1, 0.2f, 0.2f});
+      auto* head = GameObject::Create("Head", go->transform());
+      head->transform()->SetLocalPosition({-0.3f, 0.3f, 0});
+      head->AddComponent<SphereCollider>()->SetRadius(0.3f);
+      if (k == 0) {
+        auto* sensor = GameObject::Create("Sensor", go->transform());
+        sensor->AddComponent<SphereCollider>()->SetRadius(0.8f);
+        sensor->GetComponent<SphereCollider>()->SetIsTrigger(true);
+      }
+    }
+    for (int i = 0; i < 16; ++i) Spawn(i);
+    auto* pad = PhysicsTest::Box("Pusher", {-4, 0.4f, 0}, {1, 0.6f, 1}, true);
+    pusher = pad->GetComponent<Rigidbody>();
+    pusher->SetIsKinematic(true);
+    deaf = bodies[size_t(Pick(int(bodies.size())))];
+    if (ignoreList) Physics::IgnoreCollision(loose[0], loose[1]);
+  }
+
+  float Uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
+  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+
+  void Spawn(int i) {
+    auto* go = GameObject::Create("Loose" + std::to_string(i));
+    go->transform()->SetPosition({Uniform(-4, 4), Uniform(0.5f, 4), Uniform(-5, 5)});
+    go->transform()->SetRotation(Quaternion::Euler(Uniform(0, 90), Uniform(0, 90), 0));
+    Collider* c = nullptr;
+    switch (i % 3) {
+      case 0: c = go->AddComponent<BoxCollider>(); break;
+      case 1: c = go->AddComponent<SphereCollider>(); break;
+      default: c = go->AddComponent<CapsuleCollider>(); break;
+    }
+    const int layers[] = {0, kLayerA, kLayerB};
+    go->SetLayer(layers[Pick(3)]);
+    go->AddComponent<Rigidbody>()->SetMass(Uniform(0.3f, 2));
+    bodies.push_back(go->GetComponent<Rigidbody>());
+    loose.push_back(c);
+  }
+
+  void BetweenSteps(int s) {
+    pusher->MovePosition({-4 + 0.05f * float(s % 160), 0.4f, 2 * std::sin(0.05f * float(s))});
+    if (s == 120) deaf->SetDetectCollisions(false);
+    if (s == 200) deaf->SetDetectCollisions(true);
+    if (s % 37 == 5) {
+      // A teleport: a transform write outside the step moves the body's bounds at once.
+      Rigidbody* rb = bodies[size_t(Pick(int(bodies.size())))];
+      rb->transform()->SetPosition({Uniform(-3, 3), Uniform(1, 3), Uniform(-4, 4)});
+    }
+    if (s % 3 == 0) {
+      RaycastHit hit;
+      Physics::Raycast({Uniform(-4, 4), 5, Uniform(-4, 4)}, {0, -1, 0}, hit);
+    }
+    if (s == 150) {
+      // One goes, one comes: proxies made and dropped mid-run.
+      Rigidbody* gone = bodies.back();
+      bodies.pop_back();
+      loose.pop_back();
+      Object::Destroy(gone->gameObject());
+      Spawn(99);
+    }
+    for (size_t i = 0; i < bodies.size(); ++i) {
+      if (!bodies[i]) continue;
+      float phase = float((s + int(i) * 11) % 70) / 70.f;
+      bodies[i]->AddForce({0, (phase < 0.1f ? 30.f : 0.f), (phase < 0.5f ? 5.f : -5.f)}, ForceMode::Acceleration);
+    }
+  }
+};
+
+PairRun RunScene(ManualClock& clock, unsigned seed, bool ignoreList, bool bulletsSearch) {
+  Statics::ResetAll();
+  Time::SetClock(&clock);
+  Engine::Init();
+  Physics::SetWorkerThreads(1);
+  physics_detail::World& world = physics_detail::World::Ensure();
+  world.broadphase->SetOwnWalk(!bulletsSearch);
+  Scene scene(seed, ignoreList);
+  PairRun run;
+  for (int s = 0; s < 300; ++s) {
+    scene.BetweenSteps(s);
+    Engine::Run(1, 0.02);
+    const btBroadphasePairArray& pairs = world.pairs->getOverlappingPairArray();
+    run.trace.push_back(0xfeed0000u + uint32_t(pairs.size()));
+    run.mostPairs = std::max(run.mostPairs, pairs.size());
+    run.fewestPairs = std::min(run.fewestPairs, pairs.size());
+    for (int i = 0; i < pairs.size(); ++i) {
+      run.trace.push_back(uint32_t(pairs[i].m_pProxy0->getUid()));
+      run.trace.push_back(uint32_t(pairs[i].m_pProxy1->getUid()));
+    }
+    for (Rigidbody* rb : scene.bodies) {
+      Vector3 p = rb->position(), v = rb->velocity();
+      Quaternion q = rb->rotation();
+      PushBits(run.trace, {p.x, p.y, p.z, q.x, q.y, q.z, q.w, v.x, v.y, v.z});
+    }
+  }
+  run.searches = world.broadphase->searches();
+  run.offers = world.broadphase->offers();
+  Statics::ResetAll();
+  Time::SetClock(nullptr);
+  return run;
+}
+
+size_t FirstDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  return i;
+}
+
+TEST_F(PhysicsTest, OurPairSearchAddsBulletsPairsInBulletsOrderEveryStep) {
+  struct Case {
+    unsigned seed;
+    bool ignoreList;  // two colliders told to ignore each other: the filter words cannot settle all
+  };
+  for (const Case& c : {Case{1, false}, Case{2, true}, Case{3, false}, Case{4, true}}) {
+    SCOPED_TRACE("seed " + std::to_string(c.seed) + (c.ignoreList ? " with an ignore list" : ""));
+    const PairRun bullets = RunScene(clock, c.seed, c.ignoreList, true);
+    const PairRun ours = RunScene(clock, c.seed, c.ignoreList, false);
+    EXPECT_EQ(bullets.searches, 0);
+    EXPECT_GT(ours.offers, ours.searches) << "the boxes that outgrew their volume found others";
+    // Pairs came and went.
+    EXPECT_GT(bullets.mostPairs, bullets.fewestPairs + 10);
+    ASSERT_EQ(ours.trace.size(), bullets.trace.size());
+    EXPECT_TRUE(ours.trace == bullets.trace)
+        << "runs part at word " << FirstDifference(ours.trace, bullets.trace) << " of " << bullets.trace.size();
+  }
+}
+
+// Over every pair of the scene's objects, at moments when bodies are kinematic, deaf, triggers,
+// on ignoring layers or on one body: the words refuse exactly what ShouldPair refuses (and with an
+// ignore list, never more).
+TEST_F(PhysicsTest, FilterWordsRefuseWhatThePairRuleRefuses) {
+  for (bool ignoreList : {false, true}) {
+    SCOPED_TRACE(ignoreList ? "with an ignore list" : "without an ignore list");
+    Statics::ResetAll();
+    Time::SetClock(&clock);
+    Engine::Init();
+    Scene scene(7, ignoreList);
+    physics_detail::World& world = physics_detail::World::Ensure();
+    int refused = 0, accepted = 0, sameBody = 0;
+    for (int s = 0; s < 260; ++s) {
+      scene.BetweenSteps(s);
+      if (s == 60) scene.bodies[3]->SetIsKinematic(true);
+      if (s == 90) scene.bodies[3]->SetIsKinematic(false);
+      if (s == 100) scene.bodies[5]->gameObject()->SetLayer(kLayerA);
+      Engine::Run(1, 0.02);
+      if (s % 20 != 0 && s != 121) continue;
+      world.Sync();
+      world.RefreshPairWords();
+      for (size_t i = 0; i < world.objects.size(); ++i)
+        for (size_t j = 0; j < world.objects.size(); ++j) {
+          const physics_detail::PhysObject* a = world.objects[i].get();
+          const physics_detail::PhysObject* b = world.objects[j].get();
+          if (i == j || !a->inWorld || !b->inWorld) continue;
+          const bool pass = world.ShouldPair(a, b);
+          const auto v = physics_detail::pair_filter::Judge(a->co.get(), b->co.get(), physics_detail::settings().ignoreLayers);
+          ASSERT_NE(v, physics_detail::pair_filter::Verdict::Ask) << "every object of the world has a word";
+          const bool refusedHere = v == physics_detail::pair_filter::Verdict::Refused;
+          if (refusedHere) {
+            ASSERT_FALSE(pass) << "step " << s << ": objects " << i << " and " << j << " refused by the words only";
+          } else if (!ignoreList) {
+            ASSERT_TRUE(pass) << "step " << s << ": objects " << i << " and " << j << " accepted by the words only";
+          }
+          refused += refusedHere;
+          accepted += !refusedHere;
+          sameBody += a->body && a->body == b->body;
+        }
+    }
+    // Both answers were given, and parts of one body were among the pairs judged.
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(accepted, 0);
+    EXPECT_GT(sameBody, 0);
+  }
+}
+
+}  // namespace
+}  // namespace physicstest
