@@ -89,8 +89,8 @@ void StepBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbM
 void StepBroadphase::Search(const btDbvtNode* root, const btDbvtNode* leaf) {
   if (!root) return;
   // A node pushes its children only after it was popped: the stack never holds more than the
-  // tree's depth plus one, and no tree is deeper than its leaves.
-  const size_t room = size_t(m_sets[0].m_leaves + m_sets[1].m_leaves) + 2;
+  // tree's depth plus one (and a slot written past it), and no tree is deeper than its leaves.
+  const size_t room = size_t(m_sets[0].m_leaves + m_sets[1].m_leaves) + 3;
   if (stack_.size() < room) stack_.resize(std::max(room, 2 * stack_.size()));
   const btDbvtNode** stack = stack_.data();
 #if defined(__SSE2__)
@@ -106,19 +106,26 @@ void StepBroadphase::Search(const btDbvtNode* root, const btDbvtNode* leaf) {
 #else
   auto hits = [&](const btDbvtNode* n) { return Overlap(n->volume, leaf->volume); };
 #endif
-  // Bullet's order: the last child pushed is visited first, with its whole subtree.
+  // Bullet's order: the last child pushed is visited first, with its whole subtree. Children are
+  // tested when their parent is expanded, both at once, and pushed without a branch: only nodes
+  // known to be hit are on the stack.
+  auto pushIfHit = [&](const btDbvtNode* n, int& depth) {
+    stack[depth] = n;
+    depth += (n != leaf && hits(n)) ? 1 : 0;
+  };
   int depth = 0;
-  stack[depth++] = root;
-  do {
+  pushIfHit(root, depth);
+  while (depth) {
     const btDbvtNode* n = stack[--depth];
-    if (n == leaf || !hits(n)) continue;
     if (n->isinternal()) {
-      stack[depth++] = n->childs[0];
-      stack[depth++] = n->childs[1];
+      const btDbvtNode* first = n->childs[0];
+      const btDbvtNode* second = n->childs[1];
+      pushIfHit(first, depth);
+      pushIfHit(second, depth);
     } else {
       Offer(static_cast<btDbvtProxy*>(n->data), static_cast<btDbvtProxy*>(leaf->data));
     }
-  } while (depth);
+  }
 }
 
 void StepBroadphase::Offer(btDbvtProxy* a, btDbvtProxy* b) {
