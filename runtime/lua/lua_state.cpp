@@ -2,11 +2,15 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <typeinfo>
 
 #include "runtime/engine/log.h"
+#include "runtime/engine/recycled_blocks.h"
 #include "runtime/lua/class_binder.h"
 #include "runtime/lua/lua_guard.h"
 #include "runtime/lua/lua_modules.h"
@@ -612,6 +616,98 @@ struct StateAccess {
 
 namespace {
 
+// The state's memory comes from free lists by size class kept per thread (a state runs on one
+// thread at a time): the tables, strings and coroutines scripts make and drop over and over, and a
+// new state after the last one closed, reuse memory instead of asking the heap. Lua hands back
+// each block's size, so no header is needed. Blocks up to 4 KiB go by 16 bytes, up to 1 MiB by
+// 4 KiB; larger ones and sanitizer builds use the heap.
+struct ScriptBlocks {
+  rt::detail::RecycledBlocks<16, 257> small;
+  rt::detail::RecycledBlocks<4096, 257> large;
+  static constexpr size_t kSmallMost = 4096;
+
+  void* Take(size_t n) noexcept {
+    try {
+      return n <= kSmallMost ? small.Take(n) : large.Take(n);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+  void Give(void* p, size_t n) noexcept {
+    if (n <= kSmallMost) small.Give(p, n);
+    else large.Give(p, n);
+  }
+  // A block taken for `a` bytes serves `b` bytes as it is.
+  static bool Serves(size_t a, size_t b) {
+    if (a == b) return true;
+    if ((a <= kSmallMost) != (b <= kSmallMost)) return false;
+    if (a <= kSmallMost) return decltype(small)::ClassOf(a) == decltype(small)::ClassOf(b);
+    const size_t ca = decltype(large)::ClassOf(a), cb = decltype(large)::ClassOf(b);
+    return ca == cb && ca < 257;
+  }
+};
+thread_local ScriptBlocks t_scriptBlocks;
+
+void* ScriptAlloc(void*, void* ptr, size_t osize, size_t nsize) {
+  if (!rt::detail::kRecycleBlocks) {
+    if (nsize == 0) {
+      std::free(ptr);
+      return nullptr;
+    }
+    return std::realloc(ptr, nsize);
+  }
+  ScriptBlocks& blocks = t_scriptBlocks;
+  if (!ptr) return nsize == 0 ? nullptr : blocks.Take(nsize);  // osize then names the object kind
+  if (nsize == 0) {
+    blocks.Give(ptr, osize);
+    return nullptr;
+  }
+  if (ScriptBlocks::Serves(osize, nsize)) return ptr;
+  void* p = blocks.Take(nsize);
+  if (!p) {
+    // Lua counts on a shrink never failing: the old block serves the smaller size (a larger block
+    // in a smaller class's list, or the heap's, is sound).
+    return nsize < osize ? ptr : nullptr;
+  }
+  std::memcpy(p, ptr, std::min(osize, nsize));
+  blocks.Give(ptr, osize);
+  return p;
+}
+
+// Warnings as the standard auxiliary library's state gives them: off until "@on", off again
+// after "@off"; each warning (possibly in pieces) goes to stderr after "Lua warning: " and ends
+// with a new line.
+void WarnOff(void* ud, const char* message, int tocont);
+void WarnOn(void* ud, const char* message, int tocont);
+void WarnContinued(void* ud, const char* message, int tocont);
+
+bool WarnControl(lua_State* L, const char* message, int tocont) {
+  if (tocont || *message != '@') return false;
+  if (std::strcmp(message + 1, "off") == 0) lua_setwarnf(L, WarnOff, L);
+  else if (std::strcmp(message + 1, "on") == 0) lua_setwarnf(L, WarnOn, L);
+  return true;  // unknown controls are ignored
+}
+
+void WarnOff(void* ud, const char* message, int tocont) { WarnControl(static_cast<lua_State*>(ud), message, tocont); }
+
+void WarnContinued(void* ud, const char* message, int tocont) {
+  auto* L = static_cast<lua_State*>(ud);
+  std::fputs(message, stderr);
+  if (tocont) {
+    lua_setwarnf(L, WarnContinued, L);
+  } else {
+    std::fputc('\n', stderr);
+    lua_setwarnf(L, WarnOn, L);
+  }
+  std::fflush(stderr);
+}
+
+void WarnOn(void* ud, const char* message, int tocont) {
+  if (WarnControl(static_cast<lua_State*>(ud), message, tocont)) return;
+  std::fputs("Lua warning: ", stderr);
+  WarnContinued(ud, message, tocont);
+}
+
 int Panic(lua_State* L) {
   const char* msg = lua_tostring(L, -1);
   throw LuaError(std::string("unprotected script error: ") + (msg ? msg : "?"));
@@ -706,8 +802,9 @@ void Sandbox(lua_State* L) {
 }  // namespace
 
 LuaState::LuaState() : core_(std::make_shared<detail::StateCore>()) {
-  L_ = luaL_newstate();
+  L_ = lua_newstate(ScriptAlloc, nullptr);
   if (!L_) throw std::bad_alloc();
+  lua_setwarnf(L_, WarnOff, L_);
   *static_cast<LuaState**>(lua_getextraspace(L_)) = this;
   core_->L = L_;
   lua_atpanic(L_, Panic);
