@@ -5,7 +5,6 @@
 #include <emmintrin.h>
 
 #include <cstddef>
-#include <cstring>
 #include <typeinfo>
 #include <utility>
 
@@ -62,10 +61,86 @@ inline void TestLimit(btTranslationalLimitMotor2& m, int i, btScalar value) {
   });
 }
 
-inline btScalar Elem(const btMatrix3x3& m, int index) { return m[index % 3][index / 3]; }
+// Bullet's scalar matrix and transform products (its Linux build has no vector paths) in lanes:
+// each lane forms the same products and sums them in the same order, so the bits are the same.
+struct Basis {
+  __m128 r[3];  // rows (or columns, where said); the fourth lane is not kept
+};
+struct Frame {
+  Basis basis;
+  __m128 origin;
+  void StoreTo(btTransform& t) const;
+};
 
-// Euler angles of the frames' relative rotation, as the constraint reads them.
-inline void EulerXYZ(const btMatrix3x3& m, btVector3& xyz) {
+inline __m128 Splat(__m128 v, int lane) {
+  switch (lane) {
+    case 0: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
+    case 1: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
+    default: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
+  }
+}
+
+// (m[0] * x + m[1] * y) + m[2] * z, lane by lane.
+inline __m128 Combine(const Basis& m, __m128 x, __m128 y, __m128 z) {
+  return _mm_add_ps(_mm_add_ps(_mm_mul_ps(m.r[0], x), _mm_mul_ps(m.r[1], y)), _mm_mul_ps(m.r[2], z));
+}
+// A matrix (as its columns) times a vector: each row's dot summed x, y, then z.
+inline __m128 Combine(const Basis& columns, __m128 v) { return Combine(columns, Splat(v, 0), Splat(v, 1), Splat(v, 2)); }
+
+inline Basis Load(const btMatrix3x3& m) {
+  return {{_mm_loadu_ps(m[0].m_floats), _mm_loadu_ps(m[1].m_floats), _mm_loadu_ps(m[2].m_floats)}};
+}
+inline Basis Transposed(const Basis& m) {
+  __m128 x = m.r[0], y = m.r[1], z = m.r[2], w = _mm_setzero_ps();
+  _MM_TRANSPOSE4_PS(x, y, z, w);
+  return {{x, y, z}};
+}
+
+// Bullet's vectors keep a zero fourth lane.
+inline void StoreVector(btVector3& to, __m128 v) {
+  _mm_storeu_ps(to.m_floats, _mm_and_ps(v, _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1))));
+}
+
+void Frame::StoreTo(btTransform& t) const {
+  for (int i = 0; i < 3; ++i) StoreVector(t.getBasis()[i], basis.r[i]);
+  StoreVector(t.getOrigin(), origin);
+}
+
+// a * b: the bases' product, and b's origin through a.
+inline Frame Times(const btTransform& a, const btTransform& b) {
+  const Basis left = Load(a.getBasis()), right = Load(b.getBasis());
+  Frame out;
+  for (int i = 0; i < 3; ++i)
+    out.basis.r[i] = Combine(right, Splat(left.r[i], 0), Splat(left.r[i], 1), Splat(left.r[i], 2));
+  // Each component is the origin dotted with a row of a's basis: through its columns here.
+  out.origin = _mm_add_ps(Combine(Transposed(left), _mm_loadu_ps(b.getOrigin().m_floats)),
+                          _mm_loadu_ps(a.getOrigin().m_floats));
+  return out;
+}
+
+// a.cross(b) for whole vectors, as btVector3::cross orders its products.
+inline __m128 CrossLanes(__m128 a, __m128 b) {
+  const __m128 a1 = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1)), b2 = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 1, 0, 2));
+  const __m128 a2 = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 1, 0, 2)), b1 = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1));
+  return _mm_sub_ps(_mm_mul_ps(a1, b2), _mm_mul_ps(a2, b1));
+}
+
+// The inverse of a basis (given by its rows) as its columns: btMatrix3x3::inverse's cofactors,
+// determinant and scaling. Column k of the inverse is the cross product of the other two rows.
+inline Basis InverseColumns(const Basis& m) {
+  const __m128 co = CrossLanes(m.r[1], m.r[2]);
+  alignas(16) float r0[4], c[4];
+  _mm_store_ps(r0, m.r[0]);
+  _mm_store_ps(c, co);
+  const btScalar det = r0[0] * c[0] + r0[1] * c[1] + r0[2] * c[2];
+  const __m128 s = _mm_set1_ps(btScalar(1.0) / det);
+  return {{_mm_mul_ps(co, s), _mm_mul_ps(CrossLanes(m.r[2], m.r[0]), s), _mm_mul_ps(CrossLanes(m.r[0], m.r[1]), s)}};
+}
+
+inline btScalar Elem(const float (&m)[3][4], int index) { return m[index % 3][index / 3]; }
+
+// Euler angles of the frames' relative rotation (its rows), as the constraint reads them.
+inline void EulerXYZ(const float (&m)[3][4], btVector3& xyz) {
   const btScalar fi = Elem(m, 2);
   if (fi < btScalar(1.0f)) {
     if (fi > btScalar(-1.0f)) {
@@ -140,6 +215,10 @@ struct JointState {
   bool infiniteError;
   // Spring terms that depend on the joint alone: masses, anchor distances, the step.
   btScalar massA, massB, rrA, rrB, dt;
+  // The velocities the rows' right-hand sides hold back: the bodies' own with their solver
+  // bodies' external impulses.
+  btVector3 solverLinA, solverAngA, solverLinB, solverAngB;
+  btScalar damping;
 };
 
 // What every row along one axis shares: its Jacobian (angular rows turn both bodies; linear ones
@@ -371,11 +450,19 @@ int MotorRows(const JointState& s, const Motor& m, btSolverConstraint* r, const 
   return int(r - first);
 }
 
-// Rows of one axis: the motor rows, then the axis' shared part in each of them.
+// Rows of one axis: the motor rows, then in each of them the axis' shared part, the solver's
+// finish of its right-hand side (the velocity along the axis is the same for all of them), the
+// breaking cap and the owner.
 template <bool kRotational>
 inline int AxisRows(const JointState& s, const Motor& m, btSolverConstraint* rows, const btVector3& ax1,
-                    const AxisPart& axis) {
+                    const AxisPart& axis, btScalar breaking) {
   const int count = MotorRows<kRotational>(s, m, rows, ax1, axis);
+  const btScalar vel1Dotn = axis.normal1.dot(s.solverLinA) + axis.cross1.dot(s.solverAngA);
+  const btScalar vel2Dotn = axis.normal2.dot(s.solverLinB) + axis.cross2.dot(s.solverAngB);
+  const btScalar relVel = vel1Dotn + vel2Dotn;
+  const btScalar restitution = 0.f;
+  const btScalar velocityError = restitution - relVel * s.damping;
+  const btScalar velocityImpulse = velocityError * axis.jacDiagABInv;
   for (int k = 0; k < count; ++k) {
     btSolverConstraint& r = rows[k];
     r.m_contactNormal1 = axis.normal1;
@@ -385,6 +472,11 @@ inline int AxisRows(const JointState& s, const Motor& m, btSolverConstraint* row
     r.m_angularComponentA = axis.angularA;
     r.m_angularComponentB = axis.angularB;
     r.m_jacDiagABInv = axis.jacDiagABInv;
+    const btScalar penetrationImpulse = r.m_rhs * axis.jacDiagABInv;
+    r.m_rhs = penetrationImpulse + velocityImpulse;
+    if (r.m_upperLimit >= breaking) r.m_upperLimit = breaking;
+    if (r.m_lowerLimit <= -breaking) r.m_lowerLimit = -breaking;
+    r.m_originalContactPoint = &s.c;
   }
   return count;
 }
@@ -409,14 +501,15 @@ int Count(btTypedConstraint& constraint) {
   const btRigidBody& rbB = c.getRigidBodyB();
   btTransform& tA = Access::TransformA(c);
   btTransform& tB = Access::TransformB(c);
-  tA = rbA.getCenterOfMassTransform() * Access::FrameA(c);
-  tB = rbB.getCenterOfMassTransform() * Access::FrameB(c);
+  const Frame frameA = Times(rbA.getCenterOfMassTransform(), Access::FrameA(c));
+  const Frame frameB = Times(rbB.getCenterOfMassTransform(), Access::FrameB(c));
+  frameA.StoreTo(tA);
+  frameB.StoreTo(tB);
 
-  // Where B's frame sits in A's.
-  const btMatrix3x3 inverseA = tA.getBasis().inverse();
+  // Where B's frame sits in A's (through the inverse of A's basis, as its columns).
+  const Basis inverseA = InverseColumns(frameA.basis);
   btVector3& linearDiff = Access::LinearDiff(c);
-  linearDiff = tB.getOrigin() - tA.getOrigin();
-  linearDiff = inverseA * linearDiff;
+  StoreVector(linearDiff, Combine(inverseA, _mm_sub_ps(frameB.origin, frameA.origin)));
   btTranslationalLimitMotor2& lin = *c.getTranslationalLimitMotor();
   for (int i = 0; i < 3; i++) {
     lin.m_currentLinearDiff[i] = linearDiff[i];
@@ -424,7 +517,11 @@ int Count(btTypedConstraint& constraint) {
   }
 
   // B's frame turned in A's, and the axes the angular rows act along.
-  const btMatrix3x3 relative = inverseA * tB.getBasis();
+  alignas(16) float relative[3][4];
+  for (int i = 0; i < 3; ++i) {
+    const __m128 row = Combine(frameB.basis, Splat(inverseA.r[0], i), Splat(inverseA.r[1], i), Splat(inverseA.r[2], i));
+    _mm_store_ps(relative[i], row);
+  }
   btVector3& angles = Access::AngleDiff(c);
   EulerXYZ(relative, angles);
   btVector3* axes = Access::Axes(c);
@@ -458,11 +555,13 @@ int Count(btTypedConstraint& constraint) {
 }
 
 void Fill(btTypedConstraint& constraint, int numRows, const btContactSolverInfo& info, int iterations,
-          btSolverConstraint* rows) {
+          btSolverConstraint* rows, int idA, int idB, const btSolverBody& a, const btSolverBody& b) {
   auto& c = static_cast<Spring2&>(constraint);
   for (int j = 0; j < numRows; j++) {
     btSolverConstraint& r = rows[j];
     ClearScalars(r);
+    r.m_solverBodyIdA = idA;
+    r.m_solverBodyIdB = idB;
     r.m_lowerLimit = -SIMD_INFINITY;
     r.m_upperLimit = SIMD_INFINITY;
     r.m_appliedImpulse = 0.f;
@@ -474,6 +573,7 @@ void Fill(btTypedConstraint& constraint, int numRows, const btContactSolverInfo&
   const btRigidBody& rbA = c.getRigidBodyA();
   const btRigidBody& rbB = c.getRigidBodyB();
   const btScalar fps = 1.f / info.m_timeStep;
+  const btVector3 zero(0, 0, 0);
   const JointState s{c,
                      rbA,
                      rbB,
@@ -498,7 +598,13 @@ void Fill(btTypedConstraint& constraint, int numRows, const btContactSolverInfo&
                      BT_ONE / rbB.getInvMass(),
                      (Access::TransformA(c).getOrigin() - rbA.getCenterOfMassTransform().getOrigin()).length2(),
                      (Access::TransformB(c).getOrigin() - rbB.getCenterOfMassTransform().getOrigin()).length2(),
-                     BT_ONE / fps};
+                     BT_ONE / fps,
+                     rbA.getLinearVelocity() + (a.m_originalBody ? a.m_externalForceImpulse : zero),
+                     rbA.getAngularVelocity() + (a.m_originalBody ? a.m_externalTorqueImpulse : zero),
+                     rbB.getLinearVelocity() + (b.m_originalBody ? b.m_externalForceImpulse : zero),
+                     rbB.getAngularVelocity() + (b.m_originalBody ? b.m_externalTorqueImpulse : zero),
+                     info.m_damping};
+  const btScalar breaking = c.getBreakingImpulseThreshold();
   const btScalar erp = info.m_erp;
   const int flagsAll = Access::Flags(c);
   const btVector3* axes = Access::Axes(c);
@@ -541,7 +647,7 @@ void Fill(btTypedConstraint& constraint, int numRows, const btContactSolverInfo&
                   a.m_enableSpring,    a.m_springStiffness, a.m_springStiffnessLimited, a.m_springDamping,
                   a.m_springDampingLimited, a.m_equilibriumPoint, a.m_currentLimitError, a.m_currentLimitErrorHi,
                   a.m_currentPosition, a.m_loLimit,         a.m_hiLimit,          a.m_currentLimit};
-    row += AxisRows<true>(s, m, rows + row, axis, angularParts[i]);
+    row += AxisRows<true>(s, m, rows + row, axis, angularParts[i], breaking);
   }
 
   for (int i = 0; i < 3; i++) {
@@ -568,47 +674,9 @@ void Fill(btTypedConstraint& constraint, int numRows, const btContactSolverInfo&
                   lin.m_lowerLimit[i],
                   lin.m_upperLimit[i],
                   lin.m_currentLimit[i]};
-    row += AxisRows<false>(s, m, rows + row, axis, linearParts[i]);
+    row += AxisRows<false>(s, m, rows + row, axis, linearParts[i], breaking);
   }
 
-  // The solver's own part: limits capped at the breaking impulse.
-  const btScalar breaking = c.getBreakingImpulseThreshold();
-  for (int j = 0; j < numRows; j++) {
-    btSolverConstraint& r = rows[j];
-    if (r.m_upperLimit >= breaking) r.m_upperLimit = breaking;
-    if (r.m_lowerLimit <= -breaking) r.m_lowerLimit = -breaking;
-    r.m_originalContactPoint = &c;
-  }
-}
-
-void Finish(const btTypedConstraint& c, btSolverConstraint* rows, int numRows, int idA, int idB,
-            const btSolverBody& a, const btSolverBody& b, const btContactSolverInfo& info) {
-  const btRigidBody& rbA = c.getRigidBodyA();
-  const btRigidBody& rbB = c.getRigidBodyB();
-  const btVector3 zero(0, 0, 0);
-  const btVector3 linA = rbA.getLinearVelocity() + (a.m_originalBody ? a.m_externalForceImpulse : zero);
-  const btVector3 angA = rbA.getAngularVelocity() + (a.m_originalBody ? a.m_externalTorqueImpulse : zero);
-  const btVector3 linB = rbB.getLinearVelocity() + (b.m_originalBody ? b.m_externalForceImpulse : zero);
-  const btVector3 angB = rbB.getAngularVelocity() + (b.m_originalBody ? b.m_externalTorqueImpulse : zero);
-  // Rows along one axis share their Jacobian (the first 64 bytes of a row), so their velocity.
-  static_assert(offsetof(btSolverConstraint, m_contactNormal2) + sizeof(btVector3) == 64);
-  btScalar relVel = 0;
-  for (int j = 0; j < numRows; j++) {
-    btSolverConstraint& r = rows[j];
-    r.m_solverBodyIdA = idA;
-    r.m_solverBodyIdB = idB;
-    if (j == 0 || std::memcmp(&r, &rows[j - 1], 64) != 0) {
-      const btScalar vel1Dotn = r.m_contactNormal1.dot(linA) + r.m_relpos1CrossNormal.dot(angA);
-      const btScalar vel2Dotn = r.m_contactNormal2.dot(linB) + r.m_relpos2CrossNormal.dot(angB);
-      relVel = vel1Dotn + vel2Dotn;
-    }
-    const btScalar restitution = 0.f;
-    const btScalar positionalError = r.m_rhs;
-    const btScalar velocityError = restitution - relVel * info.m_damping;
-    const btScalar penetrationImpulse = positionalError * r.m_jacDiagABInv;
-    const btScalar velocityImpulse = velocityError * r.m_jacDiagABInv;
-    r.m_rhs = penetrationImpulse + velocityImpulse;
-  }
 }
 
 }  // namespace rt::physics_detail::joint_rows
@@ -665,8 +733,8 @@ void RowSolver::convertJoints(btTypedConstraint** constraints, int numConstraint
         const int iterations =
             c->getOverrideNumSolverIterations() > 0 ? c->getOverrideNumSolverIterations() : info.m_numIterations;
         if (iterations > m_maxOverrideNumSolverIterations) m_maxOverrideNumSolverIterations = iterations;
-        joint_rows::Fill(*c, numRows, info, iterations, rows);
-        joint_rows::Finish(*c, rows, numRows, idA, idB, m_tmpSolverBodyPool[idA], m_tmpSolverBodyPool[idB], info);
+        joint_rows::Fill(*c, numRows, info, iterations, rows, idA, idB, m_tmpSolverBodyPool[idA],
+                         m_tmpSolverBodyPool[idB]);
       }
     }
     currentRow += numRows;

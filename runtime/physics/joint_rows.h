@@ -6,8 +6,7 @@
 // into the solver's pool, and the Jacobian, inertia products and diagonal of the rows along one
 // axis are computed once for all of them.
 //
-// A joint's rows read only its two rigid bodies and the joint itself; the two parts that need the
-// island's solver bodies (their indices and external impulses) are done in Finish(). (Building
+// A joint's rows read its two rigid bodies, their solver bodies and the joint itself. (Building
 // all joints' rows ahead of the islands' solves on several threads was tried: the joint data
 // crossing cores cost more than the big island's set-up it took off its thread.) The file is
 // built without floating-point contraction.
@@ -23,15 +22,11 @@ bool Builds(const btTypedConstraint& c);
 // states as Bullet's own query does.
 int Count(btTypedConstraint& c);
 
-// The rows of a counted joint, all but the solver-body parts: rows [0, numRows) are written whole
-// (Bullet's cleared rows, limits, Jacobians, inertia products and diagonal), with m_rhs holding the
-// position error for Finish(). Updates the joint's limit parameters as Bullet's query does.
+// The rows of a counted joint for the island's solver bodies a and b (indices idA, idB): rows
+// [0, numRows) are written whole, as Bullet's query fills them and its solver finishes them
+// (limits, Jacobians, inertia products, diagonal, the right-hand side with the bodies' external
+// impulses, the breaking cap). Updates the joint's limit parameters as Bullet's query does.
 void Fill(btTypedConstraint& c, int numRows, const btContactSolverInfo& info, int iterations,
-          btSolverConstraint* rows);
-
-// Completes filled rows for the island's solver bodies a and b (indices idA, idB): the body
-// indices and the right-hand side with the bodies' external impulses.
-void Finish(const btTypedConstraint& c, btSolverConstraint* rows, int numRows, int idA, int idB,
-            const btSolverBody& a, const btSolverBody& b, const btContactSolverInfo& info);
+          btSolverConstraint* rows, int idA, int idB, const btSolverBody& a, const btSolverBody& b);
 
 }  // namespace rt::physics_detail::joint_rows

@@ -368,6 +368,7 @@ void RowSolver::ReserveIterationRoom(int bodies, int constraints, int rows) {
   GrowTo(bodies_, bodies);
   GrowTo(ours_, constraints);
   GrowTo(plain_, bodies);
+  GrowTo(moving_, bodies);
   GrowTo(rows_, rows);
   GrowTo(runs_, rows);
   GrowTo(contactSlot_, rows);
@@ -418,7 +419,8 @@ int RowSolver::AddRows(const btAlignedObjectArray<btSolverConstraint>& pool, con
   const int runs = int(run + 1 - firstRun);
   // Partners: for each run not yet taken, the first later run (within the window) sharing no
   // moving body with it nor with any run passed over on the way.
-  auto moves = [&](int body) { return m_tmpSolverBodyPool[body].m_originalBody != nullptr; };
+  const uint8_t* moving = moving_.data();
+  auto moves = [&](int body) { return moving[body] != 0; };
   auto block = [&](const Run& r) {
     if (moves(r.a)) blocked_[size_t(r.a)] = lookAhead_;
     if (moves(r.b)) blocked_[size_t(r.b)] = lookAhead_;
@@ -453,11 +455,15 @@ void RowSolver::CopyIn() {
   const int numBodies = m_tmpSolverBodyPool.size();
   GrowTo(bodies_, numBodies);
   GrowTo(plain_, numBodies);
+  GrowTo(moving_, numBodies);
   bodies_.resize(size_t(numBodies));
   plain_.resize(size_t(numBodies));
+  moving_.resize(size_t(numBodies));
   for (int i = 0; i < numBodies; ++i) {
-    MakeBody(bodies_[size_t(i)], m_tmpSolverBodyPool[i]);
-    plain_[size_t(i)] = Plain(m_tmpSolverBodyPool[i]);
+    const btSolverBody& body = m_tmpSolverBodyPool[i];
+    MakeBody(bodies_[size_t(i)], body);
+    plain_[size_t(i)] = Plain(body);
+    moving_[size_t(i)] = body.m_originalBody != nullptr;
   }
   // Room for every row, and a run each at most; grown only by a bigger island than any before.
   const size_t rows = size_t(m_tmpSolverNonContactConstraintPool.size() + m_tmpSolverContactConstraintPool.size() +

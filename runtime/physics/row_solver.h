@@ -103,7 +103,8 @@ class RowSolver : public btSequentialImpulseConstraintSolver {
   btSingleConstraintRowSolver stockPush_;
   long iterationsSolved_ = 0;
   RoomVector<Body> bodies_;
-  RoomVector<uint8_t> plain_;  // per body: moves, factors all one
+  RoomVector<uint8_t> plain_;   // per body: moves, factors all one
+  RoomVector<uint8_t> moving_;  // per body: moves (has a rigid body of its own)
   RoomVector<Row> rows_;  // joint rows, contacts, friction, rolling friction, in solve order (room for more)
   RoomVector<Run> runs_;  // the same, in runs (room for more)
   RoomVector<int> contactSlot_;  // contact pool index -> its row among the contacts
