@@ -55,6 +55,10 @@ constexpr size_t kMaxNested = 64;
 // The subscribers whose callbacks this thread is inside, so Remove from a callback does not wait
 // for its own call.
 thread_local std::vector<const Subscriber*> t_inside;
+// The outermost entry and the subscribers it goes to, kept per thread so that logging reuses
+// their room (delivery does not nest: entries logged meanwhile wait in t_pending).
+thread_local Pending t_current;
+thread_local std::vector<std::shared_ptr<Subscriber>> t_threadedSubs, t_gameSubs;
 
 // Waits until no other thread runs `sub`'s callback. Call with the state's lock held, after
 // marking it removed.
@@ -112,7 +116,14 @@ void Deliver(const Pending& p) {
   if (s.console.load(std::memory_order_relaxed)) {
     std::fprintf(stderr, "[%s] %.*s\n", LogTypeName(p.type), static_cast<int>(p.message.size()), p.message.data());
   }
-  std::vector<std::shared_ptr<Subscriber>> threaded, game;
+  auto& threaded = t_threadedSubs;
+  auto& game = t_gameSubs;
+  struct Drop {
+    ~Drop() {
+      t_threadedSubs.clear();
+      t_gameSubs.clear();
+    }
+  } drop;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     bool onGame = IsGameThread();
@@ -126,14 +137,18 @@ void Deliver(const Pending& p) {
 }
 
 void Emit(LogType type, std::string_view message) {
-  Pending p{std::string(message), {}, type};
-  if (type == LogType::Error || type == LogType::Assert || type == LogType::Exception) {
-    p.stack = Debug::CurrentStackTrace();
-  }
+  const bool withStack = type == LogType::Error || type == LogType::Assert || type == LogType::Exception;
   if (t_delivering) {
-    if (t_pending.size() < kMaxNested) t_pending.push_back(std::move(p));
+    if (t_pending.size() < kMaxNested) {
+      t_pending.push_back(Pending{std::string(message), withStack ? Debug::CurrentStackTrace() : std::string(), type});
+    }
     return;
   }
+  Pending& p = t_current;
+  p.message.assign(message);
+  p.stack.clear();
+  if (withStack) p.stack = Debug::CurrentStackTrace();
+  p.type = type;
   t_delivering = true;
   try {
     Deliver(p);

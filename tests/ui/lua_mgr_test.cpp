@@ -297,6 +297,28 @@ TEST_F(LuaMgrTest, GlobalFunctionsByNameAndTheirMisses) {
   EXPECT_THAT(logs.Errors(), ElementsAre(HasSubstr("eval broke")));
 }
 
+// print: one log line per call, its values through tostring joined by tabs. A value whose
+// __tostring prints gets that line logged on its own first; a __tostring that fails leaves
+// nothing of its line in the next one.
+TEST_F(LuaMgrTest, PrintLogsOneLinePerCallAndPrintsInsideTostringKeepTheirOwnLines) {
+  Chunk("Main.lua", R"(
+    Loud = setmetatable({}, { __tostring = function() print("inside", 2) return "loud" end })
+    Broken = setmetatable({}, { __tostring = function() error("no text") end })
+  )");
+  Pack();
+  StartHost();
+  Logs logs;
+  host->Eval("print('a first value too long for a short string', 1, true, nil)");
+  host->Eval("print('before', Loud, 'after')");
+  host->Eval("print('lost', Broken)");
+  host->Eval("print('whole', 'again')");
+  host->Eval("print()");
+  EXPECT_THAT(logs.Texts(rt::LogType::Log),
+              ElementsAre("a first value too long for a short string\t1\ttrue\tnil", "inside\t2", "before\tloud\tafter",
+                          "whole\tagain", ""));
+  EXPECT_THAT(logs.Errors(), ElementsAre(HasSubstr("no text")));
+}
+
 TEST_F(LuaMgrTest, ScriptObjectsComeFromThePrototypeLists) {
   Chunk("Main.lua", R"(
     local Base = {}

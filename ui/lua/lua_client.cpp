@@ -14,9 +14,23 @@
 
 namespace {
 
-// The scripts' print goes to the engine log, one line per call (values joined by tabs).
+// The scripts' print goes to the engine log, one line per call (values joined by tabs). The
+// outermost call builds its line in kept room; a print from inside a __tostring gets its own.
 int Print(lua_State* L) {
-  std::string line;
+  thread_local std::string kept;
+  thread_local bool building = false;
+  std::string own;
+  std::string& line = building ? own : kept;
+  struct Building {
+    bool outer;
+    explicit Building(bool o) : outer(o) {
+      if (outer) building = true;
+    }
+    ~Building() {
+      if (outer) building = false;
+    }
+  } scope(&line == &kept);
+  line.clear();
   for (int i = 1, n = lua_gettop(L); i <= n; ++i) {
     size_t len = 0;
     const char* s = luaL_tolstring(L, i, &len);

@@ -92,6 +92,45 @@ TEST_F(EngineTest, LogCallbackThatLogsNeitherDeadlocksNorRecursesForever) {
   rt::Debug::SetConsoleOutput(true);
 }
 
+// An entry logged from inside a callback waits for the current one: every callback still sees the
+// current entry's texts while it runs, and the nested entries come after, in order, with their own.
+TEST_F(EngineTest, EntriesLoggedByACallbackComeAfterTheCurrentOneWithTheirOwnTexts) {
+  rt::Debug::SetConsoleOutput(false);
+  rt::Debug::SetStackTraceProvider([] { return std::string("at Test.Frame()"); });
+  struct Seen {
+    std::string text, stack;
+    rt::LogType type;
+  };
+  std::vector<Seen> first, second;
+  bool nested = false;
+  rt::LogEvents::AddThreaded([&](const std::string& msg, const std::string& stack, rt::LogType type) {
+    if (!nested && msg == "outer entry, longer than a short string") {
+      nested = true;
+      rt::Debug::LogError("inner error, also longer than a short string");
+      rt::Debug::Log("inner log");
+    }
+    first.push_back({msg, stack, type});  // after the nested calls: still the current entry's texts
+  });
+  rt::LogEvents::AddThreaded(
+      [&](const std::string& msg, const std::string& stack, rt::LogType type) { second.push_back({msg, stack, type}); });
+  rt::Debug::LogWarning("outer entry, longer than a short string");
+  rt::Debug::Log("next");
+  for (const auto* seen : {&first, &second}) {
+    ASSERT_EQ(seen->size(), 4u);
+    EXPECT_EQ((*seen)[0].text, "outer entry, longer than a short string");
+    EXPECT_EQ((*seen)[0].type, rt::LogType::Warning);
+    EXPECT_EQ((*seen)[0].stack, "");
+    EXPECT_EQ((*seen)[1].text, "inner error, also longer than a short string");
+    EXPECT_EQ((*seen)[1].type, rt::LogType::Error);
+    EXPECT_EQ((*seen)[1].stack, "at Test.Frame()");
+    EXPECT_EQ((*seen)[2].text, "inner log");
+    EXPECT_EQ((*seen)[2].stack, "");
+    EXPECT_EQ((*seen)[3].text, "next");
+  }
+  rt::Debug::SetStackTraceProvider(nullptr);
+  rt::Debug::SetConsoleOutput(true);
+}
+
 // Once Remove returns, no thread is inside the callback, so what it uses may be freed.
 TEST_F(EngineTest, LogRemoveWaitsForACallRunningOnAnotherThread) {
   rt::Debug::SetConsoleOutput(false);
