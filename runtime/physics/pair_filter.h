@@ -21,19 +21,23 @@ enum : uint32_t {
 
 enum class Verdict { Refused, Accepted, Ask };
 
-// The world's rule (World::ShouldPair) on the words, without the pairs of colliders told to
-// ignore each other: Accepted means the rule passes unless such a list says otherwise.
-inline Verdict Judge(const btCollisionObject* a, const btCollisionObject* b, const uint32_t* ignoreLayers) {
-  const uint32_t wa = uint32_t(a->getUserIndex2()), wb = uint32_t(b->getUserIndex2());
+// The world's rule (World::ShouldPair) on two objects' words and body ids, without the pairs of
+// colliders told to ignore each other: Accepted means the rule passes unless such a list says
+// otherwise.
+inline Verdict Judge(uint32_t wa, int bodyA, uint32_t wb, int bodyB, const uint32_t* ignoreLayers) {
   const uint32_t any = wa | wb;
   if (any & kAsk) return Verdict::Ask;
-  const int body = a->getUserIndex3();
-  if (body != 0 && body == b->getUserIndex3()) return Verdict::Refused;
+  if (bodyA != 0 && bodyA == bodyB) return Verdict::Refused;
   if (any & kNoDetect) return Verdict::Refused;
   // Without a moving body nothing is reported, except a trigger touched by any body.
   if (!(any & kDynamic) && !((any & kTrigger) && (any & kHasBody))) return Verdict::Refused;
   if (ignoreLayers[wa & kLayerMask] & (1u << (wb & kLayerMask))) return Verdict::Refused;
   return Verdict::Accepted;
+}
+
+inline Verdict Judge(const btCollisionObject* a, const btCollisionObject* b, const uint32_t* ignoreLayers) {
+  return Judge(uint32_t(a->getUserIndex2()), a->getUserIndex3(), uint32_t(b->getUserIndex2()), b->getUserIndex3(),
+               ignoreLayers);
 }
 
 }  // namespace rt::physics_detail::pair_filter

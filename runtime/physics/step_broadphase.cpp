@@ -1,6 +1,7 @@
 #include "runtime/physics/step_broadphase.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "runtime/physics/pair_cache.h"
 #include "runtime/physics/pair_filter.h"
@@ -35,8 +36,98 @@ void ListRemove(btDbvtProxy* item, btDbvtProxy*& list) {
 }  // namespace
 
 StepBroadphase::StepBroadphase(PairCache* cache) : btDbvtBroadphase(cache), cache_(*cache) {
-  // Deeper than any tree of a fight's few hundred proxies gets; Search grows it if one does.
+  // Deeper than any tree of a fight's few hundred proxies gets, and room for their volumes: the
+  // lists grow only past that.
   stack_.resize(256);
+  for (auto& axis : bounds_) axis.reserve(256);
+  owners_.reserve(256);
+  words_.reserve(256);
+  bodies_.reserve(256);
+}
+
+btBroadphaseProxy* StepBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
+                                               void* userPtr, int collisionFilterGroup, int collisionFilterMask,
+                                               btDispatcher* dispatcher) {
+  flatValid_ = false;
+  return btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup,
+                                       collisionFilterMask, dispatcher);
+}
+
+void StepBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+  flatValid_ = false;
+  btDbvtBroadphase::destroyProxy(proxy, dispatcher);
+}
+
+void StepBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+  // The pass moves the proxies of the coming stage to the fixed tree, with their tight boxes.
+  if (m_stageRoots[(m_stageCurrent + 1) % STAGECOUNT]) flatValid_ = false;
+  btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+}
+
+void StepBroadphase::resetPool(btDispatcher* dispatcher) {
+  flatValid_ = false;
+  btDbvtBroadphase::resetPool(dispatcher);
+}
+
+namespace {
+bool HasNaN(const btDbvtVolume& v) {
+  const btVector3 &a = v.Mins(), &b = v.Maxs();
+  return a.x() != a.x() || a.y() != a.y() || a.z() != a.z() || b.x() != b.x() || b.y() != b.y() || b.z() != b.z();
+}
+btCollisionObject* ClientOf(const btBroadphaseProxy* p) { return static_cast<btCollisionObject*>(p->m_clientObject); }
+}  // namespace
+
+void StepBroadphase::Rebuild() {
+  for (auto& axis : bounds_) axis.clear();
+  owners_.clear();
+  flatNaN_ = false;
+  // Every proxy is on one stage list: the dynamic tree's stages and the fixed tree's.
+  for (btDbvtProxy* root : m_stageRoots)
+    for (btDbvtProxy* q = root; q; q = q->links[1]) {
+      ClientOf(q)->setUserIndex(int(owners_.size()));
+      owners_.push_back(q);
+      for (auto& axis : bounds_) axis.push_back(0);
+    }
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  while (owners_.size() % 4) {
+    owners_.push_back(nullptr);
+    for (auto& axis : bounds_) axis.push_back(nan);
+  }
+  flatValid_ = true;
+  for (btDbvtProxy* q : owners_)
+    if (q) Follow(q);
+  if (ignoreLayers_) CopyWords();
+}
+
+void StepBroadphase::LendFilterWords(const uint32_t* ignoreLayers) {
+  ignoreLayers_ = ignoreLayers;
+  if (flatValid_) CopyWords();
+}
+
+void StepBroadphase::CopyWords() {
+  words_.resize(owners_.size());
+  bodies_.resize(owners_.size());
+  for (size_t i = 0; i < owners_.size(); ++i) {
+    const btDbvtProxy* q = owners_[i];
+    words_[i] = q ? uint32_t(ClientOf(q)->getUserIndex2()) : pair_filter::kAsk;
+    bodies_[i] = q ? ClientOf(q)->getUserIndex3() : 0;
+  }
+}
+
+void StepBroadphase::Follow(const btDbvtProxy* proxy) {
+  if (!flatValid_) return;
+  const int slot = ClientOf(proxy)->getUserIndex();
+  if (slot < 0 || size_t(slot) >= owners_.size() || owners_[size_t(slot)] != proxy) {
+    flatValid_ = false;
+    return;
+  }
+  const btDbvtVolume& v = proxy->leaf->volume;
+  const size_t i = size_t(slot);
+  for (int a = 0; a < 3; ++a) {
+    bounds_[a][i] = v.Mins()[a];
+    bounds_[3 + a][i] = v.Maxs()[a];
+  }
+  flatNaN_ |= HasNaN(v);
 }
 
 void StepBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbMin, const btVector3& aabbMax,
@@ -79,11 +170,62 @@ void StepBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbM
   proxy->stage = m_stageCurrent;
   ListAppend(proxy, m_stageRoots[m_stageCurrent]);
   if (!docollide) return;
+  Follow(proxy);
   m_needcleanup = true;
   if (m_deferedcollide) return;
   ++searches_;
+  if (Scan(proxy)) return;
+  ++walks_;
   Search(m_sets[1].m_root, proxy->leaf);
   Search(m_sets[0].m_root, proxy->leaf);
+}
+
+bool StepBroadphase::Scan(btDbvtProxy* proxy) {
+  if (!flatValid_) Rebuild();
+  if (flatNaN_) return false;
+  const btDbvtVolume& volume = proxy->leaf->volume;
+  btDbvtProxy* adds[kMaxUnordered];
+  int found = 0, overlaps = 0;
+  const size_t n = owners_.size();
+  const size_t self = size_t(ClientOf(proxy)->getUserIndex());  // Follow checked it
+  auto visit = [&](size_t i) {
+    btDbvtProxy* other = owners_[i];
+    if (other == proxy) return true;
+    ++overlaps;
+    if (!MayAdd(other, i, proxy, self)) return true;
+    if (found == kMaxUnordered) return false;  // the walk's order decides
+    adds[found++] = other;
+    return true;
+  };
+#if defined(__SSE2__)
+  // Four slots per test, branch-free (ordered comparisons, as the scalar test); only hits branch.
+  __m128 lo[3], hi[3];
+  for (int a = 0; a < 3; ++a) {
+    lo[a] = _mm_set1_ps(volume.Mins()[a]);
+    hi[a] = _mm_set1_ps(volume.Maxs()[a]);
+  }
+  for (size_t i = 0; i < n; i += 4) {
+    __m128 hit = _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(&bounds_[0][i]), hi[0]), _mm_cmpge_ps(_mm_loadu_ps(&bounds_[3][i]), lo[0]));
+    hit = _mm_and_ps(hit, _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(&bounds_[1][i]), hi[1]),
+                                     _mm_cmpge_ps(_mm_loadu_ps(&bounds_[4][i]), lo[1])));
+    hit = _mm_and_ps(hit, _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(&bounds_[2][i]), hi[2]),
+                                     _mm_cmpge_ps(_mm_loadu_ps(&bounds_[5][i]), lo[2])));
+    for (unsigned bits = unsigned(_mm_movemask_ps(hit)); bits; bits &= bits - 1)
+      if (!visit(i + size_t(__builtin_ctz(bits)))) return false;
+  }
+#else
+  for (size_t i = 0; i < n; ++i) {
+    bool hit = true;
+    for (int a = 0; a < 3; ++a)
+      hit = hit && bounds_[a][i] <= volume.Maxs()[a] && bounds_[3 + a][i] >= volume.Mins()[a];
+    if (hit && !visit(i)) return false;
+  }
+#endif
+  // The walk would offer each overlap once; all but these change nothing.
+  m_newpairs += overlaps;
+  offers_ += overlaps;
+  for (int i = 0; i < found; ++i) m_paircache->addOverlappingPair(adds[i], proxy);
+  return true;
 }
 
 void StepBroadphase::Search(const btDbvtNode* root, const btDbvtNode* leaf) {
@@ -128,17 +270,26 @@ void StepBroadphase::Search(const btDbvtNode* root, const btDbvtNode* leaf) {
   }
 }
 
+bool StepBroadphase::MayAdd(btDbvtProxy* a, btDbvtProxy* b) const {
+  if (ignoreLayers_ &&
+      pair_filter::Judge(ClientOf(a), ClientOf(b), ignoreLayers_) == pair_filter::Verdict::Refused)
+    return false;
+  // A pair that is there stays as it is, whatever the filter says now (it has no side effects).
+  return !cache_.Has(a, b);
+}
+
+bool StepBroadphase::MayAdd(btDbvtProxy* a, size_t slotA, btDbvtProxy* b, size_t slotB) const {
+  if (ignoreLayers_ && pair_filter::Judge(words_[slotA], bodies_[slotA], words_[slotB], bodies_[slotB],
+                                          ignoreLayers_) == pair_filter::Verdict::Refused)
+    return false;
+  return !cache_.Has(a, b);
+}
+
 void StepBroadphase::Offer(btDbvtProxy* a, btDbvtProxy* b) {
   // Every offer counts, made or not: the clean-up checks at least as many pairs.
   ++m_newpairs;
   ++offers_;
-  if (ignoreLayers_ && pair_filter::Judge(static_cast<const btCollisionObject*>(a->m_clientObject),
-                                           static_cast<const btCollisionObject*>(b->m_clientObject),
-                                           ignoreLayers_) == pair_filter::Verdict::Refused)
-    return;
-  // A pair that is there stays as it is, whatever the filter says now (it has no side effects).
-  if (cache_.Has(a, b)) return;
-  m_paircache->addOverlappingPair(a, b);
+  if (MayAdd(a, b)) m_paircache->addOverlappingPair(a, b);
 }
 
 }  // namespace rt::physics_detail

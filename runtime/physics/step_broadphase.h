@@ -5,6 +5,13 @@
 // branch per node, and offers each overlap as Bullet does, so pairs are added in exactly its order
 // and the offers are counted as its clean-up expects.
 //
+// Most searches add nothing. So a flat copy of every proxy's tree volume is scanned first: a tree
+// node's volume holds its children's, so the leaves the walk would reach are exactly those whose
+// volume overlaps (NaN aside: then the walk runs). When at most one of them could make a new pair,
+// the order does not matter and the walk is skipped; otherwise the walk runs as above. The copy
+// follows every change of a leaf volume made through this class; a proxy's slot in it is kept in
+// its collision object's user index.
+//
 // While the world updates its bounds it can lend a packed filter word per collision object (see
 // pair_filter.h): offers it refuses, and pairs already in the cache, then cost a few loads instead
 // of the filter callback. A pair already in the cache is not offered again (the cache would find
@@ -22,31 +29,61 @@ class StepBroadphase final : public btDbvtBroadphase {
   // The cache must outlive the broad phase.
   explicit StepBroadphase(PairCache* cache);
 
+  btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
+                                 int collisionFilterGroup, int collisionFilterMask, btDispatcher* dispatcher) override;
+  void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
   void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                btDispatcher* dispatcher) override;
+  void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+  void resetPool(btDispatcher* dispatcher) override;
 
   // Off: Bullet's own update and walk (for comparisons).
   void SetOwnWalk(bool on) { ownWalk_ = on; }
   // Until taken back, offers are first judged by the collision objects' filter words, against
   // this layer matrix (bit j of entry i: layers i and j never pair). The caller keeps the words
   // current meanwhile.
-  void LendFilterWords(const uint32_t* ignoreLayers) { ignoreLayers_ = ignoreLayers; }
+  void LendFilterWords(const uint32_t* ignoreLayers);
   void TakeFilterWordsBack() { ignoreLayers_ = nullptr; }
 
-  // Searches so far (boxes that outgrew their volume) and the offers they made.
+  // Searches so far (boxes that outgrew their volume), the offers they made, and the searches
+  // that walked the trees.
   long searches() const { return searches_; }
   long offers() const { return offers_; }
+  long walks() const { return walks_; }
 
  private:
+  // New pairs one search may add without the walk (their order is the walk's).
+  static constexpr int kMaxUnordered = 1;
+
   void Search(const btDbvtNode* root, const btDbvtNode* leaf);
+  // Whether the proxy's search could be settled from the flat copy (and was).
+  bool Scan(btDbvtProxy* proxy);
   void Offer(btDbvtProxy* a, btDbvtProxy* b);
+  // Whether an offer of this pair could change the cache (words from the collision objects, or
+  // from the flat copy's slots).
+  bool MayAdd(btDbvtProxy* a, btDbvtProxy* b) const;
+  bool MayAdd(btDbvtProxy* a, size_t slotA, btDbvtProxy* b, size_t slotB) const;
+  void CopyWords();
+  void Rebuild();
+  // The proxy's leaf volume changed.
+  void Follow(const btDbvtProxy* proxy);
 
   PairCache& cache_;
   std::vector<const btDbvtNode*> stack_;
+  // The flat copy: per slot a proxy's leaf volume, by axis (min x, y, z, max x, y, z), and the
+  // proxy. Slots come in fours (the scan tests four at once); spare ones hold NaN, which no test hits.
+  std::vector<float> bounds_[6];
+  std::vector<btDbvtProxy*> owners_;
+  // While words are lent: per slot the collision object's filter word and body id.
+  std::vector<uint32_t> words_;
+  std::vector<int> bodies_;
+  bool flatValid_ = false;
+  bool flatNaN_ = false;  // a volume with a NaN: the scan may not see what the walk sees
   const uint32_t* ignoreLayers_ = nullptr;
   bool ownWalk_ = true;
   long searches_ = 0;
   long offers_ = 0;
+  long walks_ = 0;
 };
 
 }  // namespace rt::physics_detail

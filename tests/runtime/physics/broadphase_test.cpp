@@ -21,7 +21,7 @@ constexpr int kLayerA = 8, kLayerB = 9;
 
 struct PairRun {
   std::vector<uint32_t> trace;  // per step: the pair list in order, then every body's state bits
-  long searches = 0, offers = 0;
+  long searches = 0, offers = 0, walks = 0;
   int mostPairs = 0, fewestPairs = 1 << 30;
 };
 
@@ -146,6 +146,7 @@ PairRun RunScene(ManualClock& clock, unsigned seed, bool ignoreList, bool bullet
   }
   run.searches = world.broadphase->searches();
   run.offers = world.broadphase->offers();
+  run.walks = world.broadphase->walks();
   Statics::ResetAll();
   Time::SetClock(nullptr);
   return run;
@@ -168,6 +169,9 @@ TEST_F(PhysicsTest, OurPairSearchAddsBulletsPairsInBulletsOrderEveryStep) {
     const PairRun ours = RunScene(clock, c.seed, c.ignoreList, false);
     EXPECT_EQ(bullets.searches, 0);
     EXPECT_GT(ours.offers, ours.searches) << "the boxes that outgrew their volume found others";
+    // Most searches were settled by the scan; those with several new pairs walked the trees.
+    EXPECT_GT(ours.walks, 0);
+    EXPECT_LT(ours.walks, ours.searches / 2);
     // Pairs came and went.
     EXPECT_GT(bullets.mostPairs, bullets.fewestPairs + 10);
     ASSERT_EQ(ours.trace.size(), bullets.trace.size());
