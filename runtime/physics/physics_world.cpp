@@ -150,6 +150,20 @@ World::World() {
   auto& si = dynamics->getSolverInfo();
   si.m_numIterations = std::max(1, settings().solverIterations);
   si.m_splitImpulse = true;
+  // Room for a fight's bodies, colliders and joints (four fighters and what they pick up and shoot
+  // come to about a hundred of each), taken with the world, so that what comes mid-fight does not
+  // grow the lists; a later world takes the same blocks again.
+  constexpr size_t kObjectRoom = 256;
+  bodies.reserve(kObjectRoom);
+  colliders.reserve(kObjectRoom);
+  objects.reserve(kObjectRoom);
+  spareObjects.reserve(kObjectRoom);
+  writeOrder.reserve(kObjectRoom);
+  followers.reserve(kObjectRoom / 4);
+  links.reserve(kObjectRoom);
+  spareLinks.reserve(kObjectRoom);
+  joints.reserve(kObjectRoom / 2);
+  springJoints.reserve(kObjectRoom / 16);
   // Room for a busy scene's contacts, so that steps do not grow these buffers as contacts appear.
   pairsPrev.reserve(256);
   pairsNow.reserve(256);
