@@ -36,8 +36,10 @@ inline void Store(float* v, __m128 x) { _mm_store_ps(v, x); }
 
 inline float Max(float a, float b) { return a > b ? a : b; }
 
-// What a row is solved as: which limits, which velocities, and where its bounds come from.
-enum class Kind { kJoint, kContact, kFriction, kRolling, kPush };
+// What a row is solved as: which limits, which velocities, and where its bounds come from. A joint
+// row takes part in as many iterations as its joint asks; kEveryJoint is a joint row of a run whose
+// rows all take part in this one.
+enum class Kind { kJoint, kEveryJoint, kContact, kFriction, kRolling, kPush };
 
 // One row on the pair's velocities x, y, z (by axis: A linear, A angular, B linear, B angular):
 // the impulse change clamped to [lower, upper] (or only below), applied to both bodies; returns
@@ -122,8 +124,8 @@ template <RunKind kRun>
 // One row of a run, if it takes part this time round; r gets its residual.
 template <RunKind kRun, Kind kKind>
 [[gnu::always_inline]] inline bool Step(Row& row, Lanes& l, const Row* contacts, int iteration, float& r) {
-  if constexpr (kKind == Kind::kJoint) {
-    if (iteration >= row.limit) return false;
+  if constexpr (kKind == Kind::kJoint || kKind == Kind::kEveryJoint) {
+    if (kKind == Kind::kJoint && iteration >= row.limit) return false;
     r = Solve<kRun, true, false>(row, l.x, l.y, l.z, l.mask, row.lower, row.upper);
   } else if constexpr (kKind == Kind::kContact) {
     r = Solve<kRun, false, false>(row, l.x, l.y, l.z, l.mask, row.lower, row.upper);
@@ -188,9 +190,34 @@ template <RunKind kRun1, RunKind kRun2, Kind kKind>
 }
 
 template <Kind kKind>
+[[gnu::always_inline]] inline float SolveLead(Body* bodies, Run& run, Run& partner, Row* rows, const Row* contacts,
+                                              int iteration, float residual, float* waiting) {
+  constexpr RunKind kPlain = RunKind::kPlain, kFactors = RunKind::kFactors;
+  const int combo = (run.kind == kFactors ? 2 : 0) + (partner.kind == kFactors ? 1 : 0);
+  if (combo == 0)
+    return SolvePaired<kPlain, kPlain, kKind>(bodies, run, partner, rows, contacts, iteration, residual, waiting);
+  if (combo == 1)
+    return SolvePaired<kPlain, kFactors, kKind>(bodies, run, partner, rows, contacts, iteration, residual, waiting);
+  if (combo == 2)
+    return SolvePaired<kFactors, kPlain, kKind>(bodies, run, partner, rows, contacts, iteration, residual, waiting);
+  return SolvePaired<kFactors, kFactors, kKind>(bodies, run, partner, rows, contacts, iteration, residual, waiting);
+}
+
+template <Kind kKind>
+[[gnu::always_inline]] inline float SolveAlone(Body* bodies, const Run& run, Row* rows, const Row* contacts,
+                                               int iteration, float residual) {
+  Row* row = rows + run.row;
+  switch (run.kind) {
+    case RunKind::kPlain: return SolveRun<RunKind::kPlain, kKind>(bodies, run, row, contacts, iteration, residual);
+    case RunKind::kFactors: return SolveRun<RunKind::kFactors, kKind>(bodies, run, row, contacts, iteration, residual);
+    case RunKind::kSelf: break;
+  }
+  return SolveRun<RunKind::kSelf, kKind>(bodies, run, row, contacts, iteration, residual);
+}
+
+template <Kind kKind>
 inline float SolveRuns(Body* bodies, Run* runs, int count, Row* rows, const Row* contacts, int iteration,
                        float residual, float* waiting) {
-  constexpr RunKind kPlain = RunKind::kPlain, kFactors = RunKind::kFactors;
   for (Run *run = runs, *end = runs + count; run != end; ++run) {
     if (run->step == RunStep::kPartner) {
       // Solved with its lead: its residuals now, in their place.
@@ -198,30 +225,22 @@ inline float SolveRuns(Body* bodies, Run* runs, int count, Row* rows, const Row*
       for (int i = 0; i < run->waiting; ++i) residual = Max(residual, later[i] * later[i]);
       continue;
     }
-    if (run->step == RunStep::kLead) {
-      Run& partner = runs[run->partner];
-      const int combo = (run->kind == kFactors ? 2 : 0) + (partner.kind == kFactors ? 1 : 0);
-      if (combo == 0)
-        residual = SolvePaired<kPlain, kPlain, kKind>(bodies, *run, partner, rows, contacts, iteration, residual, waiting);
-      else if (combo == 1)
-        residual = SolvePaired<kPlain, kFactors, kKind>(bodies, *run, partner, rows, contacts, iteration, residual, waiting);
-      else if (combo == 2)
-        residual = SolvePaired<kFactors, kPlain, kKind>(bodies, *run, partner, rows, contacts, iteration, residual, waiting);
-      else
-        residual = SolvePaired<kFactors, kFactors, kKind>(bodies, *run, partner, rows, contacts, iteration, residual, waiting);
-      continue;
-    }
-    Row* row = rows + run->row;
-    switch (run->kind) {
-      case RunKind::kPlain:
-        residual = SolveRun<RunKind::kPlain, kKind>(bodies, *run, row, contacts, iteration, residual);
-        break;
-      case RunKind::kFactors:
-        residual = SolveRun<RunKind::kFactors, kKind>(bodies, *run, row, contacts, iteration, residual);
-        break;
-      case RunKind::kSelf:
-        residual = SolveRun<RunKind::kSelf, kKind>(bodies, *run, row, contacts, iteration, residual);
-        break;
+    if constexpr (kKind == Kind::kJoint) {
+      // Runs whose rows all take part skip the per-row test (the common case: one joint, one limit).
+      if (run->step == RunStep::kLead) {
+        Run& partner = runs[run->partner];
+        residual = iteration < run->everyUntil && iteration < partner.everyUntil
+                       ? SolveLead<Kind::kEveryJoint>(bodies, *run, partner, rows, contacts, iteration, residual, waiting)
+                       : SolveLead<kKind>(bodies, *run, partner, rows, contacts, iteration, residual, waiting);
+      } else {
+        residual = iteration < run->everyUntil
+                       ? SolveAlone<Kind::kEveryJoint>(bodies, *run, rows, contacts, iteration, residual)
+                       : SolveAlone<kKind>(bodies, *run, rows, contacts, iteration, residual);
+      }
+    } else if (run->step == RunStep::kLead) {
+      residual = SolveLead<kKind>(bodies, *run, runs[run->partner], rows, contacts, iteration, residual, waiting);
+    } else {
+      residual = SolveAlone<kKind>(bodies, *run, rows, contacts, iteration, residual);
     }
   }
   return residual;
@@ -279,8 +298,8 @@ inline void ByAxis(float (&out)[3][4], __m128 a, __m128 b, __m128 c, __m128 d) {
 
 inline __m128 Loadu(const btVector3& v) { return _mm_loadu_ps(v.m_floats); }
 
-void MakeRow(Row& to, const btSolverConstraint& c, const btSolverBody& a, const btSolverBody& b, RunKind kind,
-             int32_t limit) {
+[[gnu::always_inline]] inline void MakeRow(Row& to, const btSolverConstraint& c, const btSolverBody& a,
+                                           const btSolverBody& b, RunKind kind, int32_t limit) {
   const __m128 normal1 = Loadu(c.m_contactNormal1), normal2 = Loadu(c.m_contactNormal2);
   ByAxis(to.jacobian, normal1, Loadu(c.m_relpos1CrossNormal), normal2, Loadu(c.m_relpos2CrossNormal));
   // The linear components, normal * invMass, as the stock code forms them every time.
@@ -305,7 +324,7 @@ void MakeRun(Run& run, int a, int b, RunKind kind, const btSolverBody& bodyA, co
   run.kind = kind;
   run.step = RunStep::kAlone;
   run.pad = 0;
-  run.partner = run.waiting = run.pad2 = 0;
+  run.partner = run.waiting = run.everyUntil = 0;
   // A body that never moves (the fixed body) keeps its velocities: its lanes are masked off.
   const int32_t ma = bodyA.m_originalBody ? -1 : 0, mb = bodyB.m_originalBody ? -1 : 0;
   const int32_t lanes[4] = {ma, ma, kind == RunKind::kSelf ? ma : mb, kind == RunKind::kSelf ? ma : mb};
@@ -387,33 +406,38 @@ bool RowSolver::Reproduces(const btContactSolverInfo& info, btTypedConstraint** 
   return true;
 }
 
-int RowSolver::AddRows(const btAlignedObjectArray<btSolverConstraint>& pool, const btAlignedObjectArray<int>* order,
-                       Pool kind) {
+template <RowSolver::Pool kPool>
+int RowSolver::AddRows(const btAlignedObjectArray<btSolverConstraint>& pool, const btAlignedObjectArray<int>* order) {
   const int count = pool.size();
   Run* const firstRun = runs_.data() + usedRuns_;
   Run* run = firstRun - 1;
   Row* row = rows_.data() + usedRows_;
+  // The bodies and kind of the current run: its later rows (a joint's rows, a manifold's) reuse them.
+  const btSolverBody* bodyA = nullptr;
+  const btSolverBody* bodyB = nullptr;
+  RunKind runKind = RunKind::kPlain;
   for (int k = 0; k < count; ++k, ++row) {
     const int index = order ? (*order)[k] : k;
     const btSolverConstraint& c = pool[index];
     const int a = c.m_solverBodyIdA, b = c.m_solverBodyIdB;
-    const btSolverBody& bodyA = m_tmpSolverBodyPool[a];
-    const btSolverBody& bodyB = m_tmpSolverBodyPool[b];
-    const RunKind runKind = KindOf(a, b, plain_.data());
     if (run < firstRun || run->a != a || run->b != b) {
-      MakeRun(*++run, a, b, runKind, bodyA, bodyB);
+      bodyA = &m_tmpSolverBodyPool[a];
+      bodyB = &m_tmpSolverBodyPool[b];
+      runKind = KindOf(a, b, plain_.data());
+      MakeRun(*++run, a, b, runKind, *bodyA, *bodyB);
       run->row = int(row - rows_.data());
     }
-    ++run->count;
     int32_t limit = 0;
-    if (kind == Pool::kJoints) {
+    if constexpr (kPool == Pool::kJoints) {
       limit = c.m_overrideNumSolverIterations;
-    } else if (kind == Pool::kContacts) {
+      if (run->count == 0 || limit < run->everyUntil) run->everyUntil = limit;
+    } else if constexpr (kPool == Pool::kContacts) {
       contactSlot_[size_t(index)] = k;
     } else {
       limit = contactSlot_[size_t(c.m_frictionIndex)];
     }
-    MakeRow(*row, c, bodyA, bodyB, runKind, limit);
+    ++run->count;
+    MakeRow(*row, c, *bodyA, *bodyB, runKind, limit);
   }
   usedRows_ += count;
   const int runs = int(run + 1 - firstRun);
@@ -482,10 +506,10 @@ void RowSolver::CopyIn() {
   contactSlot_.resize(size_t(m_tmpSolverContactConstraintPool.size()));
   jointRows_ = m_tmpSolverNonContactConstraintPool.size();
   contactRows_ = m_tmpSolverContactConstraintPool.size();
-  jointRuns_ = AddRows(m_tmpSolverNonContactConstraintPool, &m_orderNonContactConstraintPool, Pool::kJoints);
-  contactRuns_ = AddRows(m_tmpSolverContactConstraintPool, &m_orderTmpConstraintPool, Pool::kContacts);
-  frictionRuns_ = AddRows(m_tmpSolverContactFrictionConstraintPool, &m_orderFrictionConstraintPool, Pool::kFriction);
-  rollingRuns_ = AddRows(m_tmpSolverContactRollingFrictionConstraintPool, nullptr, Pool::kRolling);
+  jointRuns_ = AddRows<Pool::kJoints>(m_tmpSolverNonContactConstraintPool, &m_orderNonContactConstraintPool);
+  contactRuns_ = AddRows<Pool::kContacts>(m_tmpSolverContactConstraintPool, &m_orderTmpConstraintPool);
+  frictionRuns_ = AddRows<Pool::kFriction>(m_tmpSolverContactFrictionConstraintPool, &m_orderFrictionConstraintPool);
+  rollingRuns_ = AddRows<Pool::kRolling>(m_tmpSolverContactRollingFrictionConstraintPool, nullptr);
 }
 
 void RowSolver::CopyOut() {

@@ -72,7 +72,7 @@ class RowSolver : public btSequentialImpulseConstraintSolver {
     uint16_t pad;
     int32_t partner;  // kLead: the partner's index in the section
     int32_t waiting;  // kPartner: residuals in the buffer from its solve with the lead
-    int32_t pad2;
+    int32_t everyUntil;  // joint runs: iterations all its rows take part in (the least of their limits)
     float mask[4];
   };
   static constexpr int kPartnerWindow = 24;  // runs looked ahead for a partner
@@ -96,7 +96,8 @@ class RowSolver : public btSequentialImpulseConstraintSolver {
   enum class Pool { kJoints, kContacts, kFriction, kRolling };
   // A pool's rows in solve order (its order array, or its own order), and their runs; returns
   // the number of runs.
-  int AddRows(const btAlignedObjectArray<btSolverConstraint>& pool, const btAlignedObjectArray<int>* order, Pool kind);
+  template <Pool kPool>
+  int AddRows(const btAlignedObjectArray<btSolverConstraint>& pool, const btAlignedObjectArray<int>* order);
   void SplitImpulseIterations(const btContactSolverInfo& info);
   btScalar VelocityIteration(int iteration, const btContactSolverInfo& info);
 

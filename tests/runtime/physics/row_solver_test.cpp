@@ -227,7 +227,7 @@ TEST_F(PhysicsTest, ScenesSolvedByOurRowsGiveBulletsBitsEveryStep) {
 }
 
 // A bare Bullet world with what the fighters' scenes lack: joint rows with iteration counts of
-// their own (more and fewer than the world's), a body held to the fixed body, a kinematic body
+// their own (more and fewer than the world's, two of them on one pair of bodies), a body held to the fixed body, a kinematic body
 // shoving boxes, a joint without rows to a kinematic body nothing else touches, rolling friction,
 // boxes sunk into the ground, and the early stop on a residual.
 struct RawCase {
@@ -289,6 +289,15 @@ class RawScene {
             }
             if (k.overrides) j->setOverrideNumSolverIterations(i % 2 ? 3 * k.iterations : 3);
             Join(j);
+            if (k.overrides && chain == 1 && i == 2) {
+              // A second joint on the same pair, right after the first: one run of rows whose
+              // joints ask for different iteration counts.
+              auto* twin = new btGeneric6DofSpring2Constraint(*prev[chain], *link, fa, fb);
+              twin->setAngularLowerLimit({-0.2f, -0.1f, 1});
+              twin->setAngularUpperLimit({0.2f, 0.1f, -1});
+              twin->setOverrideNumSolverIterations(2 * k.iterations);
+              Join(twin);
+            }
           }
         }
         link->setLinearVelocity({0, 0, (i + chain) % 2 ? 3.f : -2.f});
