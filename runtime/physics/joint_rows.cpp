@@ -229,6 +229,7 @@ struct AxisPart {
   btVector3 inertiaCrossA;  // inverse inertia of A times cross1
   btVector3 angularA, angularB;
   btScalar jacDiagABInv;
+  btScalar velocityImpulse;  // the velocity part of the rows' right-hand sides
 };
 
 // The shared parts of three axes at once, a lane per axis: Bullet's operations for one axis, in
@@ -328,8 +329,19 @@ inline void Axes(const JointState& s, const btVector3 (&ax)[3], const int (&rotA
   const __m128 fsum = _mm_andnot_ps(_mm_set1_ps(-0.f), sum);
   const __m128 invertible = _mm_cmpgt_ps(fsum, _mm_set1_ps(SIMD_EPSILON));
   const __m128 jac = _mm_and_ps(invertible, _mm_div_ps(_mm_set1_ps(1.f), sum));
-  alignas(16) float jacs[4];
+  // The solver's finish of the right-hand sides: the velocity along the axis (the bodies' own with
+  // their external impulses), damped, times the diagonal; the same for every row of the axis.
+  auto dotted = [](const Lanes& axis, const btVector3& v) {
+    return Dot(axis, {_mm_set1_ps(v[0]), _mm_set1_ps(v[1]), _mm_set1_ps(v[2])});
+  };
+  const __m128 vel1Dotn = _mm_add_ps(dotted(normal1, s.solverLinA), dotted(cross1, s.solverAngA));
+  const __m128 vel2Dotn = _mm_add_ps(dotted(normal2, s.solverLinB), dotted(cross2, s.solverAngB));
+  const __m128 relVel = _mm_add_ps(vel1Dotn, vel2Dotn);
+  const __m128 restitution = _mm_setzero_ps();
+  const __m128 velocityError = _mm_sub_ps(restitution, _mm_mul_ps(relVel, _mm_set1_ps(s.damping)));
+  alignas(16) float jacs[4], velocityImpulses[4];
   _mm_store_ps(jacs, jac);
+  _mm_store_ps(velocityImpulses, _mm_mul_ps(velocityError, jac));
 
   Store(normal1, &AxisPart::normal1, out);
   Store(normal2, &AxisPart::normal2, out);
@@ -338,7 +350,10 @@ inline void Axes(const JointState& s, const btVector3 (&ax)[3], const int (&rotA
   Store(iMJaA, &AxisPart::inertiaCrossA, out);
   Store(angularA, &AxisPart::angularA, out);
   Store(angularB, &AxisPart::angularB, out);
-  for (int i = 0; i < 3; ++i) out[i].jacDiagABInv = jacs[i];
+  for (int i = 0; i < 3; ++i) {
+    out[i].jacDiagABInv = jacs[i];
+    out[i].velocityImpulse = velocityImpulses[i];
+  }
 }
 
 // The rows of one coordinate at `r`: their right-hand sides (the position part), limits and
@@ -451,18 +466,12 @@ int MotorRows(const JointState& s, const Motor& m, btSolverConstraint* r, const 
 }
 
 // Rows of one axis: the motor rows, then in each of them the axis' shared part, the solver's
-// finish of its right-hand side (the velocity along the axis is the same for all of them), the
-// breaking cap and the owner.
+// finish of its right-hand side, the breaking cap and the owner.
 template <bool kRotational>
 inline int AxisRows(const JointState& s, const Motor& m, btSolverConstraint* rows, const btVector3& ax1,
                     const AxisPart& axis, btScalar breaking) {
   const int count = MotorRows<kRotational>(s, m, rows, ax1, axis);
-  const btScalar vel1Dotn = axis.normal1.dot(s.solverLinA) + axis.cross1.dot(s.solverAngA);
-  const btScalar vel2Dotn = axis.normal2.dot(s.solverLinB) + axis.cross2.dot(s.solverAngB);
-  const btScalar relVel = vel1Dotn + vel2Dotn;
-  const btScalar restitution = 0.f;
-  const btScalar velocityError = restitution - relVel * s.damping;
-  const btScalar velocityImpulse = velocityError * axis.jacDiagABInv;
+  const btScalar velocityImpulse = axis.velocityImpulse;
   for (int k = 0; k < count; ++k) {
     btSolverConstraint& r = rows[k];
     r.m_contactNormal1 = axis.normal1;
