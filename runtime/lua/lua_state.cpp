@@ -440,6 +440,19 @@ void AddOverload(lua_State* L, ClassInfo* cls, const std::string& name, bool isS
   }
 }
 
+// This class and every class bound on it look properties up after their methods. A marked class
+// has every class derived from it marked (a base given later passes its mark down too), so a
+// class's second property scans nothing.
+static void MarkInstanceProps(lua_State* L, ClassInfo* cls) {
+  if (cls->instanceProps) return;
+  LuaState* s = LuaState::From(L);
+  for (ClassInfo* c : s ? s->ClassesDerivedFrom(cls) : std::vector<ClassInfo*>{cls})
+    if (!c->instanceProps) {
+      c->instanceProps = true;
+      SetInstanceIndex(L, c);
+    }
+}
+
 void SetBase(lua_State* L, ClassInfo* cls, const ClassInfo* base, std::function<void*(void*)> toBase) {
   cls->base = base;
   cls->toBase = std::move(toBase);
@@ -449,10 +462,7 @@ void SetBase(lua_State* L, ClassInfo* cls, const ClassInfo* base, std::function<
   lua_setfield(L, -2, "__index");
   lua_setmetatable(L, -2);
   lua_pop(L, 1);
-  if (base->instanceProps && !cls->instanceProps) {
-    cls->instanceProps = true;
-    SetInstanceIndex(L, cls);
-  }
+  if (base->instanceProps) MarkInstanceProps(L, cls);
 }
 
 void AddProperty(lua_State* L, ClassInfo* cls, const std::string& name, bool isStatic, PropertyInfo p) {
@@ -463,14 +473,7 @@ void AddProperty(lua_State* L, ClassInfo* cls, const std::string& name, bool isS
   lua_pushlightuserdata(L, &slot);
   lua_rawset(L, -3);
   lua_pop(L, 1);
-  if (isStatic) return;
-  // This class and every class bound on it now look properties up after their methods.
-  LuaState* s = LuaState::From(L);
-  for (ClassInfo* c : s ? s->ClassesDerivedFrom(cls) : std::vector<ClassInfo*>{cls})
-    if (!c->instanceProps) {
-      c->instanceProps = true;
-      SetInstanceIndex(L, c);
-    }
+  if (!isStatic) MarkInstanceProps(L, cls);
 }
 
 }  // namespace detail

@@ -231,6 +231,27 @@ TEST_F(BinderTest, AnOwnMethodShadowsAPropertyOfItsName) {
   EXPECT_EQ(Get<int>("Zoo.Dog.New('rex').legs"), 2);
 }
 
+class Tiger : public Animal {
+ public:
+  using Animal::Animal;
+};
+class Cub : public Tiger {
+ public:
+  using Tiger::Tiger;
+};
+
+TEST_F(BinderTest, AClassGivenItsBaseAfterItsOwnDerivedClassPassesTheBasePropertiesDown) {
+  lua::ClassBinder<Tiger> tiger(lua, "Tiger");
+  tiger.Constructor<std::string>();
+  lua::ClassBinder<Cub>(lua, "Cub").Base<Tiger>().Constructor<std::string>();
+  tiger.Base<Animal>();
+  Run("t = Tiger.New('shere') c = Cub.New('mowgli') c.legs = 4");
+  EXPECT_EQ(Get<int>("t.legs"), 2);
+  EXPECT_EQ(Get<int>("c.legs"), 4);
+  EXPECT_EQ(Get<int>("c.age"), 1);
+  EXPECT_EQ(Get<std::string>("c:Name()"), "mowgli");
+}
+
 TEST_F(BinderTest, StaticFieldsReadAndWriteThroughTheClassTable) {
   EXPECT_EQ(Get<int>("Calc.count"), 5);
   Run("Calc.count = 9");
