@@ -602,29 +602,17 @@ void World::Step(float dt) {
   dynamics->stepSimulation(dt, 1, dt);
   broadphase->TakeFilterWordsBack();
 
-  for (Rigidbody* rb : bodies)
-    if (!rb->isKinematic_) ClampAngular(rb, rb->obj_->rb());
-
-  {
-    Transform::SuppressPhysicsHook suppress;
-    for (PhysObject* o : writeOrder) {
-      Rigidbody* rb = o->body;
-      btRigidBody* body = o->rb();
-      if (rb->isKinematic_) {
-        if (rb->hasMove_ || rb->hasMoveRot_) {
-          if (rb->hasMove_ && rb->hasMoveRot_) rb->transform()->SetPositionAndRotation(rb->movePos_, rb->moveRot_);
-          else if (rb->hasMove_) rb->transform()->SetPosition(rb->movePos_);
-          else rb->transform()->SetRotation(rb->moveRot_);
-          rb->hasMove_ = rb->hasMoveRot_ = false;
-        }
-        continue;
-      }
-      if (!body->isActive()) continue;
-      const btTransform& wt = body->getWorldTransform();
-      Quaternion q = FromBt(wt.getRotation());
-      rb->transform()->SetPositionAndRotation(FromBt(wt.getOrigin()) - q * rb->com_, q);
+  // The poses are written back on this thread while a worker clamps the spins and gathers the
+  // step's contacts: neither side reads what the other writes.
+  workers.ParallelFor(2, [this](int job, int) {
+    if (job == 0) {
+      WritePoses();
+      return;
     }
-  }
+    for (Rigidbody* rb : bodies)
+      if (!rb->isKinematic_) ClampAngular(rb, rb->obj_->rb());
+    GatherContacts();
+  });
   // Triggers that follow a body take its new pose for the next step.
   if (followersDirty) {
     followersDirty = false;
@@ -634,11 +622,32 @@ void World::Step(float dt) {
   }
   for (PhysObject* o : followers) PlaceStandalone(o);
 
-  CheckBreaks();
-  GatherContacts();
+  // A broken joint's callbacks may have changed what touches: its contacts are gathered again.
+  if (CheckBreaks()) CollectContacts();
   stepping = false;
   queryBoundsStale = true;
   DeliverContacts();
+}
+
+void World::WritePoses() {
+  Transform::SuppressPhysicsHook suppress;
+  for (PhysObject* o : writeOrder) {
+    Rigidbody* rb = o->body;
+    btRigidBody* body = o->rb();
+    if (rb->isKinematic_) {
+      if (rb->hasMove_ || rb->hasMoveRot_) {
+        if (rb->hasMove_ && rb->hasMoveRot_) rb->transform()->SetPositionAndRotation(rb->movePos_, rb->moveRot_);
+        else if (rb->hasMove_) rb->transform()->SetPosition(rb->movePos_);
+        else rb->transform()->SetRotation(rb->moveRot_);
+        rb->hasMove_ = rb->hasMoveRot_ = false;
+      }
+      continue;
+    }
+    if (!body->isActive()) continue;
+    const btTransform& wt = body->getWorldTransform();
+    Quaternion q = FromBt(wt.getRotation());
+    rb->transform()->SetPositionAndRotation(FromBt(wt.getOrigin()) - q * rb->com_, q);
+  }
 }
 
 }  // namespace rt::physics_detail

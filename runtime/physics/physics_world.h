@@ -228,9 +228,14 @@ struct World {
   void BuildJoint(JointRec* r);
   void PlaceStandalone(PhysObject* o);
   void Teleport(PhysObject* o);
+  // The pose of every active dynamic body (and the moves of kinematic ones) to its transform.
+  void WritePoses();
+  // Last step's touching pairs become the previous ones; this step's are collected.
   void GatherContacts();
+  void CollectContacts();
   void DeliverContacts();
-  void CheckBreaks();
+  // Breaks the joints pulled past their limits; true when any broke.
+  bool CheckBreaks();
   void ApplySpringJoints(float dt);
   void SyncLayers();
 };

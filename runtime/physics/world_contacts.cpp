@@ -10,6 +10,10 @@ namespace rt::physics_detail {
 
 void World::GatherContacts() {
   std::swap(pairsPrev, pairsNow);
+  CollectContacts();
+}
+
+void World::CollectContacts() {
   pairsNow.clear();
   contactPoints.clear();
   pointScratch.clear();

@@ -184,7 +184,8 @@ void World::BuildJoint(JointRec* r) {
   if (rbB) bodyB.activate(true);
 }
 
-void World::CheckBreaks() {
+bool World::CheckBreaks() {
+  bool broke = false;
   for (size_t i = 0; i < joints.size(); ++i) {
     JointRec* r = joints[i].get();
     Joint* j = r->joint;
@@ -199,6 +200,7 @@ void World::CheckBreaks() {
     }
     if (force <= j->breakForce_ && torque <= j->breakTorque_) continue;
     r->broken = true;
+    broke = true;
     Rigidbody* a = r->a;
     Rigidbody* b = r->b;
     DestroyConstraint(r);
@@ -214,6 +216,7 @@ void World::CheckBreaks() {
       if (MonoBehaviour* mb = m.get(); mb && !mb->IsDestroyQueued()) mb->OnJointBreak(bf);
     if (Joint* alive = ref.get()) Object::Destroy(alive);
   }
+  return broke;
 }
 
 }  // namespace rt::physics_detail

@@ -172,3 +172,54 @@ TEST_F(PhysicsTest, DestroyedByEarlierCallbackInSameDeliveryGetsNothingMore) {
 }
 
 }  // namespace physicstest
+
+namespace physicstest {
+using namespace rt;
+
+namespace {
+// Takes a collider out of the world when the joint on its object breaks.
+class DisableOnBreak : public MonoBehaviour {
+ public:
+  Collider* target = nullptr;
+  void OnJointBreak(float) override { target->SetEnabled(false); }
+};
+}  // namespace
+
+// Contacts are collected while the poses are written back, before joints break: a break whose
+// callback takes a touching collider away must leave no pair of it behind, so that collider
+// enters anew when it comes back (on the serial step and on the pool alike).
+TEST_F(PhysicsTest, AColliderTakenAwayByABreakCallbackEntersAnewWhenItComesBack) {
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    Statics::ResetAll();
+    Time::SetClock(&clock);
+    Engine::Init();
+    Physics::SetWorkerThreads(threads);
+    Ground();
+    auto* resting = Box("Resting", {0, 0.5f, 0}, {1, 1, 1}, true);
+    auto* log = resting->AddComponent<Listener>();
+    auto* anchor = Box("Anchor", {4, 5, 0}, {1, 1, 1}, true);
+    anchor->GetComponent<Rigidbody>()->SetIsKinematic(true);
+    auto* hanging = Box("Hanging", {4, 3.9f, 0}, {1, 1, 1}, true);
+    auto* joint = hanging->AddComponent<FixedJoint>();
+    joint->SetConnectedBody(anchor->GetComponent<Rigidbody>());
+    joint->SetBreakForce(100);
+    auto* breaker = hanging->AddComponent<DisableOnBreak>();
+    breaker->target = resting->GetComponent<Collider>();
+    Steps(10);
+    ASSERT_EQ(log->log.enter, 1);
+    ASSERT_GT(log->log.stay, 0);
+    // The pull that breaks the joint, in one step.
+    hanging->GetComponent<Rigidbody>()->AddForce({0, -5000, 0});
+    Steps(1);
+    ASSERT_EQ(hanging->GetComponent<FixedJoint>(), nullptr);
+    ASSERT_FALSE(breaker->target->enabled());
+    const int stays = log->log.stay;
+    breaker->target->SetEnabled(true);
+    Steps(1);
+    EXPECT_EQ(log->log.enter, 2) << "back on the ground: a new contact";
+    EXPECT_EQ(log->log.stay, stays);
+  }
+}
+
+}  // namespace physicstest
