@@ -55,6 +55,16 @@ void PlayerHealth::Start() {
     }
   }
   fullHp = hp();
+  if (player) UuidValue();
+}
+
+const rt::Variant& PlayerHealth::UuidValue() {
+  PlayerRootScript* p = player.get();
+  PlayerInfo* in = p ? p->info.get() : nullptr;
+  static const std::string kNoUuid;
+  const std::string& uuid = in ? in->uuid() : kNoUuid;
+  if (uuidValue_.kind() != rt::VariantKind::String || uuidValue_.AsString() != uuid) uuidValue_ = rt::Variant(uuid);
+  return uuidValue_;
 }
 
 void PlayerHealth::OnDestroy() { mDieEvent.clear(); }
@@ -64,13 +74,9 @@ void PlayerHealth::SetHp(float value) {
   PlayerRootScript* p = player.get();
   LuaMgr* lua = LuaMgr::ins();
   if (!p || !lua) return;
-  PlayerInfo* in = p->info.get();
-  static const std::string kNoUuid;
-  const std::string& uuid = in ? in->uuid() : kNoUuid;
-  if (uuidValue_.kind() != rt::VariantKind::String || uuidValue_.AsString() != uuid) uuidValue_ = rt::Variant(uuid);
   const rt::Variant values[] = {rt::Variant(p->GetTeamId()), rt::Variant(PlayerRootScript::IsSelf(p)),
                                 rt::Variant(int32_t(hp())), rt::Variant(fullHp), rt::Variant(p->flyAble),
-                                rt::Variant(curBloodBars), uuidValue_};
+                                rt::Variant(curBloodBars), UuidValue()};
   lua->CallGlobalEvent("Battle", "PLAYER_HP_CHANGE", values);
 }
 

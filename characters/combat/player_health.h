@@ -83,6 +83,7 @@ class PlayerHealth : public rt::MonoBehaviour {
   void GhostAndArenaLimit();
   int nextDieToken_ = 0;
   // The owner's uuid as the hit-point event sends it, made again only when the uuid changes
-  // (copies of a text value share it).
+  // (copies of a text value share it); made first at start, not at the first hit.
+  const rt::Variant& UuidValue();
   rt::Variant uuidValue_;
 };

@@ -111,6 +111,8 @@ void GameMgr::BattleMapStaticTrippleKill() {
 void GameMgr::Awake() {
   ins_ = this;
   edgebox_gaming.Init();
+  // A level's spawned weapons stay listed until it changes: room for a long round taken now.
+  mSpawnWeapons.reserve(64);
   BlackHoleTime = 0;
   StaticData::myRank = 0;
   StaticData::t1melee_kill_1 = false;

@@ -1,5 +1,7 @@
 #include "maps/level/scene_level_info.h"
 
+#include <algorithm>
+
 #include "app/resources/weapons_loader.h"
 #include "combat/weapons/weapon_armer.h"
 #include "foundation/config/dev_config.h"
@@ -120,6 +122,9 @@ void SceneLevelInfo::Init() {
 
 void SceneLevelInfo::Start() {
   if (!WeaponSpawnInfoForMapEditor.empty()) StartCoroutine(PreloadWeapons(WeaponSpawnInfoForMapEditor));
+  // The weapon waves' list, with room for every point: made now rather than at the first wave.
+  weaponWave_ = std::make_shared<std::vector<int32_t>>();
+  weaponWave_->reserve(std::max(WeaponSpawnInfoForMapEditor.size(), _WeaponSpawnPointFixed.size()));
 }
 
 void SceneLevelInfo::OnDestroy() { RemoveMapInfo(this); }
@@ -140,14 +145,17 @@ bool SceneLevelInfo::GetWeaponSpawnPoint(int idx, rt::Vector3& pos) const {
 }
 
 std::shared_ptr<std::vector<int32_t>> SceneLevelInfo::GetRandomWeaponIndex() {
-  auto out = std::make_shared<std::vector<int32_t>>();
-  if (!WeaponSpawnInfoForMapEditor.empty()) {
-    for (const auto& m : WeaponSpawnInfoForMapEditor) out->push_back(m ? m->GetNextWeaponIndex() + 1 : 0);
-    return out;
-  }
-  if (_WeaponSpawnPointFixed.empty()) return nullptr;
-  for (const auto& p : _WeaponSpawnPointFixed) out->push_back(p ? p->GetNextIndex() + 1 : 0);
-  return out;
+  const bool markers = !WeaponSpawnInfoForMapEditor.empty();
+  if (!markers && _WeaponSpawnPointFixed.empty()) return nullptr;
+  // Each wave reuses the last list unless a caller still holds it.
+  if (!weaponWave_ || weaponWave_.use_count() > 1) weaponWave_ = std::make_shared<std::vector<int32_t>>();
+  std::vector<int32_t>& out = *weaponWave_;
+  out.clear();
+  if (markers)
+    for (const auto& m : WeaponSpawnInfoForMapEditor) out.push_back(m ? m->GetNextWeaponIndex() + 1 : 0);
+  else
+    for (const auto& p : _WeaponSpawnPointFixed) out.push_back(p ? p->GetNextIndex() + 1 : 0);
+  return weaponWave_;
 }
 
 void SceneLevelInfo::SetFrozen(bool frozen) {

@@ -100,4 +100,6 @@ class SceneLevelInfo : public rt::MonoBehaviour {
 
  private:
   void SetFrozen(bool frozen);
+  // The last list handed out by GetRandomWeaponIndex, filled again once no caller holds it.
+  std::shared_ptr<std::vector<int32_t>> weaponWave_;
 };

@@ -139,9 +139,15 @@ TEST_F(MapLoadingTest, ASecondCallChangesNothingAndTheDocumentRebuildsTheSaveRoo
   ASSERT_EQ(spawn->childCount(), 4);
   EXPECT_EQ(spawn->GetChild(3)->position(), rt::Vector3(0, 1, -6));
   ASSERT_EQ(level->WeaponSpawnInfoForMapEditor.size(), 2u);
-  std::vector<int> waves;
-  for (int i = 0; i < 3; ++i) waves.push_back((*level->GetRandomWeaponIndex())[0]);
-  EXPECT_THAT(waves, ::testing::ElementsAre(4, 6, 4));
+  // Lists the caller still holds are its own: the next wave fills another one.
+  auto first = level->GetRandomWeaponIndex();
+  auto second = level->GetRandomWeaponIndex();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ((*first)[0], 4);
+  EXPECT_EQ((*second)[0], 6);
+  first.reset();
+  second.reset();
+  EXPECT_THAT(*level->GetRandomWeaponIndex(), ::testing::SizeIs(2));
   rt::Vector3 at;
   EXPECT_TRUE(level->GetWeaponSpawnPoint(1, at));
   EXPECT_EQ(at, rt::Vector3(0, 3, 4));
