@@ -2,6 +2,7 @@
 
 #include "runtime/physics/island_solver.h"
 #include "runtime/physics/room.h"
+#include "runtime/physics/shape_bounds.h"
 #include "runtime/physics/worker_pool.h"
 
 namespace rt::physics_detail {
@@ -74,6 +75,18 @@ void StepWorld::integrateTransforms(btScalar timeStep) {
     integrateTransformsInternal(&body, 1, timeStep);
   }
   if (any) ++stepsIntegratedInIslands_;
+}
+
+void StepWorld::updateAabbs() {
+  BT_PROFILE("updateAabbs");
+  const bool continuous = getDispatchInfo().m_useContinuous;
+  for (int i = 0; i < m_collisionObjects.size(); ++i) {
+    btCollisionObject* co = m_collisionObjects[i];
+    if (!m_forceUpdateAllAabbs && !co->isActive()) continue;
+    btVector3 mn, mx;
+    if (ObjectBounds(co, continuous, mn, mx)) m_broadphasePairCache->setAabb(co->getBroadphaseHandle(), mn, mx, m_dispatcher1);
+    else updateSingleAabb(co);  // Bullet's own: it disables the object and reports it
+  }
 }
 
 void StepWorld::createPredictiveContacts(btScalar timeStep) {

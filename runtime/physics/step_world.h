@@ -9,6 +9,9 @@
 //
 // A step with a sweeping body keeps Bullet's own passes: its sweep reads the other bodies.
 //
+// The bound update boxes the game's common shapes inline and reuses a body's box for its predicted
+// pose when that is the same pose (between steps, where queries refresh the bounds).
+//
 // The constraint solve is walked by our IslandWalk, whose lists are sized from the world's counts
 // where Bullet's grow as islands merge mid-fight.
 #include <btBulletDynamicsCommon.h>
@@ -28,6 +31,8 @@ class StepWorld final : public btDiscreteDynamicsWorld {
             btCollisionConfiguration* config, WorkerPool& pool);
 
   void solveConstraints(btContactSolverInfo& info) override;
+  // Bullet's bound update, the same bits, with the common shapes boxed without virtual calls.
+  void updateAabbs() override;
 
   const IslandWalk& islandWalk() const { return walk_; }
   // Off: Bullet's own walk, whose lists grow as islands merge (for comparisons).
