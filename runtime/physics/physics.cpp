@@ -251,7 +251,18 @@ struct SweepAll final : btCollisionWorld::ConvexResultCallback {
   SweepAll(int m, QueryTriggerInteraction qt, float len, const std::vector<Collider*>& s, std::vector<RaycastHit>& v)
       : mask(m), q(qt), length(len), skip(s), out(v) {}
   bool needsCollision(btBroadphaseProxy* p) const override {
-    return ObjectMayPass(ObjOf(static_cast<btCollisionObject*>(p->m_clientObject)), mask, q);
+    const PhysObject* o = ObjOf(static_cast<btCollisionObject*>(p->m_clientObject));
+    return ObjectMayPass(o, mask, q) && !AllSkipped(o);
+  }
+  // Every collider of the object the query lets through overlaps at the start: the sweep would
+  // drop each of its hits, so its time of impact is not worth computing.
+  bool AllSkipped(const PhysObject* o) const {
+    if (skip.empty()) return false;
+    auto skipped = [&](Collider* c) { return std::find(skip.begin(), skip.end(), c) != skip.end(); };
+    if (o->collider) return skipped(o->collider);
+    for (Collider* c : o->parts)
+      if (World::QueryAccepts(c, mask, q) && !skipped(c)) return false;
+    return true;
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
     PhysObject* o = ObjOf(r.m_hitCollisionObject);

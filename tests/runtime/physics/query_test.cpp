@@ -199,6 +199,40 @@ TEST_F(PhysicsTest, QueriesFindNothingWhereCheckBoundsSaysNothingIsNear) {
   EXPECT_GT(hitAfterCheck, 100);
 }
 
+// A body's parts are tested one by one: a cast starting inside one part still meets the next.
+TEST_F(PhysicsTest, CastsFromInsideOnePartOfABodyStillHitItsOtherParts) {
+  auto* body = GameObject::Create("Body");
+  body->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  std::array<Collider*, 3> parts{};
+  for (int i = 0; i < 3; ++i) {
+    auto* part = GameObject::Create("Part" + std::to_string(i));
+    part->transform()->SetParent(body->transform());
+    part->transform()->SetPosition({0, 0, 2.f + 3 * i});
+    parts[size_t(i)] = part->AddComponent<BoxCollider>();
+  }
+  parts[2]->gameObject()->SetLayer(8);
+  const Vector3 from(0, 0, 2);
+  auto spheres = Physics::SphereCastAll(from, 0.2f, Vector3::forward, 100, Physics::AllLayers);
+  ASSERT_EQ(spheres.size(), 3u);
+  EXPECT_EQ(spheres[0].collider, parts[0]);
+  EXPECT_EQ(spheres[0].distance, 0.f);
+  EXPECT_EQ(spheres[1].collider, parts[1]);
+  EXPECT_NEAR(spheres[1].distance, 5 - 0.5f - 0.2f - 2, 2e-3f);
+  EXPECT_EQ(spheres[2].collider, parts[2]);
+  // Without the far part's layer: the part the cast starts in, then the middle one.
+  auto boxes = Physics::BoxCastAll(from, {0.2f, 0.2f, 0.2f}, Vector3::forward, Quaternion::identity, 100, ~(1 << 8));
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].collider, parts[0]);
+  EXPECT_EQ(boxes[0].distance, 0.f);
+  EXPECT_EQ(boxes[1].collider, parts[1]);
+  EXPECT_NEAR(boxes[1].distance, 5 - 0.5f - 0.2f - 2, 2e-3f);
+  // Started inside both parts that pass the mask: nothing of the body lies ahead.
+  auto inside = Physics::BoxCastAll({0, 0, 3.5f}, {0.2f, 0.2f, 1.2f}, Vector3::forward, Quaternion::identity, 100, ~(1 << 8));
+  ASSERT_EQ(inside.size(), 2u);
+  EXPECT_EQ(inside[0].distance, 0.f);
+  EXPECT_EQ(inside[1].distance, 0.f);
+}
+
 // A sphere cast whose end just reaches a face still hits it, and one stopping short does not.
 TEST_F(PhysicsTest, SphereCastEndingAtAFaceHits) {
   auto row = Row(false);
