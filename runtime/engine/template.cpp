@@ -177,45 +177,23 @@ int Template::ResolveAssets() const {
   std::vector<const Template*> seen{this};
   std::vector<const Template*> todo{this};
   int found = 0;
-  RecordHooks hooks;
-  hooks.readRef = [&](const Json& j, const TypeInfo* expected, Variant& out, std::string&) {
-    out = Variant::FromObjectId({}, expected);
-    if (!IsAssetRef(j)) return true;
-    Object* asset = TemplateAssets::Resolve({j["bundle"].get<std::string>(), j["path"].get<std::string>()}, expected);
-    if (!asset) return true;
-    ++found;
-    if (auto* prefab = dynamic_cast<const Prefab*>(asset); prefab && prefab->tree()) {
-      const Template* t = prefab->tree().get();
-      if (std::find(seen.begin(), seen.end(), t) == seen.end()) {
-        seen.push_back(t);
-        todo.push_back(t);
-      }
-    }
-    return true;
-  };
   while (!todo.empty()) {
     const Template* t = todo.back();
     todo.pop_back();
-    t->ReadMembers(hooks, nullptr);
-  }
-  return found;
-}
-
-bool Template::ReadMembers(RecordHooks& hooks, std::string* error) const {
-  for (const Comp& c : comps_) {
-    if (!c.data) continue;
-    for (const MemberInfo* m : c.type->serializedMembers()) {
-      auto it = c.data->find(m->name);
-      if (it == c.data->end()) continue;
-      Variant scratch;
-      std::string e;
-      if (!ReadMember(*it, *m, scratch, e, &hooks, 1) && error) {
-        *error = fmt::format("{}.{}: {}", c.type->name(), m->name, e);
-        return false;
+    for (AssetRef& ref : t->assets_) {
+      Object* asset = t->FindAsset(ref, true);
+      if (!asset) continue;
+      ++found;
+      if (auto* prefab = dynamic_cast<const Prefab*>(asset); prefab && prefab->tree()) {
+        const Template* named = prefab->tree().get();
+        if (std::find(seen.begin(), seen.end(), named) == seen.end()) {
+          seen.push_back(named);
+          todo.push_back(named);
+        }
       }
     }
   }
-  return true;
+  return found;
 }
 
 // ---- parsing and checking ----
@@ -327,27 +305,183 @@ bool Template::Index(std::string& error, bool scene, bool allowLive) {
     if (!IndexObject(o, -1, 0, error)) return false;
   }
   if (allowLive) return true;
-  // Member values: read each into a scratch value, references checked against the ids.
+  return ReadMembers(error);
+}
+
+namespace {
+// Whether a member set from a kept value gets its own copy of everything in it: records held by
+// value whose members (at any depth) are plain values, records held by value, or lists of those.
+// A record held through a shared pointer would be shared by every copy.
+bool CopiedWhole(const StorageOps* ops, int depth = 0);
+// Whether copying a record of `type` copies everything in it (see CopiedWhole).
+bool RecordCopiedWhole(const TypeInfo* type, int depth) {
+  for (const MemberInfo* m : type->serializedMembers())
+    if (!m->storage || !CopiedWhole(m->storage, depth + 1)) return false;
+  return true;
+}
+bool CopiedWhole(const StorageOps* ops, int depth) {
+  if (!ops || depth > 8) return false;
+  switch (ops->holder) {
+    case StorageOps::Holder::Shared:
+      return false;
+    case StorageOps::Holder::Sequence:
+      return CopiedWhole(ops->element, depth + 1);
+    case StorageOps::Holder::Value:
+      break;
+  }
+  return !ops->type || ops->type->valueKind() != VariantKind::Record || RecordCopiedWhole(ops->type, depth);
+}
+}  // namespace
+
+bool Template::ReadMembers(std::string& error) {
+  // Every reference is checked against the ids and noted, in reading order, for the slots.
+  std::vector<SeenRef> seen;
   RecordHooks hooks;
-  hooks.readRef = [this](const Json& j, const TypeInfo* expected, Variant& out, std::string& e) {
+  hooks.readRef = [this, &seen](const Json& j, const TypeInfo* expected, Variant& out, std::string& e) {
     out = Variant::FromObjectId({}, expected);
     if (!j.is_object()) return e = "a reference must be an object or null", false;
     if (auto r = j.find("ref"); r != j.end()) {
       if (!r->is_number_integer()) return e = "\"ref\" must be an integer id", false;
       int id = int(r->get<int64_t>());
-      if (auto n = objectIds_.find(id); n != objectIds_.end())
-        return expected->IsAssignableFrom(TypeOf<GameObject>()) ? true
-                                                                : (e = "ref " + std::to_string(id) + " is a game object, not a " + expected->name(), false);
-      if (auto c = compIds_.find(id); c != compIds_.end())
-        return expected->IsAssignableFrom(comps_[size_t(c->second)].type)
-                   ? true
-                   : (e = "ref " + std::to_string(id) + " is a " + comps_[size_t(c->second)].type->name() + ", not a " + expected->name(), false);
-      return e = "ref " + std::to_string(id) + " names nothing in the tree", false;
+      if (auto n = objectIds_.find(id); n != objectIds_.end()) {
+        if (!expected->IsAssignableFrom(TypeOf<GameObject>()))
+          return e = "ref " + std::to_string(id) + " is a game object, not a " + expected->name(), false;
+      } else if (auto c = compIds_.find(id); c != compIds_.end()) {
+        if (!expected->IsAssignableFrom(comps_[size_t(c->second)].type))
+          return e = "ref " + std::to_string(id) + " is a " + comps_[size_t(c->second)].type->name() + ", not a " +
+                     expected->name(),
+                 false;
+      } else {
+        return e = "ref " + std::to_string(id) + " names nothing in the tree", false;
+      }
+      seen.push_back({&j, expected});
+      return true;
     }
-    if (IsAssetRef(j)) return true;
-    return e = "a reference needs \"ref\" or \"bundle\" and \"path\"", false;
+    if (!IsAssetRef(j)) return e = "a reference needs \"ref\" or \"bundle\" and \"path\"", false;
+    if (assetIndex_.emplace(&j, int(assets_.size())).second) {
+      AssetRef ref;
+      ref.where = {j["bundle"].get<std::string>(), j["path"].get<std::string>()};
+      ref.expected = expected;
+      assets_.push_back(std::move(ref));
+    }
+    seen.push_back({&j, expected});
+    return true;
   };
-  return ReadMembers(hooks, &error);
+  compMembers_.assign(1, 0);
+  for (const Comp& c : comps_) {
+    if (c.data) {
+      for (const MemberInfo* m : c.type->serializedMembers()) {
+        auto it = c.data->find(m->name);
+        if (it == c.data->end()) continue;
+        Variant v;
+        std::string e;
+        seen.clear();
+        if (!ReadMember(*it, *m, v, e, &hooks, 1)) {
+          error = fmt::format("{}.{}: {}", c.type->name(), m->name, e);
+          return false;
+        }
+        MemberValue mv{m, &*it, MemberValue::Use::Read, uint32_t(refs_.size()), 0, {}};
+        if (Keep(v, *m, *it, seen, mv.use)) {
+          mv.value = std::move(v);
+        } else {
+          mv.use = MemberValue::Use::Read;
+          refs_.resize(mv.firstRef);
+        }
+        mv.refCount = uint32_t(refs_.size() - mv.firstRef);
+        members_.push_back(std::move(mv));
+      }
+    }
+    compMembers_.push_back(uint32_t(members_.size()));
+  }
+  return true;
+}
+
+bool Template::Keep(const Variant& v, const MemberInfo& m, const Json& j, const std::vector<SeenRef>& seen,
+                    MemberValue::Use& use) {
+  size_t next = 0;  // references of `seen` given a slot so far
+  // A slot for the reference read from `at`: it must be the next one the reading met.
+  auto slot = [&](RefSlot s, const Json& at) {
+    if (next >= seen.size() || seen[next].json != &at) return false;
+    s.expected = seen[next++].expected;
+    if (auto r = at.find("ref"); r != at.end()) {
+      const int id = int(r->get<int64_t>());
+      if (auto n = objectIds_.find(id); n != objectIds_.end()) s.node = n->second;
+      else s.comp = compIds_.at(id);
+    } else {
+      s.asset = assetIndex_.at(&at);
+    }
+    refs_.push_back(s);
+    return true;
+  };
+  // The references inside a record the value holds: reference fields, and those of records it
+  // holds by value, walked as ReadRecord reads them.
+  auto walkRecord = [&](auto& self, void* rec, const TypeInfo* type, const Json& at, int depth) -> bool {
+    if (!rec || !at.is_object() || depth > kMaxDepth) return false;
+    for (const MemberInfo* f : type->serializedMembers()) {
+      auto it = at.find(f->name);
+      if (it == at.end() || it->is_null() || !f->type) continue;
+      void* holder = type->CastTo(rec, f->declaringType);
+      const VariantKind kind = f->type->valueKind();
+      if (kind == VariantKind::Object) {
+        if (!f->address || !slot({nullptr, holder, f}, *it)) return false;
+      } else if (kind == VariantKind::Record && f->address && f->storage &&
+                 f->storage->holder == StorageOps::Holder::Value) {
+        if (!self(self, f->address(holder), f->storage->type, *it, depth + 1)) return false;
+      }
+      // Anything else holding a reference leaves it unmatched below.
+    }
+    return true;
+  };
+  // A record element or value: copied whole, its reference fields slotted.
+  auto keptRecord = [&](const Variant& rec, const StorageOps* ops, const Json& at) {
+    return ops && rec.type() && RecordCopiedWhole(rec.type(), 0) &&
+           walkRecord(walkRecord, rec.AsPointer(), rec.type(), at, 0);
+  };
+  use = MemberValue::Use::Set;
+  switch (v.kind()) {
+    case VariantKind::Object:
+      if (!j.is_null() && !slot({}, j)) return false;
+      break;
+    case VariantKind::Host: case VariantKind::Callback:
+      return false;
+    case VariantKind::Record:
+      if (!m.storage) return false;
+      if (m.storage->holder == StorageOps::Holder::Shared) {
+        // Each copy its own record: a clone of the kept one.
+        if (!v.type() || !v.type()->Clone(v.AsPointer())) return false;
+        use = MemberValue::Use::Clone;
+      } else if (m.storage->holder != StorageOps::Holder::Value) {
+        return false;
+      }
+      if (!keptRecord(v, m.storage, j)) return false;
+      break;
+    case VariantKind::List: case VariantKind::Array: {
+      if (!m.type || !(Has(m.type->flags(), TypeFlags::List) || Has(m.type->flags(), TypeFlags::Array))) return false;
+      const StorageOps* element =
+          m.storage && m.storage->holder == StorageOps::Holder::Sequence ? m.storage->element : nullptr;
+      VariantList& items = *v.AsSequence();
+      if (!j.is_array() || j.size() != items.size()) return false;
+      for (size_t i = 0; i < items.size(); ++i) {
+        Variant& e = items[i];
+        switch (e.kind()) {
+          case VariantKind::Object:
+            if (!j[i].is_null() && !slot({&e}, j[i])) return false;
+            break;
+          case VariantKind::Record:
+            if (!element || element->holder != StorageOps::Holder::Value || !keptRecord(e, element, j[i])) return false;
+            break;
+          case VariantKind::Host: case VariantKind::Callback: case VariantKind::List: case VariantKind::Array:
+            return false;
+          default:
+            break;
+        }
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return next == seen.size();
 }
 
 // ---- capture and writing ----
@@ -437,104 +571,64 @@ Object* Template::Made(int id, const std::vector<GameObject*>& objects, const st
   return nullptr;
 }
 
-namespace {
-// Whether a member set from a kept value gets its own copy of everything in it: records held by
-// value whose members (at any depth) are plain values, records held by value, or lists of those.
-// A record held through a shared pointer would be shared by every copy.
-bool CopiedWhole(const StorageOps* ops, int depth = 0) {
-  if (!ops || depth > 8) return false;
-  switch (ops->holder) {
-    case StorageOps::Holder::Shared:
-      return false;
-    case StorageOps::Holder::Sequence:
-      return CopiedWhole(ops->element, depth + 1);
-    case StorageOps::Holder::Value:
-      break;
-  }
-  if (!ops->type || ops->type->valueKind() != VariantKind::Record) return true;
-  for (const MemberInfo* m : ops->type->serializedMembers())
-    if (!m->storage || !CopiedWhole(m->storage, depth + 1)) return false;
-  return true;
-}
-// A value that every copy may share: numbers, texts, vectors, colours, enums, records the member
-// copies whole, and for list members lists of those. Texts, lists and kept records are shared on
-// copy but never changed through a member set from them (the set copies into the member);
-// references and hosts are per copy.
-bool Shareable(const Variant& v, const MemberInfo& m) {
-  switch (v.kind()) {
-    case VariantKind::Record:
-      return CopiedWhole(m.storage);
-    case VariantKind::Object: case VariantKind::Host: case VariantKind::Callback:
-    case VariantKind::List: case VariantKind::Array:
-      return false;
-    default:
-      return true;
-  }
-}
-bool Keepable(const Variant& v, const MemberInfo& m) {
-  if (!v.IsSequence()) return Shareable(v, m);
-  if (!m.type || !(Has(m.type->flags(), TypeFlags::List) || Has(m.type->flags(), TypeFlags::Array))) return false;
-  for (const Variant& e : *v.AsSequence())
-    if (!Shareable(e, m)) return false;
-  return true;
-}
-}  // namespace
+struct Template::Copy {
+  const std::vector<GameObject*>& objects;
+  const std::vector<Component*>& comps;
+};
 
-bool Template::SetMembers(size_t ci, void* obj, const RecordHooks& hooks, std::string& error) const {
+bool Template::Remap(const MemberValue& mv, const Copy& copy) const {
+  for (uint32_t i = mv.firstRef; i < mv.firstRef + mv.refCount; ++i) {
+    const RefSlot& s = refs_[i];
+    Object* target = s.node >= 0 ? static_cast<Object*>(copy.objects[size_t(s.node)])
+                     : s.comp >= 0 ? static_cast<Object*>(copy.comps[size_t(s.comp)])
+                                   : FindAsset(assets_[size_t(s.asset)]);
+    Variant ref = target ? Variant::FromObject(target) : Variant::FromObjectId({}, s.expected);
+    if (s.field) {
+      if (!s.field->Set(s.record, ref)) return false;
+    } else {
+      *(s.element ? s.element : &mv.value) = std::move(ref);
+    }
+  }
+  return true;
+}
+
+bool Template::SetMembers(size_t ci, void* obj, const RecordHooks& hooks, const Copy& copy, std::string& error) const {
   const Comp& c = comps_[ci];
   // Copies of live trees are made once each.
   if (allowLive_ || !c.data->is_object()) return ReadRecord(*c.data, c.type, obj, error, &hooks);
-  if (compValues_.size() != comps_.size()) compValues_.resize(comps_.size());
-  CompValues& values = compValues_[ci];
-  auto fail = [&](const MemberInfo& m, const std::string& e) {
-    error = c.type->name() + "." + m.name + ": " + e;
-    return false;
-  };
-  if (values.read) {
-    for (const MemberValue& mv : values.members) {
-      void* target = c.type->CastTo(obj, mv.member->declaringType);
-      std::string e;
-      if (mv.kept) {
-        if (!mv.member->Set(target, mv.value, &e)) return fail(*mv.member, e);
-        continue;
-      }
-      Variant v;
-      if (!ReadMember(*mv.json, *mv.member, v, e, &hooks, 1) || !mv.member->Set(target, v, &e)) return fail(*mv.member, e);
-    }
-    return true;
-  }
-  // The first copy reads every member as ReadRecord does and notes which values had references.
-  std::vector<MemberValue> members;
-  bool sawRef = false;
-  RecordHooks watch = hooks;
-  watch.readRef = [&](const Json& j, const TypeInfo* expected, Variant& out, std::string& e) {
-    sawRef = true;
-    return hooks.readRef(j, expected, out, e);
-  };
-  for (const MemberInfo* m : c.type->serializedMembers()) {
-    auto it = c.data->find(m->name);
-    if (it == c.data->end()) continue;
-    Variant v;
+  for (uint32_t i = compMembers_[ci]; i < compMembers_[ci + 1]; ++i) {
+    const MemberValue& mv = members_[i];
+    const MemberInfo& m = *mv.member;
+    void* target = c.type->CastTo(obj, m.declaringType);
     std::string e;
-    sawRef = false;
-    if (!ReadMember(*it, *m, v, e, &watch, 1) || !m->Set(c.type->CastTo(obj, m->declaringType), v, &e)) return fail(*m, e);
-    const bool kept = !sawRef && Keepable(v, *m);
-    members.push_back({m, &*it, kept ? std::move(v) : Variant(), kept});
+    bool ok;
+    if (mv.use == MemberValue::Use::Read || !Remap(mv, copy)) {
+      Variant v;
+      ok = ReadMember(*mv.json, m, v, e, &hooks, 1) && m.Set(target, v, &e);
+    } else if (mv.use == MemberValue::Use::Clone) {
+      ok = m.Set(target, Variant::FromRecord(mv.value.type()->Clone(mv.value.AsPointer()), mv.value.type()), &e);
+    } else {
+      ok = m.Set(target, mv.value, &e);
+    }
+    if (!ok) {
+      error = c.type->name() + "." + m.name + ": " + e;
+      return false;
+    }
   }
-  values.members = std::move(members);
-  values.read = true;
   return true;
 }
 
-Object* Template::FindAsset(const Json& ref, const TypeInfo* expected) const {
+Object* Template::FindAsset(AssetRef& ref, bool ask) const {
   const uint64_t now = TemplateAssets::generation();
-  auto hit = assetHits_.find(&ref);
-  if (hit != assetHits_.end() && hit->second.expected == expected && hit->second.generation == now)
-    if (Object* asset = ObjectDB::Resolve(hit->second.asset)) return asset;
-  Object* asset = TemplateAssets::Resolve({ref["bundle"].get<std::string>(), ref["path"].get<std::string>()}, expected);
+  if (!ask && ref.hit && ref.generation == now)
+    if (Object* asset = ObjectDB::Resolve(ref.found)) return asset;
+  Object* asset = TemplateAssets::Resolve(ref.where, ref.expected);
   // Misses are looked up again: the resolver says why each time, and the asset may come later.
-  if (asset) assetHits_.insert_or_assign(&ref, AssetHit{expected, asset->id(), now});
-  else if (hit != assetHits_.end()) assetHits_.erase(hit);
+  ref.hit = asset != nullptr;
+  if (asset) {
+    ref.found = asset->id();
+    ref.generation = now;
+  }
   return asset;
 }
 
@@ -574,26 +668,31 @@ Template::Built Template::Build(const BuildOptions& opts) const {
   // 2. Member values, references remapped into the copy.
   RecordHooks hooks;
   hooks.copyOfLiveObject = allowLive_;
-  // One pointer captured: the hook fits in the function's own room and a copy allocates nothing.
-  struct Copy {
+  struct Refs {
     const Template* of;
-    const std::vector<GameObject*>& objects;
-    const std::vector<Component*>& comps;
-  } copy{this, objects, comps};
-  hooks.readRef = [c = &copy](const Json& j, const TypeInfo* expected, Variant& out, std::string& e) {
+    Copy copy;
+  } refs{this, {objects, comps}};
+  // One pointer captured: the hook fits in the function's own room and a copy allocates nothing.
+  hooks.readRef = [r = &refs](const Json& j, const TypeInfo* expected, Variant& out, std::string& e) {
     out = Variant::FromObjectId({}, expected);
     if (!j.is_object()) return e = "a reference must be an object or null", false;
-    if (auto r = j.find("ref"); r != j.end() && r->is_number_integer()) {
-      if (Object* made = c->of->Made(int(r->get<int64_t>()), c->objects, c->comps)) out = Variant::FromObject(made);
+    if (auto id = j.find("ref"); id != j.end() && id->is_number_integer()) {
+      if (Object* made = r->of->Made(int(id->get<int64_t>()), r->copy.objects, r->copy.comps))
+        out = Variant::FromObject(made);
       return true;
     }
     ObjectId live;
-    if (c->of->allowLive_ && LiveId(j, live)) {
+    if (r->of->allowLive_ && LiveId(j, live)) {
       out = Variant::FromObjectId(live, expected);
       return true;
     }
     if (IsAssetRef(j)) {
-      if (Object* asset = c->of->FindAsset(j, expected)) out = Variant::FromObject(asset);
+      auto at = r->of->assetIndex_.find(&j);
+      Object* asset = at != r->of->assetIndex_.end()
+                          ? r->of->FindAsset(r->of->assets_[size_t(at->second)])
+                          : TemplateAssets::Resolve({j["bundle"].get<std::string>(), j["path"].get<std::string>()},
+                                                    expected);
+      if (asset) out = Variant::FromObject(asset);
       return true;
     }
     return e = "bad reference", false;
@@ -603,7 +702,7 @@ Template::Built Template::Build(const BuildOptions& opts) const {
     Component* made = comps[ci];
     if (!c.data || !made || !made->IsAlive()) continue;
     std::string error;
-    if (!SetMembers(ci, c.type->FromObject(made), hooks, error)) {
+    if (!SetMembers(ci, c.type->FromObject(made), hooks, refs.copy, error)) {
       Debug::LogError(fmt::format("Template '{}': {}", name_, error));
       for (GameObject* r : roots) Object::DestroyImmediate(r);
       return {};

@@ -83,7 +83,8 @@ class Template {
   GameObject* Instantiate(Transform* parent = nullptr, bool worldPositionStays = false) const;
   GameObject* Instantiate(const Vector3& position, const Quaternion& rotation, Transform* parent = nullptr) const;
   // Looks up every asset the members name, as a build does, and those the templates among them
-  // name in turn, so that a later first copy finds them loaded. The count of references resolved.
+  // name in turn, so that a later first copy finds them loaded and found. The count of
+  // references resolved.
   int ResolveAssets() const;
   // Builds every root into the scene being created (scene loading): all objects first, then the
   // callbacks root by root. Names are kept.
@@ -112,20 +113,69 @@ class Template {
   int CapturedIdOf(const Object* o) const;
 
   Template() = default;
+  // Kept member values point into themselves.
+  Template(const Template&) = delete;
+  Template& operator=(const Template&) = delete;
 
  private:
+  // What a build hands SetMembers: the copies made so far, by node and component.
+  struct Copy;
   bool Index(std::string& error, bool scene, bool allowLive);
-  // Reads every member value into a scratch value through `hooks`. With `error`, stops at the
-  // first value that does not fit and names it there; without, reads them all.
-  bool ReadMembers(RecordHooks& hooks, std::string* error) const;
+  // Reads every member value once, references checked against the ids, and keeps what copies
+  // can take without reading the document again. Stops at the first value that does not fit.
+  bool ReadMembers(std::string& error);
   // The copy, in a build's lists, of the object or component with template id `id`, or null.
   Object* Made(int id, const std::vector<GameObject*>& objects, const std::vector<Component*>& comps) const;
   bool IndexObject(const Json& j, int parent, int depth, std::string& error);
   // Sets the stored members of component `ci`'s copy, as ReadRecord does.
-  bool SetMembers(size_t ci, void* obj, const RecordHooks& hooks, std::string& error) const;
-  // The asset an asset reference of the document names, as TemplateAssets::Resolve finds it;
-  // remembered per reference while it lives and no bundle opened or closed.
-  Object* FindAsset(const Json& ref, const TypeInfo* expected) const;
+  bool SetMembers(size_t ci, void* obj, const RecordHooks& hooks, const Copy& copy, std::string& error) const;
+
+  // An asset reference of the document, decoded once. The asset found is remembered while it
+  // lives and no bundle opened or closed.
+  struct AssetRef {
+    AssetPath where;
+    const TypeInfo* expected = nullptr;
+    ObjectId found;
+    uint64_t generation = 0;
+    bool hit = false;
+  };
+  // The asset `ref` names, as TemplateAssets::Resolve finds it; with `ask`, the resolver is asked
+  // even when the one found before still stands.
+  Object* FindAsset(AssetRef& ref, bool ask = false) const;
+
+  // Where a copy's reference goes in a kept member value, and what it names there.
+  struct RefSlot {
+    Variant* element = nullptr;           // an element of a kept list
+    void* record = nullptr;               // else a reference field of a record in the value,
+    const MemberInfo* field = nullptr;    //   as the field's declaring type
+    const TypeInfo* expected = nullptr;   // (neither: the member value itself)
+    int node = -1;                        // the target: an object of the copy,
+    int comp = -1;                        //   a component of the copy,
+    int asset = -1;                       //   or an asset (index into assets_)
+  };
+  // A member's value as every copy takes it. Set: the kept value is set as it is (its reference
+  // slots first pointed into the copy); Clone: a record held through a shared pointer, each copy
+  // gets its own clone of it; Read: read from the document again on each copy.
+  struct MemberValue {
+    enum class Use : uint8_t { Read, Set, Clone };
+    const MemberInfo* member;
+    const Json* json;
+    Use use = Use::Read;
+    uint32_t firstRef = 0;
+    uint32_t refCount = 0;
+    mutable Variant value;
+  };
+  struct SeenRef {
+    const Json* json;
+    const TypeInfo* expected;
+  };
+  // Whether `v` (member `m`'s value, read from `j` meeting the references `seen` in reading
+  // order) can be kept for every copy, and how; on true its reference slots are in refs_.
+  bool Keep(const Variant& v, const MemberInfo& m, const Json& j, const std::vector<SeenRef>& seen,
+            MemberValue::Use& use);
+  // Points the reference slots of a kept value at the copy's objects. False when a field refuses
+  // its target (the member is then read as a fresh copy would read it, for the same error).
+  bool Remap(const MemberValue& mv, const Copy& copy) const;
 
   std::string name_;
   JsonBox doc_;
@@ -140,26 +190,14 @@ class Template {
   Quaternion worldRotation_;
   Vector3 worldScale_ = Vector3::one;
   std::unordered_map<int, int> capturedIds_;  // instance id of the original -> document id
-  // The members of each component as the first copy read them: a value that holds no reference
-  // and nothing a copy must own alone is set from here on later copies instead of being read
-  // from the document again. Game thread only, like building.
-  struct MemberValue {
-    const MemberInfo* member;
-    const Json* json;
-    Variant value;
-    bool kept;  // value holds the member's value; else it is read from json every copy
-  };
-  struct CompValues {
-    bool read = false;
-    std::vector<MemberValue> members;
-  };
-  mutable std::vector<CompValues> compValues_;
-  struct AssetHit {
-    const TypeInfo* expected;
-    ObjectId asset;
-    uint64_t generation;
-  };
-  mutable std::unordered_map<const Json*, AssetHit> assetHits_;
+  // Member values of every component, component by component (compMembers_[ci] .. [ci + 1]).
+  // Each build writes the reference slots of the kept values just before setting them (a setter
+  // has read its value before any code of the game runs): game thread only, like building.
+  std::vector<MemberValue> members_;
+  std::vector<uint32_t> compMembers_;
+  std::vector<RefSlot> refs_;
+  mutable std::vector<AssetRef> assets_;
+  std::unordered_map<const Json*, int> assetIndex_;  // document node -> assets_
 };
 
 // A template loaded as an asset. Object::Instantiate of it builds a copy of the tree, as

@@ -66,6 +66,28 @@ class Limits : public rt::MonoBehaviour {
   std::shared_ptr<Spread> shared;
 };
 
+// Records that hold references: into the copy, to assets, and (Squad) in a list of their own.
+struct Mark {
+  rt::Ref<rt::GameObject> owner;
+};
+struct Aim {
+  float angle = 0;
+  rt::Ref<Link> target;
+  rt::Ref<Icon> icon;
+  Mark mark;
+};
+struct Squad {
+  std::vector<rt::Ref<Link>> members;
+};
+class Sights : public rt::MonoBehaviour {
+ public:
+  Aim aim;
+  std::vector<Aim> aims;
+  std::shared_ptr<Aim> shared;
+  Squad squad;
+  std::vector<rt::Ref<Icon>> icons;
+};
+
 // Names a template asset to copy and an icon, as a weapon names its bullet and its sound.
 class Launcher : public rt::MonoBehaviour {
  public:
@@ -89,6 +111,23 @@ RT_TYPE(tpltest::Limits, rt::MonoBehaviour) {
   t.Field("spread", &Limits::spread);
   t.Field("spreads", &Limits::spreads);
   t.Field("shared", &Limits::shared);
+}
+RT_TYPE(tpltest::Mark) { t.Field("owner", &tpltest::Mark::owner); }
+RT_TYPE(tpltest::Aim) {
+  using tpltest::Aim;
+  t.Field("angle", &Aim::angle);
+  t.Field("target", &Aim::target);
+  t.Field("icon", &Aim::icon);
+  t.Field("mark", &Aim::mark);
+}
+RT_TYPE(tpltest::Squad) { t.Field("members", &tpltest::Squad::members); }
+RT_TYPE(tpltest::Sights, rt::MonoBehaviour) {
+  using tpltest::Sights;
+  t.Field("aim", &Sights::aim);
+  t.Field("aims", &Sights::aims);
+  t.Field("shared", &Sights::shared);
+  t.Field("squad", &Sights::squad);
+  t.Field("icons", &Sights::icons);
 }
 RT_TYPE(tpltest::Spread) {
   t.Field("angle", &tpltest::Spread::angle);
@@ -282,6 +321,87 @@ TEST_F(TemplateTest, EachCopyTakesTheDocumentsValuesWhateverEarlierCopiesChanged
     earlierShared = limits->shared;
     link->value = 99;
     go->SetName("renamed");
+  }
+}
+
+// References held inside records (by value, in lists of them, through a shared pointer, nested)
+// and in lists point into each copy, or at the asset, on every copy; no copy shares them with
+// another, and an asset found to be of another type is refused on every copy alike.
+TEST_F(TemplateTest, ReferencesInsideRecordsAndListsPointIntoEachCopy) {
+  const auto doc = [](const char* target) {
+    return fmt::format(R"({{"objects": [{{"name": "Gun", "id": 1, "components": [
+      {{"type": "Link", "id": 2, "data": {{"value": 1}}}},
+      {{"type": "Sights", "id": 3, "data": {{
+        "aim": {{"angle": 3, "target": {target}, "icon": {icon}, "mark": {{"owner": {{"ref": 4}}}}}},
+        "aims": [{{"angle": 4, "target": {{"ref": 5}}}}, {{"angle": 5, "target": null, "mark": {{"owner": {{"ref": 1}}}}}}],
+        "shared": {{"target": {{"ref": 5}}, "icon": {icon}}},
+        "squad": {{"members": [{{"ref": 2}}, {{"ref": 5}}]}},
+        "icons": [{icon}, null, {{"bundle": "ui", "path": "Assets/RawResources/ui/missing.png"}}]}}}}],
+      "children": [{{"name": "Barrel", "id": 4, "components": [{{"type": "Link", "id": 5, "data": {{"value": 2}}}}]}}]}}]}})",
+                       fmt::arg("target", target),
+                       fmt::arg("icon", R"({"bundle": "ui", "path": "Assets/RawResources/ui/icon.png"})"));
+  };
+  auto tpl = rt::Template::Parse(doc(R"({"ref": 2})"), "gun");
+  ASSERT_NE(tpl, nullptr);
+  std::vector<rt::GameObject*> copies;
+  std::shared_ptr<tpltest::Aim> earlierShared;
+  for (int copy = 0; copy < 3; ++copy) {
+    SCOPED_TRACE(copy);
+    rt::GameObject* go = tpl->Instantiate();
+    ASSERT_NE(go, nullptr);
+    copies.push_back(go);
+    auto* sights = go->GetComponent<tpltest::Sights>();
+    auto* root = go->GetComponent<Link>();
+    rt::GameObject* barrel = go->transform()->Find("Barrel")->gameObject();
+    auto* inner = barrel->GetComponent<Link>();
+    ASSERT_TRUE(sights && root && inner);
+    EXPECT_EQ(sights->aim.angle, 3);
+    EXPECT_EQ(sights->aim.target.get(), root);
+    EXPECT_EQ(sights->aim.icon.get(), icon);
+    EXPECT_EQ(sights->aim.mark.owner.get(), barrel);
+    ASSERT_EQ(sights->aims.size(), 2u);
+    EXPECT_EQ(sights->aims[0].angle, 4);
+    EXPECT_EQ(sights->aims[0].target.get(), inner);
+    EXPECT_FALSE(sights->aims[0].mark.owner);
+    EXPECT_FALSE(sights->aims[1].target);
+    EXPECT_EQ(sights->aims[1].mark.owner.get(), go);
+    ASSERT_NE(sights->shared, nullptr);
+    EXPECT_NE(sights->shared, earlierShared);
+    EXPECT_EQ(sights->shared->target.get(), inner);
+    EXPECT_EQ(sights->shared->icon.get(), icon);
+    ASSERT_EQ(sights->squad.members.size(), 2u);
+    EXPECT_EQ(sights->squad.members[0].get(), root);
+    EXPECT_EQ(sights->squad.members[1].get(), inner);
+    ASSERT_EQ(sights->icons.size(), 3u);
+    EXPECT_EQ(sights->icons[0].get(), icon);
+    EXPECT_FALSE(sights->icons[1]);
+    EXPECT_FALSE(sights->icons[2]);
+    // What this copy does to its values is not seen by the next.
+    sights->aim.target = nullptr;
+    sights->aim.angle = 90;
+    sights->aims[0].target = root;
+    sights->aims.emplace_back();
+    sights->shared->target = root;
+    sights->squad.members.clear();
+    sights->icons[1] = icon;
+    earlierShared = sights->shared;
+  }
+  // Earlier copies still point into themselves.
+  EXPECT_EQ(copies[0]->GetComponent<tpltest::Sights>()->aims[0].target.get(), copies[0]->GetComponent<Link>());
+  EXPECT_EQ(copies[1]->GetComponent<tpltest::Sights>()->aim.mark.owner.get(),
+            copies[1]->transform()->Find("Barrel")->gameObject());
+
+  // The resolver hands an object of another type: every copy is refused with the same line.
+  auto wrong = rt::Template::Parse(doc(R"({"bundle": "ui", "path": "Assets/RawResources/ui/icon.png"})"), "wrong");
+  ASSERT_NE(wrong, nullptr);
+  for (int copy = 0; copy < 2; ++copy) {
+    std::vector<std::string> lines;
+    int token = rt::LogEvents::AddGameThread([&](const std::string& m, const std::string&, rt::LogType t) {
+      if (t == rt::LogType::Error) lines.push_back(m);
+    });
+    EXPECT_EQ(wrong->Instantiate(), nullptr);
+    rt::LogEvents::Remove(token);
+    EXPECT_THAT(lines, ElementsAre(::testing::StartsWith("Template 'wrong': Sights.aim: Aim.target: Invalid cast")));
   }
 }
 
