@@ -99,6 +99,15 @@ void PlayerAggress::Awake() {
   hasUsedTargetRigidbodySet.reserve(64);
   hasUsedTargetPlayersSet.reserve(8);
   _dopunch.reserve(8);
+  // Stamps run on pooled processors (one pool for all fighters), each with its own copy of the
+  // stamp curve: a few made now with the curve's room and given back, so a fight's first stamps
+  // make none.
+  std::shared_ptr<DoPunchProcessor> warm[4];
+  for (auto& p : warm) {
+    p = DoPunchProcessor::Alloc();
+    p->curve = stampHitSpline;
+  }
+  for (auto& p : warm) DoPunchProcessor::Recycle(p);
   if (ConfigLoader* loader = ConfigLoader::ins()) {
     if (auto* general = loader->GetConfig<ConfigGeneral>()) {
       stampHitTimeAdded = general->PunchCd;
@@ -348,7 +357,7 @@ void PlayerAggress::SyncThrowWeapon(int object_id, int weaponIndex, const Vector
     armer->canbeArmer = WeaponArmer::DEFAULT_CANBEPICKUP_TIME;
   }
   // The weapon passes through its thrower until its colliders return to the weapons layer.
-  for (auto* c : go->GetComponentsInChildren<rt::Collider>(true)) c->gameObject()->SetLayer(layer);
+  for (auto* c : rt::ComponentsInChildren<rt::Collider>(go, true)) c->gameObject()->SetLayer(layer);
   GiveupArm();
   if (bodyRHand) DoStamping(bodyRHand.get(), 1, timeStampHit, stampHitSpline, false);
   timeLeft = 0;

@@ -1,4 +1,7 @@
 // The punch processor, advanced directly one physics step at a time.
+#include <memory>
+#include <vector>
+
 #include "characters/body/do_punch_processor.h"
 #include "characters/combat/player_aggress.h"
 #include "characters/combat/rigidbodies_body_unit.h"
@@ -115,13 +118,21 @@ TEST_F(Punch, PoolHooksClearTheLastPunch) {
   DoPunchProcessor* raw = proc.get();
   DoPunchProcessor::Recycle(proc);
   proc.reset();
+  // The pool hands out the oldest given-back object first (fighters leave a few there at start):
+  // the others are taken until this one comes back.
+  std::vector<std::shared_ptr<DoPunchProcessor>> others;
   auto again = DoPunchProcessor::Alloc();
+  while (again.get() != raw && others.size() < 64) {
+    others.push_back(std::move(again));
+    again = DoPunchProcessor::Alloc();
+  }
   ASSERT_EQ(again.get(), raw);
   EXPECT_EQ(again->countt, 0);
   EXPECT_FLOAT_EQ(again->timeLimit, 0);
   EXPECT_FALSE(again->hasSetPunch);
   EXPECT_FALSE(again->aggress);
   DoPunchProcessor::Recycle(again);
+  for (const auto& other : others) DoPunchProcessor::Recycle(other);
 }
 
 }  // namespace
