@@ -191,7 +191,12 @@ void NoteUses(Fighter& f, const char* holder) {
 void NoteRelease(Fighter& f, PlayerRootScript* p, float t) {
   char room[24];
   const char* name = WeaponLabel(f.heldIndex, room);
-  static std::vector<WeaponArmer*> armers;  // room kept between calls
+  // Room kept between calls, enough for a busy arena from the first one.
+  static std::vector<WeaponArmer*> armers = [] {
+    std::vector<WeaponArmer*> room;
+    room.reserve(32);
+    return room;
+  }();
   rt::FindObjectsOfType(armers);
   for (WeaponArmer* armer : armers) {
     const bool known = std::any_of(f.inFlight.begin(), f.inFlight.end(), [&](const auto& w) { return w.first.get() == armer; });

@@ -450,7 +450,12 @@ void PlayerAggress::SyncWeaponPickUp(int index, int id) {
   }
   if (attachedArmed()) rt::Debug::Log("has weapon ignore weapon pick up");
   WeaponArmer* found = nullptr;
-  static std::vector<WeaponArmer*> armers;  // room kept for every fighter's next pick-up
+  // Room kept for every fighter's next pick-up, enough for a busy arena from the first one.
+  static std::vector<WeaponArmer*> armers = [] {
+    std::vector<WeaponArmer*> room;
+    room.reserve(32);
+    return room;
+  }();
   rt::FindObjectsOfType(armers);
   for (auto* armer : armers)
     if (armer->SpawnId == id) {
