@@ -28,19 +28,48 @@ Matrix4x4 Matrix4x4::Scale(Vector3 s) {
   return m;
 }
 
-Matrix4x4 Matrix4x4::Rotate(Quaternion q) {
+namespace {
+typedef float Lanes __attribute__((vector_size(16)));
+
+// The three rotated axes of Rotate in four-float lanes: lane i of column k is row i of q * axis k,
+// summed as the scalar rotation sums it ((a vx + b vy) + c vz, with the axis's ones and zeros), so
+// every value has the scalar's bits.
+void RotatedAxes(Quaternion q, Lanes col[3]) {
+  const float x2 = q.x * 2, y2 = q.y * 2, z2 = q.z * 2;
+  const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2, xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
+  const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
+  const Lanes a{1 - (yy + zz), xy + wz, xz - wy, 0};
+  const Lanes b{xy - wz, 1 - (xx + zz), yz + wx, 0};
+  const Lanes c{xz + wy, yz - wx, 1 - (xx + yy), 0};
+  col[0] = a * 1.f + b * 0.f + c * 0.f;
+  col[1] = a * 0.f + b * 1.f + c * 0.f;
+  col[2] = a * 0.f + b * 0.f + c * 1.f;
+}
+
+void Store(float (&dst)[4], Lanes v, float w) {
+  std::memcpy(dst, &v, sizeof dst);
+  dst[3] = w;
+}
+}  // namespace
+
+Matrix4x4 Matrix4x4::TRS(Vector3 t, Quaternion r, Vector3 s) {
+  Lanes col[3];
+  RotatedAxes(r, col);
   Matrix4x4 m;
-  Vector3 cx = q * Vector3::right, cy = q * Vector3::up, cz = q * Vector3::forward;
-  m.c[0][0] = cx.x; m.c[0][1] = cx.y; m.c[0][2] = cx.z;
-  m.c[1][0] = cy.x; m.c[1][1] = cy.y; m.c[1][2] = cy.z;
-  m.c[2][0] = cz.x; m.c[2][1] = cz.y; m.c[2][2] = cz.z;
+  Store(m.c[0], col[0] * s.x, 0);
+  Store(m.c[1], col[1] * s.y, 0);
+  Store(m.c[2], col[2] * s.z, 0);
+  m.c[3][0] = t.x; m.c[3][1] = t.y; m.c[3][2] = t.z;
   return m;
 }
 
-Matrix4x4 Matrix4x4::TRS(Vector3 t, Quaternion r, Vector3 s) {
-  Matrix4x4 m = Rotate(r);
-  for (int i = 0; i < 3; ++i) { m.c[0][i] *= s.x; m.c[1][i] *= s.y; m.c[2][i] *= s.z; }
-  m.c[3][0] = t.x; m.c[3][1] = t.y; m.c[3][2] = t.z;
+Matrix4x4 Matrix4x4::Rotate(Quaternion q) {
+  Lanes col[3];
+  RotatedAxes(q, col);
+  Matrix4x4 m;
+  Store(m.c[0], col[0], 0);
+  Store(m.c[1], col[1], 0);
+  Store(m.c[2], col[2], 0);
   return m;
 }
 
@@ -95,9 +124,11 @@ Vector3 Matrix4x4::MultiplyPoint(Vector3 p) const {
 }
 
 Vector3 Matrix4x4::MultiplyPoint3x4(Vector3 p) const {
-  return {c[0][0] * p.x + c[1][0] * p.y + c[2][0] * p.z + c[3][0],
-          c[0][1] * p.x + c[1][1] * p.y + c[2][1] * p.z + c[3][1],
-          c[0][2] * p.x + c[1][2] * p.y + c[2][2] * p.z + c[3][2]};
+  // Lane-wise in the scalar order (((c0 x + c1 y) + c2 z) + c3): the same bits.
+  Lanes col[4];
+  std::memcpy(col, c, sizeof col);
+  const Lanes r = col[0] * p.x + col[1] * p.y + col[2] * p.z + col[3];
+  return {r[0], r[1], r[2]};
 }
 
 Vector3 Matrix4x4::MultiplyVector(Vector3 v) const {
@@ -115,7 +146,6 @@ Vector4 Matrix4x4::operator*(Vector4 v) const {
 Matrix4x4 Matrix4x4::operator*(const Matrix4x4& o) const {
   // Four lanes at once, each summed in the scalar order (0 + a0 b0 + a1 b1 + a2 b2 + a3 b3), so
   // the result is the same to the bit.
-  typedef float Lanes __attribute__((vector_size(16)));
   Lanes col[4];
   std::memcpy(col, c, sizeof col);
   Matrix4x4 m;

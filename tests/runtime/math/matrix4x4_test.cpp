@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <random>
+
 #include "runtime/math/matrix4x4.h"
 #include "tests/runtime/math/math_test_helpers.h"
 
@@ -107,6 +112,58 @@ TEST(Matrix4x4Multiply, ProductMatchesSequentialApplication) {
   EXPECT_TRUE(Near((a * b).MultiplyPoint3x4(p), a.MultiplyPoint3x4(b.MultiplyPoint3x4(p)), 1e-3f));
   EXPECT_TRUE(Near((b * a).MultiplyPoint3x4(p), b.MultiplyPoint3x4(a.MultiplyPoint3x4(p)), 1e-3f));
   EXPECT_FALSE(MatrixNear(a * b, b * a));
+}
+
+// The rotation matrix, TRS and the affine point product as plain scalar sums: what the lane-wise
+// forms must reproduce bit for bit (transform chains and everything built on them depend on it).
+Matrix4x4 ScalarTRS(Vector3 t, Quaternion r, Vector3 s) {
+  Matrix4x4 m;
+  const Vector3 axes[3] = {r * Vector3::right, r * Vector3::up, r * Vector3::forward};
+  const float scale[3] = {s.x, s.y, s.z};
+  for (int k = 0; k < 3; ++k) {
+    m.c[k][0] = axes[k].x * scale[k];
+    m.c[k][1] = axes[k].y * scale[k];
+    m.c[k][2] = axes[k].z * scale[k];
+  }
+  m.c[3][0] = t.x; m.c[3][1] = t.y; m.c[3][2] = t.z;
+  return m;
+}
+Vector3 ScalarPoint(const Matrix4x4& m, Vector3 p) {
+  return {m.c[0][0] * p.x + m.c[1][0] * p.y + m.c[2][0] * p.z + m.c[3][0],
+          m.c[0][1] * p.x + m.c[1][1] * p.y + m.c[2][1] * p.z + m.c[3][1],
+          m.c[0][2] * p.x + m.c[1][2] * p.y + m.c[2][2] * p.z + m.c[3][2]};
+}
+
+// Same bits, or NaN on both sides (a NaN's sign and payload follow the compiler's operand order,
+// which neither form fixes).
+bool SameBits(const float* a, const float* b, int n) {
+  for (int i = 0; i < n; ++i)
+    if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0 && !(std::isnan(a[i]) && std::isnan(b[i]))) return false;
+  return true;
+}
+
+TEST(Matrix4x4Lanes, RotateTrsAndPointProductKeepTheScalarBits) {
+  std::mt19937 gen(20261227);
+  std::uniform_real_distribution<float> unit(-1.f, 1.f), wide(-1e4f, 1e4f);
+  // Signed zeros, tiny and huge values, infinities and NaN go through the same operations.
+  const float special[] = {0.f, -0.f, 1.f, -1.f, 1e-30f, -3e38f, INFINITY, -INFINITY, NAN};
+  auto pick = [&](int i, bool big) {
+    if (i % 7 == 0) return special[gen() % std::size(special)];
+    return big ? wide(gen) : unit(gen);
+  };
+  for (int i = 0; i < 4000; ++i) {
+    const Quaternion q = i % 3 ? Quaternion::Normalize({pick(i, false), unit(gen), unit(gen), unit(gen)})
+                               : Quaternion{pick(i, false), pick(i + 1, false), unit(gen), pick(i, true)};
+    const Vector3 t{pick(i, true), wide(gen), pick(i + 2, true)};
+    const Vector3 sc{pick(i + 3, false), unit(gen) * 4, pick(i, false)};
+    const Vector3 p{pick(i + 5, true), unit(gen), pick(i, true)};
+    const Matrix4x4 trs = Matrix4x4::TRS(t, q, sc), want = ScalarTRS(t, q, sc);
+    ASSERT_TRUE(SameBits(&trs.c[0][0], &want.c[0][0], 16)) << i;
+    const Matrix4x4 rot = Matrix4x4::Rotate(q), wantRot = ScalarTRS(Vector3::zero, q, Vector3::one);
+    ASSERT_TRUE(SameBits(&rot.c[0][0], &wantRot.c[0][0], 16)) << i;
+    const Vector3 got = trs.MultiplyPoint3x4(p), ref = ScalarPoint(trs, p);
+    ASSERT_TRUE(SameBits(&got.x, &ref.x, 3)) << i;
+  }
 }
 
 TEST(Matrix4x4Projection, MultiplyPointDividesByW) {
