@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <typeinfo>
 
 #include "runtime/physics/room.h"
@@ -19,7 +20,7 @@ using Run = RowSolver::Run;
 using RunKind = RowSolver::RunKind;
 using RunStep = RowSolver::RunStep;
 
-static_assert(sizeof(Body) == 64 && sizeof(Row) == 192 && sizeof(Run) == 48);
+static_assert(sizeof(Body) == 64 && sizeof(Row) == 192 && sizeof(Run) == 64);
 
 // The numbers from the applied push impulse to the penetration's rhs lie in the same order in both.
 constexpr size_t kNumbers = offsetof(Row, rhsPenetration) + sizeof(float) - offsetof(Row, appliedPush);
@@ -163,44 +164,52 @@ template <RunKind kRun, Kind kKind>
 }
 
 // A lead run and its partner, their rows interleaved. The residual takes the lead's rows; the
-// partner's wait in its buffer.
+// partner's are folded apart (see Run::partnerFold) until its own place in the order.
 template <RunKind kRun1, RunKind kRun2, Kind kKind>
 [[gnu::always_inline]] inline float SolvePaired(Body* bodies, const Run& run1, Run& run2, Row* rows,
-                                                const Row* contacts, int iteration, float residual, float* waiting) {
+                                                const Row* contacts, int iteration, float residual) {
   constexpr bool kPush = kKind == Kind::kPush;
   Lanes l1 = Open<kRun1, kPush>(bodies, run1), l2 = Open<kRun2, kPush>(bodies, run2);
   Row* row1 = rows + run1.row;
   Row* row2 = rows + run2.row;
-  float* later = waiting + run2.row;
   const int n1 = run1.count, n2 = run2.count, both = n1 < n2 ? n1 : n2;
   int m = 0;
+  float fold = std::numeric_limits<float>::quiet_NaN(), sum = 0.f;
+  auto later = [&](float r) {
+    const float square = r * r;
+    fold = Max(fold, square);
+    sum += square;
+    ++m;
+  };
   float r;
   for (int i = 0; i < both; ++i) {
     if (Step<kRun1, kKind>(row1[i], l1, contacts, iteration, r)) residual = Max(residual, r * r);
-    if (Step<kRun2, kKind>(row2[i], l2, contacts, iteration, r)) later[m++] = r;
+    if (Step<kRun2, kKind>(row2[i], l2, contacts, iteration, r)) later(r);
   }
   for (int i = both; i < n1; ++i)
     if (Step<kRun1, kKind>(row1[i], l1, contacts, iteration, r)) residual = Max(residual, r * r);
   for (int i = both; i < n2; ++i)
-    if (Step<kRun2, kKind>(row2[i], l2, contacts, iteration, r)) later[m++] = r;
+    if (Step<kRun2, kKind>(row2[i], l2, contacts, iteration, r)) later(r);
   Close<kRun1>(l1);
   Close<kRun2>(l2);
   run2.waiting = m;
+  run2.partnerFold = fold;
+  run2.partnerSum = sum;
   return residual;
 }
 
 template <Kind kKind>
 [[gnu::always_inline]] inline float SolveLead(Body* bodies, Run& run, Run& partner, Row* rows, const Row* contacts,
-                                              int iteration, float residual, float* waiting) {
+                                              int iteration, float residual) {
   constexpr RunKind kPlain = RunKind::kPlain, kFactors = RunKind::kFactors;
   const int combo = (run.kind == kFactors ? 2 : 0) + (partner.kind == kFactors ? 1 : 0);
   if (combo == 0)
-    return SolvePaired<kPlain, kPlain, kKind>(bodies, run, partner, rows, contacts, iteration, residual, waiting);
+    return SolvePaired<kPlain, kPlain, kKind>(bodies, run, partner, rows, contacts, iteration, residual);
   if (combo == 1)
-    return SolvePaired<kPlain, kFactors, kKind>(bodies, run, partner, rows, contacts, iteration, residual, waiting);
+    return SolvePaired<kPlain, kFactors, kKind>(bodies, run, partner, rows, contacts, iteration, residual);
   if (combo == 2)
-    return SolvePaired<kFactors, kPlain, kKind>(bodies, run, partner, rows, contacts, iteration, residual, waiting);
-  return SolvePaired<kFactors, kFactors, kKind>(bodies, run, partner, rows, contacts, iteration, residual, waiting);
+    return SolvePaired<kFactors, kPlain, kKind>(bodies, run, partner, rows, contacts, iteration, residual);
+  return SolvePaired<kFactors, kFactors, kKind>(bodies, run, partner, rows, contacts, iteration, residual);
 }
 
 template <Kind kKind>
@@ -217,12 +226,14 @@ template <Kind kKind>
 
 template <Kind kKind>
 inline float SolveRuns(Body* bodies, Run* runs, int count, Row* rows, const Row* contacts, int iteration,
-                       float residual, float* waiting) {
+                       float residual) {
   for (Run *run = runs, *end = runs + count; run != end; ++run) {
     if (run->step == RunStep::kPartner) {
-      // Solved with its lead: its residuals now, in their place.
-      const float* later = waiting + run->row;
-      for (int i = 0; i < run->waiting; ++i) residual = Max(residual, later[i] * later[i]);
+      // Solved with its lead: its residuals now, in their place. Folding them one by one would
+      // give the largest of them and the residual so far, unless one was NaN: then the fold
+      // restarts after the last NaN, as the fold that began at NaN did.
+      if (run->waiting > 0)
+        residual = run->partnerSum != run->partnerSum ? run->partnerFold : Max(residual, run->partnerFold);
       continue;
     }
     if constexpr (kKind == Kind::kJoint) {
@@ -230,15 +241,15 @@ inline float SolveRuns(Body* bodies, Run* runs, int count, Row* rows, const Row*
       if (run->step == RunStep::kLead) {
         Run& partner = runs[run->partner];
         residual = iteration < run->everyUntil && iteration < partner.everyUntil
-                       ? SolveLead<Kind::kEveryJoint>(bodies, *run, partner, rows, contacts, iteration, residual, waiting)
-                       : SolveLead<kKind>(bodies, *run, partner, rows, contacts, iteration, residual, waiting);
+                       ? SolveLead<Kind::kEveryJoint>(bodies, *run, partner, rows, contacts, iteration, residual)
+                       : SolveLead<kKind>(bodies, *run, partner, rows, contacts, iteration, residual);
       } else {
         residual = iteration < run->everyUntil
                        ? SolveAlone<Kind::kEveryJoint>(bodies, *run, rows, contacts, iteration, residual)
                        : SolveAlone<kKind>(bodies, *run, rows, contacts, iteration, residual);
       }
     } else if (run->step == RunStep::kLead) {
-      residual = SolveLead<kKind>(bodies, *run, runs[run->partner], rows, contacts, iteration, residual, waiting);
+      residual = SolveLead<kKind>(bodies, *run, runs[run->partner], rows, contacts, iteration, residual);
     } else {
       residual = SolveAlone<kKind>(bodies, *run, rows, contacts, iteration, residual);
     }
@@ -325,6 +336,7 @@ void MakeRun(Run& run, int a, int b, RunKind kind, const btSolverBody& bodyA, co
   run.step = RunStep::kAlone;
   run.pad = 0;
   run.partner = run.waiting = run.everyUntil = 0;
+  run.partnerFold = run.partnerSum = 0.f;
   // A body that never moves (the fixed body) keeps its velocities: its lanes are masked off.
   const int32_t ma = bodyA.m_originalBody ? -1 : 0, mb = bodyB.m_originalBody ? -1 : 0;
   const int32_t lanes[4] = {ma, ma, kind == RunKind::kSelf ? ma : mb, kind == RunKind::kSelf ? ma : mb};
@@ -391,7 +403,6 @@ void RowSolver::ReserveIterationRoom(int bodies, int constraints, int rows) {
   GrowTo(rows_, rows);
   GrowTo(runs_, rows);
   GrowTo(contactSlot_, rows);
-  GrowTo(waiting_, rows);
   GrowTo(blocked_, bodies);
 }
 
@@ -496,9 +507,7 @@ void RowSolver::CopyIn() {
   GrowTo(rows_, int(rows));
   GrowTo(runs_, int(rows));
   GrowTo(contactSlot_, m_tmpSolverContactConstraintPool.size());
-  GrowTo(waiting_, int(rows));
   GrowTo(blocked_, numBodies);
-  if (waiting_.size() < rows) waiting_.resize(rows);
   blocked_.resize(size_t(numBodies));
   if (rows_.size() < rows) rows_.resize(rows);
   if (runs_.size() < rows) runs_.resize(rows);
@@ -546,7 +555,7 @@ void RowSolver::SplitImpulseIterations(const btContactSolverInfo& info) {
   for (int iteration = 0; iteration < info.m_numIterations; ++iteration) {
     ++iterationsSolved_;
     const float residual =
-        SolveRuns<Kind::kPush>(bodies_.data(), runs, contactRuns_, rows_.data(), nullptr, 0, 0.f, waiting_.data());
+        SolveRuns<Kind::kPush>(bodies_.data(), runs, contactRuns_, rows_.data(), nullptr, 0, 0.f);
     if (residual <= info.m_leastSquaresResidualThreshold || iteration >= info.m_numIterations - 1) break;
   }
 }
@@ -555,20 +564,19 @@ btScalar RowSolver::VelocityIteration(int iteration, const btContactSolverInfo& 
   ++iterationsSolved_;
   Body* bodies = bodies_.data();
   Row* rows = rows_.data();
-  float* waiting = waiting_.data();
   Run* run = runs_.data();
   // Joint rows, each for as many iterations as its constraint asks.
-  float residual = SolveRuns<Kind::kJoint>(bodies, run, jointRuns_, rows, nullptr, iteration, 0.f, waiting);
+  float residual = SolveRuns<Kind::kJoint>(bodies, run, jointRuns_, rows, nullptr, iteration, 0.f);
   if (iteration >= info.m_numIterations) return residual;
   run += jointRuns_;
 
   // Contacts, then their friction.
   const Row* contacts = rows + jointRows_;
-  residual = SolveRuns<Kind::kContact>(bodies, run, contactRuns_, rows, nullptr, iteration, residual, waiting);
+  residual = SolveRuns<Kind::kContact>(bodies, run, contactRuns_, rows, nullptr, iteration, residual);
   run += contactRuns_;
-  residual = SolveRuns<Kind::kFriction>(bodies, run, frictionRuns_, rows, contacts, iteration, residual, waiting);
+  residual = SolveRuns<Kind::kFriction>(bodies, run, frictionRuns_, rows, contacts, iteration, residual);
   run += frictionRuns_;
-  return SolveRuns<Kind::kRolling>(bodies, run, rollingRuns_, rows, contacts, iteration, residual, waiting);
+  return SolveRuns<Kind::kRolling>(bodies, run, rollingRuns_, rows, contacts, iteration, residual);
 }
 
 btScalar RowSolver::solveGroupCacheFriendlyIterations(btCollisionObject** bodies, int numBodies,

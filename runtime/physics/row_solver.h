@@ -61,8 +61,8 @@ class RowSolver : public btSequentialImpulseConstraintSolver {
   };
   // How a run is solved. A lead run and its partner (a later run that shares no moving body with
   // the lead nor with any run in between) have their rows solved interleaved, two chains the
-  // processor can overlap; the partner's residuals wait in a buffer until its own place in the
-  // order, so the residual still sees Bullet's order.
+  // processor can overlap; the partner's residuals are folded apart and joined to the residual
+  // at its own place in the order, as Bullet's order would have it.
   enum class RunStep : uint8_t { kAlone, kLead, kPartner };
   struct alignas(16) Run {
     int32_t a, b, count;
@@ -71,9 +71,12 @@ class RowSolver : public btSequentialImpulseConstraintSolver {
     RunStep step;
     uint16_t pad;
     int32_t partner;  // kLead: the partner's index in the section
-    int32_t waiting;  // kPartner: residuals in the buffer from its solve with the lead
+    int32_t waiting;  // kPartner: rows that took part in its solve with the lead
     int32_t everyUntil;  // joint runs: iterations all its rows take part in (the least of their limits)
-    float mask[4];
+    // kPartner: its squared residuals folded as the residual is, from NaN (so from the first of
+    // them), and their sum (NaN when one was NaN).
+    float partnerFold, partnerSum;
+    alignas(16) float mask[4];
   };
   static constexpr int kPartnerWindow = 24;  // runs looked ahead for a partner
  protected:
@@ -109,7 +112,6 @@ class RowSolver : public btSequentialImpulseConstraintSolver {
   RoomVector<Row> rows_;  // joint rows, contacts, friction, rolling friction, in solve order (room for more)
   RoomVector<Run> runs_;  // the same, in runs (room for more)
   RoomVector<int> contactSlot_;  // contact pool index -> its row among the contacts
-  RoomVector<float> waiting_;    // per row: partner runs' residuals, until their turn
   RoomVector<uint32_t> blocked_;  // per body: the look-ahead that last found it in use
   uint32_t lookAhead_ = 0;
   int usedRows_ = 0, usedRuns_ = 0;

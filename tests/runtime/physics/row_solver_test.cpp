@@ -427,5 +427,72 @@ TEST(RowSolverTest, BareWorldsSolvedByOurRowsGiveBulletsBitsEveryStep) {
   }
 }
 
+// Two floating pairs of boxes, each held by a joint; the second pair has no rotational inertia, so
+// its joint's angular rows have a zero diagonal and a NaN residual (0 times the inverse of 0),
+// ahead of its linear rows. The two joints share no body: their rows are solved side by side, and
+// the residual must still restart after the NaN as Bullet's fold over the rows in order does (the
+// first joint's residuals do not count then).
+TEST(RowSolverTest, ResidualsAfterANaNAreFoldedAsBulletsAre) {
+  struct Run {
+    std::vector<uint32_t> state;
+    long iterationsOurs = 0;
+  };
+  auto run = [](bool ours) {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    btDbvtBroadphase broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    if (ours) solver = std::make_unique<RowSolver>();
+    else solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, solver.get(), &config);
+    world.setGravity({0, 0, 0});
+    world.getSolverInfo().m_numIterations = 8;
+    btBoxShape shape({0.2f, 0.2f, 0.2f});
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    auto add = [&](btVector3 at, bool turns) {
+      btVector3 inertia(0, 0, 0);
+      if (turns) shape.calculateLocalInertia(1, inertia);
+      btRigidBody::btRigidBodyConstructionInfo ci(1, nullptr, &shape, inertia);
+      ci.m_startWorldTransform.setOrigin(at);
+      bodies.push_back(std::make_unique<btRigidBody>(ci));
+      bodies.back()->setActivationState(DISABLE_DEACTIVATION);
+      world.addRigidBody(bodies.back().get());
+      return bodies.back().get();
+    };
+    const btTransform left(btQuaternion::getIdentity(), {0.25f, 0, 0}), right(btQuaternion::getIdentity(), {-0.25f, 0, 0});
+    // The first pair starts far apart: its rows' residuals are large.
+    btRigidBody* a = add({0, 0, 0}, true);
+    btRigidBody* b = add({1.5f, 0.4f, 0}, true);
+    btGeneric6DofSpring2Constraint first(*a, *b, left, right);
+    // The second pair rests where its joint holds it, every axis locked: the residuals of its
+    // linear rows are zero, so the iteration's residual, restarted after the NaN, is zero too.
+    btRigidBody* c = add({5, 0, 0}, false);
+    btRigidBody* d = add({5.5f, 0, 0}, false);
+    btGeneric6DofSpring2Constraint second(*c, *d, left, right);
+    second.setAngularLowerLimit({0, 0, 0});
+    second.setAngularUpperLimit({0, 0, 0});
+    world.addConstraint(&first, true);
+    world.addConstraint(&second, true);
+    Run out;
+    for (int step = 0; step < 60; ++step) {
+      world.stepSimulation(1.f / 60.f, 0);
+      for (auto& body : bodies) {
+        const btVector3 p = body->getWorldTransform().getOrigin(), v = body->getLinearVelocity();
+        PushBits(out.state, {p.x(), p.y(), p.z(), v.x(), v.y(), v.z()});
+      }
+      PushBits(out.state, {float(solver->m_analyticsData.m_remainingLeastSquaresResidual)});
+    }
+    world.removeConstraint(&second);
+    world.removeConstraint(&first);
+    for (auto& body : bodies) world.removeRigidBody(body.get());
+    if (auto* rows = dynamic_cast<RowSolver*>(solver.get())) out.iterationsOurs = rows->iterationsSolved();
+    return out;
+  };
+  const Run want = run(false), got = run(true);
+  EXPECT_GT(got.iterationsOurs, 0);
+  ASSERT_EQ(want.state.size(), got.state.size());
+  for (size_t i = 0; i < want.state.size(); ++i) ASSERT_EQ(want.state[i], got.state[i]) << "value " << i;
+}
+
 }  // namespace
 }  // namespace physicstest
