@@ -6,8 +6,8 @@
 #include "runtime/physics/pair_cache.h"
 #include "runtime/physics/pair_filter.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 namespace rt::physics_detail {
@@ -42,6 +42,7 @@ StepBroadphase::StepBroadphase(PairCache* cache) : btDbvtBroadphase(cache), cach
   for (auto& axis : bounds_) axis.reserve(256);
   owners_.reserve(256);
   words_.reserve(256);
+  hitWords_.reserve(8);
   bodies_.reserve(256);
 }
 
@@ -77,6 +78,76 @@ bool HasNaN(const btDbvtVolume& v) {
 btCollisionObject* ClientOf(const btBroadphaseProxy* p) { return static_cast<btCollisionObject*>(p->m_clientObject); }
 }  // namespace
 
+namespace scan_hits {
+
+#if defined(__x86_64__) || defined(__i386__)
+void Sse(const std::vector<float> (&bounds)[6], size_t n, const btDbvtVolume& v, uint64_t* words) {
+  __m128 lo[3], hi[3];
+  for (int a = 0; a < 3; ++a) {
+    lo[a] = _mm_set1_ps(v.Mins()[a]);
+    hi[a] = _mm_set1_ps(v.Maxs()[a]);
+  }
+  for (size_t w = 0; w * 64 < n; ++w) words[w] = 0;
+  for (size_t i = 0; i < n; i += 4) {
+    __m128 hit = _mm_set1_ps(0);
+    hit = _mm_cmpeq_ps(hit, hit);
+    for (int a = 0; a < 3; ++a)
+      hit = _mm_and_ps(hit, _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(&bounds[a][i]), hi[a]),
+                                       _mm_cmpge_ps(_mm_loadu_ps(&bounds[3 + a][i]), lo[a])));
+    words[i / 64] |= uint64_t(unsigned(_mm_movemask_ps(hit))) << (i % 64);
+  }
+}
+
+bool HasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+__attribute__((target("avx2"))) void Avx2(const std::vector<float> (&bounds)[6], size_t n, const btDbvtVolume& v,
+                                               uint64_t* words) {
+  __m256 lo[3], hi[3];
+  for (int a = 0; a < 3; ++a) {
+    lo[a] = _mm256_set1_ps(v.Mins()[a]);
+    hi[a] = _mm256_set1_ps(v.Maxs()[a]);
+  }
+  for (size_t w = 0; w * 64 < n; ++w) words[w] = 0;
+  for (size_t i = 0; i < n; i += 8) {
+    __m256 hit = _mm256_and_ps(_mm256_cmp_ps(_mm256_loadu_ps(&bounds[0][i]), hi[0], _CMP_LE_OQ),
+                               _mm256_cmp_ps(_mm256_loadu_ps(&bounds[3][i]), lo[0], _CMP_GE_OQ));
+    for (int a = 1; a < 3; ++a)
+      hit = _mm256_and_ps(hit, _mm256_and_ps(_mm256_cmp_ps(_mm256_loadu_ps(&bounds[a][i]), hi[a], _CMP_LE_OQ),
+                                             _mm256_cmp_ps(_mm256_loadu_ps(&bounds[3 + a][i]), lo[a], _CMP_GE_OQ)));
+    words[i / 64] |= uint64_t(unsigned(_mm256_movemask_ps(hit))) << (i % 64);
+  }
+}
+#else
+void Scalar(const std::vector<float> (&bounds)[6], size_t n, const btDbvtVolume& v, uint64_t* words) {
+  for (size_t w = 0; w * 64 < n; ++w) words[w] = 0;
+  for (size_t i = 0; i < n; ++i) {
+    bool hit = true;
+    for (int a = 0; a < 3; ++a) hit = hit && bounds[a][i] <= v.Maxs()[a] && bounds[3 + a][i] >= v.Mins()[a];
+    words[i / 64] |= uint64_t(hit) << (i % 64);
+  }
+}
+#endif
+
+}  // namespace scan_hits
+
+namespace {
+
+using HitsFn = void (*)(const std::vector<float> (&)[6], size_t, const btDbvtVolume&, uint64_t*);
+
+HitsFn PickHits() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const HitsFn fn = scan_hits::HasAvx2() ? &scan_hits::Avx2 : &scan_hits::Sse;
+  return fn;
+#else
+  return &scan_hits::Scalar;
+#endif
+}
+
+}  // namespace
+
 void StepBroadphase::Rebuild() {
   for (auto& axis : bounds_) axis.clear();
   owners_.clear();
@@ -89,10 +160,11 @@ void StepBroadphase::Rebuild() {
       for (auto& axis : bounds_) axis.push_back(0);
     }
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  while (owners_.size() % 4) {
+  while (owners_.size() % 8) {
     owners_.push_back(nullptr);
     for (auto& axis : bounds_) axis.push_back(nan);
   }
+  hitWords_.resize(owners_.size() / 64 + 1);
   flatValid_ = true;
   for (btDbvtProxy* q : owners_)
     if (q) Follow(q);
@@ -197,30 +269,11 @@ bool StepBroadphase::Scan(btDbvtProxy* proxy) {
     adds[found++] = other;
     return true;
   };
-#if defined(__SSE2__)
-  // Four slots per test, branch-free (ordered comparisons, as the scalar test); only hits branch.
-  __m128 lo[3], hi[3];
-  for (int a = 0; a < 3; ++a) {
-    lo[a] = _mm_set1_ps(volume.Mins()[a]);
-    hi[a] = _mm_set1_ps(volume.Maxs()[a]);
-  }
-  for (size_t i = 0; i < n; i += 4) {
-    __m128 hit = _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(&bounds_[0][i]), hi[0]), _mm_cmpge_ps(_mm_loadu_ps(&bounds_[3][i]), lo[0]));
-    hit = _mm_and_ps(hit, _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(&bounds_[1][i]), hi[1]),
-                                     _mm_cmpge_ps(_mm_loadu_ps(&bounds_[4][i]), lo[1])));
-    hit = _mm_and_ps(hit, _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(&bounds_[2][i]), hi[2]),
-                                     _mm_cmpge_ps(_mm_loadu_ps(&bounds_[5][i]), lo[2])));
-    for (unsigned bits = unsigned(_mm_movemask_ps(hit)); bits; bits &= bits - 1)
-      if (!visit(i + size_t(__builtin_ctz(bits)))) return false;
-  }
-#else
-  for (size_t i = 0; i < n; ++i) {
-    bool hit = true;
-    for (int a = 0; a < 3; ++a)
-      hit = hit && bounds_[a][i] <= volume.Maxs()[a] && bounds_[3 + a][i] >= volume.Mins()[a];
-    if (hit && !visit(i)) return false;
-  }
-#endif
+  uint64_t* words = hitWords_.data();
+  PickHits()(bounds_, n, volume, words);
+  for (size_t w = 0; w * 64 < n; ++w)
+    for (uint64_t bits = words[w]; bits; bits &= bits - 1)
+      if (!visit(w * 64 + size_t(__builtin_ctzll(bits)))) return false;
   // The walk would offer each overlap once; all but these change nothing.
   m_newpairs += overlaps;
   offers_ += overlaps;

@@ -18,11 +18,25 @@
 // it and change nothing); anything else goes through the cache's own filter and add.
 #include <btBulletCollisionCommon.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace rt::physics_detail {
 
 class PairCache;
+
+// The flat scan's overlap tests: the slots whose volume overlaps `v`, as bits (slot i: bit i % 64
+// of word i / 64), `n` a multiple of eight. Ordered comparisons, as the tree's scalar test: a NaN
+// never hits. One form per instruction set.
+namespace scan_hits {
+#if defined(__x86_64__) || defined(__i386__)
+void Sse(const std::vector<float> (&bounds)[6], size_t n, const btDbvtVolume& v, uint64_t* words);
+void Avx2(const std::vector<float> (&bounds)[6], size_t n, const btDbvtVolume& v, uint64_t* words);
+bool HasAvx2();
+#else
+void Scalar(const std::vector<float> (&bounds)[6], size_t n, const btDbvtVolume& v, uint64_t* words);
+#endif
+}  // namespace scan_hits
 
 class StepBroadphase final : public btDbvtBroadphase {
  public:
@@ -71,9 +85,11 @@ class StepBroadphase final : public btDbvtBroadphase {
   PairCache& cache_;
   std::vector<const btDbvtNode*> stack_;
   // The flat copy: per slot a proxy's leaf volume, by axis (min x, y, z, max x, y, z), and the
-  // proxy. Slots come in fours (the scan tests four at once); spare ones hold NaN, which no test hits.
+  // proxy. Slots come in eights (the scan tests up to eight at once); spare ones hold NaN, which no
+  // test hits.
   std::vector<float> bounds_[6];
   std::vector<btDbvtProxy*> owners_;
+  std::vector<uint64_t> hitWords_;  // the scan's hits, a bit per slot
   // While words are lent: per slot the collision object's filter word and body id.
   std::vector<uint32_t> words_;
   std::vector<int> bodies_;

@@ -3,11 +3,13 @@
 // words must refuse only what the world's pair rule refuses.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "runtime/physics/pair_filter.h"
+#include "runtime/physics/step_broadphase.h"
 #include "runtime/physics/physics_world.h"
 #include "tests/runtime/physics/chain_scene.h"
 #include "tests/runtime/physics/physics_fixture.h"
@@ -179,6 +181,57 @@ TEST_F(PhysicsTest, OurPairSearchAddsBulletsPairsInBulletsOrderEveryStep) {
         << "runs part at word " << FirstDifference(ours.trace, bullets.trace) << " of " << bullets.trace.size();
   }
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// The scan's overlap tests against the tree's scalar one, on boxes that touch at an edge, hold a
+// NaN or reach to infinity, at slot counts that leave partial words.
+TEST(ScanHitsTest, EveryInstructionSetHitsTheSlotsTheScalarTestHits) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> u(-2, 2);
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  for (size_t n : {size_t(8), size_t(64), size_t(72), size_t(200)}) {
+    std::vector<float> bounds[6];
+    for (size_t i = 0; i < n; ++i) {
+      for (int a = 0; a < 3; ++a) {
+        float lo = u(rng), hi = lo + std::abs(u(rng));
+        if (i % 17 == 3) hi = lo;  // flat
+        if (i % 23 == 5) lo = -inf;
+        bounds[a].push_back(lo);
+        bounds[3 + a].push_back(hi);
+      }
+      // A NaN in each of the six bounds in turn.
+      if (i % 13 == 7) bounds[(i / 13) % 6].back() = nan;
+    }
+    for (int q = 0; q < 50; ++q) {
+      btVector3 mn(u(rng), u(rng), u(rng));
+      btVector3 mx = mn + btVector3(std::abs(u(rng)), std::abs(u(rng)), std::abs(u(rng)));
+      // Every fifth query takes a slot's exact edge: touching boxes overlap.
+      if (q % 5 == 0) mn.setX(bounds[3][size_t(q) % n]);
+      if (q == 7) mx.setY(nan);
+      if (q == 9) mn.setX(nan);
+      if (q == 11) mx.setZ(nan);
+      const btDbvtVolume v = btDbvtVolume::FromMM(mn, mx);
+      const size_t words = (n + 63) / 64;
+      std::vector<uint64_t> want(words, 0), sse(words, 0xdeadu), wide(words, 0xdeadu);
+      for (size_t i = 0; i < n; ++i) {
+        bool hit = true;
+        for (int a = 0; a < 3; ++a) hit = hit && bounds[a][i] <= v.Maxs()[a] && bounds[3 + a][i] >= v.Mins()[a];
+        if (hit) want[i / 64] |= uint64_t(1) << (i % 64);
+      }
+      physics_detail::scan_hits::Sse(bounds, n, v, sse.data());
+      EXPECT_EQ(sse, want) << n << " slots, query " << q;
+      if (physics_detail::scan_hits::HasAvx2()) {
+        physics_detail::scan_hits::Avx2(bounds, n, v, wide.data());
+        EXPECT_EQ(wide, want) << n << " slots, query " << q;
+      }
+      // Queries do hit something, not all.
+      if (q == 1) {
+        EXPECT_NE(want, std::vector<uint64_t>(words, 0));
+      }
+    }
+  }
+}
+#endif
 
 // Over every pair of the scene's objects, at moments when bodies are kinematic, deaf, triggers,
 // on ignoring layers or on one body: the words refuse exactly what ShouldPair refuses (and with an
