@@ -125,12 +125,16 @@ struct PhysicsDelivery {
     Collider* b = ps.refB.get();
     if (!a || !b || !a->registered_ || !b->registered_) return;
     const MonoBehaviour::PhysicsCallback cb = CallbackOf(ps.trigger, kind);
-    // A's receivers are gathered once; b's side is only asked up front when a has none.
+    // A's receivers are gathered once. When a has none, b's are gathered at once and kept: no
+    // callback runs before theirs, so nothing can have changed them.
     const bool aListens = Gather(w, a, cb);
-    if (!aListens && !Listens(b, cb)) return;
+    const bool bGathered = !aListens;
+    if (bGathered && !Gather(w, b, cb)) return;
+    // B's receivers, after a's callbacks (which may have destroyed either side).
+    auto gatherB = [&] { return bGathered || (ps.refA.get() && ps.refB.get() && Gather(w, b, cb)); };
     if (ps.trigger) {
       if (aListens) Call(w, [&](MonoBehaviour* mb) { Trigger(mb, b, kind); });
-      if (ps.refB.get() && ps.refA.get() && Gather(w, b, cb)) Call(w, [&](MonoBehaviour* mb) { Trigger(mb, a, kind); });
+      if (gatherB()) Call(w, [&](MonoBehaviour* mb) { Trigger(mb, a, kind); });
       return;
     }
     std::span<const ContactPoint> pts;
@@ -145,7 +149,7 @@ struct PhysicsDelivery {
       col.contacts_ = pts;
       Call(w, [&](MonoBehaviour* mb) { Collide(mb, col, kind); });
     }
-    if (!ps.refA.get() || !ps.refB.get() || !Gather(w, b, cb)) return;
+    if (!gatherB()) return;
     // The other side sees the normals reversed.
     w.contactScratch.assign(pts.begin(), pts.end());
     for (auto& cp : w.contactScratch) {
@@ -184,9 +188,6 @@ struct PhysicsDelivery {
       for (Component* c : bodyGo->components())
         if (MonoBehaviour* mb = c->AsMonoBehaviour(); mb && fn(mb)) return true;
     return false;
-  }
-  static bool Listens(Collider* self, MonoBehaviour::PhysicsCallback cb) {
-    return EachBehaviour(self, [cb](MonoBehaviour* mb) { return mb->WantsCallback(cb); });
   }
   // The side's receivers, in the world's scratch list; false when there are none.
   static bool Gather(physics_detail::World& w, Collider* self, MonoBehaviour::PhysicsCallback cb) {
