@@ -79,10 +79,28 @@ struct EngineState {
   std::vector<StartKey> startKeys;  // kept: sorting keys takes no buffer per pass
   std::vector<ObjectId> destroyQueue, destroyWork;
   std::vector<DelayedDestroy> delayed;
+  std::vector<ObjectId> delayedDue;  // kept: the delayed destroys due this frame
   std::vector<ObjectMessage> messageWork;
   uint64_t seq = 0;
   int fixedStepsLastFrame = 0;
   bool advanceManualClock = true;
+
+  // A fresh state (every member above), the lists keeping their room: the next scene fills them
+  // without growing them again.
+  void Reset() {
+    for (CallbackList* list : {&fixed, &update, &late}) {
+      list->items.clear();
+      list->pending.clear();
+      list->iterating = false;
+    }
+    for (std::vector<ObjectId>* ids : {&startQueue, &startWork, &destroyQueue, &destroyWork, &delayedDue}) ids->clear();
+    startKeys.clear();
+    delayed.clear();
+    messageWork.clear();
+    seq = 0;
+    fixedStepsLastFrame = 0;
+    advanceManualClock = true;
+  }
 };
 
 EngineState& S() {
@@ -365,7 +383,8 @@ void Engine::Tick(double dt) {
   if (!st.delayed.empty()) {
     auto due = std::partition(st.delayed.begin(), st.delayed.end(),
                               [](const DelayedDestroy& d) { return d.dueTicks > Time::timeTicks_; });
-    std::vector<ObjectId> now;
+    std::vector<ObjectId>& now = st.delayedDue;
+    now.clear();
     for (auto it = due; it != st.delayed.end(); ++it) now.push_back(it->id);
     st.delayed.erase(due, st.delayed.end());
     for (ObjectId id : now)
@@ -583,7 +602,7 @@ void EngineCore::ResetForTests() {
   bool advance = st.advanceManualClock;
   Routines::Clear();
   ObjectDB::ResetForTests();
-  st = EngineState{};
+  st.Reset();
   st.advanceManualClock = advance;
   {
     std::lock_guard<std::mutex> lock(MessageMutex());
