@@ -91,6 +91,7 @@ struct ClassInfo {
   std::unordered_map<std::string, std::unique_ptr<MethodInfo>> methods;
   std::function<std::string(lua_State*, int self)> toString;
   bool instanceProps = false;  // this class or a base has instance properties
+  mutable bool hasDerived = false;  // some class is bound on this one
   int metatableRef = 0;
   int methodsRef = 0;
   int classTableRef = 0;

@@ -445,16 +445,19 @@ void AddOverload(lua_State* L, ClassInfo* cls, const std::string& name, bool isS
 // class's second property scans nothing.
 static void MarkInstanceProps(lua_State* L, ClassInfo* cls) {
   if (cls->instanceProps) return;
-  LuaState* s = LuaState::From(L);
-  for (ClassInfo* c : s ? s->ClassesDerivedFrom(cls) : std::vector<ClassInfo*>{cls})
-    if (!c->instanceProps) {
-      c->instanceProps = true;
-      SetInstanceIndex(L, c);
-    }
+  auto mark = [L](ClassInfo* c) {
+    if (c->instanceProps) return;
+    c->instanceProps = true;
+    SetInstanceIndex(L, c);
+  };
+  LuaState* s = cls->hasDerived ? LuaState::From(L) : nullptr;
+  if (!s) return mark(cls);
+  for (ClassInfo* c : s->ClassesDerivedFrom(cls)) mark(c);
 }
 
 void SetBase(lua_State* L, ClassInfo* cls, const ClassInfo* base, std::function<void*(void*)> toBase) {
   cls->base = base;
+  base->hasDerived = true;
   cls->toBase = std::move(toBase);
   lua_rawgeti(L, LUA_REGISTRYINDEX, cls->methodsRef);
   lua_createtable(L, 0, 1);
