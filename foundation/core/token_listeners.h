@@ -3,6 +3,8 @@
 // works on a copy of the list, so a listener may remove itself or others; one removed during the
 // call is not called afterwards.
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -21,16 +23,28 @@ class TokenListeners {
   void Clear() { list_.clear(); }
   bool empty() const { return list_.empty(); }
   void Call(Args... args) const {
-    const std::vector<Entry> now = list_;
-    for (const Entry& e : now) {
-      const bool still = std::any_of(list_.begin(), list_.end(), [&](const Entry& x) { return x.token == e.token; });
-      if (still && e.call) e.call(args...);
+    const auto walk = [&](const Entry* now, size_t n) {
+      for (size_t i = 0; i < n; ++i) {
+        const Entry& e = now[i];
+        const bool still = std::any_of(list_.begin(), list_.end(), [&](const Entry& x) { return x.token == e.token; });
+        if (still && e.call) e.call(args...);
+      }
+    };
+    // The copy sits in place for the usual few listeners: a call allocates no list.
+    if (const size_t n = list_.size(); n <= kInPlace) {
+      std::array<Entry, kInPlace> now;
+      std::copy(list_.begin(), list_.end(), now.begin());
+      walk(now.data(), n);
+      return;
     }
+    const std::vector<Entry> now = list_;
+    walk(now.data(), now.size());
   }
 
  private:
+  static constexpr size_t kInPlace = 4;
   struct Entry {
-    int token;
+    int token = 0;
     Listener call;
   };
   std::vector<Entry> list_;
