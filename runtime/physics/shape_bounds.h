@@ -10,7 +10,7 @@
 namespace rt::physics_detail {
 
 // The shape's box at the transform: the same bits as shape->getAabb.
-inline void ShapeBounds(const btCollisionShape* shape, const btTransform& t, btVector3& mn, btVector3& mx) {
+[[gnu::always_inline]] inline void ShapeBounds(const btCollisionShape* shape, const btTransform& t, btVector3& mn, btVector3& mx) {
   switch (shape->getShapeType()) {
     case CAPSULE_SHAPE_PROXYTYPE:
       static_cast<const btCapsuleShape*>(shape)->btCapsuleShape::getAabb(t, mn, mx);
@@ -34,7 +34,7 @@ inline void ShapeBounds(const btCollisionShape* shape, const btTransform& t, btV
 
 // Whether the object's box goes to the broad phase (false: Bullet's own update must handle it,
 // as it disables an object whose box is absurdly large). Same bits as updateSingleAabb's box.
-inline bool ObjectBounds(const btCollisionObject* co, bool continuous, btVector3& mn, btVector3& mx) {
+[[gnu::always_inline]] inline bool ObjectBounds(const btCollisionObject* co, bool continuous, btVector3& mn, btVector3& mx) {
   const btCollisionShape* shape = co->getCollisionShape();
   ShapeBounds(shape, co->getWorldTransform(), mn, mx);
   btVector3 rawMin = mn, rawMax = mx;

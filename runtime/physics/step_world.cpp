@@ -3,13 +3,17 @@
 #include "runtime/physics/island_solver.h"
 #include "runtime/physics/room.h"
 #include "runtime/physics/shape_bounds.h"
+#include "runtime/physics/step_broadphase.h"
 #include "runtime/physics/worker_pool.h"
 
 namespace rt::physics_detail {
 
 StepWorld::StepWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, IslandSolver& solver,
                      btCollisionConfiguration* config, WorkerPool& pool)
-    : btDiscreteDynamicsWorld(dispatcher, broadphase, &solver, config), islands_(solver), pool_(pool) {
+    : btDiscreteDynamicsWorld(dispatcher, broadphase, &solver, config),
+      islands_(solver),
+      pool_(pool),
+      ownBroadphase_(dynamic_cast<StepBroadphase*>(broadphase)) {
   // Room for a busy scene, so that steps do not grow the list as objects come and go.
   integrated_.reserve(256);
 }
@@ -84,8 +88,9 @@ void StepWorld::updateAabbs() {
     btCollisionObject* co = m_collisionObjects[i];
     if (!m_forceUpdateAllAabbs && !co->isActive()) continue;
     btVector3 mn, mx;
-    if (ObjectBounds(co, continuous, mn, mx)) m_broadphasePairCache->setAabb(co->getBroadphaseHandle(), mn, mx, m_dispatcher1);
-    else updateSingleAabb(co);  // Bullet's own: it disables the object and reports it
+    if (!ObjectBounds(co, continuous, mn, mx)) updateSingleAabb(co);  // Bullet's own: it disables the object and reports it
+    else if (ownBroadphase_) ownBroadphase_->setAabb(co->getBroadphaseHandle(), mn, mx, m_dispatcher1);
+    else m_broadphasePairCache->setAabb(co->getBroadphaseHandle(), mn, mx, m_dispatcher1);
   }
 }
 

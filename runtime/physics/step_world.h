@@ -23,6 +23,7 @@
 namespace rt::physics_detail {
 
 class IslandSolver;
+class StepBroadphase;
 class WorkerPool;
 
 class StepWorld final : public btDiscreteDynamicsWorld {
@@ -55,6 +56,7 @@ class StepWorld final : public btDiscreteDynamicsWorld {
 
   IslandSolver& islands_;
   WorkerPool& pool_;
+  StepBroadphase* ownBroadphase_;  // the broad phase when it is ours: called without the virtual hop
   btScalar timeStep_ = 0;
   bool inIslands_ = false;  // this step integrates in the islands' jobs
   // Per collision object: integrated by its island's job this step (threads write their own).
