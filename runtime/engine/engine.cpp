@@ -41,6 +41,10 @@ struct Entry {
   uint64_t seq;
   MonoBehaviour* mb;
   ObjectId id;
+  // The engine's start count when this behaviour was last seen not started. A behaviour starts
+  // only through a start pass, which counts it, so while the count stands the entry is skipped
+  // without touching the behaviour (pooled objects wait in the lists by the dozen).
+  uint64_t unstartedAt = UINT64_MAX;
   bool operator<(const Entry& o) const { return order != o.order ? order < o.order : seq < o.seq; }
 };
 
@@ -82,6 +86,7 @@ struct EngineState {
   std::vector<ObjectId> delayedDue;  // kept: the delayed destroys due this frame
   std::vector<ObjectMessage> messageWork;
   uint64_t seq = 0;
+  uint64_t starts = 0;  // components started so far
   int fixedStepsLastFrame = 0;
   bool advanceManualClock = true;
 
@@ -98,6 +103,7 @@ struct EngineState {
     delayed.clear();
     messageWork.clear();
     seq = 0;
+    starts = 0;
     fixedStepsLastFrame = 0;
     advanceManualClock = true;
   }
@@ -156,20 +162,25 @@ inline bool Runnable(const MonoBehaviour* mb) {
   return mb->started() && mb->IsAlive() && go && go->activeInHierarchy() && mb->enabled();
 }
 
+// `starts` is the engine's start count, read anew for every entry (a callback may run a start pass).
 template <class Call>
-void RunList(CallbackList& list, MonoBehaviour::FrameCallbackBit bit, Call call) {
+void RunList(CallbackList& list, const uint64_t& starts, MonoBehaviour::FrameCallbackBit bit, Call call) {
   Merge(list);
   list.iterating = true;
   bool removed = false;
   for (size_t i = 0; i < list.items.size(); ++i) {
     Entry& e = list.items[i];
-    if (!e.mb) continue;
+    if (!e.mb || e.unstartedAt == starts) continue;
     if (ObjectDB::Resolve(e.id) != e.mb) {
       e.mb = nullptr;
       removed = true;
       continue;
     }
     MonoBehaviour* mb = e.mb;
+    if (!mb->started()) {
+      e.unstartedAt = starts;
+      continue;
+    }
     if (!Runnable(mb)) continue;
     Guarded([&] { call(mb); });
     // The default body clears the bit: this behaviour does not use the callback.
@@ -360,7 +371,7 @@ void Engine::Tick(double dt) {
     Time::fixedTicks_ += Time::fixedDeltaTicks_;
     Time::inFixedStep_ = true;
     EngineCore::StartPass();
-    RunList(st.fixed, MonoBehaviour::kFixedUpdateBit, [](MonoBehaviour* mb) { mb->FixedUpdate(); });
+    RunList(st.fixed, st.starts, MonoBehaviour::kFixedUpdateBit, [](MonoBehaviour* mb) { mb->FixedUpdate(); });
     RunHooks(Phase::PhysicsStep);
     Routines::Resume(WaitKind::Fixed);
     Time::inFixedStep_ = false;
@@ -370,12 +381,12 @@ void Engine::Tick(double dt) {
 
   // 3. Per frame.
   EngineCore::StartPass();
-  RunList(st.update, MonoBehaviour::kUpdateBit, [](MonoBehaviour* mb) { mb->Update(); });
+  RunList(st.update, st.starts, MonoBehaviour::kUpdateBit, [](MonoBehaviour* mb) { mb->Update(); });
   Routines::Resume(WaitKind::Frame);
 
   // 4. After frame, rendering, end of frame.
   EngineCore::StartPass();
-  RunList(st.late, MonoBehaviour::kLateUpdateBit, [](MonoBehaviour* mb) { mb->LateUpdate(); });
+  RunList(st.late, st.starts, MonoBehaviour::kLateUpdateBit, [](MonoBehaviour* mb) { mb->LateUpdate(); });
   RunHooks(Phase::Render);
   Routines::Resume(WaitKind::EndOfFrame);
 
@@ -591,6 +602,7 @@ void EngineCore::StartPass() {
       c->startQueued_ = false;
       if (c->started_ || c->destroyQueued_ || !c->isActiveAndEnabled()) continue;
       c->started_ = true;
+      ++st.starts;
       Guarded([&] { c->Start(); });
     }
     st.startWork.clear();

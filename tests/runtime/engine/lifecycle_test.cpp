@@ -340,3 +340,48 @@ TEST_F(EngineTest, ActivatedRootSeesItsActiveSubtreeInAwake) {
 }
 
 }  // namespace
+
+namespace {
+// Wakes the object it holds in the frame it is told to.
+class Waker : public rt::MonoBehaviour {
+ public:
+  rt::GameObject* target = nullptr;
+  int wakeAt = -1, frame = 0;
+  void Update() override {
+    if (++frame == wakeAt) target->SetActive(true);
+  }
+};
+}  // namespace
+
+// Pooled objects enabled once and put away before their start wait in the callback lists; other
+// behaviours starting meanwhile, and one pooled object destroyed unstarted, change nothing for
+// them, and each runs from the pass after its own start, as any behaviour does.
+TEST_F(EngineTest, PooledBehavioursThatNeverStartedRunFromTheirStartOn) {
+  std::vector<rt::GameObject*> pool;
+  for (const char* name : {"P0", "P1", "P2"}) {
+    auto* go = rt::GameObject::Create(name);
+    go->AddComponent<Recorder>();
+    go->SetActive(false);
+    pool.push_back(go);
+  }
+  auto* waker = rt::GameObject::Create("W")->AddComponent<Waker>();
+  waker->target = pool[1];
+  waker->wakeAt = 4;
+  Take();
+  Frames(2);
+  EXPECT_THAT(Take(), IsEmpty());
+  // Starts elsewhere, and a waiting one destroyed before it ever started.
+  rt::GameObject::Create("N")->AddComponent<Recorder>();
+  rt::Object::Destroy(pool[2]);
+  Frames(1);
+  EXPECT_THAT(Take(), ElementsAre("N.Awake", "N.OnEnable", "N.Start", "N.Update", "N.LateUpdate", "P2.OnDestroy"));
+  // Woken by W's update (W comes before N): it starts before the late pass and takes part in it,
+  // in its creation order.
+  Frames(1);
+  EXPECT_THAT(Take(), ElementsAre("P1.OnEnable", "N.Update", "P1.Start", "P1.LateUpdate", "N.LateUpdate"));
+  pool[0]->SetActive(true);
+  EXPECT_THAT(Take(), ElementsAre("P0.OnEnable"));
+  Frames(1);
+  EXPECT_THAT(Take(), ElementsAre("P0.Start", "P0.Update", "P1.Update", "N.Update", "P0.LateUpdate", "P1.LateUpdate",
+                                  "N.LateUpdate"));
+}
