@@ -81,6 +81,19 @@ void StepWorld::integrateTransforms(btScalar timeStep) {
   if (any) ++stepsIntegratedInIslands_;
 }
 
+void StepWorld::predictUnconstraintMotion(btScalar timeStep) {
+  BT_PROFILE("predictUnconstraintMotion");
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (body->isStaticOrKinematicObject()) continue;
+    // This layer never asks for Bullet's additional damping (its bodies keep the construction
+    // info's default), so no damping leaves the velocities as they are.
+    if (!skipZeroDamping_ || body->getLinearDamping() != 0 || body->getAngularDamping() != 0)
+      body->applyDamping(timeStep);
+    body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+  }
+}
+
 void StepWorld::updateAabbs() {
   BT_PROFILE("updateAabbs");
   const bool continuous = getDispatchInfo().m_useContinuous;

@@ -9,6 +9,9 @@
 //
 // A step with a sweeping body keeps Bullet's own passes: its sweep reads the other bodies.
 //
+// Motion prediction skips Bullet's damping of bodies without damping: it multiplies their velocities
+// by pow(1, dt), which is 1, at the cost of two pow calls per body and step.
+//
 // The bound update boxes the game's common shapes inline and reuses a body's box for its predicted
 // pose when that is the same pose (between steps, where queries refresh the bounds).
 //
@@ -38,6 +41,8 @@ class StepWorld final : public btDiscreteDynamicsWorld {
   const IslandWalk& islandWalk() const { return walk_; }
   // Off: Bullet's own walk, whose lists grow as islands merge (for comparisons).
   void SetWalkIslands(bool on) { walkIslands_ = on; }
+  // Off: Bullet's own motion prediction, damping every body (for comparisons).
+  void SetSkipZeroDamping(bool on) { skipZeroDamping_ = on; }
 
   // Steps so far whose bodies were integrated (some or all) in the islands' jobs.
   long stepsIntegratedInIslands() const { return stepsIntegratedInIslands_; }
@@ -46,6 +51,7 @@ class StepWorld final : public btDiscreteDynamicsWorld {
   void internalSingleStepSimulation(btScalar timeStep) override;
   void integrateTransforms(btScalar timeStep) override;
   void createPredictiveContacts(btScalar timeStep) override;
+  void predictUnconstraintMotion(btScalar timeStep) override;
 
  private:
   // Whether a body may sweep against the world this step.
@@ -64,6 +70,7 @@ class StepWorld final : public btDiscreteDynamicsWorld {
   long stepsIntegratedInIslands_ = 0;
   IslandWalk walk_;
   bool walkIslands_ = true;
+  bool skipZeroDamping_ = true;
 };
 
 }  // namespace rt::physics_detail

@@ -120,17 +120,25 @@ struct Scene {
   }
 };
 
-PairRun RunScene(ManualClock& clock, unsigned seed, bool ignoreList, bool bulletsSearch) {
+// With bulletsSearch the broad phase is Bullet's own; with bulletsDamping every body is damped by
+// Bullet's code, and two bodies have damping of their own.
+PairRun RunScene(ManualClock& clock, unsigned seed, bool ignoreList, bool bulletsSearch, bool bulletsDamping = false,
+                 bool damped = false) {
   Statics::ResetAll();
   Time::SetClock(&clock);
   Engine::Init();
   Physics::SetWorkerThreads(1);
   physics_detail::World& world = physics_detail::World::Ensure();
   world.broadphase->SetOwnWalk(!bulletsSearch);
+  world.dynamics->SetSkipZeroDamping(!bulletsDamping);
   Scene scene(seed, ignoreList);
   PairRun run;
   for (int s = 0; s < 300; ++s) {
     scene.BetweenSteps(s);
+    if (damped && s == 1)
+      for (size_t i : {size_t(2), size_t(9)})
+        for (auto& o : world.objects)
+          if (o->IsBodyObject() && o->body == scene.bodies[i]) o->rb()->setDamping(0.3f, 0.1f * float(i));
     Engine::Run(1, 0.02);
     const btBroadphasePairArray& pairs = world.pairs->getOverlappingPairArray();
     run.trace.push_back(0xfeed0000u + uint32_t(pairs.size()));
@@ -232,6 +240,21 @@ TEST(ScanHitsTest, EveryInstructionSetHitsTheSlotsTheScalarTestHits) {
   }
 }
 #endif
+
+// Motion prediction without Bullet's damping pass for undamped bodies: the same bits, with damped
+// bodies among them.
+TEST_F(PhysicsTest, MotionPredictionWithoutZeroDampingGivesBulletsBits) {
+  for (bool damped : {false, true}) {
+    SCOPED_TRACE(damped ? "with damped bodies" : "no damping");
+    const PairRun bullets = RunScene(clock, 5, false, false, true, damped);
+    const PairRun ours = RunScene(clock, 5, false, false, false, damped);
+    ASSERT_EQ(ours.trace.size(), bullets.trace.size());
+    EXPECT_TRUE(ours.trace == bullets.trace)
+        << "runs part at word " << FirstDifference(ours.trace, bullets.trace) << " of " << bullets.trace.size();
+  }
+  // Damping does change the run.
+  EXPECT_NE(RunScene(clock, 5, false, false, false, true).trace, RunScene(clock, 5, false, false, false, false).trace);
+}
 
 // Over every pair of the scene's objects, at moments when bodies are kinematic, deaf, triggers,
 // on ignoring layers or on one body: the words refuse exactly what ShouldPair refuses (and with an
