@@ -8,6 +8,7 @@
 // PlayerStampingHit sits on the striking bodies (hands, the kicking knee, melee weapons).
 #include <vector>
 
+#include "runtime/engine/block_list.h"
 #include "runtime/engine/component.h"
 #include "runtime/math/vector.h"
 
@@ -93,7 +94,7 @@ class PlayerStampingHit : public rt::MonoBehaviour {
   // The aim marker: its forward is the direction of every push.
   rt::Ref<rt::Transform> targetTransform;
   rt::Ref<PlayerRootScript> player;
-  std::vector<rt::Ref<rt::AudioClip>> soundsList;
+  rt::BlockList<rt::Ref<rt::AudioClip>> soundsList;
   // When this body last landed a hit, game seconds.
   float timeFormUseage = 0;
   rt::Ref<PlayerAggress> aggress;

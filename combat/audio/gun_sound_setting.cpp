@@ -7,7 +7,7 @@ namespace AimSound {
 
 namespace {
 
-GunSoundSetting::ClipArray ClipsById(const AudioClipList* list, const std::vector<int>& ids) {
+GunSoundSetting::ClipArray ClipsById(const AudioClipList* list, std::span<const int> ids) {
   GunSoundSetting::ClipArray out(ids.size());
   if (!list) return out;
   for (size_t i = 0; i < ids.size(); ++i)

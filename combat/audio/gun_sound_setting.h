@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/engine/block_list.h"
 #include "runtime/engine/component.h"
 #include "runtime/math/animation_curve.h"
 
@@ -20,7 +21,7 @@ enum class EnvironmentType : int { outdoor = 0, indoor = 1 };
 
 class GunSoundSetting : public rt::MonoBehaviour {
  public:
-  using ClipArray = std::vector<rt::Ref<rt::AudioClip>>;
+  using ClipArray = rt::BlockList<rt::Ref<rt::AudioClip>>;
 
   // One layer; its index in `sounds` is its bit in the masks (modulo 64).
   struct GunSoundElement {
@@ -28,7 +29,7 @@ class GunSoundSetting : public rt::MonoBehaviour {
     ClipArray loopEditorClips, endEditorClips;  // as authored
     ClipArray loopClips, endClips;              // used at run time
     // Indexes into a packed clip list; a negative index (or one past the list) leaves its slot empty.
-    std::vector<int> loopClipIDs, endClipIDs;
+    rt::BlockList<int> loopClipIDs, endClipIDs;
     bool useLowPassFilter = false;
     float lowpassResonanceQ = 1;
     rt::AnimationCurve lowPassFilterCurve = rt::AnimationCurve::Linear(0, 1, 1, 1);  // over normalised distance
@@ -45,8 +46,8 @@ class GunSoundSetting : public rt::MonoBehaviour {
 
   float shotLoopInterval = 0;  // seconds between two shots of the loop clips; 0: a single-shot gun
   bool needRepack = false;     // authoring flag
-  std::vector<GunSoundElement> sounds;
-  std::vector<uint64_t> environments = {0, 0};  // index: EnvironmentType
+  rt::BlockList<GunSoundElement> sounds;
+  rt::BlockList<uint64_t> environments = {0, 0};  // index: EnvironmentType
 
   bool isOneShot() const { return shotLoopInterval == 0; }
   // The mask of an environment; the first mask for an index outside the array.

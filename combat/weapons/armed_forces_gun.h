@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/core/callbacks.h"
+#include "runtime/engine/block_list.h"
 #include "runtime/engine/component.h"
 #include "runtime/math/animation_curve.h"
 #include "runtime/math/vector.h"
@@ -114,7 +115,7 @@ class ArmedForcesGun : public rt::MonoBehaviour {
   // Spread: the recoil direction's y and z each get a uniform offset in [-f, f].
   float factorOfBlasted = 0;
   int32_t changeArmerWhenGiveup = -1;
-  std::vector<rt::Ref<rt::AudioClip>> soundsList;
+  rt::BlockList<rt::Ref<rt::AudioClip>> soundsList;
   float forceAddedToPlayerMainRigidbodyTorso = 0;
   // The muzzle flash and the ejected shell, both pooled.
   rt::Ref<rt::Prefab> effectLight;

@@ -10,6 +10,7 @@
 
 #include "foundation/core/token_listeners.h"
 #include "foundation/pools/physics_common.h"
+#include "runtime/engine/block_list.h"
 #include "runtime/engine/component.h"
 #include "runtime/physics/physics.h"
 
@@ -51,7 +52,7 @@ class BallisticCollisionChecker : public rt::MonoBehaviour {
   rt::Ref<RawGravityTransformDown> gravity;
   int32_t damage = 10;
   rt::Ref<PlayerRootScript> who;
-  std::vector<rt::Ref<rt::AudioClip>> soundsList;
+  rt::BlockList<rt::Ref<rt::AudioClip>> soundsList;
   float force = 100;
   float torsoForce = 10;
 

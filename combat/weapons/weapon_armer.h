@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/engine/block_list.h"
 #include "runtime/engine/component.h"
 #include "runtime/physics/rigidbody.h"
 
@@ -54,7 +55,7 @@ class WeaponArmer : public rt::MonoBehaviour {
   bool hasBeenDependedcs = false;
   // Synced id; below 0 the weapon does no per-frame work.
   int32_t SpawnId = -1;
-  std::vector<rt::Ref<rt::AudioClip>> touchSounds;
+  rt::BlockList<rt::Ref<rt::AudioClip>> touchSounds;
   // Seconds left of the grace after a drop or throw.
   float dropTime = 0;
   rt::Ref<PlayerRootScript> who;

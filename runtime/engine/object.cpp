@@ -25,16 +25,10 @@ struct FreeAtExit {
 } freeAtExit;
 }  // namespace
 
-namespace {
 // Objects up to 2 KiB (game objects, transforms, components) are recycled.
-thread_local detail::ObjectBlocks t_objects;
-}  // namespace
-
-detail::ObjectBlocks& detail::ThreadObjectBlocks() { return t_objects; }
-
-void* Object::operator new(std::size_t size) { return t_objects.Take(size); }
-void Object::operator delete(void* p, std::size_t size) noexcept { t_objects.Give(p, size); }
-uint64_t Object::RecycledAllocations() { return t_objects.reused; }
+void* Object::operator new(std::size_t size) { return detail::ThreadObjectBlocks().Take(size); }
+void Object::operator delete(void* p, std::size_t size) noexcept { detail::ThreadObjectBlocks().Give(p, size); }
+uint64_t Object::RecycledAllocations() { return detail::ThreadObjectBlocks().reused; }
 
 Object::Object() = default;
 Object::~Object() = default;

@@ -52,9 +52,10 @@ struct RecycledBlocks {
 };
 
 // The calling thread's blocks for engine objects (up to 2 KiB), shared with the small lists
-// engine objects own.
+// engine objects own. Zero-initialised at load: no guard on any thread's first use.
 using ObjectBlocks = RecycledBlocks<16, 129>;
-ObjectBlocks& ThreadObjectBlocks();
+inline thread_local ObjectBlocks t_objectBlocks;
+inline ObjectBlocks& ThreadObjectBlocks() { return t_objectBlocks; }
 
 // A standard allocator on the calling thread's object blocks, for a component's own list that each
 // new copy fills again (a bullet's trail). Larger lists go to the heap.

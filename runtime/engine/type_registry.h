@@ -35,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/engine/nested_scratch.h"
 #include "runtime/engine/variant.h"
 
 namespace rt {
@@ -446,7 +447,7 @@ template <class T> struct IsRef<Ref<T>> : std::true_type {};
 template <class T> struct IsShared : std::false_type {};
 template <class T> struct IsShared<std::shared_ptr<T>> : std::true_type {};
 template <class T> struct IsVector : std::false_type {};
-template <class T> struct IsVector<std::vector<T>> : std::true_type {};
+template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type {};
 template <class T> struct IsStdArray : std::false_type {};
 template <class T, size_t N> struct IsStdArray<std::array<T, N>> : std::true_type {};
 template <class T> struct IsRtArray : std::false_type {};
@@ -455,6 +456,12 @@ template <class T> struct IsFunction : std::false_type {};
 template <class R, class... A> struct IsFunction<std::function<R(A...)>> : std::true_type {};
 template <class T> struct IsOptional : std::false_type {};
 template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
+// Plain lists a property setter can take from a kept list (bit and byte lists aside).
+template <class T> struct ScratchList : std::false_type {};
+template <class E>
+struct ScratchList<std::vector<E>> : std::bool_constant<!std::is_same_v<E, bool> && !std::is_same_v<E, uint8_t>> {};
+template <class T>
+constexpr bool kScratchList = ScratchList<T>::value;
 template <class T>
 constexpr bool kPlainClass = std::is_class_v<T> && !std::is_base_of_v<Object, T> && !IsRef<T>::value &&
                              !IsShared<T>::value && !IsVector<T>::value && !IsStdArray<T>::value &&
@@ -677,17 +684,30 @@ bool SequenceFrom(const Variant& v, const TypeInfo* type, std::string* e, Push p
 }
 }  // namespace detail
 
-template <class E>
-struct ValueTraits<std::vector<E>, std::enable_if_t<!std::is_same_v<E, uint8_t>>> {
-  static const TypeInfo* Type() { return TypeRegistry::SequenceOf(typeid(std::vector<E>), TypeOf<E>(), false); }
-  static Variant To(const std::vector<E>& v) { return detail::SequenceTo<std::vector<E>, E>(v, TypeOf<std::vector<E>>(), false); }
-  static bool From(const Variant& v, std::vector<E>& out, std::string* e) {
-    std::vector<E> tmp;
-    if (!detail::SequenceFrom<E>(
-            v, TypeOf<std::vector<E>>(), e, [&](E&& x) { tmp.push_back(std::move(x)); }, [&](size_t n) { tmp.reserve(n); }))
-      return false;
+// Lists, whatever their allocator: a BlockList passes as the same list type as std::vector<E>.
+template <class E, class A>
+struct ValueTraits<std::vector<E, A>, std::enable_if_t<!std::is_same_v<std::vector<E, A>, std::vector<uint8_t>>>> {
+  using List = std::vector<E, A>;
+  static const TypeInfo* Type() {
+    if constexpr (std::is_same_v<A, std::allocator<E>>) {
+      return TypeRegistry::SequenceOf(typeid(List), TypeOf<E>(), false);
+    } else {
+      static_assert(!std::is_same_v<E, uint8_t>, "bytes pass as one value: keep them in std::vector<uint8_t>");
+      return TypeOf<std::vector<E>>();
+    }
+  }
+  static Variant To(const List& v) { return detail::SequenceTo<List, E>(v, TypeOf<List>(), false); }
+  static bool From(const Variant& v, List& out, std::string* e) {
+    List tmp;
+    if (!Fill(v, tmp, e)) return false;
     out = std::move(tmp);
     return true;
+  }
+  // Into `out` itself, emptied first and keeping its room; partly filled when an element fails.
+  static bool Fill(const Variant& v, List& out, std::string* e) {
+    out.clear();
+    return detail::SequenceFrom<E>(
+        v, TypeOf<List>(), e, [&](E&& x) { out.push_back(std::move(x)); }, [&](size_t n) { out.reserve(n); });
   }
 };
 template <class E>
@@ -1023,9 +1043,17 @@ class TypeBuilder {
     m.canWrite = true;
     m.setterPublic = true;
     m.set = [setter](void* o, const Variant& v, std::string* e) {
-      R tmp{};
-      if (!ValueTraits<R>::From(v, tmp, e)) return false;
-      std::invoke(setter, *static_cast<T*>(o), tmp);
+      if constexpr (detail::kScratchList<R>) {
+        // The setter copies what it is given: the list is read into room kept per thread.
+        static thread_local NestedScratch<typename R::value_type> scratch;
+        auto lease = scratch.Take();
+        if (!ValueTraits<R>::Fill(v, *lease, e)) return false;
+        std::invoke(setter, *static_cast<T*>(o), std::as_const(*lease));
+      } else {
+        R tmp{};
+        if (!ValueTraits<R>::From(v, tmp, e)) return false;
+        std::invoke(setter, *static_cast<T*>(o), tmp);
+      }
       return true;
     };
     return b;

@@ -7,11 +7,18 @@
 
 namespace rt {
 
-AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) { SetKeys(std::move(keys)); }
+AnimationCurve::AnimationCurve(std::span<const Keyframe> keys) { SetKeys(keys); }
 
-void AnimationCurve::SetKeys(std::vector<Keyframe> keys) {
-  keys_ = std::move(keys);
-  std::stable_sort(keys_.begin(), keys_.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+void AnimationCurve::SetKeys(std::span<const Keyframe> keys) {
+  AssignList(keys_, keys);
+  // A stable insertion sort: curves hold a few keys, nearly always in order already, and a
+  // std::stable_sort would take a buffer from the heap each time.
+  for (size_t i = 1; i < keys_.size(); ++i) {
+    const Keyframe k = keys_[i];
+    size_t j = i;
+    for (; j > 0 && k.time < keys_[j - 1].time; --j) keys_[j] = keys_[j - 1];
+    keys_[j] = k;
+  }
 }
 
 AnimationCurve AnimationCurve::Linear(float t0, float v0, float t1, float v1) {

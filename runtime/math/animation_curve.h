@@ -1,6 +1,9 @@
 #pragma once
 // Keyframed curve evaluated with cubic Hermite segments, as the engine's curves are.
-#include <vector>
+#include <initializer_list>
+#include <span>
+
+#include "runtime/engine/block_list.h"
 
 namespace rt {
 
@@ -17,7 +20,8 @@ enum class WrapMode { Once = 1, Loop = 2, PingPong = 4, Default = 0, ClampForeve
 class AnimationCurve {
  public:
   AnimationCurve() = default;
-  explicit AnimationCurve(std::vector<Keyframe> keys);
+  explicit AnimationCurve(std::span<const Keyframe> keys);
+  explicit AnimationCurve(std::initializer_list<Keyframe> keys) : AnimationCurve(std::span<const Keyframe>(keys)) {}
 
   static AnimationCurve Linear(float t0, float v0, float t1, float v1);
   static AnimationCurve Constant(float t0, float t1, float v);
@@ -31,8 +35,9 @@ class AnimationCurve {
   int MoveKey(int index, Keyframe k);
   void RemoveKey(int index);
   int length() const { return static_cast<int>(keys_.size()); }
-  const std::vector<Keyframe>& keys() const { return keys_; }
-  void SetKeys(std::vector<Keyframe> keys);
+  // In time order (keys at one time keep the order they were given in).
+  const BlockList<Keyframe>& keys() const { return keys_; }
+  void SetKeys(std::span<const Keyframe> keys);
   const Keyframe& operator[](int i) const { return keys_[i]; }
 
   WrapMode preWrapMode = WrapMode::Clamp;
@@ -43,7 +48,7 @@ class AnimationCurve {
   }
 
  private:
-  std::vector<Keyframe> keys_;
+  BlockList<Keyframe> keys_;  // each copy of a curve fills its own
 };
 
 }  // namespace rt

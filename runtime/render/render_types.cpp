@@ -98,7 +98,7 @@ RT_TYPE(rt::SpriteRenderer, rt::Renderer) {
 
 RT_TYPE(rt::LineRenderer, rt::Renderer) {
   using L = rt::LineRenderer;
-  t.Property("positions", &L::GetPositions, [](L& l, const std::vector<rt::Vector3>& p) { l.SetPositions(p); })
+  t.Property("positions", &L::GetPositions, [](L& l, std::span<const rt::Vector3> p) { l.SetPositions(p); })
       .SerializeField();
   t.Property("startWidth", &L::startWidth, &L::SetStartWidth).SerializeField();
   t.Property("endWidth", &L::endWidth, &L::SetEndWidth).SerializeField();

@@ -1,9 +1,12 @@
 #pragma once
 // Renderers: what a camera draws. Each keeps its state for tests and feeds the rasteriser.
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "runtime/engine/block_list.h"
 #include "runtime/engine/component.h"
 #include "runtime/engine/inline_list.h"
 #include "runtime/engine/recycled_blocks.h"
@@ -107,8 +110,9 @@ class LineRenderer final : public Renderer {
   void SetPositionCount(int n) { positions_.resize(size_t(n < 0 ? 0 : n)); }
   Vector3 GetPosition(int i) const { return i >= 0 && i < positionCount() ? positions_[i] : Vector3::zero; }
   void SetPosition(int i, Vector3 p);
-  const std::vector<Vector3>& GetPositions() const { return positions_; }
-  void SetPositions(std::vector<Vector3> ps) { positions_ = std::move(ps); }
+  const BlockList<Vector3>& GetPositions() const { return positions_; }
+  void SetPositions(std::span<const Vector3> ps) { AssignList(positions_, ps); }
+  void SetPositions(std::initializer_list<Vector3> ps) { positions_.assign(ps.begin(), ps.end()); }
   float startWidth() const { return startWidth_; }
   void SetStartWidth(float w) { startWidth_ = w; }
   float endWidth() const { return endWidth_; }
@@ -132,7 +136,7 @@ class LineRenderer final : public Renderer {
   Bounds bounds() const override;
 
  private:
-  std::vector<Vector3> positions_;
+  BlockList<Vector3> positions_;
   float startWidth_ = 1, endWidth_ = 1, widthMul_ = 1;
   Color startColor_ = Color::white, endColor_ = Color::white;
   bool worldSpace_ = true;
@@ -214,7 +218,7 @@ class TrailRenderer final : public Renderer {
     Vector3 position;
     double born;
   };
-  std::vector<Point, detail::ObjectBlockAllocator<Point>> points_;
+  BlockList<Point> points_;
   float time_ = 5;
   float startWidth_ = 1, endWidth_ = 1;
   Color startColor_ = Color::white, endColor_ = Color::white;

@@ -253,9 +253,9 @@ TEST_F(GunSoundTest, CurvesAreClosedFlatToDistanceOne) {
   };
   for (auto& c : cases) {
     GunSoundSource::AddCurveEnd(c.in);
-    EXPECT_EQ(c.in.keys(), c.out);
+    EXPECT_EQ(std::vector<Keyframe>(c.in.keys().begin(), c.in.keys().end()), c.out);
     GunSoundSource::AddCurveEnd(c.in);
-    EXPECT_EQ(c.in.keys(), c.out) << "a repeat changes nothing";
+    EXPECT_EQ(std::vector<Keyframe>(c.in.keys().begin(), c.in.keys().end()), c.out) << "a repeat changes nothing";
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "runtime/engine/block_list.h"
 #include "runtime/engine/type_registry.h"
 #include "tests/runtime/engine/engine_fixture.h"
 
@@ -55,6 +56,20 @@ class FastMover : public Mover {
 // Not registered: found through its registered base.
 class UnregisteredMover : public FastMover {};
 
+// Lists on the object blocks, and a list property whose setter may set another one through
+// reflection before it reads what it was given.
+class Route : public rt::MonoBehaviour {
+ public:
+  rt::BlockList<int> stops;
+  rt::BlockList<rt::Ref<rt::Transform>> marks;
+  Route* echo = nullptr;
+  const std::vector<int>& legs() const { return legs_; }
+  void SetLegs(const std::vector<int>& given);
+
+ private:
+  std::vector<int> legs_;
+};
+
 struct Counter {
   int n = 0;
   explicit Counter(int start = 0) : n(start) {}
@@ -91,6 +106,16 @@ RT_TYPE(regtest::Mover, rt::MonoBehaviour) {
   t.Method("OnHit", &Mover::OnHit);
 }
 RT_TYPE(regtest::FastMover, regtest::Mover) { t.Field("boost", &regtest::FastMover::boost); }
+RT_TYPE(regtest::Route, rt::MonoBehaviour) {
+  using regtest::Route;
+  t.Field("stops", &Route::stops);
+  t.Field("marks", &Route::marks);
+  t.Property("legs", &Route::legs, &Route::SetLegs);
+}
+void regtest::Route::SetLegs(const std::vector<int>& given) {
+  if (echo) rt::TypeOf<Route>()->FindMember("legs")->Set(echo, rt::ValueTraits<std::vector<int>>::To({1, 2}));
+  legs_ = given;
+}
 RT_TYPE(regtest::Counter) {
   t.Plain();
   t.Constructor<int>();
@@ -194,6 +219,42 @@ TEST_F(RegistryTest, MembersReadAndWriteThroughTheirDescriptions) {
   // An unregistered subclass answers as its nearest registered base.
   auto* u = go->AddComponent<regtest::UnregisteredMover>();
   EXPECT_EQ(rt::TypeRegistry::TypeOfObject(u), rt::TypeOf<regtest::FastMover>());
+}
+
+TEST_F(RegistryTest, BlockListsAndListSettersPassAsPlainLists) {
+  using regtest::Route;
+  EXPECT_EQ(rt::TypeOf<rt::BlockList<int>>(), rt::TypeOf<std::vector<int>>()) << "one list type for both";
+  auto* go = rt::GameObject::Create("r");
+  auto* r = go->AddComponent<Route>();
+  const rt::TypeInfo* type = rt::TypeOf<Route>();
+  const rt::MemberInfo* stops = type->FindMember("stops");
+  EXPECT_EQ(stops->type, rt::TypeOf<std::vector<int>>());
+  const rt::Variant list = rt::ValueTraits<std::vector<int>>::To({3, 1, 2});
+  ASSERT_TRUE(stops->Set(r, list));
+  EXPECT_THAT(r->stops, testing::ElementsAre(3, 1, 2));
+  const rt::Variant back = stops->Get(r);
+  EXPECT_EQ(back.type(), stops->type);
+  EXPECT_EQ(back, list);
+  std::string err;
+  const rt::Variant bad = rt::Variant::FromList({rt::Variant(int32_t(5)), rt::Variant("x")}, stops->type);
+  EXPECT_FALSE(stops->Set(r, bad, &err));
+  EXPECT_FALSE(err.empty());
+  EXPECT_THAT(r->stops, testing::ElementsAre(3, 1, 2)) << "a list that fails leaves the member as it was";
+
+  const rt::MemberInfo* marks = type->FindMember("marks");
+  ASSERT_TRUE(marks->Set(r, rt::Variant::FromList({rt::Variant::FromObject(go->transform()), rt::Variant()}, marks->type)));
+  ASSERT_EQ(r->marks.size(), 2u);
+  EXPECT_EQ(r->marks[0].get(), go->transform());
+  EXPECT_EQ(r->marks[1].get(), nullptr);
+
+  auto* echo = rt::GameObject::Create("e")->AddComponent<Route>();
+  r->echo = echo;
+  const rt::MemberInfo* legs = type->FindMember("legs");
+  ASSERT_TRUE(legs->Set(r, rt::ValueTraits<std::vector<int>>::To({7, 8, 9})));
+  EXPECT_THAT(r->legs(), testing::ElementsAre(7, 8, 9)) << "the setter reads its own list after the inner one";
+  EXPECT_THAT(echo->legs(), testing::ElementsAre(1, 2));
+  EXPECT_FALSE(legs->Set(r, bad));
+  EXPECT_THAT(r->legs(), testing::ElementsAre(7, 8, 9));
 }
 
 struct ConversionCase {

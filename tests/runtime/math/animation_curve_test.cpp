@@ -115,5 +115,26 @@ TEST(AnimationCurveKeys, ConstructorSortsAndMoveRemoveKeepOrder) {
   EXPECT_EQ(c.length(), 2);
 }
 
+// Keys are ordered by time, keys at one time in the order given; a curve may take its own keys
+// (all of them or a part) back.
+TEST(AnimationCurveKeys, SetKeysOrdersByTimeKeepingTiesAsGiven) {
+  const std::vector<Keyframe> given = {Keyframe(2, 1), Keyframe(1, 2), Keyframe(2, 3), Keyframe(1, 4), Keyframe(0, 5)};
+  AnimationCurve c;
+  c.SetKeys(given);
+  const std::vector<Keyframe> ordered = {Keyframe(0, 5), Keyframe(1, 2), Keyframe(1, 4), Keyframe(2, 1), Keyframe(2, 3)};
+  EXPECT_EQ(std::vector<Keyframe>(c.keys().begin(), c.keys().end()), ordered);
+
+  c.SetKeys(c.keys());
+  EXPECT_EQ(std::vector<Keyframe>(c.keys().begin(), c.keys().end()), ordered) << "its own keys back";
+  c.SetKeys(std::span<const Keyframe>(c.keys()).subspan(3));
+  EXPECT_EQ(std::vector<Keyframe>(c.keys().begin(), c.keys().end()), std::vector<Keyframe>(ordered.begin() + 3, ordered.end()))
+      << "the tail of its own keys";
+
+  AnimationCurve copy = c;
+  copy.AddKey(9, 9);
+  EXPECT_EQ(c.length(), 2) << "a copy has keys of its own";
+  EXPECT_EQ(copy.length(), 3);
+}
+
 }  // namespace
 }  // namespace rt
