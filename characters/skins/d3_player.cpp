@@ -32,7 +32,7 @@ bool EndsWith(const std::string& s, const std::string& end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
-std::vector<rt::Transform*> ChildrenOf(const rt::Transform* t) { return t->children(); }
+std::vector<rt::Transform*> ChildrenOf(const rt::Transform* t) { return {t->children().begin(), t->children().end()}; }
 
 void SetLayerBelow(rt::Transform* t, int layer) {
   t->gameObject()->SetLayer(layer);

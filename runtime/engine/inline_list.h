@@ -1,18 +1,20 @@
 #pragma once
 // A list of trivially copyable values (pointers, ids) that holds its first N in place and moves
-// to the heap only beyond them: per-object lists that are nearly always short (a game object's
-// components) then cost no allocation of their own.
+// to the thread's object blocks only beyond them: per-object lists that are nearly always short (a
+// game object's components) then cost no allocation of their own.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
 #include <type_traits>
 
+#include "runtime/engine/recycled_blocks.h"
+
 namespace rt {
 
 template <class T, std::size_t N>
 class InlineList {
-  static_assert(std::is_trivially_copyable_v<T> && N > 0);
+  static_assert(std::is_trivially_copyable_v<T> && N > 0 && alignof(T) <= alignof(std::max_align_t));
 
  public:
   using value_type = T;
@@ -23,7 +25,7 @@ class InlineList {
   InlineList(const InlineList&) = delete;
   InlineList& operator=(const InlineList&) = delete;
   ~InlineList() {
-    if (data_ != inline_) delete[] data_;
+    if (data_ != inline_) detail::ThreadObjectBlocks().Give(data_, capacity_ * sizeof(T));
   }
 
   std::size_t size() const { return size_; }
@@ -64,9 +66,11 @@ class InlineList {
  private:
   void Grow() {
     const std::size_t cap = capacity_ * 2;
-    T* bigger = new T[cap];
+    // Spilled lists take their room from the thread's object blocks: an object that needs one
+    // more slot than usual (a pick-up's extra component) reuses what a destroyed one gave back.
+    T* bigger = static_cast<T*>(detail::ThreadObjectBlocks().Take(cap * sizeof(T)));
     std::memcpy(static_cast<void*>(bigger), data_, size_ * sizeof(T));
-    if (data_ != inline_) delete[] data_;
+    if (data_ != inline_) detail::ThreadObjectBlocks().Give(data_, capacity_ * sizeof(T));
     data_ = bigger;
     capacity_ = cap;
   }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/engine/block_list.h"
 #include "runtime/engine/component.h"
 #include "runtime/math/matrix4x4.h"
 #include "runtime/math/quaternion.h"
@@ -54,7 +55,7 @@ class Transform final : public Component {
   Transform* root() const;
   int childCount() const { return int(children_.size()); }
   Transform* GetChild(int index) const;
-  const std::vector<Transform*>& children() const { return children_; }
+  const BlockList<Transform*>& children() const { return children_; }
   // Child by name or by path "A/B/C" below this transform (inactive ones included).
   Transform* Find(std::string_view path) const;
   int GetSiblingIndex() const;
@@ -111,7 +112,7 @@ class Transform final : public Component {
   Quaternion localRotation_ = Quaternion::identity;
   Vector3 localScale_ = Vector3::one;
   Transform* parent_ = nullptr;
-  std::vector<Transform*> children_;
+  BlockList<Transform*> children_;
 
   mutable uint8_t valid_ = 0;
   mutable Vector3 worldPosition_;

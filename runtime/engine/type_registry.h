@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "runtime/engine/nested_scratch.h"
+#include "runtime/engine/recycled_blocks.h"
 #include "runtime/engine/variant.h"
 
 namespace rt {
@@ -441,6 +442,15 @@ std::vector<ParamInfo> ParamsOf(std::index_sequence<I...>) {
 }  // namespace detail
 
 namespace detail {
+// Records made through reflection share one block for the record and its count, from the
+// thread's object blocks: template copies make and drop them over and over.
+template <class T, class... A>
+std::shared_ptr<T> MakeRecord(A&&... a) {
+  if constexpr (alignof(T) <= alignof(std::max_align_t))
+    return std::allocate_shared<T>(ObjectBlockAllocator<T>(), std::forward<A>(a)...);
+  else
+    return std::make_shared<T>(std::forward<A>(a)...);
+}
 bool ConvertForTraits(const Variant& v, const TypeInfo* target, Variant& out, std::string* error);
 template <class T> struct IsRef : std::false_type {};
 template <class T> struct IsRef<Ref<T>> : std::true_type {};
@@ -638,8 +648,8 @@ struct ValueTraits<T, std::enable_if_t<detail::kPlainClass<T>>> {
   static Variant To(const T& v) {
     const TypeInfo* t = TypeOf<T>();
     if constexpr (std::is_copy_constructible_v<T>)
-      return t->valueKind() == VariantKind::Record ? Variant::FromRecord(std::make_shared<T>(v), t)
-                                                    : Variant::FromHost(std::make_shared<T>(v), t);
+      return t->valueKind() == VariantKind::Record ? Variant::FromRecord(detail::MakeRecord<T>(v), t)
+                                                    : Variant::FromHost(detail::MakeRecord<T>(v), t);
     else
       return Variant();
   }
@@ -831,7 +841,7 @@ const StorageOps* StorageOpsOf() {
       o.place = [](void* s) -> void* {
         auto& p = *static_cast<M*>(s);
         if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
-          if (!p) p = std::make_shared<T>();
+          if (!p) p = detail::MakeRecord<T>();
         }
         return p.get();
       };
@@ -1157,7 +1167,7 @@ class TypeBuilder {
     m.call = [](const MethodInfo& mi, void*, ArgSource& in, size_t argc, ResultSink& out) {
       std::shared_ptr<T> made;
       const CallStatus s = detail::TypedCall<void, Args>(
-          mi, in, argc, out, false, [&made](auto&... a) { made = std::make_shared<T>(a...); },
+          mi, in, argc, out, false, [&made](auto&... a) { made = detail::MakeRecord<T>(a...); },
           std::index_sequence_for<A...>());
       if (s != CallStatus::Done) return s;
       const TypeInfo* self = mi.declaringType;
@@ -1246,9 +1256,9 @@ bool TypeRegistry::Declare(const char* qualifiedName, void (*describe)(TypeBuild
     }
   } else if constexpr (std::is_class_v<T>) {
     if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
-      t->newInstance_ = [] { return std::static_pointer_cast<void>(std::make_shared<T>()); };
+      t->newInstance_ = [] { return std::static_pointer_cast<void>(detail::MakeRecord<T>()); };
     if constexpr (!std::is_abstract_v<T> && std::is_copy_constructible_v<T>)
-      t->clone_ = [](const void* p) { return std::static_pointer_cast<void>(std::make_shared<T>(*static_cast<const T*>(p))); };
+      t->clone_ = [](const void* p) { return std::static_pointer_cast<void>(detail::MakeRecord<T>(*static_cast<const T*>(p))); };
   }
   if constexpr (std::is_enum_v<T>) t->flags_ = t->flags_ | TypeFlags::Primitive;
   TypeBuilder<T> b(t);

@@ -48,4 +48,21 @@ TEST(InlineListTest, StaysInItsOwnRoomUpToItsSize) {
   EXPECT_EQ(list[3], 3);
 }
 
+// Beyond its own room the list takes the thread's object blocks: the room a spilled list gave back
+// is what the next one of that size takes.
+TEST(InlineListTest, ASpilledListsRoomGoesToTheNextOne) {
+  const int* spilled = nullptr;
+  {
+    rt::InlineList<int, 3> a;
+    for (int i = 0; i < 4; ++i) a.push_back(i);
+    spilled = a.data();
+  }
+  rt::InlineList<int, 3> b;
+  for (int i = 0; i < 4; ++i) b.push_back(10 + i);
+  if (rt::detail::kRecycleBlocks) {
+    EXPECT_EQ(b.data(), spilled);
+  }
+  EXPECT_EQ(std::vector<int>(b.begin(), b.end()), (std::vector<int>{10, 11, 12, 13}));
+}
+
 }  // namespace

@@ -66,7 +66,8 @@ TEST_F(LayoutTest, AlignmentForceExpandAndIgnoredChildren) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (rt::Transform* t : std::vector<rt::Transform*>(group->transform()->children()))
+    const auto& children = group->transform()->children();
+    for (rt::Transform* t : std::vector<rt::Transform*>(children.begin(), children.end()))
       rt::Object::DestroyImmediate(t->gameObject());
     if (auto* old = group->GetComponent<rt::VerticalLayoutGroup>()) rt::Object::DestroyImmediate(old);
     auto* v = group->gameObject()->AddComponent<rt::VerticalLayoutGroup>();
