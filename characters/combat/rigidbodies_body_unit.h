@@ -52,7 +52,8 @@ class RigidbodiesBodyUnit : public rt::MonoBehaviour {
   // The owning character, or null for a weapon lying in the level.
   rt::Ref<PlayerRootScript> controller;
   bool thisIsWeapon = false;
-  std::vector<rt::Ref<RigidbodiesBodyUnit>> parts;
+  // Every body unit under the health component, filled at start (also by units of a new weapon copy).
+  rt::BlockList<rt::Ref<RigidbodiesBodyUnit>> parts;
   rt::Ref<PlayerRootScript> controllerParent;
   rt::Ref<PunchHitOtherParticle> punchHitOtherParticle;
   rt::Ref<PlayerInfo> info;
