@@ -1,20 +1,61 @@
 #include "runtime/engine/game_object.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "runtime/engine/engine.h"
 #include "runtime/engine/log.h"
+#include "runtime/engine/recycled_blocks.h"
 #include "runtime/engine/type_registry.h"
 
 namespace rt {
 
+namespace {
+// Names of destroyed game objects, kept with their room for the next ones made: a copy's name gets
+// "(Clone)" appended, past the 15 characters a string holds in place, and weapons, pick-ups and
+// bullets are copied all fight long. Only names that took heap room are kept, up to a bound; the
+// calling thread's own (objects are made and destroyed on the game thread). Off where the object
+// blocks are, so sanitizer builds see every name's memory.
+class NameRoom {
+ public:
+  static constexpr size_t kKept = 1024;
+  static inline const size_t kInPlace = std::string().capacity();
+
+  void Give(std::string& name) {
+    if (name.capacity() <= kInPlace || names_.size() == kKept) return;
+    if (names_.capacity() == 0) names_.reserve(kKept);
+    names_.push_back(std::move(name));
+  }
+  // The last kept name's room into `name` (whose own room is in place), if any is kept.
+  void Take(std::string& name) {
+    if (names_.empty() || name.capacity() > kInPlace) return;
+    name.swap(names_.back());
+    names_.pop_back();
+  }
+
+ private:
+  std::vector<std::string> names_;
+};
+
+// Never destroyed: game objects still alive at exit are freed after the thread's own objects are.
+NameRoom* ThreadNameRoom() {
+  if constexpr (!detail::kRecycleBlocks) return nullptr;
+  static thread_local NameRoom* room = new NameRoom;
+  return room;
+}
+}  // namespace
+
 GameObject::GameObject() = default;
-GameObject::~GameObject() = default;
+GameObject::~GameObject() {
+  if (NameRoom* room = ThreadNameRoom()) room->Give(name_);
+}
 
 GameObject* GameObject::Create(std::string_view name) { return Create(name, nullptr); }
 
 GameObject* GameObject::Create(std::string_view name, Transform* parent) {
   GameObject* go = Object::New<GameObject>();
+  if (NameRoom* room = ThreadNameRoom()) room->Take(go->name_);
   go->SetName(name);
   auto t = std::make_unique<Transform>();
   go->transform_ = t.get();

@@ -25,7 +25,7 @@ struct FreeAtExit {
 } freeAtExit;
 }  // namespace
 
-// Objects up to 2 KiB (game objects, transforms, components) are recycled.
+// Objects up to 4 KiB (game objects, transforms, components) are recycled.
 void* Object::operator new(std::size_t size) { return detail::ThreadObjectBlocks().Take(size); }
 void Object::operator delete(void* p, std::size_t size) noexcept { detail::ThreadObjectBlocks().Give(p, size); }
 uint64_t Object::RecycledAllocations() { return detail::ThreadObjectBlocks().reused; }

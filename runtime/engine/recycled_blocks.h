@@ -51,9 +51,9 @@ struct RecycledBlocks {
   }
 };
 
-// The calling thread's blocks for engine objects (up to 2 KiB), shared with the small lists
-// engine objects own. Zero-initialised at load: no guard on any thread's first use.
-using ObjectBlocks = RecycledBlocks<16, 129>;
+// The calling thread's blocks for engine objects (up to 4 KiB: the larger components too), shared
+// with the lists engine objects own. Zero-initialised at load: no guard on any thread's first use.
+using ObjectBlocks = RecycledBlocks<16, 257>;
 inline thread_local ObjectBlocks t_objectBlocks;
 inline ObjectBlocks& ThreadObjectBlocks() { return t_objectBlocks; }
 

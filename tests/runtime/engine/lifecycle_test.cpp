@@ -307,11 +307,36 @@ TEST_F(EngineTest, ListsOnObjectBlocksReuseFreedRoom) {
   }
   EXPECT_EQ(blocks.reused - before, expected);
   {
-    List large(1000, 2);
+    List large(2000, 2);
     EXPECT_EQ(large.back(), 2);
   }
-  List again(1000, 3);
-  EXPECT_EQ(blocks.reused - before, expected) << "4000-byte lists are not recycled";
+  List again(2000, 3);
+  EXPECT_EQ(blocks.reused - before, expected) << "8000-byte lists are not recycled";
+}
+
+// Game objects made after others were destroyed take the room their long names had: a short name
+// then takes "(Clone)" without growing. Every name is exactly its own whatever room it came with.
+TEST_F(EngineTest, NewObjectsTakeTheRoomOfDestroyedObjectsNames) {
+  const std::string longName = "AnObjectWithAFairlyLongName(Clone)";
+  for (int i = 0; i < 8; ++i) rt::Object::Destroy(rt::GameObject::Create(longName + std::to_string(i)));
+  rt::Engine::Tick(0);
+  struct Case {
+    const char* name;
+    const char* appended;
+  } cases[] = {{"Pistol", "PistolHeld(Clone)"}, {"", "(Clone)"}, {"Bullet", "Bullet(Clone)"}, {"x", "x"}};
+  for (const Case& c : cases) {
+    auto* go = rt::GameObject::Create(c.name);
+    EXPECT_EQ(go->name(), c.name);
+    if (std::string_view(c.appended) != c.name) go->SetName(std::string(c.appended));
+    EXPECT_EQ(go->name(), c.appended);
+  }
+  auto* fresh = rt::GameObject::Create("Pistol");
+  const size_t room = fresh->name().capacity();
+  fresh->SetName("PistolHeld(Clone)");
+  if (rt::detail::kRecycleBlocks) {
+    EXPECT_GE(room, longName.size()) << "the room of a destroyed object's name";
+  }
+  EXPECT_EQ(fresh->name(), "PistolHeld(Clone)");
 }
 
 // A root activated after its tree was built sees its children active in its creation callback.
