@@ -413,29 +413,40 @@ bool Template::Keep(const Variant& v, const MemberInfo& m, const Json& j, const 
     refs_.push_back(s);
     return true;
   };
-  // The references inside a record the value holds: reference fields, and those of records it
-  // holds by value, walked as ReadRecord reads them.
-  auto walkRecord = [&](auto& self, void* rec, const TypeInfo* type, const Json& at, int depth) -> bool {
-    if (!rec || !at.is_object() || depth > kMaxDepth) return false;
-    for (const MemberInfo* f : type->serializedMembers()) {
-      auto it = at.find(f->name);
-      if (it == at.end() || it->is_null() || !f->type) continue;
-      void* holder = type->CastTo(rec, f->declaringType);
-      const VariantKind kind = f->type->valueKind();
-      if (kind == VariantKind::Object) {
-        if (!f->address || !slot({nullptr, holder, f}, *it)) return false;
-      } else if (kind == VariantKind::Record && f->address && f->storage &&
-                 f->storage->holder == StorageOps::Holder::Value) {
-        if (!self(self, f->address(holder), f->storage->type, *it, depth + 1)) return false;
-      }
-      // Anything else holding a reference leaves it unmatched below.
+  // The references inside a record the value holds, walked as ReadRecord reads them: reference
+  // fields, lists of references, and those of records held by value in fields or lists.
+  auto walkStorage = [&](auto& self, void* storage, const StorageOps* ops, const Json& at, int depth) -> bool {
+    if (!storage || !ops || !ops->type || at.is_null() || depth > kMaxDepth) return true;
+    switch (ops->holder) {
+      case StorageOps::Holder::Value:
+        if (ops->type->valueKind() == VariantKind::Object) return slot({nullptr, storage, ops}, at);
+        if (ops->type->valueKind() != VariantKind::Record || !at.is_object()) return true;
+        for (const MemberInfo* f : ops->type->serializedMembers()) {
+          auto it = at.find(f->name);
+          if (it == at.end() || !f->address || !f->storage) continue;
+          if (!self(self, f->address(ops->type->CastTo(storage, f->declaringType)), f->storage, *it, depth + 1))
+            return false;
+        }
+        return true;
+      case StorageOps::Holder::Sequence:
+        // A list read from the document holds one element per entry.
+        if (!ops->at || !at.is_array()) return true;
+        for (size_t i = 0; i < at.size(); ++i)
+          if (!self(self, ops->at(storage, i), ops->element, at[i], depth + 1)) return false;
+        return true;
+      case StorageOps::Holder::Shared:
+        return true;
     }
     return true;
   };
+  // Anything else holding a reference leaves it unmatched below.
   // A record element or value: copied whole, its reference fields slotted.
   auto keptRecord = [&](const Variant& rec, const StorageOps* ops, const Json& at) {
-    return ops && rec.type() && RecordCopiedWhole(rec.type(), 0) &&
-           walkRecord(walkRecord, rec.AsPointer(), rec.type(), at, 0);
+    if (!ops || !rec.type() || !RecordCopiedWhole(rec.type(), 0)) return false;
+    // The record's own storage, walked as a value of its type.
+    StorageOps value;
+    value.type = rec.type();
+    return walkStorage(walkStorage, rec.AsPointer(), &value, at, 0);
   };
   use = MemberValue::Use::Set;
   switch (v.kind()) {
@@ -583,8 +594,8 @@ bool Template::Remap(const MemberValue& mv, const Copy& copy) const {
                      : s.comp >= 0 ? static_cast<Object*>(copy.comps[size_t(s.comp)])
                                    : FindAsset(assets_[size_t(s.asset)]);
     Variant ref = target ? Variant::FromObject(target) : Variant::FromObjectId({}, s.expected);
-    if (s.field) {
-      if (!s.field->Set(s.record, ref)) return false;
+    if (s.ops) {
+      if (!s.ops->assign(s.storage, ref, nullptr)) return false;
     } else {
       *(s.element ? s.element : &mv.value) = std::move(ref);
     }

@@ -145,9 +145,9 @@ class Template {
 
   // Where a copy's reference goes in a kept member value, and what it names there.
   struct RefSlot {
-    Variant* element = nullptr;           // an element of a kept list
-    void* record = nullptr;               // else a reference field of a record in the value,
-    const MemberInfo* field = nullptr;    //   as the field's declaring type
+    Variant* element = nullptr;           // an element of a kept list,
+    void* storage = nullptr;              // or a reference held inside a record of the value,
+    const StorageOps* ops = nullptr;      //   filled through ops->assign
     const TypeInfo* expected = nullptr;   // (neither: the member value itself)
     int node = -1;                        // the target: an object of the copy,
     int comp = -1;                        //   a component of the copy,
@@ -173,8 +173,9 @@ class Template {
   // order) can be kept for every copy, and how; on true its reference slots are in refs_.
   bool Keep(const Variant& v, const MemberInfo& m, const Json& j, const std::vector<SeenRef>& seen,
             MemberValue::Use& use);
-  // Points the reference slots of a kept value at the copy's objects. False when a field refuses
-  // its target (the member is then read as a fresh copy would read it, for the same error).
+  // Points the reference slots of a kept value at the copy's objects. False when a reference
+  // inside a record refuses its target (the member is then read as a fresh copy would read it,
+  // for the same error).
   bool Remap(const MemberValue& mv, const Copy& copy) const;
 
   std::string name_;

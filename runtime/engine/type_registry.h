@@ -803,6 +803,8 @@ struct StorageOps {
   void (*reset)(void* storage) = nullptr;
   // Sequence: appends an element with its defaults and returns its storage.
   void* (*append)(void* storage) = nullptr;
+  // Sequence: the storage of element `i` (below the sequence's size).
+  void* (*at)(void* storage, size_t i) = nullptr;
   // Sequence: how its elements are filled.
   const StorageOps* element = nullptr;
   // Stores a plain value (number, text, flag, enum), converting it; false with a reason.
@@ -821,6 +823,10 @@ bool AssignStorage(void* storage, const Variant& v, std::string* e) {
     if (e) *e = "this member cannot be filled in place";
     return false;
   }
+}
+template <class M>
+void* ElementAt(void* storage, size_t i) {
+  return &(*static_cast<M*>(storage))[i];
 }
 template <class M>
 void* AppendTo(void* storage) {
@@ -854,6 +860,7 @@ const StorageOps* StorageOpsOf() {
       o.reset = [](void* s) { static_cast<M*>(s)->clear(); };
       // Bit vectors have no element storage to fill.
       if constexpr (std::is_default_constructible_v<E> && !std::is_same_v<E, bool>) o.append = &detail::AppendTo<M>;
+      if constexpr (!std::is_same_v<E, bool>) o.at = &detail::ElementAt<M>;
       o.element = StorageOpsOf<E>();
       o.assign = &detail::AssignStorage<M>;
     } else {
@@ -973,12 +980,20 @@ struct Describe;  // specialised by RT_TYPE
 
 class MemberBuilder {
  public:
-  explicit MemberBuilder(MemberInfo* m) : m_(m) {}
+  // `held`: for a property, how a value of its type is held.
+  explicit MemberBuilder(MemberInfo* m, const StorageOps* held = nullptr) : m_(m), held_(held) {}
   MemberBuilder& Private() { m_->isPublic = m_->getterPublic = m_->setterPublic = false; return *this; }
   MemberBuilder& PrivateSetter() { m_->setterPublic = false; return *this; }
   MemberBuilder& PrivateGetter() { m_->getterPublic = false; return *this; }
   MemberBuilder& SerializeField() { m_->serializeField = true; return *this; }
   MemberBuilder& Ignore() { m_->ignore = true; return *this; }
+  // A property whose state the object holds as a plain value of the property's type, so that
+  // copying the object copies it whole (its `storage` then says how; it is still set through
+  // its setter).
+  MemberBuilder& HeldByValue() {
+    if (!m_->address) m_->storage = held_;
+    return *this;
+  }
   // Stored documents may not give this member NaN or an infinity (physics values, poses)...
   MemberBuilder& Finite() { m_->numbers = MemberInfo::Numbers::Finite; return *this; }
   // ...or NaN, where an infinity means "no limit" (break forces).
@@ -987,6 +1002,7 @@ class MemberBuilder {
 
  private:
   MemberInfo* m_;
+  const StorageOps* held_;
 };
 
 class MethodBuilder {
@@ -1043,7 +1059,7 @@ class TypeBuilder {
     m.canWrite = false;
     m.setterPublic = false;
     m.get = [getter](const void* o) { return ValueTraits<R>::To(std::invoke(getter, *static_cast<const T*>(o))); };
-    return MemberBuilder(&m);
+    return MemberBuilder(&m, StorageOpsOf<R>());
   }
   template <class G, class S>
   MemberBuilder Property(std::string name, G getter, S setter) {

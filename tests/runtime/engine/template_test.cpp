@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "runtime/engine/template.h"
+#include "runtime/math/animation_curve.h"
 #include "tests/runtime/engine/engine_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -66,7 +67,8 @@ class Limits : public rt::MonoBehaviour {
   std::shared_ptr<Spread> shared;
 };
 
-// Records that hold references: into the copy, to assets, and (Squad) in a list of their own.
+// Records that hold references: into the copy, to assets, in lists of their own (Squad), and
+// through a shared pointer of their own (Crew).
 struct Mark {
   rt::Ref<rt::GameObject> owner;
 };
@@ -75,9 +77,14 @@ struct Aim {
   rt::Ref<Link> target;
   rt::Ref<Icon> icon;
   Mark mark;
+  rt::AnimationCurve fade;
 };
 struct Squad {
   std::vector<rt::Ref<Link>> members;
+  std::vector<Mark> marks;
+};
+struct Crew {
+  std::shared_ptr<Mark> lead;
 };
 class Sights : public rt::MonoBehaviour {
  public:
@@ -85,6 +92,7 @@ class Sights : public rt::MonoBehaviour {
   std::vector<Aim> aims;
   std::shared_ptr<Aim> shared;
   Squad squad;
+  Crew crew;
   std::vector<rt::Ref<Icon>> icons;
 };
 
@@ -119,14 +127,20 @@ RT_TYPE(tpltest::Aim) {
   t.Field("target", &Aim::target);
   t.Field("icon", &Aim::icon);
   t.Field("mark", &Aim::mark);
+  t.Field("fade", &Aim::fade);
 }
-RT_TYPE(tpltest::Squad) { t.Field("members", &tpltest::Squad::members); }
+RT_TYPE(tpltest::Squad) {
+  t.Field("members", &tpltest::Squad::members);
+  t.Field("marks", &tpltest::Squad::marks);
+}
+RT_TYPE(tpltest::Crew) { t.Field("lead", &tpltest::Crew::lead); }
 RT_TYPE(tpltest::Sights, rt::MonoBehaviour) {
   using tpltest::Sights;
   t.Field("aim", &Sights::aim);
   t.Field("aims", &Sights::aims);
   t.Field("shared", &Sights::shared);
   t.Field("squad", &Sights::squad);
+  t.Field("crew", &Sights::crew);
   t.Field("icons", &Sights::icons);
 }
 RT_TYPE(tpltest::Spread) {
@@ -333,9 +347,11 @@ TEST_F(TemplateTest, ReferencesInsideRecordsAndListsPointIntoEachCopy) {
       {{"type": "Link", "id": 2, "data": {{"value": 1}}}},
       {{"type": "Sights", "id": 3, "data": {{
         "aim": {{"angle": 3, "target": {target}, "icon": {icon}, "mark": {{"owner": {{"ref": 4}}}}}},
-        "aims": [{{"angle": 4, "target": {{"ref": 5}}}}, {{"angle": 5, "target": null, "mark": {{"owner": {{"ref": 1}}}}}}],
-        "shared": {{"target": {{"ref": 5}}, "icon": {icon}}},
-        "squad": {{"members": [{{"ref": 2}}, {{"ref": 5}}]}},
+        "aims": [{{"angle": 4, "target": {{"ref": 5}}, "fade": {{"keys": [{{"time": 0, "value": 1}}, {{"time": 2, "value": 0}}]}}}},
+                 {{"angle": 5, "target": null, "mark": {{"owner": {{"ref": 1}}}}}}],
+        "shared": {{"target": {{"ref": 5}}, "icon": {icon}, "fade": {{"keys": [{{"time": 1, "value": 3}}], "postWrapMode": 2}}}},
+        "squad": {{"members": [{{"ref": 2}}, {{"ref": 5}}], "marks": [{{"owner": {{"ref": 4}}}}, {{}}]}},
+        "crew": {{"lead": {{"owner": {{"ref": 1}}}}}},
         "icons": [{icon}, null, {{"bundle": "ui", "path": "Assets/RawResources/ui/missing.png"}}]}}}}],
       "children": [{{"name": "Barrel", "id": 4, "components": [{{"type": "Link", "id": 5, "data": {{"value": 2}}}}]}}]}}]}})",
                        fmt::arg("target", target),
@@ -345,6 +361,7 @@ TEST_F(TemplateTest, ReferencesInsideRecordsAndListsPointIntoEachCopy) {
   ASSERT_NE(tpl, nullptr);
   std::vector<rt::GameObject*> copies;
   std::shared_ptr<tpltest::Aim> earlierShared;
+  std::shared_ptr<tpltest::Mark> earlierLead;
   for (int copy = 0; copy < 3; ++copy) {
     SCOPED_TRACE(copy);
     rt::GameObject* go = tpl->Instantiate();
@@ -363,15 +380,25 @@ TEST_F(TemplateTest, ReferencesInsideRecordsAndListsPointIntoEachCopy) {
     EXPECT_EQ(sights->aims[0].angle, 4);
     EXPECT_EQ(sights->aims[0].target.get(), inner);
     EXPECT_FALSE(sights->aims[0].mark.owner);
+    EXPECT_THAT(sights->aims[0].fade.keys(), ElementsAre(rt::Keyframe(0, 1), rt::Keyframe(2, 0)));
+    EXPECT_EQ(sights->aims[1].fade.length(), 0);
     EXPECT_FALSE(sights->aims[1].target);
     EXPECT_EQ(sights->aims[1].mark.owner.get(), go);
     ASSERT_NE(sights->shared, nullptr);
     EXPECT_NE(sights->shared, earlierShared);
     EXPECT_EQ(sights->shared->target.get(), inner);
     EXPECT_EQ(sights->shared->icon.get(), icon);
+    EXPECT_THAT(sights->shared->fade.keys(), ElementsAre(rt::Keyframe(1, 3)));
+    EXPECT_EQ(sights->shared->fade.postWrapMode, rt::WrapMode::Loop);
     ASSERT_EQ(sights->squad.members.size(), 2u);
     EXPECT_EQ(sights->squad.members[0].get(), root);
     EXPECT_EQ(sights->squad.members[1].get(), inner);
+    ASSERT_EQ(sights->squad.marks.size(), 2u);
+    EXPECT_EQ(sights->squad.marks[0].owner.get(), barrel);
+    EXPECT_FALSE(sights->squad.marks[1].owner);
+    ASSERT_NE(sights->crew.lead, nullptr);
+    EXPECT_EQ(sights->crew.lead->owner.get(), go);
+    EXPECT_NE(sights->crew.lead, earlierLead);
     ASSERT_EQ(sights->icons.size(), 3u);
     EXPECT_EQ(sights->icons[0].get(), icon);
     EXPECT_FALSE(sights->icons[1]);
@@ -380,11 +407,16 @@ TEST_F(TemplateTest, ReferencesInsideRecordsAndListsPointIntoEachCopy) {
     sights->aim.target = nullptr;
     sights->aim.angle = 90;
     sights->aims[0].target = root;
+    sights->aims[0].fade.AddKey(1, 5);
+    sights->shared->fade.RemoveKey(0);
     sights->aims.emplace_back();
     sights->shared->target = root;
     sights->squad.members.clear();
+    sights->squad.marks[1].owner = go;
+    sights->crew.lead->owner = barrel;
     sights->icons[1] = icon;
     earlierShared = sights->shared;
+    earlierLead = sights->crew.lead;
   }
   // Earlier copies still point into themselves.
   EXPECT_EQ(copies[0]->GetComponent<tpltest::Sights>()->aims[0].target.get(), copies[0]->GetComponent<Link>());
