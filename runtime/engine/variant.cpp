@@ -166,6 +166,14 @@ Variant::Variant(std::string s) : kind_(VariantKind::String) {
   new (&u_.heap) std::shared_ptr<void>(std::make_shared<std::string>(std::move(s)));
 }
 
+Variant Variant::FromSharedString(std::shared_ptr<std::string> text) {
+  if (!text) return Variant(std::string());
+  Variant v;
+  v.kind_ = VariantKind::String;
+  new (&v.u_.heap) std::shared_ptr<void>(std::move(text));
+  return v;
+}
+
 Variant Variant::FromEnum(const TypeInfo* type, int64_t value) {
   Variant v;
   v.kind_ = VariantKind::Enum;

@@ -65,6 +65,9 @@ class Variant {
 
   static Variant FromEnum(const TypeInfo* type, int64_t value);
   static Variant FromBytes(std::vector<uint8_t> bytes);
+  // A text held in `text` itself, not copied (null: the empty text). Copies share it, as any text
+  // value's copies do, so it must not change while a value holds it.
+  static Variant FromSharedString(std::shared_ptr<std::string> text);
   // A weak reference; `type` is the declared type (null: the object's own registered type).
   static Variant FromObject(const Object* obj, const TypeInfo* type = nullptr);
   static Variant FromObjectId(ObjectId id, const TypeInfo* type);

@@ -287,6 +287,21 @@ bool FitsType(lua_State* L, int idx, const TypeInfo* type) {
   return false;
 }
 
+namespace {
+
+// Texts scripts set (a label's text each pop-up) are read into a string kept per thread, reused
+// once no value holds it any more, so a text set costs no heap call.
+Variant KeptText(lua_State* L, int idx) {
+  static thread_local std::shared_ptr<std::string> kept;
+  size_t n = 0;
+  const char* s = lua_type(L, idx) == LUA_TSTRING ? lua_tolstring(L, idx, &n) : nullptr;
+  if (!kept || kept.use_count() != 1) kept = std::make_shared<std::string>();
+  kept->assign(s ? s : "", s ? n : 0);
+  return Variant::FromSharedString(kept);
+}
+
+}  // namespace
+
 Variant ToVariantAs(lua_State* L, int idx, const TypeInfo* type) {
   if (!type || type == TypeRegistry::Any()) return ToVariant(L, idx);
   switch (type->valueKind()) {
@@ -300,7 +315,7 @@ Variant ToVariantAs(lua_State* L, int idx, const TypeInfo* type) {
     case VariantKind::Float: return Variant(Stack<float>::Get(L, idx));
     case VariantKind::Double: return Variant(Stack<double>::Get(L, idx));
     case VariantKind::Enum: return Variant::FromEnum(type, Stack<int64_t>::Get(L, idx));
-    case VariantKind::String: return Variant(Stack<std::string>::Get(L, idx));
+    case VariantKind::String: return KeptText(L, idx);
     case VariantKind::Bytes: return Variant::FromBytes(Stack<Bytes>::Get(L, idx));
     case VariantKind::Vector2: return Variant(Stack<Vector2>::Get(L, idx));
     case VariantKind::Vector3: return Variant(Stack<Vector3>::Get(L, idx));

@@ -7,7 +7,10 @@
 #include <string>
 
 #include "runtime/engine/recycled_blocks.h"
+#include "runtime/engine/type_registry.h"
 #include "runtime/lua/lua_state.h"
+#include "runtime/lua/lua_variant.h"
+#include "runtime/lua/type_binder.h"
 
 namespace {
 std::atomic<long> g_allocs{0};
@@ -34,6 +37,23 @@ void* realloc(void* p, size_t n) {
 }
 }
 #endif
+
+namespace memtest {
+// A label whose text scripts set, as the battle log's pop-ups do.
+class Label {
+ public:
+  const std::string& text() const { return text_; }
+  void SetText(const std::string& t) { text_ = t; }
+
+ private:
+  std::string text_;
+};
+}  // namespace memtest
+RT_TYPE(memtest::Label) {
+  t.Plain();
+  t.Constructor<>();
+  t.Property("text", &memtest::Label::text, &memtest::Label::SetText);
+}
 
 namespace luatest {
 namespace {
@@ -136,6 +156,43 @@ TEST(ScriptMemoryTest, WarningsFollowTheStandardControls) {
     EXPECT_TRUE(ok);
     EXPECT_EQ(text, c.stderrText);
   }
+}
+
+// Texts set from scripts reach the setter without copies of their own; a text value still held
+// elsewhere keeps what it held.
+TEST(ScriptMemoryTest, TextsSetFromScriptsAreNotCopiedOnTheirWayToTheSetter) {
+  LuaState lua;
+  rt::lua::BindAllTypes(lua, [](const rt::TypeInfo& t) { return t.fullName() == "memtest.Label"; });
+  ASSERT_TRUE(lua.DoString(R"(
+    label = memtest.Label.New()
+    function Show(i) label.text = "Bot" .. i .. " is out (Player1), round " .. i end
+    Show(1000)
+  )"));
+  constexpr int kSets = 200;
+  constexpr const char* kShowMany = "for i = 1, 200 do Show(i) end";
+  ASSERT_TRUE(lua.DoString(kShowMany));
+  const long before = g_allocs.load();
+  ASSERT_TRUE(lua.DoString(kShowMany));
+  // A set used to copy the text for the value and again for the setter: two heap calls at least.
+  if (rt::detail::kRecycleBlocks) {
+    EXPECT_LT(g_allocs.load() - before, kSets);
+  }
+  ASSERT_TRUE(lua.DoString("Show(7); last = label.text"));
+  auto r = lua.Eval("return last");
+  ASSERT_TRUE(r && r->size() == 1);
+  ASSERT_TRUE((*r)[0].is<std::string>());
+  EXPECT_EQ((*r)[0].as<std::string>(), "Bot7 is out (Player1), round 7");
+
+  // A value read from a script string and kept is not overwritten by the next text read.
+  lua_State* L = lua.L();
+  lua_pushstring(L, "first text, long enough for the heap");
+  rt::Variant held = rt::lua::detail::ToVariantAs(L, -1, rt::TypeOf<std::string>());
+  lua_pop(L, 1);
+  lua_pushstring(L, "second text, also long enough for the heap");
+  rt::Variant next = rt::lua::detail::ToVariantAs(L, -1, rt::TypeOf<std::string>());
+  lua_pop(L, 1);
+  EXPECT_EQ(held.AsString(), "first text, long enough for the heap");
+  EXPECT_EQ(next.AsString(), "second text, also long enough for the heap");
 }
 
 }  // namespace
