@@ -1075,16 +1075,14 @@ class TypeBuilder {
         auto lease = scratch.Take();
         if (!ValueTraits<R>::Fill(v, *lease, e)) return false;
         std::invoke(setter, *static_cast<T*>(o), std::as_const(*lease));
-      } else if constexpr (std::is_same_v<R, std::string>) {
-        // A text the setter copies anyway is handed over as the value holds it.
-        if (v.kind() == VariantKind::String) {
-          std::invoke(setter, *static_cast<T*>(o), v.AsString());
-          return true;
-        }
-        std::string tmp;
-        if (!ValueTraits<R>::From(v, tmp, e)) return false;
-        std::invoke(setter, *static_cast<T*>(o), std::as_const(tmp));
       } else {
+        if constexpr (std::is_same_v<R, std::string>) {
+          // A text the setter copies anyway is handed over as the value holds it.
+          if (v.kind() == VariantKind::String) {
+            std::invoke(setter, *static_cast<T*>(o), v.AsString());
+            return true;
+          }
+        }
         R tmp{};
         if (!ValueTraits<R>::From(v, tmp, e)) return false;
         std::invoke(setter, *static_cast<T*>(o), tmp);
