@@ -174,11 +174,12 @@ btScalar IslandSolver::solveGroup(btCollisionObject** bodies, int numBodies, btP
 }
 
 void IslandSolver::NoteForeign(const btCollisionObject* body, int island, int job) {
+  // The island's own bodies first: most of them are, and the tag is on the object itself.
+  if (island >= 0 && body->getIslandTag() == island) return;
   // The solver gives a body of its own to every moving or kinematic rigid body it meets; static
   // ones share its fixed body, which nothing writes.
   const btRigidBody* rb = btRigidBody::upcast(body);
   if (!rb || (rb->getInvMass() == 0 && !rb->isKinematicObject())) return;
-  if (island >= 0 && rb->getIslandTag() == island) return;
   foreign_.emplace_back(body, job);
 }
 

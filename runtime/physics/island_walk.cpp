@@ -2,6 +2,8 @@
 
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
+#include <algorithm>
+
 #include "runtime/physics/room.h"
 
 namespace rt::physics_detail {
@@ -19,14 +21,26 @@ int IslandOf(const btPersistentManifold* m) {
   return a >= 0 ? a : m->getBody1()->getIslandTag();
 }
 
-struct ConstraintIslandLess {
-  bool operator()(const btTypedConstraint* l, const btTypedConstraint* r) const { return IslandOf(l) < IslandOf(r); }
-};
-struct ManifoldIslandLess {
-  bool operator()(const btPersistentManifold* l, const btPersistentManifold* r) const {
-    return IslandOf(l) < IslandOf(r);
+struct IslandLess {
+  template <class Keyed>
+  bool operator()(const Keyed& l, const Keyed& r) const {
+    return l.island < r.island;
   }
 };
+
+// Sorts items by island with Bullet's sort (its order for equal islands is the one solved in), into
+// the item and island lists.
+template <class T, class Keyed>
+void SortByIsland(btAlignedObjectArray<Keyed>& keyed, RoomVector<T*>& items, RoomVector<int>& islands) {
+  keyed.quickSort(IslandLess());
+  const int n = keyed.size();
+  items.resize(size_t(n));
+  islands.resize(size_t(n));
+  for (int i = 0; i < n; ++i) {
+    items[size_t(i)] = keyed[i].item;
+    islands[size_t(i)] = keyed[i].island;
+  }
+}
 
 // A dispatcher without manifolds, for Bullet's island pass: it then only sorts the union-find and
 // puts whole islands to sleep or wakes them, and leaves its manifold list (which would grow)
@@ -60,8 +74,12 @@ bool IslandWalk::Handles(btCollisionWorld& world, btSimulationIslandManager& isl
 
 void IslandWalk::Reserve(int objects, int manifolds, int constraints) {
   const StepRoom room = StepRoom{objects, manifolds, 0, constraints, 0}.WithFloors();
+  GrowTo(sortedKeyed_, room.constraints);
   GrowTo(sorted_, room.constraints);
+  GrowTo(sortedIslands_, room.constraints);
+  GrowTo(manifoldsKeyed_, room.manifolds);
   GrowTo(manifolds_, room.manifolds);
+  GrowTo(manifoldIslands_, room.manifolds);
   // An island, and so a batch of islands, can hold every object of the world.
   GrowTo(islandBodies_, room.bodies);
   GrowTo(batchBodies_, room.bodies);
@@ -70,7 +88,9 @@ void IslandWalk::Reserve(int objects, int manifolds, int constraints) {
 }
 
 size_t IslandWalk::ReservedBytes() const {
-  return sizeof(void*) * (size_t(sorted_.capacity()) + size_t(manifolds_.capacity()) + islandBodies_.capacity() +
+  return sizeof(Keyed<void>) * (size_t(sortedKeyed_.capacity()) + size_t(manifoldsKeyed_.capacity())) +
+         sizeof(int) * (sortedIslands_.capacity() + manifoldIslands_.capacity()) +
+         sizeof(void*) * (sorted_.capacity() + manifolds_.capacity() + islandBodies_.capacity() +
                           batchBodies_.capacity() + batchManifolds_.capacity() + batchConstraints_.capacity());
 }
 
@@ -81,9 +101,9 @@ void IslandWalk::Solve(btCollisionWorld& world, const btAlignedObjectArray<btTyp
   const int numManifolds = dispatcher->getNumManifolds();
   Reserve(world.getNumCollisionObjects(), numManifolds, constraints.size());
 
-  sorted_.resize(constraints.size());
-  for (int i = 0; i < constraints.size(); ++i) sorted_[i] = constraints[i];
-  sorted_.quickSort(ConstraintIslandLess());
+  sortedKeyed_.resize(constraints.size());
+  for (int i = 0; i < constraints.size(); ++i) sortedKeyed_[i] = {IslandOf(constraints[i]), constraints[i]};
+  SortByIsland(sortedKeyed_, sorted_, sortedIslands_);
 
   solver_ = &solver;
   info_ = &info;
@@ -99,7 +119,7 @@ void IslandWalk::Solve(btCollisionWorld& world, const btAlignedObjectArray<btTyp
 
   // The manifolds of awake pairs that respond, as Bullet's island pass gathers them: a kinematic
   // body wakes what it touches, in manifold order (a woken body counts for the manifolds after).
-  manifolds_.resize(0);
+  manifoldsKeyed_.resize(0);
   for (int i = 0; i < numManifolds; ++i) {
     btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
     const btCollisionObject* a = m->getBody0();
@@ -108,15 +128,15 @@ void IslandWalk::Solve(btCollisionWorld& world, const btAlignedObjectArray<btTyp
       continue;
     if (a->isKinematicObject() && a->getActivationState() != ISLAND_SLEEPING && a->hasContactResponse()) b->activate();
     if (b->isKinematicObject() && b->getActivationState() != ISLAND_SLEEPING && b->hasContactResponse()) a->activate();
-    if (dispatcher->needsResponse(a, b)) manifolds_.push_back(m);
+    if (dispatcher->needsResponse(a, b)) manifoldsKeyed_.push_back({IslandOf(m), m});
   }
-  manifolds_.quickSort(ManifoldIslandLess());
+  SortByIsland(manifoldsKeyed_, manifolds_, manifoldIslands_);
 
   // The islands in union-find order (sorted by island), each with its run of manifolds.
   btCollisionObjectArray& objects = world.getCollisionObjectArray();
   btUnionFind& uf = islands.getUnionFind();
   const int numElem = uf.getNumElements();
-  const int numIslandManifolds = manifolds_.size();
+  const int numIslandManifolds = int(manifolds_.size());
   int startManifold = 0, endManifold = 1;
   for (int start = 0, end = 1; start < numElem; start = end) {
     const int islandId = uf.getElement(start).m_id;
@@ -128,10 +148,10 @@ void IslandWalk::Solve(btCollisionWorld& world, const btAlignedObjectArray<btTyp
     }
     int count = 0;
     btPersistentManifold** first = nullptr;
-    if (startManifold < numIslandManifolds && IslandOf(manifolds_[startManifold]) == islandId) {
-      first = &manifolds_[startManifold];
+    if (startManifold < numIslandManifolds && manifoldIslands_[size_t(startManifold)] == islandId) {
+      first = &manifolds_[size_t(startManifold)];
       for (endManifold = startManifold + 1;
-           endManifold < numIslandManifolds && IslandOf(manifolds_[endManifold]) == islandId; ++endManifold) {
+           endManifold < numIslandManifolds && manifoldIslands_[size_t(endManifold)] == islandId; ++endManifold) {
       }
       count = endManifold - startManifold;
     }
@@ -147,17 +167,9 @@ void IslandWalk::Solve(btCollisionWorld& world, const btAlignedObjectArray<btTyp
 void IslandWalk::ProcessIsland(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
                                int numManifolds, int islandId) {
   // The island's joints: a run of the sorted list.
-  const int numSorted = sorted_.size();
-  btTypedConstraint** first = nullptr;
-  int count = 0;
-  int i = 0;
-  for (; i < numSorted; ++i)
-    if (IslandOf(sorted_[i]) == islandId) {
-      first = &sorted_[i];
-      break;
-    }
-  for (; i < numSorted; ++i)
-    if (IslandOf(sorted_[i]) == islandId) ++count;
+  const auto [from, to] = std::equal_range(sortedIslands_.begin(), sortedIslands_.end(), islandId);
+  const int count = int(to - from);
+  btTypedConstraint** first = count ? &sorted_[size_t(from - sortedIslands_.begin())] : nullptr;
 
   if (info_->m_minimumSolverBatchSize <= 1) {
     solver_->solveGroup(bodies, numBodies, manifolds, numManifolds, first, count, *info_, debugDrawer_, dispatcher_);

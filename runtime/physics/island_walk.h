@@ -34,9 +34,20 @@ class IslandWalk {
                      int islandId);
   void SolveBatch();
 
-  // Bullet's arrays where its sort runs on them: the same sort on the same input, the same order.
-  btAlignedObjectArray<btTypedConstraint*> sorted_;
-  btAlignedObjectArray<btPersistentManifold*> manifolds_;
+  // An item with its island, looked up once: Bullet's sort compares islands, so sorting these
+  // with its sort on the same input gives its order without two pointer hops per comparison.
+  template <class T>
+  struct Keyed {
+    int island;
+    T* item;
+  };
+  // Bullet's arrays where its sort runs on them, and the sorted items and islands apart.
+  btAlignedObjectArray<Keyed<btTypedConstraint>> sortedKeyed_;
+  btAlignedObjectArray<Keyed<btPersistentManifold>> manifoldsKeyed_;
+  RoomVector<btTypedConstraint*> sorted_;
+  RoomVector<int> sortedIslands_;
+  RoomVector<btPersistentManifold*> manifolds_;
+  RoomVector<int> manifoldIslands_;
   RoomVector<btCollisionObject*> islandBodies_;
   RoomVector<btCollisionObject*> batchBodies_;
   RoomVector<btPersistentManifold*> batchManifolds_;
