@@ -16,6 +16,7 @@
 #include "runtime/engine/statics.h"
 #include "runtime/engine/threads.h"
 #include "runtime/engine/time.h"
+#include "runtime/engine/type_cast.h"
 #include "runtime/math/random.h"
 
 namespace rt {
@@ -245,7 +246,7 @@ void EngineCore::Awaken(Component* c) {
 
 void EngineCore::Enable(Component* c) {
   c->enableCalled_ = true;
-  if (auto* mb = dynamic_cast<MonoBehaviour*>(c); mb && !c->inLists_) {
+  if (MonoBehaviour* mb = c->AsMonoBehaviour(); mb && !c->inLists_) {
     c->inLists_ = true;
     Entry e{ExecutionOrder::Get(typeid(*mb)), c->seq_, mb, c->id()};
     S().fixed.pending.push_back(e);
@@ -280,7 +281,7 @@ void EngineCore::DisableTree(GameObject* go) {
 }
 
 void EngineCore::EndRoutines(Component* c) {
-  if (auto* mb = dynamic_cast<MonoBehaviour*>(c)) Routines::StopAll(mb);
+  if (MonoBehaviour* mb = c->AsMonoBehaviour()) Routines::StopAll(mb);
 }
 
 void EngineCore::KillComponentCallbacks(Component* c) {
@@ -433,7 +434,7 @@ void Engine::PostObjectMessage(std::string objectName, std::string method, std::
 
 void EngineCore::Destroy(Object* obj, float delaySeconds) {
   if (!obj || !obj->IsAlive()) return;
-  if (dynamic_cast<Transform*>(obj)) {
+  if (DynamicCast<Transform>(obj)) {
     Debug::LogError("Destroying the transform component is not permitted. Destroy the game object instead.");
     return;
   }
@@ -443,8 +444,8 @@ void EngineCore::Destroy(Object* obj, float delaySeconds) {
   }
   if (obj->destroyQueued_) return;
   obj->destroyQueued_ = true;
-  if (auto* c = dynamic_cast<Component*>(obj); c && c->inAwake_) c->skipDestroyCallback_ = true;
-  if (auto* go = dynamic_cast<GameObject*>(obj))
+  if (auto* c = DynamicCast<Component>(obj); c && c->inAwake_) c->skipDestroyCallback_ = true;
+  if (auto* go = DynamicCast<GameObject>(obj))
     for (Component* c : go->components_)
       if (c->inAwake_) c->skipDestroyCallback_ = true;
   S().destroyQueue.push_back(obj->id());
@@ -452,22 +453,22 @@ void EngineCore::Destroy(Object* obj, float delaySeconds) {
 
 void EngineCore::DestroyImmediate(Object* obj) {
   if (!obj || !obj->IsAlive()) return;
-  if (dynamic_cast<Transform*>(obj)) {
+  if (DynamicCast<Transform>(obj)) {
     Debug::LogError("Destroying the transform component is not permitted. Destroy the game object instead.");
     return;
   }
-  if (auto* c = dynamic_cast<Component*>(obj); c && c->inAwake_) c->skipDestroyCallback_ = true;
+  if (auto* c = DynamicCast<Component>(obj); c && c->inAwake_) c->skipDestroyCallback_ = true;
   Kill(obj);
 }
 
 void EngineCore::Kill(Object* obj) {
   if (!obj || !obj->IsAlive()) return;
-  if (auto* go = dynamic_cast<GameObject*>(obj)) {
+  if (auto* go = DynamicCast<GameObject>(obj)) {
     KillGameObject(go);
     return;
   }
-  if (auto* c = dynamic_cast<Component*>(obj)) {
-    if (dynamic_cast<Transform*>(c)) return;
+  if (auto* c = DynamicCast<Component>(obj)) {
+    if (DynamicCast<Transform>(c)) return;
     c->destroyQueued_ = true;
     KillComponentCallbacks(c);
     if (!c->IsAlive()) return;

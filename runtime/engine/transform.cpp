@@ -11,28 +11,22 @@ namespace rt {
 Transform::PhysicsWriteHook Transform::s_physicsHook = nullptr;
 int Transform::s_suppress = 0;
 
-const Quaternion& Transform::WorldRotation() const {
-  if (!(valid_ & kRotation)) {
-    worldRotation_ = parent_ ? parent_->WorldRotation() * localRotation_ : localRotation_;
-    valid_ |= kRotation;
-  }
+const Quaternion& Transform::ComputeWorldRotation() const {
+  worldRotation_ = parent_ ? parent_->WorldRotation() * localRotation_ : localRotation_;
+  valid_ |= kRotation;
   return worldRotation_;
 }
 
-const Vector3& Transform::WorldPosition() const {
-  if (!(valid_ & kPosition)) {
-    worldPosition_ = parent_ ? parent_->WorldMatrix().MultiplyPoint3x4(localPosition_) : localPosition_;
-    valid_ |= kPosition;
-  }
+const Vector3& Transform::ComputeWorldPosition() const {
+  worldPosition_ = parent_ ? parent_->WorldMatrix().MultiplyPoint3x4(localPosition_) : localPosition_;
+  valid_ |= kPosition;
   return worldPosition_;
 }
 
-const Matrix4x4& Transform::WorldMatrix() const {
-  if (!(valid_ & kMatrix)) {
-    localToWorld_ = parent_ ? parent_->WorldMatrix() * Matrix4x4::TRS(localPosition_, localRotation_, localScale_)
-                            : Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
-    valid_ |= kMatrix;
-  }
+const Matrix4x4& Transform::ComputeWorldMatrix() const {
+  localToWorld_ = parent_ ? parent_->WorldMatrix() * Matrix4x4::TRS(localPosition_, localRotation_, localScale_)
+                          : Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+  valid_ |= kMatrix;
   return localToWorld_;
 }
 
@@ -57,19 +51,11 @@ void Transform::Changed() {
   NotifyPhysics();
 }
 
-Vector3 Transform::position() const { return WorldPosition(); }
-
-Quaternion Transform::rotation() const { return WorldRotation(); }
-
-const Matrix4x4& Transform::localToWorldMatrix() const { return WorldMatrix(); }
-
-const Matrix4x4& Transform::worldToLocalMatrix() const {
-  if (!(valid_ & kInverse)) {
-    // The general inverse: a conjugate rotation with reciprocal scales is wrong once a
-    // non-uniform scale sits under a rotation.
-    worldToLocal_ = WorldMatrix().inverse();
-    valid_ |= kInverse;
-  }
+const Matrix4x4& Transform::ComputeWorldToLocal() const {
+  // The general inverse: a conjugate rotation with reciprocal scales is wrong once a non-uniform
+  // scale sits under a rotation.
+  worldToLocal_ = WorldMatrix().inverse();
+  valid_ |= kInverse;
   return worldToLocal_;
 }
 

@@ -19,9 +19,9 @@ enum class Space { World, Self };
 
 class Transform final : public Component {
  public:
-  Vector3 position() const;
+  Vector3 position() const { return WorldPosition(); }
   void SetPosition(const Vector3& p);
-  Quaternion rotation() const;
+  Quaternion rotation() const { return WorldRotation(); }
   void SetRotation(const Quaternion& q);
   void SetPositionAndRotation(const Vector3& p, const Quaternion& q);
   Vector3 eulerAngles() const { return rotation().eulerAngles(); }
@@ -44,10 +44,12 @@ class Transform final : public Component {
   void SetUp(const Vector3& u) { SetRotation(Quaternion::FromToRotation(Vector3::up, u)); }
   void SetRight(const Vector3& r) { SetRotation(Quaternion::FromToRotation(Vector3::right, r)); }
 
-  const Matrix4x4& localToWorldMatrix() const;
+  const Matrix4x4& localToWorldMatrix() const { return WorldMatrix(); }
   // The inverse, kept until the transform moves: bodies under one parent write their poses
   // through it every physics step.
-  const Matrix4x4& worldToLocalMatrix() const;
+  const Matrix4x4& worldToLocalMatrix() const {
+    return (valid_ & kInverse) ? worldToLocal_ : ComputeWorldToLocal();
+  }
 
   Transform* parent() const { return parent_; }
   // With worldPositionStays the world pose is kept (local values recomputed); without, the local ones.
@@ -100,9 +102,14 @@ class Transform final : public Component {
   void Changed();  // local values changed: dirty the subtree, notify physics
   void MarkDirty();
   void NotifyPhysics();
-  const Quaternion& WorldRotation() const;
-  const Vector3& WorldPosition() const;
-  const Matrix4x4& WorldMatrix() const;
+  // Cached values are read inline (most reads of a frame find them current); the sums run out of line.
+  const Quaternion& WorldRotation() const { return (valid_ & kRotation) ? worldRotation_ : ComputeWorldRotation(); }
+  const Vector3& WorldPosition() const { return (valid_ & kPosition) ? worldPosition_ : ComputeWorldPosition(); }
+  const Matrix4x4& WorldMatrix() const { return (valid_ & kMatrix) ? localToWorld_ : ComputeWorldMatrix(); }
+  const Quaternion& ComputeWorldRotation() const;
+  const Vector3& ComputeWorldPosition() const;
+  const Matrix4x4& ComputeWorldMatrix() const;
+  const Matrix4x4& ComputeWorldToLocal() const;
 
   // Which cached world values are current. A descendant computes its values from its parents', so
   // a node with none current has a subtree with none current.

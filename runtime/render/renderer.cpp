@@ -175,10 +175,6 @@ Bounds SpriteRenderer::bounds() const {
 
 LineRenderer::LineRenderer() { SetSharedMaterial(DefaultMaterial("Sprites/Default")); }
 
-void LineRenderer::SetPosition(int i, Vector3 p) {
-  if (i >= 0 && i < positionCount()) positions_[i] = p;
-}
-
 Vector3 LineRenderer::WorldPosition(int i) const {
   Vector3 p = GetPosition(i);
   return worldSpace_ ? p : transform()->TransformPoint(p);

@@ -109,7 +109,9 @@ class LineRenderer final : public Renderer {
   int positionCount() const { return int(positions_.size()); }
   void SetPositionCount(int n) { positions_.resize(size_t(n < 0 ? 0 : n)); }
   Vector3 GetPosition(int i) const { return i >= 0 && i < positionCount() ? positions_[i] : Vector3::zero; }
-  void SetPosition(int i, Vector3 p);
+  void SetPosition(int i, Vector3 p) {
+    if (i >= 0 && i < positionCount()) positions_[size_t(i)] = p;
+  }
   const BlockList<Vector3>& GetPositions() const { return positions_; }
   void SetPositions(std::span<const Vector3> ps) { AssignList(positions_, ps); }
   void SetPositions(std::initializer_list<Vector3> ps) { positions_.assign(ps.begin(), ps.end()); }
