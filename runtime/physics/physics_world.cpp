@@ -15,6 +15,7 @@
 #include "runtime/engine/time.h"
 #include "runtime/physics/bullet_memory.h"
 #include "runtime/physics/pair_filter.h"
+#include "runtime/physics/warm_lines.h"
 
 namespace rt::physics_detail {
 
@@ -529,7 +530,10 @@ void World::Step(float dt) {
   for (auto& r : joints)
     if (r->dirty && !r->broken) BuildJoint(r.get());
 
-  for (Rigidbody* rb : bodies) {
+  const size_t n = bodies.size();
+  for (size_t i = 0; i < n; ++i) {
+    WarmAhead(bodies, i);
+    Rigidbody* rb = bodies[i];
     PhysObject* o = rb->obj_;
     btRigidBody* body = o->rb();
     if (rb->isKinematic_) {
@@ -629,9 +633,27 @@ void World::Step(float dt) {
   DeliverContacts();
 }
 
+void World::WarmAhead(const RoomVector<Rigidbody*>& list, size_t i) {
+  if (i + kWarmAhead < list.size()) WarmLines(list[i + kWarmAhead], 4);
+  if (i + kWarmPointeesAhead < list.size()) WarmLines(list[i + kWarmPointeesAhead]->obj_, 2);
+  if (i + kWarmPointeesAhead / 2 < list.size()) WarmBody(list[i + kWarmPointeesAhead / 2]->obj_->rb());
+}
+
+void World::WarmAhead(const RoomVector<PhysObject*>& list, size_t i) {
+  if (i + kWarmAhead < list.size()) WarmLines(list[i + kWarmAhead], 2);
+  if (i + kWarmPointeesAhead < list.size()) {
+    const PhysObject* o = list[i + kWarmPointeesAhead];
+    WarmLines(o->body, 4);
+    WarmBody(o->rb());
+  }
+}
+
 void World::WritePoses() {
   Transform::SuppressPhysicsHook suppress;
-  for (PhysObject* o : writeOrder) {
+  const size_t n = writeOrder.size();
+  for (size_t i = 0; i < n; ++i) {
+    WarmAhead(writeOrder, i);
+    PhysObject* o = writeOrder[i];
     Rigidbody* rb = o->body;
     btRigidBody* body = o->rb();
     if (rb->isKinematic_) {

@@ -228,6 +228,9 @@ struct World {
   void BuildJoint(JointRec* r);
   void PlaceStandalone(PhysObject* o);
   void Teleport(PhysObject* o);
+  // Asks for the memory of the bodies a per-body loop at place i reaches next.
+  static void WarmAhead(const RoomVector<Rigidbody*>& list, size_t i);
+  static void WarmAhead(const RoomVector<PhysObject*>& list, size_t i);
   // The pose of every active dynamic body (and the moves of kinematic ones) to its transform.
   void WritePoses();
   // Last step's touching pairs become the previous ones; this step's are collected.

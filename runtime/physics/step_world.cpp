@@ -4,6 +4,7 @@
 #include "runtime/physics/room.h"
 #include "runtime/physics/shape_bounds.h"
 #include "runtime/physics/step_broadphase.h"
+#include "runtime/physics/warm_lines.h"
 #include "runtime/physics/worker_pool.h"
 
 namespace rt::physics_detail {
@@ -83,7 +84,9 @@ void StepWorld::integrateTransforms(btScalar timeStep) {
 
 void StepWorld::predictUnconstraintMotion(btScalar timeStep) {
   BT_PROFILE("predictUnconstraintMotion");
-  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+  const int n = m_nonStaticRigidBodies.size();
+  for (int i = 0; i < n; ++i) {
+    if (i + kWarmAhead < n) WarmBody(m_nonStaticRigidBodies[i + kWarmAhead]);
     btRigidBody* body = m_nonStaticRigidBodies[i];
     if (body->isStaticOrKinematicObject()) continue;
     // This layer never asks for Bullet's additional damping (its bodies keep the construction
@@ -97,7 +100,10 @@ void StepWorld::predictUnconstraintMotion(btScalar timeStep) {
 void StepWorld::updateAabbs() {
   BT_PROFILE("updateAabbs");
   const bool continuous = getDispatchInfo().m_useContinuous;
-  for (int i = 0; i < m_collisionObjects.size(); ++i) {
+  const int n = m_collisionObjects.size();
+  for (int i = 0; i < n; ++i) {
+    if (i + kWarmAhead < n) WarmObject(m_collisionObjects[i + kWarmAhead]);
+    if (i + kWarmPointeesAhead < n) WarmBoundsParts(m_collisionObjects[i + kWarmPointeesAhead]);
     btCollisionObject* co = m_collisionObjects[i];
     if (!m_forceUpdateAllAabbs && !co->isActive()) continue;
     btVector3 mn, mx;
