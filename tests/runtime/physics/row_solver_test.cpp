@@ -460,9 +460,10 @@ TEST(RowSolverTest, ResidualsAfterANaNAreFoldedAsBulletsAre) {
       return bodies.back().get();
     };
     const btTransform left(btQuaternion::getIdentity(), {0.25f, 0, 0}), right(btQuaternion::getIdentity(), {-0.25f, 0, 0});
-    // The first pair starts far apart: its rows' residuals are large.
+    // The first pair starts far apart along every axis: the residuals of all its rows are large,
+    // the last of them just ahead of the NaN.
     btRigidBody* a = add({0, 0, 0}, true);
-    btRigidBody* b = add({1.5f, 0.4f, 0}, true);
+    btRigidBody* b = add({1.5f, 0.4f, 0.3f}, true);
     btGeneric6DofSpring2Constraint first(*a, *b, left, right);
     // The second pair rests where its joint holds it, every axis locked: the residuals of its
     // linear rows are zero, so the iteration's residual, restarted after the NaN, is zero too.
