@@ -74,7 +74,20 @@ void StepDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairCache
     job.end = std::min(n, (j + 1) * per);
   }
   const Batch batch{this, &pairs, &info, getNearCallback()};
-  pool_->ParallelFor(count, [&batch](int job, int) { RunJob(batch, job); });
+  if (sideJob_) {
+    // Job 0 runs on this thread: the side job, then whatever runs of pairs are left.
+    pool_->ParallelFor(count + 1, [this, &batch](int job, int) {
+      if (job == 0) {
+        sideJob_(sideCtx_);
+        sideRan_ = true;
+        ++sideJobsRun_;
+      } else {
+        RunJob(batch, job - 1);
+      }
+    });
+  } else {
+    pool_->ParallelFor(count, [&batch](int job, int) { RunJob(batch, job); });
+  }
   for (int j = 0; j < count; ++j) {
     std::vector<Change>& changes = jobs_[size_t(j)].changes;
     for (const Change& c : changes) {

@@ -5,6 +5,7 @@
 #include <btBulletCollisionCommon.h>
 
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace rt::physics_detail {
@@ -18,12 +19,30 @@ class StepDispatcher final : public btCollisionDispatcher {
 
   // Null or a one-thread pool: the plain serial pass.
   void SetPool(WorkerPool* pool) { pool_ = pool; }
+  // Work of the caller's that reads nothing the pairs' narrow phase writes and writes nothing it
+  // reads: when the pass is split over threads, the calling thread does it first, while the
+  // workers take the first pairs. Taken back once the pass ran; whether it ran is returned by
+  // TakeSideJob.
+  using SideJob = void (*)(void* ctx);
+  void SetSideJob(SideJob job, void* ctx) {
+    sideJob_ = job;
+    sideCtx_ = ctx;
+    sideRan_ = false;
+  }
+  // Clears the side job; true when the last pass ran it.
+  bool TakeSideJob() {
+    sideJob_ = nullptr;
+    sideCtx_ = nullptr;
+    return std::exchange(sideRan_, false);
+  }
   // Room in the manifold list for this many manifolds.
   void Reserve(int manifolds);
   // Passes split over threads so far, and the manifolds they created and released.
   long parallelPasses() const { return parallelPasses_; }
   long deferredCreations() const { return deferredCreations_; }
   long deferredReleases() const { return deferredReleases_; }
+  // Passes so far that ran a side job beside the pairs.
+  long sideJobsRun() const { return sideJobsRun_; }
 
   void dispatchAllCollisionPairs(btOverlappingPairCache* pairCache, const btDispatcherInfo& info,
                                  btDispatcher* dispatcher) override;
@@ -53,6 +72,10 @@ class StepDispatcher final : public btCollisionDispatcher {
   static thread_local std::vector<Change>* t_changes;
 
   WorkerPool* pool_ = nullptr;
+  SideJob sideJob_ = nullptr;
+  void* sideCtx_ = nullptr;
+  bool sideRan_ = false;
+  long sideJobsRun_ = 0;
   long parallelPasses_ = 0;
   long deferredCreations_ = 0;
   long deferredReleases_ = 0;

@@ -4,6 +4,7 @@
 #include "runtime/physics/room.h"
 #include "runtime/physics/shape_bounds.h"
 #include "runtime/physics/step_broadphase.h"
+#include "runtime/physics/step_dispatcher.h"
 #include "runtime/physics/warm_lines.h"
 #include "runtime/physics/worker_pool.h"
 
@@ -14,7 +15,8 @@ StepWorld::StepWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase
     : btDiscreteDynamicsWorld(dispatcher, broadphase, &solver, config),
       islands_(solver),
       pool_(pool),
-      ownBroadphase_(dynamic_cast<StepBroadphase*>(broadphase)) {
+      ownBroadphase_(dynamic_cast<StepBroadphase*>(broadphase)),
+      ownDispatcher_(dynamic_cast<StepDispatcher*>(dispatcher)) {
   // Room for a busy scene, so that steps do not grow the list as objects come and go.
   integrated_.reserve(256);
 }
@@ -28,7 +30,18 @@ bool StepWorld::AnySweeps() const {
 
 void StepWorld::internalSingleStepSimulation(btScalar timeStep) {
   timeStep_ = timeStep;
+  // Predictive contacts of sweeping bodies join islands too: the pass then waits for them.
+  if (ownDispatcher_ && !AnySweeps()) ownDispatcher_->SetSideJob(&IslandsBesideNarrowPhase, this);
   btDiscreteDynamicsWorld::internalSingleStepSimulation(timeStep);
+}
+
+void StepWorld::IslandsBesideNarrowPhase(void* self) {
+  static_cast<StepWorld*>(self)->btDiscreteDynamicsWorld::calculateSimulationIslands();
+}
+
+void StepWorld::calculateSimulationIslands() {
+  const bool done = ownDispatcher_ && ownDispatcher_->TakeSideJob();
+  if (!done) btDiscreteDynamicsWorld::calculateSimulationIslands();
 }
 
 void StepWorld::solveConstraints(btContactSolverInfo& info) {

@@ -15,6 +15,10 @@
 // The bound update boxes the game's common shapes inline and reuses a body's box for its predicted
 // pose when that is the same pose (between steps, where queries refresh the bounds).
 //
+// The islands are found while the workers run the narrow phase: Bullet's island pass reads the
+// pairs of the broad phase (not their contacts), the objects' flags and the joints, and writes
+// island tags, companion ids and hit fractions, none of which the narrow phase reads or writes.
+//
 // The constraint solve is walked by our IslandWalk, whose lists are sized from the world's counts
 // where Bullet's grow as islands merge mid-fight.
 #include <btBulletDynamicsCommon.h>
@@ -27,6 +31,7 @@ namespace rt::physics_detail {
 
 class IslandSolver;
 class StepBroadphase;
+class StepDispatcher;
 class WorkerPool;
 
 class StepWorld final : public btDiscreteDynamicsWorld {
@@ -52,17 +57,20 @@ class StepWorld final : public btDiscreteDynamicsWorld {
   void integrateTransforms(btScalar timeStep) override;
   void createPredictiveContacts(btScalar timeStep) override;
   void predictUnconstraintMotion(btScalar timeStep) override;
+  void calculateSimulationIslands() override;
 
  private:
   // Whether a body may sweep against the world this step.
   bool AnySweeps() const;
   static void IntegrateSolved(void* self, btCollisionObject** bodies, int count);
+  static void IslandsBesideNarrowPhase(void* self);
   // The islands' solve: our walk, or Bullet's where ours does not reproduce it.
   void SolveIslands(btContactSolverInfo& info);
 
   IslandSolver& islands_;
   WorkerPool& pool_;
   StepBroadphase* ownBroadphase_;  // the broad phase when it is ours: called without the virtual hop
+  StepDispatcher* ownDispatcher_;  // the dispatcher when it is ours: it may run the islands' pass
   btScalar timeStep_ = 0;
   bool inIslands_ = false;  // this step integrates in the islands' jobs
   // Per collision object: integrated by its island's job this step (threads write their own).

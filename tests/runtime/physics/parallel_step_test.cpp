@@ -204,6 +204,7 @@ TEST_F(PhysicsTest, ParallelStepGivesTheBodiesAndContactEventsOfTheSerialStepBit
   SceneLog serial;
   RunScene(serial, kSteps);
   EXPECT_EQ(physics_detail::World::Get()->dispatcher->parallelPasses(), 0);
+  EXPECT_EQ(physics_detail::World::Get()->dispatcher->sideJobsRun(), 0);
   EXPECT_EQ(physics_detail::World::Get()->dynamics->stepsIntegratedInIslands(), 0);
 
   for (int threads : {2, 4}) {
@@ -220,6 +221,8 @@ TEST_F(PhysicsTest, ParallelStepGivesTheBodiesAndContactEventsOfTheSerialStepBit
     EXPECT_GT(d.parallelPasses(), kSteps / 2) << threads << " threads";
     EXPECT_GT(d.deferredCreations(), 0) << threads << " threads";
     EXPECT_GT(d.deferredReleases(), 0) << threads << " threads";
+    // Every split pass found the step's islands beside the pairs.
+    EXPECT_EQ(d.sideJobsRun(), d.parallelPasses()) << threads << " threads";
     EXPECT_EQ(physics_detail::World::Get()->dynamics->stepsIntegratedInIslands(), kSteps) << threads << " threads";
     ASSERT_EQ(parallel.trace.bits.size(), serial.trace.bits.size()) << threads << " threads";
     EXPECT_TRUE(parallel.trace.bits == serial.trace.bits)
