@@ -77,6 +77,9 @@ class WorkerPool {
   // The thread count a physics world starts with: the hardware's, capped.
   static int DefaultThreadCount();
 
+  // Workers asleep (or about to be) until the next batch wakes them.
+  int sleepingWorkers() const { return sleepers_.load(); }
+
   // Off: every batch goes to the workers, however long the caller waits for them.
   void SetStallGuard(bool on) { guardOn_ = on; }
   const StallGuard& stallGuard() const { return guard_; }
@@ -109,7 +112,7 @@ class WorkerPool {
   std::vector<std::thread> workers_;
   Slot slots_[2];
   alignas(64) std::atomic<uint32_t> generation_{0};  // odd/even picks the slot; bumped per batch
-  std::atomic<int> sleepers_{0};                       // workers blocked on generation_
+  std::atomic<int> sleepers_{0};                       // workers blocked (or about to block) on generation_
   std::atomic<bool> callerSleeping_{false};            // the caller blocks on its slot's done
   std::atomic<bool> stop_{false};
 };

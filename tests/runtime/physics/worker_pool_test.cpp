@@ -72,6 +72,37 @@ TEST(WorkerPoolTest, PoolThreadsWorkAlongsideTheCaller) {
   }
 }
 
+TEST(WorkerPoolTest, EveryWorkerAsleepWakesForTheNextBatch) {
+  WorkerPool pool(3);
+  pool.SetStallGuard(false);
+  for (int round = 0; round < 3; ++round) {
+    // Idle workers go to sleep after their spin.
+    pool.ParallelFor(3, [](int, int) {});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (pool.sleepingWorkers() < 2) ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    // Counted, they may still spin inside the wait a moment before blocking: give them time to
+    // block, so that only a wake-up gets them out (nothing here depends on how long it is).
+    const auto blocked = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+    while (std::chrono::steady_clock::now() < blocked) {
+    }
+    // The caller waits in job 0 while jobs 1 and 2 wait for each other: both sleeping workers
+    // must be up at once.
+    std::atomic<bool> first{false}, second{false}, both{false};
+    pool.ParallelFor(3, [&](int job, int) {
+      if (job == 0) both = AwaitFlag(first) && AwaitFlag(second);
+      if (job == 1) {
+        first = true;
+        AwaitFlag(second);
+      }
+      if (job == 2) {
+        second = true;
+        AwaitFlag(first);
+      }
+    });
+    ASSERT_TRUE(both.load()) << "round " << round;
+  }
+}
+
 TEST(WorkerPoolTest, ThreadCountChangesBetweenBatchesAndNestedBatchesRunInline) {
   WorkerPool pool(4);
   for (int threads : {4, 1, 3, 0, 2, 4}) {
