@@ -667,7 +667,8 @@ void World::WritePoses() {
     }
     if (!body->isActive()) continue;
     const btTransform& wt = body->getWorldTransform();
-    Quaternion q = FromBt(wt.getRotation());
+    const btQuaternion* solved = dynamics->SolvedRotation(body);
+    Quaternion q = FromBt(solved ? *solved : wt.getRotation());
     rb->transform()->SetPositionAndRotation(FromBt(wt.getOrigin()) - q * rb->com_, q);
   }
 }

@@ -19,6 +19,12 @@ StepWorld::StepWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase
       ownDispatcher_(dynamic_cast<StepDispatcher*>(dispatcher)) {
   // Room for a busy scene, so that steps do not grow the list as objects come and go.
   integrated_.reserve(256);
+  rotations_.reserve(256);
+}
+
+int StepWorld::stepSimulation(btScalar timeStep, int maxSubSteps, btScalar fixedTimeStep) {
+  inIslands_ = false;  // until a step's solve says otherwise
+  return btDiscreteDynamicsWorld::stepSimulation(timeStep, maxSubSteps, fixedTimeStep);
 }
 
 bool StepWorld::AnySweeps() const {
@@ -51,7 +57,9 @@ void StepWorld::solveConstraints(btContactSolverInfo& info) {
     return;
   }
   GrowTo(integrated_, m_collisionObjects.size());
+  GrowTo(rotations_, m_collisionObjects.size());
   integrated_.assign(size_t(m_collisionObjects.size()), 0);
+  if (rotations_.size() < integrated_.size()) rotations_.resize(integrated_.size());
   islands_.SetSolvedHook(&IntegrateSolved, this);
   SolveIslands(info);
   islands_.SetSolvedHook(nullptr, nullptr);
@@ -72,7 +80,13 @@ void StepWorld::IntegrateSolved(void* ctx, btCollisionObject** bodies, int count
     if (!body) continue;
     self->integrateTransformsInternal(&body, 1, self->timeStep_);
     // Objects of other jobs have other indices: no two threads write one entry.
-    self->integrated_[size_t(body->getWorldArrayIndex())] = 1;
+    const size_t at = size_t(body->getWorldArrayIndex());
+    self->integrated_[at] = kIntegrated;
+    // The write-back's rotation, while the pose is in this thread's cache.
+    if (body->isActive()) {
+      self->rotations_[at] = body->getWorldTransform().getRotation();
+      self->integrated_[at] = kRotated;
+    }
   }
 }
 

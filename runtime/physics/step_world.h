@@ -49,6 +49,17 @@ class StepWorld final : public btDiscreteDynamicsWorld {
   // Off: Bullet's own motion prediction, damping every body (for comparisons).
   void SetSkipZeroDamping(bool on) { skipZeroDamping_ = on; }
 
+  // The rotation of an active body's pose after this step's integration, when its island's job
+  // worked it out (btTransform::getRotation of the new pose); null otherwise.
+  const btQuaternion* SolvedRotation(const btCollisionObject* body) const {
+    const int i = body->getWorldArrayIndex();
+    if (!inIslands_ || i < 0 || size_t(i) >= integrated_.size() || integrated_[size_t(i)] != kRotated) return nullptr;
+    return &rotations_[size_t(i)];
+  }
+
+  int stepSimulation(btScalar timeStep, int maxSubSteps = 1,
+                     btScalar fixedTimeStep = btScalar(1.) / btScalar(60.)) override;
+
   // Steps so far whose bodies were integrated (some or all) in the islands' jobs.
   long stepsIntegratedInIslands() const { return stepsIntegratedInIslands_; }
 
@@ -73,8 +84,11 @@ class StepWorld final : public btDiscreteDynamicsWorld {
   StepDispatcher* ownDispatcher_;  // the dispatcher when it is ours: it may run the islands' pass
   btScalar timeStep_ = 0;
   bool inIslands_ = false;  // this step integrates in the islands' jobs
-  // Per collision object: integrated by its island's job this step (threads write their own).
+  // Per collision object: integrated by its island's job this step (threads write their own),
+  // and with the rotation of its new pose in `rotations_` (the pose write-back reads it).
+  static constexpr char kIntegrated = 1, kRotated = 2;
   std::vector<char> integrated_;
+  std::vector<btQuaternion> rotations_;
   long stepsIntegratedInIslands_ = 0;
   IslandWalk walk_;
   bool walkIslands_ = true;
