@@ -63,6 +63,7 @@ GameObject* GameObject::Create(std::string_view name, Transform* parent) {
   if (parent && parent->IsAlive()) {
     go->transform_->parent_ = parent;
     parent->children_.push_back(go->transform_);
+    parent->kidsClean_ = false;
     go->activeInHierarchy_ = parent->gameObject()->activeInHierarchy();
   } else {
     EngineCore::AddRoot(go, EngineCore::creationSceneHandle());
@@ -252,6 +253,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   parent_ = parent;
   if (parent) {
     parent->children_.push_back(this);
+    parent->kidsClean_ = false;
   } else {
     EngineCore::AddRoot(go, go->sceneHandle_ ? go->sceneHandle_ : EngineCore::creationSceneHandle());
   }

@@ -14,12 +14,14 @@ int Transform::s_suppress = 0;
 const Quaternion& Transform::ComputeWorldRotation() const {
   worldRotation_ = parent_ ? parent_->WorldRotation() * localRotation_ : localRotation_;
   valid_ |= kRotation;
+  if (parent_) parent_->kidsClean_ = false;
   return worldRotation_;
 }
 
 const Vector3& Transform::ComputeWorldPosition() const {
   worldPosition_ = parent_ ? parent_->WorldMatrix().MultiplyPoint3x4(localPosition_) : localPosition_;
   valid_ |= kPosition;
+  if (parent_) parent_->kidsClean_ = false;
   return worldPosition_;
 }
 
@@ -27,16 +29,19 @@ const Matrix4x4& Transform::ComputeWorldMatrix() const {
   localToWorld_ = parent_ ? parent_->WorldMatrix() * Matrix4x4::TRS(localPosition_, localRotation_, localScale_)
                           : Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
   valid_ |= kMatrix;
+  if (parent_) parent_->kidsClean_ = false;
   return localToWorld_;
 }
 
 void Transform::MarkDirty() {
   // A node with nothing current has a subtree with nothing current, unless a user cleared
   // hasChanged since.
-  if (valid_ == 0 && hasChanged) return;
+  if (valid_ == 0 && hasChanged_) return;
   valid_ = 0;
-  hasChanged = true;
+  hasChanged_ = true;
+  if (kidsClean_) return;
   for (Transform* c : children_) c->MarkDirty();
+  kidsClean_ = true;
 }
 
 void Transform::NotifyPhysics() {
@@ -56,6 +61,7 @@ const Matrix4x4& Transform::ComputeWorldToLocal() const {
   // scale sits under a rotation.
   worldToLocal_ = WorldMatrix().inverse();
   valid_ |= kInverse;
+  if (parent_) parent_->kidsClean_ = false;
   return worldToLocal_;
 }
 

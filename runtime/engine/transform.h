@@ -83,7 +83,11 @@ class Transform final : public Component {
   void LookAt(const Transform* target, const Vector3& worldUp = Vector3::up);
 
   // Set on every change of this transform's world pose (its own or a parent's); cleared by users.
-  bool hasChanged = true;
+  bool hasChanged() const { return hasChanged_; }
+  void SetHasChanged(bool on) {
+    hasChanged_ = on;
+    if (!on && parent_) parent_->kidsClean_ = false;
+  }
 
   // Physics hook: a body on this transform (set by the physics layer) is teleported when the
   // transform is written from outside the physics step's pose write-back.
@@ -122,6 +126,11 @@ class Transform final : public Component {
   BlockList<Transform*> children_;
 
   mutable uint8_t valid_ = 0;
+  bool hasChanged_ = true;
+  // Every child has nothing current and is marked changed, so a dirty walk would stop at each of
+  // them: the walk skips the children (it would only touch their memory). Cleared when a child
+  // computes a value, has its mark cleared or is added.
+  mutable bool kidsClean_ = false;
   mutable Vector3 worldPosition_;
   mutable Quaternion worldRotation_;
   mutable Matrix4x4 localToWorld_;

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "runtime/math/random.h"
 #include "runtime/engine/components_in_children.h"
@@ -90,10 +92,10 @@ TEST_F(EngineTest, WorldPoseFollowsParentChanges) {
   auto* p = rt::GameObject::Create("p");
   auto* c = rt::GameObject::Create("c", p->transform());
   c->transform()->SetLocalPosition({0, 0, 1});
-  c->transform()->hasChanged = false;
+  c->transform()->SetHasChanged(false);
   p->transform()->SetPosition({0, 5, 0});
   ExpectNear(c->transform()->position(), {0, 5, 1});
-  EXPECT_TRUE(c->transform()->hasChanged);
+  EXPECT_TRUE(c->transform()->hasChanged());
   p->transform()->SetRotation(Quaternion::Euler(0, 90, 0));
   ExpectNear(c->transform()->position(), {1, 5, 0});
   ExpectNear(c->transform()->forward(), {1, 0, 0});
@@ -190,6 +192,97 @@ TEST_F(EngineTest, WorldValuesReadInAnyOrderMatchAFreshChainBitForBit) {
       }
     }
     rt::Object::DestroyImmediate(fresh[0]->gameObject());
+  }
+}
+
+// The dirty walk skips the children of a node whose children are all unread and marked since the
+// last walk. Seeded writes, reads, mark clears and re-parenting on a small tree are checked against
+// the plain walk (every node visited, stopping at nodes with nothing current and still marked):
+// the marks must agree after every step, and the world positions must match a product of the local
+// values down the chain, to the bit.
+TEST_F(EngineTest, ChangeMarksAndWorldValuesFollowThePlainDirtyWalk) {
+  //  r ─┬─ a ─┬─ a1
+  //     │     └─ a2 ── a21
+  //     ├─ b ─── b1
+  //     └─ c
+  const int parents[] = {-1, 0, 1, 1, 3, 0, 5, 0};
+  const int n = int(std::size(parents));
+  std::vector<rt::Transform*> ts;
+  for (int i = 0; i < n; ++i)
+    ts.push_back((parents[i] < 0 ? rt::GameObject::Create("n") : rt::GameObject::Create("n", ts[size_t(parents[i])]))
+                     ->transform());
+  struct Node {
+    int parent;
+    bool valid = false;
+    bool changed = true;
+  };
+  std::vector<Node> model;
+  for (int i = 0; i < n; ++i) model.push_back({parents[i]});
+  auto index = [&](const rt::Transform* t) { return int(std::find(ts.begin(), ts.end(), t) - ts.begin()); };
+  std::function<void(int)> visit = [&](int k) {
+    if (!model[size_t(k)].valid && model[size_t(k)].changed) return;
+    model[size_t(k)].valid = false;
+    model[size_t(k)].changed = true;
+    for (rt::Transform* c : ts[size_t(k)]->children()) visit(index(c));
+  };
+  auto changed = [&](int k) {
+    model[size_t(k)].valid = true;
+    visit(k);
+  };
+  auto read = [&](int k) {
+    for (int i = k; i >= 0; i = model[size_t(i)].parent) model[size_t(i)].valid = true;
+  };
+  auto isBelow = [&](int k, int top) {
+    for (int i = k; i >= 0; i = model[size_t(i)].parent)
+      if (i == top) return true;
+    return false;
+  };
+  auto expectedPosition = [&](int k) {
+    std::vector<int> chain;
+    for (int i = model[size_t(k)].parent; i >= 0; i = model[size_t(i)].parent) chain.insert(chain.begin(), i);
+    if (chain.empty()) return ts[size_t(k)]->localPosition();
+    rt::Matrix4x4 m;
+    for (size_t j = 0; j < chain.size(); ++j) {
+      const rt::Transform* t = ts[size_t(chain[j])];
+      const rt::Matrix4x4 local = rt::Matrix4x4::TRS(t->localPosition(), t->localRotation(), t->localScale());
+      m = j == 0 ? local : m * local;
+    }
+    return m.MultiplyPoint3x4(ts[size_t(k)]->localPosition());
+  };
+
+  rt::Random::InitState(11);
+  for (int step = 0; step < 600; ++step) {
+    const int k = rt::Random::Range(0, n);
+    const Vector3 v(rt::Random::Range(-2.f, 2.f), rt::Random::Range(-2.f, 2.f), rt::Random::Range(-2.f, 2.f));
+    const int what = rt::Random::Range(0, 6);
+    switch (what) {
+      case 0: ts[size_t(k)]->SetLocalPosition(v); changed(k); break;
+      case 1: ts[size_t(k)]->SetLocalRotation(Quaternion::Euler(v * 60)); changed(k); break;
+      case 2: (void)ts[size_t(k)]->position(); read(k); break;
+      case 3: (void)ts[size_t(k)]->rotation(); read(k); break;
+      case 4: ts[size_t(k)]->SetHasChanged(false); model[size_t(k)].changed = false; break;
+      default: {
+        const int to = rt::Random::Range(0, n);
+        if (k == 0 || isBelow(to, k) || to == model[size_t(k)].parent) break;
+        read(k);
+        read(to);
+        ts[size_t(k)]->SetParent(ts[size_t(to)], true);
+        model[size_t(k)].parent = to;
+        changed(k);
+        break;
+      }
+    }
+    for (int i = 0; i < n; ++i) {
+      SCOPED_TRACE(::testing::Message() << "step " << step << " op " << what << " node " << i);
+      ASSERT_EQ(ts[size_t(i)]->hasChanged(), model[size_t(i)].changed);
+    }
+    if (step % 20 != 19) continue;
+    for (int i = 0; i < n; ++i) {
+      SCOPED_TRACE(::testing::Message() << "step " << step << " node " << i);
+      const Vector3 p = ts[size_t(i)]->position(), e = expectedPosition(i);
+      read(i);
+      EXPECT_EQ(std::memcmp(&p, &e, sizeof p), 0);
+    }
   }
 }
 

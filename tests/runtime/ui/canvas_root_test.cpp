@@ -54,18 +54,18 @@ TEST_F(CanvasRootTest, TheRootIsRewrittenOnlyWhenTheScreenOrCameraMovesIt) {
     }
 
     // Nothing moved: neither the root nor its subtree is marked changed.
-    go->transform()->hasChanged = false;
-    child->hasChanged = false;
+    go->transform()->SetHasChanged(false);
+    child->SetHasChanged(false);
     Frames(2);
-    EXPECT_FALSE(go->transform()->hasChanged);
-    EXPECT_FALSE(child->hasChanged);
+    EXPECT_FALSE(go->transform()->hasChanged());
+    EXPECT_FALSE(child->hasChanged());
 
     // A new screen size (or a moved camera) places it anew.
     if (cam) cam->transform()->SetPosition({4, 1, -10});
     else rt::Screen::SetResolution(300, 100);
     Frames(1);
-    EXPECT_TRUE(go->transform()->hasChanged);
-    EXPECT_TRUE(child->hasChanged);
+    EXPECT_TRUE(go->transform()->hasChanged());
+    EXPECT_TRUE(child->hasChanged());
     const Vector3 moved = go->transform()->position();
     EXPECT_NEAR(moved.x, cam ? placed.x + 4 : 150, 1e-3f);
     EXPECT_EQ(go->transform()->localScale(), scale);
