@@ -99,8 +99,6 @@ void WorkerPool::Start() {
           sleepers_.fetch_sub(1);
         }
         if (stop_.load(std::memory_order_acquire)) return;
-        // Workers asleep for this batch are woken by one that is up (see Run).
-        if (sleepers_.load() > 0) generation_.notify_all();
         seen = g;
         // The caller may have finished this batch and started filling the slot again for a later
         // one: the generation check after entering tells.
@@ -151,9 +149,7 @@ void WorkerPool::Run(int count, void* ctx, Call call) {
   s.next.store(1, std::memory_order_relaxed);
   s.done.store(1, std::memory_order_relaxed);
   generation_.store(g);
-  // A wake-up is a system call, and the woken thread may take the waker's core: the caller wakes
-  // a worker only when none is up to pass the batch on to the sleeping ones.
-  if (sleepers_.load() == threads_ - 1) generation_.notify_one();
+  if (sleepers_.load() > 0) generation_.notify_all();
 
   // Job 0 is the caller's: this thread is surely running, and its cache likely holds the data.
   call(ctx, 0, 0);
