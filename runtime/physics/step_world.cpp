@@ -85,7 +85,12 @@ void StepWorld::IntegrateSolved(void* ctx, btCollisionObject** bodies, int count
     // The write-back's rotation, while the pose is in this thread's cache.
     if (body->isActive()) {
       self->rotations_[at] = body->getWorldTransform().getRotation();
-      self->integrated_[at] = kRotated;
+      self->integrated_[at] |= kRotated;
+    }
+    // A kinematic body may sit in several groups' lists: the serial pass updates it.
+    if (!body->isStaticOrKinematicObject()) {
+      UpdateActivation(body, self->timeStep_);
+      self->integrated_[at] |= kActivated;
     }
   }
 }
@@ -107,6 +112,36 @@ void StepWorld::integrateTransforms(btScalar timeStep) {
     integrateTransformsInternal(&body, 1, timeStep);
   }
   if (any) ++stepsIntegratedInIslands_;
+}
+
+void StepWorld::UpdateActivation(btRigidBody* body, btScalar timeStep) {
+  body->updateDeactivation(timeStep);
+  if (body->wantsSleeping()) {
+    if (body->isStaticOrKinematicObject()) {
+      body->setActivationState(ISLAND_SLEEPING);
+    } else {
+      if (body->getActivationState() == ACTIVE_TAG) body->setActivationState(WANTS_DEACTIVATION);
+      if (body->getActivationState() == ISLAND_SLEEPING) {
+        body->setAngularVelocity(btVector3(0, 0, 0));
+        body->setLinearVelocity(btVector3(0, 0, 0));
+      }
+    }
+  } else if (body->getActivationState() != DISABLE_DEACTIVATION) {
+    body->setActivationState(ACTIVE_TAG);
+  }
+}
+
+void StepWorld::updateActivationState(btScalar timeStep) {
+  if (!inIslands_) {
+    btDiscreteDynamicsWorld::updateActivationState(timeStep);
+    return;
+  }
+  BT_PROFILE("updateActivationState");
+  // The bodies no island's job updated, in Bullet's order.
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (body && !(integrated_[size_t(body->getWorldArrayIndex())] & kActivated)) UpdateActivation(body, timeStep);
+  }
 }
 
 void StepWorld::predictUnconstraintMotion(btScalar timeStep) {

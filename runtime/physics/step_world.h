@@ -15,6 +15,9 @@
 // The bound update boxes the game's common shapes inline and reuses a body's box for its predicted
 // pose when that is the same pose (between steps, where queries refresh the bounds).
 //
+// Each dynamic body's activation (sleep timer, wish to sleep) is updated by its island's job after
+// its integration: Bullet's pass does it body by body from that body's own velocities and state.
+//
 // The islands are found while the workers run the narrow phase: Bullet's island pass reads the
 // pairs of the broad phase (not their contacts), the objects' flags and the joints, and writes
 // island tags, companion ids and hit fractions, none of which the narrow phase reads or writes.
@@ -53,7 +56,7 @@ class StepWorld final : public btDiscreteDynamicsWorld {
   // worked it out (btTransform::getRotation of the new pose); null otherwise.
   const btQuaternion* SolvedRotation(const btCollisionObject* body) const {
     const int i = body->getWorldArrayIndex();
-    if (!inIslands_ || i < 0 || size_t(i) >= integrated_.size() || integrated_[size_t(i)] != kRotated) return nullptr;
+    if (!inIslands_ || i < 0 || size_t(i) >= integrated_.size() || !(integrated_[size_t(i)] & kRotated)) return nullptr;
     return &rotations_[size_t(i)];
   }
 
@@ -68,12 +71,15 @@ class StepWorld final : public btDiscreteDynamicsWorld {
   void integrateTransforms(btScalar timeStep) override;
   void createPredictiveContacts(btScalar timeStep) override;
   void predictUnconstraintMotion(btScalar timeStep) override;
+  void updateActivationState(btScalar timeStep) override;
   void calculateSimulationIslands() override;
 
  private:
   // Whether a body may sweep against the world this step.
   bool AnySweeps() const;
   static void IntegrateSolved(void* self, btCollisionObject** bodies, int count);
+  // Bullet's activation update of one body after the step.
+  static void UpdateActivation(btRigidBody* body, btScalar timeStep);
   static void IslandsBesideNarrowPhase(void* self);
   // The islands' solve: our walk, or Bullet's where ours does not reproduce it.
   void SolveIslands(btContactSolverInfo& info);
@@ -84,9 +90,10 @@ class StepWorld final : public btDiscreteDynamicsWorld {
   StepDispatcher* ownDispatcher_;  // the dispatcher when it is ours: it may run the islands' pass
   btScalar timeStep_ = 0;
   bool inIslands_ = false;  // this step integrates in the islands' jobs
-  // Per collision object: integrated by its island's job this step (threads write their own),
-  // and with the rotation of its new pose in `rotations_` (the pose write-back reads it).
-  static constexpr char kIntegrated = 1, kRotated = 2;
+  // Per collision object, what its island's job did this step (threads write their own): it
+  // integrated the body, left the rotation of its new pose in `rotations_` (the pose write-back
+  // reads it), updated its activation.
+  static constexpr char kIntegrated = 1, kRotated = 2, kActivated = 4;
   std::vector<char> integrated_;
   std::vector<btQuaternion> rotations_;
   long stepsIntegratedInIslands_ = 0;

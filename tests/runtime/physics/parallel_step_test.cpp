@@ -111,7 +111,9 @@ GameObject* Terrain() {
 // convex hull and a pile of boxes, spheres and capsules, with a trigger in their way. Forces push
 // things around so that contacts start and end all the time. With `sweep`, every body sweeps for
 // continuous collision from the second step on (our layer never asks for it; Bullet does it).
-void RunScene(SceneLog& log, int steps, bool sweep = false) {
+// Forces push only in the first `pushSteps` steps (all of them when negative): then things settle
+// and fall asleep.
+void RunScene(SceneLog& log, int steps, bool sweep = false, int pushSteps = -1) {
   std::vector<Rigidbody*> bodies;
   std::vector<Collider*> colliders;
   auto record = [&](GameObject* go) {
@@ -172,7 +174,7 @@ void RunScene(SceneLog& log, int steps, bool sweep = false) {
       }
     }
     // Every body is flung up now and then, so contacts end and start again.
-    for (size_t i = 0; i < bodies.size(); ++i) {
+    for (size_t i = 0; (pushSteps < 0 || s < pushSteps) && i < bodies.size(); ++i) {
       bodies[i]->AddForce({(s % 60 < 30 ? 2.f : -2.f), 0, (s % 40 < 20 ? 1.5f : -1.5f) * float(i % 3)},
                           ForceMode::Acceleration);
       if ((s + int(i) * 7) % 90 == 0) bodies[i]->AddForce({0, 6, 0}, ForceMode::VelocityChange);
@@ -185,6 +187,7 @@ void RunScene(SceneLog& log, int steps, bool sweep = false) {
       log.trace.Add(rb->rotation());
       log.trace.Add(rb->velocity());
       log.trace.Add(rb->angularVelocity());
+      log.trace.Tag(rb->IsSleeping() ? 1u : 0u);
     }
   }
 }
@@ -233,6 +236,33 @@ TEST_F(PhysicsTest, ParallelStepGivesTheBodiesAndContactEventsOfTheSerialStepBit
   EXPECT_GT(serial.enters, 100);
   EXPECT_GT(serial.exits, 50);
   EXPECT_GT(serial.triggerEnters, 5);
+}
+
+TEST_F(PhysicsTest, ParallelStepPutsTheSameBodiesToSleepAtTheSameStepsAsTheSerialStep) {
+  // Pushed for a second, then left alone for long enough to rest and sleep (the trace records who
+  // sleeps after every step).
+  constexpr int kSteps = 700, kPushSteps = 50;
+  auto sleepers = [] {
+    int n = 0;
+    for (Rigidbody* rb : physics_detail::World::Get()->bodies) n += rb->IsSleeping() ? 1 : 0;
+    return n;
+  };
+  Physics::SetWorkerThreads(1);
+  SceneLog serial;
+  RunScene(serial, kSteps, false, kPushSteps);
+  EXPECT_GT(sleepers(), 1);
+
+  Statics::ResetAll();
+  Time::SetClock(&clock);
+  Engine::Init();
+  Physics::SetWorkerThreads(4);
+  SceneLog parallel;
+  RunScene(parallel, kSteps, false, kPushSteps);
+  EXPECT_GT(physics_detail::World::Get()->dynamics->stepsIntegratedInIslands(), kSteps / 2);
+  ASSERT_EQ(parallel.trace.bits.size(), serial.trace.bits.size());
+  EXPECT_TRUE(parallel.trace.bits == serial.trace.bits)
+      << "traces part at word " << FirstDifference(parallel.trace.bits, serial.trace.bits) << " of "
+      << serial.trace.bits.size();
 }
 
 TEST_F(PhysicsTest, BodiesThatSweepForContinuousCollisionStepOnOneThreadAndGiveItsBits) {
