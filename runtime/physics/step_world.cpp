@@ -37,7 +37,9 @@ bool StepWorld::AnySweeps() const {
 void StepWorld::internalSingleStepSimulation(btScalar timeStep) {
   timeStep_ = timeStep;
   // Predictive contacts of sweeping bodies join islands too: the pass then waits for them.
-  if (ownDispatcher_ && !AnySweeps()) ownDispatcher_->SetSideJob(&IslandsBesideNarrowPhase, this);
+  // Nothing in the step changes who sweeps: asked once.
+  sweeps_ = AnySweeps();
+  if (ownDispatcher_ && !sweeps_) ownDispatcher_->SetSideJob(&IslandsBesideNarrowPhase, this);
   btDiscreteDynamicsWorld::internalSingleStepSimulation(timeStep);
 }
 
@@ -51,7 +53,7 @@ void StepWorld::calculateSimulationIslands() {
 }
 
 void StepWorld::solveConstraints(btContactSolverInfo& info) {
-  inIslands_ = pool_.threadCount() > 1 && !m_applySpeculativeContactRestitution && !AnySweeps();
+  inIslands_ = pool_.threadCount() > 1 && !m_applySpeculativeContactRestitution && !sweeps_;
   if (!inIslands_) {
     SolveIslands(info);
     return;
@@ -176,7 +178,7 @@ void StepWorld::updateAabbs() {
 }
 
 void StepWorld::createPredictiveContacts(btScalar timeStep) {
-  if (AnySweeps()) {
+  if (sweeps_) {
     btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
     return;
   }

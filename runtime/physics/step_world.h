@@ -90,6 +90,7 @@ class StepWorld final : public btDiscreteDynamicsWorld {
   StepDispatcher* ownDispatcher_;  // the dispatcher when it is ours: it may run the islands' pass
   btScalar timeStep_ = 0;
   bool inIslands_ = false;  // this step integrates in the islands' jobs
+  bool sweeps_ = false;     // a body may sweep this step (AnySweeps at the step's start)
   // Per collision object, what its island's job did this step (threads write their own): it
   // integrated the body, left the rotation of its new pose in `rotations_` (the pose write-back
   // reads it), updated its activation.
