@@ -128,7 +128,8 @@ rt::AssetBundle* ResourceLoaderBase::CheckDeps(const std::string& relativePath) 
   rt::AssetBundle* manifestBundle = _dep_ab.get();
   if (!manifestBundle) {
     if (DEP_AB_STREAM_FULL_PATH.empty() || DEP_AB_WEITEABLE_FULL_PATH.empty()) {
-      std::string rel = std::string(AssetBundlePreName) + rt::BundlePacker::kManifestName;
+      std::string rel = AssetBundlePreName;
+      rel += rt::BundlePacker::kManifestName;
       DEP_AB_STREAM_FULL_PATH = StreamingAssetsPath() + rel;
       DEP_AB_WEITEABLE_FULL_PATH = WriteablePath() + PatchPath + rel;
     }

@@ -14,7 +14,11 @@ struct ClientResult {
 
 inline ClientResult RunClient(const std::string& args) {
   ClientResult r;
-  std::string cmd = std::string("'") + CLIENT_BINARY + "' " + args + " 2>&1";
+  std::string cmd = "'";
+  cmd += CLIENT_BINARY;
+  cmd += "' ";
+  cmd += args;
+  cmd += " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
   char buf[4096];

@@ -80,7 +80,9 @@ TEST_F(PhysicsTest, SameSceneInAnotherProcessGivesBitIdenticalPoses) {
   ASSERT_GE(fd, 0);
   close(fd);
   std::string filter = "--gtest_filter=PhysicsTest.SceneRunForAnotherProcess";
-  std::string var = std::string(kChildOutput) + "=" + path;
+  std::string var = kChildOutput;
+  var += "=";
+  var += path;
   char* argv[] = {const_cast<char*>("rt_physics_tests"), filter.data(), nullptr};
   std::vector<char*> env;
   for (char** e = environ; *e; ++e) env.push_back(*e);

@@ -11,9 +11,14 @@ namespace {
 
 // One object with a rigid body, a box and the named component holding `data`.
 std::string Doc(const char* type, const std::string& data) {
-  return std::string(R"({"objects": [{"id": 1, "components": [)") +
-         R"({"type": "Rigidbody", "id": 2}, {"type": "BoxCollider", "id": 3}, )" + R"({"type": ")" + type +
-         R"(", "id": 4, "data": )" + data + "}]}]}";
+  std::string doc = R"({"objects": [{"id": 1, "components": [)";
+  doc += R"({"type": "Rigidbody", "id": 2}, {"type": "BoxCollider", "id": 3}, )";
+  doc += R"({"type": ")";
+  doc += type;
+  doc += R"(", "id": 4, "data": )";
+  doc += data;
+  doc += "}]}]}";
+  return doc;
 }
 
 TEST_F(PhysicsTest, NaNAndInfiniteValuesInATemplateAreRefusedAtLoad) {
