@@ -58,14 +58,41 @@ if [ "$SANITIZE" -eq 1 ]; then
   run_suite tsan
   configure_and_build fuzz
   FUZZ_SECONDS="${FUZZ_SECONDS:-8}"
+  # Each target fuzzes for its seconds on a core of its own, JOBS at once; the reports follow the
+  # list's order.
+  fuzz_out="$(mktemp -d)"
+  run_fuzz() { # index target corpus maxlen
+    local work rc=0
+    work="$(mktemp -d)"
+    cp -r "$3"/. "$work"/ 2>/dev/null || true
+    "$ROOT/build/fuzz/bin/$2" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 -print_final_stats=0 \
+      ${4:+-max_len="$4"} "$work" >"$fuzz_out/$1.log" 2>&1 || rc=$?
+    rm -rf "$work"
+    echo "$rc" >"$fuzz_out/$1.rc"
+  }
+  count=0
   while IFS='|' read -r target corpus maxlen; do
     [ -n "$target" ] || continue
-    echo "fuzz: $target (${FUZZ_SECONDS}s on $corpus${maxlen:+, inputs up to $maxlen bytes})"
-    work="$(mktemp -d)"
-    cp -r "$corpus"/. "$work"/ 2>/dev/null || true
-    "$ROOT/build/fuzz/bin/$target" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 -print_final_stats=0 \
-      ${maxlen:+-max_len="$maxlen"} "$work" 2>&1 | tail -n 3
-    rm -rf "$work"
+    count=$((count + 1))
+    printf '%s|%s|%s\n' "$target" "$corpus" "$maxlen" >"$fuzz_out/$count.name"
+    while [ "$(jobs -rp | wc -l)" -ge "$JOBS" ]; do wait -n || true; done
+    run_fuzz "$count" "$target" "$corpus" "$maxlen" </dev/null &
   done < "$ROOT/build/fuzz/fuzz_targets.txt"
+  wait
+  failed=0
+  for i in $(seq 1 "$count"); do
+    IFS='|' read -r target corpus maxlen <"$fuzz_out/$i.name"
+    echo "fuzz: $target (${FUZZ_SECONDS}s on $corpus${maxlen:+, inputs up to $maxlen bytes})"
+    rc="$(cat "$fuzz_out/$i.rc" 2>/dev/null || echo 1)"
+    if [ "$rc" = "0" ]; then
+      tail -n 3 "$fuzz_out/$i.log"
+    else
+      tail -n 60 "$fuzz_out/$i.log"
+      echo "test.sh: fuzz target $target failed (exit $rc)" >&2
+      failed=1
+    fi
+  done
+  rm -rf "$fuzz_out"
+  [ "$failed" -eq 0 ] || exit 1
 fi
 echo "test.sh: all suites passed"
