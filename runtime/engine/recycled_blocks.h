@@ -1,9 +1,12 @@
 #pragma once
 // Freed memory blocks kept by size class for the next allocation of that class, per thread: what a
 // running game makes and destroys over and over (routine frames, engine objects) reuses memory
-// instead of asking the heap. Blocks are never handed back to the heap; the lists stay as large as
-// the most that was ever alive at once. Sanitizer builds allocate every block, so a use after free
-// is still caught.
+// instead of asking the heap. A class with no free block carves a new one from the current slab, a
+// region taken from the heap at once (each next slab twice the last, up to a bound), so a size
+// first seen mid-game costs no heap call either. Blocks and slabs are never handed back to the
+// heap; the lists stay as large as the most that was ever alive at once. Sanitizer builds allocate
+// every block, so a use after free is still caught.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -17,15 +20,25 @@ inline constexpr bool kRecycleBlocks = true;
 #endif
 
 // Blocks of up to Grain * (Classes - 1) bytes are recycled, larger ones go to the heap. Trivially
-// destructible, so a block freed late at exit still finds its list.
+// destructible and zero-initialised, so a block freed late at exit still finds its list.
 template <std::size_t Grain, std::size_t Classes>
 struct RecycledBlocks {
   struct Free {
     Free* next;
   };
   static_assert(Grain >= sizeof(Free) && Grain % alignof(std::max_align_t) == 0);
+  static constexpr std::size_t kLargest = Grain * (Classes - 1);
+  // Slabs start at a quarter MiB (at least four of the largest blocks) and double up to 64 times
+  // that: the heap maps regions this large lazily, so a thread pays in pages only for what it uses.
+  static constexpr std::size_t kFirstSlab = std::max<std::size_t>(std::size_t(256) << 10, 4 * kLargest);
+  static constexpr unsigned kMostDoublings = 6;
   Free* heads[Classes] = {};
   uint64_t reused = 0;
+  // Carving goes up through the slab: blocks first taken one after another lie in ascending order,
+  // as they did from the heap (some users' layouts follow block addresses).
+  char* slabNext = nullptr;
+  char* slabEnd = nullptr;
+  uint64_t slabs = 0;
 
   static constexpr std::size_t ClassOf(std::size_t size) { return (size + Grain - 1) / Grain; }
 
@@ -37,7 +50,7 @@ struct RecycledBlocks {
       ++reused;
       return f;
     }
-    return ::operator new(c * Grain);
+    return Carve(c * Grain);
   }
   void Give(void* block, std::size_t size) noexcept {
     const std::size_t c = ClassOf(size);
@@ -48,6 +61,21 @@ struct RecycledBlocks {
     auto* f = static_cast<Free*>(block);
     f->next = heads[c];
     heads[c] = f;
+  }
+
+ private:
+  void* Carve(std::size_t bytes) {
+    if (std::size_t(slabEnd - slabNext) < bytes) {
+      const std::size_t room = kFirstSlab << std::min<uint64_t>(slabs, kMostDoublings);
+      char* slab = static_cast<char*>(::operator new(room));
+      // The last slab's tail is left untouched: the heap never gave it pages.
+      slabNext = slab;
+      slabEnd = slab + room;
+      ++slabs;
+    }
+    char* block = slabNext;
+    slabNext += bytes;
+    return block;
   }
 };
 

@@ -14,6 +14,7 @@
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 #include <LinearMath/btAlignedAllocator.h>
 
+#include "runtime/engine/recycled_blocks.h"
 #include "runtime/physics/bullet_memory.h"
 #include "runtime/physics/physics_world.h"
 #include "tests/runtime/physics/physics_fixture.h"
@@ -316,6 +317,58 @@ TEST(JointRoomTest, TheRowBoundCoversTheRowsOfEveryAxisSetUp) {
       EXPECT_GE(physics_detail::IslandSolver::MaxRows(joint), info.m_numConstraintRows) << "twist " << twist;
     }
   }
+}
+
+// Blocks of a size class with no free block are carved from the slab the blocks took before: a size
+// first asked for mid-fight costs no heap call, and blocks taken one after another lie in ascending
+// order, each its own room.
+TEST(RecycledBlocksTest, NewSizeClassesAreCarvedFromTheSlabInAscendingOrder) {
+  if (!detail::kRecycleBlocks) GTEST_SKIP() << "sanitizer builds allocate every block";
+  static detail::RecycledBlocks<16, 257> blocks;  // kept alive: its blocks are never handed back
+  struct Taken {
+    unsigned char* p;
+    size_t size;
+  };
+  std::vector<Taken> taken;
+  taken.reserve(200);
+  taken.push_back({static_cast<unsigned char*>(blocks.Take(8)), 8});
+  const long before = g_allocs.load();
+  for (size_t size = 17; size <= 2000; size += 13) taken.push_back({static_cast<unsigned char*>(blocks.Take(size)), size});
+  EXPECT_EQ(g_allocs.load() - before, 0) << "every class's first block from the slab";
+  for (size_t i = 0; i < taken.size(); ++i) {
+    std::fill(taken[i].p, taken[i].p + taken[i].size, static_cast<unsigned char>(i));
+    if (i > 0) {
+      EXPECT_GE(taken[i].p, taken[i - 1].p + taken[i - 1].size) << "block " << i;
+    }
+  }
+  for (size_t i = 0; i < taken.size(); ++i)
+    EXPECT_EQ(std::count(taken[i].p, taken[i].p + taken[i].size, static_cast<unsigned char>(i)), long(taken[i].size));
+  // A freed block is still the next of its class, before the slab's next room.
+  blocks.Give(taken[5].p, taken[5].size);
+  EXPECT_EQ(blocks.Take(taken[5].size), taken[5].p);
+}
+
+// Bullet's blocks, small and large and of any alignment, come from slabs too once one exists.
+TEST(RecycledBlocksTest, BulletBlocksOfSizesNotSeenBeforeTakeNoHeapCall) {
+  if (!physics_detail::BulletMemoryRecycled()) GTEST_SKIP() << "sanitizer builds leave Bullet on the heap";
+  std::vector<void*> held;
+  held.reserve(64);
+  held.push_back(btAlignedAlloc(40, 16));
+  held.push_back(btAlignedAlloc(6000, 16));
+  const long before = g_allocs.load();
+  struct Case {
+    size_t size;
+    int align;
+  } cases[] = {{3333, 16}, {3990, 64}, {1234, 128}, {77, 16}, {9000, 16}, {70001, 64}, {250000, 16}, {4100, 16}};
+  for (const Case& c : cases) {
+    auto* p = static_cast<unsigned char*>(btAlignedAlloc(c.size, c.align));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % uintptr_t(c.align), 0u) << c.size;
+    std::fill(p, p + c.size, 0x5a);
+    held.push_back(p);
+  }
+  EXPECT_EQ(g_allocs.load() - before, 0);
+  for (void* p : held) btAlignedFree(p);
 }
 
 }  // namespace
