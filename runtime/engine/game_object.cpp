@@ -12,11 +12,12 @@
 namespace rt {
 
 namespace {
-// Names of destroyed game objects, kept with their room for the next ones made: a copy's name gets
-// "(Clone)" appended, past the 15 characters a string holds in place, and weapons, pick-ups and
-// bullets are copied all fight long. Only names that took heap room are kept, up to a bound; the
-// calling thread's own (objects are made and destroyed on the game thread). Off where the object
-// blocks are, so sanitizer builds see every name's memory.
+// Names of destroyed game objects, kept with their room for the next names that outgrow theirs: a
+// copy's name gets "(Clone)" appended, past the 15 characters a string holds in place, and weapons,
+// pick-ups and bullets are copied all fight long. Only names that took heap room are kept, up to a
+// bound, and a scene's load tops the room up, so the names made before any object was destroyed
+// find room too. The calling thread's own (objects are made and destroyed on the game thread). Off
+// where the object blocks are, so sanitizer builds see every name's memory.
 class NameRoom {
  public:
   static constexpr size_t kKept = 1024;
@@ -27,11 +28,18 @@ class NameRoom {
     if (names_.capacity() == 0) names_.reserve(kKept);
     names_.push_back(std::move(name));
   }
-  // The last kept name's room into `name` (whose own room is in place), if any is kept.
-  void Take(std::string& name) {
-    if (names_.empty() || name.capacity() > kInPlace) return;
-    name.swap(names_.back());
-    names_.pop_back();
+  // Before `name` grows to `size` characters past its room: the last kept room with `name` copied
+  // in; the room `name` had, if it was a heap room, is kept in its place.
+  void Fit(std::string& name, size_t size) {
+    if (size <= name.capacity() || names_.empty()) return;
+    std::string& kept = names_.back();
+    kept.assign(name);
+    name.swap(kept);
+    if (kept.capacity() <= kInPlace) names_.pop_back();
+  }
+  void Keep(size_t count, size_t length) {
+    if (names_.capacity() == 0) names_.reserve(kKept);
+    while (names_.size() < std::min(count, kKept)) names_.emplace_back().reserve(length);
   }
 
  private:
@@ -51,11 +59,24 @@ GameObject::~GameObject() {
   if (NameRoom* room = ThreadNameRoom()) room->Give(name_);
 }
 
+void GameObject::SetName(std::string_view n) {
+  if (NameRoom* room = ThreadNameRoom()) room->Fit(name_, n.size());
+  name_ = n;
+}
+
+void EngineCore::AppendToName(GameObject* go, std::string_view suffix) {
+  if (NameRoom* room = ThreadNameRoom()) room->Fit(go->name_, go->name_.size() + suffix.size());
+  go->name_.append(suffix);
+}
+
+void EngineCore::KeepNameRoom(size_t names, size_t length) {
+  if (NameRoom* room = ThreadNameRoom()) room->Keep(names, length);
+}
+
 GameObject* GameObject::Create(std::string_view name) { return Create(name, nullptr); }
 
 GameObject* GameObject::Create(std::string_view name, Transform* parent) {
   GameObject* go = Object::New<GameObject>();
-  if (NameRoom* room = ThreadNameRoom()) room->Take(go->name_);
   go->SetName(name);
   auto t = std::make_unique<Transform>();
   go->transform_ = t.get();

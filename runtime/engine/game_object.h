@@ -23,6 +23,8 @@ class GameObject final : public Object {
 
   Transform* transform() const { return transform_; }
   GameObject* gameObject() { return this; }
+  // A name that outgrows its room takes the room of a destroyed object's name where one is kept.
+  void SetName(std::string_view n) override;
 
   const std::string& tag() const { return tag_; }
   void SetTag(std::string_view tag) { tag_ = tag.empty() ? std::string("Untagged") : std::string(tag); }

@@ -15,6 +15,9 @@
 
 namespace rt {
 namespace {
+// Name room a load leaves kept: more than the copies a fight of four makes before its first destroy.
+constexpr size_t kNamesKeptPerLoad = 128;
+constexpr size_t kNameRoomLength = 40;
 
 struct SceneData {
   int handle = 0;
@@ -179,6 +182,8 @@ void LoadNow(const SceneOp& op) {
     Debug::LogException(e);
   }
   st.building = prevBuilding;
+  // The copies a fight makes before it destroys any (bullets, weapons, pick-ups) find name room.
+  EngineCore::KeepNameRoom(kNamesKeptPerLoad, kNameRoomLength);
   if (op.mode == LoadSceneMode::Single || st.active == 0) SetActive(h);
   auto listeners = st.loaded;
   for (auto& [t, fn] : listeners) fn(Scene(h), op.mode);

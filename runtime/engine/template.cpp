@@ -778,8 +778,6 @@ std::vector<GameObject*> Template::BuildRoots() const {
 
 // ---- engine hooks ----
 
-void EngineCore::AppendToName(GameObject* go, std::string_view suffix) { go->name_.append(suffix); }
-
 void EngineCore::MakeDormant(GameObject* go, bool activeSelf) {
   go->activeSelf_ = activeSelf;
   go->activeInHierarchy_ = false;

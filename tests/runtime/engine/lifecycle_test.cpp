@@ -314,29 +314,51 @@ TEST_F(EngineTest, ListsOnObjectBlocksReuseFreedRoom) {
   EXPECT_EQ(blocks.reused - before, expected) << "8000-byte lists are not recycled";
 }
 
-// Game objects made after others were destroyed take the room their long names had: a short name
-// then takes "(Clone)" without growing. Every name is exactly its own whatever room it came with.
+// Names that outgrow their room take the room destroyed objects' long names had: a short name then
+// takes "(Clone)" or a longer name without growing. Every name is exactly its own whatever room it
+// came with.
 TEST_F(EngineTest, NewObjectsTakeTheRoomOfDestroyedObjectsNames) {
   const std::string longName = "AnObjectWithAFairlyLongName(Clone)";
   for (int i = 0; i < 8; ++i) rt::Object::Destroy(rt::GameObject::Create(longName + std::to_string(i)));
   rt::Engine::Tick(0);
   struct Case {
     const char* name;
+    const char* renamed;
     const char* appended;
-  } cases[] = {{"Pistol", "PistolHeld(Clone)"}, {"", "(Clone)"}, {"Bullet", "Bullet(Clone)"}, {"x", "x"}};
+  } cases[] = {{"Pistol", "PistolHeld", "PistolHeld(Clone)"},
+               {"", "", "(Clone)"},
+               {"Bullet", "Bullet", "Bullet(Clone)"},
+               {"x", "AFairlyLongNameForAnObject", "AFairlyLongNameForAnObject"},
+               {"ANameLongerThanAStringHoldsInPlace", "ANameLongerThanAStringHoldsInPlace", "ANameLongerThanAStringHoldsInPlace(Clone)"}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     auto* go = rt::GameObject::Create(c.name);
     EXPECT_EQ(go->name(), c.name);
-    if (std::string_view(c.appended) != c.name) go->SetName(std::string(c.appended));
+    go->SetName(c.renamed);
+    EXPECT_EQ(go->name(), c.renamed);
+    const std::string_view suffix = std::string_view(c.appended).substr(std::string_view(c.renamed).size());
+    rt::EngineCore::AppendToName(go, suffix);
     EXPECT_EQ(go->name(), c.appended);
+    if (rt::detail::kRecycleBlocks && std::string_view(c.appended).size() > 15) {
+      EXPECT_GE(go->name().capacity(), longName.size()) << "the room of a destroyed object's name";
+    }
   }
-  auto* fresh = rt::GameObject::Create("Pistol");
-  const size_t room = fresh->name().capacity();
-  fresh->SetName("PistolHeld(Clone)");
-  if (rt::detail::kRecycleBlocks) {
-    EXPECT_GE(room, longName.size()) << "the room of a destroyed object's name";
+}
+
+// A scene's load leaves name room kept: the copies made before anything is destroyed (a fight's
+// first bullets) take "(Clone)" in that room instead of growing on the heap.
+TEST_F(EngineTest, ASceneLoadKeepsNameRoomForTheFirstCopies) {
+  rt::SceneManager::RegisterScene("Range", [](rt::Scene) { rt::GameObject::Create("AFloorWithALongName"); });
+  rt::SceneManager::LoadScene("Range");
+  rt::Engine::Tick(0);
+  for (int i = 0; i < 100; ++i) {
+    auto* go = rt::GameObject::Create("ShotgunPellet");
+    rt::EngineCore::AppendToName(go, "(Clone)");
+    EXPECT_EQ(go->name(), "ShotgunPellet(Clone)");
+    if (rt::detail::kRecycleBlocks) {
+      EXPECT_GE(go->name().capacity(), 40u) << "copy " << i;
+    }
   }
-  EXPECT_EQ(fresh->name(), "PistolHeld(Clone)");
 }
 
 // A root activated after its tree was built sees its children active in its creation callback.
