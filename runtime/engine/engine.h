@@ -87,9 +87,6 @@ class EngineCore {
   // Template building (template.cpp): renames in place (a copy's "(Clone)"), so a name that fits
   // its room takes no new one; the object takes no callbacks until RefreshActivity wakes it.
   static void AppendToName(GameObject* go, std::string_view suffix);
-  // Keeps room for at least `names` names of `length` characters on the calling thread, for the
-  // objects a scene copies before it destroys any (game_object.cpp).
-  static void KeepNameRoom(size_t names, size_t length);
   static void MakeDormant(GameObject* go, bool activeSelf);
 
  private:

@@ -6,71 +6,20 @@
 
 #include "runtime/engine/engine.h"
 #include "runtime/engine/log.h"
-#include "runtime/engine/recycled_blocks.h"
+#include "runtime/engine/string_room.h"
 #include "runtime/engine/type_registry.h"
 
 namespace rt {
 
-namespace {
-// Names of destroyed game objects, kept with their room for the next names that outgrow theirs: a
-// copy's name gets "(Clone)" appended, past the 15 characters a string holds in place, and weapons,
-// pick-ups and bullets are copied all fight long. Only names that took heap room are kept, up to a
-// bound, and a scene's load tops the room up, so the names made before any object was destroyed
-// find room too. The calling thread's own (objects are made and destroyed on the game thread). Off
-// where the object blocks are, so sanitizer builds see every name's memory.
-class NameRoom {
- public:
-  static constexpr size_t kKept = 1024;
-  static inline const size_t kInPlace = std::string().capacity();
-
-  void Give(std::string& name) {
-    if (name.capacity() <= kInPlace || names_.size() == kKept) return;
-    if (names_.capacity() == 0) names_.reserve(kKept);
-    names_.push_back(std::move(name));
-  }
-  // Before `name` grows to `size` characters past its room: the last kept room with `name` copied
-  // in; the room `name` had, if it was a heap room, is kept in its place.
-  void Fit(std::string& name, size_t size) {
-    if (size <= name.capacity() || names_.empty()) return;
-    std::string& kept = names_.back();
-    kept.assign(name);
-    name.swap(kept);
-    if (kept.capacity() <= kInPlace) names_.pop_back();
-  }
-  void Keep(size_t count, size_t length) {
-    if (names_.capacity() == 0) names_.reserve(kKept);
-    while (names_.size() < std::min(count, kKept)) names_.emplace_back().reserve(length);
-  }
-
- private:
-  std::vector<std::string> names_;
-};
-
-// Never destroyed: game objects still alive at exit are freed after the thread's own objects are.
-NameRoom* ThreadNameRoom() {
-  if constexpr (!detail::kRecycleBlocks) return nullptr;
-  static thread_local NameRoom* room = new NameRoom;
-  return room;
-}
-}  // namespace
-
 GameObject::GameObject() = default;
 GameObject::~GameObject() {
-  if (NameRoom* room = ThreadNameRoom()) room->Give(name_);
+  if (detail::StringRoom* room = detail::ThreadNameRoom()) room->Give(name_);
 }
 
-void GameObject::SetName(std::string_view n) {
-  if (NameRoom* room = ThreadNameRoom()) room->Fit(name_, n.size());
-  name_ = n;
-}
+void GameObject::SetName(std::string_view n) { detail::AssignKept(detail::ThreadNameRoom(), name_, n); }
 
 void EngineCore::AppendToName(GameObject* go, std::string_view suffix) {
-  if (NameRoom* room = ThreadNameRoom()) room->Fit(go->name_, go->name_.size() + suffix.size());
-  go->name_.append(suffix);
-}
-
-void EngineCore::KeepNameRoom(size_t names, size_t length) {
-  if (NameRoom* room = ThreadNameRoom()) room->Keep(names, length);
+  detail::AppendKept(detail::ThreadNameRoom(), go->name_, suffix);
 }
 
 GameObject* GameObject::Create(std::string_view name) { return Create(name, nullptr); }

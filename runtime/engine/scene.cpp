@@ -11,13 +11,17 @@
 #include "runtime/engine/log.h"
 #include "runtime/engine/nested_scratch.h"
 #include "runtime/engine/statics.h"
+#include "runtime/engine/string_room.h"
 #include "runtime/engine/template.h"
 
 namespace rt {
 namespace {
-// Name room a load leaves kept: more than the copies a fight of four makes before its first destroy.
+// String room a load leaves kept: names for more than the copies a fight of four makes before its
+// first destroy, texts for its labels' first lines.
 constexpr size_t kNamesKeptPerLoad = 128;
 constexpr size_t kNameRoomLength = 40;
+constexpr size_t kTextsKeptPerLoad = 16;
+constexpr size_t kTextRoomLength = 256;
 
 struct SceneData {
   int handle = 0;
@@ -182,8 +186,9 @@ void LoadNow(const SceneOp& op) {
     Debug::LogException(e);
   }
   st.building = prevBuilding;
-  // The copies a fight makes before it destroys any (bullets, weapons, pick-ups) find name room.
-  EngineCore::KeepNameRoom(kNamesKeptPerLoad, kNameRoomLength);
+  // What a fight makes before it destroys any (bullets, weapons, pick-ups, a log's lines) finds room.
+  if (detail::StringRoom* names = detail::ThreadNameRoom()) names->Keep(kNamesKeptPerLoad, kNameRoomLength);
+  if (detail::StringRoom* texts = detail::ThreadTextRoom()) texts->Keep(kTextsKeptPerLoad, kTextRoomLength);
   if (op.mode == LoadSceneMode::Single || st.active == 0) SetActive(h);
   auto listeners = st.loaded;
   for (auto& [t, fn] : listeners) fn(Scene(h), op.mode);

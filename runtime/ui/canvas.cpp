@@ -8,6 +8,7 @@
 #include "runtime/engine/engine.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/nested_scratch.h"
+#include "runtime/engine/string_room.h"
 #include "runtime/render/material.h"
 #include "runtime/render/texture.h"  // before the camera: its target texture type
 #include "runtime/render/camera.h"
@@ -311,9 +312,13 @@ void RawImage::SetTexture(Texture* t) {
 
 Font* Text::font() const { return font_ ? font_.get() : Font::GetDefault(); }
 
+Text::~Text() {
+  if (detail::StringRoom* room = detail::ThreadTextRoom()) room->Give(text_);
+}
+
 void Text::SetText(std::string_view t) {
   if (t == text_) return;
-  text_ = std::string(t);
+  detail::AssignKept(detail::ThreadTextRoom(), text_, t);
   SetAllDirty();
 }
 

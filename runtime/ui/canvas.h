@@ -259,7 +259,9 @@ enum class VerticalWrapMode { Truncate, Overflow };
 
 class Text final : public MaskableGraphic, public ILayoutElement {
  public:
+  ~Text() override;
   const std::string& text() const { return text_; }
+  // The text keeps its room; one that outgrows it takes a dropped text's room where one is kept.
   void SetText(std::string_view t);
   // Null means the built-in default font.
   Font* font() const;

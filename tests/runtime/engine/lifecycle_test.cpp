@@ -339,6 +339,10 @@ TEST_F(EngineTest, NewObjectsTakeTheRoomOfDestroyedObjectsNames) {
     const std::string_view suffix = std::string_view(c.appended).substr(std::string_view(c.renamed).size());
     rt::EngineCore::AppendToName(go, suffix);
     EXPECT_EQ(go->name(), c.appended);
+    // Renamed to a part of its own name, then given it back: the part is read where it is.
+    go->SetName(std::string_view(go->name()).substr(1));
+    EXPECT_EQ(go->name(), std::string_view(c.appended).substr(1));
+    go->SetName(c.appended);
     if (rt::detail::kRecycleBlocks && std::string_view(c.appended).size() > 15) {
       EXPECT_GE(go->name().capacity(), longName.size()) << "the room of a destroyed object's name";
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/engine/recycled_blocks.h"
 #include "runtime/render/render_loop.h"
 #include "runtime/render/screen.h"
 #include "runtime/ui/canvas.h"
@@ -125,6 +126,57 @@ TEST_F(CanvasRenderTest, CameraCanvasDrawsWithItsCamera) {
   Frames(1);
   EXPECT_EQ(Screen()->CountPixels(kRed), 20 * 10);
   EXPECT_EQ(Screen()->GetPixel(32, 32), kRed);
+}
+
+// A label keeps its text's room, takes a dropped label's room when its text outgrows its own, and a
+// scene's load leaves room for the first labels' lines; each text is exactly what was set, a part
+// of its own text included.
+TEST_F(CanvasRenderTest, TextsKeepTheirRoomAndTakeDroppedTextsRoom) {
+  const std::string lines = "Player1 is out (Bot2)\nBot2 is out (Bot3)\nBot3 is out (Bot4)\n";
+  const std::string longText = lines + lines + lines + lines;
+  auto* dropped = Add<rt::Text>("dropped", canvas->transform(), {0, 0}, {60, 20}, rt::Color::blue);
+  dropped->SetText(longText);
+  const size_t droppedRoom = dropped->text().capacity();
+  rt::Object::Destroy(dropped->gameObject());
+  Frames(1);
+  auto* label = Add<rt::Text>("label", canvas->transform(), {0, 0}, {60, 20}, rt::Color::blue);
+  struct Case {
+    std::string text;
+    bool fromOwn;  // a part of the label's own text
+  } cases[] = {{"ab", false}, {lines, false}, {lines + lines, false}, {lines.substr(0, 21), true}, {"", false}, {longText, false}};
+  size_t roomBefore = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    if (c.fromOwn) {
+      const std::string own = label->text();
+      label->SetText(std::string_view(label->text()).substr(0, c.text.size()));
+      EXPECT_EQ(label->text(), own.substr(0, c.text.size()));
+    } else {
+      label->SetText(c.text);
+    }
+    EXPECT_EQ(label->text(), c.text);
+    if (rt::detail::kRecycleBlocks) {
+      if (c.text.size() > 15) {
+        EXPECT_GE(label->text().capacity(), droppedRoom) << "the dropped label's room";
+      }
+      EXPECT_GE(label->text().capacity(), roomBefore) << "a text keeps its room";
+    }
+    roomBefore = label->text().capacity();
+  }
+}
+
+// A scene's load leaves room for the first labels' lines, before any label was dropped.
+TEST_F(CanvasRenderTest, ASceneLoadLeavesRoomForTheFirstLabelsLines) {
+  rt::SceneManager::RegisterScene("Hud", [](rt::Scene) {});
+  rt::SceneManager::LoadScene("Hud");
+  Frames(1);
+  const std::string log(240, 'x');
+  auto* first = rt::GameObject::Create("first")->AddComponent<rt::Text>();
+  first->SetText(log);
+  EXPECT_EQ(first->text(), log);
+  if (rt::detail::kRecycleBlocks) {
+    EXPECT_GE(first->text().capacity(), 256u) << "room a load leaves kept";
+  }
 }
 
 }  // namespace
