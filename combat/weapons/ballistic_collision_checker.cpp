@@ -1,6 +1,7 @@
 #include "combat/weapons/ballistic_collision_checker.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "app/scene/destroy_when_scene_changed.h"
 #include "characters/body/player_root_script.h"
@@ -211,7 +212,9 @@ void BallisticCollisionChecker::AddForce(rt::Rigidbody* rig, float resistance) {
   const Vector3 f = Forward() * force * resistance;
   const bool networked = BattleServer::IsNetwork();
   if (!rig->GetComponent<RigidBodyIdentMapping>()) {
-    rt::Debug::LogWarning("Could not find rigidbodyindex holder for rigidbody: " + rig->gameObject()->name());
+    fmt::memory_buffer text;  // room in place: a warning mid-fight takes no heap
+    fmt::format_to(std::back_inserter(text), "Could not find rigidbodyindex holder for rigidbody: {}", rig->gameObject()->name());
+    rt::Debug::LogWarning(std::string_view(text.data(), text.size()));
     return;
   }
   const bool synced = rig->GetComponentInParent<SyncablePlayer>(true) != nullptr;

@@ -79,6 +79,11 @@ struct StartKey {
 };
 
 struct EngineState {
+  // Room for the destroys a fight queues at once, from the start: none added mid-fight.
+  EngineState() {
+    for (std::vector<ObjectId>* ids : {&destroyQueue, &destroyWork, &delayedDue}) ids->reserve(256);
+    delayed.reserve(256);
+  }
   CallbackList fixed, update, late;
   std::vector<ObjectId> startQueue, startWork;
   std::vector<StartKey> startKeys;  // kept: sorting keys takes no buffer per pass

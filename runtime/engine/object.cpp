@@ -9,8 +9,16 @@ namespace rt {
 
 std::vector<ObjectDB::Slot> ObjectDB::slots_(1);
 std::vector<std::unique_ptr<Object>> ObjectDB::owned_(1);
-std::vector<std::unique_ptr<Object>> ObjectDB::graveyard_;
-std::vector<std::unique_ptr<Object>> ObjectDB::burying_;
+namespace {
+// Room for the objects a busy frame destroys: the first such frame mid-fight adds none.
+std::vector<std::unique_ptr<Object>> Graves() {
+  std::vector<std::unique_ptr<Object>> v;
+  v.reserve(1024);
+  return v;
+}
+}  // namespace
+std::vector<std::unique_ptr<Object>> ObjectDB::graveyard_ = Graves();
+std::vector<std::unique_ptr<Object>> ObjectDB::burying_ = Graves();
 bool ObjectDB::flushing_ = false;
 uint32_t ObjectDB::freeHead_ = 0;
 size_t ObjectDB::live_ = 0;

@@ -22,6 +22,11 @@ namespace rt {
 namespace {
 
 struct LoopState {
+  // Room for every animator and trail a fight has at once: copies made mid-fight add no room.
+  LoopState() {
+    animators.reserve(256);
+    trails.reserve(256);
+  }
   bool rendering = false;
   int frames = 0;
   std::vector<Ref<Animator>> animators;
