@@ -29,6 +29,14 @@ class NestedScratch {
     std::vector<T>& list_;
   };
 
+  // The first levels start with room, taken where the list is first made: their first nested use
+  // (a destroy inside a destroy, mid-fight) then costs no heap call.
+  static constexpr size_t kPrimedLevels = 4;
+  static constexpr size_t kPrimedRoom = 64;
+  NestedScratch() {
+    for (size_t i = 0; i < kPrimedLevels; ++i) lists_.emplace_back().reserve(kPrimedRoom);
+  }
+
   Lease Take() { return Lease(*this); }
 
  private:

@@ -36,4 +36,19 @@ TEST(NestedScratchTest, LevelsKeepTheirOwnListsAndTheirRoom) {
   EXPECT_GE(second->capacity(), 100u);
 }
 
+// The first nested levels already have room when first entered, so a nested walk of a few dozen
+// entries does not grow its list.
+TEST(NestedScratchTest, TheFirstLevelsStartWithRoom) {
+  rt::NestedScratch<int> scratch;
+  auto l0 = scratch.Take();
+  auto l1 = scratch.Take();
+  auto l2 = scratch.Take();
+  auto l3 = scratch.Take();
+  for (auto* l : {&*l0, &*l1, &*l2, &*l3}) {
+    const int* data = l->data();
+    l->resize(rt::NestedScratch<int>::kPrimedRoom);
+    EXPECT_EQ(l->data(), data);
+  }
+}
+
 }  // namespace
