@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <string>
 
 #include "runtime/engine/log.h"
 #include "runtime/engine/statics.h"
@@ -46,6 +47,27 @@ std::vector<uint8_t> FlippedRows(const std::vector<Color32>& px, int w, int h, i
     }
   }
   return out;
+}
+
+// The decoder grows its compressed-data buffer to a chunk's declared length before reading the
+// chunk, so a PNG whose chunk claims more bytes than the file holds could make it ask for
+// gigabytes. Whole chunks must fit in the data.
+bool PngChunksFit(const uint8_t* data, size_t size, std::string* why) {
+  static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (size < sizeof kSignature || !std::equal(kSignature, kSignature + 8, data)) return true;
+  size_t at = sizeof kSignature;
+  while (size - at >= 8) {
+    const uint8_t* c = data + at;
+    size_t length = (size_t(c[0]) << 24) | (size_t(c[1]) << 16) | (size_t(c[2]) << 8) | size_t(c[3]);
+    if (length > size - at - 8 || size - at - 8 - length < 4) {
+      *why = fmt::format("a damaged PNG image (a chunk of {} bytes at byte {} runs past the end of the {} bytes)",
+                         length, at, size);
+      return false;
+    }
+    at += 12 + length;
+    if (std::equal(c + 4, c + 8, "IEND")) break;
+  }
+  return true;
 }
 
 int WrapCoord(int i, int n, TextureWrapMode mode) {
@@ -167,6 +189,7 @@ bool Texture2D::LoadImage(const uint8_t* data, size_t size, std::string* whyFail
   };
   if (!data || size == 0) return fail("no image data");
   if (size > size_t(INT_MAX)) return fail(fmt::format("{} bytes of image data, more than the decoder reads", size));
+  if (std::string why; !PngChunksFit(data, size, &why)) return fail(std::move(why));
   int w = 0, h = 0, n = 0;
   if (!stbi_info_from_memory(data, int(size), &w, &h, &n))
     return fail(fmt::format("not a readable PNG or JPEG image ({})", stbi_failure_reason()));

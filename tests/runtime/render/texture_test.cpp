@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "engine_fixture.h"
 #include "runtime/render/screen.h"
@@ -48,6 +49,17 @@ TEST_F(TextureTest, LoadImageRejectsBadBytesAndKeepsTheTexture) {
   auto png = t->EncodeToPNG();
   png.resize(png.size() / 2);  // truncated file
   EXPECT_FALSE(t->LoadImage(png));
+  // A chunk claiming more bytes than the file holds (here 1 GiB) fails before the decoder
+  // reserves room for it.
+  auto lying = t->EncodeToPNG();
+  size_t idat = 0;
+  while (idat + 4 <= lying.size() && std::string(lying.begin() + idat, lying.begin() + idat + 4) != "IDAT") ++idat;
+  ASSERT_GE(idat, 4u);
+  lying[idat - 4] = 0x40;
+  lying[idat - 3] = lying[idat - 2] = lying[idat - 1] = 0;
+  std::string why;
+  EXPECT_FALSE(t->LoadImage(lying.data(), lying.size(), &why));
+  EXPECT_NE(why.find("runs past the end"), std::string::npos) << why;
   EXPECT_EQ(errors.errors, 3);
   EXPECT_EQ(t->width(), 3);
   EXPECT_EQ(t->GetPixel(1, 1), Color::red);
