@@ -23,6 +23,29 @@ inline unsigned int PairHash(unsigned int id0, unsigned int id1) {
 
 class PairCache final : public btHashedOverlappingPairCache {
  public:
+  // Told of every pair that is added (or was there already) and of every removal asked for,
+  // after the add and before the removal.
+  class Watcher {
+   public:
+    virtual void PairAdded(const btBroadphaseProxy* a, const btBroadphaseProxy* b) = 0;
+    virtual void PairRemoved(const btBroadphaseProxy* a, const btBroadphaseProxy* b) = 0;
+
+   protected:
+    ~Watcher() = default;
+  };
+  // One watcher at a time; null: none.
+  void Watch(Watcher* watcher) { watcher_ = watcher; }
+
+  btBroadphasePair* addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) override {
+    btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(a, b);
+    if (pair && watcher_) watcher_->PairAdded(a, b);
+    return pair;
+  }
+  void* removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher* dispatcher) override {
+    if (watcher_) watcher_->PairRemoved(a, b);
+    return btHashedOverlappingPairCache::removeOverlappingPair(a, b, dispatcher);
+  }
+
   // Room for this many pairs (in powers of two, as the hash needs): the pairs keep their order,
   // only the hash chains are rebuilt for the larger table.
   void Reserve(int pairs);
@@ -39,6 +62,9 @@ class PairCache final : public btHashedOverlappingPairCache {
         return true;
     return false;
   }
+
+ private:
+  Watcher* watcher_ = nullptr;
 };
 
 }  // namespace rt::physics_detail

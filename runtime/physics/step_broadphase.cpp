@@ -50,7 +50,11 @@ StepBroadphase::StepBroadphase(PairCache* cache) : btDbvtBroadphase(cache), cach
   words_.reserve(256);
   hitWords_.reserve(8);
   bodies_.reserve(256);
+  pairBits_.reserve(256 * 4);
+  cache_.Watch(this);
 }
+
+StepBroadphase::~StepBroadphase() { cache_.Watch(nullptr); }
 
 btBroadphaseProxy* StepBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
                                                void* userPtr, int collisionFilterGroup, int collisionFilterMask,
@@ -175,6 +179,36 @@ void StepBroadphase::Rebuild() {
   for (btDbvtProxy* q : owners_)
     if (q) Follow(q);
   if (ignoreLayers_) CopyWords();
+  rowWords_ = 0;
+  if (owners_.size() > kMaxPairBitSlots) return;
+  const size_t rowWords = (owners_.size() + 63) / 64;
+  pairBits_.assign(owners_.size() * rowWords, 0);
+  rowWords_ = rowWords;
+  const btBroadphasePairArray& pairs = cache_.getOverlappingPairArray();
+  for (int i = 0; i < pairs.size() && rowWords_; ++i) MarkPair(pairs[i].m_pProxy0, pairs[i].m_pProxy1, true);
+}
+
+long StepBroadphase::SlotOf(const btBroadphaseProxy* proxy) const {
+  const int slot = ClientOf(proxy)->getUserIndex();
+  if (slot < 0 || size_t(slot) >= owners_.size() || owners_[size_t(slot)] != proxy) return -1;
+  return slot;
+}
+
+void StepBroadphase::MarkPair(const btBroadphaseProxy* a, const btBroadphaseProxy* b, bool paired) {
+  if (!flatValid_ || !rowWords_) return;
+  const long sa = SlotOf(a), sb = SlotOf(b);
+  if (sa < 0 || sb < 0) {
+    // Not a proxy of the copy: the bits cannot say, the cache is asked until the next rebuild.
+    rowWords_ = 0;
+    return;
+  }
+  auto mark = [&](size_t row, size_t slot) {
+    uint64_t& word = pairBits_[row * rowWords_ + slot / 64];
+    const uint64_t bit = uint64_t(1) << (slot % 64);
+    word = paired ? word | bit : word & ~bit;
+  };
+  mark(size_t(sa), size_t(sb));
+  mark(size_t(sb), size_t(sa));
 }
 
 void StepBroadphase::LendFilterWords(const uint32_t* ignoreLayers) {
@@ -267,20 +301,23 @@ bool StepBroadphase::Scan(btDbvtProxy* proxy) {
   int found = 0, overlaps = 0;
   const size_t n = owners_.size();
   const size_t self = size_t(ClientOf(proxy)->getUserIndex());  // Follow checked it
-  auto visit = [&](size_t i) {
-    btDbvtProxy* other = owners_[i];
-    if (other == proxy) return true;
-    ++overlaps;
-    if (!MayAdd(other, i, proxy, self)) return true;
-    if (found == kMaxUnordered) return false;  // the walk's order decides
-    adds[found++] = other;
-    return true;
-  };
   uint64_t* words = hitWords_.data();
   PickHits()(bounds_, n, volume, words);
-  for (size_t w = 0; w * 64 < n; ++w)
-    for (uint64_t bits = words[w]; bits; bits &= bits - 1)
-      if (!visit(w * 64 + size_t(__builtin_ctzll(bits)))) return false;
+  words[self / 64] &= ~(uint64_t(1) << (self % 64));
+  // With the bits, the hits that are pairs already are counted and passed over.
+  const uint64_t* paired = rowWords_ ? &pairBits_[self * rowWords_] : nullptr;
+  for (size_t w = 0; w * 64 < n; ++w) {
+    uint64_t bits = words[w];
+    overlaps += __builtin_popcountll(bits);
+    if (paired) bits &= ~paired[w];
+    for (; bits; bits &= bits - 1) {
+      const size_t i = w * 64 + size_t(__builtin_ctzll(bits));
+      btDbvtProxy* other = owners_[i];
+      if (!Accepts(i, self) || (!paired && cache_.Has(other, proxy))) continue;
+      if (found == kMaxUnordered) return false;  // the walk's order decides
+      adds[found++] = other;
+    }
+  }
   // The walk would offer each overlap once; all but these change nothing.
   m_newpairs += overlaps;
   offers_ += overlaps;
@@ -338,11 +375,9 @@ bool StepBroadphase::MayAdd(btDbvtProxy* a, btDbvtProxy* b) const {
   return !cache_.Has(a, b);
 }
 
-bool StepBroadphase::MayAdd(btDbvtProxy* a, size_t slotA, btDbvtProxy* b, size_t slotB) const {
-  if (ignoreLayers_ && pair_filter::Judge(words_[slotA], bodies_[slotA], words_[slotB], bodies_[slotB],
-                                          ignoreLayers_) == pair_filter::Verdict::Refused)
-    return false;
-  return !cache_.Has(a, b);
+bool StepBroadphase::Accepts(size_t slotA, size_t slotB) const {
+  return !ignoreLayers_ || pair_filter::Judge(words_[slotA], bodies_[slotA], words_[slotB], bodies_[slotB],
+                                              ignoreLayers_) != pair_filter::Verdict::Refused;
 }
 
 void StepBroadphase::Offer(btDbvtProxy* a, btDbvtProxy* b) {

@@ -16,14 +16,19 @@
 // pair_filter.h): offers it refuses, and pairs already in the cache, then cost a few loads instead
 // of the filter callback. A pair already in the cache is not offered again (the cache would find
 // it and change nothing); anything else goes through the cache's own filter and add.
+//
+// The scan knows the cache's pairs without asking it: beside the flat copy it keeps a bit per two
+// slots, set while the cache holds their pair (it watches the cache's adds and removals and reads
+// the whole cache when the slots are dealt anew). A proxy's row masks its hits, so the pairs it
+// already has cost nothing.
 #include <btBulletCollisionCommon.h>
 
 #include <cstdint>
 #include <vector>
 
-namespace rt::physics_detail {
+#include "runtime/physics/pair_cache.h"
 
-class PairCache;
+namespace rt::physics_detail {
 
 // The flat scan's overlap tests: the slots whose volume overlaps `v`, as bits (slot i: bit i % 64
 // of word i / 64), `n` a multiple of eight. Ordered comparisons, as the tree's scalar test: a NaN
@@ -38,10 +43,11 @@ void Scalar(const std::vector<float> (&bounds)[6], size_t n, const btDbvtVolume&
 #endif
 }  // namespace scan_hits
 
-class StepBroadphase final : public btDbvtBroadphase {
+class StepBroadphase final : public btDbvtBroadphase, PairCache::Watcher {
  public:
   // The cache must outlive the broad phase.
   explicit StepBroadphase(PairCache* cache);
+  ~StepBroadphase() override;
 
   btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
                                  int collisionFilterGroup, int collisionFilterMask, btDispatcher* dispatcher) override;
@@ -68,15 +74,23 @@ class StepBroadphase final : public btDbvtBroadphase {
  private:
   // New pairs one search may add without the walk (their order is the walk's).
   static constexpr int kMaxUnordered = 1;
+  // Past this many slots the pair bits would take more memory than they save: the cache is asked.
+  static constexpr size_t kMaxPairBitSlots = 512;
+
+  void PairAdded(const btBroadphaseProxy* a, const btBroadphaseProxy* b) override { MarkPair(a, b, true); }
+  void PairRemoved(const btBroadphaseProxy* a, const btBroadphaseProxy* b) override { MarkPair(a, b, false); }
+  void MarkPair(const btBroadphaseProxy* a, const btBroadphaseProxy* b, bool paired);
+  // The proxy's slot in the flat copy, or -1.
+  long SlotOf(const btBroadphaseProxy* proxy) const;
 
   void Search(const btDbvtNode* root, const btDbvtNode* leaf);
   // Whether the proxy's search could be settled from the flat copy (and was).
   bool Scan(btDbvtProxy* proxy);
   void Offer(btDbvtProxy* a, btDbvtProxy* b);
-  // Whether an offer of this pair could change the cache (words from the collision objects, or
-  // from the flat copy's slots).
+  // Whether an offer of this pair could change the cache.
   bool MayAdd(btDbvtProxy* a, btDbvtProxy* b) const;
-  bool MayAdd(btDbvtProxy* a, size_t slotA, btDbvtProxy* b, size_t slotB) const;
+  // Whether the filter words let the two slots' proxies pair (or cannot say).
+  bool Accepts(size_t slotA, size_t slotB) const;
   void CopyWords();
   void Rebuild();
   // The proxy's leaf volume changed.
@@ -90,6 +104,10 @@ class StepBroadphase final : public btDbvtBroadphase {
   std::vector<float> bounds_[6];
   std::vector<btDbvtProxy*> owners_;
   std::vector<uint64_t> hitWords_;  // the scan's hits, a bit per slot
+  // The cache's pairs: row s (rowWords_ words) has bit t for the pair of slots s and t. No rows
+  // while rowWords_ is 0.
+  std::vector<uint64_t> pairBits_;
+  size_t rowWords_ = 0;
   // While words are lent: per slot the collision object's filter word and body id.
   std::vector<uint32_t> words_;
   std::vector<int> bodies_;

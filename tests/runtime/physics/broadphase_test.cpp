@@ -38,7 +38,9 @@ struct Scene {
   Rigidbody* deaf = nullptr;
   std::vector<Collider*> loose;
 
-  explicit Scene(unsigned seed, bool ignoreList) : rng(seed) {
+  // With a crowd, hundreds of small static boxes stud the floor (more objects than the broad
+  // phase keeps pair bits for).
+  explicit Scene(unsigned seed, bool ignoreList, bool crowd = false) : rng(seed) {
     Physics::IgnoreLayerCollision(kLayerA, kLayerB);
     PhysicsTest::Ground();
     PhysicsTest::Box("WallL", {0, 1, -7}, {14, 2, 0.4f}, false);
@@ -64,6 +66,9 @@ struct Scene {
       }
     }
     for (int i = 0; i < 16; ++i) Spawn(i);
+    for (int i = 0; crowd && i < 540; ++i)
+      PhysicsTest::Box("Stud", {-5.4f + 0.4f * float(i % 27), -0.05f, -6 + 0.6f * float(i / 27)}, {0.2f, 0.2f, 0.2f},
+                       false);
     auto* pad = PhysicsTest::Box("Pusher", {-4, 0.4f, 0}, {1, 0.6f, 1}, true);
     pusher = pad->GetComponent<Rigidbody>();
     pusher->SetIsKinematic(true);
@@ -123,7 +128,7 @@ struct Scene {
 // With bulletsSearch the broad phase is Bullet's own; with bulletsDamping every body is damped by
 // Bullet's code, and two bodies have damping of their own.
 PairRun RunScene(ManualClock& clock, unsigned seed, bool ignoreList, bool bulletsSearch, bool bulletsDamping = false,
-                 bool damped = false) {
+                 bool damped = false, bool crowd = false) {
   Statics::ResetAll();
   Time::SetClock(&clock);
   Engine::Init();
@@ -131,7 +136,7 @@ PairRun RunScene(ManualClock& clock, unsigned seed, bool ignoreList, bool bullet
   physics_detail::World& world = physics_detail::World::Ensure();
   world.broadphase->SetOwnWalk(!bulletsSearch);
   world.dynamics->SetSkipZeroDamping(!bulletsDamping);
-  Scene scene(seed, ignoreList);
+  Scene scene(seed, ignoreList, crowd);
   PairRun run;
   for (int s = 0; s < 300; ++s) {
     scene.BetweenSteps(s);
@@ -172,11 +177,13 @@ TEST_F(PhysicsTest, OurPairSearchAddsBulletsPairsInBulletsOrderEveryStep) {
   struct Case {
     unsigned seed;
     bool ignoreList;  // two colliders told to ignore each other: the filter words cannot settle all
+    bool crowd = false;
   };
-  for (const Case& c : {Case{1, false}, Case{2, true}, Case{3, false}, Case{4, true}}) {
-    SCOPED_TRACE("seed " + std::to_string(c.seed) + (c.ignoreList ? " with an ignore list" : ""));
-    const PairRun bullets = RunScene(clock, c.seed, c.ignoreList, true);
-    const PairRun ours = RunScene(clock, c.seed, c.ignoreList, false);
+  for (const Case& c : {Case{1, false}, Case{2, true}, Case{3, false}, Case{4, true}, Case{6, false, true}}) {
+    SCOPED_TRACE("seed " + std::to_string(c.seed) + (c.ignoreList ? " with an ignore list" : "") +
+                 (c.crowd ? " in a crowd" : ""));
+    const PairRun bullets = RunScene(clock, c.seed, c.ignoreList, true, false, false, c.crowd);
+    const PairRun ours = RunScene(clock, c.seed, c.ignoreList, false, false, false, c.crowd);
     EXPECT_EQ(bullets.searches, 0);
     EXPECT_GT(ours.offers, ours.searches) << "the boxes that outgrew their volume found others";
     // Most searches were settled by the scan; those with several new pairs walked the trees.
