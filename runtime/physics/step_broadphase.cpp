@@ -5,6 +5,7 @@
 
 #include "runtime/physics/pair_cache.h"
 #include "runtime/physics/pair_filter.h"
+#include "runtime/physics/tree_update.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -18,12 +19,6 @@ namespace {
 inline bool Overlap(const btDbvtVolume& a, const btDbvtVolume& b) {
   return a.Mins().x() <= b.Maxs().x() && a.Maxs().x() >= b.Mins().x() && a.Mins().y() <= b.Maxs().y() &&
          a.Maxs().y() >= b.Mins().y() && a.Mins().z() <= b.Maxs().z() && a.Maxs().z() >= b.Mins().z();
-}
-
-// Whether `a` lies inside `b` (false with a NaN, as the tree's test).
-inline bool Inside(const btDbvtVolume& a, const btDbvtVolume& b) {
-  return a.Mins().x() >= b.Mins().x() && a.Mins().y() >= b.Mins().y() && a.Mins().z() >= b.Mins().z() &&
-         a.Maxs().x() <= b.Maxs().x() && a.Maxs().y() <= b.Maxs().y() && a.Maxs().z() <= b.Maxs().z();
 }
 
 void ListAppend(btDbvtProxy* item, btDbvtProxy*& list) {
@@ -265,8 +260,7 @@ void StepBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbM
       if (delta[0] < 0) velocity[0] = -velocity[0];
       if (delta[1] < 0) velocity[1] = -velocity[1];
       if (delta[2] < 0) velocity[2] = -velocity[2];
-      // The tree's own first test, without the call: a box inside its volume changes nothing.
-      if (!Inside(aabb, proxy->leaf->volume) && m_sets[0].update(proxy->leaf, aabb, velocity, gDbvtMargin)) {
+      if (MoveLeaf(m_sets[0], proxy->leaf, aabb, velocity, gDbvtMargin)) {
         ++m_updates_done;
         docollide = true;
       }

@@ -1,9 +1,10 @@
 #pragma once
 // Internal to the physics layer: Bullet's dynamic-tree broad phase with a cheaper search for the
-// pairs of a box that outgrew its tree volume. The bound update is Bullet's, step for step; the
-// search walks the same trees in the same order (a node's second child before its first) with one
-// branch per node, and offers each overlap as Bullet does, so pairs are added in exactly its order
-// and the offers are counted as its clean-up expects.
+// pairs of a box that outgrew its tree volume. The bound update is Bullet's, step for step (a
+// leaf's move in the tree is our copy of it, tree_update.h); the search walks the same trees in
+// the same order (a node's second child before its first) with one branch per node, and offers
+// each overlap as Bullet does, so pairs are added in exactly its order and the offers are counted
+// as its clean-up expects.
 //
 // Most searches add nothing. So a flat copy of every proxy's tree volume is scanned first: a tree
 // node's volume holds its children's, so the leaves the walk would reach are exactly those whose

@@ -1,0 +1,134 @@
+#include "runtime/physics/tree_update.h"
+
+#include <new>
+
+namespace rt::physics_detail {
+
+namespace {
+
+int IndexOf(const btDbvtNode* node) { return node->parent->childs[1] == node; }
+
+// The tree's node making: the free slot first.
+btDbvtNode* CreateNode(btDbvt& tree, btDbvtNode* parent, const btDbvtVolume& a, const btDbvtVolume& b) {
+  btDbvtNode* node;
+  if (tree.m_free) {
+    node = tree.m_free;
+    tree.m_free = nullptr;
+  } else {
+    node = new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode();
+  }
+  node->parent = parent;
+  node->data = nullptr;
+  node->childs[1] = nullptr;
+  Merge(a, b, node->volume);
+  return node;
+}
+
+// The node goes to the free slot; the one there before goes back to the heap.
+void DeleteNode(btDbvt& tree, btDbvtNode* node) {
+  btAlignedFree(tree.m_free);
+  tree.m_free = node;
+}
+
+// Takes the leaf out; returns the lowest node whose volume did not change (the root when all
+// did), or null when the leaf was the whole tree.
+btDbvtNode* RemoveLeaf(btDbvt& tree, btDbvtNode* leaf) {
+  if (leaf == tree.m_root) {
+    tree.m_root = nullptr;
+    return nullptr;
+  }
+  btDbvtNode* parent = leaf->parent;
+  btDbvtNode* prev = parent->parent;
+  btDbvtNode* sibling = parent->childs[1 - IndexOf(leaf)];
+  if (!prev) {
+    tree.m_root = sibling;
+    sibling->parent = nullptr;
+    DeleteNode(tree, parent);
+    return tree.m_root;
+  }
+  prev->childs[IndexOf(parent)] = sibling;
+  sibling->parent = prev;
+  DeleteNode(tree, parent);
+  while (prev) {
+    const btDbvtVolume before = prev->volume;
+    Merge(prev->childs[0]->volume, prev->childs[1]->volume, prev->volume);
+    if (!NotEqual(before, prev->volume)) break;
+    prev = prev->parent;
+  }
+  return prev ? prev : tree.m_root;
+}
+
+// The leaf Bullet's Select walks down to from `node`: at each level the child whose centre is
+// nearer the volume's (the second one on a tie or a NaN). Both children's own children are
+// weighed before the pick, so the next pick waits only for this one.
+btDbvtNode* Descend(btDbvtNode* node, const btDbvtVolume& volume) {
+  if (node->isleaf()) return node;
+  btScalar near0 = Proximity(volume, node->childs[0]->volume);
+  btScalar near1 = Proximity(volume, node->childs[1]->volume);
+  for (;;) {
+    btDbvtNode* const c0 = node->childs[0];
+    btDbvtNode* const c1 = node->childs[1];
+    // A leaf child stands in for its own children: its weights are never used.
+    const btDbvtNode* const g00 = c0->isleaf() ? c0 : c0->childs[0];
+    const btDbvtNode* const g01 = c0->isleaf() ? c0 : c0->childs[1];
+    const btDbvtNode* const g10 = c1->isleaf() ? c1 : c1->childs[0];
+    const btDbvtNode* const g11 = c1->isleaf() ? c1 : c1->childs[1];
+    const btScalar n00 = Proximity(volume, g00->volume), n01 = Proximity(volume, g01->volume);
+    const btScalar n10 = Proximity(volume, g10->volume), n11 = Proximity(volume, g11->volume);
+    const bool second = !(near0 < near1);
+    node = second ? c1 : c0;
+    if (node->isleaf()) return node;
+    near0 = second ? n10 : n00;
+    near1 = second ? n11 : n01;
+  }
+}
+
+void InsertLeaf(btDbvt& tree, btDbvtNode* root, btDbvtNode* leaf) {
+  if (!tree.m_root) {
+    tree.m_root = leaf;
+    leaf->parent = nullptr;
+    return;
+  }
+  root = Descend(root, leaf->volume);
+  btDbvtNode* prev = root->parent;
+  btDbvtNode* node = CreateNode(tree, prev, leaf->volume, root->volume);
+  if (!prev) {
+    node->childs[0] = root;
+    root->parent = node;
+    node->childs[1] = leaf;
+    leaf->parent = node;
+    tree.m_root = node;
+    return;
+  }
+  prev->childs[IndexOf(root)] = node;
+  node->childs[0] = root;
+  root->parent = node;
+  node->childs[1] = leaf;
+  leaf->parent = node;
+  do {
+    if (prev->volume.Contain(node->volume)) break;
+    Merge(prev->childs[0]->volume, prev->childs[1]->volume, prev->volume);
+    node = prev;
+  } while ((prev = node->parent) != nullptr);
+}
+
+}  // namespace
+
+bool MoveLeaf(btDbvt& tree, btDbvtNode* leaf, btDbvtVolume& volume, const btVector3& velocity, btScalar margin) {
+  if (leaf->volume.Contain(volume)) return false;
+  volume.Expand(btVector3(margin, margin, margin));
+  volume.SignedExpand(velocity);
+  btDbvtNode* root = RemoveLeaf(tree, leaf);
+  if (root) {
+    if (tree.m_lkhd >= 0) {
+      for (int i = 0; i < tree.m_lkhd && root->parent; ++i) root = root->parent;
+    } else {
+      root = tree.m_root;
+    }
+  }
+  leaf->volume = volume;
+  InsertLeaf(tree, root, leaf);
+  return true;
+}
+
+}  // namespace rt::physics_detail
