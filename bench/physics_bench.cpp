@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "runtime/engine/rt_engine.h"
@@ -24,6 +26,7 @@
 #include "runtime/physics/physics.h"
 #include "runtime/physics/rigidbody.h"
 #include "runtime/physics/row_solver.h"
+#include "runtime/physics/tree_update.h"
 
 namespace {
 
@@ -515,6 +518,67 @@ void BM_JointRowsVsStock(benchmark::State& state) {
   scene.TearDown();
 }
 BENCHMARK(BM_JointRowsVsStock)->Apply(bench::PairOptions);
+
+// A broad-phase tree of a fight's size (60 boxes of limb size over a few metres): our move of a
+// leaf against btDbvt's update, the same moves on twin trees, one move per operation. Every move
+// leaves its leaf's volume, so each goes through the tree. The twins must stay alike.
+struct TreeTwin {
+  btDbvt tree;
+  std::vector<btDbvtNode*> leaves;
+  size_t next = 0;
+};
+
+void BM_TreeMoveVsStock(benchmark::State& state) {
+  struct Move {
+    int leaf;
+    btDbvtVolume volume;
+    btVector3 velocity;
+  };
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> u(-1, 1);
+  constexpr int kLeaves = 60;
+  std::vector<btVector3> centres;
+  std::vector<btDbvtVolume> start;
+  auto box = [&](const btVector3& c) {
+    const btVector3 half(0.1f + 0.2f * std::abs(u(rng)), 0.1f + 0.3f * std::abs(u(rng)), 0.1f + 0.2f * std::abs(u(rng)));
+    return btDbvtVolume::FromMM(c - half, c + half);
+  };
+  for (int i = 0; i < kLeaves; ++i) {
+    centres.emplace_back(0, 1.5f * u(rng) + 1.5f, 4 * u(rng));
+    start.push_back(box(centres.back()));
+  }
+  std::vector<Move> moves;
+  for (int m = 0; m < 4096; ++m) {
+    const int i = int(rng() % kLeaves);
+    btVector3& c = centres[size_t(i)];
+    c += btVector3(0.05f * u(rng), 0.4f * u(rng), 0.4f * u(rng));
+    moves.push_back({i, box(c), btVector3(0.02f * u(rng), 0.1f * u(rng), 0.1f * u(rng))});
+  }
+  TreeTwin ours, bare;
+  for (TreeTwin* t : {&ours, &bare})
+    for (int i = 0; i < kLeaves; ++i) t->leaves.push_back(t->tree.insert(start[size_t(i)], nullptr));
+  // Inside its volume a leaf does not move: each move first takes the leaf's volume away.
+  auto run = [&](TreeTwin& t, long n, bool mine) {
+    for (long k = 0; k < n; ++k) {
+      const Move& m = moves[t.next];
+      t.next = (t.next + 1) % moves.size();
+      btDbvtNode* leaf = t.leaves[size_t(m.leaf)];
+      btDbvtVolume v = m.volume;
+      if (leaf->volume.Contain(v)) v.Expand(btVector3(1, 1, 1));
+      if (mine) rt::physics_detail::MoveLeaf(t.tree, leaf, v, m.velocity, 0.05f);
+      else t.tree.update(leaf, v, m.velocity, 0.05f);
+    }
+  };
+  auto oursSide = bench::MakeSide([&](long n) { run(ours, n, true); });
+  auto bareSide = bench::MakeSide([&](long n) { run(bare, n, false); });
+  bench::RunPair(state, "physics.tree_move", 2000, oursSide, bareSide, false);
+  bool same = ours.next == bare.next;
+  for (int i = 0; same && i < kLeaves; ++i)
+    same = std::memcmp(&ours.leaves[size_t(i)]->volume, &bare.leaves[size_t(i)]->volume, sizeof(btDbvtVolume)) == 0 &&
+           (ours.leaves[size_t(i)]->parent == nullptr) == (bare.leaves[size_t(i)]->parent == nullptr);
+  if (!same) state.SkipWithError("the twin trees parted");
+}
+BENCHMARK(BM_TreeMoveVsStock)->Apply(bench::PairOptions);
 
 }  // namespace
 

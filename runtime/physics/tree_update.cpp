@@ -2,9 +2,32 @@
 
 #include <new>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace rt::physics_detail {
 
 namespace {
+
+// The volume tests of the tree's walks up, without a branch per axis: which way a walk goes on
+// is hard to foresee, and six branches a level cost more than the test. Same results as the
+// scalar tests: a NaN makes volumes differ and never lie inside.
+#if defined(__SSE2__)
+inline bool Differ(const btDbvtVolume& a, const btDbvtVolume& b) {
+  const __m128 ne = _mm_or_ps(_mm_cmpneq_ps(_mm_loadu_ps(a.Mins().m_floats), _mm_loadu_ps(b.Mins().m_floats)),
+                              _mm_cmpneq_ps(_mm_loadu_ps(a.Maxs().m_floats), _mm_loadu_ps(b.Maxs().m_floats)));
+  return (_mm_movemask_ps(ne) & 7) != 0;
+}
+inline bool Holds(const btDbvtVolume& outer, const btDbvtVolume& inner) {
+  const __m128 in = _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(outer.Mins().m_floats), _mm_loadu_ps(inner.Mins().m_floats)),
+                               _mm_cmpge_ps(_mm_loadu_ps(outer.Maxs().m_floats), _mm_loadu_ps(inner.Maxs().m_floats)));
+  return (_mm_movemask_ps(in) & 7) == 7;
+}
+#else
+inline bool Differ(const btDbvtVolume& a, const btDbvtVolume& b) { return NotEqual(a, b); }
+inline bool Holds(const btDbvtVolume& outer, const btDbvtVolume& inner) { return outer.Contain(inner); }
+#endif
 
 int IndexOf(const btDbvtNode* node) { return node->parent->childs[1] == node; }
 
@@ -24,9 +47,10 @@ btDbvtNode* CreateNode(btDbvt& tree, btDbvtNode* parent, const btDbvtVolume& a, 
   return node;
 }
 
-// The node goes to the free slot; the one there before goes back to the heap.
+// The node goes to the free slot; the one there before goes back to the heap (freeing null does
+// nothing: the call is skipped).
 void DeleteNode(btDbvt& tree, btDbvtNode* node) {
-  btAlignedFree(tree.m_free);
+  if (tree.m_free) btAlignedFree(tree.m_free);
   tree.m_free = node;
 }
 
@@ -52,7 +76,7 @@ btDbvtNode* RemoveLeaf(btDbvt& tree, btDbvtNode* leaf) {
   while (prev) {
     const btDbvtVolume before = prev->volume;
     Merge(prev->childs[0]->volume, prev->childs[1]->volume, prev->volume);
-    if (!NotEqual(before, prev->volume)) break;
+    if (!Differ(before, prev->volume)) break;
     prev = prev->parent;
   }
   return prev ? prev : tree.m_root;
@@ -106,7 +130,7 @@ void InsertLeaf(btDbvt& tree, btDbvtNode* root, btDbvtNode* leaf) {
   node->childs[1] = leaf;
   leaf->parent = node;
   do {
-    if (prev->volume.Contain(node->volume)) break;
+    if (Holds(prev->volume, node->volume)) break;
     Merge(prev->childs[0]->volume, prev->childs[1]->volume, prev->volume);
     node = prev;
   } while ((prev = node->parent) != nullptr);

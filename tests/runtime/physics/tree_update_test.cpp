@@ -132,11 +132,14 @@ TEST(TreeUpdateTest, MovingALeafLeavesBulletsTreeNodeForNode) {
       btVector3& centre = centres[size_t(i)];
       centre += jump ? btVector3(6 * u(rng), 6 * u(rng), 6 * u(rng)) : btVector3(0.3f * u(rng), 0.3f * u(rng), 0.3f * u(rng));
       btDbvtVolume v = Box(rng, centre);
-      if (c.oddValues && step % 97 == 5) {
-        btVector3 mx = v.Maxs();
-        mx[int(rng() % 3)] = (step / 97) % 2 ? std::numeric_limits<float>::quiet_NaN()
-                                              : std::numeric_limits<float>::infinity();
-        v = btDbvtVolume::FromMM(v.Mins(), mx);
+      if (c.oddValues && step % 11 == 5) {
+        // NaN or infinity on either side of an axis: a NaN stays in the volumes above the leaf
+        // only where it is the second child's.
+        btVector3 mn = v.Mins(), mx = v.Maxs();
+        const float odd = (step / 11) % 3 ? std::numeric_limits<float>::quiet_NaN()
+                                          : std::numeric_limits<float>::infinity();
+        ((step / 33) % 2 ? mn : mx)[int(rng() % 3)] = (step / 33) % 2 ? -odd : odd;
+        v = btDbvtVolume::FromMM(mn, mx);
       }
       const btVector3 velocity(u(rng), u(rng), u(rng));
       btDbvtVolume vb = v, vo = v;
