@@ -21,6 +21,19 @@ inline bool Overlap(const btDbvtVolume& a, const btDbvtVolume& b) {
          a.Maxs().y() >= b.Mins().y() && a.Mins().z() <= b.Maxs().z() && a.Maxs().z() >= b.Mins().z();
 }
 
+// v[i] = -v[i] where d[i] < 0 (x, y, z), without a branch: the signs of a body's motion are
+// hard to foresee.
+inline void FlipWhereNegative(btVector3& v, const btVector3& d) {
+#if defined(__SSE2__)
+  const __m128 xyzSigns = _mm_castsi128_ps(_mm_set_epi32(0, int(0x80000000u), int(0x80000000u), int(0x80000000u)));
+  const __m128 flip = _mm_and_ps(_mm_cmplt_ps(_mm_loadu_ps(d.m_floats), _mm_setzero_ps()), xyzSigns);
+  _mm_storeu_ps(v.m_floats, _mm_xor_ps(_mm_loadu_ps(v.m_floats), flip));
+#else
+  for (int i = 0; i < 3; ++i)
+    if (d[i] < 0) v[i] = -v[i];
+#endif
+}
+
 void ListAppend(btDbvtProxy* item, btDbvtProxy*& list) {
   item->links[0] = nullptr;
   item->links[1] = list;
@@ -257,9 +270,7 @@ void StepBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbM
       // Moving: the tree volume grows only when the box leaves it.
       const btVector3 delta = aabbMin - proxy->m_aabbMin;
       btVector3 velocity(((proxy->m_aabbMax - proxy->m_aabbMin) / 2) * m_prediction);
-      if (delta[0] < 0) velocity[0] = -velocity[0];
-      if (delta[1] < 0) velocity[1] = -velocity[1];
-      if (delta[2] < 0) velocity[2] = -velocity[2];
+      FlipWhereNegative(velocity, delta);
       if (MoveLeaf(m_sets[0], proxy->leaf, aabb, velocity, gDbvtMargin)) {
         ++m_updates_done;
         docollide = true;

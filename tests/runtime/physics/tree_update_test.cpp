@@ -141,7 +141,10 @@ TEST(TreeUpdateTest, MovingALeafLeavesBulletsTreeNodeForNode) {
         ((step / 33) % 2 ? mn : mx)[int(rng() % 3)] = (step / 33) % 2 ? -odd : odd;
         v = btDbvtVolume::FromMM(mn, mx);
       }
-      const btVector3 velocity(u(rng), u(rng), u(rng));
+      btVector3 velocity(u(rng), u(rng), u(rng));
+      // Velocities of naught, of either sign, and NaN: they grow the min side.
+      if (step % 5 == 2) velocity[int(rng() % 3)] = (step / 5) % 2 ? -0.f : 0.f;
+      if (c.oddValues && step % 13 == 4) velocity[int(rng() % 3)] = std::numeric_limits<float>::quiet_NaN();
       btDbvtVolume vb = v, vo = v;
       const bool movedBullet = bullet.tree.update(bullet.leaves[size_t(i)], vb, velocity, 0.05f);
       const bool movedOurs = MoveLeaf(ours.tree, ours.leaves[size_t(i)], vo, velocity, 0.05f);
