@@ -133,6 +133,8 @@ struct Fight {
   // The records' texts one after another: room taken at the start, so a deed or a knock-out
   // noted mid-fight allocates nothing.
   std::string texts;
+  // The free weapons listed when one leaves a hand.
+  std::vector<WeaponArmer*> armers;
 
   std::string_view View(Text t) const { return std::string_view(texts).substr(t.at, t.size); }
   Text Keep(std::string_view text) {
@@ -191,12 +193,7 @@ void NoteUses(Fighter& f, const char* holder) {
 void NoteRelease(Fighter& f, PlayerRootScript* p, float t) {
   char room[24];
   const char* name = WeaponLabel(f.heldIndex, room);
-  // Room kept between calls, enough for a busy arena from the first one.
-  static std::vector<WeaponArmer*> armers = [] {
-    std::vector<WeaponArmer*> room;
-    room.reserve(32);
-    return room;
-  }();
+  std::vector<WeaponArmer*>& armers = State().armers;
   rt::FindObjectsOfType(armers);
   for (WeaponArmer* armer : armers) {
     const bool known = std::any_of(f.inFlight.begin(), f.inFlight.end(), [&](const auto& w) { return w.first.get() == armer; });
@@ -476,6 +473,7 @@ void Build(rt::Scene) {
   Fight& st = State();
   st = Fight{};
   st.texts.reserve(kTextRoom);
+  st.armers.reserve(32);
   st.arena = BotArena::Build(kArenaHalfLength, false);
   if (MapLevelTemplates::LoadComponentTable())
     st.level = MapLevelTemplates::LoadPackagedMap(kPracticeMap, kPracticeMapId, st.arena.mgr.get());

@@ -49,6 +49,12 @@ constexpr Vector3 kOutOfSight{999, 999, 999};
 // Idle copies of each punch flash made when the fighter starts: one per landed hit within a
 // flash's second of life, as many as a close fight of four lands on one fighter's flash.
 constexpr int kPooledHitFlashes = 4;
+// A shown flash's particle systems, listed at every landed hit into room taken at load.
+std::vector<rt::ParticleSystem*> g_flashSystems = [] {
+  std::vector<rt::ParticleSystem*> room;
+  room.reserve(32);
+  return room;
+}();
 
 // The attacker or victim holds a weapon.
 bool HoldsWeapon(const PlayerRootScript* p) { return p && p->aggress && p->aggress->attachedArmed(); }
@@ -186,9 +192,8 @@ void RigidbodiesBodyUnit::TakeDamageWithPunchJustShow(const Vector3& position, c
     if (flash->transform()->childCount() > 0)
       flash->transform()->GetChild(0)->SetLocalRotation(rt::Quaternion::Euler(r, 0, towardRight ? -180.0f : 180.0f));
   }
-  static std::vector<rt::ParticleSystem*> systems;  // reused: a flash shows at every landed hit
-  flash->GetComponentsInChildren(true, systems);
-  for (auto* ps : systems) {
+  flash->GetComponentsInChildren(true, g_flashSystems);
+  for (auto* ps : g_flashSystems) {
     if (info) ps->main.startColor = info->myEffectColor;
     ps->Stop(false);
     ps->Play(false);

@@ -1,12 +1,16 @@
 #pragma once
 // Listeners removed by the token their adding returned (callables cannot be compared). A call
 // works on a copy of the list, so a listener may remove itself or others; one removed during the
-// call is not called afterwards.
+// call is not called afterwards. The list takes its room from the thread's object blocks: the
+// components holding one are copied mid-fight (a weapon's beam), and their first listener then costs
+// no heap call.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <functional>
 #include <vector>
+
+#include "runtime/engine/recycled_blocks.h"
 
 template <class... Args>
 class TokenListeners {
@@ -37,7 +41,7 @@ class TokenListeners {
       walk(now.data(), n);
       return;
     }
-    const std::vector<Entry> now = list_;
+    const List now = list_;
     walk(now.data(), now.size());
   }
 
@@ -47,6 +51,7 @@ class TokenListeners {
     int token = 0;
     Listener call;
   };
-  std::vector<Entry> list_;
+  using List = std::vector<Entry, rt::detail::ObjectBlockAllocator<Entry>>;
+  List list_;
   int next_ = 0;
 };

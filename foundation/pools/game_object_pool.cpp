@@ -18,8 +18,25 @@ struct GameObjectPoolReset {
     GameObjectPool::_rm.clear();
     GameObjectPool::_rm_gc.clear();
   }
+  static void Prime() { GameObjectPool::Prime(); }
 };
 RT_STATIC_RESET(GameObjectPool, { GameObjectPoolReset::Run(); });
+
+void GameObjectPool::Prime() {
+  _cache.reserve(kPrimedTemplates);
+  _instance.reserve(kPrimedInstances);
+  _rm.reserve(MAX_QUEUE_SIZE);
+  _rm_gc.reserve(MAX_QUEUE_SIZE);
+  _spare.reserve(kPrimedTemplates);
+  while (int(_spare.size()) < kPrimedTemplates) {
+    _spare.emplace_back();
+    _spare.back().reserve(MAX_QUEUE_SIZE);
+  }
+}
+
+namespace {
+[[maybe_unused]] const bool kPrimed = (GameObjectPoolReset::Prime(), true);
+}  // namespace
 
 namespace {
 

@@ -81,6 +81,12 @@ class GameObjectPool {
   // Keeps an inner map's room for the next template (its entries dropped).
   static void Retire(Inner& inner);
 
+  // Room taken when the program loads, for a level's worth of pooled templates and their
+  // copies: a template first pooled mid-fight then costs no heap call.
+  static constexpr int kPrimedTemplates = 32;
+  static constexpr int kPrimedInstances = 1024;
+  static void Prime();
+
   static inline IntMap<Inner> _cache;
   static inline IntMap<int> _instance;
   static inline std::vector<int> _rm;

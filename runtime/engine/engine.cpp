@@ -520,14 +520,27 @@ class ScratchIds {
   ScratchIds(const ScratchIds&) = delete;
   ScratchIds& operator=(const ScratchIds&) = delete;
   std::vector<ObjectId>& get() { return list_; }
+  static void Prime() { Spare(); }
 
  private:
+  // The first nesting levels' lists are there from the start, with room: a copy made inside an
+  // awake callback (a weapon building its beam) borrows two more lists mid-fight.
+  static constexpr size_t kPrimedLists = 8;
+  static constexpr size_t kPrimedRoom = 64;
+  static std::vector<std::vector<ObjectId>> PrimedSpare() {
+    std::vector<std::vector<ObjectId>> spare(kPrimedLists);
+    spare.reserve(4 * kPrimedLists);
+    for (auto& l : spare) l.reserve(kPrimedRoom);
+    return spare;
+  }
   static std::vector<std::vector<ObjectId>>& Spare() {
-    static std::vector<std::vector<ObjectId>> spare;
+    static std::vector<std::vector<ObjectId>> spare = PrimedSpare();
     return spare;
   }
   std::vector<ObjectId> list_;
 };
+// Made at load, not at the first activity change.
+[[maybe_unused]] const bool g_scratchIdsPrimed = (ScratchIds::Prime(), true);
 }  // namespace
 
 void EngineCore::RefreshActivity(GameObject* go) {

@@ -33,8 +33,8 @@ class NestedScratch {
   // (a destroy inside a destroy, mid-fight) then costs no heap call.
   static constexpr size_t kPrimedLevels = 4;
   static constexpr size_t kPrimedRoom = 64;
-  NestedScratch() {
-    for (size_t i = 0; i < kPrimedLevels; ++i) lists_.emplace_back().reserve(kPrimedRoom);
+  explicit NestedScratch(size_t room = kPrimedRoom) {
+    for (size_t i = 0; i < kPrimedLevels; ++i) lists_.emplace_back().reserve(room);
   }
 
   Lease Take() { return Lease(*this); }

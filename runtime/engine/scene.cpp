@@ -495,12 +495,16 @@ void InitScenes(SceneState& st) {
 
 void EngineCore::ResetScenes() { InitScenes(S()); }
 
+namespace {
+// The roots a walk lists first (a visit may destroy or add roots), kept between calls and made at
+// load with room for a busy fight's roots (every weapon, bullet and effect is one).
+NestedScratch<ObjectId> g_rootScratch(512);
+}  // namespace
+
 namespace detail {
 void ForEachRoot(FunctionRef<void(GameObject*)> visit) {
-  // The roots are listed first (a visit may destroy or add roots), into lists kept between calls.
-  static NestedScratch<ObjectId> scratch;
   auto& st = S();
-  auto lease = scratch.Take();
+  auto lease = g_rootScratch.Take();
   std::vector<ObjectId>& roots = *lease;
   auto collect = [&](int h) {
     if (SceneData* d = Data(h))

@@ -14,6 +14,7 @@
 #include "runtime/lua/class_binder.h"
 #include "runtime/lua/lua_guard.h"
 #include "runtime/lua/lua_modules.h"
+#include "runtime/lua/lua_variant.h"
 
 namespace rt::lua {
 
@@ -824,6 +825,7 @@ LuaState::LuaState() : core_(std::make_shared<detail::StateCore>()) {
   lua_rawsetp(L_, LUA_REGISTRYINDEX, &detail::kObjectCache);
   detail::OpenModules(L_);
   lua_settop(L_, 0);
+  detail::KeepTextRoom();
 }
 
 LuaState::~LuaState() {

@@ -290,17 +290,29 @@ bool FitsType(lua_State* L, int idx, const TypeInfo* type) {
 namespace {
 
 // Texts scripts set (a label's text each pop-up) are read into a string kept per thread, reused
-// once no value holds it any more, so a text set costs no heap call.
+// once no value holds it any more, so a text set costs no heap call. A state made on a thread
+// makes the thread's string, with room for a line of text.
+thread_local std::shared_ptr<std::string> t_keptText;
+constexpr size_t kKeptTextRoom = 256;
+
+void MakeKeptText() {
+  t_keptText = std::make_shared<std::string>();
+  t_keptText->reserve(kKeptTextRoom);
+}
+
 Variant KeptText(lua_State* L, int idx) {
-  static thread_local std::shared_ptr<std::string> kept;
   size_t n = 0;
   const char* s = lua_type(L, idx) == LUA_TSTRING ? lua_tolstring(L, idx, &n) : nullptr;
-  if (!kept || kept.use_count() != 1) kept = std::make_shared<std::string>();
-  kept->assign(s ? s : "", s ? n : 0);
-  return Variant::FromSharedString(kept);
+  if (!t_keptText || t_keptText.use_count() != 1) MakeKeptText();
+  t_keptText->assign(s ? s : "", s ? n : 0);
+  return Variant::FromSharedString(t_keptText);
 }
 
 }  // namespace
+
+void KeepTextRoom() {
+  if (!t_keptText) MakeKeptText();
+}
 
 Variant ToVariantAs(lua_State* L, int idx, const TypeInfo* type) {
   if (!type || type == TypeRegistry::Any()) return ToVariant(L, idx);

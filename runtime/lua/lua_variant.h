@@ -30,6 +30,8 @@ Variant ToVariant(lua_State* L, int idx);
 bool FitsType(lua_State* L, int idx, const TypeInfo* type);
 // Converts the value at idx to `type`; call only after FitsType.
 Variant ToVariantAs(lua_State* L, int idx, const TypeInfo* type);
+// Makes the calling thread's room for texts scripts set (once per thread).
+void KeepTextRoom();
 
 // The class bound in this state for `type`, or for its nearest bound base.
 const ClassInfo* BoundClass(lua_State* L, const TypeInfo* type);

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/support/heap_calls.h"
 
 namespace {
 
@@ -43,6 +46,26 @@ TEST(TokenListenersTest, ACallWalksTheListAsItWasAndSkipsWhatListenersRemove) {
     listeners.Call(3, "c");
     EXPECT_TRUE(heard.empty());
   }
+}
+
+// A component holding listeners is copied mid-fight (a weapon's beam): its first listeners take
+// room a dropped list gave back, not the heap's.
+TEST(TokenListenersTest, ANewListsFirstListenersTakeADroppedListsRoom) {
+  if (!testsupport::kHeapCallsCounted) GTEST_SKIP() << "sanitizer builds keep their own allocator";
+  int heard = 0;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    auto listeners = std::make_unique<TokenListeners<int>>();
+    const long before = testsupport::HeapCalls();
+    for (int k = 0; k < 3; ++k) listeners->Add([&heard](int n) { heard += n; });
+    const long calls = testsupport::HeapCalls() - before;
+    listeners->Call(1);
+    // The first round's list may be the first of its size on this thread.
+    if (round > 0) {
+      EXPECT_EQ(calls, 0);
+    }
+  }
+  EXPECT_EQ(heard, 9);
 }
 
 }  // namespace

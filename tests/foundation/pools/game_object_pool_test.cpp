@@ -10,6 +10,7 @@
 #include "runtime/engine/type_registry.h"
 #include "runtime/engine/template.h"
 #include "tests/runtime/engine/engine_fixture.h"
+#include "tests/support/count_heap_calls.h"
 
 using Base::GameObjectPool;
 
@@ -179,6 +180,44 @@ TEST_F(GameObjectPoolTest, HandsOutTheLowestLiveIdAndEmptiedMapsServeTheNextTemp
   ASSERT_TRUE(spark);
   EXPECT_EQ(spark->name(), "Spark(Clone)");
   EXPECT_EQ(GameObjectPool::GetAliveCounts(), 1);
+}
+
+// The templates of a level's effects, each first pooled mid-fight: the pool's own lists have their
+// room from the start, so handing out a template's first copy costs what the copy costs, no more.
+TEST_F(GameObjectPoolTest, TemplatesFirstPooledMidFightCostThePoolNoHeapCall) {
+  if (!testsupport::kHeapCallsCounted) GTEST_SKIP() << "sanitizer builds keep their own allocator";
+  std::vector<rt::Prefab*> templates;
+  for (const char* name : {"Warm", "Warm2", "Spark", "Smoke", "Shell", "Flash", "Dust", "Blood", "Glass", "Ring",
+                           "Trail", "Beam", "Fire", "Ash"}) {
+    auto tpl = rt::Template::Parse(std::string(R"({"objects": [{"name": ")") + name +
+                                   R"(", "components": [{"type": "GameObjectRecycleableRoot"}]}]})");
+    ASSERT_TRUE(tpl) << name;
+    templates.push_back(rt::Object::New<rt::Prefab>(tpl));
+  }
+  // Heap calls of a template's first pooled copy, and of handing that copy out again once given back.
+  const auto pooled = [&](rt::Prefab* t) -> std::pair<long, long> {
+    // A copy made and dropped first: the next copy reuses its memory, and what is left is the pool's.
+    rt::Object::DestroyImmediate(rt::Object::Instantiate(t));
+    long before = testsupport::HeapCalls();
+    rt::GameObject* copy = GameObjectPool::Alloc(t);
+    const long first = testsupport::HeapCalls() - before;
+    EXPECT_TRUE(copy);
+    rt::GameObject* back = copy;
+    GameObjectPool::Recycle(back);
+    before = testsupport::HeapCalls();
+    EXPECT_EQ(GameObjectPool::Alloc(t), copy);
+    const long again = testsupport::HeapCalls() - before;
+    // Gone again, and a frame run, so that the engine's own lists of live objects stay as long as
+    // they were.
+    rt::Object::DestroyImmediate(copy);
+    Frames(1);
+    return {first, again};
+  };
+  // The first templates pay what any first use in the process pays (lookups made once, the engine's
+  // lists' first room).
+  pooled(templates[0]);
+  pooled(templates[1]);
+  for (size_t i = 2; i < templates.size(); ++i) EXPECT_EQ(pooled(templates[i]), std::make_pair(0L, 0L)) << "template " << i;
 }
 
 TEST_F(GameObjectPoolTest, RecycleableRootRefusesWrongOrder) {

@@ -1,47 +1,23 @@
 // The script state's memory and warnings. Heap calls are counted by this binary's own C allocator
-// (operator new and Lua's standard allocator both come through it), which forwards to glibc's.
+// (operator new and Lua's standard allocator both come through it).
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstddef>
 #include <string>
+#include <thread>
 
 #include "runtime/engine/recycled_blocks.h"
 #include "runtime/engine/type_registry.h"
 #include "runtime/lua/lua_state.h"
 #include "runtime/lua/lua_variant.h"
 #include "runtime/lua/type_binder.h"
-
-namespace {
-std::atomic<long> g_allocs{0};
-}  // namespace
-
-// Sanitizer builds keep their own allocator (and leave the state on the heap: the counting tests
-// skip there).
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* malloc(size_t n) {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  return __libc_malloc(n);
-}
-void* calloc(size_t n, size_t size) {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  return __libc_calloc(n, size);
-}
-void* realloc(void* p, size_t n) {
-  if (n != 0) g_allocs.fetch_add(1, std::memory_order_relaxed);  // realloc(p, 0) frees
-  return __libc_realloc(p, n);
-}
-}
-#endif
+#include "tests/support/count_heap_calls.h"
 
 namespace memtest {
 // A label whose text scripts set, as the battle log's pop-ups do.
 class Label {
  public:
+  Label() { text_.reserve(64); }
   const std::string& text() const { return text_; }
   void SetText(const std::string& t) { text_ = t; }
 
@@ -93,9 +69,9 @@ TEST(ScriptMemoryTest, ANewStateDoingWhatTheLastOneDidAllocatesNothing) {
   // went and when it closed.
   LuaState next;
   for (int run = 0; run < kRuns; ++run) {
-    const long before = g_allocs.load();
+    const long before = testsupport::HeapCalls();
     ASSERT_TRUE(next.DoString(kFightLikeWork));
-    EXPECT_EQ(g_allocs.load() - before, 0) << "run " << run;
+    EXPECT_EQ(testsupport::HeapCalls() - before, 0) << "run " << run;
   }
 }
 
@@ -171,11 +147,11 @@ TEST(ScriptMemoryTest, TextsSetFromScriptsAreNotCopiedOnTheirWayToTheSetter) {
   constexpr int kSets = 200;
   constexpr const char* kShowMany = "for i = 1, 200 do Show(i) end";
   ASSERT_TRUE(lua.DoString(kShowMany));
-  const long before = g_allocs.load();
+  const long before = testsupport::HeapCalls();
   ASSERT_TRUE(lua.DoString(kShowMany));
   // A set used to copy the text for the value and again for the setter: two heap calls at least.
   if (rt::detail::kRecycleBlocks) {
-    EXPECT_LT(g_allocs.load() - before, kSets);
+    EXPECT_LT(testsupport::HeapCalls() - before, kSets);
   }
   ASSERT_TRUE(lua.DoString("Show(7); last = label.text"));
   auto r = lua.Eval("return last");
@@ -193,6 +169,35 @@ TEST(ScriptMemoryTest, TextsSetFromScriptsAreNotCopiedOnTheirWayToTheSetter) {
   lua_pop(L, 1);
   EXPECT_EQ(held.AsString(), "first text, long enough for the heap");
   EXPECT_EQ(next.AsString(), "second text, also long enough for the heap");
+}
+
+// A pop-up's first text on a thread reaches the setter through room the state made: the first
+// knock-out mid-fight costs no heap call.
+TEST(ScriptMemoryTest, TheFirstTextSetOnAThreadCostsNoHeapCall) {
+  if (!testsupport::kHeapCallsCounted) GTEST_SKIP() << "sanitizer builds keep their own allocator";
+  long calls = -1;
+  std::string shown;
+  // A thread of its own: the room is per thread, and this one has set no text before.
+  std::thread([&] {
+    LuaState lua;
+    rt::lua::BindAllTypes(lua, [](const rt::TypeInfo& t) { return t.fullName() == "memtest.Label"; });
+    if (!lua.DoString(R"(
+      label = memtest.Label.New()
+      msg = "Player1 is out (Bot2), the first knock-out of the round"
+      function Show() label.text = msg end
+    )"))
+      return;
+    lua_State* L = lua.L();
+    lua_getglobal(L, "Show");
+    const long before = testsupport::HeapCalls();
+    const int status = lua_pcall(L, 0, 0, 0);
+    calls = testsupport::HeapCalls() - before;
+    if (status != LUA_OK) return;
+    auto r = lua.Eval("return label.text");
+    if (r && r->size() == 1 && (*r)[0].is<std::string>()) shown = (*r)[0].as<std::string>();
+  }).join();
+  EXPECT_EQ(shown, "Player1 is out (Bot2), the first knock-out of the round");
+  EXPECT_EQ(calls, 0);
 }
 
 }  // namespace
