@@ -168,6 +168,7 @@ void StepWorld::updateAabbs() {
   for (int i = 0; i < n; ++i) {
     if (i + kWarmAhead < n) WarmObject(m_collisionObjects[i + kWarmAhead]);
     if (i + kWarmPointeesAhead < n) WarmBoundsParts(m_collisionObjects[i + kWarmPointeesAhead]);
+    if (ownBroadphase_ && i + kWarmPointeesAhead / 2 < n) WarmTreeLeaf(m_collisionObjects[i + kWarmPointeesAhead / 2]);
     btCollisionObject* co = m_collisionObjects[i];
     if (!m_forceUpdateAllAabbs && !co->isActive()) continue;
     btVector3 mn, mx;

@@ -29,4 +29,10 @@ inline void WarmBoundsParts(const btCollisionObject* co) {
   if (const btBroadphaseProxy* proxy = co->getBroadphaseHandle()) WarmLines(proxy, 2);
 }
 
+// What the bound update reads through a dynamic-tree proxy (warmed before): its leaf in the tree,
+// which every box is tested against.
+inline void WarmTreeLeaf(const btCollisionObject* co) {
+  if (const auto* proxy = static_cast<const btDbvtProxy*>(co->getBroadphaseHandle())) __builtin_prefetch(proxy->leaf);
+}
+
 }  // namespace rt::physics_detail
