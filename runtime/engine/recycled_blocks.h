@@ -20,8 +20,9 @@ inline constexpr bool kRecycleBlocks = true;
 #endif
 
 // Blocks of up to Grain * (Classes - 1) bytes are recycled, larger ones go to the heap. Trivially
-// destructible and zero-initialised, so a block freed late at exit still finds its list.
-template <std::size_t Grain, std::size_t Classes>
+// destructible and zero-initialised, so a block freed late at exit still finds its list. A set
+// whose first use is known to be large names its first slab's size (0: the default below).
+template <std::size_t Grain, std::size_t Classes, std::size_t FirstSlab = 0>
 struct RecycledBlocks {
   struct Free {
     Free* next;
@@ -30,7 +31,8 @@ struct RecycledBlocks {
   static constexpr std::size_t kLargest = Grain * (Classes - 1);
   // Slabs start at a quarter MiB (at least four of the largest blocks) and double up to 64 times
   // that: the heap maps regions this large lazily, so a thread pays in pages only for what it uses.
-  static constexpr std::size_t kFirstSlab = std::max<std::size_t>(std::size_t(256) << 10, 4 * kLargest);
+  static constexpr std::size_t kFirstSlab =
+      std::max<std::size_t>({std::size_t(256) << 10, 4 * kLargest, FirstSlab});
   static constexpr unsigned kMostDoublings = 6;
   Free* heads[Classes] = {};
   uint64_t reused = 0;

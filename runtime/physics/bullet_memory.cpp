@@ -16,10 +16,13 @@ namespace {
 // through one set of lists for all threads: the step's workers make collision algorithms that the
 // step's caller frees later, and per-thread lists would move those blocks to the caller's lists
 // for good while the workers kept asking the heap.
-rt::detail::RecycledBlocks<16, 257> g_blocks;
+// The first slabs hold what the first world of a fight of four carves as bodies come in mid-fight
+// (about 0.3 MiB of small blocks and 6 MiB of large ones with four solving threads): the process's
+// first fight then takes no slab mid-way. Pages come only as blocks are carved.
+rt::detail::RecycledBlocks<16, 257, std::size_t(1) << 20> g_blocks;
 // Larger ones (the solver's and pair cache's room) in 4 KiB steps up to 1 MiB: a new world's room
 // grows through the same sizes as the last one's, and takes the last one's blocks.
-rt::detail::RecycledBlocks<4096, 257> g_largeBlocks;
+rt::detail::RecycledBlocks<4096, 257, std::size_t(16) << 20> g_largeBlocks;
 constexpr std::size_t kSmallMost = 4096;
 std::atomic_flag g_lock = ATOMIC_FLAG_INIT;
 struct Hold {

@@ -151,6 +151,42 @@ TEST_F(WarmStepTest, ChainsThatFallTogetherLateAllocateNothingAfterTheFirstStep)
   }
 }
 
+// The process's first fight: a world of four fighters' worth of jointed bodies on four solving
+// threads, into which weapons come one after another mid-fight, taking the world past the body
+// counts its lists had room for. The lists grow through sizes the process has not seen, carved
+// from the recycler's first slabs: no step calls the heap.
+TEST_F(WarmStepTest, TheFirstWorldsStepsTakeNoSlabAsBodiesComeInMidFight) {
+  if (!physics_detail::BulletMemoryRecycled()) GTEST_SKIP() << "sanitizer builds leave Bullet on the heap";
+  FreshScene(4);
+  // Four fighters of fifteen jointed parts, side by side.
+  for (int f = 0; f < 4; ++f) {
+    Rigidbody* below = nullptr;
+    for (int i = 0; i < 15; ++i) {
+      auto* go = Box("F" + std::to_string(f) + "." + std::to_string(i), {0, 0.25f + 0.45f * float(i), -6.f + 4.f * float(f)},
+                     {0.3f, 0.4f, 0.3f}, true);
+      if (below) LockedLinearJoint(go, below, {0, -0.22f, 0});
+      below = go->GetComponent<Rigidbody>();
+    }
+  }
+  Steps(1);
+  physics_detail::World* world = physics_detail::World::Get();
+  long during = 0;
+  int dropped = 0;
+  for (int step = 1; step < 400; ++step) {
+    // A weapon (a body of its own) drops in every twenty steps.
+    if (step % 20 == 0) {
+      Box("W" + std::to_string(dropped), {0, 8, -6.f + float(dropped % 13)}, {0.2f, 0.2f, 0.8f}, true);
+      ++dropped;
+    }
+    const long before = g_allocs.load();
+    world->Step(0.02f);
+    during += g_allocs.load() - before;
+  }
+  EXPECT_EQ(dropped, 19);
+  EXPECT_GT(world->dynamics->getNumCollisionObjects(), 64 + 8);
+  EXPECT_EQ(during, 0);
+}
+
 // Two bodies of two boxes each (compound shapes): a kinematic one comes down onto the other, rests
 // on it and is lifted clear, again and again. Each meeting makes Bullet's compound-compound
 // algorithm (its child pair cache, child algorithms and manifolds) and each parting drops it; after
