@@ -41,15 +41,18 @@ for check in "lua_bench|Registry|ours_allocs_per_op=0" "characters_bench|EightFi
     exit 1
   fi
 done
-# Four bots' steady fight allocates nothing, on one physics thread and on four.
-bench_out="$("$ROOT/build/default/bin/bots_bench" 2>&1)" || true
-printf '%s\n' "$bench_out"
-runs="$(grep -c '^BM_' <<<"$bench_out" || true)"
-quiet="$(grep '^BM_' <<<"$bench_out" | grep -c ' allocs_per_frame=0 ' || true)"
-if grep -q "ERROR OCCURRED" <<<"$bench_out" || [ "$runs" -eq 0 ] || [ "$runs" != "$quiet" ]; then
-  echo "test.sh: bots_bench allocated in its steady frames" >&2
-  exit 1
-fi
+# Four bots' steady fight allocates nothing, on one physics thread and on four; nor do the client's
+# offline fights of four after their first 2 s (eight seeds on each, a few seconds in all).
+for bench in bots_bench road_bench; do
+  bench_out="$("$ROOT/build/default/bin/$bench" 2>&1)" || true
+  printf '%s\n' "$bench_out"
+  runs="$(grep -c '^BM_' <<<"$bench_out" || true)"
+  quiet="$(grep '^BM_' <<<"$bench_out" | grep -c ' allocs_per_frame=0 ' || true)"
+  if grep -q "ERROR OCCURRED" <<<"$bench_out" || [ "$runs" -eq 0 ] || [ "$runs" != "$quiet" ]; then
+    echo "test.sh: $bench allocated in its steady frames" >&2
+    exit 1
+  fi
+done
 if [ "$SANITIZE" -eq 1 ]; then
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
