@@ -7,6 +7,7 @@
 #include "runtime/math/random.h"
 #include "runtime/engine/components_in_children.h"
 #include "tests/runtime/engine/engine_fixture.h"
+#include "tests/support/count_heap_calls.h"
 
 using namespace enginetest;
 using rt::Quaternion;
@@ -390,6 +391,25 @@ TEST_F(EngineTest, FindObjectsOfTypeIntoAListAndRootWalksThatDestroy) {
   EXPECT_THAT(visited, ElementsAre("one", "three"));
   rt::FindObjectsOfType(out);
   EXPECT_THAT(out, ElementsAre(a, b, d));
+}
+
+// A busy fight's scene has a root for every weapon, bullet and effect: walking them (a search for
+// the free weapons when one leaves a hand) lists them into room there from the start.
+TEST_F(EngineTest, RootWalksOverABusyScenesRootsCostNoHeapCall) {
+  if (!testsupport::kHeapCallsCounted) GTEST_SKIP() << "sanitizer builds keep their own allocator";
+  for (int i = 0; i < 300; ++i) rt::GameObject::Create("root");
+  for (const int depth : {1, 2}) {
+    SCOPED_TRACE(depth);
+    int visited = 0;
+    const long before = testsupport::HeapCalls();
+    rt::detail::ForEachRoot([&](rt::GameObject*) {
+      ++visited;
+      // A walk inside the walk, as a visit that searches the scene does.
+      if (depth == 2 && visited == 1) rt::detail::ForEachRoot([&](rt::GameObject*) { ++visited; });
+    });
+    EXPECT_EQ(testsupport::HeapCalls() - before, 0);
+    EXPECT_EQ(visited, 300 * depth);
+  }
 }
 
 // A lent list gives what GetComponentsInChildren gives; a walk inside a walk gets a list of its

@@ -2,6 +2,7 @@
 
 #include "runtime/engine/recycled_blocks.h"
 #include "tests/runtime/engine/engine_fixture.h"
+#include "tests/support/heap_calls.h"
 
 using namespace enginetest;
 using ::testing::ElementsAre;
@@ -435,4 +436,47 @@ TEST_F(EngineTest, PooledBehavioursThatNeverStartedRunFromTheirStartOn) {
   Frames(1);
   EXPECT_THAT(Take(), ElementsAre("P0.Start", "P0.Update", "P1.Update", "N.Update", "P0.LateUpdate", "P1.LateUpdate",
                                   "N.LateUpdate"));
+}
+
+namespace {
+// Turns the object it holds on from its own awake callback, as a weapon building its beam does.
+class WakesAnother : public rt::MonoBehaviour {
+ public:
+  rt::GameObject* other = nullptr;
+  void Awake() override {
+    if (other) other->SetActive(true);
+  }
+};
+}  // namespace
+
+// Turning an object on inside another's awake callback nests the activity change: the nested
+// levels' lists are there from the start, so the first nested change mid-fight costs no heap call.
+TEST_F(EngineTest, AnActivityChangeInsideAnAwakeCallbackCostsNoHeapCall) {
+  if (!testsupport::kHeapCallsCounted) GTEST_SKIP() << "sanitizer builds keep their own allocator";
+  // The engine's own lists get their room first, from objects turned on (one level deep) and gone
+  // again, over a few frames.
+  for (int round = 0; round < 3; ++round) {
+    std::vector<rt::GameObject*> fillers;
+    for (int i = 0; i < 16; ++i) {
+      fillers.push_back(rt::GameObject::Create("Filler"));
+      fillers.back()->SetActive(false);
+      fillers.back()->AddComponent<WakesAnother>();
+      fillers.back()->SetActive(true);
+    }
+    Frames(1);
+    for (auto* f : fillers) rt::Object::DestroyImmediate(f);
+    Frames(1);
+  }
+
+  auto* beam = rt::GameObject::Create("Beam");
+  for (const char* part : {"Ray", "Glow", "Tip"}) rt::GameObject::Create(part, beam->transform());
+  beam->SetActive(false);
+  auto* gun = rt::GameObject::Create("Gun");
+  gun->SetActive(false);
+  gun->AddComponent<WakesAnother>()->other = beam;
+  const long before = testsupport::HeapCalls();
+  gun->SetActive(true);
+  EXPECT_EQ(testsupport::HeapCalls() - before, 0);
+  EXPECT_TRUE(beam->activeInHierarchy());
+  EXPECT_TRUE(beam->transform()->GetChild(2)->gameObject()->activeInHierarchy());
 }
