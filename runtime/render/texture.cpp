@@ -70,6 +70,16 @@ bool PngChunksFit(const uint8_t* data, size_t size, std::string* why) {
   return true;
 }
 
+// Images load from PNG and JPEG only. The decoder library also reads a dozen other formats, some
+// of them without a signature (TGA), and its 16-bit PNM path reads past a short buffer: bytes of any
+// other kind never reach it.
+bool IsPngOrJpeg(const uint8_t* data, size_t size) {
+  static constexpr uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  static constexpr uint8_t kJpeg[3] = {0xFF, 0xD8, 0xFF};
+  return (size >= sizeof kPng && std::equal(kPng, kPng + sizeof kPng, data)) ||
+         (size >= sizeof kJpeg && std::equal(kJpeg, kJpeg + sizeof kJpeg, data));
+}
+
 int WrapCoord(int i, int n, TextureWrapMode mode) {
   if (mode == TextureWrapMode::Clamp) return std::clamp(i, 0, n - 1);
   if (mode == TextureWrapMode::Mirror) {
@@ -189,6 +199,7 @@ bool Texture2D::LoadImage(const uint8_t* data, size_t size, std::string* whyFail
   };
   if (!data || size == 0) return fail("no image data");
   if (size > size_t(INT_MAX)) return fail(fmt::format("{} bytes of image data, more than the decoder reads", size));
+  if (!IsPngOrJpeg(data, size)) return fail("not a readable PNG or JPEG image (it has neither signature)");
   if (std::string why; !PngChunksFit(data, size, &why)) return fail(std::move(why));
   int w = 0, h = 0, n = 0;
   if (!stbi_info_from_memory(data, int(size), &w, &h, &n))

@@ -60,6 +60,12 @@ TEST_F(TextureTest, LoadImageRejectsBadBytesAndKeepsTheTexture) {
   std::string why;
   EXPECT_FALSE(t->LoadImage(lying.data(), lying.size(), &why));
   EXPECT_NE(why.find("runs past the end"), std::string::npos) << why;
+  // Other formats the decoder library knows never reach it: this 16-bit PGM, one byte short of a
+  // row, made it read past the buffer.
+  const std::string pgm = "P55\n5155\n512\xff";
+  why.clear();
+  EXPECT_FALSE(t->LoadImage(reinterpret_cast<const uint8_t*>(pgm.data()), pgm.size(), &why));
+  EXPECT_EQ(why, "not a readable PNG or JPEG image (it has neither signature)");
   EXPECT_EQ(errors.errors, 3);
   EXPECT_EQ(t->width(), 3);
   EXPECT_EQ(t->GetPixel(1, 1), Color::red);
