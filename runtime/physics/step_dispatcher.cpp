@@ -1,6 +1,15 @@
 #include "runtime/physics/step_dispatcher.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <climits>
+#include <cstdint>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
 
 #include "runtime/physics/room.h"
 #include "runtime/physics/worker_pool.h"
@@ -11,19 +20,53 @@ namespace rt::physics_detail {
 // algorithm, its own manifolds and the read-only shapes and poses of its two objects; what it
 // shares with other pairs is the manifold list (new manifolds are appended, released ones are
 // swapped with the last) and Bullet's pool allocators. The allocators are locked, which changes
-// only addresses; list changes are recorded per job instead of made, then replayed job by job,
-// pairs in order, so the list goes through the same appends and swaps as in the serial pass.
-// Nothing reads the list while the pairs are processed. Our layer installs no contact-added,
-// -started, -ended or -destroyed callback, so nothing else runs on the workers; the friction and
-// restitution callbacks read materials only.
+// only addresses; list changes are recorded with their pair instead of made, then replayed in pair
+// order, so the list goes through the same appends and swaps as in the serial pass, whichever
+// thread ran which pair and in what order. Nothing reads the list while the pairs are processed.
+// Our layer installs no contact-added, -started, -ended or -destroyed callback, so nothing else
+// runs on the workers; the friction and restitution callbacks read materials only.
+//
+// Pairs differ widely in cost (a limb on the ground mesh against two limbs apart), so the threads
+// claim them one at a time, the dearest first (longest-processing-time first): the pass then ends
+// close to its summed work over the threads instead of waiting for one thread's long run. What a
+// pair cost is measured as it runs and kept in the pair (Bullet's pair cache and our broad phase
+// leave its scratch word unused); the scheduling does not change any result.
 
-thread_local std::vector<StepDispatcher::Change>* StepDispatcher::t_changes = nullptr;
+thread_local StepDispatcher::Lane* StepDispatcher::t_lane = nullptr;
+
+namespace {
+
+// Ticks of a cheap clock; only compared with each other.
+inline uint64_t Ticks() {
+#if defined(__x86_64__) || defined(__i386__)
+  return __rdtsc();
+#else
+  return uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+#endif
+}
+
+// A pair's last measured cost, in its scratch word; 0 before its first split pass.
+inline int& PairCost(btBroadphasePair& pair) { return pair.m_internalTmpValue; }
+
+// Claim classes by cost, a power of two apart: dear pairs first, within a class pair order.
+// A pair not yet measured (new this step, or only ever run serially) goes first: its first pass
+// makes its algorithm.
+constexpr int kCostClasses = 16;
+inline int CostClass(int cost) {
+  if (cost <= 0) return 0;
+  return std::clamp(kCostClasses - 1 - int(std::bit_width(unsigned(cost) >> 6)), 1, kCostClasses - 1);
+}
+
+}  // namespace
 
 struct StepDispatcher::Batch {
   StepDispatcher* self;
   btBroadphasePairArray* pairs;
   const btDispatcherInfo* info;
   btNearCallback near;
+  const int* order;
+  int count;
+  alignas(64) std::atomic<int> next{0};  // its own line: every thread claims from it
 };
 
 StepDispatcher::StepDispatcher(btCollisionConfiguration* config) : btCollisionDispatcher(config) {}
@@ -35,11 +78,33 @@ void StepDispatcher::Reserve(int manifolds) {
   GrowTo(m_manifoldsPtr, manifolds);
 }
 
-void StepDispatcher::RunJob(const Batch& b, int index) {
-  Job& job = b.self->jobs_[size_t(index)];
-  t_changes = &job.changes;
-  for (int i = job.begin; i < job.end; ++i) b.near((*b.pairs)[i], *b.self, *b.info);
-  t_changes = nullptr;
+void StepDispatcher::RunLane(Batch& b, int worker) {
+  Lane& lane = b.self->lanes_[size_t(worker)];
+  t_lane = &lane;
+  for (int i; (i = b.next.fetch_add(1, std::memory_order_relaxed)) < b.count;) {
+    const int p = b.order[i];
+    btBroadphasePair& pair = (*b.pairs)[p];
+    lane.pair = p;
+    const uint64_t start = Ticks();
+    b.near(pair, *b.self, *b.info);
+    PairCost(pair) = int(std::min<uint64_t>(Ticks() - start, INT32_MAX));
+  }
+  t_lane = nullptr;
+}
+
+bool StepDispatcher::OrderByCost(const btBroadphasePairArray& pairs) {
+  const int n = pairs.size();
+  int start[kCostClasses + 1] = {};
+  for (int i = 0; i < n; ++i) ++start[CostClass(pairs[i].m_internalTmpValue) + 1];
+  for (int c = 1; c <= kCostClasses; ++c) start[c] += start[c - 1];
+  bool reordered = false;
+  order_.resize(n);
+  for (int i = 0; i < n; ++i) {
+    const int slot = start[CostClass(pairs[i].m_internalTmpValue)]++;
+    order_[slot] = i;
+    reordered = reordered || slot != i;
+  }
+  return reordered;
 }
 
 void StepDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairCache, const btDispatcherInfo& info,
@@ -57,40 +122,50 @@ void StepDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairCache
     return;
   }
   ++parallelPasses_;
-  // A few runs of pairs per thread, taken as threads come free: pairs differ widely in cost (a limb
-  // on the ground mesh against two limbs apart), and a thread that starts late leaves its runs to
-  // the others. The replay goes by run order, so the split does not change the result.
-  const int runs = kRunsPerThread * pool_->threadCount();
-  const int per = (n + runs - 1) / runs;
-  const int count = (n + per - 1) / per;
-  // Each pair may make a manifold and release one. Every run that may come takes its share of the
-  // room now, so that the lists do not grow as the pairs (and with them the runs) reach a new high.
-  if (jobs_.size() < size_t(runs)) jobs_.resize(size_t(runs));
-  const int share = std::max(per, (manifoldRoom_ + runs - 1) / runs);
-  for (int j = 0; j < runs; ++j) GrowTo(jobs_[size_t(j)].changes, 2 * share);
-  for (int j = 0; j < count; ++j) {
-    Job& job = jobs_[size_t(j)];
-    job.begin = j * per;
-    job.end = std::min(n, (j + 1) * per);
-  }
-  const Batch batch{this, &pairs, &info, getNearCallback()};
-  if (sideJob_) {
-    // Job 0 runs on this thread: the side job, then whatever runs of pairs are left.
-    pool_->ParallelFor(count + 1, [this, &batch](int job, int) {
-      if (job == 0) {
-        sideJob_(sideCtx_);
-        sideRan_ = true;
-        ++sideJobsRun_;
-      } else {
-        RunJob(batch, job - 1);
-      }
-    });
-  } else {
-    pool_->ParallelFor(count, [&batch](int job, int) { RunJob(batch, job); });
-  }
-  for (int j = 0; j < count; ++j) {
-    std::vector<Change>& changes = jobs_[size_t(j)].changes;
-    for (const Change& c : changes) {
+  const int threads = pool_->threadCount();
+  // Each pair may make a manifold and release one, and any thread may run all the pairs: room for
+  // that now, from the world's room (which the pair count stays under), so that nothing grows as
+  // the pairs reach a new high.
+  // A pass makes few changes (a pair makes or drops a manifold now and then), and one thread may
+  // make them all: each lane takes room for a share of the world's manifold room, far above a
+  // fight's changes, now and not when the pairs reach a new high. The claim order lives beside the
+  // pairs, in room of the pair array's size.
+  if (lanes_.size() < size_t(threads)) lanes_.resize(size_t(threads));
+  const int laneRoom = std::max(n, manifoldRoom_) / 6;
+  for (Lane& lane : lanes_) GrowTo(lane.changes, laneRoom);
+  GrowTo(order_, pairs.capacity());
+  if (OrderByCost(pairs)) ++reorderedPasses_;
+
+  Batch batch{this, &pairs, &info, getNearCallback(), &order_[0], n};
+  // One job per thread, each claiming pairs until none is left; job 0 runs on this thread, the
+  // side job first. A job that starts after the pairs ran out returns at once.
+  pool_->ParallelFor(threads, [this, &batch](int job, int worker) {
+    if (job == 0 && sideJob_) {
+      sideJob_(sideCtx_);
+      sideRan_ = true;
+      ++sideJobsRun_;
+    }
+    RunLane(batch, worker);
+  });
+  Replay();
+}
+
+void StepDispatcher::Replay() {
+  // One thread ran each pair, so a pair's changes are in one lane, in the order it made them:
+  // each lane sorted by pair, then the lanes merged.
+  for (Lane& lane : lanes_)
+    std::sort(lane.changes.begin(), lane.changes.end(),
+              [](const Change& a, const Change& b) { return a.pair != b.pair ? a.pair < b.pair : a.seq < b.seq; });
+  for (;;) {
+    Lane* first = nullptr;
+    for (Lane& lane : lanes_)
+      if (lane.next < int(lane.changes.size()) &&
+          (!first || lane.changes[size_t(lane.next)].pair < first->changes[size_t(first->next)].pair))
+        first = &lane;
+    if (!first) break;
+    const int pair = first->changes[size_t(first->next)].pair;
+    for (; first->next < int(first->changes.size()) && first->changes[size_t(first->next)].pair == pair; ++first->next) {
+      const Change& c = first->changes[size_t(first->next)];
       if (c.created) {
         c.manifold->m_index1a = m_manifoldsPtr.size();
         m_manifoldsPtr.push_back(c.manifold);
@@ -100,13 +175,16 @@ void StepDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairCache
         ++deferredReleases_;
       }
     }
-    changes.clear();
+  }
+  for (Lane& lane : lanes_) {
+    lane.changes.clear();
+    lane.next = 0;
   }
 }
 
 btPersistentManifold* StepDispatcher::getNewManifold(const btCollisionObject* b0, const btCollisionObject* b1) {
-  std::vector<Change>* changes = t_changes;
-  if (!changes) return btCollisionDispatcher::getNewManifold(b0, b1);
+  Lane* lane = t_lane;
+  if (!lane) return btCollisionDispatcher::getNewManifold(b0, b1);
   btPersistentManifold* m;
   {
     // Bullet's own construction, taken back off the list at once: the replay appends it.
@@ -114,27 +192,27 @@ btPersistentManifold* StepDispatcher::getNewManifold(const btCollisionObject* b0
     m = btCollisionDispatcher::getNewManifold(b0, b1);
     m_manifoldsPtr.pop_back();
   }
-  changes->push_back({m, true});
+  lane->changes.push_back({m, lane->pair, int(lane->changes.size()), true});
   return m;
 }
 
 void StepDispatcher::releaseManifold(btPersistentManifold* manifold) {
-  std::vector<Change>* changes = t_changes;
-  if (!changes) {
+  Lane* lane = t_lane;
+  if (!lane) {
     btCollisionDispatcher::releaseManifold(manifold);
     return;
   }
-  changes->push_back({manifold, false});
+  lane->changes.push_back({manifold, lane->pair, int(lane->changes.size()), false});
 }
 
 void* StepDispatcher::allocateCollisionAlgorithm(int size) {
-  if (!t_changes) return btCollisionDispatcher::allocateCollisionAlgorithm(size);
+  if (!t_lane) return btCollisionDispatcher::allocateCollisionAlgorithm(size);
   std::lock_guard lock(allocMutex_);
   return btCollisionDispatcher::allocateCollisionAlgorithm(size);
 }
 
 void StepDispatcher::freeCollisionAlgorithm(void* ptr) {
-  if (!t_changes) {
+  if (!t_lane) {
     btCollisionDispatcher::freeCollisionAlgorithm(ptr);
     return;
   }

@@ -43,6 +43,8 @@ class StepDispatcher final : public btCollisionDispatcher {
   long deferredReleases() const { return deferredReleases_; }
   // Passes so far that ran a side job beside the pairs.
   long sideJobsRun() const { return sideJobsRun_; }
+  // Split passes so far whose pairs were claimed in another order than theirs.
+  long reorderedPasses() const { return reorderedPasses_; }
 
   void dispatchAllCollisionPairs(btOverlappingPairCache* pairCache, const btDispatcherInfo& info,
                                  btDispatcher* dispatcher) override;
@@ -53,23 +55,31 @@ class StepDispatcher final : public btCollisionDispatcher {
 
   // Fewer pairs than this run serially: the hand-off would cost more than it saves.
   static constexpr int kMinParallelPairs = 24;
-  // Runs of pairs a parallel pass makes per thread.
-  static constexpr int kRunsPerThread = 3;
 
  private:
-  // A change to the manifold list made while a job ran; replayed in job order afterwards.
+  // A change to the manifold list made while a pair's narrow phase ran; replayed in pair order
+  // afterwards, a pair's own changes in the order it made them.
   struct Change {
     btPersistentManifold* manifold;
+    int pair;
+    int seq;  // place in its lane as made
     bool created;
   };
-  struct alignas(64) Job {  // a line each: jobs of different threads write their own lists
-    int begin = 0, end = 0;
+  struct alignas(64) Lane {  // one per thread, a line each: threads write their own
     std::vector<Change> changes;
+    int pair = 0;  // the pair the thread works on
+    int next = 0;  // the replay's place in the list
   };
   struct Batch;
-  static void RunJob(const Batch& b, int index);
-  // The changes of the job the current thread runs, while it runs one.
-  static thread_local std::vector<Change>* t_changes;
+  // Claims pairs of the batch until none is left.
+  static void RunLane(Batch& b, int worker);
+  // Fills order_ with the pairs' indices, the dearest (by last pass) first; true when that is
+  // not the pairs' own order.
+  bool OrderByCost(const btBroadphasePairArray& pairs);
+  // Applies the lanes' changes to the manifold list in pair order.
+  void Replay();
+  // The lane of the thread, while it runs pairs of a split pass.
+  static thread_local Lane* t_lane;
 
   WorkerPool* pool_ = nullptr;
   SideJob sideJob_ = nullptr;
@@ -79,8 +89,10 @@ class StepDispatcher final : public btCollisionDispatcher {
   long parallelPasses_ = 0;
   long deferredCreations_ = 0;
   long deferredReleases_ = 0;
+  long reorderedPasses_ = 0;
   int manifoldRoom_ = 0;
-  std::vector<Job> jobs_;
+  std::vector<Lane> lanes_;
+  btAlignedObjectArray<int> order_;  // claim order of the pass: pair indices
   // Bullet's pool allocators are not thread-safe in this build.
   std::mutex allocMutex_;
 };

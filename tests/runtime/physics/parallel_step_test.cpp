@@ -224,6 +224,8 @@ TEST_F(PhysicsTest, ParallelStepGivesTheBodiesAndContactEventsOfTheSerialStepBit
     EXPECT_GT(d.parallelPasses(), kSteps / 2) << threads << " threads";
     EXPECT_GT(d.deferredCreations(), 0) << threads << " threads";
     EXPECT_GT(d.deferredReleases(), 0) << threads << " threads";
+    // The threads took the pairs dearest first, not in pair order, which the replay has to undo.
+    EXPECT_GT(d.reorderedPasses(), 0) << threads << " threads";
     // Every split pass found the step's islands beside the pairs.
     EXPECT_EQ(d.sideJobsRun(), d.parallelPasses()) << threads << " threads";
     EXPECT_EQ(physics_detail::World::Get()->dynamics->stepsIntegratedInIslands(), kSteps) << threads << " threads";
