@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -26,11 +25,13 @@ namespace rt::physics_detail {
 // Our layer installs no contact-added, -started, -ended or -destroyed callback, so nothing else
 // runs on the workers; the friction and restitution callbacks read materials only.
 //
-// Pairs differ widely in cost (a limb on the ground mesh against two limbs apart), so the threads
-// claim them one at a time, the dearest first (longest-processing-time first): the pass then ends
-// close to its summed work over the threads instead of waiting for one thread's long run. What a
-// pair cost is measured as it runs and kept in the pair (Bullet's pair cache and our broad phase
-// leave its scratch word unused); the scheduling does not change any result.
+// Pairs differ widely in cost (a limb on the ground mesh against two limbs apart). The threads
+// claim runs of neighbouring pairs (which share bodies and lie together in memory) cut to about
+// equal cost, the dearest first (longest-processing-time first), so the pass ends close to its
+// summed work over the threads instead of waiting for one long run that started late. Taking
+// single pairs balanced as well but cost a fifth more work: each thread then touched more bodies.
+// What a pair cost is measured as it runs and kept in the pair (Bullet's pair cache and our broad
+// phase leave its scratch word unused); the scheduling does not change any result.
 
 thread_local StepDispatcher::Lane* StepDispatcher::t_lane = nullptr;
 
@@ -48,15 +49,6 @@ inline uint64_t Ticks() {
 // A pair's last measured cost, in its scratch word; 0 before its first split pass.
 inline int& PairCost(btBroadphasePair& pair) { return pair.m_internalTmpValue; }
 
-// Claim classes by cost, a power of two apart: dear pairs first, within a class pair order.
-// A pair not yet measured (new this step, or only ever run serially) goes first: its first pass
-// makes its algorithm.
-constexpr int kCostClasses = 16;
-inline int CostClass(int cost) {
-  if (cost <= 0) return 0;
-  return std::clamp(kCostClasses - 1 - int(std::bit_width(unsigned(cost) >> 6)), 1, kCostClasses - 1);
-}
-
 }  // namespace
 
 struct StepDispatcher::Batch {
@@ -64,7 +56,7 @@ struct StepDispatcher::Batch {
   btBroadphasePairArray* pairs;
   const btDispatcherInfo* info;
   btNearCallback near;
-  const int* order;
+  const Run* runs;
   int count;
   alignas(64) std::atomic<int> next{0};  // its own line: every thread claims from it
 };
@@ -81,28 +73,54 @@ void StepDispatcher::Reserve(int manifolds) {
 void StepDispatcher::RunLane(Batch& b, int worker) {
   Lane& lane = b.self->lanes_[size_t(worker)];
   t_lane = &lane;
-  for (int i; (i = b.next.fetch_add(1, std::memory_order_relaxed)) < b.count;) {
-    const int p = b.order[i];
-    btBroadphasePair& pair = (*b.pairs)[p];
-    lane.pair = p;
-    const uint64_t start = Ticks();
-    b.near(pair, *b.self, *b.info);
-    PairCost(pair) = int(std::min<uint64_t>(Ticks() - start, INT32_MAX));
+  for (int r; (r = b.next.fetch_add(1, std::memory_order_relaxed)) < b.count;) {
+    for (int p = b.runs[r].begin; p < b.runs[r].end; ++p) {
+      btBroadphasePair& pair = (*b.pairs)[p];
+      lane.pair = p;
+      const uint64_t start = Ticks();
+      b.near(pair, *b.self, *b.info);
+      PairCost(pair) = int(std::min<uint64_t>(Ticks() - start, INT32_MAX));
+    }
   }
   t_lane = nullptr;
 }
 
-bool StepDispatcher::OrderByCost(const btBroadphasePairArray& pairs) {
+bool StepDispatcher::PlanRuns(btBroadphasePairArray& pairs, int threads) {
   const int n = pairs.size();
-  int start[kCostClasses + 1] = {};
-  for (int i = 0; i < n; ++i) ++start[CostClass(pairs[i].m_internalTmpValue) + 1];
-  for (int c = 1; c <= kCostClasses; ++c) start[c] += start[c - 1];
-  bool reordered = false;
-  order_.resize(n);
+  // A pair not measured yet (new, or so far only in serial passes) counts as an average one.
+  int64_t known = 0;
+  int measured = 0;
+  for (int i = 0; i < n; ++i)
+    if (PairCost(pairs[i]) > 0) {
+      known += PairCost(pairs[i]);
+      ++measured;
+    }
+  const int64_t unknown = measured ? std::max<int64_t>(1, known / measured) : 1;
+  const int64_t total = known + (n - measured) * unknown;
+  const int64_t target = std::max<int64_t>(1, total / (kRunsPerThread * threads));
+  // Runs of neighbouring pairs (they share bodies, and their data lie together) of about the
+  // target's cost each; a pair that costs more than that is a run of its own.
+  runs_.resize(0);
+  int begin = 0;
+  int64_t sum = 0;
   for (int i = 0; i < n; ++i) {
-    const int slot = start[CostClass(pairs[i].m_internalTmpValue)]++;
-    order_[slot] = i;
-    reordered = reordered || slot != i;
+    const int64_t c = PairCost(pairs[i]) > 0 ? PairCost(pairs[i]) : unknown;
+    if (sum > 0 && sum + c > target) {
+      runs_.push_back({begin, i, sum});
+      begin = i;
+      sum = 0;
+    }
+    sum += c;
+  }
+  runs_.push_back({begin, n, sum});
+  // Dearest first: a few dozen runs, sorted by insertion.
+  bool reordered = false;
+  for (int i = 1; i < runs_.size(); ++i) {
+    const Run r = runs_[i];
+    int j = i;
+    for (; j > 0 && runs_[j - 1].cost < r.cost; --j) runs_[j] = runs_[j - 1];
+    runs_[j] = r;
+    reordered = reordered || j != i;
   }
   return reordered;
 }
@@ -123,21 +141,18 @@ void StepDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairCache
   }
   ++parallelPasses_;
   const int threads = pool_->threadCount();
-  // Each pair may make a manifold and release one, and any thread may run all the pairs: room for
-  // that now, from the world's room (which the pair count stays under), so that nothing grows as
-  // the pairs reach a new high.
   // A pass makes few changes (a pair makes or drops a manifold now and then), and one thread may
   // make them all: each lane takes room for a share of the world's manifold room, far above a
-  // fight's changes, now and not when the pairs reach a new high. The claim order lives beside the
-  // pairs, in room of the pair array's size.
+  // fight's changes, now and not when the pairs reach a new high. The runs live beside the pairs,
+  // in room of the pair array's size.
   if (lanes_.size() < size_t(threads)) lanes_.resize(size_t(threads));
   const int laneRoom = std::max(n, manifoldRoom_) / 6;
   for (Lane& lane : lanes_) GrowTo(lane.changes, laneRoom);
-  GrowTo(order_, pairs.capacity());
-  if (OrderByCost(pairs)) ++reorderedPasses_;
+  GrowTo(runs_, pairs.capacity());
+  if (PlanRuns(pairs, threads)) ++reorderedPasses_;
 
-  Batch batch{this, &pairs, &info, getNearCallback(), &order_[0], n};
-  // One job per thread, each claiming pairs until none is left; job 0 runs on this thread, the
+  Batch batch{this, &pairs, &info, getNearCallback(), &runs_[0], runs_.size()};
+  // One job per thread, each claiming runs until none is left; job 0 runs on this thread, the
   // side job first. A job that starts after the pairs ran out returns at once.
   pool_->ParallelFor(threads, [this, &batch](int job, int worker) {
     if (job == 0 && sideJob_) {

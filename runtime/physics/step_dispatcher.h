@@ -4,6 +4,7 @@
 // the manifold list exactly as one pass over the pairs in order would.
 #include <btBulletCollisionCommon.h>
 
+#include <cstdint>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -55,6 +56,8 @@ class StepDispatcher final : public btCollisionDispatcher {
 
   // Fewer pairs than this run serially: the hand-off would cost more than it saves.
   static constexpr int kMinParallelPairs = 24;
+  // Runs of pairs of about equal cost a parallel pass makes per thread.
+  static constexpr int kRunsPerThread = 4;
 
  private:
   // A change to the manifold list made while a pair's narrow phase ran; replayed in pair order
@@ -70,12 +73,17 @@ class StepDispatcher final : public btCollisionDispatcher {
     int pair = 0;  // the pair the thread works on
     int next = 0;  // the replay's place in the list
   };
+  // Neighbouring pairs [begin, end) that one thread runs, and what they cost in the last pass.
+  struct Run {
+    int begin, end;
+    int64_t cost;
+  };
   struct Batch;
-  // Claims pairs of the batch until none is left.
+  // Claims runs of the batch until none is left.
   static void RunLane(Batch& b, int worker);
-  // Fills order_ with the pairs' indices, the dearest (by last pass) first; true when that is
-  // not the pairs' own order.
-  bool OrderByCost(const btBroadphasePairArray& pairs);
+  // Splits the pairs into runs of about equal cost (by the last pass) in runs_, the dearest
+  // first; true when that is not the pairs' own order.
+  bool PlanRuns(btBroadphasePairArray& pairs, int threads);
   // Applies the lanes' changes to the manifold list in pair order.
   void Replay();
   // The lane of the thread, while it runs pairs of a split pass.
@@ -92,7 +100,7 @@ class StepDispatcher final : public btCollisionDispatcher {
   long reorderedPasses_ = 0;
   int manifoldRoom_ = 0;
   std::vector<Lane> lanes_;
-  btAlignedObjectArray<int> order_;  // claim order of the pass: pair indices
+  btAlignedObjectArray<Run> runs_;  // the pass's runs in claim order
   // Bullet's pool allocators are not thread-safe in this build.
   std::mutex allocMutex_;
 };
