@@ -54,8 +54,9 @@ class StepDispatcher final : public btCollisionDispatcher {
   void* allocateCollisionAlgorithm(int size) override;
   void freeCollisionAlgorithm(void* ptr) override;
 
-  // Fewer pairs than this run serially: the hand-off would cost more than it saves.
-  static constexpr int kMinParallelPairs = 24;
+  // Fewer pairs than this run serially: the hand-off would cost more than it saves. With the runs
+  // cut by cost, a pass of 12-23 pairs (often limbs on the ground mesh) already ends sooner split.
+  static constexpr int kMinParallelPairs = 12;
   // Runs of pairs of about equal cost a parallel pass makes per thread.
   static constexpr int kRunsPerThread = 4;
 
