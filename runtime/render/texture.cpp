@@ -49,13 +49,20 @@ std::vector<uint8_t> FlippedRows(const std::vector<Color32>& px, int w, int h, i
   return out;
 }
 
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr uint8_t kJpegSignature[3] = {0xFF, 0xD8, 0xFF};
+
+template <size_t N>
+bool StartsWith(const uint8_t* data, size_t size, const uint8_t (&signature)[N]) {
+  return size >= N && std::equal(signature, signature + N, data);
+}
+
 // The decoder grows its compressed-data buffer to a chunk's declared length before reading the
 // chunk, so a PNG whose chunk claims more bytes than the file holds could make it ask for
 // gigabytes. Whole chunks must fit in the data.
 bool PngChunksFit(const uint8_t* data, size_t size, std::string* why) {
-  static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (size < sizeof kSignature || !std::equal(kSignature, kSignature + 8, data)) return true;
-  size_t at = sizeof kSignature;
+  if (!StartsWith(data, size, kPngSignature)) return true;
+  size_t at = sizeof kPngSignature;
   while (size - at >= 8) {
     const uint8_t* c = data + at;
     size_t length = (size_t(c[0]) << 24) | (size_t(c[1]) << 16) | (size_t(c[2]) << 8) | size_t(c[3]);
@@ -74,10 +81,7 @@ bool PngChunksFit(const uint8_t* data, size_t size, std::string* why) {
 // of them without a signature (TGA), and its 16-bit PNM path reads past a short buffer: bytes of any
 // other kind never reach it.
 bool IsPngOrJpeg(const uint8_t* data, size_t size) {
-  static constexpr uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  static constexpr uint8_t kJpeg[3] = {0xFF, 0xD8, 0xFF};
-  return (size >= sizeof kPng && std::equal(kPng, kPng + sizeof kPng, data)) ||
-         (size >= sizeof kJpeg && std::equal(kJpeg, kJpeg + sizeof kJpeg, data));
+  return StartsWith(data, size, kPngSignature) || StartsWith(data, size, kJpegSignature);
 }
 
 int WrapCoord(int i, int n, TextureWrapMode mode) {
