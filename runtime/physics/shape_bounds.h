@@ -7,6 +7,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace rt::physics_detail {
 
 // The shape's box at the transform: the same bits as shape->getAabb.
@@ -37,6 +41,38 @@ namespace rt::physics_detail {
 [[gnu::always_inline]] inline bool ObjectBounds(const btCollisionObject* co, bool continuous, btVector3& mn, btVector3& mx) {
   const btCollisionShape* shape = co->getCollisionShape();
   ShapeBounds(shape, co->getWorldTransform(), mn, mx);
+#if defined(__SSE2__)
+  // The shapes write their boxes float by float: read back the same way (a whole vector would
+  // wait for those stores to retire), worked on in registers and stored whole for the broad phase.
+  // As Bullet's generic vector code, only x, y, z change.
+  auto byFloats = [](const btVector3& v) {
+    const float* f = v.m_floats;
+    return _mm_setr_ps(f[0], f[1], f[2], f[3]);
+  };
+  const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+  auto keepW = [&](__m128 v, __m128 w) { return _mm_or_ps(_mm_and_ps(xyz, v), _mm_andnot_ps(xyz, w)); };
+  const __m128 threshold = _mm_set1_ps(gContactBreakingThreshold);
+  const __m128 rawLo = byFloats(mn), rawHi = byFloats(mx);
+  __m128 lo = keepW(_mm_sub_ps(rawLo, threshold), rawLo);
+  __m128 hi = keepW(_mm_add_ps(rawHi, threshold), rawHi);
+  if (continuous && co->getInternalType() == btCollisionObject::CO_RIGID_BODY && !co->isStaticOrKinematicObject()) {
+    const btTransform& at = co->getInterpolationWorldTransform();
+    // A pose of the same bits gives the same box.
+    __m128 atLo = rawLo, atHi = rawHi;
+    if (std::memcmp(&at, &co->getWorldTransform(), sizeof(btTransform)) != 0) {
+      btVector3 aMin, aMax;
+      ShapeBounds(shape, at, aMin, aMax);
+      atLo = byFloats(aMin);
+      atHi = byFloats(aMax);
+    }
+    // setMin keeps its own value unless the other is below (minps returns its second operand
+    // otherwise); setMax likewise.
+    lo = keepW(_mm_min_ps(_mm_sub_ps(atLo, threshold), lo), lo);
+    hi = keepW(_mm_max_ps(_mm_add_ps(atHi, threshold), hi), hi);
+  }
+  _mm_storeu_ps(mn.m_floats, lo);
+  _mm_storeu_ps(mx.m_floats, hi);
+#else
   btVector3 rawMin = mn, rawMax = mx;
   // Room for contact thresholds.
   const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
@@ -51,6 +87,7 @@ namespace rt::physics_detail {
     mn.setMin(rawMin);
     mx.setMax(rawMax);
   }
+#endif
   return co->isStaticObject() || (mx - mn).length2() < btScalar(1e12);
 }
 

@@ -23,16 +23,32 @@ inline bool Overlap(const btDbvtVolume& a, const btDbvtVolume& b) {
 
 // v[i] = -v[i] where d[i] < 0 (x, y, z), without a branch: the signs of a body's motion are
 // hard to foresee.
-inline void FlipWhereNegative(btVector3& v, const btVector3& d) {
 #if defined(__SSE2__)
-  const __m128 xyzSigns = _mm_castsi128_ps(_mm_set_epi32(0, int(0x80000000u), int(0x80000000u), int(0x80000000u)));
-  const __m128 flip = _mm_and_ps(_mm_cmplt_ps(_mm_loadu_ps(d.m_floats), _mm_setzero_ps()), xyzSigns);
-  _mm_storeu_ps(v.m_floats, _mm_xor_ps(_mm_loadu_ps(v.m_floats), flip));
+// The four floats of a vector, each read on its own.
+inline __m128 LoadByFloats(const btVector3& v) {
+  const float* f = v.m_floats;
+  return _mm_setr_ps(f[0], f[1], f[2], f[3]);
+}
+
+// Bullet's guess of a moving proxy's motion, ((max - min) / 2) * prediction from its last box,
+// with its sign flipped per axis where the box's min moved down: in registers, stored whole (the
+// tree's move reads it at once). The fourth float is zero, as btVector3's three-float
+// constructor leaves it.
+inline void MotionOf(__m128 newMin, const btVector3& lastMin, const btVector3& lastMax, btScalar prediction,
+                     btVector3& out) {
+  const __m128 lo = _mm_loadu_ps(lastMin.m_floats), hi = _mm_loadu_ps(lastMax.m_floats);
+  const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+  const __m128 signs = _mm_castsi128_ps(_mm_set_epi32(0, int(0x80000000u), int(0x80000000u), int(0x80000000u)));
+  const __m128 v = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(hi, lo), _mm_set1_ps(0.5f)), _mm_set1_ps(prediction));
+  const __m128 flip = _mm_and_ps(_mm_cmplt_ps(_mm_sub_ps(newMin, lo), _mm_setzero_ps()), signs);
+  _mm_storeu_ps(out.m_floats, _mm_and_ps(_mm_xor_ps(v, flip), xyz));
+}
 #else
+inline void FlipWhereNegative(btVector3& v, const btVector3& d) {
   for (int i = 0; i < 3; ++i)
     if (d[i] < 0) v[i] = -v[i];
-#endif
 }
+#endif
 
 void ListAppend(btDbvtProxy* item, btDbvtProxy*& list) {
   item->links[0] = nullptr;
@@ -257,7 +273,16 @@ void StepBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbM
     return;
   }
   auto* proxy = static_cast<btDbvtProxy*>(absproxy);
+#if defined(__SSE2__)
+  // The caller has just written the box, maybe float by float: read back the same way, a whole
+  // corner would wait for those stores to retire.
+  const __m128 boxMin = LoadByFloats(aabbMin), boxMax = LoadByFloats(aabbMax);
+  btDbvtVolume aabb;
+  _mm_storeu_ps(aabb.tMins().m_floats, boxMin);
+  _mm_storeu_ps(aabb.tMaxs().m_floats, boxMax);
+#else
   btDbvtVolume aabb = btDbvtVolume::FromMM(aabbMin, aabbMax);
+#endif
   bool docollide = false;
   if (proxy->stage == STAGECOUNT) {
     // From the fixed tree back to the dynamic one.
@@ -268,9 +293,14 @@ void StepBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbM
     ++m_updates_call;
     if (Overlap(proxy->leaf->volume, aabb)) {
       // Moving: the tree volume grows only when the box leaves it.
+#if defined(__SSE2__)
+      btVector3 velocity;
+      MotionOf(boxMin, proxy->m_aabbMin, proxy->m_aabbMax, m_prediction, velocity);
+#else
       const btVector3 delta = aabbMin - proxy->m_aabbMin;
       btVector3 velocity(((proxy->m_aabbMax - proxy->m_aabbMin) / 2) * m_prediction);
       FlipWhereNegative(velocity, delta);
+#endif
       if (MoveLeaf(m_sets[0], proxy->leaf, aabb, velocity, gDbvtMargin)) {
         ++m_updates_done;
         docollide = true;
@@ -283,8 +313,13 @@ void StepBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbM
     }
   }
   ListRemove(proxy, m_stageRoots[proxy->stage]);
+#if defined(__SSE2__)
+  _mm_storeu_ps(proxy->m_aabbMin.m_floats, boxMin);
+  _mm_storeu_ps(proxy->m_aabbMax.m_floats, boxMax);
+#else
   proxy->m_aabbMin = aabbMin;
   proxy->m_aabbMax = aabbMax;
+#endif
   proxy->stage = m_stageCurrent;
   ListAppend(proxy, m_stageRoots[m_stageCurrent]);
   if (!docollide) return;
