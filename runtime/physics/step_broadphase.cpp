@@ -115,20 +115,23 @@ btCollisionObject* ClientOf(const btBroadphaseProxy* p) { return static_cast<btC
 namespace scan_hits {
 
 #if defined(__x86_64__) || defined(__i386__)
+// Each word of hits is gathered in a register and stored once: or-ing every step's bits into
+// memory made each step wait for the last one's store.
 void Sse(const std::vector<float> (&bounds)[6], size_t n, const btDbvtVolume& v, uint64_t* words) {
-  __m128 lo[3], hi[3];
-  for (int a = 0; a < 3; ++a) {
-    lo[a] = _mm_set1_ps(v.Mins()[a]);
-    hi[a] = _mm_set1_ps(v.Maxs()[a]);
-  }
-  for (size_t w = 0; w * 64 < n; ++w) words[w] = 0;
-  for (size_t i = 0; i < n; i += 4) {
-    __m128 hit = _mm_set1_ps(0);
-    hit = _mm_cmpeq_ps(hit, hit);
-    for (int a = 0; a < 3; ++a)
-      hit = _mm_and_ps(hit, _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(&bounds[a][i]), hi[a]),
-                                       _mm_cmpge_ps(_mm_loadu_ps(&bounds[3 + a][i]), lo[a])));
-    words[i / 64] |= uint64_t(unsigned(_mm_movemask_ps(hit))) << (i % 64);
+  const __m128 lx = _mm_set1_ps(v.Mins()[0]), ly = _mm_set1_ps(v.Mins()[1]), lz = _mm_set1_ps(v.Mins()[2]);
+  const __m128 hx = _mm_set1_ps(v.Maxs()[0]), hy = _mm_set1_ps(v.Maxs()[1]), hz = _mm_set1_ps(v.Maxs()[2]);
+  const float *minX = bounds[0].data(), *minY = bounds[1].data(), *minZ = bounds[2].data();
+  const float *maxX = bounds[3].data(), *maxY = bounds[4].data(), *maxZ = bounds[5].data();
+  for (size_t w = 0; w * 64 < n; ++w) {
+    const size_t end = std::min(n, w * 64 + 64);
+    uint64_t word = 0;
+    for (size_t i = w * 64; i < end; i += 4) {
+      const __m128 x = _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(minX + i), hx), _mm_cmpge_ps(_mm_loadu_ps(maxX + i), lx));
+      const __m128 y = _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(minY + i), hy), _mm_cmpge_ps(_mm_loadu_ps(maxY + i), ly));
+      const __m128 z = _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(minZ + i), hz), _mm_cmpge_ps(_mm_loadu_ps(maxZ + i), lz));
+      word |= uint64_t(unsigned(_mm_movemask_ps(_mm_and_ps(x, _mm_and_ps(y, z))))) << (i % 64);
+    }
+    words[w] = word;
   }
 }
 
@@ -139,19 +142,23 @@ bool HasAvx2() {
 
 __attribute__((target("avx2"))) void Avx2(const std::vector<float> (&bounds)[6], size_t n, const btDbvtVolume& v,
                                                uint64_t* words) {
-  __m256 lo[3], hi[3];
-  for (int a = 0; a < 3; ++a) {
-    lo[a] = _mm256_set1_ps(v.Mins()[a]);
-    hi[a] = _mm256_set1_ps(v.Maxs()[a]);
-  }
-  for (size_t w = 0; w * 64 < n; ++w) words[w] = 0;
-  for (size_t i = 0; i < n; i += 8) {
-    __m256 hit = _mm256_and_ps(_mm256_cmp_ps(_mm256_loadu_ps(&bounds[0][i]), hi[0], _CMP_LE_OQ),
-                               _mm256_cmp_ps(_mm256_loadu_ps(&bounds[3][i]), lo[0], _CMP_GE_OQ));
-    for (int a = 1; a < 3; ++a)
-      hit = _mm256_and_ps(hit, _mm256_and_ps(_mm256_cmp_ps(_mm256_loadu_ps(&bounds[a][i]), hi[a], _CMP_LE_OQ),
-                                             _mm256_cmp_ps(_mm256_loadu_ps(&bounds[3 + a][i]), lo[a], _CMP_GE_OQ)));
-    words[i / 64] |= uint64_t(unsigned(_mm256_movemask_ps(hit))) << (i % 64);
+  const __m256 lx = _mm256_set1_ps(v.Mins()[0]), ly = _mm256_set1_ps(v.Mins()[1]), lz = _mm256_set1_ps(v.Mins()[2]);
+  const __m256 hx = _mm256_set1_ps(v.Maxs()[0]), hy = _mm256_set1_ps(v.Maxs()[1]), hz = _mm256_set1_ps(v.Maxs()[2]);
+  const float *minX = bounds[0].data(), *minY = bounds[1].data(), *minZ = bounds[2].data();
+  const float *maxX = bounds[3].data(), *maxY = bounds[4].data(), *maxZ = bounds[5].data();
+  for (size_t w = 0; w * 64 < n; ++w) {
+    const size_t end = std::min(n, w * 64 + 64);
+    uint64_t word = 0;
+    for (size_t i = w * 64; i < end; i += 8) {
+      const __m256 x = _mm256_and_ps(_mm256_cmp_ps(_mm256_loadu_ps(minX + i), hx, _CMP_LE_OQ),
+                                     _mm256_cmp_ps(_mm256_loadu_ps(maxX + i), lx, _CMP_GE_OQ));
+      const __m256 y = _mm256_and_ps(_mm256_cmp_ps(_mm256_loadu_ps(minY + i), hy, _CMP_LE_OQ),
+                                     _mm256_cmp_ps(_mm256_loadu_ps(maxY + i), ly, _CMP_GE_OQ));
+      const __m256 z = _mm256_and_ps(_mm256_cmp_ps(_mm256_loadu_ps(minZ + i), hz, _CMP_LE_OQ),
+                                     _mm256_cmp_ps(_mm256_loadu_ps(maxZ + i), lz, _CMP_GE_OQ));
+      word |= uint64_t(unsigned(_mm256_movemask_ps(_mm256_and_ps(x, _mm256_and_ps(y, z))))) << (i % 64);
+    }
+    words[w] = word;
   }
 }
 #else
