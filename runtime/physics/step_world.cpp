@@ -167,8 +167,16 @@ void StepWorld::updateAabbs() {
   const int n = m_collisionObjects.size();
   for (int i = 0; i < n; ++i) {
     if (i + kWarmAhead < n) WarmObject(m_collisionObjects[i + kWarmAhead]);
-    if (i + kWarmPointeesAhead < n) WarmBoundsParts(m_collisionObjects[i + kWarmPointeesAhead]);
-    if (ownBroadphase_ && i + kWarmPointeesAhead / 2 < n) WarmTreeLeaf(m_collisionObjects[i + kWarmPointeesAhead / 2]);
+    // Only for the objects the pass will update: the leaf's address waits for the proxy's line,
+    // and a run of resting objects passes too quickly for it to come.
+    if (i + kWarmPointeesAhead < n) {
+      const btCollisionObject* ahead = m_collisionObjects[i + kWarmPointeesAhead];
+      if (m_forceUpdateAllAabbs || ahead->isActive()) WarmBoundsParts(ahead);
+    }
+    if (ownBroadphase_ && i + kWarmPointeesAhead / 2 < n) {
+      const btCollisionObject* ahead = m_collisionObjects[i + kWarmPointeesAhead / 2];
+      if (m_forceUpdateAllAabbs || ahead->isActive()) WarmTreeLeaf(ahead);
+    }
     btCollisionObject* co = m_collisionObjects[i];
     if (!m_forceUpdateAllAabbs && !co->isActive()) continue;
     btVector3 mn, mx;
