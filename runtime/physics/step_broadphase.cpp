@@ -340,6 +340,12 @@ void StepBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbM
   Search(m_sets[0].m_root, proxy->leaf);
 }
 
+// Asked for most of a scan's hits (those that are not pairs yet are mostly refused): inlined.
+[[gnu::always_inline]] inline bool StepBroadphase::Accepts(size_t slotA, size_t slotB) const {
+  return !ignoreLayers_ || pair_filter::Judge(words_[slotA], bodies_[slotA], words_[slotB], bodies_[slotB],
+                                              ignoreLayers_) != pair_filter::Verdict::Refused;
+}
+
 bool StepBroadphase::Scan(btDbvtProxy* proxy) {
   if (!flatValid_) Rebuild();
   if (flatNaN_) return false;
@@ -420,11 +426,6 @@ bool StepBroadphase::MayAdd(btDbvtProxy* a, btDbvtProxy* b) const {
     return false;
   // A pair that is there stays as it is, whatever the filter says now (it has no side effects).
   return !cache_.Has(a, b);
-}
-
-bool StepBroadphase::Accepts(size_t slotA, size_t slotB) const {
-  return !ignoreLayers_ || pair_filter::Judge(words_[slotA], bodies_[slotA], words_[slotB], bodies_[slotB],
-                                              ignoreLayers_) != pair_filter::Verdict::Refused;
 }
 
 void StepBroadphase::Offer(btDbvtProxy* a, btDbvtProxy* b) {
