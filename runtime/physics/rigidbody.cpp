@@ -1,6 +1,8 @@
 #include "runtime/physics/rigidbody.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
@@ -175,14 +177,18 @@ void Rigidbody::WakeUp() {
   if (btRigidBody* b = Body(this, obj_)) b->activate(true);
 }
 
-void Rigidbody::Pending(const Vector3& li, const Vector3& ldv, const Vector3& ai, const Vector3& adw) {
-  linImpulse_ += li;
-  linDv_ += ldv;
-  angImpulse_ += ai;
-  angDw_ += adw;
+void Rigidbody::Pending(Vector3& sum, const Vector3& v) {
+  // Only the sum a push feeds is added to: the sums start at zero and only grow by additions, so
+  // they are never -0 and adding zero to the others would leave them as they are.
+  sum += v;
   hasPending_ = true;
-  // A force wakes the body (Bullet's own calls do not).
-  if (obj_ && !isKinematic_) obj_->rb()->activate(true);
+  // A force wakes the body (Bullet's own calls do not); a body awake with its sleep timer at zero
+  // is left as it is (the call would only set both again: bodies take many pushes per step).
+  if (obj_ && !isKinematic_) {
+    btRigidBody* b = obj_->rb();
+    const bool timerAtZero = std::bit_cast<uint32_t>(b->getDeactivationTime()) == 0;
+    if (b->getActivationState() != ACTIVE_TAG || !timerAtZero) b->activate(true);
+  }
 }
 
 void Rigidbody::AddForce(const Vector3& f, ForceMode mode) {
@@ -190,12 +196,11 @@ void Rigidbody::AddForce(const Vector3& f, ForceMode mode) {
     Debug::LogError("AddForce: the force is not finite.");
     return;
   }
-  const float dt = Time::fixedDeltaTime();
   switch (mode) {
-    case ForceMode::Force: Pending(f * dt, {}, {}, {}); break;
-    case ForceMode::Impulse: Pending(f, {}, {}, {}); break;
-    case ForceMode::Acceleration: Pending({}, f * dt, {}, {}); break;
-    case ForceMode::VelocityChange: Pending({}, f, {}, {}); break;
+    case ForceMode::Force: Pending(linImpulse_, f * Time::fixedDeltaTime()); break;
+    case ForceMode::Impulse: Pending(linImpulse_, f); break;
+    case ForceMode::Acceleration: Pending(linDv_, f * Time::fixedDeltaTime()); break;
+    case ForceMode::VelocityChange: Pending(linDv_, f); break;
   }
 }
 void Rigidbody::AddRelativeForce(const Vector3& f, ForceMode mode) { AddForce(transform()->rotation() * f, mode); }
@@ -205,12 +210,11 @@ void Rigidbody::AddTorque(const Vector3& t, ForceMode mode) {
     Debug::LogError("AddTorque: the torque is not finite.");
     return;
   }
-  const float dt = Time::fixedDeltaTime();
   switch (mode) {
-    case ForceMode::Force: Pending({}, {}, t * dt, {}); break;
-    case ForceMode::Impulse: Pending({}, {}, t, {}); break;
-    case ForceMode::Acceleration: Pending({}, {}, {}, t * dt); break;
-    case ForceMode::VelocityChange: Pending({}, {}, {}, t); break;
+    case ForceMode::Force: Pending(angImpulse_, t * Time::fixedDeltaTime()); break;
+    case ForceMode::Impulse: Pending(angImpulse_, t); break;
+    case ForceMode::Acceleration: Pending(angDw_, t * Time::fixedDeltaTime()); break;
+    case ForceMode::VelocityChange: Pending(angDw_, t); break;
   }
 }
 void Rigidbody::AddRelativeTorque(const Vector3& t, ForceMode mode) { AddTorque(transform()->rotation() * t, mode); }

@@ -110,7 +110,8 @@ class Rigidbody final : public Component {
  private:
   friend struct physics_detail::World;
   void ApplyFactors();
-  void Pending(const Vector3& linImpulse, const Vector3& linDv, const Vector3& angImpulse, const Vector3& angDw);
+  // Adds `v` to one of the sums below and wakes the body.
+  void Pending(Vector3& sum, const Vector3& v);
 
   float mass_ = 1;
   float drag_ = 0;
