@@ -82,7 +82,7 @@ namespace rt::physics_detail {
     const float* f = v.m_floats;
     return _mm_setr_ps(f[0], f[1], f[2], f[3]);
   };
-  auto boxAt = [&](const btTransform& t, __m128& lo, __m128& hi) {
+  auto boxAt = [&](const btTransform& t, __m128& lo, __m128& hi) __attribute__((always_inline)) {
     if (shape->getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
       CapsuleBounds(static_cast<const btCapsuleShape*>(shape), t, lo, hi);
       return;
