@@ -42,7 +42,6 @@ inline bool Holds(const Corners& outer, const Corners& inner) {
   const __m128 in = _mm_and_ps(_mm_cmple_ps(outer.mi, inner.mi), _mm_cmpge_ps(outer.mx, inner.mx));
   return (_mm_movemask_ps(in) & 7) == 7;
 }
-inline bool Holds(const btDbvtVolume& outer, const btDbvtVolume& inner) { return Holds(Load(outer), Load(inner)); }
 // Bullet's generic Merge: per axis a < b ? a : b and a > b ? a : b, which is what minps and maxps
 // give (NaN and signed zeros alike); `keep` supplies the fourth floats.
 inline Corners Merged(const btDbvtVolume& a, const btDbvtVolume& b, const Corners& keep) {
