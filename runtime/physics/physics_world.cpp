@@ -87,9 +87,19 @@ void ClampAngular(const Rigidbody* rb, btRigidBody* body) {
   if (w.length2() > lim * lim) body->setAngularVelocity(w * (lim / w.length()));
 }
 
-btVector3 ClampedAngular(const Rigidbody* rb, const btVector3& w) {
-  float lim = rb->maxAngularVelocity();
-  return w.length2() > lim * lim ? w * (lim / w.length()) : w;
+// Read float by float and inlined: the caller has just stored w that way, and a wide load of it
+// waits for those stores to retire.
+[[gnu::always_inline]] inline btVector3 ClampedAngular(const Rigidbody* rb, const btVector3& w) {
+  const float lim = rb->maxAngularVelocity();
+  const float x = w.x(), y = w.y(), z = w.z();
+  const float len2 = x * x + y * y + z * z;
+  if (len2 > lim * lim) {
+    const float s = lim / btSqrt(len2);
+    return btVector3(x * s, y * s, z * s);
+  }
+  btVector3 same(x, y, z);
+  same.setW(w.w());
+  return same;
 }
 
 // Hands velocity changes to the solver as this step's force and torque, which it adds to the
