@@ -177,7 +177,7 @@ void Rigidbody::WakeUp() {
   if (btRigidBody* b = Body(this, obj_)) b->activate(true);
 }
 
-void Rigidbody::Pending(Vector3& sum, const Vector3& v) {
+void Rigidbody::Pending(Vector3& sum, Vector3 v) {
   // Only the sum a push feeds is added to: the sums start at zero and only grow by additions, so
   // they are never -0 and adding zero to the others would leave them as they are.
   sum += v;

@@ -110,8 +110,9 @@ class Rigidbody final : public Component {
  private:
   friend struct physics_detail::World;
   void ApplyFactors();
-  // Adds `v` to one of the sums below and wakes the body.
-  void Pending(Vector3& sum, const Vector3& v);
+  // Adds `v` to one of the sums below and wakes the body. `v` comes by value, in registers: the
+  // callers compute it just before, and a wide load of it from their stores would wait on them.
+  void Pending(Vector3& sum, Vector3 v);
 
   float mass_ = 1;
   float drag_ = 0;
