@@ -120,7 +120,17 @@ void IslandWalk::Solve(btCollisionWorld& world, const btAlignedObjectArray<btTyp
   // The manifolds of awake pairs that respond, as Bullet's island pass gathers them: a kinematic
   // body wakes what it touches, in manifold order (a woken body counts for the manifolds after).
   manifoldsKeyed_.resize(0);
+  // The bodies' pointers sit at a manifold's end, a line apart from what else the step touched:
+  // fetched a few manifolds ahead. They lie just before its public ids (the two lines cover them
+  // whatever the manifold's alignment).
+  btPersistentManifold* const* ahead = numManifolds ? dispatcher->getInternalManifoldPointer() : nullptr;
+  constexpr int kFetchAhead = 6;
   for (int i = 0; i < numManifolds; ++i) {
+    if (ahead && i + kFetchAhead < numManifolds) {
+      const char* ids = reinterpret_cast<const char*>(&ahead[i + kFetchAhead]->m_companionIdA);
+      __builtin_prefetch(ids);
+      __builtin_prefetch(ids - 32);
+    }
     btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
     const btCollisionObject* a = m->getBody0();
     const btCollisionObject* b = m->getBody1();
