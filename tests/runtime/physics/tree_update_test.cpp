@@ -20,6 +20,18 @@ namespace {
 
 using rt::physics_detail::MoveLeaf;
 
+// Volumes to the bit, except that any two NaNs match: which NaN an addition of two keeps depends
+// on the operand order the compiler picks (it differs between optimisation levels), and a NaN's
+// sign never changes a comparison.
+bool SameVolume(const void* a, const void* b) {
+  float fa[sizeof(btDbvtVolume) / sizeof(float)], fb[sizeof(btDbvtVolume) / sizeof(float)];
+  std::memcpy(fa, a, sizeof(fa));
+  std::memcpy(fb, b, sizeof(fb));
+  for (size_t k = 0; k < sizeof(fa) / sizeof(float); ++k)
+    if (std::memcmp(&fa[k], &fb[k], sizeof(float)) != 0 && !(fa[k] != fa[k] && fb[k] != fb[k])) return false;
+  return true;
+}
+
 // One node of a listing in pre-order: where it was in the listing before the move (-1: not in
 // the tree then, -2: the free node then), its leaf number (-1: inner node), its volume's bytes.
 struct Entry {
@@ -27,7 +39,7 @@ struct Entry {
   intptr_t leaf;
   unsigned char volume[sizeof(btDbvtVolume)];
   bool operator==(const Entry& o) const {
-    return was == o.was && leaf == o.leaf && std::memcmp(volume, o.volume, sizeof(volume)) == 0;
+    return was == o.was && leaf == o.leaf && SameVolume(volume, o.volume);
   }
 };
 
@@ -149,7 +161,7 @@ TEST(TreeUpdateTest, MovingALeafLeavesBulletsTreeNodeForNode) {
       const bool movedBullet = bullet.tree.update(bullet.leaves[size_t(i)], vb, velocity, 0.05f);
       const bool movedOurs = MoveLeaf(ours.tree, ours.leaves[size_t(i)], vo, velocity, 0.05f);
       ASSERT_EQ(movedOurs, movedBullet) << "step " << step;
-      ASSERT_EQ(std::memcmp(&vo, &vb, sizeof(vb)), 0) << "step " << step;
+      ASSERT_TRUE(SameVolume(&vo, &vb)) << "step " << step;
       moved += movedBullet;
       ASSERT_TRUE(bullet.List() == ours.List()) << "step " << step;
     }
