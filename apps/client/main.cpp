@@ -75,8 +75,10 @@ int main(int argc, char** argv) {
     rt::Engine::Tick(opt.frameTime);
   std::printf("client: scene '%s', seed %d, %d frames, %.2f s game time, %d errors\n",
               rt::SceneManager::GetActiveScene().name().c_str(), opt.seed, ran, rt::Time::timeAsDouble(), errors);
-  bool fought = practice::Report();
+  // However the fight ended (one left, nobody, or several at the frame limit) the run succeeds;
+  // logged errors fail it.
+  practice::Report();
   bool captured = opt.capture.empty() || practice::Capture(opt.capture);
   if (rt::Application::quitRequested()) return rt::Application::quitExitCode();
-  return errors == 0 && fought && captured && counter && counter->frames == ran ? 0 : 1;
+  return errors == 0 && captured && counter && counter->frames == ran ? 0 : 1;
 }

@@ -48,8 +48,8 @@
 namespace practice {
 namespace {
 
-// Game time by which all but one fighter are out; a run that gets there with more left fails.
-// Shorter runs only report.
+// Game time by which all but one fighter should be out: a run that gets there with more left has
+// no winner; a shorter one has not ended yet.
 constexpr float kLastOneDue = 120;
 // Game time after the last knock-out before the fight ends: none, so the last frame (and the
 // picture) shows the one left when the round ended.
@@ -526,7 +526,7 @@ bool Finished() {
   return st.endedAt >= 0 && rt::Time::time() >= st.endedAt + kAfterLastKnockOut;
 }
 
-bool Report() {
+void Report() {
   ReportScripts();
   const Fight& st = State();
   if (SceneLevelInfo* level = st.level.get(); level && level->CurrentSerializeMap)
@@ -568,7 +568,7 @@ bool Report() {
     const bool due = rt::Time::time() >= kLastOneDue;
     std::printf("practice: %s after %.2f s, %zu left\n", due ? "no winner" : "the fight has not ended", rt::Time::time(),
                 left.size());
-    return !due;
+    return;
   }
   if (st.winner) {
     // The round was over then; a fall in the second before the end does not change who won it.
@@ -577,10 +577,9 @@ bool Report() {
     for (const Death& d : st.deaths)
       if (st.fighters[d.victim].name == winner) after = " (it went out too, at " + At(d.at).substr(4) + ", after the round)";
     std::printf("practice: %s is the last one left, at %.2f s%s\n", winner.c_str(), st.endedAt, after.c_str());
-    return true;
+    return;
   }
   std::printf("practice: nobody is left, at %.2f s\n", st.endedAt);
-  return false;
 }
 
 SideView FitSideView(float zMin, float zMax, float yMin, float yMax, float aspect, float margin, float minHalfHeight) {

@@ -16,9 +16,8 @@ void Register();
 bool Finished();
 // Prints the fight: what the scripts received, hit points over time, what each fighter did with
 // weapons (pick-ups, shots and swings, throws, drops, thrown hits), every knock-out (when, by whom,
-// the round text shown, who was left) and the last one left. False when nobody is left, or when the
-// time limit passed with more than one left.
-bool Report();
+// the round text shown, who was left) and the last one left, or that nobody or several are left.
+void Report();
 // Renders the last frame through the battle camera, framing every fighter, into a PNG file; false
 // (with a log line) on failure.
 bool Capture(const std::string& path);

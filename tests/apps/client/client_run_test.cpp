@@ -103,6 +103,10 @@ TEST(ClientRun, TheOfflineRoadRunsEveryDeathThroughTheKillHandlingUntilOneIsLeft
     lastLeft = n;
   }
   EXPECT_GE(out.size(), 3u) << summary;
+  // The fight stood on the packaged map, not on the plain ground that stands in without it.
+  EXPECT_NE(summary.find("practice: level \"平地竞技场 Flat arena\" (map 1 from the map store), fighters on its start points\n"),
+            std::string::npos)
+      << summary;
   // The one left when the third went out wins (it may still fall in the second before the end).
   std::smatch m;
   ASSERT_TRUE(std::regex_search(summary, m, std::regex("practice: (Player1|Bot[234]) is the last one left, at "))) << summary;

@@ -9,6 +9,7 @@
 
 #include "apps/client/practice_scene.h"
 #include "characters/body/player_root_script.h"
+#include "characters/combat/player_info.h"
 #include "runtime/engine/rt_engine.h"
 #include "runtime/physics/rigidbody.h"
 #include "runtime/prefs/player_prefs.h"
@@ -71,5 +72,39 @@ TEST(PracticeFight, KnockBacksKeepTheFightersOnTheFloorsDepth) {
   }
 }
 
+// The last fighters can go out on one frame: the fight ends with nobody left, and says so.
+TEST(PracticeFight, FightersGoingOutOnOneFrameLeaveNobody) {
+  const testsupport::TempDir dir("practice_fight");
+  rt::ManualClock clock;
+  rt::Statics::ResetAll();
+  rt::Time::SetClock(&clock);
+  rt::Engine::Init();
+  rt::PlayerPrefs::SetFilePath((dir / "prefs.dat").string());
+  practice::Register();
+  testsupport::SeedRandomMixed(1);
+  rt::SceneManager::LoadScene("Practice");
+  for (int f = 0; f < 30; ++f) rt::Engine::Tick(1.0 / 60.0);
+  ASSERT_FALSE(practice::Finished());
+  int fighters = 0;
+  for (PlayerRootScript* p : rt::FindObjectsOfType<PlayerRootScript>())
+    if (p->info) {
+      p->info->isNotAlive = true;
+      ++fighters;
+    }
+  ASSERT_EQ(fighters, 4);
+  rt::Engine::Tick(1.0 / 60.0);
+  EXPECT_TRUE(practice::Finished());
+  testing::internal::CaptureStdout();
+  practice::Report();
+  const std::string out = testing::internal::GetCapturedStdout();
+  rt::Statics::ResetAll();
+  rt::Time::SetClock(nullptr);
+  EXPECT_NE(out.find("practice: nobody is left, at 0.52 s\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("practice: Bot4 was knocked out at 0.52 s by the arena, round text \"\" (missed by the kill "
+                     "handling), left: nobody\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("is the last one left"), std::string::npos) << out;
+}
 
 }  // namespace
