@@ -465,6 +465,14 @@ void GameMgr::KillPlayerOffline(PlayerRootScript* victim) {
     return;
   }
   DestroyReviveShield(victim);
-  // In story play the race's death panel takes over; that comes with the story run.
-  if (BattleServer::battlemode != BattleServer::BattleGameMode::StoryMode) StartCoroutine(CoParkourRevivePlayer(victim));
+  if (BattleServer::battlemode != BattleServer::BattleGameMode::StoryMode) {
+    StartCoroutine(CoParkourRevivePlayer(victim));
+    return;
+  }
+  // Story play has no revive of its own: the race shows its death panel and its clock stops,
+  // unless the run's time is already up (the time-out has been reported instead).
+  ParkourGameMgr* race = ParkourGameMgr::ins();
+  if (!race || race->HasEndOfflineMode()) return;
+  race->StartCoroutine(race->ShowUIWhenPlayerDeath());
+  race->SetOfflineEnableTimeCount(false, 0);
 }
