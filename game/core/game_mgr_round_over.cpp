@@ -21,6 +21,7 @@
 #include "game/core/game_mgr.h"
 #include "game/core/game_selector.h"
 #include "game/modes/battle_map_statistic.h"
+#include "maps/objects/map_object_boss3.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/msg_stream.h"
 #include "net/battle/multi_player_mgr.h"
@@ -151,8 +152,9 @@ void GameMgr::SyncGameRoundOver(bool forceGameOver) {
     if (alive > 1) KingOfNormalBattle(boss);
   }
   if (BattleServer::IsHost() || (forceGameOver && WildMeleeMode(mode))) {
-    if (MultiPlayerMgr* room = MultiPlayerMgr::ins(); room && mode != BattleMode::Team2V2) {
-      const int king = room->lastLoadMapInfo.kingId;
+    MultiPlayerMgr* room = MultiPlayerMgr::ins();
+    if (room && room->lastLoadMapInfo && mode != BattleMode::Team2V2) {
+      const int king = room->lastLoadMapInfo->kingId;
       for (const auto& ref : characterAllList) {
         PlayerInfo* in = ref ? ref->info.get() : nullptr;
         if (!in) continue;
@@ -173,8 +175,8 @@ void GameMgr::SyncGameRoundOver(bool forceGameOver) {
   if (mode == BattleMode::Team1) {
     if (_BossType == BossType::_None || (_BossType == BossType::_3V1 && !boss)) ShowGameOverEffect();
     else if (_BossType == BossType::_3V1) BossWins();
-    // A four-against-NPC boss that lives on wins with its level object; that comes with the boss
-    // level.
+    // A four-against-NPC boss still standing with its level object won the battle.
+    else if (_BossType == BossType::_4VNPC && !_BossHasDie && MapObjectBoss3::ins()) BossWins();
     else UploadBattleStatistic();
   } else if (!WildMeleeMode(mode)) {
     ShowGameOverEffect();

@@ -4,6 +4,7 @@
 // by id), the spawn-id counter, the host's spawns and its transform batch.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "game/core/battle_types.h"
@@ -135,8 +136,8 @@ class MultiPlayerMgr : public rt::MonoBehaviour {
   rt::Ref<rt::GameObject> LocalPlayer;
   rt::Ref<SyncablePlayer> LocalPlayerSync;
   std::map<int, rt::Ref<SyncablePlayer>> mSyncPlayers;
-  // The last level request sent.
-  LoadMapInfo lastLoadMapInfo;
+  // The last level request sent; none before the first.
+  std::optional<LoadMapInfo> lastLoadMapInfo;
   std::map<int, rt::Ref<SyncableObject>> mSyncObjects;
   std::map<int, rt::Ref<SyncableMapObject>> mSyncMapObjects;
   std::map<int, rt::Ref<PhysicalBrokenClip>> mDestroyPieces;
