@@ -363,6 +363,9 @@ class GameMgr : public rt::MonoBehaviour {
   void LoadEffect(const std::string& effectName);
   // The local player's voice message `fileid` to the room.
   void SendGameVoiceMessage(const std::string& fileid);
+  // Another player's voice message, played only with a voice manager and voice chat switched on;
+  // in two-against-two only from the local player's team.
+  void SyncGameVoiceMessage(int playerId, const std::string& fileid);
   // The level's statistics closed and, on the networked host, handed to the scripts.
   void UploadBattleStatistic();
 

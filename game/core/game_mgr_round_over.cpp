@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "account/bridge/voice_mgr.h"
 #include "app/resources/effects_loader.h"
 #include "app/scene/destroy_when_scene_changed.h"
 #include "characters/body/player_root_script.h"
@@ -32,6 +33,7 @@
 #include "runtime/engine/transform.h"
 #include "runtime/physics/rigidbody.h"
 #include "runtime/render/camera.h"
+#include "ui/lua/lua_code_bridge.h"
 #include "ui/lua/lua_mgr.h"
 
 namespace {
@@ -142,7 +144,7 @@ GameMgr::ResultRanks GameMgr::RankResults() const {
 void GameMgr::SyncGameRoundOver(bool forceGameOver) {
   BattleServer::SetDoNotShowNetError();
   if (has_run_game_round_over) return;
-  // The voice manager goes with the battle; it comes with voice chat.
+  VoiceMgr::DestroyVoiceMgr();
   has_run_game_round_over = true;
   time_delay_disconnected = rt::Time::realtimeSinceStartup();
   PlayerRootScript* boss = BossController.get();
@@ -583,6 +585,20 @@ void GameMgr::SendGameVoiceMessage(const std::string& fileid) {
   auto msg = MsgStream::Create(MsgType::GAME_VOICE_MESSAGE, CustomMsgType::none);
   msg->Write(int32_t(local->id)).Write(fileid);
   server->Send(msg);
+}
+
+void GameMgr::SyncGameVoiceMessage(int playerId, const std::string& fileid) {
+  VoiceMgr* voice = VoiceMgr::ins();
+  if (!voice || !LuaCodeBridge::SettingsGetChatVoice()) return;
+  if (mode == BattleMode::Team2V2) {
+    MultiPlayerMgr* room = MultiPlayerMgr::ins();
+    SyncablePlayer* local = room ? room->LocalPlayerSync.get() : nullptr;
+    SyncablePlayer* sender = room ? room->GetSyncPlayer(playerId) : nullptr;
+    PlayerRootScript* me = local ? local->controller.get() : nullptr;
+    PlayerRootScript* them = sender ? sender->controller.get() : nullptr;
+    if (!me || !them || !me->IsSameTeam(them)) return;
+  }
+  voice->StartDownload(fileid);
 }
 
 void GameMgr::OnApplicationPause(bool paused) {

@@ -202,6 +202,13 @@ void MultiPlayerMgr::MsgLoop() {
       case MsgType::GAME_PLAYER_OVER_PASS_REWARD:
         if (GameMgr* mgr = GameMgr::ins()) mgr->SyncGamePlayerOverPassReward(m);
         break;
+      case MsgType::GAME_VOICE_MESSAGE:
+        if (GameMgr* mgr = GameMgr::ins()) {
+          const int sender = m.Int();
+          const std::string fileid = m.String();
+          mgr->SyncGameVoiceMessage(sender, fileid);
+        }
+        break;
       case MsgType::CUSTOM_CMD:
         ApplyLevelCommand(m);
         break;

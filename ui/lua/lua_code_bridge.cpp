@@ -160,6 +160,15 @@ void LuaCodeBridge::SetSettingEffectVolume(float volume) {
 
 int LuaCodeBridge::SettingsGetQualityLevel() { return Settings::ins() ? int(Settings::_QualityLevel) : 3; }
 
+void LuaCodeBridge::SettingsChatVoice(bool boo) {
+  if (Settings* s = Settings::ins()) s->_chat_enable = boo;
+}
+
+bool LuaCodeBridge::SettingsGetChatVoice() {
+  const Settings* s = Settings::ins();
+  return s && s->_chat_enable;
+}
+
 RT_TYPE(LuaCodeBridge) {
   t.Constructor<>();
   t.Method("ToString", &LuaCodeBridge::ToString);
@@ -191,6 +200,8 @@ RT_TYPE(LuaCodeBridge) {
   t.Method("SetSettingMusicVolume", &LuaCodeBridge::SetSettingMusicVolume);
   t.Method("SetSettingEffectVolume", &LuaCodeBridge::SetSettingEffectVolume);
   t.Method("SettingsGetQualityLevel", &LuaCodeBridge::SettingsGetQualityLevel);
+  t.Method("SettingsChatVoice", &LuaCodeBridge::SettingsChatVoice);
+  t.Method("SettingsGetChatVoice", &LuaCodeBridge::SettingsGetChatVoice);
   LuaCodeBridge::DescribeAccountRequests(t);
   LuaCodeBridge::DescribeBattle(t);
   LuaCodeBridge::DescribeGallery(t);

@@ -79,6 +79,9 @@ class LuaCodeBridge : public Singleton<LuaCodeBridge> {
   static void SetSettingEffectVolume(float volume);
   // The current quality level as a number; 3 without a Settings instance.
   static int SettingsGetQualityLevel();
+  // The voice-chat switch of Settings; setting it does nothing and reading gives false without one.
+  static void SettingsChatVoice(bool boo);
+  static bool SettingsGetChatVoice();
 
   // ---- battle (lua_code_bridge_battle.cpp) ----
   // Nothing without the battle facade; else the emote plays here (through the room client) and

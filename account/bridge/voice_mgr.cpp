@@ -1,0 +1,20 @@
+#include "account/bridge/voice_mgr.h"
+
+#include "runtime/engine/game_object.h"
+#include "runtime/engine/statics.h"
+#include "runtime/engine/type_registry.h"
+
+struct VoiceMgrReset {
+  static void Run() { VoiceMgr::ins_.reset(); }
+};
+RT_STATIC_RESET(VoiceMgr, { VoiceMgrReset::Run(); });
+RT_TYPE(AVoiceModeMgr, rt::MonoBehaviour) {}
+RT_TYPE(VoiceMgr, rt::MonoBehaviour) { t.Method("StartDownload", &VoiceMgr::StartDownload); }
+
+void VoiceMgr::StartDownload(const std::string& /*fileid*/) {}
+
+void VoiceMgr::DestroyVoiceMgr() {
+  VoiceMgr* mgr = ins();
+  if (!mgr) return;
+  if (AVoiceModeMgr* mode = mgr->GetComponent<AVoiceModeMgr>()) rt::Object::DestroyImmediate(mode);
+}
