@@ -18,6 +18,7 @@
 #include "game/modes/battle_map_statistic.h"
 #include "game/modes/parkour_game_mgr.h"
 #include "game/modes/ui_team2v2_mode.h"
+#include "game/modes/wild_melee_mgr.h"
 #include "maps/level/scene_level_info.h"
 #include "maps/serializable/serializable.h"
 #include "net/battle/battle_server.h"
@@ -278,6 +279,7 @@ void GameMgr::KillPlayer(PlayerRootScript* victim, bool force) {
   if (IsInLobby) {
     characterWhoIsNotDeath.clear();
   } else {
+    WildMeleeMgr::SomeoneBeKill(victim);
     if (local) Fire("uib", "SelfDie");
     PlayerRootScript* killer = victim->lastTakeDamager();
     PlayerInfo* killerInfo = InfoOf(killer);
@@ -347,8 +349,9 @@ void GameMgr::KillPlayer(PlayerRootScript* victim, bool force) {
   if (GameSelector::map_game_mode == MapGameMode::Normal && !IsInLobby && characterWhoIsNotDeath.size() == 2)
     leftTwoAudioTimer = 10;
   if (!IsInLobby && (EntryMode == BattleEntryMode::T1WildMelee || EntryMode == BattleEntryMode::T1MeleePK)) {
-    // The revival by the wild-melee manager comes with that mode.
     DestroyReviveShield(victim);
+    if (!force)
+      if (WildMeleeMgr* melee = WildMeleeMgr::ins()) melee->ReliveController(victim);
     return;
   }
   if (ParkourLevel(*this)) {

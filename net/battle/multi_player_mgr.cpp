@@ -10,6 +10,7 @@
 #include "foundation/config/settings.h"
 #include "foundation/util/extension.h"
 #include "game/core/game_mgr.h"
+#include "game/modes/wild_melee_mgr.h"
 #include "combat/audio/audio_effect_mgr.h"
 #include "maps/objects/physical_broken_clip.h"
 #include "net/battle/battle_server.h"
@@ -196,6 +197,17 @@ void MultiPlayerMgr::MsgLoop() {
       case MsgType::GAME_STATISTICS_SYNC:
         if (GameMgr* mgr = GameMgr::ins()) mgr->SyncGameStatisticsSync(m);
         break;
+      case MsgType::GAME_PLAYER_RELIVE: {
+        WildMeleeMgr* melee = WildMeleeMgr::ins();
+        if (!melee || !GameMgr::ins()) break;
+        const int seat = m.Byte();
+        rt::Debug::LogError("GAME_PLAYER_RELIVE=====" + std::to_string(seat));
+        const int index = m.Int();
+        // A seat without a character still takes its entry off the respawn queue.
+        SyncablePlayer* s = GetSyncPlayer(seat);
+        melee->RelivePlayer(s ? s->controller.get() : nullptr, index);
+        break;
+      }
       case MsgType::GAME_PLAYER_OVER_REWARD:
         if (GameMgr* mgr = GameMgr::ins()) mgr->SyncGamePlayerOverReward(m);
         break;
