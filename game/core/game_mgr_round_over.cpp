@@ -22,6 +22,7 @@
 #include "game/core/game_mgr.h"
 #include "game/core/game_selector.h"
 #include "game/modes/battle_map_statistic.h"
+#include "game/modes/wild_melee_mgr.h"
 #include "maps/objects/map_object_boss3.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/msg_stream.h"
@@ -64,6 +65,12 @@ bool ResultMode(BattleMode mode) {
 }
 
 bool WildMeleeMode(BattleMode mode) { return mode == BattleMode::T1WildMelee || mode == BattleMode::T1PK; }
+
+// The wild-melee manager's place of `uuid`; 1 without the manager.
+int WildMeleePlace(const std::string& uuid) {
+  WildMeleeMgr* melee = WildMeleeMgr::ins();
+  return melee ? melee->GetRank(uuid) : 1;
+}
 
 // The local character: the registered one, else the one with the account's uuid.
 PlayerInfo* LocalInfo(const std::vector<PlayerInfo*>& infos) {
@@ -111,8 +118,7 @@ struct GameMgr::ResultRanks {
           if (sorted[i]->uuid() == in->uuid()) return int(sorted.size() - i);
         return 1;
       }
-      // The wild-melee places come with that mode's lives table; without it the place is 1.
-      case BattleMode::T1WildMelee: return 1;
+      case BattleMode::T1WildMelee: return WildMeleePlace(in->uuid());
       default: {
         auto it = scoreRank.find(in->score);
         return it == scoreRank.end() ? 1 : it->second;
@@ -265,13 +271,12 @@ rt::Routine GameMgr::DelaySyncGameRoundOver(float time, bool forceGameOver) {
       for (const PlayerInfo* candidate : infos)
         if (candidate->uuid() == self->info->uuid()) in = candidate;
     if (in) {
-      // The place comes from the wild-melee lives table; 1 without it.
       Params p{rt::Variant(int32_t(1))};
       append(p, head(in));
       append(p, {rt::Variant(in->characterName), rt::Variant(in->base_info_name), rt::Variant(in->score),
                  rt::Variant(in->gen_coin), rt::Variant(in->gen_exp), rt::Variant(in->t1_score),
                  rt::Variant(in->t1_score_gen), rt::Variant(in->kill_num), rt::Variant(in->death_num),
-                 rt::Variant(int32_t(1)), rt::Variant(in->exp_multi)});
+                 rt::Variant(int32_t(WildMeleePlace(in->uuid()))), rt::Variant(in->exp_multi)});
       Fire("uib", "SyncGameRoundOver", p);
     }
   } else {
@@ -439,8 +444,10 @@ int GameMgr::_GetBattlePlayerNum() const {
   if ((mode == BattleMode::Team2V2 || mode == BattleMode::Team1) && FirstRoundOver)
     total = std::max(total, PlayerNumFirstRoundOver);
   if (mode == BattleMode::Team2V2 && TeamNumFirstRoundOver < 2) total = 1;
-  // The wild-melee total comes with that mode's lives table; 2 without it.
-  if (WildMeleeMode(mode)) total = 2;
+  if (WildMeleeMode(mode)) {
+    WildMeleeMgr* melee = WildMeleeMgr::ins();
+    total = melee ? melee->Total() : 2;
+  }
   return total;
 }
 

@@ -17,6 +17,7 @@
 #include "game/core/game_mgr_extension_base.h"
 #include "game/modes/battle_map_statistic.h"
 #include "game/modes/ui_team2v2_mode.h"
+#include "game/modes/wild_melee_mgr.h"
 #include "net/battle/msg_stream.h"
 #include "runtime/engine/engine.h"
 #include "runtime/physics/rigidbody.h"
@@ -360,10 +361,12 @@ TEST_F(RoundOverTest, TheHostsRoundOverSendsTheStatisticsAndTheResultRecordOfEac
       // Without a first level of two teams: one player in all, and lost.
       {BattleMode::Team2V2, false,
        R"({"uuid":"1001","total":1,"rank":2,"mode":2,"score":2,"map":0,"kill":1,"zero":1,"tmp_skin":0,"status":2,"bt_end":0})"},
+      // The lives modes count and rank by their manager: all three still have lives, so the
+      // smallest uuid ranks last.
       {BattleMode::T1WildMelee, false,
-       R"({"uuid":"1001","total":2,"rank":1,"mode":4,"score":2,"map":0,"kill":1,"zero":1,"tmp_skin":0,"bt_end":0})"},
+       R"({"uuid":"1001","total":3,"rank":3,"mode":4,"score":2,"map":0,"kill":1,"zero":1,"tmp_skin":0,"bt_end":0})"},
       {BattleMode::T1PK, false,
-       R"({"uuid":"1001","total":2,"rank":2,"mode":6,"score":2,"map":0,"kill":1,"zero":1,"tmp_skin":0,"bt_end":0})"},
+       R"({"uuid":"1001","total":3,"rank":2,"mode":6,"score":2,"map":0,"kill":1,"zero":1,"tmp_skin":0,"bt_end":0})"},
       {BattleMode::CreateOrJoinRoom, false, ""},
   };
   for (const Case& c : cases) {
@@ -392,6 +395,7 @@ TEST_F(RoundOverTest, TheHostsRoundOverSendsTheStatisticsAndTheResultRecordOfEac
       mgr->CheckPlayerNumFirstRoundOver();
       if (c.mode == BattleMode::Team1) mgr->PlayerNumFirstRoundOver = 4;  // one left since
     }
+    if (c.mode == BattleMode::T1WildMelee || c.mode == BattleMode::T1PK) WildMeleeMgr::SyncRoomInfo();
     mgr->SyncGameRoundOver(false);
     mgr->SyncGameRoundOver(false);
     EXPECT_TRUE(mgr->has_run_game_round_over);

@@ -1,7 +1,7 @@
 // The wild melee and melee PK lives: the count-down at each death and its script events, the
 // respawn queue (5 s after each death with lives left, the host's spawn pick and message, the
 // other clients following it), the host's request to end the round, the ranks by final death
-// time.
+// time, and the round over's result in both modes.
 #include <gmock/gmock.h>
 
 #include <nlohmann/json.hpp>
@@ -283,6 +283,38 @@ TEST_F(WildMeleeTest, RanksFollowTheFinalDeathTimeThenTheLargerUuidAndAreCompute
   melee->m_heartEquelZero[4].deadTime = INT32_MAX;
   EXPECT_EQ(melee->GetRank("12"), 5) << "ranks are not computed again";
   EXPECT_EQ(melee->Total(), 0) << "the total counts the lives table, not the records";
+}
+
+TEST_F(WildMeleeTest, TheRoundOverResultTakesTheManagersRanksAndTotal) {
+  Battle(true);
+  WildMeleeMgr::SyncRoomInfo();
+  for (int i = 0; i < 5; ++i) Die(bot);
+  me->info->gen_coin = 5;
+  room->LocalPlayerSync = me->syncPlayer.get();
+  mgr->SyncGameRoundOver(false);
+  const auto results = FiredStarting("battle|_CheckBattleResultReward|");
+  ASSERT_EQ(results.size(), 1u);
+  const auto record = nlohmann::json::parse(results[0].substr(std::string("battle|_CheckBattleResultReward|").size()));
+  // The bot went out first (last place); of the two alive the larger uuid ranks first.
+  EXPECT_EQ(record["total"], 3);
+  EXPECT_EQ(record["rank"], 2);
+  const auto bots = FiredStarting("battle|_CheckAIResultReward|");
+  ASSERT_EQ(bots.size(), 1u);
+  EXPECT_EQ(bots[0], "battle|_CheckAIResultReward|uuid:1003,total:3,rank:3,mode:4,score:0,map:0,kill:0,zero:3,");
+  Frames(3 * 60 + 2);
+  EXPECT_THAT(FiredStarting("battle|_CheckBattleResultAd|"), ElementsAre("battle|_CheckBattleResultAd|5|2|3"));
+  const auto shown = FiredStarting("uib|SyncGameRoundOver|");
+  ASSERT_EQ(shown.size(), 1u);
+  // The local row: 1, uuid, head, sex, level, two names, score, coin, exp, two season values,
+  // kills, deaths, place, multiplier.
+  std::vector<std::string> values;
+  for (size_t at = 0, bar; at != std::string::npos; at = bar == std::string::npos ? bar : bar + 1) {
+    bar = shown[0].find('|', at);
+    values.push_back(shown[0].substr(at, bar == std::string::npos ? bar : bar - at));
+  }
+  ASSERT_EQ(values.size(), 18u);
+  EXPECT_EQ(values[3], "1001");
+  EXPECT_EQ(values[16], "2") << "the manager's place";
 }
 
 }  // namespace
