@@ -39,3 +39,13 @@ struct LoadMapInfo {
   // Id of a user-made map; 0 or less for none.
   int64_t customsId = 0;
 };
+
+// A player whose character waits for the level: made later from these fields.
+struct LazyCreatePlayerInfo {
+  int32_t id = 0;  // the seat
+  bool isLocal = false;
+  int64_t uuid = 0;  // the account id
+  uint8_t colorId = 0;
+  // The seat belongs to a bot record of the room.
+  bool isAIRebot = false;
+};

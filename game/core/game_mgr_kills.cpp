@@ -125,9 +125,10 @@ void GameMgr::CheckLeftOneTeam() {
   }
   if (team1 == 0) team1Score = 0;
   if (team2 == 0) team2Score = 0;
-  // Players still waiting to be created would hold the battle open; they come with the room's
-  // player creation.
-  if (team1 == 0 || team2 == 0) SendGameRoundOverOnly();
+  // Players still waiting to be created will fill an empty team: the battle stays open.
+  MultiPlayerMgr* room = MultiPlayerMgr::ins();
+  const bool waiting = room && !room->lazyCreatePlayers.empty();
+  if ((team1 == 0 || team2 == 0) && !waiting) SendGameRoundOverOnly();
 }
 
 void GameMgr::SendGameRoundOverOnly() {

@@ -114,7 +114,7 @@ void GameMgr::SyncStartGame(const LoadMapInfo& info, bool just_check) {
       in->SyncKingType();
     }
   }
-  // The players waiting for the level are created with the room's player creation.
+  if (MultiPlayerMgr* room = MultiPlayerMgr::ins()) room->LazyAddPlayers();
   ClearSpawns();
   SceneLevelInfo* level = topSceneLevelInfo();
   if (level) level->OpenPhysicsColliderEnable();

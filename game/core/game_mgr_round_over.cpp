@@ -433,7 +433,20 @@ void GameMgr::CheckPlayerNumFirstRoundOver() {
       ++others;
     }
   }
-  // Players still waiting to be created count too; they come with the room's player creation.
+  if (MultiPlayerMgr* room = MultiPlayerMgr::ins(); room && !room->lazyCreatePlayers.empty()) {
+    PlayerNumFirstRoundOver += int(room->lazyCreatePlayers.size());
+    for (const LazyCreatePlayerInfo& w : room->lazyCreatePlayers) {
+      if (IsTeam2V2()) {
+        if (w.id == 1 || w.id == 2) ++team1;
+        else ++team2;
+      }
+      if (w.isLocal) continue;
+      auto cached = room->cachePlayerInfo().find(w.id);
+      if (cached == room->cachePlayerInfo().end()) continue;
+      seasonSum += cached->second.battle_season_t1_score;
+      ++others;
+    }
+  }
   TeamNumFirstRoundOver = (team1 > 0) + (team2 > 0);
   if (others > 0) PlayerAvgSeasonT1Score = int(seasonSum / others);
   FirstRoundOver = true;

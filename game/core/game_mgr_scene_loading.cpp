@@ -250,7 +250,7 @@ rt::Routine GameMgr::LoadAndRemoveMapForce(LoadMapInfo info) {
     SendStartGame(info, false, true);
   }
   rt::Time::SetTimeScale(1);
-  // The players waiting for the level are created with the room's player creation.
+  if (MultiPlayerMgr* room = MultiPlayerMgr::ins()) room->LazyAddPlayers();
   ClearSpawns();
   if (level) level->OpenPhysicsColliderEnable();
   PlaceAndRevive(level);

@@ -32,7 +32,10 @@
 #include "runtime/physics/rigidbody.h"
 
 namespace {
-RT_STATIC_RESET(MultiPlayerMgr, { MultiPlayerMgr::ins_.reset(); });
+RT_STATIC_RESET(MultiPlayerMgr, {
+  MultiPlayerMgr::ins_.reset();
+  MultiPlayerMgr::SkinHasRequest.clear();
+});
 }  // namespace
 
 RT_TYPE(MultiPlayerMgr, rt::MonoBehaviour) {}
@@ -222,7 +225,7 @@ void MultiPlayerMgr::MsgLoop() {
         }
         break;
       case MsgType::CUSTOM_CMD:
-        ApplyLevelCommand(m);
+        if (!ApplyLevelCommand(m)) ApplyPlayerCommand(m);
         break;
       case MsgType::GAME_JOIN_OR_CREATE_ROOM_SETTING_DONE_NORMAL:
         if (GameMgr* mgr = GameMgr::ins()) mgr->SyncJoinOrCreateRoomSettingDoneNormal(m);

@@ -2,10 +2,12 @@
 // The room client of a battle scene: the registries that turn the ids of battle messages into
 // live objects (synced players by seat; synced objects, synced level objects and breakable blocks
 // by id), the spawn-id counter, the host's spawns and its transform batch.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "game/core/battle_types.h"
 #include "runtime/engine/component.h"
@@ -127,6 +129,53 @@ class MultiPlayerMgr : public rt::MonoBehaviour {
   // Every character of the battle turns back from boss form.
   void TryCancleBooss3V1();
 
+  // ---- room players ----
+  // A player's profile kept by seat until its character exists.
+  struct CachePlayerInfo {
+    int64_t uuid = 0;
+    int32_t id_in_room = 0;
+    int32_t base_info_head_type = 0;
+    std::string base_info_name;
+    std::string characterName;
+    int32_t base_info_sex = 0;
+    int32_t base_info_lv = 0;
+    // Limited to 0..50000.
+    int32_t battle_season_t1_score = 0;
+    std::string base_achieve;
+    uint8_t base_info_color_id = 0;
+    bool is_skin_temp = false;
+    // The 3D skin ids as a JSON array of numbers.
+    std::string skinIdsJson;
+    int32_t bs_t1_score = 0;
+  };
+  const std::map<int, CachePlayerInfo>& cachePlayerInfo() const { return _cache_player_info; }
+  // By seat; a newer profile replaces the older.
+  std::map<int, CachePlayerInfo> _cache_player_info;
+
+  // The room state of a join: own seat, the players present (made now or queued), then the level
+  // as the first entry.
+  void SyncSelfPlayerEnterRoom(MsgStream& msg);
+  // One newcomer: made at once in the lobby, otherwise queued until the level is ready.
+  void SyncNewPlayerEnterRoom(MsgStream& msg);
+  // Makes every queued player in queue order and empties the queue.
+  void LazyAddPlayers();
+  // Makes the character of one seat (nothing once the round is over or the race result is in);
+  // a second character of one player uuid replaces the first. Null when nothing was made.
+  PlayerRootScript* CreatePlayer(int id, bool local, int64_t uuid, uint8_t colorId, bool force_move_to,
+                                 bool isAIRebot);
+  // The first free character layer of 20..29, marked; 20 unmarked when all are taken.
+  int GetAvailableLayer();
+  void ResetLayer(int layer);
+
+  // Players announced before their level was ready, in arrival order.
+  std::vector<LazyCreatePlayerInfo> lazyCreatePlayers;
+  // Every created character by player uuid.
+  std::map<int64_t, rt::Ref<PlayerRootScript>> PlayerList;
+  // Which of the layers 20..29 a character holds.
+  std::array<bool, 10> mLayers{};
+  // Players whose worn skins were asked of the scripts; outlives the battle scene.
+  static inline std::map<int64_t, bool> SkinHasRequest;
+
   // Takes every received battle message and hands its fields to the addressed object.
   void MsgLoop();
   void Update() override;
@@ -160,4 +209,6 @@ class MultiPlayerMgr : public rt::MonoBehaviour {
  private:
   // The custom commands of the host role and the level flow; false for any other command.
   bool ApplyLevelCommand(MsgStream& m);
+  // The custom commands of players joining; false for any other command.
+  bool ApplyPlayerCommand(MsgStream& m);
 };

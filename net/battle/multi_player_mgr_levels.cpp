@@ -102,7 +102,7 @@ void MultiPlayerMgr::SyncLoadSceneLevel(const LoadMapInfo& info, bool first) {
     GameMgr::BattleLoadingFinishEvent.Invoke(true);
   } else {
     if (mgr) mgr->IsInLobby = true;
-    // The queued players are created with the room's player creation.
+    LazyAddPlayers();
     if (mode == BattleMode::CreateOrJoinRoom) {
       Fire("UI", "Show", {rt::Variant(std::string("UIPanelBattleLobbyJoinOrCreateRoom")), rt::Variant(int32_t(3))});
       Fire("uib", "SetBloodBarVisible", {rt::Variant(false)});
