@@ -193,6 +193,51 @@ TEST_F(RoomPlayersTest, FlushingTheQueueMakesEachWaitingPlayerWithItsFieldsAndEm
   EXPECT_FALSE(room->PlayerList.contains(7006));
 }
 
+TEST_F(RoomPlayersTest, ACachedProfileNamesTheNewCharacterAndTheModeDecidesWhatIsAnnounced) {
+  RecordScriptEvents();
+  MultiPlayerMgr::CachePlayerInfo& cached = room->_cache_player_info[3];
+  cached.uuid = 7003;
+  cached.id_in_room = 3;
+  cached.base_info_head_type = 4;
+  cached.base_info_name = "three";
+  cached.characterName = "Three!";
+  cached.base_info_sex = 1;
+  cached.base_info_lv = 12;
+  cached.battle_season_t1_score = 4321;
+  cached.base_achieve = "a3";
+  cached.base_info_color_id = 6;
+  cached.skinIdsJson = "[301]";
+  struct Case {
+    BattleMode mode;
+    bool lobby;
+    std::vector<std::string> events;
+    bool canBeHurt;
+  } cases[] = {
+      {BattleMode::Team2V2, false, {"uib|SyncTeam2V2PreLoadingPlayerInfo|3|1|4|Three!|three|12|a3|6|7003|[301]|4321"}, true},
+      {BattleMode::Team1, false, {"uib|SyncTeam1PreLoadingPlayerInfo|3|1|4|Three!|three|12|a3|6|7003|[301]"}, true},
+      {BattleMode::CreateOrJoinRoom, true, {"ui|GameMgr_PlayerIn|7003"}, false},
+      {BattleMode::CreateOrJoinRoom, false, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(BattleModeName(c.mode) + std::string(c.lobby ? " lobby" : " play"));
+    GameMgr::mode = c.mode;
+    mgr->IsInLobby = c.lobby;
+    const size_t before = Fired().size();
+    PlayerRootScript* p = room->CreatePlayer(3, false, 7003, 1, false, false);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->info->base_info_name, "three");
+    EXPECT_EQ(p->info->characterName, "Three!");
+    EXPECT_EQ(p->info->team_index, 4) << "the head type";
+    EXPECT_EQ(p->info->t1_score, 4321);
+    EXPECT_EQ(p->info->base_info_colorId(), 6) << "the profile's colour over the announced one";
+    std::vector<std::string> fired = Fired();
+    fired.erase(fired.begin(), fired.begin() + long(before));
+    std::erase_if(fired, [](const std::string& e) { return e.rfind("uib|Sync", 0) != 0 && e.rfind("ui|GameMgr_", 0) != 0; });
+    EXPECT_EQ(fired, c.events);
+    EXPECT_EQ(p->info->CanTakeDamage, c.canBeHurt) << "a custom room's lobby protects its members";
+  }
+}
+
 TEST_F(RoomPlayersTest, TheQueueIsFlushedWhenTheLobbyOpensAMatchStartsOrTheLevelIsReloaded) {
   PlayerRootScript* me = Seat(1, true);
   mgr->IsInLobby = false;
