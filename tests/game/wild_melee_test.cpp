@@ -4,10 +4,13 @@
 // time, and the round over's result in both modes.
 #include <gmock/gmock.h>
 
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "app/resources/effects_loader.h"
 #include "characters/combat/player_health.h"
+#include "game/core/global_error.h"
 #include "game/modes/wild_melee_mgr.h"
 #include "level_flow_fixture.h"
 #include "net/battle/msg_stream.h"
@@ -244,6 +247,41 @@ TEST_F(WildMeleeTest, OtherClientsReviveOnlyOnTheHostsMessageAndEachMessageTakes
   Frames(1);
   EXPECT_TRUE(bot->info->isNotAlive);
   EXPECT_TRUE(melee->m_deadQueue.empty());
+
+  // A point that is not a place raises the physics error and moves nobody.
+  SceneLevelInfo* level = mgr->topSceneLevelInfo();
+  ASSERT_NE(level, nullptr);
+  level->playerInitedPos[2]->SetPosition({0, std::numeric_limits<float>::quiet_NaN(), 0});
+  const rt::Vector3 before = Hip(bot);
+  melee->ReliveController(bot);
+  session->Receive(ReliveMessage(3, 2));
+  Frames(1);
+  EXPECT_EQ(GlobalError::_ErrorCodePhysicsNow, GlobalError::ErrorCode::ErrorCodePhysics_GameMgrParkour);
+  EXPECT_TRUE(Near(Hip(bot), before));
+  EXPECT_TRUE(melee->m_deadQueue.empty());
+}
+
+TEST_F(WildMeleeTest, OfflineTheRespawnIsPickedAndDoneHere) {
+  Mode(BattleMode::T1WildMelee);
+  Level();
+  a = Seat(2);
+  bot = Seat(3);
+  WildMeleeMgr* melee = WildMeleeMgr::ins();
+  ASSERT_NE(melee, nullptr);
+  int last = 0;
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    PlayerRootScript* p = round % 2 ? a : bot;
+    p->health->SetHp(0);
+    p->info->isNotAlive = true;
+    std::erase(mgr->characterWhoIsNotDeath, rt::Ref<PlayerRootScript>(p));
+    melee->ReliveController(p);
+    EXPECT_NEAR(SecondsToRevive(p), 5.0, 1.5 / 60);
+    EXPECT_TRUE(Living(p));
+    EXPECT_NE(melee->m_lastBornIndex, last) << "a fresh point each time, never 0 first";
+    EXPECT_TRUE(Near(Hip(p), Point(melee->m_lastBornIndex)));
+    last = melee->m_lastBornIndex;
+  }
 }
 
 TEST_F(WildMeleeTest, TheHostAsksOnceForTheRoundsEndOneFrameAfterOnlyOnePlayerHasLivesLeft) {
