@@ -164,7 +164,8 @@ void MultiPlayerMgr::SyncNewPlayerEnterRoom(MsgStream& msg) {
     CreatePlayer(seat, false, uuid, colour, false, bot);
   } else {
     lazyCreatePlayers.push_back({seat, false, uuid, colour, bot});
-    rt::Debug::LogError("lazyCreatePlayers");
+    // Only a join's queueing is an error-level line; a newcomer's is an ordinary one.
+    rt::Debug::Log("lazyCreatePlayers");
   }
   // The seat's "entered" notice comes with the room's profiles.
 }

@@ -93,7 +93,8 @@ TEST_F(RoomPlayersTest, ANewcomerIsMadeAtOnceInTheLobbyAndQueuedDuringPlay) {
   EXPECT_EQ(BySeat(3), nullptr) << "during play the newcomer waits for the level";
   EXPECT_EQ(BySeat(4), nullptr);
   EXPECT_EQ(Queue(*room), "{3 remote 5003 c4}{4 remote 5004 c6 bot}");
-  EXPECT_EQ(log.Count(rt::LogType::Error, "lazyCreatePlayers"), 2);
+  EXPECT_EQ(log.Count(rt::LogType::Log, "lazyCreatePlayers"), 2);
+  EXPECT_EQ(log.Count(rt::LogType::Error, "lazyCreatePlayers"), 0);
   EXPECT_EQ(mgr->characterAllList.size(), 1u);
 }
 
