@@ -18,6 +18,7 @@
 #include "game/core/game_sharing_data.h"
 #include "game/core/global_error.h"
 #include "game/modes/battle_map_statistic.h"
+#include "game/modes/wild_melee_mgr.h"
 #include "maps/level/scene_level_info.h"
 #include "maps/serializable/serializable.h"
 #include "net/battle/battle_server.h"
@@ -124,8 +125,9 @@ void GameMgr::SyncStartGame(const LoadMapInfo& info, bool just_check) {
     Team2V2WatchBattleOver();
     CanEnterWatchMode = true;
   }
-  // Other players' skins, the scoreboard and the wild-melee room data are refreshed here; they come
-  // with the skin, scoreboard and wild-melee Parts.
+  // Other players' skins and the scoreboard are refreshed here too; they come with the skin and
+  // scoreboard Parts.
+  WildMeleeMgr::SyncRoomInfo();
   StopTeamIntro();
   const auto& bus = Base::Events::ins();
   bus->FireLua("ui", "BattleMapComment_SetMapId",

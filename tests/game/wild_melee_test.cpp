@@ -152,6 +152,28 @@ TEST_F(WildMeleeTest, EveryDeathTakesALifeAndOnlyDeathsWithLivesLeftQueueARespaw
   }
 }
 
+TEST_F(WildMeleeTest, TheStartOfPlaySendsThePlayersDataSoLivesCountFromTheFirstDeath) {
+  for (BattleMode mode : {BattleMode::T1WildMelee, BattleMode::RandomJoinOrCreate}) {
+    SCOPED_TRACE(int(mode));
+    SetUp();
+    Battle(true, mode);
+    mgr->mLoadMapInfo = {101, 0, 0};
+    mgr->SyncStartGame({101, 0, 0}, false);
+    if (mode != BattleMode::T1WildMelee) {
+      EXPECT_EQ(WildMeleeMgr::ins(), nullptr) << "no lives outside the lives modes";
+      EXPECT_THAT(Melee(), IsEmpty());
+      TearDown();
+      continue;
+    }
+    ASSERT_NE(WildMeleeMgr::ins(), nullptr);
+    EXPECT_EQ(FiredStarting("uib|WildMelleMode_RefreshData|").size(), 4u);
+    EXPECT_EQ(WildMeleeMgr::ins()->Total(), 3);
+    Die(a);
+    EXPECT_THAT(FiredStarting("uib|WildMelleMode_SomeOneBeKill|"), ElementsAre("uib|WildMelleMode_SomeOneBeKill|1002|4|5"));
+    TearDown();
+  }
+}
+
 TEST_F(WildMeleeTest, ADeathBeforeTheDataWasSentQueuesARespawnAndALeaverIsNotQueued) {
   Battle(true);
   Die(me);
