@@ -439,6 +439,8 @@ class GameMgr : public rt::MonoBehaviour {
   void ReFindAllPlayers();
   // The newest level's start event list, when it has one.
   static void OnCustomEventOnGameStart();
+  // The local player's battle figures for the scripts' battle tasks.
+  void SendTaskDataToLua();
 
   // ---- per-frame host work ----
   // Draws the black hole's position: (0, y, z) with y and z whole numbers in [-R, R).

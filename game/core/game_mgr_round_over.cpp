@@ -371,8 +371,9 @@ void GameMgr::SyncGameStatisticsSync(MsgStream& msg) {
     if (t2 > 0) team2Score = t2;
   }
   // The scoreboard refresh comes with the scoreboard.
-  if (has_run_game_round_over && ResultMode(mode)) _CheckBattleResultReward();
-  // The task data for the scripts comes with the battle tasks.
+  if (!has_run_game_round_over) return;
+  if (ResultMode(mode)) _CheckBattleResultReward();
+  SendTaskDataToLua();
 }
 
 namespace {
