@@ -503,6 +503,8 @@ class GameMgr : public rt::MonoBehaviour {
   void PayCrownBonus(PlayerRootScript* victim);
   // The level-end test after a death that counts.
   void CheckLevelEnd(PlayerRootScript* victim);
+  // When the scoreboard exists: its rows, then the rows for the scripts.
+  static void RefreshRankList();
   void KillPlayerOffline(PlayerRootScript* victim);
   // Offline round end: slow motion and the round text.
   void ShowRoundText();

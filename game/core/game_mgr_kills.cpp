@@ -131,6 +131,13 @@ void GameMgr::CheckLeftOneTeam() {
   if ((team1 == 0 || team2 == 0) && !waiting) SendGameRoundOverOnly();
 }
 
+void GameMgr::RefreshRankList() {
+  UIRankList* list = UIRankList::ins();
+  if (!list) return;
+  list->Sync();
+  if (MultiPlayerMgr* room = MultiPlayerMgr::ins()) room->SyncScore();
+}
+
 void GameMgr::SendGameRoundOverOnly() {
   if (BattleServer* server = BattleServer::ins())
     server->Send(MsgStream::Create(MsgType::CUSTOM_CMD, CustomMsgType::game_round_over_force));
@@ -244,6 +251,7 @@ void GameMgr::PayCrownBonus(PlayerRootScript* victim) {
     in->KillSelf(victim);
     bonus = in->score_kill_self_delta;
   }
+  RefreshRankList();
   if (ParkourMap()) bonus = 0;
   const rt::Variant none;
   switch (mode) {

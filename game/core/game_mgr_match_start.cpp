@@ -288,7 +288,7 @@ void GameMgr::RemoveCharacter(int id) {
     break;
   }
   if (IsTeam2V2()) CheckLeftOneTeam();
-  // The scoreboard refresh comes with the scoreboard.
+  RefreshRankList();
 }
 
 void GameMgr::OnCustomEventOnGameStart() {

@@ -19,3 +19,9 @@ std::shared_ptr<MsgStream> Msg::Msg3V1BossMaxhealth(float maxhealth) {
   msg->stream->WriteFloat(maxhealth);
   return msg;
 }
+
+std::shared_ptr<MsgStream> Msg::MsgGameJoinOrCreateRoomKickPlayer(int64_t luuid) {
+  std::shared_ptr<MsgStream> msg = MsgStream::Create(MsgType::GAME_JOIN_OR_CREATE_ROOM_KICK_PLAYER, CustomMsgType::none);
+  msg->WriteInt64(luuid);
+  return msg;
+}

@@ -16,4 +16,6 @@ class Msg {
   static std::shared_ptr<MsgStream> Msg3V1BossMaxhealth(float maxhealth);
   // The third boss's maximum hit points (one int32).
   static std::shared_ptr<MsgStream> MsgBoss3Maxhealth(int32_t maxhealth);
+  // GAME_JOIN_OR_CREATE_ROOM_KICK_PLAYER: the account id of the player the host removes.
+  static std::shared_ptr<MsgStream> MsgGameJoinOrCreateRoomKickPlayer(int64_t luuid);
 };

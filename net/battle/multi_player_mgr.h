@@ -32,6 +32,13 @@ class MultiPlayerMgr : public rt::MonoBehaviour {
   void Awake() override;
   void OnDestroy() override;
 
+  // ---- scoreboard ----
+  // The scoreboard rows to the scripts, highest score first.
+  void SyncScore();
+  std::vector<rt::Ref<PlayerRootScript>> _sort_list;
+  // The local player's row at the last refresh; -1 before.
+  int32_t selfLastIndex = -1;
+
   // ---- emotes ----
   // The local player picked an emote: counted in the game manager when `uuid` is the local
   // player's, then played.
