@@ -30,6 +30,7 @@
 #include "runtime/engine/time.h"
 #include "runtime/physics/rigidbody.h"
 #include "ui/widgets/ui_count_down.h"
+#include "ui/widgets/ui_rank_list.h"
 
 namespace {
 
@@ -307,6 +308,8 @@ void GameMgr::OnHost() {
   if (mode == BattleMode::CreateOrJoinRoom && IsInLobby) {
     GameSharingData::ins()->Clear();
     Base::Events::ins()->FireLua("battle", "JoinOrCreateRoomSelfHost");
+    // The new host's kick buttons.
+    if (UIRankList* list = UIRankList::ins()) list->Sync();
   }
   if (WaitingJoinOrCreateStart) {
     WaitingJoinOrCreateStart = false;
@@ -316,5 +319,7 @@ void GameMgr::OnHost() {
 }
 
 void GameMgr::OnKickHost() {
+  if (mode == BattleMode::CreateOrJoinRoom && IsInLobby)
+    if (UIRankList* list = UIRankList::ins()) list->Sync();
   if (IsWaitingGameStart) SyncStartGame(mLoadMapInfo, false);
 }

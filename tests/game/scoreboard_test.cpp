@@ -140,6 +140,28 @@ TEST_F(ScoreboardTest, TheKickButtonIsTheHostsAndAsksBeforeTheRoomIsTold) {
   }
 }
 
+// In a custom room's lobby the kick buttons follow the host role.
+TEST_F(ScoreboardTest, AHostChangeInTheRoomLobbyRedrawsTheKickButtons) {
+  GameMgr::mode = BattleMode::CreateOrJoinRoom;
+  RecordScriptEvents();
+  auto session = Network(false);
+  PlayerRootScript* me = Fighter(1, -3, 1, true);
+  PlayerRootScript* other = Fighter(2, 3);
+  GameMgr* mgr = Manager({me, other});
+  mgr->IsInLobby = true;
+  me->info->score = 2;
+  UIRankList* list = Board(0, 4);
+  list->Sync();
+  rt::GameObject* kick = list->m_roomPersonInfoList[1].m_btnKick->gameObject();
+  EXPECT_FALSE(kick->activeSelf());
+  server->SetHost();
+  mgr->OnHost();
+  EXPECT_TRUE(kick->activeSelf());
+  BattleServer::IsHost(false);
+  mgr->OnKickHost();
+  EXPECT_FALSE(kick->activeSelf());
+}
+
 // The rows for the scripts: the local player's own row, team mates' in two against two, everybody
 // else's counted apart; the local row's move is animated.
 TEST_F(ScoreboardTest, TheScriptsGetTheRowsByScore) {
