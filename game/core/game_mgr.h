@@ -346,6 +346,8 @@ class GameMgr : public rt::MonoBehaviour {
   rt::Routine DelaySyncGameRoundOver(float time, bool forceGameOver);
   // Host only: every player's statistics record to the room.
   void SendGameStatisticsSync();
+  // When the scoreboard exists: its rows, then the rows for the scripts.
+  static void RefreshRankList();
   // Not on the host: the host's statistics applied (unknown seats skipped by their size).
   void SyncGameStatisticsSync(MsgStream& msg);
   void SyncGamePlayerOverReward(MsgStream& msg);
@@ -503,8 +505,6 @@ class GameMgr : public rt::MonoBehaviour {
   void PayCrownBonus(PlayerRootScript* victim);
   // The level-end test after a death that counts.
   void CheckLevelEnd(PlayerRootScript* victim);
-  // When the scoreboard exists: its rows, then the rows for the scripts.
-  static void RefreshRankList();
   void KillPlayerOffline(PlayerRootScript* victim);
   // Offline round end: slow motion and the round text.
   void ShowRoundText();

@@ -174,7 +174,7 @@ void MultiPlayerMgr::LazyAddPlayers() {
   const std::vector<LazyCreatePlayerInfo> queued = std::move(lazyCreatePlayers);
   lazyCreatePlayers.clear();
   for (const LazyCreatePlayerInfo& p : queued) CreatePlayer(p.id, p.isLocal, p.uuid, p.colorId, false, p.isAIRebot);
-  // The scoreboard refresh comes with the scoreboard.
+  GameMgr::RefreshRankList();
 }
 
 PlayerRootScript* MultiPlayerMgr::CreatePlayer(int id, bool local, int64_t uuid, uint8_t colorId, bool force_move_to,
@@ -291,7 +291,7 @@ PlayerRootScript* MultiPlayerMgr::CreatePlayer(int id, bool local, int64_t uuid,
   rt::Ref<PlayerRootScript>& entry = PlayerList[who];
   if (entry && entry.get() != p) rt::Object::Destroy(entry->gameObject());
   entry = p;
-  // The scoreboard refresh comes with the scoreboard.
+  GameMgr::RefreshRankList();
   if (GameMgr::mode == BattleMode::CreateOrJoinRoom && InLobby() && !local)
     Fire("ui", "GameMgr_PlayerIn", {rt::Variant(whoText)});
   return p;

@@ -13,6 +13,7 @@
 #include "level_flow_fixture.h"
 #include "net/battle/msg_stream.h"
 #include "tests/support/log_capture.h"
+#include "ui/widgets/ui_rank_list.h"
 
 namespace leveltest {
 namespace {
@@ -192,6 +193,26 @@ TEST_F(RoomPlayersTest, FlushingTheQueueMakesEachWaitingPlayerWithItsFieldsAndEm
   EXPECT_TRUE(room->lazyCreatePlayers.empty());
   EXPECT_EQ(BySeat(6), nullptr);
   EXPECT_FALSE(room->PlayerList.contains(7006));
+}
+
+TEST_F(RoomPlayersTest, EachMadePlayerAndTheFlushRefreshTheScoreboard) {
+  for (bool board : {false, true}) {
+    SCOPED_TRACE(board ? "with the scoreboard" : "without");
+    SetUp();
+    GameMgr::mode = BattleMode::RandomJoinOrCreate;
+    mgr->IsInLobby = false;
+    RecordScriptEvents();
+    if (board) rt::GameObject::Create("RankList")->AddComponent<UIRankList>();
+    room->lazyCreatePlayers = {{2, false, 7002, 3, false}, {3, false, 7003, 4, false}};
+    room->LazyAddPlayers();
+    // The scripts get the rows after each character is made (one, then two) and after the flush.
+    if (board)
+      EXPECT_THAT(FiredStarting("UI|UpdateRankListShow|"),
+                  ElementsAre("UI|UpdateRankListShow|1", "UI|UpdateRankListShow|2", "UI|UpdateRankListShow|2"));
+    else
+      EXPECT_THAT(FiredStarting("UI|UpdateRankListShow|"), ElementsAre());
+    EXPECT_NE(BySeat(3), nullptr);
+  }
 }
 
 TEST_F(RoomPlayersTest, ACachedProfileNamesTheNewCharacterAndTheModeDecidesWhatIsAnnounced) {
