@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/resources/effects_loader.h"
 #include "foundation/config/config_tables.h"
 #include "foundation/config/dev_config.h"
@@ -471,6 +473,171 @@ TEST_F(RoundOverPathsTest, RacersFinishingAddTheirWholeSeconds) {
   mgr->BattleMapStatisticParkourArrive(0.99f);
   EXPECT_EQ(record->parkourArriveNum, 3);
   EXPECT_EQ(record->parkourArriveTime, 85);
+}
+
+// Each player's row of the result panel carries every value of its mode, in order (the local one
+// is third by the full comparer).
+TEST_F(RoundOverPathsTest, TheResultRowsCarryEveryValueOfTheirMode) {
+  struct Case {
+    BattleMode mode;
+    std::string prefix;
+    std::string row;
+  };
+  using M = BattleMode;
+  const std::vector<Case> cases = {
+      {M::RandomJoinOrCreate, "uib|SyncGameRoundOver|", "uib|SyncGameRoundOver|3|1001|4|2|17|Hero|P1|2|30|40|120|20|2|8|9|3|1.5"},
+      {M::Team1, "uib|SyncGameRoundOver|", "uib|SyncGameRoundOver|3|1001|4|2|17|Hero|P1|2|30|40|120|20|2|8|9|3|1.5"},
+      {M::CreateOrJoinRoom, "uib|SyncGameRoundOverNameOne|", "uib|SyncGameRoundOverNameOne|3|1001|4|2|17|P1|1|6|2|2|120"},
+      {M::Team2V2, "uib|SyncTeamRoundOver|", "uib|SyncTeamRoundOver|3|1001|1|4|2|17|Hero|P1|2|30|40"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.mode));
+    SetUp();
+    Battle(c.mode);
+    PlayerInfo& in = *me->info;
+    in.base_info_head_type = 4;
+    in.base_info_sex = 2;
+    in.base_info_lv = 17;
+    in.characterName = "Hero";
+    in.gen_coin = 30;
+    in.gen_exp = 40;
+    in.t1_score = 120;
+    in.t1_score_gen = 20;
+    in.exp_multi = 2;
+    in.pass_score_gen_now = 8;
+    in.battle_box_coin_gen = 9;
+    in.multi = 3;
+    in.coin_extra = 1.5f;
+    in.king_ids_num_total = 6;
+    mgr->SyncGameRoundOver(false);
+    Frames(3 * 60 + 2);
+    const auto rows = FiredStarting(c.prefix);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[2], c.row);
+    TearDown();
+  }
+}
+
+// The local record's end flag: the local player scored, or fewer than two scored nothing; and in
+// two against two the team flags of the account: lost, won, won with a friend.
+TEST_F(RoundOverPathsTest, TheEndFlagAndTheTeamFlagsOfTheLocalResult) {
+  struct Case {
+    std::string name;
+    BattleMode mode;
+    bool firstLevelOver;
+    int myScore, lastScore;  // the local player's and seat 4's
+    int team1Score;
+    int mateShip;            // the script's following-ship value of the team mate
+    int btEnd;
+    bool win, lost, friendWin;
+  };
+  using M = BattleMode;
+  const std::vector<Case> cases = {
+      {"nothing scored, one other neither", M::RandomJoinOrCreate, true, 0, 0, 7, 0, 0, false, false, false},
+      {"nothing scored, everyone else did", M::RandomJoinOrCreate, true, 0, 1, 7, 0, 1, false, false, false},
+      {"scored", M::RandomJoinOrCreate, true, 2, 0, 7, 0, 1, false, false, false},
+      {"season, nothing scored, one other neither", M::Team1, true, 0, 0, 7, 0, 0, false, false, false},
+      {"season, nothing scored, everyone else did", M::Team1, true, 0, 1, 7, 0, 1, false, false, false},
+      {"won with a friend", M::Team2V2, true, 2, 0, 7, 3, 1, true, false, true},
+      {"won", M::Team2V2, true, 2, 0, 7, 2, 1, true, false, false},
+      {"lost", M::Team2V2, true, 2, 0, 3, 3, 1, false, true, false},
+      {"draw", M::Team2V2, true, 2, 0, 5, 3, 1, false, false, false},
+      {"one team only", M::Team2V2, false, 2, 0, 7, 3, 0, false, true, false},
+      {"won, nothing scored, one other neither", M::Team2V2, true, 0, 0, 7, 3, 0, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Battle(c.mode, c.firstLevelOver);
+    ASSERT_TRUE(lua->state()->DoString("function GetFollowingShip(uuid) if uuid == '1002' then return " +
+                                       std::to_string(c.mateShip) + " end return 3 end"));
+    me->info->score = c.myScore;
+    s4->info->score = c.lastScore;
+    mgr->team1Score = c.team1Score;
+    StaticData::t2v2_team_win = StaticData::t2v2_team_lost = StaticData::t2v2_team_friend_win = false;
+    mgr->SyncGameRoundOver(false);
+    const std::string record = Result();
+    ASSERT_FALSE(record.empty());
+    EXPECT_EQ(nlohmann::json::parse(record).at("bt_end").get<int>(), c.btEnd) << record;
+    EXPECT_EQ(StaticData::t2v2_team_win, c.win);
+    EXPECT_EQ(StaticData::t2v2_team_lost, c.lost);
+    EXPECT_EQ(StaticData::t2v2_team_friend_win, c.friendWin);
+    TearDown();
+  }
+}
+
+// A boss level ends by its players' deaths: with the three-against-one boss standing it is king
+// and wins; without a boss character the last player is king and the battle just ends; in four
+// against the NPC boss the boss wins when nobody is left. No next level is asked for.
+TEST_F(RoundOverPathsTest, ABossLevelEndsWhenItsPlayersFall) {
+  struct Case {
+    std::string name;
+    BossType boss;
+    bool bossCharacter;            // seat 3 is the flying boss
+    std::vector<int> victims;
+    std::vector<size_t> roundOvers;  // after each death
+    std::vector<std::string> events;
+    int bossWin;
+  };
+  const std::vector<Case> cases = {
+      {"3v1, the boss stands", BossType::_3V1, true, {1, 2}, {0, 1},
+       {"uib|PlayerKingScore|1003|P3|3", "uib|BossSpecialLevelBossWin"}, 1},
+      {"3v1 without a boss character", BossType::_3V1, false, {1, 2}, {0, 1}, {"uib|PlayerKingScore|1003|P3|3"}, 0},
+      {"4vNPC", BossType::_4VNPC, false, {1, 2, 3}, {0, 0, 1}, {"uib|BossSpecialLevelBossWin"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    GameMgr::mode = BattleMode::Team1;
+    RecordScriptEvents();
+    session = Network(true);
+    std::vector<PlayerRootScript*> seat{Fighter(1, -6), Fighter(2, 0), Fighter(3, 6)};
+    mgr = Manager({seat[0], seat[1], seat[2]});
+    Settle();
+    mgr->_BossType = c.boss;
+    if (c.bossCharacter) {
+      seat[2]->flyAble = true;
+      mgr->BossController = seat[2];
+    }
+    mgr->mapStatistic = std::make_shared<BattleMapStatistic>(5, MapGameMode::Normal, BattleMode::Team1, 3);
+    for (size_t d = 0; d < c.victims.size(); ++d) {
+      SCOPED_TRACE("death of seat " + std::to_string(c.victims[d]));
+      Die(seat[size_t(c.victims[d] - 1)]);
+      EXPECT_EQ(Custom(*session, CustomMsgType::game_round_over_force).size(), c.roundOvers[d]);
+    }
+    EXPECT_EQ(FiredAnyOf({"uib|PlayerKing", "uib|Boss"}), c.events);
+    EXPECT_EQ(mgr->mapStatistic->bossWin, c.bossWin);
+    EXPECT_EQ(mgr->mapStatistic->playerWin, 0);
+    EXPECT_FLOAT_EQ(mgr->leftTwoAudioTimer, -1);
+    EXPECT_THAT(Custom(*session, CustomMsgType::load_scene_level), IsEmpty());
+    TearDown();
+  }
+}
+
+// The first decided two-against-two level reports its number in the series and the user map once.
+TEST_F(RoundOverPathsTest, ADecidedTwoAgainstTwoLevelReportsOnce) {
+  for (bool report : {true, false}) {
+    SCOPED_TRACE(report ? "to report" : "reported");
+    SetUp();
+    GameMgr::mode = BattleMode::Team2V2;
+    RecordScriptEvents();
+    session = Network(true);
+    PlayerRootScript* a = Fighter(1, -3);
+    PlayerRootScript* b = Fighter(2, 3);
+    OnTeam(a, 1);
+    OnTeam(b, 2);
+    mgr = Manager({a, b});
+    Settle();
+    mgr->team2V2StartReportData = report;
+    mgr->team2v2BattleJuShu = 3;
+    mgr->mLoadMapInfo.customsId = 77;
+    Die(b);
+    EXPECT_EQ(FiredStarting("data|_Team2V2ReportData"),
+              report ? std::vector<std::string>{"data|_Team2V2ReportData|3|77|1"} : std::vector<std::string>{});
+    EXPECT_FALSE(mgr->team2V2StartReportData);
+    EXPECT_EQ(Custom(*session, CustomMsgType::load_scene_level).size(), 1u);
+    TearDown();
+  }
 }
 
 }  // namespace
