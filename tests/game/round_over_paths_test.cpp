@@ -16,6 +16,7 @@
 #include "game/core/game_selector.h"
 #include "game/modes/battle_map_statistic.h"
 #include "game/modes/wild_melee_mgr.h"
+#include "runtime/render/text_mesh.h"
 #include "tests/game/battle_end_fixture.h"
 
 namespace chartest {
@@ -636,6 +637,114 @@ TEST_F(RoundOverPathsTest, ADecidedTwoAgainstTwoLevelReportsOnce) {
               report ? std::vector<std::string>{"data|_Team2V2ReportData|3|77|1"} : std::vector<std::string>{});
     EXPECT_FALSE(mgr->team2V2StartReportData);
     EXPECT_EQ(Custom(*session, CustomMsgType::load_scene_level).size(), 1u);
+    TearDown();
+  }
+}
+
+// Two against two: the feed tells whether the victim is on the local player's team and what its
+// crown paid the other team; a team mate's kill pays the killer nothing.
+TEST_F(RoundOverPathsTest, TheTwoAgainstTwoFeedTellsTheLocalTeamAndTheCrownsBonus) {
+  enum Kind { MateKilledByMe, FoeKilledByFoe, MateFalls };
+  struct Case {
+    std::string name;
+    Kind kind;
+    KingType crown;
+    std::string feed;
+    std::vector<int> scores;  // seats 1..4
+  };
+  const std::vector<Case> cases = {
+      {"the local player kills its crowned mate", MateKilledByMe, KingType::Purple3,
+       "uib|PlayeWasKillTeam2V2SameTeam|1001|P1|1002|P2|true|2", {0, 0, 2, 2}},
+      {"an opponent kills its crowned mate", FoeKilledByFoe, KingType::Red1,
+       "uib|PlayeWasKillTeam2V2SameTeam|1003|P3|1004|P4|false|1", {1, 1, 0, 0}},
+      {"the local player's crowned mate falls", MateFalls, KingType::Red1, "uib|PlayeDie2V2|1002|P2|true|1", {0, 0, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    GameMgr::mode = BattleMode::Team2V2;
+    RecordScriptEvents();
+    session = Network(true);
+    std::vector<PlayerRootScript*> seat{Fighter(1, -6, 1, true), Fighter(2, -2), Fighter(3, 2), Fighter(4, 6)};
+    for (size_t i = 0; i < seat.size(); ++i) OnTeam(seat[i], i < 2 ? 1 : 2);
+    mgr = Manager({seat[0], seat[1], seat[2], seat[3]});
+    Settle();
+    PlayerRootScript* victim = c.kind == FoeKilledByFoe ? seat[3] : seat[1];
+    victim->info->king_type = c.crown;
+    if (c.kind == MateKilledByMe) Kill(victim, seat[0]);
+    if (c.kind == FoeKilledByFoe) Kill(victim, seat[2]);
+    if (c.kind == MateFalls) Die(victim);
+    EXPECT_THAT(FiredStarting("uib|Playe"), ElementsAre(c.feed));
+    std::vector<int> scores;
+    for (PlayerRootScript* p : seat) scores.push_back(p->info->score);
+    EXPECT_EQ(scores, c.scores);
+    TearDown();
+  }
+}
+
+// The points of a kill show over the victim only to the local killer, and not in the wild melee,
+// the duel or for a kill that scored nothing.
+TEST_F(RoundOverPathsTest, OnlyTheLocalKillerSeesItsPointsOverTheVictim) {
+  struct Case {
+    std::string name;
+    BattleMode mode;
+    bool localKiller;
+    bool sameTeam;
+    std::vector<std::string> shown;
+  };
+  using M = BattleMode;
+  const std::vector<Case> cases = {
+      {"local killer", M::RandomJoinOrCreate, true, false, {"+2"}},
+      {"local killer in the season", M::Team1, true, false, {"+2"}},
+      {"another killer", M::RandomJoinOrCreate, false, false, {}},
+      {"wild melee", M::T1WildMelee, true, false, {}},
+      {"duel", M::T1PK, true, false, {}},
+      {"team mate", M::Team2V2, true, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    GameMgr::mode = c.mode;
+    session = Network(true);
+    scene->AddComponent<EffectsLoader>();
+    std::vector<PlayerRootScript*> seat{Fighter(1, -6, 1, true), Fighter(2, 0), Fighter(3, 6)};
+    OnTeam(seat[0], 1);
+    OnTeam(seat[1], c.sameTeam ? 1 : 2);
+    OnTeam(seat[2], 2);
+    mgr = Manager({seat[0], seat[1], seat[2]});
+    Settle();
+    room->LocalPlayerSync = seat[0]->syncPlayer.get();
+    seat[1]->info->king_type = KingType::Red1;
+    Kill(seat[1], c.localKiller ? seat[0] : seat[2]);
+    std::vector<std::string> shown;
+    for (rt::TextMesh* t : rt::FindObjectsOfType<rt::TextMesh>(true))
+      if (t->text().rfind("+", 0) == 0) shown.push_back(t->text());
+    EXPECT_EQ(shown, c.shown);
+    TearDown();
+  }
+}
+
+// At the round over every character stops sending; the game-over effect shows except in the wild
+// melee and the duel.
+TEST_F(RoundOverPathsTest, TheRoundOverStopsEveryoneAndShowsTheGameOverEffectOutsideTheMeleeModes) {
+  using M = BattleMode;
+  for (M mode : {M::RandomJoinOrCreate, M::CreateOrJoinRoom, M::Team2V2, M::Team1, M::T1WildMelee, M::Guide, M::T1PK}) {
+    SCOPED_TRACE(int(mode));
+    SetUp();
+    GameMgr::mode = mode;
+    session = Network(false);
+    scene->AddComponent<EffectsLoader>();
+    PlayerRootScript* a = Fighter(1, -3, 1, true);
+    PlayerRootScript* b = Fighter(2, 3);
+    OnTeam(a, 1);
+    OnTeam(b, 2);
+    mgr = Manager({a, b});
+    Settle();
+    ASSERT_TRUE(a->syncPlayer->act);
+    mgr->SyncGameRoundOver(false);
+    EXPECT_FALSE(a->syncPlayer->act);
+    EXPECT_FALSE(b->syncPlayer->act);
+    EXPECT_EQ(GameOverEffectLoaded(), mode != M::T1WildMelee && mode != M::T1PK);
     TearDown();
   }
 }
