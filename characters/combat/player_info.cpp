@@ -171,6 +171,7 @@ bool PlayerInfo::KillSomeone(PlayerRootScript* who) {
   AddTeamScore(me, gain);
   if (local) ShowMedals(kill_num_not_die);
   SyncKingType();
+  GameMgr::RefreshRankList();
   return true;
 }
 
@@ -186,6 +187,7 @@ void PlayerInfo::ImTheKing() {
   const int gain = GameSharingData::ins()->KingGotScore();
   score += gain;
   AddTeamScore(controller.get(), gain);
+  GameMgr::RefreshRankList();
 }
 
 void PlayerInfo::Die() {
@@ -195,6 +197,7 @@ void PlayerInfo::Die() {
   kill_num_not_die = 0;
   if (GameMgr::mode != BattleMode::T1PK) ++death_num;
   SyncKingType();
+  GameMgr::RefreshRankList();
 }
 
 void PlayerInfo::ShowDeathScore(int value) {

@@ -439,6 +439,10 @@ class GameMgr : public rt::MonoBehaviour {
   void ForceSyncAllPlayerStatus();
   void ReviveAllPlayers(bool just_check);
   void ReFindAllPlayers();
+  // At the start of play: the others' skins, the scoreboard and the wild-melee room data.
+  static void SyncPlayer();
+  // Dresses the other players whose skins are not on yet, or asks the scripts for them once.
+  static void SyncCharacterInfo(const std::vector<rt::Ref<PlayerRootScript>>& players);
   // The newest level's start event list, when it has one.
   static void OnCustomEventOnGameStart();
   // The local player's battle figures for the scripts' battle tasks.

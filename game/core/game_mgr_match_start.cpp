@@ -9,8 +9,10 @@
 #include "characters/body/skating_widget.h"
 #include "characters/combat/player_health.h"
 #include "characters/combat/player_info.h"
+#include "characters/skins/player_skin_info.h"
 #include "combat/audio/audio_effect_mgr.h"
 #include "combat/audio/battle_bg_audio.h"
+#include "foundation/config/static_data.h"
 #include "foundation/core/events.h"
 #include "game/core/character_placement.h"
 #include "game/core/game_mgr.h"
@@ -29,6 +31,7 @@
 #include "runtime/engine/log.h"
 #include "runtime/engine/time.h"
 #include "runtime/physics/rigidbody.h"
+#include "ui/lua/lua_mgr.h"
 #include "ui/widgets/ui_count_down.h"
 #include "ui/widgets/ui_rank_list.h"
 
@@ -126,9 +129,7 @@ void GameMgr::SyncStartGame(const LoadMapInfo& info, bool just_check) {
     Team2V2WatchBattleOver();
     CanEnterWatchMode = true;
   }
-  // Other players' skins and the scoreboard are refreshed here too; they come with the skin and
-  // scoreboard Parts.
-  WildMeleeMgr::SyncRoomInfo();
+  SyncPlayer();
   StopTeamIntro();
   const auto& bus = Base::Events::ins();
   bus->FireLua("ui", "BattleMapComment_SetMapId",
@@ -267,6 +268,45 @@ void GameMgr::ReFindAllPlayers() {
   std::erase_if(characterAllList, [](const rt::Ref<PlayerRootScript>& r) { return !r; });
   characterWhoIsNotDeath = characterAllList;
   // The crown counts the server sent are re-applied with the room's scoreboard.
+}
+
+void GameMgr::SyncPlayer() {
+  if (GameMgr* mgr = ins()) SyncCharacterInfo(mgr->characterAllList);
+  RefreshRankList();
+  WildMeleeMgr::SyncRoomInfo();
+}
+
+void GameMgr::SyncCharacterInfo(const std::vector<rt::Ref<PlayerRootScript>>& players) {
+  // A copy: the scripts run inside the walk and may change the list.
+  const auto all = players;
+  for (const auto& ref : all) {
+    PlayerInfo* in = ref ? ref->info.get() : nullptr;
+    if (!in) continue;
+    const std::string uuid = in->uuid();
+    const auto status = StaticData::OtherUsed.find(uuid);
+    if (status == StaticData::OtherUsed.end() || !status->second || status->second->m_IsUsed) continue;
+    const std::shared_ptr<PlayerSkinStatus> held = status->second;
+    PlayerSkinStatus& st = *held;
+    if (StaticData::otherPlayerSkinInfo.contains(uuid)) {
+      StaticData::SetPlayerSkin(uuid, false);
+      continue;
+    }
+    LuaMgr* scripts = LuaMgr::ins();
+    if (!scripts) continue;
+    const int64_t luuid = in->luuid();
+    const bool temp = in->is_skin_temp;
+    if (MultiPlayerMgr::SkinHasRequest.contains(luuid)) {
+      // Asked already: a temporary skin is asked once more, until the server has it.
+      if (temp && !st.m_HasSyncServer) {
+        st.m_HasSyncServer = true;
+        scripts->CallGetPlayerWearingSkin(uuid, temp);
+      }
+    } else {
+      MultiPlayerMgr::SkinHasRequest[luuid] = true;
+      st.m_HasSyncServer = temp;
+      scripts->CallGetPlayerWearingSkin(uuid, temp);
+    }
+  }
 }
 
 void GameMgr::RemoveCharacter(int id) {

@@ -237,7 +237,7 @@ TEST_F(ScoreboardTest, DeathsLeavesAndStatisticsRefreshTheScoreboard) {
     b->info->king_type = KingType::Red1;
     // Not the host: the kill handler runs on the death the host reported.
     mgr->KillPlayer(b, false);
-    EXPECT_EQ(shows(), board ? 1u : 0u) << "an uncredited death";
+    EXPECT_EQ(shows(), board ? 2u : 0u) << "an uncredited death: the crown bonus, then the death itself";
     if (list) {
       EXPECT_THAT(Rows(list), ElementsAre("P1 1", "P2 1", "P3 0", "-"));
     }
@@ -245,9 +245,9 @@ TEST_F(ScoreboardTest, DeathsLeavesAndStatisticsRefreshTheScoreboard) {
     stats->WriteByte(0);
     session->Receive(*stats);
     Frames(1);
-    EXPECT_EQ(shows(), board ? 2u : 0u) << "the host's statistics";
+    EXPECT_EQ(shows(), board ? 3u : 0u) << "the host's statistics";
     mgr->RemoveCharacter(3);
-    EXPECT_EQ(shows(), board ? 3u : 0u) << "a player left";
+    EXPECT_EQ(shows(), board ? 4u : 0u) << "a player left";
     if (list) {
       EXPECT_THAT(Rows(list), ElementsAre("P1 1", "P2 1", "-", "-"));
     }
