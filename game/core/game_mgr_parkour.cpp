@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/resources/effects_loader.h"
-#include "app/scene/destroy_when_scene_changed.h"
 #include "characters/body/player_physics_misc.h"
 #include "characters/body/player_root_script.h"
 #include "characters/body/skating_widget.h"
@@ -11,12 +10,12 @@
 #include "characters/combat/player_aggress.h"
 #include "characters/combat/player_health.h"
 #include "characters/combat/player_info.h"
-#include "combat/effects/destroy_after_time.h"
 #include "foundation/util/extension.h"
 #include "game/core/character_placement.h"
 #include "game/core/game_mgr.h"
 #include "game/core/game_sharing_data.h"
 #include "game/core/global_error.h"
+#include "game/core/revive_shield.h"
 #include "game/modes/parkour_game_mgr.h"
 #include "game/modes/sync_map_object_parkour_revive_point.h"
 #include "maps/level/scene_level_info.h"
@@ -34,7 +33,6 @@ constexpr float kRevivePointLift = 1.8f;
 constexpr float kStartEffectDrop = 1.2f;
 constexpr float kEffectPlaneX = -11;
 constexpr float kReviveEffectLife = 1;
-constexpr float kShieldSeconds = 5;
 
 // The first start point of the newest level; false when it has none.
 bool FirstStartPoint(const SceneLevelInfo* level, rt::Vector3& out) {
@@ -48,12 +46,6 @@ bool FirstStartPoint(const SceneLevelInfo* level, rt::Vector3& out) {
 bool RaceStillRuns() {
   ParkourGameMgr* race = ParkourGameMgr::ins();
   return race && !race->has_process_game_result;
-}
-
-// Effects that go with their time and with the scene.
-void Expire(rt::GameObject* effect, float seconds) {
-  DestroyAfterTime::Set(effect, seconds);
-  if (!effect->GetComponent<DestroyWhenSceneChanged>()) effect->AddComponent<DestroyWhenSceneChanged>();
 }
 
 }  // namespace
@@ -151,7 +143,7 @@ void GameMgr::ReviveParkourCharacter(PlayerRootScript* controller, const rt::Vec
       rt::Vector3 hipNow;
       HipPosition(controller, hipNow);
       effect->transform()->SetPosition({kEffectPlaneX, effectHeight, hipNow.z});
-      Expire(effect, kReviveEffectLife);
+      ReviveShield::Expire(effect, kReviveEffectLife);
     }
   }
   ParkourCanDamageFalse(controller);
@@ -159,25 +151,11 @@ void GameMgr::ReviveParkourCharacter(PlayerRootScript* controller, const rt::Vec
 
 void GameMgr::ParkourCanDamageFalse(PlayerRootScript* controller) {
   if (!rt::IsAlive(controller)) return;
-  TagPlayerHip* hip = controller->hip.get();
-  if (EffectsLoader* effects = EffectsLoader::ins(); effects && hip) {
-    if (rt::GameObject* effect = effects->LoadBattle("Effects_defense", hip->transform(), false)) {
-      effect->transform()->SetPosition(hip->transform()->position());
-      Expire(effect, kShieldSeconds);
-      if (rt::GameObject* old = controller->parkour_effect_defense.get()) rt::Object::Destroy(old);
-      controller->parkour_effect_defense = effect;
-    }
-  }
+  ReviveShield::AttachEffect(controller);
   StartCoroutine(CancleCanDamage(controller));
 }
 
-rt::Routine GameMgr::CancleCanDamage(rt::Ref<PlayerRootScript> who) {
-  if (!who || !who->info) co_return;
-  who->info->CanTakeDamage = false;
-  co_await rt::WaitForSecondsRealtime{kShieldSeconds};
-  PlayerRootScript* p = who.get();
-  if (p && p->info && !p->info->isNotAlive) p->info->CanTakeDamage = true;
-}
+rt::Routine GameMgr::CancleCanDamage(rt::Ref<PlayerRootScript> who) { return ReviveShield::Hold(who); }
 
 void GameMgr::ParkourAllPlayerNewGame() {
   characterWhoIsNotDeath.clear();

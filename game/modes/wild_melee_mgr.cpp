@@ -7,7 +7,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/resources/effects_loader.h"
-#include "app/scene/destroy_when_scene_changed.h"
 #include "characters/body/player_physics_misc.h"
 #include "characters/body/player_root_script.h"
 #include "characters/body/skating_widget.h"
@@ -16,13 +15,13 @@
 #include "characters/combat/player_health.h"
 #include "characters/combat/player_info.h"
 #include "characters/controls/movement_ui.h"
-#include "combat/effects/destroy_after_time.h"
 #include "foundation/core/events.h"
 #include "foundation/util/extension.h"
 #include "foundation/util/utils.h"
 #include "game/core/character_placement.h"
 #include "game/core/game_mgr.h"
 #include "game/core/global_error.h"
+#include "game/core/revive_shield.h"
 #include "maps/level/scene_level_info.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/msg_stream.h"
@@ -57,7 +56,6 @@ constexpr float kReliveWait = 5;
 constexpr float kEffectPlaneX = -11;
 constexpr float kReviveEffectDrop = 1.2f;
 constexpr float kReviveEffectLife = 1;
-constexpr float kShieldSeconds = 5;
 
 void Fire(const char* name, Base::Events::Params params) {
   Base::Events::ins()->FireLua("uib", name, params);
@@ -74,11 +72,6 @@ int64_t UuidNumber(const std::string& uuid) {
 std::string WithoutTrailingNul(std::string s) {
   while (!s.empty() && s.back() == '\0') s.pop_back();
   return s;
-}
-
-void Expire(rt::GameObject* effect, float seconds) {
-  DestroyAfterTime::Set(effect, seconds);
-  if (!effect->GetComponent<DestroyWhenSceneChanged>()) effect->AddComponent<DestroyWhenSceneChanged>();
 }
 
 void RaisePhysicsError() {
@@ -300,31 +293,15 @@ void WildMeleeMgr::RelivePlayer(PlayerRootScript* controller, int index) {
       rt::Vector3 hipNow;
       HipPosition(controller, hipNow);
       effect->transform()->SetPosition({kEffectPlaneX, target.y - kReviveEffectDrop, hipNow.z});
-      Expire(effect, kReviveEffectLife);
+      ReviveShield::Expire(effect, kReviveEffectLife);
     }
   }
   AttachDefenseEffect(controller);
 }
 
 void WildMeleeMgr::AttachDefenseEffect(PlayerRootScript* controller) {
-  TagPlayerHip* hip = controller->hip.get();
-  if (EffectsLoader* effects = EffectsLoader::ins(); effects && hip) {
-    if (rt::GameObject* effect = effects->LoadBattle("Effects_defense", hip->transform(), false)) {
-      effect->transform()->SetPosition(hip->transform()->position());
-      Expire(effect, kShieldSeconds);
-      if (rt::GameObject* old = controller->parkour_effect_defense.get()) rt::Object::Destroy(old);
-      controller->parkour_effect_defense = effect;
-    }
-  }
-  StartCoroutine(CoShield(controller));
-}
-
-rt::Routine WildMeleeMgr::CoShield(rt::Ref<PlayerRootScript> who) {
-  if (!who || !who->info) co_return;
-  who->info->CanTakeDamage = false;
-  co_await rt::WaitForSecondsRealtime{kShieldSeconds};
-  PlayerRootScript* p = who.get();
-  if (p && p->info && !p->info->isNotAlive) p->info->CanTakeDamage = true;
+  ReviveShield::AttachEffect(controller);
+  StartCoroutine(ReviveShield::Hold(controller));
 }
 
 bool WildMeleeMgr::IsOnlyOneLive() const {

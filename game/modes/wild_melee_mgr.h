@@ -90,7 +90,6 @@ class WildMeleeMgr : public rt::MonoBehaviour {
   void SendReliveController(PlayerRootScript* controller, int index);
   // The 5 s shield over the revived character.
   void AttachDefenseEffect(PlayerRootScript* controller);
-  rt::Routine CoShield(rt::Ref<PlayerRootScript> who);
 
   rt::Coroutine gameOverRoutine_;
   static inline rt::Ref<WildMeleeMgr> ins_;
