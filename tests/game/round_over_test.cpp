@@ -23,6 +23,7 @@
 #include "runtime/physics/rigidbody.h"
 #include "runtime/ui/canvas.h"
 #include "tests/characters/fight_fixture.h"
+#include "tests/game/battle_end_fixture.h"
 
 namespace chartest {
 namespace {
@@ -36,41 +37,13 @@ class CountingExtension : public GameMgrExtensionBase {
   int calls = 0;
 };
 
-class RoundOverTest : public FightTest {
+class RoundOverTest : public BattleEndTest {
  protected:
-  // The game manager with every fighter alive, on its seat in the room, with the round text label.
-  GameMgr* Manager(std::initializer_list<PlayerRootScript*> all) {
-    GameMgr* mgr = scene->AddComponent<GameMgr>();
-    mgr->IsInLobby = false;
-    for (PlayerRootScript* p : all) {
-      p->info->id_in_room = p->syncPlayer->id;
-      p->info->base_info_name = "P" + std::to_string(p->syncPlayer->id);
-      mgr->characterAllList.emplace_back(p);
-      mgr->characterWhoIsNotDeath.emplace_back(p);
-    }
-    mgr->kingShowText = rt::GameObject::Create("RoundText")->AddComponent<rt::Text>();
-    return mgr;
-  }
   static void Kill(PlayerRootScript* victim, PlayerRootScript* killer) {
     victim->SetLastTakeDamager(killer);
     victim->health->TakeDamage(killer, 100);
   }
-  static void OnTeam(PlayerRootScript* p, int team) {
-    p->teamHolder = p->gameObject()->AddComponent<TeamKeeper>();
-    p->teamHolder->id = team;
-  }
   std::string Label() const { return GameMgr::ins()->kingShowText->text(); }
-  // The one result record sent to the scripts ("" when none or several).
-  std::string Result() const {
-    auto all = FiredStarting("battle|_CheckBattleResultReward|");
-    return all.size() == 1 ? all[0].substr(std::string("battle|_CheckBattleResultReward|").size()) : "";
-  }
-  static std::vector<Bytes> Custom(const RecordingBattleSession& s, CustomMsgType type) {
-    std::vector<Bytes> out;
-    for (const Bytes& b : OfType(s, MsgType::CUSTOM_CMD))
-      if (b.size() >= 3 && b[2] == uint8_t(type)) out.push_back(b);
-    return out;
-  }
   static bool AllKinematic(PlayerRootScript* p) {
     for (rt::Rigidbody* rb : p->gameObject()->GetComponentsInChildren<rt::Rigidbody>(true))
       if (!rb->isKinematic()) return false;
