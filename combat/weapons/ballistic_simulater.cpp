@@ -196,8 +196,14 @@ void BallisticSimulater::Fly(bool straight) {
   if (HitFlag == 0 && mCounterForRaycastStart <= 4) {
     hit_first = HIT;
     const float back = Vector3::Distance(next, pos_start);
-    if (back > 0) rt::Physics::Raycast(pos_start, d, hit_first, back, mask_except_myself);
-    if (!hit_first.transform) rt::Physics::Raycast(next, -d, hit_first, L, mask_except_myself);
+    // Both rays lie in this box (the one from the start, the one back along the step): with
+    // nothing in it, neither can hit.
+    rt::Bounds reach = CastReach(preFrameTransformPos, normal, L, 0);
+    if (back > 0) reach.Encapsulate(CastReach(pos_start, normal, back, 0));
+    if (rt::Physics::CheckBounds(reach, mask_except_myself)) {
+      if (back > 0) rt::Physics::Raycast(pos_start, d, hit_first, back, mask_except_myself);
+      if (!hit_first.transform) rt::Physics::Raycast(next, -d, hit_first, L, mask_except_myself);
+    }
     if (hit_first.transform) HitFlag = 1;
   }
   const float len = L * 1.02f;
