@@ -192,6 +192,11 @@ struct RayAll final : btCollisionWorld::RayResultCallback {
   }
 };
 
+bool AnyInBox(World* w, btVector3 mn, btVector3 mx, int mask, QueryTriggerInteraction q);
+
+// Below this length a ray's box often meets nothing, and one look in it is cheaper than the tree walk.
+constexpr float kRayBoxCheckLength = 100;
+
 void RayHits(const Vector3& origin, const Vector3& direction, float maxDistance, int mask, QueryTriggerInteraction q,
              std::vector<RaycastHit>& out) {
   out.clear();
@@ -199,8 +204,16 @@ void RayHits(const Vector3& origin, const Vector3& direction, float maxDistance,
   if (!w || !(maxDistance > 0) || direction.sqrMagnitude() == 0) return;
   Vector3 dir = direction.normalized();
   float len = std::isfinite(maxDistance) ? maxDistance : kMaxQueryDistance;
+  const btVector3 from = ToBt(origin), to = ToBt(origin + dir * len);
+  // The ray meets only colliders whose broad-phase bounds it crosses: none in its box, no hit.
+  if (len <= kRayBoxCheckLength) {
+    btVector3 mn = from, mx = from;
+    mn.setMin(to);
+    mx.setMax(to);
+    if (!AnyInBox(w, mn, mx, mask, q)) return;
+  }
   RayAll cb(mask, q, origin, dir, len, out);
-  w->dynamics->rayTest(ToBt(origin), ToBt(origin + dir * len), cb);
+  w->dynamics->rayTest(from, to, cb);
   // A ray that starts inside a collider does not hit it.
   out.erase(std::remove_if(out.begin(), out.end(), [&](const RaycastHit& h) { return OriginInside(h.collider, origin); }),
             out.end());

@@ -165,6 +165,48 @@ TEST_F(PhysicsTest, CheckBoundsHonoursMaskTriggerRuleAndReach) {
         << Str(c.center) << " size " << Str(c.size) << " mask " << c.mask << " rule " << int(c.q);
 }
 
+// Short rays, whose box is looked at before the tree walk: flat boxes along an axis, rays just
+// reaching or just short of a face, the mask and the trigger rule still decide.
+TEST_F(PhysicsTest, ShortRaysHitWhatTheyReachAndNothingShortOfIt) {
+  auto row = Row(true);
+  struct Case {
+    const char* name;
+    Vector3 from, dir;
+    float len;
+    int mask;
+    QueryTriggerInteraction q;
+    int expected;  // index in the row, -1 for no hit
+    float distance;
+  };
+  const auto C = QueryTriggerInteraction::Collide, I = QueryTriggerInteraction::Ignore;
+  const int all = Physics::AllLayers, no8 = Physics::AllLayers & ~(1 << 8);
+  const Case cases[] = {
+      {"along z into the first face", {0, 0, 0}, Vector3::forward, 1.6f, all, C, 0, 1.5f},
+      {"just reaching the face", {0, 0, 0}, Vector3::forward, 1.5005f, all, C, 0, 1.5f},
+      {"just short of the face", {0, 0, 0}, Vector3::forward, 1.45f, all, C, -1, 0},
+      {"along x through the first box", {-1, 0.45f, 2}, Vector3::right, 3, all, C, 0, 0.5f},
+      {"down onto the trigger", {0, 3, 4}, Vector3::down, 2.7f, all, C, 1, 2.5f},
+      {"down past the ignored trigger", {0, 3, 4}, Vector3::down, 2.7f, all, I, -1, 0},
+      {"the masked middle skipped", {0, 0, 3}, Vector3::forward, 3, no8, C, 2, 2.5f},
+      {"backwards into the last box", {0, 0, 8}, Vector3::back, 1.6f, all, C, 2, 1.5f},
+      {"above everything", {0, 0.6f, 0}, Vector3::forward, 7, all, C, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RaycastHit hit;
+    const bool found = Physics::Raycast(c.from, c.dir, hit, c.len, c.mask, c.q);
+    ASSERT_EQ(found, c.expected >= 0);
+    if (!found) continue;
+    EXPECT_EQ(hit.collider->gameObject(), row[size_t(c.expected)]);
+    EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+    // The same ray made long (no box look) agrees.
+    RaycastHit far;
+    ASSERT_TRUE(Physics::Raycast(c.from, c.dir, far, 1000, c.mask, c.q));
+    EXPECT_EQ(far.collider, hit.collider);
+    EXPECT_FLOAT_EQ(far.distance, hit.distance);
+  }
+}
+
 // Whenever the bounds of a query's whole reach meet no collider, the query finds nothing: random
 // rays and sphere casts around a row of boxes and a turned capsule, both answers seen many times.
 TEST_F(PhysicsTest, QueriesFindNothingWhereCheckBoundsSaysNothingIsNear) {
