@@ -138,6 +138,15 @@ void GameMgr::RefreshRankList() {
   if (MultiPlayerMgr* room = MultiPlayerMgr::ins()) room->SyncScore();
 }
 
+void GameMgr::CharactersByCrown(std::vector<rt::Ref<PlayerRootScript>>& out) const {
+  out.clear();
+  for (const auto& ref : characterAllList)
+    if (ref) out.push_back(ref);
+  const PlayerRootScript::ComparerByCrown byCrown;
+  std::stable_sort(out.begin(), out.end(),
+                   [&byCrown](const auto& x, const auto& y) { return byCrown.Compare(x.get(), y.get()) < 0; });
+}
+
 void GameMgr::SendGameRoundOverOnly() {
   if (BattleServer* server = BattleServer::ins())
     server->Send(MsgStream::Create(MsgType::CUSTOM_CMD, CustomMsgType::game_round_over_force));

@@ -442,8 +442,8 @@ void GameMgr::CheckPlayerNumFirstRoundOver() {
         else ++team2;
       }
       if (w.isLocal) continue;
-      auto cached = room->cachePlayerInfo().find(w.id);
-      if (cached == room->cachePlayerInfo().end()) continue;
+      auto cached = room->_cache_player_info.find(w.id);
+      if (cached == room->_cache_player_info.end()) continue;
       seasonSum += cached->second.battle_season_t1_score;
       ++others;
     }

@@ -155,7 +155,6 @@ class MultiPlayerMgr : public rt::MonoBehaviour {
     std::string skinIdsJson;
     int32_t bs_t1_score = 0;
   };
-  const std::map<int, CachePlayerInfo>& cachePlayerInfo() const { return _cache_player_info; }
   // By seat; a newer profile replaces the older.
   std::map<int, CachePlayerInfo> _cache_player_info;
 

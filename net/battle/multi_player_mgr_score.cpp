@@ -1,7 +1,5 @@
 // The scoreboard rows for the scripts: the game manager's characters by score, the local player's
 // row, its team mates' rows in two against two, and the others'.
-#include <algorithm>
-
 #include "characters/body/player_root_script.h"
 #include "characters/combat/player_info.h"
 #include "foundation/core/events.h"
@@ -11,12 +9,7 @@
 void MultiPlayerMgr::SyncScore() {
   GameMgr* mgr = GameMgr::ins();
   if (!mgr) return;
-  _sort_list.clear();
-  for (const auto& ref : mgr->characterAllList)
-    if (ref) _sort_list.push_back(ref);
-  const PlayerRootScript::ComparerByCrown byScore;
-  std::stable_sort(_sort_list.begin(), _sort_list.end(),
-                   [&byScore](const auto& x, const auto& y) { return byScore.Compare(x.get(), y.get()) < 0; });
+  mgr->CharactersByCrown(_sort_list);
   if (_sort_list.empty()) return;
   const auto events = Base::Events::ins();
   const auto fire = [events](const char* name, Base::Events::Params params) { events->FireLua("UI", name, params); };

@@ -209,13 +209,7 @@ void UIRankList::Sync() {
   }
   GameMgr* mgr = GameMgr::ins();
   if (!mgr) return;
-  sort_list.clear();
-  for (const auto& ref : mgr->characterAllList)
-    if (ref) sort_list.push_back(ref);
-  const PlayerRootScript::ComparerByCrown byScore;
-  std::stable_sort(sort_list.begin(), sort_list.end(), [&byScore](const auto& x, const auto& y) {
-    return byScore.Compare(x.get(), y.get()) < 0;
-  });
+  mgr->CharactersByCrown(sort_list);
   const size_t n = sort_list.size();
   if (m_panelInRoom && m_roomPersonInfoList.size() >= kMinRows) {
     for (size_t i = 0; i < m_roomPersonInfoList.size(); ++i) {
