@@ -136,6 +136,12 @@ TEST_F(ScoreboardTest, TheKickButtonIsTheHostsAndAsksBeforeTheRoomIsTold) {
     BattleServer::IsHost(false);
     ASSERT_TRUE(lua->state()->DoString("buttons[2]()"));
     EXPECT_EQ(OfType(*session, MsgType::GAME_JOIN_OR_CREATE_ROOM_KICK_PLAYER).size(), 1u);
+    // Another player's name stays text inside the dialog's colour tag.
+    theirs.m_txtName->SetText("<b>x</color>");
+    Press(theirs.m_btnKick.get());
+    EXPECT_EQ(FiredStarting("UI|ShowDialog").back(),
+              "UI|ShowDialogYesNoDefaultSort|提示|是否将  <color=#FFDD34FF><\u200Bb>x<\u200B/color></color>  移出房间？|确定|取消|"
+              "function|nil|nil");
     TearDown();
   }
 }

@@ -19,6 +19,7 @@
 #include "runtime/engine/type_registry.h"
 #include "runtime/ui/canvas.h"
 #include "runtime/ui/widgets.h"
+#include "ui/widgets/rich_text.h"
 #include "ui/widgets/ui_common_dialog.h"
 
 struct UIRankListReset {
@@ -159,7 +160,7 @@ void RoomPersonInfo::OnClickBtnKick() {
     if (!row || !row->m_btnKick || !BattleServer::IsNetwork() || !BattleServer::IsHost()) return;
     if (BattleServer* server = BattleServer::ins()) server->Broadcast(Msg::MsgGameJoinOrCreateRoomKickPlayer(who));
   };
-  dialog->ShowYesNo("是否将  <color=#FFDD34FF>" + name + "</color>  移出房间？", yes, nullptr, "确定", "取消", nullptr,
+  dialog->ShowYesNo("是否将  <color=#FFDD34FF>" + RichText::Escape(name) + "</color>  移出房间？", yes, nullptr, "确定", "取消", nullptr,
                     "提示");
 }
 
