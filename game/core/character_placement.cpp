@@ -2,6 +2,7 @@
 
 #include "characters/body/player_root_script.h"
 #include "characters/body/tags.h"
+#include "foundation/util/extension.h"
 #include "maps/level/scene_level_info.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/syncable_player.h"
@@ -33,6 +34,19 @@ void MoveBodies(PlayerRootScript* p, const rt::Vector3& offset) {
   if (!rt::IsAlive(p)) return;
   for (rt::Rigidbody* rb : p->gameObject()->GetComponentsInChildren<rt::Rigidbody>(true))
     rb->SetPosition(rb->position() + offset);
+}
+
+bool MoveHipTo(PlayerRootScript* p, const rt::Vector3& target, bool check) {
+  p->transform()->SetPosition(target);
+  rt::Vector3 hip;
+  if (!HipPosition(p, hip)) return true;
+  const rt::Vector3 offset = target - hip;
+  const auto bodies = p->gameObject()->GetComponentsInChildren<rt::Rigidbody>(true);
+  if (check)
+    for (rt::Rigidbody* rb : bodies)
+      if (!Extension::IsVaild(rb->position() + offset)) return false;
+  for (rt::Rigidbody* rb : bodies) rb->SetPosition(rb->position() + offset);
+  return true;
 }
 
 int SeatOf(const PlayerRootScript* p) {

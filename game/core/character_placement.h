@@ -14,6 +14,9 @@ void SetBodiesKinematic(PlayerRootScript* p, bool kinematic);
 bool HipPosition(const PlayerRootScript* p, rt::Vector3& out);
 // Every rigid body of the character moves by `offset`.
 void MoveBodies(PlayerRootScript* p, const rt::Vector3& offset);
+// The character's root goes to `target` and every body by the offset that brings the hip there.
+// With `check`, false (no body moved) when a body would land on a position that is not valid.
+bool MoveHipTo(PlayerRootScript* p, const rt::Vector3& target, bool check);
 // The seat of the character's synced player (1..4); 0 without one.
 int SeatOf(const PlayerRootScript* p);
 // The start point of `seat` on `level` (entry seat - 1); false when the level has none.

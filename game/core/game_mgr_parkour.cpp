@@ -121,19 +121,9 @@ void GameMgr::ReviveParkourCharacter(PlayerRootScript* controller, const rt::Vec
     GlobalError::SetIsErrorPhysicsCharacter(true, GlobalError::ErrorCode::ErrorCodePhysics_GameMgrParkour);
     return;
   }
-  controller->transform()->SetPosition(target);
-  rt::Vector3 hip;
-  if (HipPosition(controller, hip)) {
-    const rt::Vector3 offset = target - hip;
-    auto bodies = controller->gameObject()->GetComponentsInChildren<rt::Rigidbody>(true);
-    if (checkPositions) {
-      for (rt::Rigidbody* rb : bodies)
-        if (!Extension::IsVaild(rb->position() + offset)) {
-          GlobalError::SetIsErrorPhysicsCharacter(true, GlobalError::ErrorCode::ErrorCodePhysics_GameMgrParkour);
-          return;
-        }
-    }
-    for (rt::Rigidbody* rb : bodies) rb->SetPosition(rb->position() + offset);
+  if (!MoveHipTo(controller, target, checkPositions)) {
+    GlobalError::SetIsErrorPhysicsCharacter(true, GlobalError::ErrorCode::ErrorCodePhysics_GameMgrParkour);
+    return;
   }
   if (PlayerAggress* aggress = controller->aggress.get()) aggress->GiveupArm();
   SetBodiesKinematic(controller, false);

@@ -272,18 +272,9 @@ void WildMeleeMgr::RelivePlayer(PlayerRootScript* controller, int index) {
     RaisePhysicsError();
     return;
   }
-  controller->transform()->SetPosition(target);
-  rt::Vector3 hip;
-  if (HipPosition(controller, hip)) {
-    const rt::Vector3 offset = target - hip;
-    for (rt::Rigidbody* rb : controller->gameObject()->GetComponentsInChildren<rt::Rigidbody>(true)) {
-      const rt::Vector3 to = rb->position() + offset;
-      if (!Extension::IsVaild(to)) {
-        RaisePhysicsError();
-        return;
-      }
-      rb->SetPosition(to);
-    }
+  if (!MoveHipTo(controller, target, true)) {
+    RaisePhysicsError();
+    return;
   }
   controller->aggress->GiveupArm();
   SetBodiesKinematic(controller, false);
