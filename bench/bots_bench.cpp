@@ -19,7 +19,7 @@ using Clock = std::chrono::steady_clock;
 // Marks the start of the physics step: its fixed-step callback runs after every other one.
 Clock::time_point g_stepStart;
 long g_stepStartAllocs = 0;
-class StepStart : public rt::MonoBehaviour {
+class StepStart : public rt::ScriptBehaviour {
  public:
   void FixedUpdate() override {
     g_stepStartAllocs = bench::AllocCount();

@@ -7,17 +7,17 @@
 
 namespace {
 
-struct Mover : rt::MonoBehaviour {
+struct Mover : rt::ScriptBehaviour {
   float speed = 1;
   void Update() override {
     auto* t = transform();
     t->SetLocalPosition(t->localPosition() + rt::Vector3(0, 0, speed * rt::Time::deltaTime()));
   }
 };
-struct Spinner : rt::MonoBehaviour {
+struct Spinner : rt::ScriptBehaviour {
   void FixedUpdate() override { transform()->Rotate({0, 1, 0}); }
 };
-struct Watcher : rt::MonoBehaviour {
+struct Watcher : rt::ScriptBehaviour {
   float sum = 0;
   void LateUpdate() override { sum += transform()->position().z; }
 };

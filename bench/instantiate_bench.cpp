@@ -10,18 +10,18 @@
 
 namespace benchtpl {
 
-struct Body : rt::MonoBehaviour {
+struct Body : rt::ScriptBehaviour {
   float mass = 1;
   rt::Vector3 centre;
   rt::Ref<Body> parentBody;
   rt::Ref<rt::Transform> anchor;
 };
-struct Joint : rt::MonoBehaviour {
+struct Joint : rt::ScriptBehaviour {
   float spring = 100, damper = 5;
   rt::Quaternion target;
   rt::Ref<Body> connected;
 };
-struct Marker : rt::MonoBehaviour {
+struct Marker : rt::ScriptBehaviour {
   std::string label;
   std::vector<int> flags;
   int index = 0;
@@ -29,19 +29,19 @@ struct Marker : rt::MonoBehaviour {
 
 }  // namespace benchtpl
 
-RT_TYPE(benchtpl::Body, rt::MonoBehaviour) {
+RT_TYPE(benchtpl::Body, rt::ScriptBehaviour) {
   t.Field("mass", &benchtpl::Body::mass);
   t.Field("centre", &benchtpl::Body::centre);
   t.Field("parentBody", &benchtpl::Body::parentBody);
   t.Field("anchor", &benchtpl::Body::anchor);
 }
-RT_TYPE(benchtpl::Joint, rt::MonoBehaviour) {
+RT_TYPE(benchtpl::Joint, rt::ScriptBehaviour) {
   t.Field("spring", &benchtpl::Joint::spring);
   t.Field("damper", &benchtpl::Joint::damper);
   t.Field("target", &benchtpl::Joint::target);
   t.Field("connected", &benchtpl::Joint::connected);
 }
-RT_TYPE(benchtpl::Marker, rt::MonoBehaviour) {
+RT_TYPE(benchtpl::Marker, rt::ScriptBehaviour) {
   t.Field("label", &benchtpl::Marker::label);
   t.Field("flags", &benchtpl::Marker::flags);
   t.Field("index", &benchtpl::Marker::index);

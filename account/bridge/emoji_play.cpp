@@ -16,12 +16,12 @@ struct EmojiPlayReset {
   static void Run() { EmojiPlay::ins_.reset(); }
 };
 RT_STATIC_RESET(EmojiPlay, { EmojiPlayReset::Run(); });
-RT_TYPE(EmojiPlay, rt::MonoBehaviour) {
+RT_TYPE(EmojiPlay, rt::ScriptBehaviour) {
   t.Field("canPlay", &EmojiPlay::canPlay);
   t.Method("HideEmojiPlay", &EmojiPlay::HideEmojiPlay);
   t.Method("HideAllEmojiPlay", &EmojiPlay::HideAllEmojiPlay);
 }
-RT_TYPE(EmojiPlayController, rt::MonoBehaviour) {
+RT_TYPE(EmojiPlayController, rt::ScriptBehaviour) {
   t.Field("Background", &EmojiPlayController::Background);
   t.Field("Face", &EmojiPlayController::Face);
 }

@@ -15,7 +15,7 @@ class Transform;
 }  // namespace rt
 
 // A seat's face: the head it follows on the interface canvas and the emoji it plays.
-class EmojiPlayController : public rt::MonoBehaviour {
+class EmojiPlayController : public rt::ScriptBehaviour {
  public:
   // Follows `head`; the bubble plays its state 1 and the picture the state named `name`.
   void SetTarget(rt::Transform* head, const std::string& name);
@@ -29,7 +29,7 @@ class EmojiPlayController : public rt::MonoBehaviour {
   std::string emoji;
 };
 
-class EmojiPlay : public rt::MonoBehaviour {
+class EmojiPlay : public rt::ScriptBehaviour {
  public:
   static EmojiPlay* ins() { return ins_.get(); }
   void Awake() override { ins_ = this; }

@@ -48,7 +48,7 @@ void GatewayServer::OnServerConnectFaild() {
 
 void GatewayServer::OnServerDisconnected() { CheckStatus(); }
 
-RT_TYPE(GatewayServer, rt::MonoBehaviour) {
+RT_TYPE(GatewayServer, rt::ScriptBehaviour) {
   t.Field("Disable", &GatewayServer::Disable);
   t.Method("CheckStatus", &GatewayServer::CheckStatus);
   t.Method("ResetTryTimes", &GatewayServer::ResetTryTimes);

@@ -8,7 +8,7 @@
 
 #include "runtime/engine/component.h"
 
-class GatewayServer : public rt::MonoBehaviour {
+class GatewayServer : public rt::ScriptBehaviour {
  public:
   static constexpr int32_t MAX_AUTO_RETRY_TIMES = 2;
   bool Disable = false;

@@ -20,11 +20,11 @@
 #include "runtime/render/text_mesh.h"
 #include "ui/widgets/ui_rank_list.h"
 
-RT_TYPE(HeadIcon, rt::MonoBehaviour) {
+RT_TYPE(HeadIcon, rt::ScriptBehaviour) {
   t.Field("nameobject", &HeadIcon::nameobject);
   t.Field("HeadSprite", &HeadIcon::HeadSprite);
 }
-RT_TYPE(HeadWord, rt::MonoBehaviour) {
+RT_TYPE(HeadWord, rt::ScriptBehaviour) {
   t.Method("ShowWords", &HeadWord::ShowWords);
   t.Method("HideWords", &HeadWord::HideWords);
 }

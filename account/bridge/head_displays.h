@@ -13,7 +13,7 @@ class TextMesh;
 class PlayerRootScript;
 
 // The team icon and the name label over a character's head.
-class HeadIcon : public rt::MonoBehaviour {
+class HeadIcon : public rt::ScriptBehaviour {
  public:
   void Awake() override;
   // Re-reads "NameMode"; in a battle with mode 1 the name shows.
@@ -33,7 +33,7 @@ class HeadIcon : public rt::MonoBehaviour {
 class FollowHead;
 
 // A phrase over a character's head; hidden by moving its follower out of view.
-class HeadWord : public rt::MonoBehaviour {
+class HeadWord : public rt::ScriptBehaviour {
  public:
   void Awake() override;
   // The phrase of the session's head words `id` ("" for an unknown id), raised higher in 2v2.

@@ -8,8 +8,8 @@ struct VoiceMgrReset {
   static void Run() { VoiceMgr::ins_.reset(); }
 };
 RT_STATIC_RESET(VoiceMgr, { VoiceMgrReset::Run(); });
-RT_TYPE(AVoiceModeMgr, rt::MonoBehaviour) {}
-RT_TYPE(VoiceMgr, rt::MonoBehaviour) { t.Method("StartDownload", &VoiceMgr::StartDownload); }
+RT_TYPE(AVoiceModeMgr, rt::ScriptBehaviour) {}
+RT_TYPE(VoiceMgr, rt::ScriptBehaviour) { t.Method("StartDownload", &VoiceMgr::StartDownload); }
 
 void VoiceMgr::StartDownload(const std::string& /*fileid*/) {}
 

@@ -19,13 +19,13 @@ class IVoiceControl {
 };
 
 // The per-mode half of a voice service, a component on the voice manager's object.
-class AVoiceModeMgr : public rt::MonoBehaviour {
+class AVoiceModeMgr : public rt::ScriptBehaviour {
  public:
   virtual void SetController(IVoiceControl* controller) = 0;
 };
 
 // Carried by a scene that offers voice chat; nothing creates it.
-class VoiceMgr : public rt::MonoBehaviour {
+class VoiceMgr : public rt::ScriptBehaviour {
  public:
   // The live voice manager, or null.
   static VoiceMgr* ins() { return ins_.get(); }

@@ -5,7 +5,7 @@
 #include "runtime/web/web_request.h"
 
 
-RT_TYPE(HttpTaskMgr, rt::MonoBehaviour) { t.Field("useMultiThread", &HttpTaskMgr::useMultiThread); }
+RT_TYPE(HttpTaskMgr, rt::ScriptBehaviour) { t.Field("useMultiThread", &HttpTaskMgr::useMultiThread); }
 
 namespace {
 
@@ -39,7 +39,7 @@ void HttpTaskMgr::AddTask2(std::string url, VoidFunc2<std::string, int> cb) {
 }
 
 void HttpTaskMgr::Update() {
-  if (ins_.get() == this && !running && !_queue.empty()) StartCoroutine("RunQueue", RunQueue());
+  if (ins_.get() == this && !running && !_queue.empty()) StartRoutine("RunQueue", RunQueue());
 }
 
 rt::Routine HttpTaskMgr::RunQueue() {
@@ -65,7 +65,7 @@ rt::Routine HttpTaskMgr::RunQueue() {
 
 void HttpTaskMgr::AddTaskMulti(std::string url, VoidFuncString cb) {
   if (url.empty() || !cb) return;
-  StartCoroutine(Multi(std::move(url), std::move(cb)));
+  StartRoutine(Multi(std::move(url), std::move(cb)));
 }
 
 rt::Routine HttpTaskMgr::Multi(std::string url, VoidFuncString cb) {

@@ -13,7 +13,7 @@ namespace rt {
 class WebRequest;
 }
 
-class HttpTaskMgr : public rt::MonoBehaviour {
+class HttpTaskMgr : public rt::ScriptBehaviour {
  public:
   struct Task {
     VoidFunc2<std::string, int> cb;

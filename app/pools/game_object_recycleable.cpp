@@ -41,8 +41,8 @@ void GameObjectRecycleableRoot::OnDestroy() {
   if (HasCallAlloc) OnRecycle();
 }
 
-RT_TYPE(GameObjectRecycleable, rt::MonoBehaviour) {}
-RT_TYPE(GameObjectRecycleableRoot, rt::MonoBehaviour) {
+RT_TYPE(GameObjectRecycleable, rt::ScriptBehaviour) {}
+RT_TYPE(GameObjectRecycleableRoot, rt::ScriptBehaviour) {
   t.Field("HasCallCycle", &GameObjectRecycleableRoot::HasCallCycle);
   t.Field("HasCallAlloc", &GameObjectRecycleableRoot::HasCallAlloc);
 }

@@ -4,13 +4,13 @@
 #include "runtime/engine/component.h"
 
 // A component that wants to hear when its pooled object is handed out and given back.
-class GameObjectRecycleable : public rt::MonoBehaviour {
+class GameObjectRecycleable : public rt::ScriptBehaviour {
  public:
   virtual void OnAlloc() {}
   virtual void OnRecycle() {}
 };
 
-class GameObjectRecycleableRoot : public rt::MonoBehaviour {
+class GameObjectRecycleableRoot : public rt::ScriptBehaviour {
  public:
   bool HasCallCycle = true;
   bool HasCallAlloc = false;

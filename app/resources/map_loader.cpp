@@ -12,7 +12,7 @@ struct MapLoaderReset {
   static void Run() { MapLoader::ins_.reset(); }
 };
 RT_STATIC_RESET(MapLoader, { MapLoaderReset::Run(); });
-RT_TYPE(MapLoader, rt::MonoBehaviour) {}
+RT_TYPE(MapLoader, rt::ScriptBehaviour) {}
 
 namespace {
 constexpr const char* kBundle = "Prefabs";

@@ -18,7 +18,7 @@
 #include "runtime/engine/coroutine.h"
 #include "runtime/engine/template.h"
 
-class ResourceLoaderBase : public rt::MonoBehaviour {
+class ResourceLoaderBase : public rt::ScriptBehaviour {
  public:
   static constexpr const char* AssetPreName = "Assets/RawResources/";
   static constexpr const char* AssetBundlePreName = "AssetBundles/";

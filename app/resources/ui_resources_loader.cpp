@@ -74,7 +74,7 @@ void UIResourcesLoader::DestroyPanel(rt::Object* panel) {
   if (panel) rt::Object::Destroy(panel);
 }
 
-RT_TYPE(UIResourcesLoader, rt::MonoBehaviour) {
+RT_TYPE(UIResourcesLoader, rt::ScriptBehaviour) {
   using L = UIResourcesLoader;
   t.StaticProperty("ins", [] { return L::ins(); });
   t.Method("Destroy", &L::Destroy);

@@ -2,4 +2,4 @@
 
 #include "runtime/engine/type_registry.h"
 
-RT_TYPE(DestroyWhenSceneChanged, rt::MonoBehaviour) {}
+RT_TYPE(DestroyWhenSceneChanged, rt::ScriptBehaviour) {}

@@ -16,7 +16,7 @@
 namespace {
 
 // Counts the frames the entry scene ran.
-class FrameCounter : public rt::MonoBehaviour {
+class FrameCounter : public rt::ScriptBehaviour {
  public:
   int frames = 0;
   void Update() override { ++frames; }

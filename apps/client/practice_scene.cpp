@@ -266,7 +266,7 @@ class RoadExtension : public GameMgrExtensionBase {
 };
 
 // Drops the weapons in on time and follows hit points and what the fighters do with weapons.
-class FightWatch : public rt::MonoBehaviour {
+class FightWatch : public rt::ScriptBehaviour {
  public:
   void LateUpdate() override {
     Fight& st = State();
@@ -393,7 +393,7 @@ void BuildUICanvas() {
 void StartScriptHost() {
   if (LuaMgr::ins()) return;
   rt::GameObject* startUp = rt::GameObject::Create("StartUp");
-  rt::Object::DontDestroyOnLoad(startUp);
+  rt::Object::KeepAcrossScenes(startUp);
   startUp->AddComponent<ResourcesMgr>();
   BuildUICanvas();
   startUp->AddComponent<LuaMgr>();

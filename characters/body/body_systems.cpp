@@ -22,7 +22,7 @@
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/time.h"
 #include "runtime/engine/transform.h"
-#include "runtime/math/mathf.h"
+#include "runtime/math/math.h"
 #include "runtime/math/random.h"
 #include "runtime/physics/rigidbody.h"
 #include "runtime/render/particle_system.h"
@@ -295,12 +295,12 @@ void StandupSystem::Run(const DOTS::EntityTable& list) {
     if (!player->flyAble && !player->isRobot && !player->IsAI) {
       if (Rigidbody* hip = PartOf(b, Part::Hip)) {
         float y = VerticalInput(b);
-        hip->AddForce(Vector3::up * 60 * s * rt::Mathf::Clamp(y + 0.5f, -1.0f, 0.0f) * 2000, ForceMode::Acceleration);
+        hip->AddForce(Vector3::up * 60 * s * rt::Math::Clamp(y + 0.5f, -1.0f, 0.0f) * 2000, ForceMode::Acceleration);
       }
     }
     stand->enableForce = b.info->timeForPlayerTouchTerrained < 0.3f && b.info->timeForPlayerDropFromSky > 0;
     if (b.info->areOnTheTerrained || player->flyAble) stand->forceForGravitationalEnergy = 0;
-    else stand->forceForGravitationalEnergy = rt::Mathf::Clamp(stand->forceForGravitationalEnergy + s, 0.0f, 1.0f);
+    else stand->forceForGravitationalEnergy = rt::Math::Clamp(stand->forceForGravitationalEnergy + s, 0.0f, 1.0f);
   }
 }
 
@@ -328,7 +328,7 @@ void StandSystem::Run(const DOTS::EntityTable& list) {
     PhysicsMisc::Standup* stand = b.misc->stand.get();
     Rigidbody* head = PartOf(b, Part::H);
     if (!stand || !head) continue;
-    float c = b.player->isRobot ? 0.0f : 2 * rt::Mathf::Clamp(VerticalInput(b) + 0.5f, -1.0f, 0.0f);
+    float c = b.player->isRobot ? 0.0f : 2 * rt::Math::Clamp(VerticalInput(b) + 0.5f, -1.0f, 0.0f);
     float a = stand->splineForStandLiftNormal.Evaluate(b.info->disFromTerrainFactor - c) * 120000;
     if (b.info->timeForPlayerDropFromSky < 1) a *= stand->splineForStandLift.Evaluate(b.info->timeForPlayerDropFromSky);
     head->AddForce(Vector3::up * (a + head->velocity().magnitude() * 100) * s, ForceMode::Acceleration);

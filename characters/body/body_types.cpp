@@ -10,40 +10,40 @@
 #include "runtime/physics/rigidbody.h"
 #include "runtime/render/renderer.h"
 
-RT_TYPE(TagDestroyParticles, rt::MonoBehaviour) {}
-RT_TYPE(TagIgnoreBlackHole, rt::MonoBehaviour) {}
-RT_TYPE(TagPhysicalBrokenIgnore, rt::MonoBehaviour) {}
-RT_TYPE(TagPlayerAim, rt::MonoBehaviour) {}
-RT_TYPE(TagPlayerAimHelper, rt::MonoBehaviour) {}
-RT_TYPE(TagPlayerGotDamPart, rt::MonoBehaviour) {}
-RT_TYPE(TagPlayerHead, rt::MonoBehaviour) {}
-RT_TYPE(TagPlayerJumpAshPartAni, rt::MonoBehaviour) {}
-RT_TYPE(TagPlayerLeftArm, rt::MonoBehaviour) {}
-RT_TYPE(TagPlayerLeftElbow, rt::MonoBehaviour) {}
-RT_TYPE(TagPlayerLeftLeg, rt::MonoBehaviour) {}
-RT_TYPE(TagPlayerRightArm, rt::MonoBehaviour) {}
-RT_TYPE(TagPlayerRightElbow, rt::MonoBehaviour) {}
-RT_TYPE(TagPlayerRightLeg, rt::MonoBehaviour) {}
-RT_TYPE(TagPlayerLeftHand, rt::MonoBehaviour) {}
-RT_TYPE(TagPlayerRightHand, rt::MonoBehaviour) {}
-RT_TYPE(TagPlayerLeftKnee, rt::MonoBehaviour) {}
-RT_TYPE(TagPlayerRightKnee, rt::MonoBehaviour) {}
-RT_TYPE(TagPlayerRenderers, rt::MonoBehaviour) {}
-RT_TYPE(TagPlayerStampingHitParticle, rt::MonoBehaviour) {}
-RT_TYPE(TagPlayerTerrainParticle, rt::MonoBehaviour) {}
-RT_TYPE(TagPlayerTorso, rt::MonoBehaviour) {}
-RT_TYPE(TagPlayerToushTerrainAshPart, rt::MonoBehaviour) {}
-RT_TYPE(TagPlayerWeapons, rt::MonoBehaviour) {}
-RT_TYPE(TagShoot, rt::MonoBehaviour) {}
-RT_TYPE(LocalPlayer, rt::MonoBehaviour) {}
-RT_TYPE(PlayerText, rt::MonoBehaviour) {}
-RT_TYPE(DragProcessor, rt::MonoBehaviour) {}
-RT_TYPE(SkatingWidget, rt::MonoBehaviour) {}
-RT_TYPE(PlayerOpt, rt::MonoBehaviour) {}
-RT_TYPE(TagDamagerKeeper, rt::MonoBehaviour) { t.Field("damager", &TagDamagerKeeper::damager); }
-RT_TYPE(TagPlayerHip, rt::MonoBehaviour) {}
-RT_TYPE(RigidBodyIdentMapping, rt::MonoBehaviour) { t.Field("Index", &RigidBodyIdentMapping::Index); }
-RT_TYPE(PlayerRootScript, rt::MonoBehaviour) {
+RT_TYPE(TagDestroyParticles, rt::ScriptBehaviour) {}
+RT_TYPE(TagIgnoreBlackHole, rt::ScriptBehaviour) {}
+RT_TYPE(TagPhysicalBrokenIgnore, rt::ScriptBehaviour) {}
+RT_TYPE(TagPlayerAim, rt::ScriptBehaviour) {}
+RT_TYPE(TagPlayerAimHelper, rt::ScriptBehaviour) {}
+RT_TYPE(TagPlayerGotDamPart, rt::ScriptBehaviour) {}
+RT_TYPE(TagPlayerHead, rt::ScriptBehaviour) {}
+RT_TYPE(TagPlayerJumpAshPartAni, rt::ScriptBehaviour) {}
+RT_TYPE(TagPlayerLeftArm, rt::ScriptBehaviour) {}
+RT_TYPE(TagPlayerLeftElbow, rt::ScriptBehaviour) {}
+RT_TYPE(TagPlayerLeftLeg, rt::ScriptBehaviour) {}
+RT_TYPE(TagPlayerRightArm, rt::ScriptBehaviour) {}
+RT_TYPE(TagPlayerRightElbow, rt::ScriptBehaviour) {}
+RT_TYPE(TagPlayerRightLeg, rt::ScriptBehaviour) {}
+RT_TYPE(TagPlayerLeftHand, rt::ScriptBehaviour) {}
+RT_TYPE(TagPlayerRightHand, rt::ScriptBehaviour) {}
+RT_TYPE(TagPlayerLeftKnee, rt::ScriptBehaviour) {}
+RT_TYPE(TagPlayerRightKnee, rt::ScriptBehaviour) {}
+RT_TYPE(TagPlayerRenderers, rt::ScriptBehaviour) {}
+RT_TYPE(TagPlayerStampingHitParticle, rt::ScriptBehaviour) {}
+RT_TYPE(TagPlayerTerrainParticle, rt::ScriptBehaviour) {}
+RT_TYPE(TagPlayerTorso, rt::ScriptBehaviour) {}
+RT_TYPE(TagPlayerToushTerrainAshPart, rt::ScriptBehaviour) {}
+RT_TYPE(TagPlayerWeapons, rt::ScriptBehaviour) {}
+RT_TYPE(TagShoot, rt::ScriptBehaviour) {}
+RT_TYPE(LocalPlayer, rt::ScriptBehaviour) {}
+RT_TYPE(PlayerText, rt::ScriptBehaviour) {}
+RT_TYPE(DragProcessor, rt::ScriptBehaviour) {}
+RT_TYPE(SkatingWidget, rt::ScriptBehaviour) {}
+RT_TYPE(PlayerOpt, rt::ScriptBehaviour) {}
+RT_TYPE(TagDamagerKeeper, rt::ScriptBehaviour) { t.Field("damager", &TagDamagerKeeper::damager); }
+RT_TYPE(TagPlayerHip, rt::ScriptBehaviour) {}
+RT_TYPE(RigidBodyIdentMapping, rt::ScriptBehaviour) { t.Field("Index", &RigidBodyIdentMapping::Index); }
+RT_TYPE(PlayerRootScript, rt::ScriptBehaviour) {
   using P = PlayerRootScript;
   // Set by the template; everything else is cached at creation.
   t.Field("jointRenderers", &P::jointRenderers);
@@ -52,12 +52,12 @@ RT_TYPE(PlayerRootScript, rt::MonoBehaviour) {
   t.Method("Move", &P::Move);
   t.Method("SetHasControl", &P::SetHasControl);
 }
-RT_TYPE(PlayerRigidbodiesRoot, rt::MonoBehaviour) { t.Field("rigidies", &PlayerRigidbodiesRoot::rigidies); }
+RT_TYPE(PlayerRigidbodiesRoot, rt::ScriptBehaviour) { t.Field("rigidies", &PlayerRigidbodiesRoot::rigidies); }
 RT_TYPE(PlayerPhysicialAnimation::RigidbodyApplyType) {
   t.Value("Torque", PlayerPhysicialAnimation::RigidbodyApplyType::Torque);
   t.Value("Force", PlayerPhysicialAnimation::RigidbodyApplyType::Force);
 }
-RT_TYPE(PlayerPhysicialAnimation, rt::MonoBehaviour) {
+RT_TYPE(PlayerPhysicialAnimation, rt::ScriptBehaviour) {
   using A = PlayerPhysicialAnimation;
   t.Field("back", &A::back);
   t.Field("forward", &A::forward);
@@ -67,8 +67,8 @@ RT_TYPE(PlayerPhysicialAnimation, rt::MonoBehaviour) {
   t.Field("useHipVelocity", &A::useHipVelocity);
   t.Field("rig", &A::rig);
 }
-RT_TYPE(SetCenterOfMass, rt::MonoBehaviour) { t.Field("centerVector3", &SetCenterOfMass::centerVector3); }
-RT_TYPE(CreateFixedJointWhenTouchGround, rt::MonoBehaviour) {}
+RT_TYPE(SetCenterOfMass, rt::ScriptBehaviour) { t.Field("centerVector3", &SetCenterOfMass::centerVector3); }
+RT_TYPE(CreateFixedJointWhenTouchGround, rt::ScriptBehaviour) {}
 RT_TYPE(PhysicsMisc::PhysicsBase) {}
 RT_TYPE(PhysicsMisc::PlayerPhysicialAnimator, PhysicsMisc::PhysicsBase) {}
 RT_TYPE(PhysicsMisc::PlayerStep, PhysicsMisc::PhysicsBase) {
@@ -87,7 +87,7 @@ RT_TYPE(PhysicsMisc::Movetivation, PhysicsMisc::PhysicsBase) {
   t.Field("forward", &M::forward);
   t.Field("down", &M::down);
 }
-RT_TYPE(PlayerPhysicsMisc, rt::MonoBehaviour) {
+RT_TYPE(PlayerPhysicsMisc, rt::ScriptBehaviour) {
   using M = PlayerPhysicsMisc;
   t.Field("animator", &M::animator);
   t.Field("step", &M::step);

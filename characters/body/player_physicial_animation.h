@@ -11,7 +11,7 @@ class FixedJoint;
 }  // namespace rt
 class PlayerRootScript;
 
-class PlayerPhysicialAnimation : public rt::MonoBehaviour {
+class PlayerPhysicialAnimation : public rt::ScriptBehaviour {
  public:
   enum class RigidbodyApplyType : int { Torque = 0, Force = 1 };
 
@@ -27,14 +27,14 @@ class PlayerPhysicialAnimation : public rt::MonoBehaviour {
   rt::Ref<rt::Rigidbody> rig;
 };
 
-class SetCenterOfMass : public rt::MonoBehaviour {
+class SetCenterOfMass : public rt::ScriptBehaviour {
  public:
   void Start() override;
   rt::Vector3 centerVector3;
 };
 
 // Pins a tutorial NPC's knee on its first ground contact; the pin goes with its death.
-class CreateFixedJointWhenTouchGround : public rt::MonoBehaviour {
+class CreateFixedJointWhenTouchGround : public rt::ScriptBehaviour {
  public:
   void Start() override;
   void Update() override;
@@ -43,4 +43,4 @@ class CreateFixedJointWhenTouchGround : public rt::MonoBehaviour {
   rt::Ref<rt::FixedJoint> joint;
 };
 
-class DragProcessor : public rt::MonoBehaviour {};
+class DragProcessor : public rt::ScriptBehaviour {};

@@ -87,7 +87,7 @@ class Movetivation : public PhysicsBase {
 
 }  // namespace PhysicsMisc
 
-class PlayerPhysicsMisc : public rt::MonoBehaviour {
+class PlayerPhysicsMisc : public rt::ScriptBehaviour {
  public:
   void Awake() override;
   void Start() override;

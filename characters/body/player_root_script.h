@@ -62,7 +62,7 @@ constexpr MotivationStatus operator&(MotivationStatus a, MotivationStatus b) {
   return MotivationStatus(int32_t(a) & int32_t(b));
 }
 
-class PlayerRootScript : public rt::MonoBehaviour {
+class PlayerRootScript : public rt::ScriptBehaviour {
  public:
   static PlayerRootScript* self() { return _self.get(); }
   static void SetSelf(PlayerRootScript* p) { _self = p; }
@@ -195,7 +195,7 @@ class PlayerRootScript : public rt::MonoBehaviour {
 };
 
 // The fourteen body parts by type.
-class PlayerRigidbodiesRoot : public rt::MonoBehaviour {
+class PlayerRigidbodiesRoot : public rt::ScriptBehaviour {
  public:
   enum Type : int { H = 0, N, AL, EL, HL, AR, ER, HR, T, Hip, LL, KL, LR, KR, Max };
 
@@ -208,7 +208,7 @@ class PlayerRigidbodiesRoot : public rt::MonoBehaviour {
 };
 
 // Stick access for the status sender.
-class PlayerOpt : public rt::MonoBehaviour {
+class PlayerOpt : public rt::ScriptBehaviour {
  public:
   void Awake() override;
   float StickX() const;
@@ -217,15 +217,15 @@ class PlayerOpt : public rt::MonoBehaviour {
 };
 
 // Makes its character the local one at start.
-class LocalPlayer : public rt::MonoBehaviour {
+class LocalPlayer : public rt::ScriptBehaviour {
  public:
   void Start() override;
 };
 
-class PlayerText : public rt::MonoBehaviour {};
+class PlayerText : public rt::ScriptBehaviour {};
 
 // The body part's position in the character's list of rigid bodies.
-class RigidBodyIdentMapping : public rt::MonoBehaviour {
+class RigidBodyIdentMapping : public rt::ScriptBehaviour {
  public:
   int Index = 0;
 };

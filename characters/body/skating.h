@@ -16,7 +16,7 @@ class Collider;
 class PlayerInfo;
 class PlayerRootScript;
 
-class Skating : public rt::MonoBehaviour {
+class Skating : public rt::ScriptBehaviour {
  public:
   struct SkatingData {
     rt::Ref<PlayerRootScript> mController;
@@ -60,7 +60,7 @@ class Skating : public rt::MonoBehaviour {
 };
 
 // A damping surface: on contact a body's character slides slower, down to rest.
-class SkatingAttenuation : public rt::MonoBehaviour {
+class SkatingAttenuation : public rt::ScriptBehaviour {
  public:
   float attenuationFactor = 0.5f;
   void OnCollisionStay(const rt::Collision& collision) override;

@@ -9,7 +9,7 @@
 
 class PlayerRootScript;
 
-class SkatingWidget : public rt::MonoBehaviour {
+class SkatingWidget : public rt::ScriptBehaviour {
  public:
   static constexpr int64_t kNoSurface = INT_MAX;
   // A push changes the factor by push / displacementDeltaForce per second, within [-1, 1].

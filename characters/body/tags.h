@@ -7,7 +7,7 @@
 class PlayerRootScript;
 
 #define CHARACTER_MARKER(Name) \
-  class Name : public rt::MonoBehaviour {};
+  class Name : public rt::ScriptBehaviour {};
 
 CHARACTER_MARKER(TagDestroyParticles)
 CHARACTER_MARKER(TagIgnoreBlackHole)
@@ -38,13 +38,13 @@ CHARACTER_MARKER(TagShoot)
 #undef CHARACTER_MARKER
 
 // A blast object credited to a character.
-class TagDamagerKeeper : public rt::MonoBehaviour {
+class TagDamagerKeeper : public rt::ScriptBehaviour {
  public:
   rt::Ref<PlayerRootScript> damager;
 };
 
 // The hip; keeps its own rigid body.
-class TagPlayerHip : public rt::MonoBehaviour {
+class TagPlayerHip : public rt::ScriptBehaviour {
  public:
   void Awake() override { rigidbody = GetComponent<rt::Rigidbody>(); }
   rt::Ref<rt::Rigidbody> rigidbody;

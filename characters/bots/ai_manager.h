@@ -16,7 +16,7 @@ class PlayerRootScript;
 
 namespace Client::AI {
 
-class AIManager : public rt::MonoBehaviour {
+class AIManager : public rt::ScriptBehaviour {
  public:
   struct RobotFacial {
     RobotFacial(int64_t uid, std::string facial, float delay);

@@ -101,7 +101,7 @@ RT_TYPE(ConfigAIFSM, ConfigBase) {
   t.Field("mSwitchStateForDistanceDatas", &ConfigAIFSM::mSwitchStateForDistanceDatas);
   t.Field("mGuard_0Datas", &ConfigAIFSM::mGuard_0Datas);
 }
-RT_TYPE(AI::FSM::APC::APC, rt::MonoBehaviour) {}
+RT_TYPE(AI::FSM::APC::APC, rt::ScriptBehaviour) {}
 
 ConfigAIFSM::ConfigAIFSM()
     : mAIDatas(1), mHoverDatas(1), mFixedShoot_0Datas(1), mAutoShoot_0Datas(1), mBeat_0Datas(1), mChase_0Datas(1),

@@ -63,7 +63,7 @@ class APCFSMSystem : public FSMSystem {
   rt::Ref<APC> thisAPC;
 };
 
-class APC : public rt::MonoBehaviour {
+class APC : public rt::ScriptBehaviour {
  public:
   void Initialize(PlayerRootScript* mController, int aiID);
   void OnDieHandler(PlayerHealth* health);

@@ -5,7 +5,7 @@
 #include "runtime/engine/type_registry.h"
 #include "runtime/lua/lua_stack.h"
 
-RT_TYPE(APCWidget, rt::MonoBehaviour) {
+RT_TYPE(APCWidget, rt::ScriptBehaviour) {
   t.Field("aiID", &APCWidget::aiID);
   t.Field("mAPCHelperLuaTableFileName", &APCWidget::mAPCHelperLuaTableFileName);
   t.Method("MoveLeft", &APCWidget::MoveLeft);

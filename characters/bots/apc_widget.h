@@ -8,7 +8,7 @@
 
 class PlayerRootScript;
 
-class APCWidget : public rt::MonoBehaviour {
+class APCWidget : public rt::ScriptBehaviour {
  public:
   void Start() override;
   // Calls the machine's "Dispose" with the machine itself and drops it; nothing without one.

@@ -42,7 +42,7 @@ void SimpleAI2::Initialize(PlayerRootScript* player) {
   if (!player) return;
   player->IsAI = true;
   aISystem = AISystem::Create(player);
-  if (!BattleServer::IsNetwork()) delayStartHandle = StartCoroutine(DelayRun());
+  if (!BattleServer::IsNetwork()) delayStartHandle = StartRoutine(DelayRun());
 }
 
 rt::Routine SimpleAI2::DelayRun() {
@@ -54,7 +54,7 @@ rt::Routine SimpleAI2::DelayRun() {
 
 void SimpleAI2::SetAIState(bool start) {
   if (delayStartHandle) {
-    StopCoroutine(delayStartHandle);
+    StopRoutine(delayStartHandle);
     delayStartHandle = {};
   }
   if (start) {

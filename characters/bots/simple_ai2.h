@@ -14,7 +14,7 @@
 class AISystem;
 class PlayerRootScript;
 
-class SimpleAI2 : public rt::MonoBehaviour {
+class SimpleAI2 : public rt::ScriptBehaviour {
  public:
   SimpleAI2();
   ~SimpleAI2() override;
@@ -47,7 +47,7 @@ class SimpleAI2 : public rt::MonoBehaviour {
 
 // Keeps the practice ground's target dummy near its place: past 10 units from the middle it walks
 // back until it is within 0.5 of where it started.
-class JackstrawAI : public rt::MonoBehaviour {
+class JackstrawAI : public rt::ScriptBehaviour {
  public:
   void Awake() override;
   void Start() override;

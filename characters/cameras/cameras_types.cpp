@@ -6,22 +6,22 @@
 #include "characters/cameras/target_turn.h"
 #include "runtime/engine/type_registry.h"
 
-RT_TYPE(Follow, rt::MonoBehaviour) {
+RT_TYPE(Follow, rt::ScriptBehaviour) {
   t.Field("target", &Follow::target);
   t.Field("ignoreRotation", &Follow::ignoreRotation);
   t.Field("y", &Follow::y);
 }
-RT_TYPE(AutoFixedCameraSize, rt::MonoBehaviour) {}
-RT_TYPE(TouchPad, rt::MonoBehaviour) {}
-RT_TYPE(TargetTurn, rt::MonoBehaviour) {
+RT_TYPE(AutoFixedCameraSize, rt::ScriptBehaviour) {}
+RT_TYPE(TouchPad, rt::ScriptBehaviour) {}
+RT_TYPE(TargetTurn, rt::ScriptBehaviour) {
   t.Field("m_MoveSpeed", &TargetTurn::m_MoveSpeed);
   t.Field("m_TurnSpeed", &TargetTurn::m_TurnSpeed);
   t.Field("m_TurnSmoothing", &TargetTurn::m_TurnSmoothing);
   t.Field("m_TouchPad", &TargetTurn::m_TouchPad);
 }
-RT_TYPE(SceneCameraCtrl, rt::MonoBehaviour) { t.Field("sceneCameras", &SceneCameraCtrl::sceneCameras); }
-RT_TYPE(SceneCameraMgr, rt::MonoBehaviour) {}
-RT_TYPE(ParkouCamera, rt::MonoBehaviour) {
+RT_TYPE(SceneCameraCtrl, rt::ScriptBehaviour) { t.Field("sceneCameras", &SceneCameraCtrl::sceneCameras); }
+RT_TYPE(SceneCameraMgr, rt::ScriptBehaviour) {}
+RT_TYPE(ParkouCamera, rt::ScriptBehaviour) {
   t.Field("_distanceX", &ParkouCamera::_distanceX);
   t.Field("_distanceY", &ParkouCamera::_distanceY);
   t.Field("_defaultSmoothTime", &ParkouCamera::_defaultSmoothTime);
@@ -32,5 +32,5 @@ RT_TYPE(ParkouCamera, rt::MonoBehaviour) {
   t.Field("MinValueY", &ParkouCamera::MinValueY);
   t.Field("_passDis", &ParkouCamera::_passDis);
 }
-RT_TYPE(ParkourCameraSlider, rt::MonoBehaviour) { t.Field("factor_slider", &ParkourCameraSlider::factor_slider); }
-RT_TYPE(ParkourCameraFollowCharacter, rt::MonoBehaviour) { t.Field("damping", &ParkourCameraFollowCharacter::damping); }
+RT_TYPE(ParkourCameraSlider, rt::ScriptBehaviour) { t.Field("factor_slider", &ParkourCameraSlider::factor_slider); }
+RT_TYPE(ParkourCameraFollowCharacter, rt::ScriptBehaviour) { t.Field("damping", &ParkourCameraFollowCharacter::damping); }

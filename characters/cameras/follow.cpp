@@ -7,7 +7,7 @@
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/time.h"
 #include "runtime/engine/transform.h"
-#include "runtime/math/mathf.h"
+#include "runtime/math/math.h"
 #include "runtime/render/camera.h"
 
 namespace {
@@ -51,8 +51,8 @@ void Follow::LateUpdate() {
     AllowedRange(down->position().y, up->position().y, h, kEdgeMarginY, yLo, yHi);
     AllowedRange(right->position().z, left->position().z, w, kEdgeMarginZ, zLo, zHi);
     if (cam->orthographic()) {
-      desired.y = rt::Mathf::Clamp(desired.y, yLo, yHi);
-      desired.z = rt::Mathf::Clamp(desired.z, zLo, zHi);
+      desired.y = rt::Math::Clamp(desired.y, yLo, yHi);
+      desired.z = rt::Math::Clamp(desired.z, zLo, zHi);
     }
     const float gap = rt::Vector3::Distance(here, desired);
     self->SetPosition(rt::Vector3::MoveTowards(here, desired, gap / kCatchUpTime * rt::Time::deltaTime()));

@@ -9,7 +9,7 @@ class Camera;
 class Transform;
 }  // namespace rt
 
-class Follow : public rt::MonoBehaviour {
+class Follow : public rt::ScriptBehaviour {
  public:
   void Start() override;
   void LateUpdate() override;

@@ -11,7 +11,7 @@
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/time.h"
 #include "runtime/engine/transform.h"
-#include "runtime/math/mathf.h"
+#include "runtime/math/math.h"
 #include "runtime/render/camera.h"
 
 namespace {
@@ -27,7 +27,7 @@ void Bounds(float lo, float hi, float view, float margin, float& outMin, float& 
   outMax = hi - view / 2 - margin;
 }
 
-float ClampEitherWay(float v, float a, float b) { return rt::Mathf::Clamp(v, std::min(a, b), std::max(a, b)); }
+float ClampEitherWay(float v, float a, float b) { return rt::Math::Clamp(v, std::min(a, b), std::max(a, b)); }
 
 }  // namespace
 
@@ -107,8 +107,8 @@ void FollowCameraBase::Step(float dt) {
   if (controller && controller->info && controller->info->stepStatus == 0) wantZ = t.z;
   constexpr float kNoLimit = std::numeric_limits<float>::infinity();
   smoothPos = rt::Vector3(_offsetZ,
-                          rt::Mathf::SmoothDamp(cam.y, wantY, _currentVelocityY, _cameraSmoothTime_y, kNoLimit, dt),
-                          rt::Mathf::SmoothDamp(cam.z, wantZ, _currentVelocityZ, _cameraSmoothTime_z, kNoLimit, dt));
+                          rt::Math::SmoothDamp(cam.y, wantY, _currentVelocityY, _cameraSmoothTime_y, kNoLimit, dt),
+                          rt::Math::SmoothDamp(cam.z, wantZ, _currentVelocityZ, _cameraSmoothTime_z, kNoLimit, dt));
   if (camera && camera->orthographic()) {
     smoothPos.y = ClampEitherWay(smoothPos.y, _yMin, _yMax);
     smoothPos.z = ClampEitherWay(smoothPos.z, _xMin, _xMax);

@@ -11,9 +11,9 @@
 
 class Follow;
 
-class FollowCameraBase : public rt::MonoBehaviour, public IFollow {
+class FollowCameraBase : public rt::ScriptBehaviour, public IFollow {
  public:
-  rt::MonoBehaviour* Attach() override { return this; }
+  rt::ScriptBehaviour* Attach() override { return this; }
   rt::Camera* Camera() override { return _camera.get(); }
   // With a hip, follows it; without, the first character found in the scene (or clears the
   // controller when there is none). Then takes the target's position and the camera's depth.

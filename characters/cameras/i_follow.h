@@ -4,7 +4,7 @@
 
 namespace rt {
 class Camera;
-class MonoBehaviour;
+class ScriptBehaviour;
 }  // namespace rt
 class PlayerRootScript;
 class TagPlayerHip;
@@ -15,7 +15,7 @@ class IFollow {
  public:
   virtual ~IFollow() = default;
   // The component itself.
-  virtual rt::MonoBehaviour* Attach() = 0;
+  virtual rt::ScriptBehaviour* Attach() = 0;
   // The camera it drives.
   virtual rt::Camera* Camera() = 0;
   // The body part to follow; null asks the camera to find a character itself.

@@ -13,7 +13,7 @@
 #include "runtime/engine/time.h"
 #include "runtime/engine/transform.h"
 #include "runtime/input/input.h"
-#include "runtime/math/mathf.h"
+#include "runtime/math/math.h"
 #include "runtime/physics/rigidbody.h"
 #include "runtime/render/screen.h"
 
@@ -139,7 +139,7 @@ void ParkourCameraFollowCharacter::FixedUpdate() {
   const float dist = rt::Vector3::Distance(d, c);
   const float dy = d.y - c.y;
   if ((dy > 7 || dist > 3) && !is_drag_mode)
-    self->SetPosition(LerpCameraPosition(c + (d - c) * (dt * rt::Mathf::Lerp(0, damping, dist / 3) * dist)));
+    self->SetPosition(LerpCameraPosition(c + (d - c) * (dt * rt::Math::Lerp(0, damping, dist / 3) * dist)));
   if (dist <= 3) is_drag_mode = false;
   if (dy > 8.8f || dy < -5 || dist > 11) {
     is_drag_mode = dis_b_time > 0.3f;

@@ -16,7 +16,7 @@ class ParkouCamera : public FollowCameraBase {
 // A camera that a player who only watches the race drags with a finger, inside the map's edge box
 // widened by EXT_X at the sides and EXT_Y above and below. A drag that would take the view past
 // a widened edge (less a whole view) is dropped for that axis.
-class ParkourCameraSlider : public rt::MonoBehaviour {
+class ParkourCameraSlider : public rt::ScriptBehaviour {
  public:
   static constexpr float EXT_X = 13;
   static constexpr float EXT_Y = 5;
@@ -47,12 +47,12 @@ class ParkourCameraSlider : public rt::MonoBehaviour {
 
 // A simpler follower a camera template can carry: pulls toward the hip harder the farther it is,
 // and is dragged along with a character that stays far and fast.
-class ParkourCameraFollowCharacter : public rt::MonoBehaviour, public IFollow {
+class ParkourCameraFollowCharacter : public rt::ScriptBehaviour, public IFollow {
  public:
   static constexpr float MAX_Z = 23;
   static constexpr float MAX_Y = 20;
 
-  rt::MonoBehaviour* Attach() override { return this; }
+  rt::ScriptBehaviour* Attach() override { return this; }
   rt::Camera* Camera() override { return _camera.get(); }
   // With a hip, follows it; without, the hip of any character in the scene (none: unchanged).
   void SetHip(TagPlayerHip* hip) override;

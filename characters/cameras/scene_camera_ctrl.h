@@ -12,7 +12,7 @@ namespace rt {
 class Camera;
 }
 
-class SceneCameraCtrl : public rt::MonoBehaviour {
+class SceneCameraCtrl : public rt::ScriptBehaviour {
  public:
   static constexpr const char* MAINCAMERA_TAG = "MainCamera";
   static SceneCameraCtrl* ins() { return ins_.get(); }

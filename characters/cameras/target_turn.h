@@ -7,7 +7,7 @@
 // A touch-drag area: while a finger that went down on it is held, XValue and YValue are that
 // finger's movement of this frame in screen heights (a drag across the whole screen height is 1);
 // 0 otherwise. It reads the finger before the turners that use it.
-class TouchPad : public rt::MonoBehaviour, public rt::IPointerDownHandler, public rt::IPointerUpHandler {
+class TouchPad : public rt::ScriptBehaviour, public rt::IPointerDownHandler, public rt::IPointerUpHandler {
  public:
   void OnPointerDown(rt::PointerEventData& e) override;
   void OnPointerUp(rt::PointerEventData& e) override;
@@ -20,7 +20,7 @@ class TouchPad : public rt::MonoBehaviour, public rt::IPointerDownHandler, publi
   int pointerId = 0;
 };
 
-class TargetTurn : public rt::MonoBehaviour {
+class TargetTurn : public rt::ScriptBehaviour {
  public:
   void Update() override;
 

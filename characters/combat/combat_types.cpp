@@ -20,7 +20,7 @@ RT_TYPE(KingType) {
   t.Value("Purple3", KingType::Purple3);
 }
 
-RT_TYPE(PlayerHealth, rt::MonoBehaviour) {
+RT_TYPE(PlayerHealth, rt::ScriptBehaviour) {
   using H = PlayerHealth;
   t.Field("edgeDeathAudioClipList", &H::edgeDeathAudioClipList);
   t.Field("fullHp", &H::fullHp);
@@ -28,7 +28,7 @@ RT_TYPE(PlayerHealth, rt::MonoBehaviour) {
   t.Method("Death", &H::Death);
 }
 
-RT_TYPE(PlayerDefence, rt::MonoBehaviour) {
+RT_TYPE(PlayerDefence, rt::ScriptBehaviour) {
   using D = PlayerDefence;
   t.Field("soundsArray", &D::soundsArray);
   t.Field("soundsArray2", &D::soundsArray2);
@@ -36,7 +36,7 @@ RT_TYPE(PlayerDefence, rt::MonoBehaviour) {
   t.Field("config_time", &D::config_time);
 }
 
-RT_TYPE(DefenceAnimation, rt::MonoBehaviour) {
+RT_TYPE(DefenceAnimation, rt::ScriptBehaviour) {
   using A = DefenceAnimation;
   t.Field("ani_start", &A::ani_start);
   t.Field("ani_main", &A::ani_main);
@@ -44,7 +44,7 @@ RT_TYPE(DefenceAnimation, rt::MonoBehaviour) {
   t.Field("part_broken", &A::part_broken);
 }
 
-RT_TYPE(PlayerInfo, rt::MonoBehaviour) {
+RT_TYPE(PlayerInfo, rt::ScriptBehaviour) {
   using I = PlayerInfo;
   t.Field("onTheTerrainSoundsList", &I::onTheTerrainSoundsList);
   t.Field("myColor", &I::myColor);
@@ -75,8 +75,8 @@ RT_TYPE(PlayerInfo, rt::MonoBehaviour) {
   t.Field("score_kill_self_delta", &I::score_kill_self_delta);
 }
 
-RT_TYPE(PlayerTerrainCollisionDetector, rt::MonoBehaviour) {}
-RT_TYPE(PlayerAggress, rt::MonoBehaviour) {
+RT_TYPE(PlayerTerrainCollisionDetector, rt::ScriptBehaviour) {}
+RT_TYPE(PlayerAggress, rt::ScriptBehaviour) {
   using A = PlayerAggress;
   // Set by the template; the body parts are looked up at creation.
   t.Field("stampClips", &A::stampClips);
@@ -86,10 +86,10 @@ RT_TYPE(PlayerAggress, rt::MonoBehaviour) {
   t.Field("stampHitSpline", &A::stampHitSpline);
 }
 
-RT_TYPE(TeamKeeper, rt::MonoBehaviour) { t.Field("id", &TeamKeeper::id); }
-RT_TYPE(TeamIcon, rt::MonoBehaviour) {}
-RT_TYPE(KingCarrier, rt::MonoBehaviour) {}
-RT_TYPE(KingHead, rt::MonoBehaviour) {
+RT_TYPE(TeamKeeper, rt::ScriptBehaviour) { t.Field("id", &TeamKeeper::id); }
+RT_TYPE(TeamIcon, rt::ScriptBehaviour) {}
+RT_TYPE(KingCarrier, rt::ScriptBehaviour) {}
+RT_TYPE(KingHead, rt::ScriptBehaviour) {
   using K = KingHead;
   t.Field("img_king1", &K::img_king1);
   t.Field("img_king2", &K::img_king2);
@@ -99,23 +99,23 @@ RT_TYPE(KingHead, rt::MonoBehaviour) {
   t.Field("EffectKing3", &K::EffectKing3);
 }
 
-RT_TYPE(RigidbodiesBodyUnit, rt::MonoBehaviour) {
+RT_TYPE(RigidbodiesBodyUnit, rt::ScriptBehaviour) {
   t.Field("hp", &RigidbodiesBodyUnit::hp);
   t.Field("animat", &RigidbodiesBodyUnit::animat);
 }
-RT_TYPE(PlayerStampingHit, rt::MonoBehaviour) {
+RT_TYPE(PlayerStampingHit, rt::ScriptBehaviour) {
   t.Field("soundsList", &PlayerStampingHit::soundsList);
   t.Field("added", &PlayerStampingHit::added);
   t.Field("alwaysIsStamping", &PlayerStampingHit::alwaysIsStamping);
 }
-RT_TYPE(RigidbodyProperty, rt::MonoBehaviour) {
+RT_TYPE(RigidbodyProperty, rt::ScriptBehaviour) {
   using R = RigidbodyProperty;
   t.Field("angularDrag", &R::angularDrag);
   t.Field("drag", &R::drag);
   t.Field("maxAngularVelocity", &R::maxAngularVelocity);
   t.Field("weightMultiplier", &R::weightMultiplier);
 }
-RT_TYPE(RigidbodyPropertyModifier, rt::MonoBehaviour) {
+RT_TYPE(RigidbodyPropertyModifier, rt::ScriptBehaviour) {
   t.Field("maxAngular", &RigidbodyPropertyModifier::maxAngular);
   t.Field("rig", &RigidbodyPropertyModifier::rig);
 }

@@ -526,10 +526,10 @@ void PlayerAggress::AssignNewArmed(ArmedForcesGun* newer, int index) {
 }
 
 void PlayerAggress::GrabWeapon() {
-  if (c_grab_weapon) StopCoroutine(c_grab_weapon);
+  if (c_grab_weapon) StopRoutine(c_grab_weapon);
   c_grab_weapon = {};
   if (gameObject()->activeInHierarchy()) {
-    c_grab_weapon = StartCoroutine(GrabRoutine(this));
+    c_grab_weapon = StartRoutine(GrabRoutine(this));
     return;
   }
   ArmedForcesGun* gun = attachedArmed();

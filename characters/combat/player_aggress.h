@@ -31,7 +31,7 @@ class ScreenShocker;
 class TagPlayerWeapons;
 class WeaponArmer;
 
-class PlayerAggress : public rt::MonoBehaviour {
+class PlayerAggress : public rt::ScriptBehaviour {
  public:
   enum class DropWeaponType : int { BulletUseOut = 1, NotSpawn = 2, SpawnNew = 3 };
 

@@ -14,7 +14,7 @@ class Transform;
 class DefenceAnimation;
 class PlayerRootScript;
 
-class PlayerDefence : public rt::MonoBehaviour {
+class PlayerDefence : public rt::ScriptBehaviour {
  public:
   // Seconds between two shield starts, whatever the table's cooldown says.
   static constexpr float kRestSeconds = 3;
@@ -65,7 +65,7 @@ class PlayerDefence : public rt::MonoBehaviour {
 };
 
 // The shield's look: opening, held loop and closing stages, a hit flash and break particles.
-class DefenceAnimation : public rt::MonoBehaviour {
+class DefenceAnimation : public rt::ScriptBehaviour {
  public:
   void Awake() override;
   void Update() override;

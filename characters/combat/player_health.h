@@ -21,7 +21,7 @@ class EdgeDieParticle;
 class PlayerRootScript;
 class PunchRedAlert;
 
-class PlayerHealth : public rt::MonoBehaviour {
+class PlayerHealth : public rt::ScriptBehaviour {
  public:
   // The hit points a boss bar shows as full.
   static constexpr float MAX_BOSS_HP = 3000;

@@ -24,7 +24,7 @@ class PlayerRootScript;
 class PlayerTerrainCollisionDetector;
 class ScreenShocker;
 
-class PlayerInfo : public rt::MonoBehaviour {
+class PlayerInfo : public rt::ScriptBehaviour {
  public:
   // Orderings of the results and the rank list.
   struct ComparerScore {

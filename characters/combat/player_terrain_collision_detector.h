@@ -5,7 +5,7 @@
 
 class PlayerInfo;
 
-class PlayerTerrainCollisionDetector : public rt::MonoBehaviour {
+class PlayerTerrainCollisionDetector : public rt::ScriptBehaviour {
  public:
   void Start() override;
   void Update() override;

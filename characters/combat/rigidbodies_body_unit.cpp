@@ -111,8 +111,8 @@ void RigidbodiesBodyUnit::Start() {
     flash->transform()->SetPosition(kOutOfSight);
   }
   // Landed hits show these flashes from the pool: filled now, so no hit copies a template.
-  for (rt::MonoBehaviour* flash : {static_cast<rt::MonoBehaviour*>(punchHitPart.get()),
-                                   static_cast<rt::MonoBehaviour*>(punchHitOtherParticle.get())})
+  for (rt::ScriptBehaviour* flash : {static_cast<rt::ScriptBehaviour*>(punchHitPart.get()),
+                                   static_cast<rt::ScriptBehaviour*>(punchHitOtherParticle.get())})
     if (flash) BattleEffects::WarmPool(flash->gameObject(), kPooledHitFlashes);
   health = GetComponentInParent<PlayerHealth>(true);
   parts.clear();

@@ -29,7 +29,7 @@ class PunchHitOtherParticle;
 class PunchHitParticle;
 class SyncablePlayer;
 
-class RigidbodiesBodyUnit : public rt::MonoBehaviour {
+class RigidbodiesBodyUnit : public rt::ScriptBehaviour {
  public:
   // The damage of the level's kill zones: it passes spawn protection.
   static constexpr int kKillZoneDamage = 20000;
@@ -77,7 +77,7 @@ class RigidbodiesBodyUnit : public rt::MonoBehaviour {
 };
 
 // A striking body: during a swing its contacts damage, push, or bounce off a raised shield.
-class PlayerStampingHit : public rt::MonoBehaviour {
+class PlayerStampingHit : public rt::ScriptBehaviour {
  public:
   // The rate of landed hits of one character, and the swing window, in seconds.
   static constexpr float kRate = 0.2001f;
@@ -113,7 +113,7 @@ class PlayerStampingHit : public rt::MonoBehaviour {
 };
 
 // Tunes the rigid bodies of a template once at start.
-class RigidbodyProperty : public rt::MonoBehaviour {
+class RigidbodyProperty : public rt::ScriptBehaviour {
  public:
   void Start() override;
   void CheckProperty(rt::Rigidbody* rig);
@@ -124,7 +124,7 @@ class RigidbodyProperty : public rt::MonoBehaviour {
   float weightMultiplier = 1;
 };
 
-class RigidbodyPropertyModifier : public rt::MonoBehaviour {
+class RigidbodyPropertyModifier : public rt::ScriptBehaviour {
  public:
   void Start() override { ApplyModifyProperty(); }
   void ApplyModifyProperty();

@@ -51,11 +51,11 @@ void KingHead::SetKing(int type) {
     type = 0;
   }
   kingType = KingType(type);
-  if (entranceRoutine) StopCoroutine(entranceRoutine);
+  if (entranceRoutine) StopRoutine(entranceRoutine);
   entranceRoutine = {};
   HideAll();
   if (GameMgr* mgr = GameMgr::ins(); mgr && mgr->has_run_game_round_over) return;
-  if (gameObject()->activeInHierarchy()) entranceRoutine = StartCoroutine(Entrance(type));
+  if (gameObject()->activeInHierarchy()) entranceRoutine = StartRoutine(Entrance(type));
 }
 
 rt::Routine KingHead::Entrance(int type) {

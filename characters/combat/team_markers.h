@@ -18,7 +18,7 @@ class PlayerRootScript;
 enum class KingType : int { None0 = 0, Red1 = 1, Gold2 = 2, Purple3 = 3 };
 
 // The character's team: 0 none, 1 or 2 in the team mode.
-class TeamKeeper : public rt::MonoBehaviour {
+class TeamKeeper : public rt::ScriptBehaviour {
  public:
   // May this side damage `other`? False only for two keepers of one non-zero team.
   bool TakeDamage(const TeamKeeper* other) const;
@@ -32,7 +32,7 @@ class TeamKeeper : public rt::MonoBehaviour {
 };
 
 // Placeholder the head decoration still calls; it shows nothing.
-class TeamIcon : public rt::MonoBehaviour {
+class TeamIcon : public rt::ScriptBehaviour {
  public:
   void SetIconPosition(int, int, bool, bool) {}
   void SetTeam(int) {}
@@ -43,7 +43,7 @@ class TeamIcon : public rt::MonoBehaviour {
 
 // The crown over the head: three resting pictures and three entrance effects (the numbers in the
 // names do not follow the crown numbers: Red1 uses the 2s, Gold2 the 1s, Purple3 the 3s).
-class KingHead : public rt::MonoBehaviour {
+class KingHead : public rt::ScriptBehaviour {
  public:
   static constexpr float kEntranceSeconds = 3.5f;
 
@@ -68,7 +68,7 @@ class KingHead : public rt::MonoBehaviour {
 };
 
 // Placeholder the game manager still calls when one character is left standing.
-class KingCarrier : public rt::MonoBehaviour {
+class KingCarrier : public rt::ScriptBehaviour {
  public:
   static inline const rt::Vector3 NonePosition{999, 999, 999};
   void Start() override;

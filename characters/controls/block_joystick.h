@@ -11,7 +11,7 @@ class Image;
 class Text;
 }  // namespace rt
 
-class BlockJoystick : public rt::MonoBehaviour,
+class BlockJoystick : public rt::ScriptBehaviour,
                       public rt::IPointerDownHandler,
                       public rt::IPointerUpHandler,
                       public rt::IDragHandler {

@@ -10,7 +10,7 @@ class GameObject;
 class Image;
 }  // namespace rt
 
-class BtnCancelFire : public rt::MonoBehaviour {
+class BtnCancelFire : public rt::ScriptBehaviour {
  public:
   void Awake() override;
   // Acts only on a change; both ways the cancel animation hides.

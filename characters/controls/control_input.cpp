@@ -9,7 +9,7 @@
 #include "foundation/config/dev_config.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/transform.h"
-#include "runtime/math/mathf.h"
+#include "runtime/math/math.h"
 #include "runtime/render/animator.h"
 #include "runtime/render/camera.h"
 #include "runtime/ui/canvas.h"
@@ -33,9 +33,9 @@ rt::Vector3 LocalPoint(rt::Transform* space, const rt::Vector3& world) {
 Drag Measure(rt::Camera* cam, rt::Transform* control, rt::Vector2 screen, float radius) {
   Drag m;
   m.p = LocalPoint(control, WorldPoint(cam, control, screen));
-  m.A = std::atan2(m.p.y, m.p.x) * rt::Mathf::Rad2Deg;
+  m.A = std::atan2(m.p.y, m.p.x) * rt::Math::Rad2Deg;
   if (m.A < 0) m.A += 360;
-  m.d = rt::Mathf::Clamp(m.p.magnitude(), 0.0f, radius);
+  m.d = rt::Math::Clamp(m.p.magnitude(), 0.0f, radius);
   return m;
 }
 

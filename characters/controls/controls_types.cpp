@@ -8,13 +8,13 @@
 #include "characters/controls/ui_movement_ui.h"
 #include "runtime/engine/type_registry.h"
 
-RT_TYPE(MobileInput, rt::MonoBehaviour) {}
-RT_TYPE(JumpBtn, rt::MonoBehaviour) {}
-RT_TYPE(UIMovementUI, rt::MonoBehaviour) {}
-RT_TYPE(BtnCancelFire, rt::MonoBehaviour) {}
+RT_TYPE(MobileInput, rt::ScriptBehaviour) {}
+RT_TYPE(JumpBtn, rt::ScriptBehaviour) {}
+RT_TYPE(UIMovementUI, rt::ScriptBehaviour) {}
+RT_TYPE(BtnCancelFire, rt::ScriptBehaviour) {}
 RT_TYPE(Button1, rt::Selectable) {}
 RT_TYPE(IsTouchUI, rt::MaskableGraphic) {}
-RT_TYPE(JoyStick, rt::MonoBehaviour) {
+RT_TYPE(JoyStick, rt::ScriptBehaviour) {
   using J = JoyStick;
   t.Field("mRadius", &J::mRadius);
   t.Field("FixedBackGround", &J::FixedBackGround);
@@ -22,7 +22,7 @@ RT_TYPE(JoyStick, rt::MonoBehaviour) {
   t.Field("noXAngle", &J::noXAngle);
   t.Field("noYAngle", &J::noYAngle);
 }
-RT_TYPE(FireJoyStick, rt::MonoBehaviour) {
+RT_TYPE(FireJoyStick, rt::ScriptBehaviour) {
   using F = FireJoyStick;
   t.Field("mRadius", &F::mRadius);
   t.Field("FixedBackGround", &F::FixedBackGround);
@@ -30,7 +30,7 @@ RT_TYPE(FireJoyStick, rt::MonoBehaviour) {
   t.Field("cancelFireArea", &F::cancelFireArea);
   t.Field("fireForwardArea", &F::fireForwardArea);
 }
-RT_TYPE(ThrowJoyStick, rt::MonoBehaviour) {
+RT_TYPE(ThrowJoyStick, rt::ScriptBehaviour) {
   using T = ThrowJoyStick;
   t.Field("mRadius", &T::mRadius);
   t.Field("FixedBackGround", &T::FixedBackGround);
@@ -39,7 +39,7 @@ RT_TYPE(ThrowJoyStick, rt::MonoBehaviour) {
   t.Field("throwForwardArea", &T::throwForwardArea);
   t.Field("throwForwardUpAngle", &T::throwForwardUpAngle);
 }
-RT_TYPE(BlockJoystick, rt::MonoBehaviour) {
+RT_TYPE(BlockJoystick, rt::ScriptBehaviour) {
   t.Field("mRadius", &BlockJoystick::mRadius);
   t.Field("FixedBackGround", &BlockJoystick::FixedBackGround);
   t.Field("config_cd", &BlockJoystick::config_cd);

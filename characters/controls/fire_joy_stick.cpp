@@ -125,8 +125,8 @@ void FireJoyStick::OnPointerDown(rt::PointerEventData& e) {
   }
   UpdateIcon();
   if (ControlInput::HeldBy(self) == Held::SingleShot && cancelFireMode == 1) {
-    StopAllCoroutines();
-    StartCoroutine(ControlInput::DelayedCancelButton(btnCancelFire, [stick = rt::Ref<FireJoyStick>(this)] {
+    StopAllRoutines();
+    StartRoutine(ControlInput::DelayedCancelButton(btnCancelFire, [stick = rt::Ref<FireJoyStick>(this)] {
       return stick && stick->mDown && stick->cancelFireMode == 1 &&
              ControlInput::HeldBy(PlayerRootScript::self()) == Held::SingleShot;
     }));

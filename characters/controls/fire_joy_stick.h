@@ -20,7 +20,7 @@ class Text;
 class BtnCancelFire;
 class PlayerRootScript;
 
-class FireJoyStick : public rt::MonoBehaviour,
+class FireJoyStick : public rt::ScriptBehaviour,
                      public rt::IPointerDownHandler,
                      public rt::IPointerUpHandler,
                      public rt::IDragHandler,

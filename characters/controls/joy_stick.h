@@ -11,7 +11,7 @@ class Camera;
 class Image;
 }  // namespace rt
 
-class JoyStick : public rt::MonoBehaviour,
+class JoyStick : public rt::ScriptBehaviour,
                  public rt::IPointerDownHandler,
                  public rt::IPointerUpHandler,
                  public rt::IDragHandler {

@@ -43,10 +43,10 @@ float MobileInput::StickY() const {
 }
 
 void MobileInput::GuideModeDisableJump(float disableTime) {
-  if (block_) StopCoroutine(block_);
+  if (block_) StopRoutine(block_);
   mJumpPressed = false;
   guideModeDisableJumpBtn = true;
-  block_ = StartCoroutine(BlockJump(this, disableTime));
+  block_ = StartRoutine(BlockJump(this, disableTime));
 }
 
 void JumpBtn::Awake() {

@@ -19,7 +19,7 @@ class Button1 : public rt::Selectable {
   rt::UIEvent<> m_UnClick;
 };
 
-class MobileInput : public rt::MonoBehaviour {
+class MobileInput : public rt::ScriptBehaviour {
  public:
   static MobileInput* ins() { return ins_.get(); }
   void Awake() override;
@@ -51,7 +51,7 @@ class MobileInput : public rt::MonoBehaviour {
   rt::Coroutine block_;
 };
 
-class JumpBtn : public rt::MonoBehaviour {
+class JumpBtn : public rt::ScriptBehaviour {
  public:
   static JumpBtn* ins() { return ins_.get(); }
   void Awake() override;

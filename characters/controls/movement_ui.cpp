@@ -26,7 +26,7 @@ struct MovementUIMgrReset {
 };
 RT_STATIC_RESET(MovementUIMgr, { MovementUIMgrReset::Run(); });
 
-RT_TYPE(MovementUIMgr, rt::MonoBehaviour) {
+RT_TYPE(MovementUIMgr, rt::ScriptBehaviour) {
   using M = MovementUIMgr;
   t.Field("Icons", &M::Icons);
   t.Field("Change", &M::Change);
@@ -37,7 +37,7 @@ RT_TYPE(MovementUIMgr, rt::MonoBehaviour) {
   t.Field("ExitButton", &M::ExitButton);
   t.Method("CancelSelectUI", &M::CancelSelectUI);
 }
-RT_TYPE(MovementUIAdjustment, rt::MonoBehaviour) {
+RT_TYPE(MovementUIAdjustment, rt::ScriptBehaviour) {
   using A = MovementUIAdjustment;
   t.Field("SelectIndex", &A::SelectIndex);
   t.Field("TouchArea", &A::TouchArea);
@@ -45,10 +45,10 @@ RT_TYPE(MovementUIAdjustment, rt::MonoBehaviour) {
   t.Field("boundaryY", &A::boundaryY);
   t.Field("yrange", &A::yrange);
 }
-RT_TYPE(MovementUIBg, rt::MonoBehaviour) {}
-RT_TYPE(SetMovementUIMgr, rt::MonoBehaviour) { t.Method("SetPos", &SetMovementUIMgr::SetPos); }
-RT_TYPE(SetMovementUIPos, rt::MonoBehaviour) { t.Field("MyIndex", &SetMovementUIPos::MyIndex); }
-RT_TYPE(SetJoystickAlpha, rt::MonoBehaviour) {}
+RT_TYPE(MovementUIBg, rt::ScriptBehaviour) {}
+RT_TYPE(SetMovementUIMgr, rt::ScriptBehaviour) { t.Method("SetPos", &SetMovementUIMgr::SetPos); }
+RT_TYPE(SetMovementUIPos, rt::ScriptBehaviour) { t.Field("MyIndex", &SetMovementUIPos::MyIndex); }
+RT_TYPE(SetJoystickAlpha, rt::ScriptBehaviour) {}
 
 namespace {
 // Plain decimal of the single-precision value widened to double, 15 significant digits at most.

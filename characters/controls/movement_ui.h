@@ -29,7 +29,7 @@ struct MovementUILayoutEntry {
   float size = 1;
 };
 
-class MovementUIMgr : public rt::MonoBehaviour {
+class MovementUIMgr : public rt::ScriptBehaviour {
  public:
   static constexpr const char* localCacheKey = "CacheMovementUI";
   static constexpr const char* localCacheSubKey = "Pos";
@@ -73,7 +73,7 @@ class MovementUIMgr : public rt::MonoBehaviour {
   friend struct MovementUIMgrReset;
 };
 
-class MovementUIAdjustment : public rt::MonoBehaviour,
+class MovementUIAdjustment : public rt::ScriptBehaviour,
                              public rt::IPointerDownHandler,
                              public rt::IPointerUpHandler,
                              public rt::IDragHandler {
@@ -101,14 +101,14 @@ class MovementUIAdjustment : public rt::MonoBehaviour,
   void HideOthers();
 };
 
-class MovementUIBg : public rt::MonoBehaviour, public rt::IPointerDownHandler {
+class MovementUIBg : public rt::ScriptBehaviour, public rt::IPointerDownHandler {
  public:
   void OnPointerDown(rt::PointerEventData& e) override;
 };
 
 class SetMovementUIPos;
 
-class SetMovementUIMgr : public rt::MonoBehaviour {
+class SetMovementUIMgr : public rt::ScriptBehaviour {
  public:
   static SetMovementUIMgr* ins() { return ins_.get(); }
   void Awake() override;
@@ -124,7 +124,7 @@ class SetMovementUIMgr : public rt::MonoBehaviour {
   friend struct MovementUIMgrReset;
 };
 
-class SetMovementUIPos : public rt::MonoBehaviour {
+class SetMovementUIPos : public rt::ScriptBehaviour {
  public:
   void Awake() override;
   void SetPositionAndSize();
@@ -133,7 +133,7 @@ class SetMovementUIPos : public rt::MonoBehaviour {
   float orignScale = 1;
 };
 
-class SetJoystickAlpha : public rt::MonoBehaviour {
+class SetJoystickAlpha : public rt::ScriptBehaviour {
  public:
   static SetJoystickAlpha* ins() { return ins_.get(); }
   void Awake() override { ins_ = this; }

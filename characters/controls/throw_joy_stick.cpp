@@ -82,8 +82,8 @@ void ThrowJoyStick::OnPointerDown(rt::PointerEventData& e) {
   }
   ControlInput::PlayPress(uiAni.get());
   if (cancelFireMode == 1) {
-    StopAllCoroutines();
-    StartCoroutine(ControlInput::DelayedCancelButton(btnCancelFire, [stick = rt::Ref<ThrowJoyStick>(this)] {
+    StopAllRoutines();
+    StartRoutine(ControlInput::DelayedCancelButton(btnCancelFire, [stick = rt::Ref<ThrowJoyStick>(this)] {
       return stick && stick->mDown && stick->cancelFireMode == 1 && HoldsWeapon(PlayerRootScript::self());
     }));
   }

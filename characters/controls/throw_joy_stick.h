@@ -15,7 +15,7 @@ class RectTransform;
 }  // namespace rt
 class BtnCancelFire;
 
-class ThrowJoyStick : public rt::MonoBehaviour,
+class ThrowJoyStick : public rt::ScriptBehaviour,
                       public rt::IPointerDownHandler,
                       public rt::IPointerUpHandler,
                       public rt::IDragHandler {

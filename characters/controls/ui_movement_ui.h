@@ -4,7 +4,7 @@
 #include "runtime/ui/canvas.h"
 #include "runtime/ui/event_system.h"
 
-class UIMovementUI : public rt::MonoBehaviour {
+class UIMovementUI : public rt::ScriptBehaviour {
  public:
   static UIMovementUI* ins() { return ins_.get(); }
   void Awake() override;

@@ -90,7 +90,7 @@ void PlayerColor::Awake() {
   info = GetComponent<PlayerInfo>();
 }
 
-void PlayerColor::Start() { StartCoroutine(ColorLater()); }
+void PlayerColor::Start() { StartRoutine(ColorLater()); }
 
 rt::Routine PlayerColor::ColorLater() {
   co_await rt::WaitForSeconds(0.05f);

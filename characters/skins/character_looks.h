@@ -25,7 +25,7 @@ class PlayerRootScript;
 class TagPlayerHip;
 
 // The head: a flat sprite on this object, or the ball `Ball`; one material per colour id.
-class PlayerHeadVisual : public rt::MonoBehaviour {
+class PlayerHeadVisual : public rt::ScriptBehaviour {
  public:
   void Awake() override;
   // DefaultBall shows the ball and hides the sprite; NoUse shows the sprite; Normal3D neither.
@@ -47,7 +47,7 @@ class PlayerHeadVisual : public rt::MonoBehaviour {
 
 // Colours a new character 0.05 s after its start: the session's own colour for the local
 // player's character, else the character's own colour id.
-class PlayerColor : public rt::MonoBehaviour {
+class PlayerColor : public rt::ScriptBehaviour {
  public:
   void Awake() override;
   void Start() override;
@@ -61,7 +61,7 @@ class PlayerColor : public rt::MonoBehaviour {
 };
 
 // The decoration holder above a character's head.
-class CharacterMiscSet : public rt::MonoBehaviour {
+class CharacterMiscSet : public rt::ScriptBehaviour {
  public:
   void Awake() override;
   void Start() override;
@@ -96,7 +96,7 @@ class CharacterMiscSet : public rt::MonoBehaviour {
 };
 
 // Keeps its own x angle and takes the hip's y and z angles.
-class FixedRotationSkin : public rt::MonoBehaviour {
+class FixedRotationSkin : public rt::ScriptBehaviour {
  public:
   void Start() override;
   void LateUpdate() override;
@@ -104,7 +104,7 @@ class FixedRotationSkin : public rt::MonoBehaviour {
 };
 
 // Mirrors the local scale's z while the character looks right.
-class ChangeLocalRotation : public rt::MonoBehaviour {
+class ChangeLocalRotation : public rt::ScriptBehaviour {
  public:
   void Start() override;
   void Update() override;
@@ -113,7 +113,7 @@ class ChangeLocalRotation : public rt::MonoBehaviour {
 };
 
 // Mirrors the local position's x when the looks-right state differs from `revert`.
-class NewChangeLocalPosition : public rt::MonoBehaviour {
+class NewChangeLocalPosition : public rt::ScriptBehaviour {
  public:
   void Start() override;
   void Update() override;
@@ -123,7 +123,7 @@ class NewChangeLocalPosition : public rt::MonoBehaviour {
 };
 
 // Mirrors the local scale's x when the looks-right state differs from `revert`.
-class NewChangeLocalRotation : public rt::MonoBehaviour {
+class NewChangeLocalRotation : public rt::ScriptBehaviour {
  public:
   void Start() override;
   void Update() override;
@@ -132,7 +132,7 @@ class NewChangeLocalRotation : public rt::MonoBehaviour {
   bool revert = false;
 };
 
-class TryUseSkin : public rt::MonoBehaviour {
+class TryUseSkin : public rt::ScriptBehaviour {
  public:
   static TryUseSkin* ins() { return ins_.get(); }
   void Awake() override { ins_ = this; }
@@ -152,7 +152,7 @@ struct PartSkinInfo {
 };
 
 // The built-in layouts of the template costumes. The lists are shared: each call overwrites them.
-class SkinInfoData : public rt::MonoBehaviour {
+class SkinInfoData : public rt::ScriptBehaviour {
  public:
   // The body parts a skin replaces: 11, 14, 15, 102 ["Head"]; 4 ["LineRendererHead"];
   // 103 ["Neck", "LineRendererHead"]; others none.
@@ -179,7 +179,7 @@ class SkinInfoData : public rt::MonoBehaviour {
   };
 };
 
-class SkinInfomation : public rt::MonoBehaviour {
+class SkinInfomation : public rt::ScriptBehaviour {
  public:
   static SkinInfomation* ins() { return ins_.get(); }
   // Read from the preference "currentSkinID" at creation.

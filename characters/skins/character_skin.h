@@ -21,7 +21,7 @@ class Transform;
 
 namespace Skin {
 
-class CharacterSkin : public rt::MonoBehaviour {
+class CharacterSkin : public rt::ScriptBehaviour {
  public:
   // The component itself while it lives (the last one created).
   static CharacterSkin* ins() { return ins_.get(); }

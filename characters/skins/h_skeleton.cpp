@@ -49,10 +49,10 @@ RT_TYPE(SkeletonSlot) {
   t.Field("m_Value", &SkeletonSlot::m_Value);
 }
 RT_TYPE(SkeletonSlotKVPData) { t.Field("m_KVList", &SkeletonSlotKVPData::m_KVList); }
-RT_TYPE(HSkeleton, rt::MonoBehaviour) {
+RT_TYPE(HSkeleton, rt::ScriptBehaviour) {
   t.Property(
        "m_Slot",
        [](const HSkeleton& s) { return SkeletonSlotKVPData{PairsOf<SkeletonSlot>(s.m_Slot)}; },
        [](HSkeleton& s, const SkeletonSlotKVPData& d) { s.m_Slot = DictionaryOf<SkeletonSlotKVP>(d.m_KVList); })
-      .SerializeField();
+      .Serialized();
 }

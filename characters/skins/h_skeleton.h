@@ -30,7 +30,7 @@ struct SkeletonSlotKVPData {
   std::vector<SkeletonSlot> m_KVList;
 };
 
-class HSkeleton : public rt::MonoBehaviour {
+class HSkeleton : public rt::ScriptBehaviour {
  public:
   // Hangs `child` on the slot named `part`; nothing when the skeleton has no such slot.
   void SetSlot(const std::string& part, rt::Transform* child, bool useLocal);

@@ -2,4 +2,4 @@
 
 #include "runtime/engine/type_registry.h"
 
-RT_TYPE(PlayerBase, rt::MonoBehaviour) { t.NoFactory(); }
+RT_TYPE(PlayerBase, rt::ScriptBehaviour) { t.NoFactory(); }

@@ -14,7 +14,7 @@ class RawImage;
 }  // namespace rt
 class CSkinShowInfo;
 
-class PlayerBase : public rt::MonoBehaviour {
+class PlayerBase : public rt::ScriptBehaviour {
  public:
   virtual void LoadSkin(std::shared_ptr<CSkinShowInfo> showInfo, VoidFunc2<int, int> callback) {}
   virtual void LoadSkin(const std::vector<int>& skinIds) {}

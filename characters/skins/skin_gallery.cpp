@@ -20,7 +20,7 @@ struct SkinGalleryReset {
 };
 RT_STATIC_RESET(SkinGallery, { SkinGalleryReset::Run(); });
 
-RT_TYPE(SkinGalleryTerrainController, rt::MonoBehaviour) {
+RT_TYPE(SkinGalleryTerrainController, rt::ScriptBehaviour) {
   using C = SkinGalleryTerrainController;
   t.Field("Background", &C::Background);
   t.Field("BGHolder", &C::BGHolder);
@@ -33,10 +33,10 @@ RT_TYPE(SkinGalleryTerrainController, rt::MonoBehaviour) {
   t.Method("SetCubePos", &C::SetCubePos);
   t.Method("AddNewNPC", &C::AddNewNPC);
 }
-RT_TYPE(SkinGallerySpriteController, rt::MonoBehaviour) {
+RT_TYPE(SkinGallerySpriteController, rt::ScriptBehaviour) {
   t.Field("CurrentStatueID", &SkinGallerySpriteController::CurrentStatueID);
 }
-RT_TYPE(SkinGallerySpriteMgr, rt::MonoBehaviour) {
+RT_TYPE(SkinGallerySpriteMgr, rt::ScriptBehaviour) {
   using M = SkinGallerySpriteMgr;
   t.Method("ResetSkinGalleryNpcControllers", &M::ResetSkinGalleryNpcControllers);
   t.Method("SetSpriteVisible", &M::SetSpriteVisible);

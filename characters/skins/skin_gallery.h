@@ -14,7 +14,7 @@ class SpriteRenderer;
 class Transform;
 }  // namespace rt
 
-class SkinGalleryTerrainController : public rt::MonoBehaviour {
+class SkinGalleryTerrainController : public rt::ScriptBehaviour {
  public:
   static SkinGalleryTerrainController* ins() { return ins_.get(); }
   void Awake() override { ins_ = this; }
@@ -35,7 +35,7 @@ class SkinGalleryTerrainController : public rt::MonoBehaviour {
 };
 
 // A statue: its direct children are its sprite slots.
-class SkinGallerySpriteController : public rt::MonoBehaviour {
+class SkinGallerySpriteController : public rt::ScriptBehaviour {
  public:
   void Awake() override;
   // Slots from 1; `visible` 1 shows, 0 hides, anything else changes nothing.
@@ -52,7 +52,7 @@ class SkinGallerySpriteController : public rt::MonoBehaviour {
   std::vector<rt::Ref<rt::SpriteRenderer>> sprites;
 };
 
-class SkinGallerySpriteMgr : public rt::MonoBehaviour {
+class SkinGallerySpriteMgr : public rt::ScriptBehaviour {
  public:
   static SkinGallerySpriteMgr* ins() { return ins_.get(); }
   void Awake() override;

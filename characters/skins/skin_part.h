@@ -29,7 +29,7 @@ JointSkinPartType JointGroupOf(int artType);
 // A skin id as the loaders take it: one or more decimal digits.
 bool IsSkinId(std::string_view id);
 
-class SkinPart : public rt::MonoBehaviour {
+class SkinPart : public rt::ScriptBehaviour {
  public:
   SkinPart() = default;
 
@@ -128,10 +128,10 @@ class SkinPartMap {
 };
 
 // The marker on the template's mount transforms.
-class SkinMountPoint : public rt::MonoBehaviour {};
+class SkinMountPoint : public rt::ScriptBehaviour {};
 
 // A skin part's renderer tinted in its character's colour.
-class SetSkinPartColor : public rt::MonoBehaviour {
+class SetSkinPartColor : public rt::ScriptBehaviour {
  public:
   void Start() override { SetColor(); }
   void SetColor();

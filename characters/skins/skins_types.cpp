@@ -28,7 +28,7 @@ RT_TYPE(Skin::JointSkinPartType) {
   t.Value("RightLeg", Skin::JointSkinPartType::RightLeg);
 }
 
-RT_TYPE(Skin::CharacterSkin, rt::MonoBehaviour) {
+RT_TYPE(Skin::CharacterSkin, rt::ScriptBehaviour) {
   using S = Skin::CharacterSkin;
   t.Field("amounts", &S::amounts);
   t.Method("LoadSkinPart", &S::LoadSkinPart);
@@ -37,7 +37,7 @@ RT_TYPE(Skin::CharacterSkin, rt::MonoBehaviour) {
   t.Method("UnLoadAllSkinPart", &S::UnLoadAllSkinPart);
   t.Method("GetJointVisibleValue", &S::GetJointVisibleValue);
 }
-RT_TYPE(Skin::SkinPart, rt::MonoBehaviour) {
+RT_TYPE(Skin::SkinPart, rt::ScriptBehaviour) {
   using P = Skin::SkinPart;
   t.Field("usingCount", &P::usingCount);
   t.Field("ArtShowType", &P::ArtShowType);
@@ -62,18 +62,18 @@ RT_TYPE(Skin::SkinPartLegRight, Skin::SkinPart) {}
 RT_TYPE(Skin::SkinPartNeck, Skin::SkinPart) {}
 RT_TYPE(Skin::SkinPartTorso, Skin::SkinPart) {}
 RT_TYPE(Skin::SkinPartEffect, Skin::SkinPart) {}
-RT_TYPE(Skin::SkinMountPoint, rt::MonoBehaviour) {}
-RT_TYPE(Skin::SetSkinPartColor, rt::MonoBehaviour) {}
+RT_TYPE(Skin::SkinMountPoint, rt::ScriptBehaviour) {}
+RT_TYPE(Skin::SetSkinPartColor, rt::ScriptBehaviour) {}
 
-RT_TYPE(PlayerHeadVisual, rt::MonoBehaviour) {
+RT_TYPE(PlayerHeadVisual, rt::ScriptBehaviour) {
   using H = PlayerHeadVisual;
   t.Field("Ball", &H::Ball);
   t.Field("Materials", &H::Materials);
   t.Field("thisColor", &H::thisColor);
   t.Method("SetBallMode", &H::SetBallMode);
 }
-RT_TYPE(PlayerColor, rt::MonoBehaviour) { t.Field("hasDoubleCheck", &PlayerColor::hasDoubleCheck); }
-RT_TYPE(CharacterMiscSet, rt::MonoBehaviour) {
+RT_TYPE(PlayerColor, rt::ScriptBehaviour) { t.Field("hasDoubleCheck", &PlayerColor::hasDoubleCheck); }
+RT_TYPE(CharacterMiscSet, rt::ScriptBehaviour) {
   using M = CharacterMiscSet;
   t.Field("HeadKing", &M::HeadKing);
   t.Field("HeadName", &M::HeadName);
@@ -84,10 +84,10 @@ RT_TYPE(CharacterMiscSet, rt::MonoBehaviour) {
   t.Field("offset", &M::offset);
   t.Method("RefreshMiscSetting", &M::RefreshMiscSetting);
 }
-RT_TYPE(FixedRotationSkin, rt::MonoBehaviour) {}
-RT_TYPE(ChangeLocalRotation, rt::MonoBehaviour) {}
-RT_TYPE(NewChangeLocalPosition, rt::MonoBehaviour) { t.Field("revert", &NewChangeLocalPosition::revert); }
-RT_TYPE(NewChangeLocalRotation, rt::MonoBehaviour) { t.Field("revert", &NewChangeLocalRotation::revert); }
-RT_TYPE(TryUseSkin, rt::MonoBehaviour) { t.Field("SkinId", &TryUseSkin::SkinId); }
-RT_TYPE(SkinInfoData, rt::MonoBehaviour) {}
-RT_TYPE(SkinInfomation, rt::MonoBehaviour) {}
+RT_TYPE(FixedRotationSkin, rt::ScriptBehaviour) {}
+RT_TYPE(ChangeLocalRotation, rt::ScriptBehaviour) {}
+RT_TYPE(NewChangeLocalPosition, rt::ScriptBehaviour) { t.Field("revert", &NewChangeLocalPosition::revert); }
+RT_TYPE(NewChangeLocalRotation, rt::ScriptBehaviour) { t.Field("revert", &NewChangeLocalRotation::revert); }
+RT_TYPE(TryUseSkin, rt::ScriptBehaviour) { t.Field("SkinId", &TryUseSkin::SkinId); }
+RT_TYPE(SkinInfoData, rt::ScriptBehaviour) {}
+RT_TYPE(SkinInfomation, rt::ScriptBehaviour) {}

@@ -10,13 +10,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/assets/scriptable_object.h"
+#include "runtime/assets/data_asset.h"
 
 namespace rt {
 class AudioClip;
 }
 
-class AudioClipList : public rt::ScriptableObject {
+class AudioClipList : public rt::DataAsset {
  public:
   std::vector<rt::Ref<rt::AudioClip>> audioClips;
 

@@ -16,7 +16,7 @@ RT_STATIC_RESET(AudioEffectMgr, { AudioEffectMgrReset::Run(); });
 
 void AudioEffectMgr::Awake() {
   ins_ = this;
-  rt::Object::DontDestroyOnLoad(gameObject());
+  rt::Object::KeepAcrossScenes(gameObject());
 }
 
 void AudioEffectMgr::Start() { audioSource = GetComponent<rt::AudioSource>(); }
@@ -29,7 +29,7 @@ void AudioEffectMgr::PostAudioEvent(AudioEvents audioEvent) {
   auto info = AudioEffectInfo::Find(audioEvent);
   if (!info) return;
   if (info->delayTime > 0)
-    StartCoroutine(DelayDealAudioEvent(info->delayTime, audioEvent));
+    StartRoutine(DelayDealAudioEvent(info->delayTime, audioEvent));
   else
     DealAudioEvent(audioEvent);
 }

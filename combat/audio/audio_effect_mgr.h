@@ -11,7 +11,7 @@ namespace rt {
 class AudioSource;
 }
 
-class AudioEffectMgr : public rt::MonoBehaviour {
+class AudioEffectMgr : public rt::ScriptBehaviour {
  public:
   static AudioEffectMgr* ins() { return ins_.get(); }
 

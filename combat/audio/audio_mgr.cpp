@@ -33,7 +33,7 @@ void PlayAtEffectVolume(rt::AudioSource* src, rt::AudioClip* clip) {
 
 }  // namespace
 
-void AudioMgr::Awake() { rt::Object::DontDestroyOnLoad(gameObject()); }
+void AudioMgr::Awake() { rt::Object::KeepAcrossScenes(gameObject()); }
 
 void AudioMgr::Start() { m_pAudioSource = GetComponentInChildren<rt::AudioSource>(); }
 

@@ -15,7 +15,7 @@ class AudioSource;
 class GameObject;
 }  // namespace rt
 
-class AudioMgr : public rt::MonoBehaviour {
+class AudioMgr : public rt::ScriptBehaviour {
  public:
   // The first audio source on the manager's object or its children, found at the first frame.
   static inline rt::Ref<rt::AudioSource> m_pAudioSource;

@@ -21,17 +21,17 @@ RT_TYPE(AudioEvents) {
   t.Value("roundTime3", E::roundTime3).Value("Explosion", E::Explosion);
 }
 
-RT_TYPE(AudioEffectMgr, rt::MonoBehaviour) {
+RT_TYPE(AudioEffectMgr, rt::ScriptBehaviour) {
   t.Field("queueAbandonTime", &AudioEffectMgr::queueAbandonTime);
   t.Method("PostAudioEvent", &AudioEffectMgr::PostAudioEvent);
 }
 
-RT_TYPE(AudioLoader, rt::MonoBehaviour) { t.Method("LoadAudio", &AudioLoader::LoadAudio); }
-RT_TYPE(AudioMgr, rt::MonoBehaviour) {}
-RT_TYPE(AudioVolume, rt::MonoBehaviour) {}
-RT_TYPE(CommonAudio, rt::MonoBehaviour) {}
+RT_TYPE(AudioLoader, rt::ScriptBehaviour) { t.Method("LoadAudio", &AudioLoader::LoadAudio); }
+RT_TYPE(AudioMgr, rt::ScriptBehaviour) {}
+RT_TYPE(AudioVolume, rt::ScriptBehaviour) {}
+RT_TYPE(CommonAudio, rt::ScriptBehaviour) {}
 
-RT_TYPE(AutoDestroyAudio, rt::MonoBehaviour) {
+RT_TYPE(AutoDestroyAudio, rt::ScriptBehaviour) {
   t.Field("clip", &AutoDestroyAudio::clip);
   t.Field("volume", &AutoDestroyAudio::volume);
 }
@@ -41,12 +41,12 @@ RT_TYPE(ExplosionAudioInfo) {
   t.Field("volume", &ExplosionAudioInfo::volume);
 }
 
-RT_TYPE(ExplosionAudioProcess, rt::MonoBehaviour) {
+RT_TYPE(ExplosionAudioProcess, rt::ScriptBehaviour) {
   t.Field("timeInSec", &ExplosionAudioProcess::timeInSec);
   t.Field("maxCount", &ExplosionAudioProcess::maxCount);
 }
 
-RT_TYPE(BattleBgAudio, rt::MonoBehaviour) {
+RT_TYPE(BattleBgAudio, rt::ScriptBehaviour) {
   t.Field("clips", &BattleBgAudio::clips);
   t.Field("stop", &BattleBgAudio::stop);
   t.Method("PlayLobby", &BattleBgAudio::PlayLobby);
@@ -56,9 +56,9 @@ RT_TYPE(BattleBgAudio, rt::MonoBehaviour) {
   t.Method("Resume", &BattleBgAudio::Resume);
 }
 
-RT_TYPE(GameLiginAudioPlay, rt::MonoBehaviour) {}
+RT_TYPE(GameLiginAudioPlay, rt::ScriptBehaviour) {}
 
-RT_TYPE(AudioClipList, rt::ScriptableObject) { t.Field("audioClips", &AudioClipList::audioClips); }
+RT_TYPE(AudioClipList, rt::DataAsset) { t.Field("audioClips", &AudioClipList::audioClips); }
 
 RT_TYPE(AimSound::EnvironmentType) {
   t.Value("outdoor", AimSound::EnvironmentType::outdoor).Value("indoor", AimSound::EnvironmentType::indoor);
@@ -83,7 +83,7 @@ RT_TYPE(AimSound::GunSoundSetting::GunSoundElement) {
   t.Field("endClips", &E::endClips).Ignore();
 }
 
-RT_TYPE(AimSound::GunSoundSetting, rt::MonoBehaviour) {
+RT_TYPE(AimSound::GunSoundSetting, rt::ScriptBehaviour) {
   using S = AimSound::GunSoundSetting;
   t.Field("shotLoopInterval", &S::shotLoopInterval);
   t.Field("needRepack", &S::needRepack);
@@ -92,17 +92,17 @@ RT_TYPE(AimSound::GunSoundSetting, rt::MonoBehaviour) {
   t.Property("isOneShot", &S::isOneShot);
 }
 
-RT_TYPE(AimSound::GunSoundSource, rt::MonoBehaviour) {
+RT_TYPE(AimSound::GunSoundSource, rt::ScriptBehaviour) {
   using S = AimSound::GunSoundSource;
   t.Field("setting", &S::setting);
   t.Field("shot", &S::shot);
-  t.Field("_volume", &S::_volume).Private().SerializeField();
-  t.Field("_reverbVolume", &S::_reverbVolume).Private().SerializeField();
+  t.Field("_volume", &S::_volume).Private().Serialized();
+  t.Field("_reverbVolume", &S::_reverbVolume).Private().Serialized();
   t.Field("rolloff", &S::rolloff);
-  t.Field("_environmentType", &S::_environmentType).Private().SerializeField();
-  t.Field("_priority", &S::_priority).Private().SerializeField();
-  t.Field("_maxDistance", &S::_maxDistance).Private().SerializeField();
-  t.Field("_outputAudioMixerGroup", &S::_outputAudioMixerGroup).Private().SerializeField();
+  t.Field("_environmentType", &S::_environmentType).Private().Serialized();
+  t.Field("_priority", &S::_priority).Private().Serialized();
+  t.Field("_maxDistance", &S::_maxDistance).Private().Serialized();
+  t.Field("_outputAudioMixerGroup", &S::_outputAudioMixerGroup).Private().Serialized();
   t.Field("playOnAwake", &S::playOnAwake);
   t.Field("destroyAfterStop", &S::destroyAfterStop);
   t.Property("volume", &S::volume, &S::SetVolume);

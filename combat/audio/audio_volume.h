@@ -5,7 +5,7 @@
 // music volume. Nothing happens without settings.
 #include "runtime/engine/component.h"
 
-class AudioVolume : public rt::MonoBehaviour {
+class AudioVolume : public rt::ScriptBehaviour {
  public:
   void Start() override;
 };

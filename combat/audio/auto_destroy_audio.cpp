@@ -7,7 +7,7 @@
 void AutoDestroyAudio::Play(rt::AudioClip* c, float v) {
   clip = c;
   volume = v;
-  StartCoroutine(PlayRoutine());
+  StartRoutine(PlayRoutine());
 }
 
 rt::Routine AutoDestroyAudio::PlayRoutine() {

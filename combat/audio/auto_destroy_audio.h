@@ -8,7 +8,7 @@ namespace rt {
 class AudioClip;
 }
 
-class AutoDestroyAudio : public rt::MonoBehaviour {
+class AutoDestroyAudio : public rt::ScriptBehaviour {
  public:
   rt::Ref<rt::AudioClip> clip;
   float volume = 1;  // the one-shot's volume scale

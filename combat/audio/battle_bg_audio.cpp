@@ -20,7 +20,7 @@ void BattleBgAudio::Awake() {
     return;
   }
   ins_ = this;
-  DontDestroyOnLoad(gameObject());
+  KeepAcrossScenes(gameObject());
 }
 
 void BattleBgAudio::Start() {

@@ -11,7 +11,7 @@ class AudioClip;
 class AudioSource;
 }  // namespace rt
 
-class BattleBgAudio : public rt::MonoBehaviour {
+class BattleBgAudio : public rt::ScriptBehaviour {
  public:
   static BattleBgAudio* ins() { return ins_.get(); }
 
@@ -44,7 +44,7 @@ class BattleBgAudio : public rt::MonoBehaviour {
 };
 
 // Starts the lobby music at its first frame (login scene).
-class GameLiginAudioPlay : public rt::MonoBehaviour {
+class GameLiginAudioPlay : public rt::ScriptBehaviour {
  public:
   void Start() override;
 };

@@ -7,7 +7,7 @@ class AudioClip;
 class AudioSource;
 }  // namespace rt
 
-class CommonAudio : public rt::MonoBehaviour {
+class CommonAudio : public rt::ScriptBehaviour {
  public:
   static CommonAudio* ins() { return ins_.get(); }
   // Plays the clip once at the effect volume when that is above 0.001; nothing without an

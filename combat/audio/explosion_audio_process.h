@@ -14,7 +14,7 @@ struct ExplosionAudioInfo {
   float volume = 1;
 };
 
-class ExplosionAudioProcess : public rt::MonoBehaviour {
+class ExplosionAudioProcess : public rt::ScriptBehaviour {
  public:
   float timeInSec = 0.1f;  // seconds: the window
   int maxCount = 4;        // records are taken while the window holds at most this many

@@ -19,7 +19,7 @@ namespace AimSound {
 
 enum class EnvironmentType : int { outdoor = 0, indoor = 1 };
 
-class GunSoundSetting : public rt::MonoBehaviour {
+class GunSoundSetting : public rt::ScriptBehaviour {
  public:
   using ClipArray = rt::BlockList<rt::Ref<rt::AudioClip>>;
 

@@ -7,7 +7,7 @@
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/statics.h"
 #include "runtime/engine/time.h"
-#include "runtime/math/mathf.h"
+#include "runtime/math/math.h"
 #include "runtime/math/random.h"
 
 namespace AimSound {
@@ -65,7 +65,7 @@ void GunSoundSourceElement::PlayLoopSound(double startTime, float interval) {
   if (!layer || !loop || layer->loopClips.empty()) return;
   rt::AudioClip* clip = RandomClip(layer->loopClips);
   // A burst begins at a random shot of the recording.
-  int shots = rt::Mathf::RoundToInt(clip ? clip->length() / interval : 1.0f);
+  int shots = rt::Math::RoundToInt(clip ? clip->length() / interval : 1.0f);
   int k = shots == 0 ? 0 : rt::Random::Range(0, shots);
   loop->SetClip(clip);
   loop->SetTime(float(k) * interval);
@@ -193,12 +193,12 @@ void GunSoundSource::SetMaxDistance(float d) {
 }
 
 void GunSoundSource::SetVolume(float v) {
-  _volume = rt::Mathf::Clamp01(v);
+  _volume = rt::Math::Clamp01(v);
   ApplyElementVolumes();
 }
 
 void GunSoundSource::SetReverbVolume(float v) {
-  _reverbVolume = rt::Mathf::Clamp01(v);
+  _reverbVolume = rt::Math::Clamp01(v);
   ApplyElementVolumes();
 }
 
@@ -320,7 +320,7 @@ float GunSoundSource::ElementVolume(const GunSoundSourceElement& e) const {
 
 void GunSoundSource::ApplyElementVolumes() {
   float ratio = _maxDistance > 0 ? lastDistanceFromListener / _maxDistance : 1.0f;
-  lastElementVolume = _volume * rolloff.Evaluate(rt::Mathf::Clamp01(ratio));
+  lastElementVolume = _volume * rolloff.Evaluate(rt::Math::Clamp01(ratio));
   for (auto& e : elements) e->SetVolume(ElementVolume(*e));
 }
 
@@ -369,7 +369,7 @@ void GunSoundSource::_DestroyAudioSourceObject(rt::GameObject* obj, float time) 
 void GunSoundSource::_FadeOutAndDestroyObject(rt::AudioSource* src, float time) {
   if (!src) return;
   if (gameObject()->activeInHierarchy())
-    StartCoroutine(_FadeOut(src, time, true));
+    StartRoutine(_FadeOut(src, time, true));
   else
     Destroy(src->gameObject());  // no routine runs on an inactive object
 }

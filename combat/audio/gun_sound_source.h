@@ -77,7 +77,7 @@ class GunSoundSourceElement {
   void ForBothSources(F&& f);
 };
 
-class GunSoundSource : public rt::MonoBehaviour {
+class GunSoundSource : public rt::ScriptBehaviour {
  public:
   rt::Ref<GunSoundSetting> setting;
   rt::Ref<GunSoundSetting> lastSetting;  // the setting the layers were built for

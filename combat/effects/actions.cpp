@@ -204,7 +204,7 @@ void FadeOut::OnExit() {
   if (rt::Graphic* g = target.get()) g->SetColor({origned.r, origned.g, origned.b, 0});
 }
 
-RT_TYPE(Actions, rt::MonoBehaviour) {
+RT_TYPE(Actions, rt::ScriptBehaviour) {
   using A = Actions;
   t.Field("current_time", &A::current_time);
   t.Field("MAX_TIME", &A::MAX_TIME);

@@ -13,7 +13,7 @@ class GameObject;
 class Graphic;
 }  // namespace rt
 
-class Actions : public rt::MonoBehaviour {
+class Actions : public rt::ScriptBehaviour {
  public:
   // Seconds since the first frame.
   float current_time = 0;

@@ -12,11 +12,11 @@
 #include "runtime/physics/rigidbody.h"
 #include "runtime/render/renderer.h"
 
-RT_TYPE(PlayerRendererTrailer, rt::MonoBehaviour) {
+RT_TYPE(PlayerRendererTrailer, rt::ScriptBehaviour) {
   t.Field("distanceMutliplier", &PlayerRendererTrailer::distanceMutliplier);
 }
-RT_TYPE(ThrowAimer, rt::MonoBehaviour) {}
-RT_TYPE(WeaponAimer, rt::MonoBehaviour) {}
+RT_TYPE(ThrowAimer, rt::ScriptBehaviour) {}
+RT_TYPE(WeaponAimer, rt::ScriptBehaviour) {}
 
 void WeaponAimer::Awake() {
   sp = GetComponent<rt::SpriteRenderer>();
@@ -53,7 +53,7 @@ rt::GameObject* PlayerRendererTrailer::LeaveRenderer(rt::GameObject* obj) {
     if (auto* sprite = head->GetComponent<rt::SpriteRenderer>()) sprite->SetEnabled(true);
   }
   // The copy only shows: no script of it runs.
-  for (auto* b : copy->GetComponentsInChildren<rt::MonoBehaviour>(false)) b->SetEnabled(false);
+  for (auto* b : copy->GetComponentsInChildren<rt::ScriptBehaviour>(false)) b->SetEnabled(false);
   for (auto* line : copy->GetComponentsInChildren<rt::LineRenderer>(false)) {
     line->SetEnabled(true);
     line->gameObject()->AddComponent<FadeOutSpriteRenderer>();

@@ -10,7 +10,7 @@ class PlayerRootScript;
 class TagPlayerAim;
 
 // The aim marker of a held weapon; it stays hidden.
-class WeaponAimer : public rt::MonoBehaviour {
+class WeaponAimer : public rt::ScriptBehaviour {
  public:
   void Awake() override;
   void SetVisible(bool) {}
@@ -18,7 +18,7 @@ class WeaponAimer : public rt::MonoBehaviour {
 };
 
 // The throw-direction marker of the local character.
-class ThrowAimer : public rt::MonoBehaviour {
+class ThrowAimer : public rt::ScriptBehaviour {
  public:
   void Awake() override;
   // Colours the marker's sprite; nothing without one.
@@ -27,7 +27,7 @@ class ThrowAimer : public rt::MonoBehaviour {
 };
 
 // Lunges and leaves fading copies of a character's look (after-images).
-class PlayerRendererTrailer : public rt::MonoBehaviour {
+class PlayerRendererTrailer : public rt::ScriptBehaviour {
  public:
   void Start() override;
 

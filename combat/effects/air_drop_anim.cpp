@@ -30,7 +30,7 @@ void AirDropAnim::Update() {
   r->SetAnchoredPosition(rt::Vector2::Lerp(startPos, targetPos, a));
 }
 
-RT_TYPE(AirDropAnim, rt::MonoBehaviour) {
+RT_TYPE(AirDropAnim, rt::ScriptBehaviour) {
   t.Field("startPos", &AirDropAnim::startPos);
   t.Field("targetPos", &AirDropAnim::targetPos);
   t.Field("elapsedTime", &AirDropAnim::elapsedTime);

@@ -8,7 +8,7 @@ namespace rt {
 class RectTransform;
 }
 
-class AirDropAnim : public rt::MonoBehaviour {
+class AirDropAnim : public rt::ScriptBehaviour {
  public:
   static constexpr float Dev_WIDTH = 1136;
   static constexpr float Dev_OFFSET_X = 300;

@@ -28,9 +28,9 @@ void AnimHelper::AniEnd(const std::string& functionName) {
   if (LuaMgr* lua = LuaMgr::ins()) lua->CallGlobalFunction("ANIM_NOTIFY", {rt::Variant(functionName)});
 }
 
-RT_TYPE(AnimatorQueue, rt::MonoBehaviour) {
+RT_TYPE(AnimatorQueue, rt::ScriptBehaviour) {
   t.Field("queueSize", &AnimatorQueue::queueSize);
   t.Method("Play", &AnimatorQueue::Play);
 }
 
-RT_TYPE(AnimHelper, rt::MonoBehaviour) { t.Method("AniEnd", &AnimHelper::AniEnd); }
+RT_TYPE(AnimHelper, rt::ScriptBehaviour) { t.Method("AniEnd", &AnimHelper::AniEnd); }

@@ -10,7 +10,7 @@ namespace rt {
 class Animator;
 }
 
-class AnimatorQueue : public rt::MonoBehaviour {
+class AnimatorQueue : public rt::ScriptBehaviour {
  public:
   void Awake() override;
   void Update() override;
@@ -25,7 +25,7 @@ class AnimatorQueue : public rt::MonoBehaviour {
 };
 
 // Placed where animations raise events: tells the scripts ("ANIM_NOTIFY" with the event's name).
-class AnimHelper : public rt::MonoBehaviour {
+class AnimHelper : public rt::ScriptBehaviour {
  public:
   void AniEnd(const std::string& functionName);
 };

@@ -11,7 +11,7 @@
 #include "runtime/render/renderer.h"
 
 void ColorModifierWhenTakeDamaged::Start() {
-  StartCoroutine(Arm());
+  StartRoutine(Arm());
   imageAttached = GetComponent<rt::SpriteRenderer>();
   info = GetComponentInParent<PlayerInfo>(true);
   health = GetComponentInParent<PlayerHealth>(true);
@@ -48,7 +48,7 @@ void ColorModifierWhenTakeDamaged::Paint(const rt::Color& c) {
   }
 }
 
-void ColorSetting::Start() { StartCoroutine(Apply()); }
+void ColorSetting::Start() { StartRoutine(Apply()); }
 
 rt::Routine ColorSetting::Apply() {
   co_await rt::WaitForSeconds(0.05f);
@@ -68,10 +68,10 @@ void ParticleColorModifier::Start() {
   if (ps && in) ps->main.startColor = in->myEffectColor;
 }
 
-RT_TYPE(ColorModifierWhenTakeDamaged, rt::MonoBehaviour) {
+RT_TYPE(ColorModifierWhenTakeDamaged, rt::ScriptBehaviour) {
   using C = ColorModifierWhenTakeDamaged;
   t.Field("endColor", &C::endColor);
   t.Field("spColor", &C::spColor);
 }
-RT_TYPE(ColorSetting, rt::MonoBehaviour) {}
-RT_TYPE(ParticleColorModifier, rt::MonoBehaviour) {}
+RT_TYPE(ColorSetting, rt::ScriptBehaviour) {}
+RT_TYPE(ParticleColorModifier, rt::ScriptBehaviour) {}

@@ -15,7 +15,7 @@ class PlayerInfo;
 
 // Pure red while hits keep coming less than 0.1 s apart (from 0.5 s after its first frame), then
 // back to the colour it had at its first restore: the character's colour when that was white.
-class ColorModifierWhenTakeDamaged : public rt::MonoBehaviour {
+class ColorModifierWhenTakeDamaged : public rt::ScriptBehaviour {
  public:
   void Start() override;
   void Update() override;
@@ -40,7 +40,7 @@ class ColorModifierWhenTakeDamaged : public rt::MonoBehaviour {
 
 // Gives its renderer's material the parent character's colour (yellow for white) 0.05 s after its
 // first frame, then removes itself.
-class ColorSetting : public rt::MonoBehaviour {
+class ColorSetting : public rt::ScriptBehaviour {
  public:
   void Start() override;
 
@@ -49,7 +49,7 @@ class ColorSetting : public rt::MonoBehaviour {
 };
 
 // Starts its particle system in the root character's effect colour.
-class ParticleColorModifier : public rt::MonoBehaviour {
+class ParticleColorModifier : public rt::ScriptBehaviour {
  public:
   void Start() override;
 

@@ -19,4 +19,4 @@ void CopyTransform::Update() {
   }
 }
 
-RT_TYPE(CopyTransform, rt::MonoBehaviour) { t.Field("targetTransform", &CopyTransform::targetTransform); }
+RT_TYPE(CopyTransform, rt::ScriptBehaviour) { t.Field("targetTransform", &CopyTransform::targetTransform); }

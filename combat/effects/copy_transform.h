@@ -9,7 +9,7 @@ namespace rt {
 class Transform;
 }
 
-class CopyTransform : public rt::MonoBehaviour {
+class CopyTransform : public rt::ScriptBehaviour {
  public:
   void Start() override { thisTransform = transform(); }
   void Update() override;

@@ -48,7 +48,7 @@ void DestroyAfterTimeRecycleable2::Update() {
   if (time <= 0) BackToPool(gameObject());
 }
 
-RT_TYPE(DestroyAfterTime, rt::MonoBehaviour) { t.Field("time", &DestroyAfterTime::time); }
+RT_TYPE(DestroyAfterTime, rt::ScriptBehaviour) { t.Field("time", &DestroyAfterTime::time); }
 RT_TYPE(DestroyAfterTimeRecycleable, GameObjectRecycleable) {
   t.Field("leftTime", &DestroyAfterTimeRecycleable::leftTime);
 }
@@ -64,4 +64,4 @@ void RecyleClickEffectAfterTime::Update() {
   if (MapObjectRoot* root = MapObjectRoot::ins()) root->RecyleClickEffect(gameObject());
 }
 
-RT_TYPE(RecyleClickEffectAfterTime, rt::MonoBehaviour) { t.Field("time", &RecyleClickEffectAfterTime::time); }
+RT_TYPE(RecyleClickEffectAfterTime, rt::ScriptBehaviour) { t.Field("time", &RecyleClickEffectAfterTime::time); }

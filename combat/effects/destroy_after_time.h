@@ -9,7 +9,7 @@ namespace rt {
 class GameObject;
 }
 
-class DestroyAfterTime : public rt::MonoBehaviour {
+class DestroyAfterTime : public rt::ScriptBehaviour {
  public:
   // The object's timer (taken or added), set to `seconds`.
   static DestroyAfterTime* Set(rt::GameObject* go, float seconds);
@@ -63,7 +63,7 @@ class DestroyAfterTimeRecycleable2 : public GameObjectRecycleable {
 
 // The editor's click effect: after `time` seconds it switches itself off and goes back to the
 // editor's store of click effects, ready for the next click.
-class RecyleClickEffectAfterTime : public rt::MonoBehaviour {
+class RecyleClickEffectAfterTime : public rt::ScriptBehaviour {
  public:
   void Start() override { leftTime = time; }
   void Update() override;

@@ -2,7 +2,7 @@
 
 #include "runtime/engine/type_registry.h"
 
-RT_TYPE(PunchHitParticle, rt::MonoBehaviour) {}
-RT_TYPE(PunchHitOtherParticle, rt::MonoBehaviour) {}
-RT_TYPE(PunchRedAlert, rt::MonoBehaviour) {}
-RT_TYPE(HitEffectFollow, rt::MonoBehaviour) {}
+RT_TYPE(PunchHitParticle, rt::ScriptBehaviour) {}
+RT_TYPE(PunchHitOtherParticle, rt::ScriptBehaviour) {}
+RT_TYPE(PunchRedAlert, rt::ScriptBehaviour) {}
+RT_TYPE(HitEffectFollow, rt::ScriptBehaviour) {}

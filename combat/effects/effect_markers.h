@@ -4,7 +4,7 @@
 // bullet-hit effect that follow the hit body.
 #include "runtime/engine/component.h"
 
-class PunchHitParticle : public rt::MonoBehaviour {};
-class PunchHitOtherParticle : public rt::MonoBehaviour {};
-class PunchRedAlert : public rt::MonoBehaviour {};
-class HitEffectFollow : public rt::MonoBehaviour {};
+class PunchHitParticle : public rt::ScriptBehaviour {};
+class PunchHitOtherParticle : public rt::ScriptBehaviour {};
+class PunchRedAlert : public rt::ScriptBehaviour {};
+class HitEffectFollow : public rt::ScriptBehaviour {};

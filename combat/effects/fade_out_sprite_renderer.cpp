@@ -35,4 +35,4 @@ void FadeOutSpriteRenderer::Update() {
   if ((spRenderer && color1.a <= 0) || (lineRenderer && color2.a <= 0)) gameObject()->SetActive(false);
 }
 
-RT_TYPE(FadeOutSpriteRenderer, rt::MonoBehaviour) {}
+RT_TYPE(FadeOutSpriteRenderer, rt::ScriptBehaviour) {}

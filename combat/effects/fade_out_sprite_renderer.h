@@ -9,7 +9,7 @@ class LineRenderer;
 class SpriteRenderer;
 }  // namespace rt
 
-class FadeOutSpriteRenderer : public rt::MonoBehaviour {
+class FadeOutSpriteRenderer : public rt::ScriptBehaviour {
  public:
   void Awake() override;
   void Update() override;

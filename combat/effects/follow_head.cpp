@@ -3,12 +3,12 @@
 #include "runtime/engine/transform.h"
 #include "runtime/engine/type_registry.h"
 
-RT_TYPE(FollowHead, rt::MonoBehaviour) {
+RT_TYPE(FollowHead, rt::ScriptBehaviour) {
   t.Field("target", &FollowHead::target);
   t.Field("offsetY", &FollowHead::offsetY);
   t.Field("offsetX", &FollowHead::offsetX);
 }
-RT_TYPE(FollowHeadAndRotation, rt::MonoBehaviour) {
+RT_TYPE(FollowHeadAndRotation, rt::ScriptBehaviour) {
   t.Field("y", &FollowHeadAndRotation::y);
   t.Field("target", &FollowHeadAndRotation::target);
 }

@@ -8,7 +8,7 @@ namespace rt {
 class Transform;
 }
 
-class FollowHead : public rt::MonoBehaviour {
+class FollowHead : public rt::ScriptBehaviour {
  public:
   void Start() override { Place(); }
   void LateUpdate() override { Place(); }
@@ -25,7 +25,7 @@ class FollowHead : public rt::MonoBehaviour {
 };
 
 // Keeps its object `y` above the target each frame, turned as the target without its roll.
-class FollowHeadAndRotation : public rt::MonoBehaviour {
+class FollowHeadAndRotation : public rt::ScriptBehaviour {
  public:
   void Update() override;
 

@@ -2,7 +2,7 @@
 
 #include "runtime/engine/transform.h"
 #include "runtime/engine/type_registry.h"
-#include "runtime/math/mathf.h"
+#include "runtime/math/math.h"
 
 namespace {
 
@@ -16,8 +16,8 @@ void FollowOrClamp(rt::Transform* self, const rt::Transform* followed, rt::Vecto
     return;
   }
   position = self->position();
-  position.y = rt::Mathf::Clamp(position.y, low.y, high.y);
-  position.z = rt::Mathf::Clamp(position.z, low.x, high.x);
+  position.y = rt::Math::Clamp(position.y, low.y, high.y);
+  position.z = rt::Math::Clamp(position.z, low.x, high.x);
   self->SetPosition(position);
 }
 
@@ -38,7 +38,7 @@ void FollowPositionUpdate::Update() {
   if (rt::Transform* followed = target.get()) FollowOrClamp(transform(), followed, cap, capTop, v2, local, position);
 }
 
-RT_TYPE(FollowPosition, rt::MonoBehaviour) {
+RT_TYPE(FollowPosition, rt::ScriptBehaviour) {
   using F = FollowPosition;
   t.Field("notUseWorld", &F::notUseWorld);
   t.Field("transformFollowed", &F::transformFollowed);
@@ -46,7 +46,7 @@ RT_TYPE(FollowPosition, rt::MonoBehaviour) {
   t.Field("rangeLimit", &F::rangeLimit);
 }
 
-RT_TYPE(FollowPositionUpdate, rt::MonoBehaviour) {
+RT_TYPE(FollowPositionUpdate, rt::ScriptBehaviour) {
   using F = FollowPositionUpdate;
   t.Field("cap", &F::cap);
   t.Field("capTop", &F::capTop);

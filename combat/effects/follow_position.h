@@ -10,7 +10,7 @@ class Transform;
 }
 
 // After every frame. Its range is reset at creation: only code asks for a clamp.
-class FollowPosition : public rt::MonoBehaviour {
+class FollowPosition : public rt::ScriptBehaviour {
  public:
   void Awake() override;
   void Start() override { v2 = rt::Vector2::zero; }
@@ -28,7 +28,7 @@ class FollowPosition : public rt::MonoBehaviour {
 };
 
 // Each frame. Its bounds are kept from the template.
-class FollowPositionUpdate : public rt::MonoBehaviour {
+class FollowPositionUpdate : public rt::ScriptBehaviour {
  public:
   void Update() override;
 

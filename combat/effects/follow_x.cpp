@@ -12,7 +12,7 @@ void FollowX::LateUpdate() {
   if (!ignoreRotation) self->SetRotation(t->rotation());
 }
 
-RT_TYPE(FollowX, rt::MonoBehaviour) {
+RT_TYPE(FollowX, rt::ScriptBehaviour) {
   using F = FollowX;
   t.Field("target", &F::target);
   t.Field("ignoreRotation", &F::ignoreRotation);

@@ -7,7 +7,7 @@ namespace rt {
 class Transform;
 }
 
-class FollowX : public rt::MonoBehaviour {
+class FollowX : public rt::ScriptBehaviour {
  public:
   void LateUpdate() override;
   void SetOffset(float z, float y) {

@@ -7,7 +7,7 @@
 #include "runtime/engine/time.h"
 #include "runtime/engine/transform.h"
 #include "runtime/engine/type_registry.h"
-#include "runtime/math/mathf.h"
+#include "runtime/math/math.h"
 #include "runtime/render/camera.h"
 #include "runtime/render/screen.h"
 
@@ -24,16 +24,16 @@ void ForeBackGroundMovement::Update() {
   const float w = float(rt::Screen::width());
   const float h = float(rt::Screen::height());
   if (w <= 0 || h <= 0) return;
-  const float nx = rt::Mathf::Clamp((p.x / w - 0.5f) * -2, -1.0f, 1.0f);
-  const float ny = rt::Mathf::Clamp((p.y / h - 0.5f) * -2, -1.0f, 1.0f);
+  const float nx = rt::Math::Clamp((p.x / w - 0.5f) * -2, -1.0f, 1.0f);
+  const float ny = rt::Math::Clamp((p.y / h - 0.5f) * -2, -1.0f, 1.0f);
   const float step = rt::Time::deltaTime() * maxMoveSpeed;
   rt::Transform* t = transform();
   const rt::Vector3 local = t->localPosition();
-  t->SetLocalPosition({rt::Mathf::MoveTowards(local.x, nx * maxOffsetX, step),
-                       rt::Mathf::MoveTowards(local.y, ny * maxOffsetY, step), 0});
+  t->SetLocalPosition({rt::Math::MoveTowards(local.x, nx * maxOffsetX, step),
+                       rt::Math::MoveTowards(local.y, ny * maxOffsetY, step), 0});
 }
 
-RT_TYPE(ForeBackGroundMovement, rt::MonoBehaviour) {
+RT_TYPE(ForeBackGroundMovement, rt::ScriptBehaviour) {
   using F = ForeBackGroundMovement;
   t.Field("targetTorso", &F::targetTorso);
   t.Field("maxOffsetX", &F::maxOffsetX);

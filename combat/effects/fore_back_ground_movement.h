@@ -6,7 +6,7 @@
 
 class TagPlayerTorso;
 
-class ForeBackGroundMovement : public rt::MonoBehaviour {
+class ForeBackGroundMovement : public rt::ScriptBehaviour {
  public:
   void Update() override;
 

@@ -42,7 +42,7 @@ void LineRendererPositionModifier::SetColor(const rt::Color& c) {
   }
 }
 
-RT_TYPE(LineRendererPositionModifier, rt::MonoBehaviour) {
+RT_TYPE(LineRendererPositionModifier, rt::ScriptBehaviour) {
   t.Field("line", &LineRendererPositionModifier::line);
   t.Field("transforms", &LineRendererPositionModifier::transforms);
   t.Field("positions", &LineRendererPositionModifier::positions);

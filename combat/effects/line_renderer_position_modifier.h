@@ -11,7 +11,7 @@ class LineRenderer;
 class Transform;
 }
 
-class LineRendererPositionModifier : public rt::MonoBehaviour {
+class LineRendererPositionModifier : public rt::ScriptBehaviour {
  public:
   void Awake() override;
   void Start() override;

@@ -39,8 +39,8 @@ void UIParticleScale::Start() {
   ScaleAll(scaleDatas, aspect < kDesignAspect ? aspect / kDesignAspect : 1.0f);
 }
 
-RT_TYPE(ParticleScale, rt::MonoBehaviour) {
+RT_TYPE(ParticleScale, rt::ScriptBehaviour) {
   t.Field("scale", &ParticleScale::scale);
   t.Method("ScaleTo", &ParticleScale::ScaleTo);
 }
-RT_TYPE(UIParticleScale, rt::MonoBehaviour) {}
+RT_TYPE(UIParticleScale, rt::ScriptBehaviour) {}

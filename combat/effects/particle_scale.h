@@ -17,7 +17,7 @@ struct ScaleData {
   rt::Vector3 beginScale{1, 1, 1};
 };
 
-class ParticleScale : public rt::MonoBehaviour {
+class ParticleScale : public rt::ScriptBehaviour {
  public:
   void Awake() override;
   void Start() override { Apply(); }
@@ -31,7 +31,7 @@ class ParticleScale : public rt::MonoBehaviour {
   void Apply();
 };
 
-class UIParticleScale : public rt::MonoBehaviour {
+class UIParticleScale : public rt::ScriptBehaviour {
  public:
   // The aspect (width / height) below which effects shrink.
   static constexpr float kDesignAspect = 1.775f;

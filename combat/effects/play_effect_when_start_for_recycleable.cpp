@@ -33,7 +33,7 @@ void PlayEffectWhenStartForRecycleable::OnDestroy() {
   Base::GameObjectPool::Recycle(effect);
 }
 
-RT_TYPE(PlayEffectWhenStartForRecycleable, rt::MonoBehaviour) {
+RT_TYPE(PlayEffectWhenStartForRecycleable, rt::ScriptBehaviour) {
   using P = PlayEffectWhenStartForRecycleable;
   t.Field("effectRecycle", &P::effectRecycle);
   t.Field("forceParentNull", &P::forceParentNull);

@@ -8,7 +8,7 @@ class GameObject;
 class Prefab;
 }  // namespace rt
 
-class PlayEffectWhenStartForRecycleable : public rt::MonoBehaviour {
+class PlayEffectWhenStartForRecycleable : public rt::ScriptBehaviour {
  public:
   void Start() override;
   void OnDestroy() override;

@@ -32,4 +32,4 @@ void PlayFootAshParticle::OnCollisionEnter(const rt::Collision& c) {
   dust->Play();
 }
 
-RT_TYPE(PlayFootAshParticle, rt::MonoBehaviour) { t.Field("up", &PlayFootAshParticle::up); }
+RT_TYPE(PlayFootAshParticle, rt::ScriptBehaviour) { t.Field("up", &PlayFootAshParticle::up); }

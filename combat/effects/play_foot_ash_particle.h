@@ -9,7 +9,7 @@ class ParticleSystem;
 }
 class PlayerRootScript;
 
-class PlayFootAshParticle : public rt::MonoBehaviour {
+class PlayFootAshParticle : public rt::ScriptBehaviour {
  public:
   void Start() override;
   void OnCollisionEnter(const rt::Collision& c) override;

@@ -41,16 +41,16 @@ void FlowLightUIController::Update() {
   if (flowType == flowTypeEnum::doubleFlow) scroll("_FlowTex2", flow2Offset, flow2Offset_last);
 }
 
-RT_TYPE(RenderQueueSetting, rt::MonoBehaviour) {
+RT_TYPE(RenderQueueSetting, rt::ScriptBehaviour) {
   t.Field("needSet", &RenderQueueSetting::needSet);
   t.Field("renderQueue", &RenderQueueSetting::renderQueue);
 }
-RT_TYPE(LineRenderQueue, rt::MonoBehaviour) { t.Field("render", &LineRenderQueue::render); }
+RT_TYPE(LineRenderQueue, rt::ScriptBehaviour) { t.Field("render", &LineRenderQueue::render); }
 RT_TYPE(FlowLightUIController::flowTypeEnum) {
   using E = FlowLightUIController::flowTypeEnum;
   t.Value("singleFlow", E::singleFlow).Value("doubleFlow", E::doubleFlow);
 }
-RT_TYPE(FlowLightUIController, rt::MonoBehaviour) {
+RT_TYPE(FlowLightUIController, rt::ScriptBehaviour) {
   using F = FlowLightUIController;
   t.Field("flowType", &F::flowType);
   t.Field("mainMaskOffset", &F::mainMaskOffset);

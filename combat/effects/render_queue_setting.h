@@ -9,7 +9,7 @@ class Material;
 }
 
 // When `needSet`, its mesh renderer's material gets render queue `renderQueue` at creation.
-class RenderQueueSetting : public rt::MonoBehaviour {
+class RenderQueueSetting : public rt::ScriptBehaviour {
  public:
   void Awake() override;
   bool needSet = false;
@@ -17,7 +17,7 @@ class RenderQueueSetting : public rt::MonoBehaviour {
 };
 
 // Its line renderer's material gets render queue `render` at creation.
-class LineRenderQueue : public rt::MonoBehaviour {
+class LineRenderQueue : public rt::ScriptBehaviour {
  public:
   void Awake() override;
   int render = 0;
@@ -26,7 +26,7 @@ class LineRenderQueue : public rt::MonoBehaviour {
 // Scrolls the textures of a flowing-light UI image: x, y of each vector are the texture offset and
 // z, w its scale; a texture is written only when its vector changed. The second flow texture only
 // for `doubleFlow`.
-class FlowLightUIController : public rt::MonoBehaviour {
+class FlowLightUIController : public rt::ScriptBehaviour {
  public:
   enum class flowTypeEnum { singleFlow = 0, doubleFlow = 1 };
 

@@ -9,7 +9,7 @@ void ScaleGameObject::FixedUpdate() {
   transform()->SetLocalScale({x, x, x});
 }
 
-RT_TYPE(ScaleGameObject, rt::MonoBehaviour) {
+RT_TYPE(ScaleGameObject, rt::ScriptBehaviour) {
   t.Field("x", &ScaleGameObject::x);
   t.Field("speed", &ScaleGameObject::speed);
 }

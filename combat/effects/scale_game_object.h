@@ -2,7 +2,7 @@
 // Grows its object uniformly by `speed` per second of physics time, without limit.
 #include "runtime/engine/component.h"
 
-class ScaleGameObject : public rt::MonoBehaviour {
+class ScaleGameObject : public rt::ScriptBehaviour {
  public:
   void FixedUpdate() override;
   // The current uniform scale.

@@ -46,4 +46,4 @@ void ScreenShocker::FixedUpdate() {
                   rt::ForceMode::Acceleration);
 }
 
-RT_TYPE(ScreenShocker, rt::MonoBehaviour) {}
+RT_TYPE(ScreenShocker, rt::ScriptBehaviour) {}

@@ -9,7 +9,7 @@ namespace rt {
 class Rigidbody;
 }
 
-class ScreenShocker : public rt::MonoBehaviour {
+class ScreenShocker : public rt::ScriptBehaviour {
  public:
   // The scene's shaker, or null before one exists.
   static ScreenShocker* ins() { return _instance.get(); }

@@ -17,4 +17,4 @@ void ShellRotate::OnDisable() {
   if (rt::Rigidbody* body = m_pRigidbody.get()) body->SetAngularVelocity(rt::Vector3::zero);
 }
 
-RT_TYPE(ShellRotate, rt::MonoBehaviour) {}
+RT_TYPE(ShellRotate, rt::ScriptBehaviour) {}

@@ -6,7 +6,7 @@ namespace rt {
 class Rigidbody;
 }
 
-class ShellRotate : public rt::MonoBehaviour {
+class ShellRotate : public rt::ScriptBehaviour {
  public:
   void OnEnable() override;
   void OnDisable() override;

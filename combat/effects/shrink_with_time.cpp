@@ -7,7 +7,7 @@
 #include "runtime/engine/transform.h"
 #include "runtime/engine/type_registry.h"
 
-RT_TYPE(ShrinkWithTime, rt::MonoBehaviour) {
+RT_TYPE(ShrinkWithTime, rt::ScriptBehaviour) {
   t.Field("dt", &ShrinkWithTime::dt);
   t.Field("scale", &ShrinkWithTime::scale);
   t.Field("time", &ShrinkWithTime::time);

@@ -8,7 +8,7 @@ namespace rt {
 class GameObject;
 }
 
-class ShrinkWithTime : public rt::MonoBehaviour {
+class ShrinkWithTime : public rt::ScriptBehaviour {
  public:
   // The object's shrink (taken or added), set to vanish within `seconds`.
   static ShrinkWithTime* Set(rt::GameObject* go, float seconds);

@@ -37,4 +37,4 @@ void UIParticleHelper::RefreshSortingOrder() {
   }
 }
 
-RT_TYPE(UIParticleHelper, rt::MonoBehaviour) { t.Field("upperCanvasNodes", &UIParticleHelper::upperCanvasNodes); }
+RT_TYPE(UIParticleHelper, rt::ScriptBehaviour) { t.Field("upperCanvasNodes", &UIParticleHelper::upperCanvasNodes); }

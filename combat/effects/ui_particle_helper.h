@@ -8,7 +8,7 @@
 
 class UICanvasHelper;
 
-class UIParticleHelper : public rt::MonoBehaviour {
+class UIParticleHelper : public rt::ScriptBehaviour {
  public:
   std::vector<rt::Ref<UICanvasHelper>> upperCanvasNodes;
 

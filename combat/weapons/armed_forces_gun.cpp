@@ -28,7 +28,7 @@
 #include "runtime/engine/template.h"
 #include "runtime/engine/time.h"
 #include "runtime/engine/transform.h"
-#include "runtime/math/mathf.h"
+#include "runtime/math/math.h"
 #include "runtime/math/random.h"
 #include "runtime/physics/rigidbody.h"
 #include "runtime/render/particle_system.h"
@@ -120,7 +120,7 @@ void ArmedForcesGun::WillAttackThisArmer(bool networkForce, const Vector3& shoot
   if (holder && holder->physics && holder->physics->stand) {
     const float s = (-r * 0.003f * forceAddedToPlayerMainRigidbodyTorso).y;
     float& g = holder->physics->stand->forceForGravitationalEnergy;
-    g = rt::Mathf::Clamp(g - rt::Mathf::Clamp(s, 0.0f, 100.0f), 0.0f, 1000.0f);
+    g = rt::Math::Clamp(g - rt::Math::Clamp(s, 0.0f, 100.0f), 0.0f, 1000.0f);
   }
   if (rt::ParticleSystem* p = animation.get()) p->Play();
   if (enableMultiShoot) {

@@ -31,7 +31,7 @@ class PlayerRootScript;
 class PlayerRendererTrailer;
 class ScreenShocker;
 
-class ArmedForcesGun : public rt::MonoBehaviour {
+class ArmedForcesGun : public rt::ScriptBehaviour {
  public:
   // The weapon type id of the boss weapon.
   static constexpr int Boss3v1WeaponId = 55;
@@ -186,7 +186,7 @@ class WeaponOfLaser : public ArmedForcesGun {
 };
 
 // The sniper's aim line on a held gun: as long as the hit point along the aim, up to 52.5.
-class SnipeRayLine : public rt::MonoBehaviour {
+class SnipeRayLine : public rt::ScriptBehaviour {
  public:
   void FixedUpdate() override;
 };

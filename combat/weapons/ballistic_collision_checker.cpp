@@ -466,7 +466,7 @@ RT_TYPE(PhysicsCommon::CollisionObjectType) {
   t.Value("Player", K::Player).Value("Wall", K::Wall).Value("Explosive", K::Explosive);
   t.Value("DestructiblePiece", K::DestructiblePiece);
 }
-RT_TYPE(BallisticCollisionChecker, rt::MonoBehaviour) {
+RT_TYPE(BallisticCollisionChecker, rt::ScriptBehaviour) {
   using C = BallisticCollisionChecker;
   t.Field("effectHit", &C::effectHit);
   t.Field("effectHitRecycleable", &C::effectHitRecycleable);
@@ -481,18 +481,18 @@ RT_TYPE(BallisticBounce::CollisionObjectTypeForBounceData) {
   t.Field("mCollisionObjectType", &BallisticBounce::CollisionObjectTypeForBounceData::mCollisionObjectType);
   t.Field("bounceTimes", &BallisticBounce::CollisionObjectTypeForBounceData::bounceTimes);
 }
-RT_TYPE(BallisticBounce, rt::MonoBehaviour) {
+RT_TYPE(BallisticBounce, rt::ScriptBehaviour) {
   t.Field("bounceTimes", &BallisticBounce::bounceTimes);
   t.Field("startSpeed", &BallisticBounce::startSpeed);
   t.Field("delayRecoverSpeedTime", &BallisticBounce::delayRecoverSpeedTime);
 }
-RT_TYPE(AddForceToPlayer, rt::MonoBehaviour) {}
-RT_TYPE(TakeDamageWhenDestroy, rt::MonoBehaviour) {
+RT_TYPE(AddForceToPlayer, rt::ScriptBehaviour) {}
+RT_TYPE(TakeDamageWhenDestroy, rt::ScriptBehaviour) {
   t.Field("endEffect", &TakeDamageWhenDestroy::endEffect);
   t.Field("AudioClipList", &TakeDamageWhenDestroy::AudioClipList);
   t.Field("how", &TakeDamageWhenDestroy::how);
 }
-RT_TYPE(FollowTransformOffset, rt::MonoBehaviour) {
+RT_TYPE(FollowTransformOffset, rt::ScriptBehaviour) {
   t.Field("ignoreRotation", &FollowTransformOffset::ignoreRotation);
   t.Field("offsetY", &FollowTransformOffset::offsetY);
   t.Field("offsetX", &FollowTransformOffset::offsetX);

@@ -28,7 +28,7 @@ class PlayerRootScript;
 class RawGravityTransformDown;
 class RigidbodiesBodyUnit;
 
-class BallisticCollisionChecker : public rt::MonoBehaviour {
+class BallisticCollisionChecker : public rt::ScriptBehaviour {
  public:
   static inline const rt::Vector3 ZERO{};
 
@@ -96,7 +96,7 @@ class BallisticCollisionCheckerExtra : public BallisticCollisionChecker {
 };
 
 // A projectile that bounces off what it strikes until its budget, spent per kind of thing, runs out.
-class BallisticBounce : public rt::MonoBehaviour {
+class BallisticBounce : public rt::ScriptBehaviour {
  public:
   struct CollisionObjectTypeForBounceData {
     PhysicsCommon::CollisionObjectType mCollisionObjectType = PhysicsCommon::CollisionObjectType::Player;
@@ -130,7 +130,7 @@ class BallisticBounce : public rt::MonoBehaviour {
 };
 
 // A hit effect that pushes the struck character's torso every 0.1 s while it lives (host only).
-class AddForceToPlayer : public rt::MonoBehaviour {
+class AddForceToPlayer : public rt::ScriptBehaviour {
  public:
   void Init(PlayerRootScript* target, const rt::Vector3& force);
   void FixedUpdate() override;
@@ -143,7 +143,7 @@ class AddForceToPlayer : public rt::MonoBehaviour {
 };
 
 // A hit effect that deals its damage when it expires, then leaves its own end effect.
-class TakeDamageWhenDestroy : public rt::MonoBehaviour {
+class TakeDamageWhenDestroy : public rt::ScriptBehaviour {
  public:
   void Init(PlayerRootScript* controller, PlayerRootScript* ownner, RigidbodiesBodyUnit* body);
   void OnDestroy() override;
@@ -158,7 +158,7 @@ class TakeDamageWhenDestroy : public rt::MonoBehaviour {
 };
 
 // Holds its offset from a target (a struck body part) after every frame.
-class FollowTransformOffset : public rt::MonoBehaviour {
+class FollowTransformOffset : public rt::ScriptBehaviour {
  public:
   void Init(rt::Transform* target, const rt::Vector3& hitPos);
   void LateUpdate() override;

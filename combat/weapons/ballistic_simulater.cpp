@@ -359,7 +359,7 @@ RT_TYPE(BallisticSimulater::Param) {
   t.Field("speed", &BallisticSimulater::Param::speed);
 }
 
-RT_TYPE(BallisticSimulater, rt::MonoBehaviour) {
+RT_TYPE(BallisticSimulater, rt::ScriptBehaviour) {
   using B = BallisticSimulater;
   t.Field("_RaycastStartType", &B::_RaycastStartType);
   t.Field("type", &B::type);

@@ -31,7 +31,7 @@ enum class BulletType : int { None = 0, BlackHole = 1, Explosion3 = 2 };
 // Where the start position check begins.
 enum class RaycastStartType : int { Self = 0, RightHand = 1 };
 
-class BallisticSimulater : public rt::MonoBehaviour {
+class BallisticSimulater : public rt::ScriptBehaviour {
  public:
   struct Param {
     // Units per second squared, applied only when above 0.

@@ -276,7 +276,7 @@ void DelayBlastObject::Update() {
   Blast(true);
 }
 
-RT_TYPE(BlastObject, rt::MonoBehaviour) {
+RT_TYPE(BlastObject, rt::ScriptBehaviour) {
   using B = BlastObject;
   t.Field("forceNotToPlayer", &B::forceNotToPlayer);
   t.Field("hpReduce", &B::hpReduce);

@@ -20,7 +20,7 @@ class Transform;
 class PlayerRootScript;
 class TagDamagerKeeper;
 
-class BlastObject : public rt::MonoBehaviour {
+class BlastObject : public rt::ScriptBehaviour {
  public:
   static constexpr const char* kEffect = "Weapons/Effects_Bomb01";
 

@@ -17,7 +17,7 @@
 #include "runtime/engine/time.h"
 #include "runtime/engine/transform.h"
 #include "runtime/engine/type_registry.h"
-#include "runtime/math/mathf.h"
+#include "runtime/math/math.h"
 #include "runtime/math/random.h"
 #include "runtime/physics/collider.h"
 #include "runtime/physics/rigidbody.h"
@@ -37,7 +37,7 @@ void DarkCricleObject::AddWeaponRigidbody(rt::Rigidbody* newWeapon) {
 }
 
 float DarkCricleObject::Strength() const {
-  return rt::Mathf::Clamp(transform()->localScale().x, -Factor, Factor);
+  return rt::Math::Clamp(transform()->localScale().x, -Factor, Factor);
 }
 
 void DarkCricleObject::Start() {
@@ -124,7 +124,7 @@ void DarkCricleObject::FixedUpdate() {
   if (ScreenShocker* shaker = ScreenShocker::ins()) shaker->PostShock(2 * rt::Random::insideUnitSphere() * s * dt * 0.25f);
 }
 
-RT_TYPE(DarkCricleObject, rt::MonoBehaviour) {
+RT_TYPE(DarkCricleObject, rt::ScriptBehaviour) {
   t.Field("forceMultiplierToPlayer", &DarkCricleObject::forceMultiplierToPlayer);
   t.Field("m_pAudioSource", &DarkCricleObject::m_pAudioSource);
   t.Field("m_pLoopAudioClip", &DarkCricleObject::m_pLoopAudioClip);

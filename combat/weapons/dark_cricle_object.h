@@ -15,7 +15,7 @@ class Rigidbody;
 }  // namespace rt
 class PlayerRootScript;
 
-class DarkCricleObject : public rt::MonoBehaviour {
+class DarkCricleObject : public rt::ScriptBehaviour {
  public:
   static constexpr float Factor = 20;
   // Damage per physics step to a character inside the core.

@@ -7,7 +7,7 @@
 #include "runtime/engine/transform.h"
 #include "runtime/engine/type_registry.h"
 
-RT_TYPE(SnakeBulletSpawner, rt::MonoBehaviour) {
+RT_TYPE(SnakeBulletSpawner, rt::ScriptBehaviour) {
   t.Field("type", &SnakeBulletSpawner::type);
   t.Field("hasSpawn", &SnakeBulletSpawner::hasSpawn);
   t.Field("ownner", &SnakeBulletSpawner::ownner);

@@ -6,7 +6,7 @@
 
 class PlayerRootScript;
 
-class SnakeBulletSpawner : public rt::MonoBehaviour {
+class SnakeBulletSpawner : public rt::ScriptBehaviour {
  public:
   SnakeSpawnType type = SnakeSpawnType::Normal;
   bool hasSpawn = false;

@@ -58,7 +58,7 @@ void ThworCollider::PlayEffect() {
   DestroyAfterTime::Set(effect, 3);
 }
 
-RT_TYPE(ThrowCollider, rt::MonoBehaviour) {
+RT_TYPE(ThrowCollider, rt::ScriptBehaviour) {
   using C = ThrowCollider;
   t.Field("ownnerId", &C::ownnerId);
   t.Field("ownner", &C::ownner);

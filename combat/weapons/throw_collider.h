@@ -14,7 +14,7 @@ class GameObject;
 class Prefab;
 }  // namespace rt
 
-class ThrowCollider : public rt::MonoBehaviour {
+class ThrowCollider : public rt::ScriptBehaviour {
  public:
   // Radius of the sweep tried when the ray misses.
   static constexpr float kSweepRadius = 0.3f;

@@ -34,7 +34,7 @@ void ThrowLaunch::Update() {
   angle += dt * 1000;
 }
 
-RT_TYPE(ThrowLaunch, rt::MonoBehaviour) {
+RT_TYPE(ThrowLaunch, rt::ScriptBehaviour) {
   using L = ThrowLaunch;
   t.Field("ownnerId", &L::ownnerId);
   t.Field("ownner", &L::ownner);

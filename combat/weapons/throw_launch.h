@@ -13,7 +13,7 @@ class GameObject;
 class Prefab;
 }  // namespace rt
 
-class ThrowLaunch : public rt::MonoBehaviour {
+class ThrowLaunch : public rt::ScriptBehaviour {
  public:
   // Launches this projectile from `position` along `direction` (both put into the plane) for the
   // owner; only the first call does anything. Returns the projectile's object.

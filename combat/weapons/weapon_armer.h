@@ -15,7 +15,7 @@ class Collision;
 class PlayerRootScript;
 class RigidbodiesBodyUnit;
 
-class WeaponArmer : public rt::MonoBehaviour {
+class WeaponArmer : public rt::ScriptBehaviour {
  public:
   // The pick-up delay a throw gives.
   static constexpr float DEFAULT_CANBEPICKUP_TIME = 0.8f;
@@ -81,7 +81,7 @@ class WeaponArmer : public rt::MonoBehaviour {
 };
 
 // Keeps a free weapon upright and turning about the vertical axis.
-class WeaponTransformUpwardStayer : public rt::MonoBehaviour {
+class WeaponTransformUpwardStayer : public rt::ScriptBehaviour {
  public:
   void Start() override;
   void FixedUpdate() override;
@@ -95,7 +95,7 @@ class WeaponTransformUpwardStayer : public rt::MonoBehaviour {
 
 // Removes a weapon armed on the menu's practice ground together with that scene.
 // While the practice ground respawns its free weapons, losing this one starts the next.
-class WeaponDestroyInLogin : public rt::MonoBehaviour {
+class WeaponDestroyInLogin : public rt::ScriptBehaviour {
  public:
   void OnDestroy() override;
 };

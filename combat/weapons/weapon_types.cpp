@@ -8,7 +8,7 @@
 #include "runtime/engine/type_registry.h"
 #include "runtime/physics/rigidbody.h"
 
-RT_TYPE(ArmedForcesGun, rt::MonoBehaviour) {
+RT_TYPE(ArmedForcesGun, rt::ScriptBehaviour) {
   using G = ArmedForcesGun;
   t.Field("enableMultiShoot", &G::enableMultiShoot);
   t.Field("timeForCountDown", &G::timeForCountDown);
@@ -43,14 +43,14 @@ RT_TYPE(WeaponOfLaser, ArmedForcesGun) {
   t.Field("muzzleEffectDuration", &WeaponOfLaser::muzzleEffectDuration);
   t.Field("sss", &WeaponOfLaser::sss);
 }
-RT_TYPE(SnipeRayLine, rt::MonoBehaviour) {}
+RT_TYPE(SnipeRayLine, rt::ScriptBehaviour) {}
 
-RT_TYPE(WeaponArmer, rt::MonoBehaviour) {
+RT_TYPE(WeaponArmer, rt::ScriptBehaviour) {
   t.Field("touchSounds", &WeaponArmer::touchSounds);
   t.Field("canbeArmer", &WeaponArmer::canbeArmer);
 }
 
-RT_TYPE(WeaponTransformUpwardStayer, rt::MonoBehaviour) {
+RT_TYPE(WeaponTransformUpwardStayer, rt::ScriptBehaviour) {
   using W = WeaponTransformUpwardStayer;
   t.Field("range", &W::range);
   t.Field("rateForApply", &W::rateForApply);
@@ -58,4 +58,4 @@ RT_TYPE(WeaponTransformUpwardStayer, rt::MonoBehaviour) {
   t.Field("forceMode", &W::forceMode);
 }
 
-RT_TYPE(WeaponDestroyInLogin, rt::MonoBehaviour) {}
+RT_TYPE(WeaponDestroyInLogin, rt::ScriptBehaviour) {}

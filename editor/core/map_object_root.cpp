@@ -7,4 +7,4 @@ void MapObjectRoot::RecyleClickEffect(rt::GameObject* obj) {
   if (obj) _cachedEffects.emplace_back(obj);
 }
 
-RT_TYPE(MapObjectRoot, rt::MonoBehaviour) { t.Method("RecyleClickEffect", &MapObjectRoot::RecyleClickEffect); }
+RT_TYPE(MapObjectRoot, rt::ScriptBehaviour) { t.Method("RecyleClickEffect", &MapObjectRoot::RecyleClickEffect); }

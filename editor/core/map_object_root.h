@@ -9,7 +9,7 @@ namespace rt {
 class GameObject;
 }
 
-class MapObjectRoot : public rt::MonoBehaviour {
+class MapObjectRoot : public rt::ScriptBehaviour {
  public:
   // The live root, or null.
   static MapObjectRoot* ins() { return ins_.get(); }

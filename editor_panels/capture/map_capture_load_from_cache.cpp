@@ -15,7 +15,7 @@ void MapCaptureLoadFromCache::OnDestroy() {
 }
 
 void MapCaptureLoadFromCache::ClearAll() {
-  if (MapCaptureLoadFromCache* cache = ins_.get()) cache->StopAllCoroutines();
+  if (MapCaptureLoadFromCache* cache = ins_.get()) cache->StopAllRoutines();
 }
 
-RT_TYPE(MapCaptureLoadFromCache, rt::MonoBehaviour) {}
+RT_TYPE(MapCaptureLoadFromCache, rt::ScriptBehaviour) {}

@@ -3,7 +3,7 @@
 // queued. Lives on the UI manager's child "MapCaptureCache" for as long as that object does.
 #include "runtime/engine/component.h"
 
-class MapCaptureLoadFromCache : public rt::MonoBehaviour {
+class MapCaptureLoadFromCache : public rt::ScriptBehaviour {
  public:
   // The live instance: set at its first frame, cleared when that instance goes.
   static MapCaptureLoadFromCache* ins() { return ins_.get(); }

@@ -15,7 +15,7 @@ struct MapHttpTaskReset {
 };
 RT_STATIC_RESET(MapHttpTask, { MapHttpTaskReset::Run(); });
 
-RT_TYPE(MapHttpTask, rt::MonoBehaviour) {}
+RT_TYPE(MapHttpTask, rt::ScriptBehaviour) {}
 
 namespace {
 
@@ -95,7 +95,7 @@ rt::Routine MapHttpTask::AddDownloadTask(std::string uuid) {
 
 void MapHttpTask::TryDownloadOnly(const std::string& uuid, VoidFuncVoid cb_ok, VoidFuncVoid cb_error, bool keep_battle) {
   if (uuid.empty() || _running_task.count(uuid)) return;
-  StartCoroutine(_CoTryDownloadOnly(uuid, std::move(cb_ok), std::move(cb_error), keep_battle));
+  StartRoutine(_CoTryDownloadOnly(uuid, std::move(cb_ok), std::move(cb_error), keep_battle));
 }
 
 rt::Routine MapHttpTask::_CoTryDownloadOnly(std::string uuid, VoidFuncVoid cb_ok, VoidFuncVoid cb_error,

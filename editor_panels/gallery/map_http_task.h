@@ -10,7 +10,7 @@
 #include "runtime/engine/component.h"
 #include "runtime/engine/coroutine.h"
 
-class MapHttpTask : public rt::MonoBehaviour {
+class MapHttpTask : public rt::ScriptBehaviour {
  public:
   static MapHttpTask* ins() { return ins_.get(); }
 

@@ -38,8 +38,8 @@ RT_STATIC_RESET(MapPreviewRunner, {
 });
 
 RT_TYPE(MapEditor::MapPreviewRunner, GameMgrExtensionBase) {}
-RT_TYPE(MapEditor::MapPreviewRuntimeRunner, rt::MonoBehaviour) {}
-RT_TYPE(MapEditor::PreviewRunner, rt::MonoBehaviour) { t.Field("player", &MapEditor::PreviewRunner::player); }
+RT_TYPE(MapEditor::MapPreviewRuntimeRunner, rt::ScriptBehaviour) {}
+RT_TYPE(MapEditor::PreviewRunner, rt::ScriptBehaviour) { t.Field("player", &MapEditor::PreviewRunner::player); }
 
 namespace MapEditor {
 
@@ -70,15 +70,15 @@ void MapPreviewRunner::OnStart(GameMgr* mgs) {
     SceneMgr::LoadLevel("GameLogin");
     return;
   }
-  StopAllCoroutines();
-  StartCoroutine(CoDownload(this, map_preview_uuid));
+  StopAllRoutines();
+  StartRoutine(CoDownload(this, map_preview_uuid));
   mgr = mgs;
   ins_ = this;
 }
 
 void MapPreviewRunner::OnIsNetworkFalseKillPlayerDone() {
-  StopAllCoroutines();
-  StartCoroutine(CoRestart());
+  StopAllRoutines();
+  StartRoutine(CoRestart());
 }
 
 void MapPreviewRunner::OnDestroy() {
@@ -112,7 +112,7 @@ rt::Routine MapPreviewRunner::CoDownload(rt::Ref<MapPreviewRunner> self, std::st
     co_return;
   }
   builder->LoadFromJson(*text);
-  self->StartCoroutine(CoSpawn(self));
+  self->StartRoutine(CoSpawn(self));
   GameMgr* game = self->mgr.get();
   SceneLevelInfo* level = game ? game->topSceneLevelInfo() : nullptr;
   if (!level) co_return;

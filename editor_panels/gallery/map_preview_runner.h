@@ -48,7 +48,7 @@ class MapPreviewRunner : public GameMgrExtensionBase {
 
 // A preview scene's small helper: normal speed when it starts, and the character placed in the
 // scene goes with it.
-class PreviewRunner : public rt::MonoBehaviour {
+class PreviewRunner : public rt::ScriptBehaviour {
  public:
   void Start() override;
   void OnDestroy() override;
@@ -56,7 +56,7 @@ class PreviewRunner : public rt::MonoBehaviour {
 };
 
 // The runtime scene's builder: hands a document text to the level loader on its object.
-class MapPreviewRuntimeRunner : public rt::MonoBehaviour {
+class MapPreviewRuntimeRunner : public rt::ScriptBehaviour {
  public:
   bool LoadFromJson(const std::string& json);
 };

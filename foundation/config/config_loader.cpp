@@ -25,7 +25,7 @@ ConfigBase* ConfigLoader::LoadOrEmpty(const std::string& name, const std::string
   if (table) return table;
   rt::Debug::LogError("ConfigLoader can not find " + asset);
   // Only a name that is no table type gives null.
-  const rt::TypeInfo* type = rt::ScriptableObject::FindType(name);
+  const rt::TypeInfo* type = rt::DataAsset::FindType(name);
   if (!type || !rt::TypeOf<ConfigBase>()->IsAssignableFrom(type)) return nullptr;
   return dynamic_cast<ConfigBase*>(type->NewObject());
 }

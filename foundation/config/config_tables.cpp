@@ -83,7 +83,7 @@ int RandomLevelList::GenRandom() {
   return 0;
 }
 
-RT_TYPE(ConfigBase, rt::ScriptableObject) {}
+RT_TYPE(ConfigBase, rt::DataAsset) {}
 
 RT_TYPE(ConfigApp, ConfigBase) {
   t.Field("useDebugMode", &ConfigApp::useDebugMode);
@@ -189,7 +189,7 @@ RT_TYPE(ConfigPlayerMaterial, ConfigBase) {
        [](ConfigPlayerMaterial& c, const MaterialKVPData& d) {
          c.m_Materials = DictionaryOf<MaterialKVP>(d.m_KVList);
        })
-      .SerializeField();
+      .Serialized();
 }
 
 RT_TYPE(ConfigRoundText, ConfigBase) {
@@ -299,7 +299,7 @@ RT_TYPE(ConfigAI, ConfigBase) {
          c.facialBehavior.m_KVList = std::make_shared<std::vector<std::shared_ptr<FacialInfo>>>();
          for (const FacialInfo& kvp : d.m_KVList) c.facialBehavior.m_KVList->push_back(std::make_shared<FacialInfo>(kvp));
        })
-      .SerializeField();
+      .Serialized();
 }
 
 ConfigAIMainfest ConfigAIMainfest::Create() {

@@ -8,12 +8,12 @@
 
 #include "foundation/containers/serializable_dictionary.h"
 #include "game/modes/guide_records.h"
-#include "runtime/assets/scriptable_object.h"
+#include "runtime/assets/data_asset.h"
 #include "runtime/engine/type_registry.h"
 #include "runtime/math/color.h"
 #include "runtime/math/vector.h"
 
-class ConfigBase : public rt::ScriptableObject {};
+class ConfigBase : public rt::DataAsset {};
 
 class ConfigApp : public ConfigBase {
  public:

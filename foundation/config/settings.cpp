@@ -50,7 +50,7 @@ void Settings::Awake() {
   rt::Physics::SetGravity({0, -20, 0});
   if (!globalAudioListener_) {
     auto* go = rt::GameObject::Create("GlobalAudioListener");
-    rt::Object::DontDestroyOnLoad(go);
+    rt::Object::KeepAcrossScenes(go);
     globalAudioListener_ = go->AddComponent<rt::AudioListener>();
   }
   globalAudioListener_->SetEnabled(false);
@@ -168,7 +168,7 @@ void DestroyWhenQualityNormal::Start() {
 RT_TYPE(QualityLevel) {
   t.Value("Ultimate", QualityLevel::Ultimate).Value("Normal", QualityLevel::Normal).Value("Low", QualityLevel::Low);
 }
-RT_TYPE(Settings, rt::MonoBehaviour) {
+RT_TYPE(Settings, rt::ScriptBehaviour) {
   t.Field("PauseVolume", &Settings::PauseVolume);
   t.Field("volume", &Settings::volume).Ignore();
   t.Field("soundEffect", &Settings::soundEffect).Ignore();
@@ -176,7 +176,7 @@ RT_TYPE(Settings, rt::MonoBehaviour) {
   t.Field("_chat_enable", &Settings::_chat_enable).Ignore();
   t.Field("blockFacial", &Settings::blockFacial).Ignore();
 }
-RT_TYPE(DestroyWhenQualityLow, rt::MonoBehaviour) {}
-RT_TYPE(DestroyWhenQualityNormal, rt::MonoBehaviour) {}
+RT_TYPE(DestroyWhenQualityLow, rt::ScriptBehaviour) {}
+RT_TYPE(DestroyWhenQualityNormal, rt::ScriptBehaviour) {}
 
 rt::AudioListener* Settings::GlobalAudioListener() { return globalAudioListener_.get(); }

@@ -17,7 +17,7 @@ class PlayerRootScript;
 
 enum class QualityLevel : int { Ultimate = 1, Normal = 2, Low = 3 };
 
-class Settings : public rt::MonoBehaviour {
+class Settings : public rt::ScriptBehaviour {
  public:
   static Settings* ins() { return ins_.get(); }
   static rt::AudioListener* GlobalAudioListener();
@@ -70,11 +70,11 @@ class Settings : public rt::MonoBehaviour {
 };
 
 // Destroys its object at start when the quality level is low (or normal, for the second).
-class DestroyWhenQualityLow : public rt::MonoBehaviour {
+class DestroyWhenQualityLow : public rt::ScriptBehaviour {
  public:
   void Start() override;
 };
-class DestroyWhenQualityNormal : public rt::MonoBehaviour {
+class DestroyWhenQualityNormal : public rt::ScriptBehaviour {
  public:
   void Start() override;
 };

@@ -3,7 +3,7 @@
 #include "foundation/containers/lru.h"
 #include "runtime/engine/component.h"
 
-class LRUTesy : public rt::MonoBehaviour {
+class LRUTesy : public rt::ScriptBehaviour {
  public:
   void Start() override { Base::LRU<int>::AutoTest(); }
 };

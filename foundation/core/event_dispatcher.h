@@ -123,7 +123,7 @@ class TimerQueue : public Singleton<TimerQueue> {
 };
 
 // Drives the global dispatcher and ticks registered base objects each frame.
-class EventSystem : public rt::MonoBehaviour {
+class EventSystem : public rt::ScriptBehaviour {
  public:
   std::vector<std::shared_ptr<QXObject>> list_update;
   static EventSystem* ins() { return ins_.get(); }

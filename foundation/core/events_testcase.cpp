@@ -29,7 +29,7 @@ void EventsTestcase::Awake() {
 
 void EventsTestcase::Start() {
   if (!GetComponent<EventsTestcaseUserObjectTest_method4>()) gameObject()->AddComponent<EventsTestcaseUserObjectTest_method4>();
-  StartCoroutine(WaitASecond());
+  StartRoutine(WaitASecond());
 }
 
 rt::Routine EventsTestcase::WaitASecond() { co_await rt::WaitForSeconds(1); }
@@ -53,7 +53,7 @@ void EventsTestcaseUserObjectTest_delegate::Start() {
     return bool(self);
   });
   Fire("test1", {rt::Variant(5.0f)});
-  StartCoroutine(DestroyLater(3));
+  StartRoutine(DestroyLater(3));
 }
 
 rt::Routine EventsTestcaseUserObjectTest_delegate::DestroyLater(float seconds) {
@@ -71,7 +71,7 @@ void EventsTestcaseUserObjectTest_delegate::OnDestroy() {
 void EventsTestcaseUserObjectTest_method::Start() {
   Base::Events::ins()->Add("ui", "test1", this);
   Fire("test1", {rt::Variant(5.0f)});
-  StartCoroutine(DestroyLater(3));
+  StartRoutine(DestroyLater(3));
 }
 
 bool EventsTestcaseUserObjectTest_method::uitest1(float value) {
@@ -140,7 +140,7 @@ void Test2::Dispose() {
 
 void EventsTestcaseUserObjectTest_method2::Start() {
   Test1::Create();  // only the bus keeps it
-  StartCoroutine(Run());
+  StartRoutine(Run());
 }
 
 rt::Routine EventsTestcaseUserObjectTest_method2::Run() {
@@ -160,7 +160,7 @@ void EventsTestcaseUserObjectTest_method3::Start() { Test2::Create()->Dispose();
 void EventsTestcaseUserObjectTest_method4::Start() {
   Base::Events::ins()->Add("ui", "test1", this);
   Fire("test1", {rt::Variant(5.0f)});
-  StartCoroutine(DestroyLater(1));
+  StartRoutine(DestroyLater(1));
 }
 
 bool EventsTestcaseUserObjectTest_method4::uitest1(float value) {
@@ -178,15 +178,15 @@ void EventsTestcaseUserObjectTest_method4::OnDestroy() {
   Fire("test1", {rt::Variant(5.0f)});
 }
 
-RT_TYPE(Base::EventsTestcase, rt::MonoBehaviour) { t.Field("counter", &Base::EventsTestcase::counter); }
-RT_TYPE(Testcase::EventsTestcase, rt::MonoBehaviour) {}
-RT_TYPE(EventsTestcaseUserObjectTest_delegate, rt::MonoBehaviour) {}
-RT_TYPE(EventsTestcaseUserObjectTest_method, rt::MonoBehaviour) {
+RT_TYPE(Base::EventsTestcase, rt::ScriptBehaviour) { t.Field("counter", &Base::EventsTestcase::counter); }
+RT_TYPE(Testcase::EventsTestcase, rt::ScriptBehaviour) {}
+RT_TYPE(EventsTestcaseUserObjectTest_delegate, rt::ScriptBehaviour) {}
+RT_TYPE(EventsTestcaseUserObjectTest_method, rt::ScriptBehaviour) {
   t.Method("uitest1", &EventsTestcaseUserObjectTest_method::uitest1);
 }
-RT_TYPE(EventsTestcaseUserObjectTest_method2, rt::MonoBehaviour) {}
-RT_TYPE(EventsTestcaseUserObjectTest_method3, rt::MonoBehaviour) {}
-RT_TYPE(EventsTestcaseUserObjectTest_method4, rt::MonoBehaviour) {
+RT_TYPE(EventsTestcaseUserObjectTest_method2, rt::ScriptBehaviour) {}
+RT_TYPE(EventsTestcaseUserObjectTest_method3, rt::ScriptBehaviour) {}
+RT_TYPE(EventsTestcaseUserObjectTest_method4, rt::ScriptBehaviour) {
   t.Method("uitest1", &EventsTestcaseUserObjectTest_method4::uitest1);
 }
 RT_TYPE(Test1) { t.Method("uitest2", &Test1::uitest2); }

@@ -11,7 +11,7 @@
 namespace Base {
 
 // Empties the bus at creation and destruction; adds the Remove self-check and counts time.
-class EventsTestcase : public rt::MonoBehaviour {
+class EventsTestcase : public rt::ScriptBehaviour {
  public:
   static EventsTestcase* ins() { return ins_.get(); }
   void Awake() override;
@@ -28,14 +28,14 @@ class EventsTestcase : public rt::MonoBehaviour {
 }  // namespace Base
 
 namespace Testcase {
-class EventsTestcase : public rt::MonoBehaviour {
+class EventsTestcase : public rt::ScriptBehaviour {
  public:
   void Start() override;
 };
 }  // namespace Testcase
 
 // A delegate for ("ui", "test1") that answers true while the component's reference is set.
-class EventsTestcaseUserObjectTest_delegate : public rt::MonoBehaviour {
+class EventsTestcaseUserObjectTest_delegate : public rt::ScriptBehaviour {
  public:
   void Awake() override { self = this; }
   void Start() override;
@@ -47,7 +47,7 @@ class EventsTestcaseUserObjectTest_delegate : public rt::MonoBehaviour {
 };
 
 // The same with a method entry, handler uitest1(float).
-class EventsTestcaseUserObjectTest_method : public rt::MonoBehaviour {
+class EventsTestcaseUserObjectTest_method : public rt::ScriptBehaviour {
  public:
   void Awake() override { self = this; }
   void Start() override;
@@ -81,7 +81,7 @@ class Test2 : public std::enable_shared_from_this<Test2> {
   static inline Test2* reference = nullptr;
 };
 
-class EventsTestcaseUserObjectTest_method2 : public rt::MonoBehaviour {
+class EventsTestcaseUserObjectTest_method2 : public rt::ScriptBehaviour {
  public:
   void Start() override;
   void OnDestroy() override;
@@ -90,14 +90,14 @@ class EventsTestcaseUserObjectTest_method2 : public rt::MonoBehaviour {
   rt::Routine Run();
 };
 
-class EventsTestcaseUserObjectTest_method3 : public rt::MonoBehaviour {
+class EventsTestcaseUserObjectTest_method3 : public rt::ScriptBehaviour {
  public:
   void Start() override;
 };
 
 // Registers itself with an always-true handler; after 1 s destroys its object, removing itself
 // from the bus first, so the required firing after that finds no receiver.
-class EventsTestcaseUserObjectTest_method4 : public rt::MonoBehaviour {
+class EventsTestcaseUserObjectTest_method4 : public rt::ScriptBehaviour {
  public:
   void Start() override;
   void OnDestroy() override;

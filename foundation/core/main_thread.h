@@ -6,7 +6,7 @@
 #include "foundation/core/callbacks.h"
 #include "runtime/engine/component.h"
 
-class MainThread : public rt::MonoBehaviour {
+class MainThread : public rt::ScriptBehaviour {
  public:
   // The live dispatcher (game thread). Other threads post through Post, which never touches it.
   static MainThread* ins() { return ins_.get(); }

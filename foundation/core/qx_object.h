@@ -116,7 +116,7 @@ class AutoReleasePool : public Singleton<AutoReleasePool> {
 };
 
 // Calls its callbacks once per frame, in order.
-class MonoUpdater : public rt::MonoBehaviour {
+class MonoUpdater : public rt::ScriptBehaviour {
  public:
   std::vector<VoidFuncVoid> _list;
   void Add(VoidFuncVoid cb) { _list.push_back(std::move(cb)); }
@@ -124,7 +124,7 @@ class MonoUpdater : public rt::MonoBehaviour {
 };
 
 // Calls one callback per frame when set.
-class MonoUpdaterOne : public rt::MonoBehaviour {
+class MonoUpdaterOne : public rt::ScriptBehaviour {
  public:
   VoidFuncVoid cb;
   void SetCallback(VoidFuncVoid c) { cb = std::move(c); }

@@ -58,7 +58,7 @@ class HSingleton {
 // Component singleton made on demand: reading Instance with no live instance creates a scene object
 // named after T with a T on it. The object survives scene loads.
 template <class T>
-class SingletonBehavior : public rt::MonoBehaviour {
+class SingletonBehavior : public rt::ScriptBehaviour {
  public:
   static T* Instance() {
     if (!_instance) rt::GameObject::Create(foundation_detail::SimpleTypeName(typeid(T)))->template AddComponent<T>();
@@ -70,7 +70,7 @@ class SingletonBehavior : public rt::MonoBehaviour {
   // Derived classes that override it call the base.
   void Awake() override {
     if (!_instance) _instance = static_cast<T*>(this);
-    rt::Object::DontDestroyOnLoad(gameObject());
+    rt::Object::KeepAcrossScenes(gameObject());
   }
 
  protected:
@@ -80,7 +80,7 @@ class SingletonBehavior : public rt::MonoBehaviour {
 // Component singleton that is never created on access. A second one destroys its own object while
 // it is created; the first stays the instance.
 template <class T>
-class SingletonComponent : public rt::MonoBehaviour {
+class SingletonComponent : public rt::ScriptBehaviour {
  public:
   static T* Instance() { return instance.get(); }
 

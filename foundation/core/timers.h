@@ -48,7 +48,7 @@ class Timers : public Singleton<Timers> {
 };
 
 // Calls one callback after a delay in physics time.
-class DelayAction : public rt::MonoBehaviour {
+class DelayAction : public rt::ScriptBehaviour {
  public:
   float delayTime = 0.2f;
   float markTime = 0;
@@ -60,7 +60,7 @@ class DelayAction : public rt::MonoBehaviour {
 };
 
 // Activates a scene object after a delay, then removes itself.
-class DelaySetActive : public rt::MonoBehaviour {
+class DelaySetActive : public rt::ScriptBehaviour {
  public:
   float delayTime = 1;
   rt::Ref<rt::GameObject> target;

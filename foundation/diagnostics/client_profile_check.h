@@ -2,7 +2,7 @@
 // A marker component a click-to-start control calls through Run().
 #include "runtime/engine/component.h"
 
-class ClientProfileCheck : public rt::MonoBehaviour {
+class ClientProfileCheck : public rt::ScriptBehaviour {
  public:
   static ClientProfileCheck* ins() { return ins_.get(); }
   // Does nothing.

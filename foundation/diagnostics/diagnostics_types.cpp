@@ -4,9 +4,9 @@
 #include "foundation/diagnostics/person.h"
 #include "runtime/engine/type_registry.h"
 
-RT_TYPE(ClientProfileCheck, rt::MonoBehaviour) { t.Method("Run", &ClientProfileCheck::Run); }
-RT_TYPE(MsgStreamGCTest, rt::MonoBehaviour) {}
-RT_TYPE(MiscStuff, rt::MonoBehaviour) {}
+RT_TYPE(ClientProfileCheck, rt::ScriptBehaviour) { t.Method("Run", &ClientProfileCheck::Run); }
+RT_TYPE(MsgStreamGCTest, rt::ScriptBehaviour) {}
+RT_TYPE(MiscStuff, rt::ScriptBehaviour) {}
 RT_TYPE(Person) {
   t.Field("name", &Person::name);
   t.Field("Age", &Person::Age);

@@ -10,7 +10,7 @@ class AAAAA {
   AAAAA() { ++made; }
 };
 
-class MsgStreamGCTest : public rt::MonoBehaviour {
+class MsgStreamGCTest : public rt::ScriptBehaviour {
  public:
   void Start() override { Once(); }
   void Update() override { Once(); }

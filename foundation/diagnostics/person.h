@@ -20,4 +20,4 @@ struct McmpBalls {
 };
 
 // An empty component.
-class MiscStuff : public rt::MonoBehaviour {};
+class MiscStuff : public rt::ScriptBehaviour {};

@@ -19,4 +19,4 @@ void PhysicsPerformanceTest::Start() {
   }
 }
 
-RT_TYPE(PhysicsPerformanceTest, rt::MonoBehaviour) {}
+RT_TYPE(PhysicsPerformanceTest, rt::ScriptBehaviour) {}

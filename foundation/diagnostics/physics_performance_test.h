@@ -6,7 +6,7 @@
 
 class PlayerRootScript;
 
-class PhysicsPerformanceTest : public rt::MonoBehaviour {
+class PhysicsPerformanceTest : public rt::ScriptBehaviour {
  public:
   void Start() override;
   const std::vector<rt::Ref<PlayerRootScript>>& characters() const { return characters_; }

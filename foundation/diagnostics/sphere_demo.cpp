@@ -5,7 +5,7 @@
 #include "runtime/engine/transform.h"
 #include "runtime/engine/type_registry.h"
 #include "runtime/input/input.h"
-#include "runtime/math/mathf.h"
+#include "runtime/math/math.h"
 
 void SphereDemo::Start() {
   gyro_ = rt::SystemInfo::supportsGyroscope();
@@ -22,18 +22,18 @@ void SphereDemo::Update() {
   }
   const float dt = rt::Time::deltaTime();
   if (rt::Input::GetMouseButton(0)) {
-    _spinX += rt::Mathf::Clamp(-40 * rt::Input::GetAxis("Mouse X") * dt, -0.5f, 0.5f);
-    _spinY += rt::Mathf::Clamp(40 * rt::Input::GetAxis("Mouse Y") * dt, -0.5f, 0.5f);
+    _spinX += rt::Math::Clamp(-40 * rt::Input::GetAxis("Mouse X") * dt, -0.5f, 0.5f);
+    _spinY += rt::Math::Clamp(40 * rt::Input::GetAxis("Mouse Y") * dt, -0.5f, 0.5f);
   }
-  if (rt::Mathf::Approximately(_spinX, 0) && rt::Mathf::Approximately(_spinY, 0)) return;
+  if (rt::Math::Approximately(_spinX, 0) && rt::Math::Approximately(_spinY, 0)) return;
   transform()->Rotate(rt::Vector3::up, _spinX, rt::Space::World);
   transform()->Rotate(rt::Vector3::right, _spinY, rt::Space::Self);
-  _spinX = rt::Mathf::MoveTowards(_spinX, 0, 5 * dt);
-  _spinY = rt::Mathf::MoveTowards(_spinY, 0, 5 * dt);
+  _spinX = rt::Math::MoveTowards(_spinX, 0, 5 * dt);
+  _spinY = rt::Math::MoveTowards(_spinY, 0, 5 * dt);
 }
 
 void SphereDemo::OnDestroy() {
   if (gyro_) rt::Input::gyro().enabled = false;
 }
 
-RT_TYPE(SphereDemo, rt::MonoBehaviour) {}
+RT_TYPE(SphereDemo, rt::ScriptBehaviour) {}

@@ -2,7 +2,7 @@
 // Developer component: looking around inside a sphere, by gyroscope on a phone, else by dragging.
 #include "runtime/engine/component.h"
 
-class SphereDemo : public rt::MonoBehaviour {
+class SphereDemo : public rt::ScriptBehaviour {
  public:
   void Start() override;
   void Update() override;

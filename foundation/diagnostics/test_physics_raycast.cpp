@@ -28,4 +28,4 @@ void TestPhysicsRaycast::OnEnable() {
   rt::Debug::LogError(report_);
 }
 
-RT_TYPE(TestPhysicsRaycast, rt::MonoBehaviour) { t.Field("radius", &TestPhysicsRaycast::radius); }
+RT_TYPE(TestPhysicsRaycast, rt::ScriptBehaviour) { t.Field("radius", &TestPhysicsRaycast::radius); }

@@ -4,7 +4,7 @@
 
 #include "runtime/engine/component.h"
 
-class TestPhysicsRaycast : public rt::MonoBehaviour {
+class TestPhysicsRaycast : public rt::ScriptBehaviour {
  public:
   void OnEnable() override;
   float radius = 1;

@@ -93,7 +93,7 @@ struct SystemFixedUpdater {
 }  // namespace DOTS
 
 // Drives the entity layer from the per-frame and per-physics-step callbacks.
-class SystemRunner : public rt::MonoBehaviour {
+class SystemRunner : public rt::ScriptBehaviour {
  public:
   static SystemRunner* ins() { return ins_.get(); }
   void Awake() override;

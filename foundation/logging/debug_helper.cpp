@@ -48,7 +48,7 @@ std::string DebugHelper::FormatLine(const LogItem& item) {
 
 void DebugHelper::Init() {
   if (m_isInited) return;
-  rt::Object::DontDestroyOnLoad(gameObject());
+  rt::Object::KeepAcrossScenes(gameObject());
   m_isInited = true;
   logTypeLevelDict = {{rt::LogType::Log, LogLevel::LOG},     {rt::LogType::Warning, LogLevel::WARNING},
                       {rt::LogType::Assert, LogLevel::ERROR}, {rt::LogType::Error, LogLevel::ERROR},

@@ -9,7 +9,7 @@ namespace {
 std::string Hex(const rt::Color& c) { return rt::ColorUtility::ToHtmlStringRGB(c); }
 }  // namespace
 
-void VisualizationLog::Awake() { rt::Object::DontDestroyOnLoad(gameObject()); }
+void VisualizationLog::Awake() { rt::Object::KeepAcrossScenes(gameObject()); }
 
 void VisualizationLog::OnEnable() {
   if (token_ >= 0) return;
@@ -96,8 +96,8 @@ void GUILog::OnDestroy() {
   if (_intsance.get() == this) _intsance.reset();
 }
 
-RT_TYPE(VisualizationLog, rt::MonoBehaviour) {
+RT_TYPE(VisualizationLog, rt::ScriptBehaviour) {
   t.Field("open", &VisualizationLog::open);
   t.Field("isShowLog", &VisualizationLog::isShowLog);
 }
-RT_TYPE(GUILog, rt::MonoBehaviour) {}
+RT_TYPE(GUILog, rt::ScriptBehaviour) {}

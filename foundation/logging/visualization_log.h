@@ -8,7 +8,7 @@
 #include "runtime/gui/gui.h"
 #include "runtime/math/color.h"
 
-class VisualizationLog : public rt::MonoBehaviour, public rt::OnGUIHandler {
+class VisualizationLog : public rt::ScriptBehaviour, public rt::OnGUIHandler {
  public:
   bool open = true;
   bool isShowLog = false;
@@ -34,7 +34,7 @@ class VisualizationLog : public rt::MonoBehaviour, public rt::OnGUIHandler {
   int token_ = -1;
 };
 
-class GUILog : public rt::MonoBehaviour, public rt::OnGUIHandler {
+class GUILog : public rt::ScriptBehaviour, public rt::OnGUIHandler {
  public:
   static constexpr size_t kMaxLines = 20;
   // The component, made with its object "GUILog" when missing.

@@ -3,7 +3,7 @@
 #include "foundation/pools/memory_pool.h"
 #include "runtime/engine/component.h"
 
-class MemoryPoolTest : public rt::MonoBehaviour {
+class MemoryPoolTest : public rt::ScriptBehaviour {
  public:
   void Start() override {
     Base::MemoryPool::PrintStatus();

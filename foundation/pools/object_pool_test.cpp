@@ -37,5 +37,5 @@ void ObjectPoolTest::Update() {
   rt::Debug::Log(std::to_string(Base::ObjectPool<ObjectPoolTestObject2>::Reserve()));
 }
 
-RT_TYPE(ObjectPoolTest, rt::MonoBehaviour) {}
-RT_TYPE(MemoryPoolTest, rt::MonoBehaviour) {}
+RT_TYPE(ObjectPoolTest, rt::ScriptBehaviour) {}
+RT_TYPE(MemoryPoolTest, rt::ScriptBehaviour) {}

@@ -28,7 +28,7 @@ class ObjectPoolTestObject : public Base::IObjectRecycleable, public std::enable
   bool hasAlloced_ = false;
 };
 
-class ObjectPoolTest : public rt::MonoBehaviour {
+class ObjectPoolTest : public rt::ScriptBehaviour {
  public:
   void Start() override;
   void Update() override;

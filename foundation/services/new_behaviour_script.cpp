@@ -41,5 +41,5 @@ rt::Routine NewBehaviourScript2::Run() {
   rt::Debug::LogError("2222222222");
 }
 
-RT_TYPE(NewBehaviourScript1, rt::MonoBehaviour) {}
-RT_TYPE(NewBehaviourScript2, rt::MonoBehaviour) {}
+RT_TYPE(NewBehaviourScript1, rt::ScriptBehaviour) {}
+RT_TYPE(NewBehaviourScript2, rt::ScriptBehaviour) {}

@@ -7,9 +7,9 @@
 #include "runtime/engine/coroutine.h"
 
 // Waits on a job thread that computes 24,000,000 distances, between two marker lines.
-class NewBehaviourScript1 : public rt::MonoBehaviour {
+class NewBehaviourScript1 : public rt::ScriptBehaviour {
  public:
-  void Start() override { StartCoroutine(Run()); }
+  void Start() override { StartRoutine(Run()); }
   // Made once and kept for later runs.
   static inline Engine::Base::Async::VoidFuncVoid job;
   static inline float lastDistance = 0;
@@ -19,9 +19,9 @@ class NewBehaviourScript1 : public rt::MonoBehaviour {
 };
 
 // Waits while a counter stays at most 50: the 51st poll lets the routine go on.
-class NewBehaviourScript2 : public rt::MonoBehaviour {
+class NewBehaviourScript2 : public rt::ScriptBehaviour {
  public:
-  void Start() override { StartCoroutine(Run()); }
+  void Start() override { StartRoutine(Run()); }
   int counter = 0;
 
  private:

@@ -89,7 +89,7 @@ void ServiceCenter::Awake() {
     throw std::runtime_error("Duplicated ServiceCenter component！");
   }
   instance = this;
-  rt::Object::DontDestroyOnLoad(gameObject());
+  rt::Object::KeepAcrossScenes(gameObject());
 }
 
 void ServiceCenter::Start() {
@@ -165,7 +165,7 @@ void ServiceCenter::_RunAsyncTask(const std::shared_ptr<AsyncTask>& task) {
     if (!c) return;
     std::shared_ptr<AsyncTask::Executer> executer = task->GetExecuter();
     if (!c->UseMultithreading || !task->canRunOnThread || !c->asyncThread.joinable()) {
-      c->StartCoroutine(c->StepOnGameThread(std::move(executer)));
+      c->StartRoutine(c->StepOnGameThread(std::move(executer)));
       return;
     }
     {
@@ -372,7 +372,7 @@ RT_TYPE(Kestrel::Framework::LogLevel) {
   t.Value("WARNING", Kestrel::Framework::LogLevel::WARNING);
   t.Value("VERBOSE", Kestrel::Framework::LogLevel::VERBOSE);
 }
-RT_TYPE(Kestrel::Framework::ServiceCenter, rt::MonoBehaviour) {
+RT_TYPE(Kestrel::Framework::ServiceCenter, rt::ScriptBehaviour) {
   using C = Kestrel::Framework::ServiceCenter;
   t.Field("LogType", &C::LogType);
   t.Field("LogLevel", &C::LogLevel);
@@ -380,4 +380,4 @@ RT_TYPE(Kestrel::Framework::ServiceCenter, rt::MonoBehaviour) {
   t.Field("ShowGraph", &C::ShowGraph);
   t.Field("graphIndex", &C::graphIndex).Ignore();
 }
-RT_TYPE(Kestrel::Framework::ServiceInstaller, rt::MonoBehaviour) {}
+RT_TYPE(Kestrel::Framework::ServiceInstaller, rt::ScriptBehaviour) {}

@@ -87,7 +87,7 @@ class ServiceRunnerT : public ServiceRunner {
   std::unique_ptr<LoggerT<T>> logger;
 };
 
-class ServiceInstaller : public rt::MonoBehaviour {
+class ServiceInstaller : public rt::ScriptBehaviour {
  public:
   virtual void _Install(ServiceCenter* center) {}
 };
@@ -101,7 +101,7 @@ class ServiceInstallerT : public ServiceInstaller {
   bool EnableLog = true;
 };
 
-class ServiceCenter : public rt::MonoBehaviour, public rt::OnGUIHandler {
+class ServiceCenter : public rt::ScriptBehaviour, public rt::OnGUIHandler {
  public:
   static constexpr int SERVICE_TITLE_HEIGHT = 60;
   static constexpr int SERVICE_MARGIN = 1;

@@ -70,13 +70,13 @@ void FileCache::PrintCacheStatus() {
   }
 }
 
-RT_TYPE(FileSelector, rt::MonoBehaviour) {
+RT_TYPE(FileSelector, rt::ScriptBehaviour) {
   t.Field("targetInputField", &FileSelector::targetInputField);
   t.Field("intro", &FileSelector::intro);
   t.Field("extension", &FileSelector::extension);
   t.Method("SelectFile", &FileSelector::SelectFile);
 }
-RT_TYPE(FolderSelector, rt::MonoBehaviour) {
+RT_TYPE(FolderSelector, rt::ScriptBehaviour) {
   t.Field("targetInputField", &FolderSelector::targetInputField);
   t.Method("SelectFolder", &FolderSelector::SelectFolder);
 }

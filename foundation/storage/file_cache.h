@@ -51,14 +51,14 @@ class FileCache : public Singleton<FileCache> {
 };
 
 // Placeholders of an editor tool: nothing happens.
-class FileSelector : public rt::MonoBehaviour {
+class FileSelector : public rt::ScriptBehaviour {
  public:
   void SelectFile() {}
   rt::Ref<rt::InputField> targetInputField;
   std::string intro = "选择文件";
   std::string extension;
 };
-class FolderSelector : public rt::MonoBehaviour {
+class FolderSelector : public rt::ScriptBehaviour {
  public:
   void SelectFolder() {}
   rt::Ref<rt::InputField> targetInputField;

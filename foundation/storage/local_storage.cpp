@@ -373,4 +373,4 @@ RT_TYPE(LocalStorageMgr) {
   t.Method("CheckAll", &LocalStorageMgr::CheckAll);
   t.Method("DeleteCacheRootDirectory", &LocalStorageMgr::DeleteCacheRootDirectory);
 }
-RT_TYPE(CheckLocalStorage, rt::MonoBehaviour) {}
+RT_TYPE(CheckLocalStorage, rt::ScriptBehaviour) {}

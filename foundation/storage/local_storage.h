@@ -143,4 +143,4 @@ class LocalStorageMgr {
 };
 
 // Scene marker with no behaviour.
-class CheckLocalStorage : public rt::MonoBehaviour {};
+class CheckLocalStorage : public rt::ScriptBehaviour {};

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)quiet;
-  auto* list = rt::ScriptableObject::CreateInstance<AudioClipList>();
+  auto* list = rt::DataAsset::CreateInstance<AudioClipList>();
   if (list->Load(data, size)) {
     size_t values = 0;
     for (const auto& ref : list->audioClips) {

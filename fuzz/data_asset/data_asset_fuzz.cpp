@@ -5,12 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include "runtime/assets/asset_kinds.h"
-#include "runtime/assets/scriptable_object.h"
+#include "runtime/assets/data_asset.h"
 #include "runtime/engine/object.h"
 #include "runtime/engine/statics.h"
 
 namespace {
-struct FuzzTable : rt::ScriptableObject {
+struct FuzzTable : rt::DataAsset {
   float speed = 1;
   int count = 0;
   std::string label;
@@ -23,7 +23,7 @@ struct FuzzTable : rt::ScriptableObject {
 };
 }  // namespace
 
-RT_TYPE(FuzzTable, rt::ScriptableObject) {
+RT_TYPE(FuzzTable, rt::DataAsset) {
   t.Field("speed", &FuzzTable::speed);
   t.Field("count", &FuzzTable::count);
   t.Field("label", &FuzzTable::label);

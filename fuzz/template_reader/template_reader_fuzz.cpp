@@ -22,7 +22,7 @@ struct Row {
   std::shared_ptr<Row> next;
 };
 
-class Node : public rt::MonoBehaviour {
+class Node : public rt::ScriptBehaviour {
  public:
   int count = 0;
   uint8_t small = 0;
@@ -47,7 +47,7 @@ RT_TYPE(fuzztpl::Row) {
   t.Field("values", &fuzztpl::Row::values);
   t.Field("next", &fuzztpl::Row::next);
 }
-RT_TYPE(fuzztpl::Node, rt::MonoBehaviour) {
+RT_TYPE(fuzztpl::Node, rt::ScriptBehaviour) {
   using fuzztpl::Node;
   t.Field("count", &Node::count);
   t.Field("small", &Node::small);

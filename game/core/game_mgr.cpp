@@ -38,7 +38,7 @@ struct GameMgrReset {
 };
 RT_STATIC_RESET(GameMgr, { GameMgrReset::Run(); });
 
-RT_TYPE(GameMgr, rt::MonoBehaviour) {
+RT_TYPE(GameMgr, rt::ScriptBehaviour) {
   t.Field("TerrainBox", &GameMgr::TerrainBox);
   t.Field("TerrainWithoutBox", &GameMgr::TerrainWithoutBox);
   t.Field("Terrain3", &GameMgr::Terrain3);

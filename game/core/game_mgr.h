@@ -39,7 +39,7 @@ class SceneLevelBackwardsRenderer;
 class SceneLevelInfo;
 class SyncMapObjectParkourRevivePoint;
 
-class GameMgr : public rt::MonoBehaviour {
+class GameMgr : public rt::ScriptBehaviour {
  public:
   GameMgr();
 

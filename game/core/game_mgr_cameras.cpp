@@ -209,7 +209,7 @@ void GameMgr::SetWatchWildCameras(bool enable) {
 }
 
 void GameMgr::StartCorutine_Team1WatchBattle(PlayerRootScript* player) {
-  StartCoroutine(kRoutineWatch, Corutine_Team1WatchBattle(player));
+  StartRoutine(kRoutineWatch, Corutine_Team1WatchBattle(player));
 }
 
 rt::Routine GameMgr::Corutine_Team1WatchBattle(rt::Ref<PlayerRootScript> player) {
@@ -218,7 +218,7 @@ rt::Routine GameMgr::Corutine_Team1WatchBattle(rt::Ref<PlayerRootScript> player)
 }
 
 void GameMgr::StartCorutine_Team2V2WatchBattle(PlayerRootScript* player) {
-  StartCoroutine(kRoutineWatch2V2, Corutine_Team2V2WatchBattle(player));
+  StartRoutine(kRoutineWatch2V2, Corutine_Team2V2WatchBattle(player));
 }
 
 rt::Routine GameMgr::Corutine_Team2V2WatchBattle(rt::Ref<PlayerRootScript> player) {
@@ -241,7 +241,7 @@ void GameMgr::Team1WatchBattle(PlayerRootScript* player) {
   SetWatchWildCameras(false);
   FireWatch("SetBtnCameraStatus", {rt::Variant(true)});
   FireWatch("SetTxtCameraStatus", {rt::Variant(std::string(kFreeText))});
-  StartCoroutine(kRoutineFollowOthers, Corutine_Team1CameraFollowOthersPlayer(SeatOf(player)));
+  StartRoutine(kRoutineFollowOthers, Corutine_Team1CameraFollowOthersPlayer(SeatOf(player)));
 }
 
 rt::Routine GameMgr::Corutine_Team1CameraFollowOthersPlayer(int seat) {
@@ -287,13 +287,13 @@ void GameMgr::BtnChangeCameraFollowPlayer() {
   FireWatch("SetTxtCameraStatus", {rt::Variant(std::string(kFreeText))});
   FireWatch("ResetClickCount");
   clickChangeCameraBtnCount = 0;
-  StopCoroutine(kRoutineFollowOthers);
-  StartCoroutine(kRoutineFollowOthers, Corutine_Team1CameraFollowOthersPlayer(SeatOf(c) - 1));
+  StopRoutine(kRoutineFollowOthers);
+  StartRoutine(kRoutineFollowOthers, Corutine_Team1CameraFollowOthersPlayer(SeatOf(c) - 1));
 }
 
 void GameMgr::StopAutomaticChangeCameraAndStillFollow() {
-  StopCoroutine(kRoutineFollowOthers);
-  StopCoroutine(kRoutineWatch);
+  StopRoutine(kRoutineFollowOthers);
+  StopRoutine(kRoutineWatch);
   NowCameraStatusIsAutomaticChange = false;
   if (!HasWatchCameras()) {
     Team1WatchBattleOver();
@@ -365,8 +365,8 @@ void GameMgr::Team2V2WatchBattle(PlayerRootScript* player) {
 
 void GameMgr::Team1WatchBattleOver() {
   UIMovementUI::TrySetActive(true);
-  StopCoroutine(kRoutineFollowOthers);
-  StopCoroutine(kRoutineWatch);
+  StopRoutine(kRoutineFollowOthers);
+  StopRoutine(kRoutineWatch);
   FireWatch("SetBtnCameraStatus", {rt::Variant(false)});
   FireWatch("ResetClickCount");
   clickChangeCameraBtnCount = 0;
@@ -382,7 +382,7 @@ void GameMgr::Team1WatchBattleOver() {
 
 void GameMgr::Team2V2WatchBattleOver() {
   UIMovementUI::TrySetActive(true);
-  StopCoroutine(kRoutineWatch2V2);
+  StopRoutine(kRoutineWatch2V2);
   NowFollowPlayerNameIdInRoom = 0;
   if (mode == BattleMode::Team2V2 && HasWatchCameras()) {
     MainCameraFollow->SetEnabled(false);

@@ -225,7 +225,7 @@ void GameMgr::SyncJoinOrCreateStartLoading() {
   WaitingJoinOrCreateStart = true;
   if (!CoWaitingJoinOrCreateStartLocking) {
     CoWaitingJoinOrCreateStartLocking = true;
-    _co_CoJoinOrCreateStartCountDown = StartCoroutine(CoJoinOrCreateStartCountDown());
+    _co_CoJoinOrCreateStartCountDown = StartRoutine(CoJoinOrCreateStartCountDown());
   }
   if (BattleServer* server = BattleServer::ins())
     server->Send(MsgStream::Create(MsgType::CUSTOM_CMD, CustomMsgType::game_preloading_map));

@@ -4,8 +4,8 @@
 #include "runtime/engine/time.h"
 #include "runtime/engine/type_registry.h"
 
-RT_TYPE(GameMgrExtensionBase, rt::MonoBehaviour) {}
-RT_TYPE(GameSelectorTicker, rt::MonoBehaviour) {}
-RT_TYPE(Game::GameTicker, rt::MonoBehaviour) {}
+RT_TYPE(GameMgrExtensionBase, rt::ScriptBehaviour) {}
+RT_TYPE(GameSelectorTicker, rt::ScriptBehaviour) {}
+RT_TYPE(Game::GameTicker, rt::ScriptBehaviour) {}
 
 DeadCache::DeadCache(PlayerRootScript* p) : player(p), time(rt::Time::time()) {}

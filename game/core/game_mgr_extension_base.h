@@ -6,7 +6,7 @@
 class GameMgr;
 class PlayerRootScript;
 
-class GameMgrExtensionBase : public rt::MonoBehaviour {
+class GameMgrExtensionBase : public rt::ScriptBehaviour {
  public:
   // ---- hooks, in slot order (empty here) ----
   // Once when the game manager on the same object starts.
@@ -23,7 +23,7 @@ class DeadCache {
   float time = 0;
 };
 
-class GameSelectorTicker : public rt::MonoBehaviour {};
+class GameSelectorTicker : public rt::ScriptBehaviour {};
 namespace Game {
-class GameTicker : public rt::MonoBehaviour {};
+class GameTicker : public rt::ScriptBehaviour {};
 }  // namespace Game

@@ -374,7 +374,7 @@ void GameMgr::KillPlayer(PlayerRootScript* victim, bool force) {
   }
   if (ParkourLevel(*this)) {
     DestroyReviveShield(victim);
-    if (!force) StartCoroutine(CoParkourRevivePlayer(victim));
+    if (!force) StartRoutine(CoParkourRevivePlayer(victim));
     return;
   }
   CheckLevelEnd(victim);
@@ -487,13 +487,13 @@ void GameMgr::KillPlayerOffline(PlayerRootScript* victim) {
   }
   DestroyReviveShield(victim);
   if (BattleServer::battlemode != BattleServer::BattleGameMode::StoryMode) {
-    StartCoroutine(CoParkourRevivePlayer(victim));
+    StartRoutine(CoParkourRevivePlayer(victim));
     return;
   }
   // Story play has no revive of its own: the race shows its death panel and its clock stops,
   // unless the run's time is already up (the time-out has been reported instead).
   ParkourGameMgr* race = ParkourGameMgr::ins();
   if (!race || race->HasEndOfflineMode()) return;
-  race->StartCoroutine(race->ShowUIWhenPlayerDeath());
+  race->StartRoutine(race->ShowUIWhenPlayerDeath());
   race->SetOfflineEnableTimeCount(false, 0);
 }

@@ -47,7 +47,7 @@ void GameMgr::QueueLevelChange(const LoadMapInfo& info) {
 }
 
 void GameMgr::StopJoinOrCreateStartCountDown() {
-  if (_co_CoJoinOrCreateStartCountDown) StopCoroutine(_co_CoJoinOrCreateStartCountDown);
+  if (_co_CoJoinOrCreateStartCountDown) StopRoutine(_co_CoJoinOrCreateStartCountDown);
   _co_CoJoinOrCreateStartCountDown = rt::Coroutine();
 }
 
@@ -75,7 +75,7 @@ void GameMgr::ChangeSceneLevelForce(const LoadMapInfo& info) {
   }
   rt::Debug::Log("2222222222------------------------load--------protec=" + std::to_string(info.mapIndex));
   // A normal change still running is abandoned.
-  StopAllCoroutines();
+  StopAllRoutines();
   ProtectMapIndex = info.mapIndex;
   GameHasStartForMap(false);
   AllCharacterDeathLeftOneForce(info, info.kingId);
@@ -84,7 +84,7 @@ void GameMgr::ChangeSceneLevelForce(const LoadMapInfo& info) {
 void GameMgr::LoadInitLevel(const LoadMapInfo& info) {
   if (IsInLobby || info.mapIndex <= 0) return;
   mLoadMapInfo = info;
-  StartCoroutine(LazyInitMapInfo(info));
+  StartRoutine(LazyInitMapInfo(info));
 }
 
 void GameMgr::AllCharacterDeathLeftOne(const LoadMapInfo& info) {
@@ -97,8 +97,8 @@ void GameMgr::AllCharacterDeathLeftOne(const LoadMapInfo& info) {
     if (PlayerRootScript* p = ref.get(); p && p->syncPlayer) p->syncPlayer->SetActive(false);
   CalculateWinLevelCount();
   rt::Time::SetTimeScale(0.3f);
-  StartCoroutine(ResumeTimeScale());
-  StartCoroutine(StartMatchAsyc(info, true));
+  StartRoutine(ResumeTimeScale());
+  StartRoutine(StartMatchAsyc(info, true));
 }
 
 void GameMgr::AllCharacterDeathLeftOneForce(const LoadMapInfo& info, int kingId) {
@@ -152,10 +152,10 @@ void GameMgr::StartMatch(const LoadMapInfo& info, bool movePlayer, bool force) {
   DissarmPlayers();
   if (force) {
     mLoadMapInfo = info;
-    StartCoroutine(LoadAndRemoveMapForce(info));
+    StartRoutine(LoadAndRemoveMapForce(info));
   } else {
     ProtectMapIndex = 0;
-    StartCoroutine(StartMapSequence(info));
+    StartRoutine(StartMapSequence(info));
   }
 }
 
@@ -197,9 +197,9 @@ void GameMgr::ShowRoundText() {
     label->SetColor(rt::Color::white);
     if (ConfigLoader* loader = ConfigLoader::ins())
       if (ConfigRoundText* texts = loader->GetConfig<ConfigRoundText>()) label->SetText(texts->Gen());
-    StartCoroutine(ClearWinText());
+    StartRoutine(ClearWinText());
   }
-  StartCoroutine(ResumeTimeScale());
+  StartRoutine(ResumeTimeScale());
 }
 
 void GameMgr::ShowWinText(const std::string& text, rt::Color color) {
@@ -207,7 +207,7 @@ void GameMgr::ShowWinText(const std::string& text, rt::Color color) {
   if (!label) return;
   label->SetText(text);
   label->SetColor(color);
-  StartCoroutine(ClearWinText());
+  StartRoutine(ClearWinText());
 }
 
 rt::Routine GameMgr::ClearWinText() {

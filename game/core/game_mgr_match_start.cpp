@@ -180,11 +180,11 @@ rt::Routine GameMgr::TeamIntro() {
 
 void GameMgr::RestartTeamIntro() {
   StopTeamIntro();
-  c = StartCoroutine(TeamIntro());
+  c = StartRoutine(TeamIntro());
 }
 
 void GameMgr::StopTeamIntro() {
-  if (c) StopCoroutine(c);
+  if (c) StopRoutine(c);
   c = rt::Coroutine();
   // A stopped intro is over: it must not show for the rest of the level.
   isShowTeam = false;

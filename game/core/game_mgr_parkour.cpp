@@ -142,7 +142,7 @@ void GameMgr::ReviveParkourCharacter(PlayerRootScript* controller, const rt::Vec
 void GameMgr::ParkourCanDamageFalse(PlayerRootScript* controller) {
   if (!rt::IsAlive(controller)) return;
   ReviveShield::AttachEffect(controller);
-  StartCoroutine(CancleCanDamage(controller));
+  StartRoutine(CancleCanDamage(controller));
 }
 
 rt::Routine GameMgr::CancleCanDamage(rt::Ref<PlayerRootScript> who) { return ReviveShield::Hold(who); }

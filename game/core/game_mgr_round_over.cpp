@@ -189,7 +189,7 @@ void GameMgr::SyncGameRoundOver(bool forceGameOver) {
   } else if (!WildMeleeMode(mode)) {
     ShowGameOverEffect();
   }
-  StartCoroutine(DelaySyncGameRoundOver(3, false));
+  StartRoutine(DelaySyncGameRoundOver(3, false));
   if (mode == BattleMode::CreateOrJoinRoom) UploadBattleStatistic();
   StaticData::ClearAIData();
 }

@@ -118,12 +118,12 @@ rt::Routine GameMgr::StartMapSequence(LoadMapInfo info) {
   if (info.customsId > 0) co_await MapHttpTask::AddDownloadTask(std::to_string(info.customsId));
   ShrinkVanishingObjects();
   if (oldSceneLevelInfo) {
-    StartCoroutine(RemoveMap(mLoadMapInfo.mapIndex));
+    StartRoutine(RemoveMap(mLoadMapInfo.mapIndex));
     co_await rt::WaitWhile([this] { return !removeMapDone; });
     rt::Debug::Log("remove map done + " + std::to_string(mLoadMapInfo.mapIndex));
     oldSceneLevelInfo.reset();
   }
-  StartCoroutine(LoadMap(info.mapIndex));
+  StartRoutine(LoadMap(info.mapIndex));
   co_await rt::WaitWhile([this] { return !loadMapDone; });
   const int previous = mLoadMapInfo.mapIndex;
   mLoadMapInfo = info;
@@ -135,14 +135,14 @@ rt::Routine GameMgr::StartMapSequence(LoadMapInfo info) {
     rt::Vector3 target;
     // A seat without a start point on this level is not carried.
     if (StartPoint(level.get(), SeatOf(characterAllList[i].get()), target))
-      StartCoroutine(StartMapSequenceInternal(target, characterAllList[i]));
+      StartRoutine(StartMapSequenceInternal(target, characterAllList[i]));
   }
   if (oldSceneLevelInfo) {
-    StartCoroutine(RemoveMap(previous));
+    StartRoutine(RemoveMap(previous));
     co_await rt::WaitWhile([this] { return !removeMapDone; });
     oldSceneLevelInfo.reset();
   }
-  StartCoroutine(PrepareMapForTravel(topSceneLevelInfo(), true));
+  StartRoutine(PrepareMapForTravel(topSceneLevelInfo(), true));
   IsWaitingGameStart = true;
   co_await rt::WaitForSecondsRealtime{1.8f};
   SendPlayCountDown(info, false);
@@ -234,7 +234,7 @@ rt::Routine GameMgr::LoadAndRemoveMapForce(LoadMapInfo info) {
   LoadScene(number);
   co_await WaitEndOfFrames(2);
   oldSceneLevelInfo.reset();
-  StartCoroutine(UnLoadSceneAll(false));
+  StartRoutine(UnLoadSceneAll(false));
   co_await WaitEndOfFrames(2);
   DeactivateFirstLevel();
   SetUpNewestLevel(info, false);
@@ -288,7 +288,7 @@ rt::Routine GameMgr::LazyInitMapInfo(LoadMapInfo info) {
 }
 
 void GameMgr::LoadScene(int index) {
-  if (ProtectMapIndex != 0 && index != ProtectMapIndex) StartCoroutine(UnLoadSceneAll(true));
+  if (ProtectMapIndex != 0 && index != ProtectMapIndex) StartRoutine(UnLoadSceneAll(true));
   loadedMapIndexs.push_back(index);
   SceneMgr::LoadLevelAdditive(index);
 }

@@ -5,4 +5,4 @@
 
 RT_STATIC_RESET(GameSelector, { GameSelector::map_game_mode = MapGameMode::Normal; });
 
-RT_TYPE(GameSelector, rt::MonoBehaviour) {}
+RT_TYPE(GameSelector, rt::ScriptBehaviour) {}

@@ -4,7 +4,7 @@
 #include "game/core/battle_types.h"
 #include "runtime/engine/component.h"
 
-class GameSelector : public rt::MonoBehaviour {
+class GameSelector : public rt::ScriptBehaviour {
  public:
   // Normal until set.
   static inline MapGameMode map_game_mode = MapGameMode::Normal;

@@ -9,7 +9,7 @@ struct HideChangeSceneObjectReset {
   static void Run() { HideChangeSceneObject::ins_.reset(); }
 };
 RT_STATIC_RESET(HideChangeSceneObject, { HideChangeSceneObjectReset::Run(); });
-RT_TYPE(HideChangeSceneObject, rt::MonoBehaviour) { t.Field("SignPosts", &HideChangeSceneObject::SignPosts); }
+RT_TYPE(HideChangeSceneObject, rt::ScriptBehaviour) { t.Field("SignPosts", &HideChangeSceneObject::SignPosts); }
 
 void HideChangeSceneObject::ShowSignPosts(bool visible) {
   for (const auto& post : SignPosts)

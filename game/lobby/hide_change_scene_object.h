@@ -10,7 +10,7 @@ namespace rt {
 class GameObject;
 }
 
-class HideChangeSceneObject : public rt::MonoBehaviour {
+class HideChangeSceneObject : public rt::ScriptBehaviour {
  public:
   static HideChangeSceneObject* ins() { return ins_.get(); }
 

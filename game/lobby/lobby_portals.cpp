@@ -18,13 +18,13 @@
 #include "ui/core/ui_pop_msg.h"
 #include "ui/lua/lua_mgr.h"
 
-RT_TYPE(GoGameRoom, rt::MonoBehaviour) {}
-RT_TYPE(GoGameSelector, rt::MonoBehaviour) {}
-RT_TYPE(GoHeroWay, rt::MonoBehaviour) {}
-RT_TYPE(GoMapEditorEntry, rt::MonoBehaviour) {}
-RT_TYPE(GoLanGame, rt::MonoBehaviour) {}
-RT_TYPE(GoGameLogin, rt::MonoBehaviour) {}
-RT_TYPE(LobbyWalker, rt::MonoBehaviour) {}
+RT_TYPE(GoGameRoom, rt::ScriptBehaviour) {}
+RT_TYPE(GoGameSelector, rt::ScriptBehaviour) {}
+RT_TYPE(GoHeroWay, rt::ScriptBehaviour) {}
+RT_TYPE(GoMapEditorEntry, rt::ScriptBehaviour) {}
+RT_TYPE(GoLanGame, rt::ScriptBehaviour) {}
+RT_TYPE(GoGameLogin, rt::ScriptBehaviour) {}
+RT_TYPE(LobbyWalker, rt::ScriptBehaviour) {}
 RT_TYPE(GoGameSelectAndRemove, LobbyWalker) {}
 RT_TYPE(GoHeroWayAndRemove, LobbyWalker) {}
 

@@ -17,7 +17,7 @@ class PlayerRootScript;
 
 // What one portal class does; `Self` supplies kGap, kEnter, kExit, kPushZ and Walker (void for none).
 template <class Self>
-class LobbyPortal : public rt::MonoBehaviour {
+class LobbyPortal : public rt::ScriptBehaviour {
  public:
   // Class-wide: the portal fires its events.
   static inline bool canwork = true;
@@ -83,7 +83,7 @@ class GoLanGame : public LobbyPortal<GoLanGame> {
 };
 
 // Back to the menu scene, once per object.
-class GoGameLogin : public rt::MonoBehaviour {
+class GoGameLogin : public rt::ScriptBehaviour {
  public:
   bool hasGo = false;
   void OnTriggerEnter(rt::Collider* other) override { Contact(other); }
@@ -93,7 +93,7 @@ class GoGameLogin : public rt::MonoBehaviour {
 
 // A walker: its character moves right every frame; when it goes (a portal removes it), the
 // scripts hear ("ui", "GameLoginGuide_TargetPlayerDestroy").
-class LobbyWalker : public rt::MonoBehaviour {
+class LobbyWalker : public rt::ScriptBehaviour {
  public:
   // The character of the walker's own object, taken at creation.
   rt::Ref<PlayerRootScript> controller;

@@ -13,11 +13,11 @@ struct SceneGameLobbyInsReset {
   static void Run() { SceneGameLobbyIns::ins_.reset(); }
 };
 RT_STATIC_RESET(SceneGameLobbyIns, { SceneGameLobbyInsReset::Run(); });
-RT_TYPE(SceneGameLobbyIns, rt::MonoBehaviour) {}
+RT_TYPE(SceneGameLobbyIns, rt::ScriptBehaviour) {}
 
 void SceneGameLobbyIns::Start() {
   if (GatewayServer* gateway = GatewayServer::ins()) gateway->CheckStatus();
-  if (!DevConfig::MemoryOrCpuUseageTypeIsTie()) StartCoroutine(PreloadWeapons());
+  if (!DevConfig::MemoryOrCpuUseageTypeIsTie()) StartRoutine(PreloadWeapons());
 }
 
 rt::Routine SceneGameLobbyIns::PreloadWeapons() {

@@ -4,7 +4,7 @@
 #include "runtime/engine/component.h"
 #include "runtime/engine/coroutine.h"
 
-class SceneGameLobbyIns : public rt::MonoBehaviour {
+class SceneGameLobbyIns : public rt::ScriptBehaviour {
  public:
   static SceneGameLobbyIns* ins() { return ins_.get(); }
   void Awake() override { ins_ = this; }

@@ -39,7 +39,7 @@ struct SceneGameLoginReset {
 };
 RT_STATIC_RESET(SceneGameLogin, { SceneGameLoginReset::Run(); });
 
-RT_TYPE(SceneGameLogin, rt::MonoBehaviour) {
+RT_TYPE(SceneGameLogin, rt::ScriptBehaviour) {
   t.Field("spawnPoint", &SceneGameLogin::spawnPoint);
   t.Field("LoginScene_Cameras", &SceneGameLogin::LoginScene_Cameras);
 }
@@ -317,8 +317,8 @@ rt::GameObject* SceneGameLogin::OnSpawnWeapon(int32_t weaponIndex) {
 void SceneGameLogin::OneWeaponDestroyed() {
   // The scene going down takes its weapons with it: nothing to respawn then.
   if (!isActiveAndEnabled()) return;
-  if (createWeaponCoroutne) StopCoroutine(createWeaponCoroutne);
-  createWeaponCoroutne = StartCoroutine(CreateWeaponAfter(kWeaponRespawnSeconds));
+  if (createWeaponCoroutne) StopRoutine(createWeaponCoroutne);
+  createWeaponCoroutne = StartRoutine(CreateWeaponAfter(kWeaponRespawnSeconds));
 }
 
 rt::Routine SceneGameLogin::CreateWeaponAfter(float seconds) {

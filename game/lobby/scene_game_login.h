@@ -23,7 +23,7 @@ class CharacterSkin;
 class PlayerAggress;
 class PlayerInfo;
 
-class SceneGameLogin : public rt::MonoBehaviour {
+class SceneGameLogin : public rt::ScriptBehaviour {
  public:
   // The live practice ground, or null.
   static SceneGameLogin* ins() { return ins_.get(); }

@@ -16,10 +16,10 @@
 #include "runtime/physics/physics.h"
 #include "runtime/render/particle_system.h"
 
-RT_TYPE(Boss3Head, rt::MonoBehaviour) {}
-RT_TYPE(Boss3DamageParticle, rt::MonoBehaviour) {}
-RT_TYPE(Boss3DieParticle, rt::MonoBehaviour) {}
-RT_TYPE(Boss3RayLines, rt::MonoBehaviour) {
+RT_TYPE(Boss3Head, rt::ScriptBehaviour) {}
+RT_TYPE(Boss3DamageParticle, rt::ScriptBehaviour) {}
+RT_TYPE(Boss3DieParticle, rt::ScriptBehaviour) {}
+RT_TYPE(Boss3RayLines, rt::ScriptBehaviour) {
   t.Field("rotateSpeed", &Boss3RayLines::rotateSpeed);
   t.Field("damage", &Boss3RayLines::damage);
   t.Field("RayLineMaskForDistance", &Boss3RayLines::RayLineMaskForDistance);

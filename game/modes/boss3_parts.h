@@ -11,25 +11,25 @@ class Transform;
 class PlayerRootScript;
 
 // Plays the head's particle systems (the first two under it).
-class Boss3Head : public rt::MonoBehaviour {
+class Boss3Head : public rt::ScriptBehaviour {
  public:
   void Play();
 };
 
-class Boss3DamageParticle : public rt::MonoBehaviour {
+class Boss3DamageParticle : public rt::ScriptBehaviour {
  public:
   // Plays unless it already plays.
   void Play();
 };
 
-class Boss3DieParticle : public rt::MonoBehaviour {
+class Boss3DieParticle : public rt::ScriptBehaviour {
  public:
   void Play();
 };
 
 // The boss's laser set: each laser child turns from rest while the set runs, casts its ray and
 // sizes its beam; on the host a living character is damaged the first time a laser meets it.
-class Boss3RayLines : public rt::MonoBehaviour {
+class Boss3RayLines : public rt::ScriptBehaviour {
  public:
   static constexpr float kLength = 10000;
   // Degrees per second each laser turns while running (alternate lasers turn the other way).

@@ -6,9 +6,9 @@
 #include "runtime/engine/transform.h"
 #include "runtime/engine/type_registry.h"
 
-RT_TYPE(BossParticle, rt::MonoBehaviour) {}
-RT_TYPE(BossAim, rt::MonoBehaviour) {}
-RT_TYPE(BossNormal, rt::MonoBehaviour) {}
+RT_TYPE(BossParticle, rt::ScriptBehaviour) {}
+RT_TYPE(BossAim, rt::ScriptBehaviour) {}
+RT_TYPE(BossNormal, rt::ScriptBehaviour) {}
 
 void BossAim::Awake() {
   controller = GetComponentInParent<PlayerRootScript>(true);

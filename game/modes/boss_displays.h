@@ -5,11 +5,11 @@
 class PlayerRootScript;
 
 // The boss effect object; the hub shows it while the character is the flying boss.
-class BossParticle : public rt::MonoBehaviour {};
+class BossParticle : public rt::ScriptBehaviour {};
 
 // The boss aim display: hidden at creation; while its character flies it turns toward the
 // character's aim target.
-class BossAim : public rt::MonoBehaviour {
+class BossAim : public rt::ScriptBehaviour {
  public:
   void Awake() override;
   void Update() override;
@@ -17,7 +17,7 @@ class BossAim : public rt::MonoBehaviour {
 };
 
 // The ground-boss display.
-class BossNormal : public rt::MonoBehaviour {
+class BossNormal : public rt::ScriptBehaviour {
  public:
   void Hide();
   void Show() {}

@@ -4,10 +4,10 @@
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/type_registry.h"
 
-RT_TYPE(DeChangeToBoss, rt::MonoBehaviour) {}
-RT_TYPE(DeChangeToBossNormal, rt::MonoBehaviour) {}
+RT_TYPE(DeChangeToBoss, rt::ScriptBehaviour) {}
+RT_TYPE(DeChangeToBossNormal, rt::ScriptBehaviour) {}
 
-void DeChangeToBoss::Start() { StartCoroutine(Leave()); }
+void DeChangeToBoss::Start() { StartRoutine(Leave()); }
 
 rt::Routine DeChangeToBoss::Leave() {
   co_await rt::WaitForEndOfFrame{};
@@ -15,7 +15,7 @@ rt::Routine DeChangeToBoss::Leave() {
   rt::Object::Destroy(this);
 }
 
-void DeChangeToBossNormal::Start() { StartCoroutine(Leave()); }
+void DeChangeToBossNormal::Start() { StartRoutine(Leave()); }
 
 rt::Routine DeChangeToBossNormal::Leave() {
   co_await rt::WaitForEndOfFrame{};

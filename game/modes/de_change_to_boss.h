@@ -4,7 +4,7 @@
 #include "runtime/engine/component.h"
 #include "runtime/engine/coroutine.h"
 
-class DeChangeToBoss : public rt::MonoBehaviour {
+class DeChangeToBoss : public rt::ScriptBehaviour {
  public:
   void Start() override;
 
@@ -13,7 +13,7 @@ class DeChangeToBoss : public rt::MonoBehaviour {
 };
 
 // The same with the normal leaving (one bar of 100, the boss bar hidden).
-class DeChangeToBossNormal : public rt::MonoBehaviour {
+class DeChangeToBossNormal : public rt::ScriptBehaviour {
  public:
   void Start() override;
 

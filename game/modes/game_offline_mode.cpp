@@ -4,4 +4,4 @@
 #include "runtime/engine/type_registry.h"
 
 RT_STATIC_RESET(GameOfflineMode, { OfflineMode::GameOfflineMode::LoadMapJson.clear(); });
-RT_TYPE(OfflineMode::GameOfflineMode, rt::MonoBehaviour) {}
+RT_TYPE(OfflineMode::GameOfflineMode, rt::ScriptBehaviour) {}

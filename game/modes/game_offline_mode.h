@@ -7,7 +7,7 @@
 
 namespace OfflineMode {
 
-class GameOfflineMode : public rt::MonoBehaviour {
+class GameOfflineMode : public rt::ScriptBehaviour {
  public:
   // The map document text that the offline single-map mode loads next ("" for none).
   static inline std::string LoadMapJson;

@@ -5,7 +5,7 @@
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/type_registry.h"
 
-RT_TYPE(GoRight, rt::MonoBehaviour) {}
+RT_TYPE(GoRight, rt::ScriptBehaviour) {}
 
 void GoRight::Start() {
   controller = GetComponent<PlayerRootScript>();

@@ -5,7 +5,7 @@
 
 class PlayerRootScript;
 
-class GoRight : public rt::MonoBehaviour {
+class GoRight : public rt::ScriptBehaviour {
  public:
   void Start() override;
   void Update() override;

@@ -8,7 +8,7 @@ namespace rt {
 class Collision;
 }
 
-class GuideEdge : public rt::MonoBehaviour {
+class GuideEdge : public rt::ScriptBehaviour {
  public:
   enum class GuideEdgeType : int { Left = 0, Right = 1 };
 

@@ -40,7 +40,7 @@ RT_STATIC_RESET(GuideMgr, {
   GuideMgr::needReportGuideEvent = false;
 });
 
-RT_TYPE(GuideMgr, rt::MonoBehaviour) { t.Field("guideTime", &GuideMgr::guideTime); }
+RT_TYPE(GuideMgr, rt::ScriptBehaviour) { t.Field("guideTime", &GuideMgr::guideTime); }
 
 namespace {
 using A = GuideActionType;
@@ -130,7 +130,7 @@ void GuideMgr::LoadDrama(int dramaId) {
 }
 
 void GuideMgr::ProcessAction(const GuideAction& act) {
-  if (act.delay > 0) StartCoroutine(Delayed(this, act));
+  if (act.delay > 0) StartRoutine(Delayed(this, act));
   else DoGuideAction(act);
 }
 
@@ -141,7 +141,7 @@ void GuideMgr::DoGuideAction(const GuideAction* act) {
     case A::None:
     case A::ShowEdge:
     case A::HideEdge: break;
-    case A::TriggerDrama: StartCoroutine(LoadNextFrame(this, target)); break;
+    case A::TriggerDrama: StartRoutine(LoadNextFrame(this, target)); break;
     case A::ShowMoveGuide: ShowHint("guide_ShowMoveGuide", JoyStick::ins()); break;
     case A::HideMoveGuide: Fire("guide_HideMoveGuide"); break;
     case A::ShowGuideTip: GuideTip::ShowTip(target); break;
@@ -223,7 +223,7 @@ void GuideMgr::DoGuideAction(const GuideAction* act) {
 }
 
 void GuideMgr::PlayerDie(PlayerRootScript* controller) {
-  if (GameMgr* mgr = GameMgr::ins()) StartCoroutine(mgr->CoParkourRevivePlayer(controller));
+  if (GameMgr* mgr = GameMgr::ins()) StartRoutine(mgr->CoParkourRevivePlayer(controller));
   if (!needReportGuideEvent) return;
   for (const auto& ref : dramas)
     if (GuideDrama* d = ref.get())

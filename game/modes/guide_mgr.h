@@ -13,7 +13,7 @@ class GuideDrama;
 class GuideNpcMgr;
 class PlayerRootScript;
 
-class GuideMgr : public rt::MonoBehaviour {
+class GuideMgr : public rt::ScriptBehaviour {
  public:
   static GuideMgr* ins() { return ins_.get(); }
   // Whether step, death and completion events go to analytics (set by the scripts).

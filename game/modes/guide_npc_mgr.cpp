@@ -28,7 +28,7 @@ RT_TYPE(GuideNpcMgr::NpcState) {
   t.Value("Live", GuideNpcMgr::NpcState::Live);
   t.Value("Dead", GuideNpcMgr::NpcState::Dead);
 }
-RT_TYPE(GuideNpcMgr, rt::MonoBehaviour) {}
+RT_TYPE(GuideNpcMgr, rt::ScriptBehaviour) {}
 
 GuideNpcMgr::Npc* GuideNpcMgr::Find(const PlayerRootScript* controller) {
   if (!controller) return nullptr;
@@ -88,7 +88,7 @@ void GuideNpcMgr::CreateOne(const NpcData& data) {
   if (data.hp > 0)
     if (PlayerHealth* h = c->health.get()) h->SetHp(float(data.hp));
   if (data.npcFixedPosition) go->AddComponent<CreateFixedJointWhenTouchGround>();
-  StartCoroutine(ArmAfter(this));
+  StartRoutine(ArmAfter(this));
 }
 
 rt::Routine GuideNpcMgr::ArmAfter(rt::Ref<GuideNpcMgr> self) {
@@ -117,7 +117,7 @@ void GuideNpcMgr::ArmAll() {
     if (data.ai > 0 && ref) AI::FSM::APC::APCCommon::AddAI(ref.get(), data.ai);
     if (Npc* again = Find(ref.get())) again->state = NpcState::Armed;
   }
-  StartCoroutine(ReleaseAfter(this));
+  StartRoutine(ReleaseAfter(this));
 }
 
 void GuideNpcMgr::ReleaseAll() {

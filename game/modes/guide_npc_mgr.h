@@ -10,7 +10,7 @@
 
 class PlayerRootScript;
 
-class GuideNpcMgr : public rt::MonoBehaviour {
+class GuideNpcMgr : public rt::ScriptBehaviour {
  public:
   enum class NpcState : int { Start = 0, Armed = 1, Live = 2, Dead = 3 };
 

@@ -3,7 +3,7 @@
 #include "game/modes/guide_id_table.h"
 #include "runtime/engine/component.h"
 
-class GuideNpcRevivePoint : public rt::MonoBehaviour {
+class GuideNpcRevivePoint : public rt::ScriptBehaviour {
  public:
   void Awake() override;
   void OnDestroy() override;

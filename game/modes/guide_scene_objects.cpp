@@ -30,9 +30,9 @@ RT_STATIC_RESET(GuideSceneObjects, {
   GuideEdge::rightEdge.reset();
 });
 
-RT_TYPE(GuideTip, rt::MonoBehaviour) { t.Field("tipId", &GuideTip::tipId); }
-RT_TYPE(GuideNpcRevivePoint, rt::MonoBehaviour) { t.Field("pointId", &GuideNpcRevivePoint::pointId); }
-RT_TYPE(GuideSpawnPoint, rt::MonoBehaviour) {
+RT_TYPE(GuideTip, rt::ScriptBehaviour) { t.Field("tipId", &GuideTip::tipId); }
+RT_TYPE(GuideNpcRevivePoint, rt::ScriptBehaviour) { t.Field("pointId", &GuideNpcRevivePoint::pointId); }
+RT_TYPE(GuideSpawnPoint, rt::ScriptBehaviour) {
   t.Field("pointId", &GuideSpawnPoint::pointId);
   t.Field("spawnInterval", &GuideSpawnPoint::spawnInterval);
   t.Field("removeTime", &GuideSpawnPoint::removeTime);
@@ -45,7 +45,7 @@ RT_TYPE(GuideEdge::GuideEdgeType) {
   t.Value("Left", GuideEdge::GuideEdgeType::Left);
   t.Value("Right", GuideEdge::GuideEdgeType::Right);
 }
-RT_TYPE(GuideEdge, rt::MonoBehaviour) {
+RT_TYPE(GuideEdge, rt::ScriptBehaviour) {
   t.Field("edgeId", &GuideEdge::edgeId);
   t.Field("edgeType", &GuideEdge::edgeType);
   t.Field("edgeForce", &GuideEdge::edgeForce);

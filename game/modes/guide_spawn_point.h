@@ -10,7 +10,7 @@ namespace rt {
 class GameObject;
 }
 
-class GuideSpawnPoint : public rt::MonoBehaviour {
+class GuideSpawnPoint : public rt::ScriptBehaviour {
  public:
   void Awake() override;
   void Update() override;

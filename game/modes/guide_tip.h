@@ -4,7 +4,7 @@
 #include "game/modes/guide_id_table.h"
 #include "runtime/engine/component.h"
 
-class GuideTip : public rt::MonoBehaviour {
+class GuideTip : public rt::ScriptBehaviour {
  public:
   void Awake() override;
   void OnDestroy() override;

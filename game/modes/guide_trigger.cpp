@@ -7,7 +7,7 @@
 #include "runtime/engine/type_registry.h"
 #include "runtime/physics/collider.h"
 
-RT_TYPE(GuideTriggerBase, rt::MonoBehaviour) { t.Field("triggerType", &GuideTriggerBase::triggerType); }
+RT_TYPE(GuideTriggerBase, rt::ScriptBehaviour) { t.Field("triggerType", &GuideTriggerBase::triggerType); }
 RT_TYPE(GuidePosTrigger, GuideTriggerBase) {
   t.Field("posId", &GuidePosTrigger::posId);
   t.Field("hasTriggered", &GuidePosTrigger::hasTriggered);

@@ -9,7 +9,7 @@ namespace rt {
 class Collider;
 }
 
-class GuideTriggerBase : public rt::MonoBehaviour {
+class GuideTriggerBase : public rt::ScriptBehaviour {
  public:
   void Trigger();
   // Nothing when a key or value is empty or there is no director.

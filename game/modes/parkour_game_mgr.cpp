@@ -14,7 +14,7 @@ struct ParkourGameMgrReset {
 };
 RT_STATIC_RESET(ParkourGameMgr, { ParkourGameMgrReset::Run(); });
 
-RT_TYPE(ParkourGameMgr, rt::MonoBehaviour) {
+RT_TYPE(ParkourGameMgr, rt::ScriptBehaviour) {
   t.Field("has_process_game_result", &ParkourGameMgr::has_process_game_result);
   t.StaticField("OfflineModeEndTime", &ParkourGameMgr::OfflineModeEndTime);
   t.Field("OfflineTime", &ParkourGameMgr::OfflineTime);

@@ -5,7 +5,7 @@
 #include "runtime/engine/component.h"
 #include "runtime/engine/coroutine.h"
 
-class ParkourGameMgr : public rt::MonoBehaviour {
+class ParkourGameMgr : public rt::ScriptBehaviour {
  public:
   // The live race manager, or null.
   static ParkourGameMgr* ins() { return ins_.get(); }

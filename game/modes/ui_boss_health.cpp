@@ -11,7 +11,7 @@ struct UIBossHealthReset {
 };
 RT_STATIC_RESET(UIBossHealth, { UIBossHealthReset::Run(); });
 
-RT_TYPE(UIBossHealth, rt::MonoBehaviour) { t.Field("img", &UIBossHealth::img); }
+RT_TYPE(UIBossHealth, rt::ScriptBehaviour) { t.Field("img", &UIBossHealth::img); }
 
 void UIBossHealth::Awake() { ins_ = this; }
 

@@ -8,7 +8,7 @@ class Image;
 }
 class PlayerHealth;
 
-class UIBossHealth : public rt::MonoBehaviour {
+class UIBossHealth : public rt::ScriptBehaviour {
  public:
   static UIBossHealth* ins() { return ins_.get(); }
   // Each does nothing without a live bar.

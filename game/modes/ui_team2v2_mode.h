@@ -4,7 +4,7 @@
 #include "runtime/engine/component.h"
 #include "runtime/math/color.h"
 
-class UITeam2V2Mode : public rt::MonoBehaviour {
+class UITeam2V2Mode : public rt::ScriptBehaviour {
  public:
   // Names of the own team and of the enemy team.
   static inline const rt::Color NameColorTeam{36 / 255.0f, 239 / 255.0f, 1.0f, 1.0f};

@@ -41,7 +41,7 @@ struct WildMeleeMgrReset {
   }
 };
 RT_STATIC_RESET(WildMeleeMgr, { WildMeleeMgrReset::Run(); });
-RT_TYPE(WildMeleeMgr, rt::MonoBehaviour) {
+RT_TYPE(WildMeleeMgr, rt::ScriptBehaviour) {
   t.StaticField("BlockDurationTime", &WildMeleeMgr::BlockDurationTime);
   t.Field("MaxHerat", &WildMeleeMgr::MaxHerat);
   t.Method("SyncGameTime", &WildMeleeMgr::SyncGameTime);
@@ -292,7 +292,7 @@ void WildMeleeMgr::RelivePlayer(PlayerRootScript* controller, int index) {
 
 void WildMeleeMgr::AttachDefenseEffect(PlayerRootScript* controller) {
   ReviveShield::AttachEffect(controller);
-  StartCoroutine(ReviveShield::Hold(controller));
+  StartRoutine(ReviveShield::Hold(controller));
 }
 
 bool WildMeleeMgr::IsOnlyOneLive() const {
@@ -304,8 +304,8 @@ bool WildMeleeMgr::IsOnlyOneLive() const {
 
 void WildMeleeMgr::JudgeIsGameOver() {
   if (!IsOnlyOneLive() || !BattleServer::IsHost() || m_hasSendForceGameOver) return;
-  if (gameOverRoutine_) StopCoroutine(gameOverRoutine_);
-  gameOverRoutine_ = StartCoroutine(CoSendGameOver());
+  if (gameOverRoutine_) StopRoutine(gameOverRoutine_);
+  gameOverRoutine_ = StartRoutine(CoSendGameOver());
 }
 
 rt::Routine WildMeleeMgr::CoSendGameOver() {

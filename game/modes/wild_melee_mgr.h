@@ -16,7 +16,7 @@
 
 class PlayerRootScript;
 
-class WildMeleeMgr : public rt::MonoBehaviour {
+class WildMeleeMgr : public rt::ScriptBehaviour {
  public:
   // A player's ranking record.
   struct HeartDetail {

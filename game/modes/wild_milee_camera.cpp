@@ -26,7 +26,7 @@ bool WildMileeCamera::Waiting() {
   return false;
 }
 
-RT_TYPE(WildMileeCamera, rt::MonoBehaviour) {
+RT_TYPE(WildMileeCamera, rt::ScriptBehaviour) {
   t.Field("_distanceX", &WildMileeCamera::_distanceX);
   t.Field("_distanceY", &WildMileeCamera::_distanceY);
   t.Field("_defaultSmoothTime", &WildMileeCamera::_defaultSmoothTime);

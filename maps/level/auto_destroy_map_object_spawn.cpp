@@ -12,7 +12,7 @@
 #include "runtime/engine/type_registry.h"
 #include "runtime/physics/rigidbody.h"
 
-RT_TYPE(AutoDestroyMapObjectSpawn, rt::MonoBehaviour) {
+RT_TYPE(AutoDestroyMapObjectSpawn, rt::ScriptBehaviour) {
   using S = AutoDestroyMapObjectSpawn;
   t.Field("leftBoundaryTransform", &S::leftBoundaryTransform);
   t.Field("rightBoundaryTransform", &S::rightBoundaryTransform);

@@ -14,7 +14,7 @@ class Transform;
 class SyncableMapObject;
 class SyncableObject;
 
-class AutoDestroyMapObjectSpawn : public rt::MonoBehaviour {
+class AutoDestroyMapObjectSpawn : public rt::ScriptBehaviour {
  public:
   // The arena's edge walls, ordered by where they stand (largest z is left).
   rt::Ref<rt::Transform> leftBoundaryTransform, rightBoundaryTransform, downBoundaryTransform, upBoundaryTransform;

@@ -15,6 +15,6 @@ RT_TYPE(MapSerializeData::Prefab40SerializeData, Serializable::SerializeBase) {
   t.Field("heightxx", &D::heightxx);
   t.Field("heightyy", &D::heightyy);
 }
-RT_TYPE(CustomerPropertyBase, rt::MonoBehaviour) { t.Method("OnDeseriazlie", &CustomerPropertyBase::OnDeseriazlie); }
+RT_TYPE(CustomerPropertyBase, rt::ScriptBehaviour) { t.Method("OnDeseriazlie", &CustomerPropertyBase::OnDeseriazlie); }
 RT_TYPE(Prefab37Property, CustomerPropertyBase) { t.Field("serialization", &Prefab37Property::serialization); }
 RT_TYPE(Prefab40Property, CustomerPropertyBase) { t.Field("serialization", &Prefab40Property::serialization); }

@@ -27,7 +27,7 @@ class Prefab40SerializeData : public Serializable::SerializeBase {
 
 }  // namespace MapSerializeData
 
-class CustomerPropertyBase : public rt::MonoBehaviour {
+class CustomerPropertyBase : public rt::ScriptBehaviour {
  public:
   // Takes the record from a text of the map document's form; nothing here.
   virtual void OnDeseriazlie(const std::string& json) { (void)json; }

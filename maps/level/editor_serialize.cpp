@@ -19,13 +19,13 @@
 #include "runtime/render/renderer.h"
 #include "runtime/web/web_request.h"
 
-RT_TYPE(DontSerializeThisToJson, rt::MonoBehaviour) {}
-RT_TYPE(SerializeRoot, rt::MonoBehaviour) {}
-RT_TYPE(MapEditor::EditorSerializeBase, rt::MonoBehaviour) {}
+RT_TYPE(DontSerializeThisToJson, rt::ScriptBehaviour) {}
+RT_TYPE(SerializeRoot, rt::ScriptBehaviour) {}
+RT_TYPE(MapEditor::EditorSerializeBase, rt::ScriptBehaviour) {}
 RT_TYPE(MapEditor::EditorSerializeObjectsRoot, MapEditor::EditorSerializeBase) {}
 RT_TYPE(MapEditor::EditorSpawnPointsRoot, MapEditor::EditorSerializeBase) {}
 RT_TYPE(MapEditor::EditorWeaponSpawnPointsRoot, MapEditor::EditorSerializeBase) {}
-RT_TYPE(MapEditor::EditorSerialize, rt::MonoBehaviour) { t.Field("url", &MapEditor::EditorSerialize::url); }
+RT_TYPE(MapEditor::EditorSerialize, rt::ScriptBehaviour) { t.Field("url", &MapEditor::EditorSerialize::url); }
 
 namespace MapEditor {
 namespace {

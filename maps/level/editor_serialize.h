@@ -21,12 +21,12 @@ class Map;
 class MapObjectRoot;
 
 // A child of the objects root or of a layer that is never written.
-class DontSerializeThisToJson : public rt::MonoBehaviour {};
-class SerializeRoot : public rt::MonoBehaviour {};
+class DontSerializeThisToJson : public rt::ScriptBehaviour {};
+class SerializeRoot : public rt::ScriptBehaviour {};
 
 namespace MapEditor {
 
-class EditorSerializeBase : public rt::MonoBehaviour {
+class EditorSerializeBase : public rt::ScriptBehaviour {
  public:
   // ---- hooks, in slot order; both answer true here ----
   virtual bool SerializeObject(Serializable::Map& map) {
@@ -71,7 +71,7 @@ class EditorWeaponSpawnPointsRoot : public EditorSerializeBase {
   bool DeSerializeObject(const Serializable::Map& map) override;
 };
 
-class EditorSerialize : public rt::MonoBehaviour {
+class EditorSerialize : public rt::ScriptBehaviour {
  public:
   // The address of a test upload endpoint (nothing calls the upload).
   std::string url;

@@ -2,7 +2,7 @@
 
 #include "runtime/engine/type_registry.h"
 
-RT_TYPE(EditorWeaponSpawnPointTag, rt::MonoBehaviour) {
+RT_TYPE(EditorWeaponSpawnPointTag, rt::ScriptBehaviour) {
   t.Field("weapon_ids", &EditorWeaponSpawnPointTag::weapon_ids);
   t.Field("idx", &EditorWeaponSpawnPointTag::idx);
   t.Method("GetNextWeaponIndex", &EditorWeaponSpawnPointTag::GetNextWeaponIndex);

@@ -6,7 +6,7 @@
 
 #include "runtime/engine/component.h"
 
-class EditorWeaponSpawnPointTag : public rt::MonoBehaviour {
+class EditorWeaponSpawnPointTag : public rt::ScriptBehaviour {
  public:
   // Weapon indices counted from 0; -1 marks an empty slot.
   std::vector<int32_t> weapon_ids;

@@ -2,10 +2,10 @@
 
 #include "runtime/engine/type_registry.h"
 
-RT_TYPE(DontChangeColliderWhenMapStart, rt::MonoBehaviour) {}
-RT_TYPE(DontChangeRigidbodyWhenMapStart, rt::MonoBehaviour) {}
-RT_TYPE(EdgeBox, rt::MonoBehaviour) {}
-RT_TYPE(Kill, rt::MonoBehaviour) {}
-RT_TYPE(EdgeDieParticle, rt::MonoBehaviour) {}
-RT_TYPE(RawGravityTransformDown, rt::MonoBehaviour) {}
-RT_TYPE(MapWeaponSpawnPoints, rt::MonoBehaviour) {}
+RT_TYPE(DontChangeColliderWhenMapStart, rt::ScriptBehaviour) {}
+RT_TYPE(DontChangeRigidbodyWhenMapStart, rt::ScriptBehaviour) {}
+RT_TYPE(EdgeBox, rt::ScriptBehaviour) {}
+RT_TYPE(Kill, rt::ScriptBehaviour) {}
+RT_TYPE(EdgeDieParticle, rt::ScriptBehaviour) {}
+RT_TYPE(RawGravityTransformDown, rt::ScriptBehaviour) {}
+RT_TYPE(MapWeaponSpawnPoints, rt::ScriptBehaviour) {}

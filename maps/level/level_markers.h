@@ -4,7 +4,7 @@
 #include "runtime/engine/component.h"
 
 #define LEVEL_MARKER(Name) \
-  class Name : public rt::MonoBehaviour {};
+  class Name : public rt::ScriptBehaviour {};
 
 // Freezing and unfreezing a level leave the collider on this object alone.
 LEVEL_MARKER(DontChangeColliderWhenMapStart)

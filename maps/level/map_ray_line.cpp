@@ -12,9 +12,9 @@
 #include "runtime/physics/physics.h"
 #include "runtime/render/particle_system.h"
 
-RT_TYPE(MapRayLine, rt::MonoBehaviour) { t.Field("isUseCollider", &MapRayLine::isUseCollider); }
-RT_TYPE(MapRayLineParticle, rt::MonoBehaviour) {}
-RT_TYPE(MapObjectCollision, rt::MonoBehaviour) {}
+RT_TYPE(MapRayLine, rt::ScriptBehaviour) { t.Field("isUseCollider", &MapRayLine::isUseCollider); }
+RT_TYPE(MapRayLineParticle, rt::ScriptBehaviour) {}
+RT_TYPE(MapObjectCollision, rt::ScriptBehaviour) {}
 
 void MapRayLine::Awake() {
   // The emitters' rays do the killing; their beams only mark the line, as triggers that block nothing.

@@ -3,7 +3,7 @@
 // and the spark; and a marker of level colliders with no behaviour.
 #include "runtime/engine/component.h"
 
-class MapRayLine : public rt::MonoBehaviour {
+class MapRayLine : public rt::ScriptBehaviour {
  public:
   // The beam's own collider kills characters.
   bool isUseCollider = true;
@@ -16,9 +16,9 @@ class MapRayLine : public rt::MonoBehaviour {
   void Strike(rt::Collider* other);
 };
 
-class MapRayLineParticle : public rt::MonoBehaviour {
+class MapRayLineParticle : public rt::ScriptBehaviour {
  public:
   void Start() override;
 };
 
-class MapObjectCollision : public rt::MonoBehaviour {};
+class MapObjectCollision : public rt::ScriptBehaviour {};

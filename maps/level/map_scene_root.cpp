@@ -17,7 +17,7 @@
 #include "runtime/render/camera.h"
 
 RT_STATIC_RESET(MapSceneRoot, { MapSceneRoot::CurrentMapDynamicSpawnIdBase = 0; });
-RT_TYPE(MapSceneRoot, rt::MonoBehaviour) {
+RT_TYPE(MapSceneRoot, rt::ScriptBehaviour) {
   t.Field("id", &MapSceneRoot::id);
   t.StaticField("CurrentMapDynamicSpawnIdBase", &MapSceneRoot::CurrentMapDynamicSpawnIdBase);
   t.Method("AutoLoadSyncable", &MapSceneRoot::AutoLoadSyncable);

@@ -7,7 +7,7 @@
 
 class GameMgr;
 
-class MapSceneRoot : public rt::MonoBehaviour {
+class MapSceneRoot : public rt::ScriptBehaviour {
  public:
   // The last id handed out; the first object gets id + 1 (6 with the default).
   int32_t id = 5;

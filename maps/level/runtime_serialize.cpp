@@ -17,7 +17,7 @@
 #include "runtime/render/sprite.h"
 #include "runtime/render/texture.h"
 
-RT_TYPE(MapEditor::RuntimeSerialize, rt::MonoBehaviour) {
+RT_TYPE(MapEditor::RuntimeSerialize, rt::ScriptBehaviour) {
   t.Method("Load", &MapEditor::RuntimeSerialize::Load);
   t.Method("LoadFromJson", &MapEditor::RuntimeSerialize::LoadFromJson);
   t.Method("LoadBackGround", &MapEditor::RuntimeSerialize::LoadBackGround);

@@ -13,7 +13,7 @@ class Map;
 
 namespace MapEditor {
 
-class RuntimeSerialize : public rt::MonoBehaviour {
+class RuntimeSerialize : public rt::ScriptBehaviour {
  public:
   // The document that filled the level, or null.
   std::shared_ptr<Serializable::Map> CurrentSerializeMap;

@@ -10,7 +10,7 @@
 #include "runtime/render/renderer.h"
 #include "runtime/render/sprite.h"
 
-RT_TYPE(SceneLevelBackwardsRenderer, rt::MonoBehaviour) {
+RT_TYPE(SceneLevelBackwardsRenderer, rt::ScriptBehaviour) {
   t.Field("enableDefaultBgEffect", &SceneLevelBackwardsRenderer::enableDefaultBgEffect);
   t.Field("EnableFixedPosition", &SceneLevelBackwardsRenderer::EnableFixedPosition);
   t.Method("FadeOut", &SceneLevelBackwardsRenderer::FadeOut);

@@ -10,7 +10,7 @@ namespace rt {
 class SpriteRenderer;
 }
 
-class SceneLevelBackwardsRenderer : public rt::MonoBehaviour {
+class SceneLevelBackwardsRenderer : public rt::ScriptBehaviour {
  public:
   // Fits the picture to the main camera's orthographic view (forced, or when the size changed).
   void SetScale(bool isForceSet);

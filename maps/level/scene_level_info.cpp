@@ -25,7 +25,7 @@
 RT_STATIC_RESET(SceneLevelInfo, { SceneLevelInfo::GlobalMapInfoList.clear(); });
 
 RT_TYPE(MapInfoModeSpecial_Parkour) { t.Field("RevivePoint", &MapInfoModeSpecial_Parkour::RevivePoint); }
-RT_TYPE(SceneLevelInfo, rt::MonoBehaviour) {
+RT_TYPE(SceneLevelInfo, rt::ScriptBehaviour) {
   t.Field("mode", &SceneLevelInfo::mode);
   t.Field("WidthHeight", &SceneLevelInfo::WidthHeight);
   t.Field("special_parkour", &SceneLevelInfo::special_parkour);
@@ -121,7 +121,7 @@ void SceneLevelInfo::Init() {
 }
 
 void SceneLevelInfo::Start() {
-  if (!WeaponSpawnInfoForMapEditor.empty()) StartCoroutine(PreloadWeapons(WeaponSpawnInfoForMapEditor));
+  if (!WeaponSpawnInfoForMapEditor.empty()) StartRoutine(PreloadWeapons(WeaponSpawnInfoForMapEditor));
   // The weapon waves' list, with room for every point: made now rather than at the first wave.
   weaponWave_ = std::make_shared<std::vector<int32_t>>();
   weaponWave_->reserve(std::max(WeaponSpawnInfoForMapEditor.size(), _WeaponSpawnPointFixed.size()));

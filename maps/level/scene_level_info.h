@@ -37,7 +37,7 @@ class MapInfoModeSpecial_Parkour : public MapInfoModeSpecialBase {
   rt::Array<rt::Vector3> RevivePoint;
 };
 
-class SceneLevelInfo : public rt::MonoBehaviour {
+class SceneLevelInfo : public rt::ScriptBehaviour {
  public:
   // Every level information in the order of creation; entries of destroyed levels test as none.
   static inline std::vector<rt::Ref<SceneLevelInfo>> GlobalMapInfoList;

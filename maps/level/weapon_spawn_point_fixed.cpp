@@ -7,12 +7,12 @@
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/type_registry.h"
 
-RT_TYPE(WeaponSpawnPointFixed, rt::MonoBehaviour) {
+RT_TYPE(WeaponSpawnPointFixed, rt::ScriptBehaviour) {
   t.Field("WeaponSpawnIds", &WeaponSpawnPointFixed::WeaponSpawnIds);
   t.Field("id", &WeaponSpawnPointFixed::id);
   t.Method("GetNextIndex", &WeaponSpawnPointFixed::GetNextIndex);
 }
-RT_TYPE(FixedMapSpawnWeapon, rt::MonoBehaviour) {
+RT_TYPE(FixedMapSpawnWeapon, rt::ScriptBehaviour) {
   t.Field("WeaponIndex", &FixedMapSpawnWeapon::WeaponIndex);
   t.Field("SpawnId", &FixedMapSpawnWeapon::SpawnId);
 }

@@ -5,7 +5,7 @@
 
 #include "runtime/engine/component.h"
 
-class WeaponSpawnPointFixed : public rt::MonoBehaviour {
+class WeaponSpawnPointFixed : public rt::ScriptBehaviour {
  public:
   // Weapon indices (template data).
   std::vector<int32_t> WeaponSpawnIds;
@@ -19,7 +19,7 @@ class WeaponSpawnPointFixed : public rt::MonoBehaviour {
 };
 
 // A weapon object placed in a level: loose once the level starts, gone 60 s after it started.
-class FixedMapSpawnWeapon : public rt::MonoBehaviour {
+class FixedMapSpawnWeapon : public rt::ScriptBehaviour {
  public:
   // Template data; nothing reads it.
   int32_t WeaponIndex = 0;

@@ -10,7 +10,7 @@
 
 using rt::Vector3;
 
-RT_TYPE(IntervalRigidbodyPush, rt::MonoBehaviour) {
+RT_TYPE(IntervalRigidbodyPush, rt::ScriptBehaviour) {
   t.Field("mode", &IntervalRigidbodyPush::mode);
   t.Field("force", &IntervalRigidbodyPush::force);
   t.Field("forceMultiplier", &IntervalRigidbodyPush::forceMultiplier);
@@ -18,7 +18,7 @@ RT_TYPE(IntervalRigidbodyPush, rt::MonoBehaviour) {
 }
 RT_TYPE(AddTorque, IntervalRigidbodyPush) {}
 RT_TYPE(AddTorqueAlways, AddTorque) { t.Field("dir", &AddTorqueAlways::dir); }
-RT_TYPE(AddTransformRotation, rt::MonoBehaviour) {
+RT_TYPE(AddTransformRotation, rt::ScriptBehaviour) {
   t.Field("speed", &AddTransformRotation::speed);
   t.Field("NeedHost", &AddTransformRotation::NeedHost);
 }

@@ -11,7 +11,7 @@ enum class ForceMode;
 
 // A push on the object's own rigid body once `AddForceInterval` seconds have passed since the
 // last; the subclass says which push.
-class IntervalRigidbodyPush : public rt::MonoBehaviour {
+class IntervalRigidbodyPush : public rt::ScriptBehaviour {
  public:
   rt::ForceMode mode{};
   float force = 0;
@@ -44,7 +44,7 @@ class AddTorqueAlways : public AddTorque {
 };
 
 // Turns the object to Euler (0, 270, ro), ro growing by `speed` a second of physics time.
-class AddTransformRotation : public rt::MonoBehaviour {
+class AddTransformRotation : public rt::ScriptBehaviour {
  public:
   static constexpr float kHostDelay = 3;
 

@@ -11,7 +11,7 @@
 using rt::Vector3;
 
 RT_TYPE(ApplyRigidbodyForce, IntervalRigidbodyPush) {}
-RT_TYPE(ApplyRigidbodyForceDownword, rt::MonoBehaviour) {
+RT_TYPE(ApplyRigidbodyForceDownword, rt::ScriptBehaviour) {
   t.Field("force", &ApplyRigidbodyForceDownword::force);
   t.Field("selfForward", &ApplyRigidbodyForceDownword::selfForward);
 }

@@ -21,7 +21,7 @@ class ApplyRigidbodyForce : public IntervalRigidbodyPush {
 
 // At start, a velocity change of `force` along each body's forward (`selfForward`) or this
 // object's forward, on every active body in its children (itself included).
-class ApplyRigidbodyForceDownword : public rt::MonoBehaviour {
+class ApplyRigidbodyForceDownword : public rt::ScriptBehaviour {
  public:
   float force = 40;
   bool selfForward = false;

@@ -11,7 +11,7 @@
 #include "runtime/physics/joint.h"
 #include "runtime/physics/rigidbody.h"
 
-RT_TYPE(AttachConfigurableJoint, rt::MonoBehaviour) {
+RT_TYPE(AttachConfigurableJoint, rt::ScriptBehaviour) {
   t.Field("startIndex", &AttachConfigurableJoint::startIndex);
   t.Field("length", &AttachConfigurableJoint::length);
   t.Field("motion", &AttachConfigurableJoint::motion);

@@ -13,7 +13,7 @@ class Transform;
 enum class ConfigurableJointMotion;
 }  // namespace rt
 
-class AttachConfigurableJoint : public rt::MonoBehaviour {
+class AttachConfigurableJoint : public rt::ScriptBehaviour {
  public:
   // The first body that gets a joint (to the body before it).
   int32_t startIndex = 1;

@@ -22,7 +22,7 @@ RT_TYPE(BirdFoolish::Status) {
   t.Value("Out", S::Out);
   t.Value("Waiting", S::Waiting);
 }
-RT_TYPE(BirdFoolish, rt::MonoBehaviour) {
+RT_TYPE(BirdFoolish, rt::ScriptBehaviour) {
   using B = BirdFoolish;
   t.Field("bird_ani", &B::bird_ani);
   t.Field("bird_part", &B::bird_part);

@@ -13,7 +13,7 @@ class ParticleSystem;
 class Transform;
 }  // namespace rt
 
-class BirdFoolish : public rt::MonoBehaviour {
+class BirdFoolish : public rt::ScriptBehaviour {
  public:
   enum class Status : int32_t { Idle = 0, Die = 1, In = 2, InStanding = 3, Out = 4, Waiting = 5 };
   // Landings split at this z: beyond it the bird comes in from the right.

@@ -121,4 +121,4 @@ RT_TYPE(BombTicker, SyncableMapObject) {
   t.Field("effectGameObject", &B::effectGameObject);
 }
 RT_TYPE(BombTickerExtra, BombTicker) { t.Field("delayTime", &BombTickerExtra::delayTime); }
-RT_TYPE(TouchBombTicker, rt::MonoBehaviour) { t.Field("effectGameObject", &TouchBombTicker::effectGameObject); }
+RT_TYPE(TouchBombTicker, rt::ScriptBehaviour) { t.Field("effectGameObject", &TouchBombTicker::effectGameObject); }

@@ -66,7 +66,7 @@ class BombTickerExtra : public BombTicker {
   bool Fusing() const override;
 };
 
-class TouchBombTicker : public rt::MonoBehaviour {
+class TouchBombTicker : public rt::ScriptBehaviour {
  public:
   void Start() override;
   void OnCollisionEnter(const rt::Collision& c) override;

@@ -17,8 +17,8 @@ void ColliderForPlayerSpawn::Update() {
 
 void ColliderForAntiThrought::Start() { DestroyAfterTime::Set(gameObject(), kLifetime); }
 
-RT_TYPE(ColliderForPlayerSpawn, rt::MonoBehaviour) {
+RT_TYPE(ColliderForPlayerSpawn, rt::ScriptBehaviour) {
   t.Field("time", &ColliderForPlayerSpawn::time);
   t.Field("timeToDestroy", &ColliderForPlayerSpawn::timeToDestroy);
 }
-RT_TYPE(ColliderForAntiThrought, rt::MonoBehaviour) { t.Field("HasLaunch", &ColliderForAntiThrought::HasLaunch); }
+RT_TYPE(ColliderForAntiThrought, rt::ScriptBehaviour) { t.Field("HasLaunch", &ColliderForAntiThrought::HasLaunch); }

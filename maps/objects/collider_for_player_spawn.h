@@ -8,7 +8,7 @@ namespace rt {
 class BoxCollider;
 }
 
-class ColliderForPlayerSpawn : public rt::MonoBehaviour {
+class ColliderForPlayerSpawn : public rt::ScriptBehaviour {
  public:
   void Start() override;
   void Update() override;
@@ -18,7 +18,7 @@ class ColliderForPlayerSpawn : public rt::MonoBehaviour {
   float timeToDestroy = 0;
 };
 
-class ColliderForAntiThrought : public rt::MonoBehaviour {
+class ColliderForAntiThrought : public rt::ScriptBehaviour {
  public:
   static constexpr float kLifetime = 3;
 

@@ -42,7 +42,7 @@ void ColliderPlayerDamageHolder::OnCollisionEnter(const rt::Collision& c) {
   rt::Object::Destroy(gameObject());
 }
 
-RT_TYPE(ColliderPlayerDamageHolder, rt::MonoBehaviour) {
+RT_TYPE(ColliderPlayerDamageHolder, rt::ScriptBehaviour) {
   using D = ColliderPlayerDamageHolder;
   t.Field("damage", &D::damage);
   t.Field("hit_effect", &D::hit_effect);

@@ -9,7 +9,7 @@ class Collision;
 class Prefab;
 }  // namespace rt
 
-class ColliderPlayerDamageHolder : public rt::MonoBehaviour {
+class ColliderPlayerDamageHolder : public rt::ScriptBehaviour {
  public:
   static constexpr float kLifetime = 15;
 

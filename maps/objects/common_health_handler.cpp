@@ -15,7 +15,7 @@ RT_TYPE(CommonHealthHandler::Tag) {
   t.Value("None", CommonHealthHandler::Tag::None);
   t.Value("MapObjectBoss3", CommonHealthHandler::Tag::MapObjectBoss3);
 }
-RT_TYPE(CommonHealthHandler, rt::MonoBehaviour) {
+RT_TYPE(CommonHealthHandler, rt::ScriptBehaviour) {
   t.Field("max_hp", &CommonHealthHandler::max_hp);
   t.Field("hp", &CommonHealthHandler::hp);
   t.Field("isDie", &CommonHealthHandler::isDie);

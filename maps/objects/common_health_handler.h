@@ -9,7 +9,7 @@
 class PlayerRootScript;
 class SyncableMapObject;
 
-class CommonHealthHandler : public rt::MonoBehaviour {
+class CommonHealthHandler : public rt::ScriptBehaviour {
  public:
   // Identifies the object in the hit-point event.
   enum class Tag : int { None = 0, MapObjectBoss3 = 1 };

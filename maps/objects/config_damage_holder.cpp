@@ -35,7 +35,7 @@ void ConfigDamageHolder::OnCollisionEnter(const rt::Collision& c) {
     part->TakeDamageWithParticlePreShow(float(damage), transform()->position(), transform()->forward());
 }
 
-RT_TYPE(ConfigMapObjectBase, rt::MonoBehaviour) {
+RT_TYPE(ConfigMapObjectBase, rt::ScriptBehaviour) {
   t.Field("canDestroy", &ConfigMapObjectBase::canDestroy);
   t.Property("CanDestroy", &ConfigMapObjectBase::CanDestroy);
 }

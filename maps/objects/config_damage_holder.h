@@ -11,7 +11,7 @@ class Collision;
 class PlayerRootScript;
 
 // The base of configurable level components.
-class ConfigMapObjectBase : public rt::MonoBehaviour {
+class ConfigMapObjectBase : public rt::ScriptBehaviour {
  public:
   bool canDestroy = false;
   bool CanDestroy() const { return canDestroy; }

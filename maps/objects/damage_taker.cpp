@@ -9,7 +9,7 @@
 RT_TYPE(DamageTaker::DamageType) {
   t.Value("Normal", DamageTaker::DamageType::Normal).Value("Player", DamageTaker::DamageType::Player);
 }
-RT_TYPE(DamageTaker, rt::MonoBehaviour) {}
+RT_TYPE(DamageTaker, rt::ScriptBehaviour) {}
 
 void DamageTaker::Awake() {
   health = Extension::GetComponentFully<CommonHealthHandler>(gameObject());

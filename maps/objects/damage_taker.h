@@ -6,7 +6,7 @@
 class CommonHealthHandler;
 class PlayerRootScript;
 
-class DamageTaker : public rt::MonoBehaviour {
+class DamageTaker : public rt::ScriptBehaviour {
  public:
   enum class DamageType : int { Normal = 1, Player = 2 };
   // One hit, built by the caller (Normal when it has no attacker).

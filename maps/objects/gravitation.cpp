@@ -16,7 +16,7 @@ RT_TYPE(Gravitation::RangeAndForce) {
   t.Field("range", &Gravitation::RangeAndForce::range);
   t.Field("force", &Gravitation::RangeAndForce::force);
 }
-RT_TYPE(Gravitation, rt::MonoBehaviour) {
+RT_TYPE(Gravitation, rt::ScriptBehaviour) {
   t.Field("searchUnitLayerMask", &Gravitation::searchUnitLayerMask);
   t.Field("searchUnitFrequency", &Gravitation::searchUnitFrequency);
   t.Field("searchUnitMarkTime", &Gravitation::searchUnitMarkTime);

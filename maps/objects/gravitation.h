@@ -16,7 +16,7 @@ class Transform;
 struct RaycastHit;
 }  // namespace rt
 
-class Gravitation : public rt::MonoBehaviour {
+class Gravitation : public rt::ScriptBehaviour {
  public:
   struct RangeAndForce {
     float range = 3;

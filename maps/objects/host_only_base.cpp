@@ -5,7 +5,7 @@
 #include "runtime/engine/transform.h"
 #include "runtime/engine/type_registry.h"
 
-RT_TYPE(HostOnlyBase, rt::MonoBehaviour) {
+RT_TYPE(HostOnlyBase, rt::ScriptBehaviour) {
   using S = HostOnlyBase;
   t.Field("Enable", &S::Enable);
   t.Field("CurrentTime", &S::CurrentTime);
@@ -22,8 +22,8 @@ RT_TYPE(HostOnlyNormalRotateAlways, HostOnlyBase) {
   t.Field("rotateSpeed", &HostOnlyNormalRotateAlways::rotateSpeed);
   t.Field("ro", &HostOnlyNormalRotateAlways::ro);
 }
-RT_TYPE(HostEnableBase, rt::MonoBehaviour) {}
-RT_TYPE(HostOnlyRotateAlways, rt::MonoBehaviour) {}
+RT_TYPE(HostEnableBase, rt::ScriptBehaviour) {}
+RT_TYPE(HostOnlyRotateAlways, rt::ScriptBehaviour) {}
 RT_TYPE(ConfigMoveSyncMapObject, SyncableMapObject) {
   using S = ConfigMoveSyncMapObject;
   t.Field("moveDirection", &S::moveDirection);

@@ -5,7 +5,7 @@
 #include "net/battle/syncable_map_object.h"
 #include "runtime/engine/component.h"
 
-class HostOnlyBase : public rt::MonoBehaviour {
+class HostOnlyBase : public rt::ScriptBehaviour {
  public:
   bool Enable = true;
   float CurrentTime = 0;
@@ -38,8 +38,8 @@ class HostOnlyNormalRotateAlways : public HostOnlyBase {
   void OnUpdate() override;
 };
 
-class HostEnableBase : public rt::MonoBehaviour {};
-class HostOnlyRotateAlways : public rt::MonoBehaviour {};
+class HostEnableBase : public rt::ScriptBehaviour {};
+class HostOnlyRotateAlways : public rt::ScriptBehaviour {};
 
 class ConfigMoveSyncMapObject : public SyncableMapObject {
  public:

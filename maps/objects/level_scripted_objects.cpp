@@ -172,7 +172,7 @@ void L1_5_Blocks::OnUpdate() {
 
 void L7_11_Rect::OnAwake() { mSyncMapObjectType = kLinear; }
 
-void L7_11_Rect::OnStart() { StartCoroutine(WaitToMove()); }
+void L7_11_Rect::OnStart() { StartRoutine(WaitToMove()); }
 
 rt::Routine L7_11_Rect::WaitToMove() {
   co_await rt::WaitForSecondsRealtime(startTime);
@@ -215,7 +215,7 @@ void L7_13_Reciver::OnAwake() {
   random.seed(rt::Random::NextUInt());
 }
 
-void L7_13_Reciver::OnStart() { StartCoroutine(Draw()); }
+void L7_13_Reciver::OnStart() { StartRoutine(Draw()); }
 
 rt::Routine L7_13_Reciver::Draw() {
   for (;;) {
@@ -280,7 +280,7 @@ void L7_1_Block::OnSyncMapCustomCmd(int32_t cmd) {
 
 void L7_1_Ray::OnAwake() { mSyncMapObjectType = kCommandsOnly; }
 
-void L7_1_Ray::OnStart() { StartCoroutine(Count()); }
+void L7_1_Ray::OnStart() { StartRoutine(Count()); }
 
 rt::Routine L7_1_Ray::Count() {
   for (int32_t n = 1;; ++n) {

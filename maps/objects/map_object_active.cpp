@@ -33,13 +33,13 @@ RT_TYPE(SetObjectActiveNegative, SyncableMapObject) {
 
 void MapObjectActive::OnStart() {
   mSyncMapObjectType = int32_t(SyncMapObjectType::Cmd);
-  start_ = StartCoroutine(timetable::SendFirstStep(this, startTime, &start_));
+  start_ = StartRoutine(timetable::SendFirstStep(this, startTime, &start_));
 }
 
 void MapObjectActive::OnSyncMapCustomCmd(int32_t k) {
   currentIndex = k;
-  if (step_) StopCoroutine(step_);
-  step_ = StartCoroutine(StepRoutine());
+  if (step_) StopRoutine(step_);
+  step_ = StartRoutine(StepRoutine());
 }
 
 rt::Routine MapObjectActive::StepRoutine() {
@@ -67,7 +67,7 @@ void MapObjectActive::OnDestroy() { timetable::Stop(this, &step_, &start_); }
 void SetObjectActiveNegative::OnUpdate() {
   if (CurrentTime > startTime && !hasStart) {
     rt::Debug::Log("startcor");
-    StartCoroutine(Blink());
+    StartRoutine(Blink());
     hasStart = true;
   }
 }

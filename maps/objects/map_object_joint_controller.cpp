@@ -40,7 +40,7 @@ void MapObjectJointNode::Initialize(bool top, int chain, int link, Handler::List
 }
 
 void MapObjectJointNode::Destroy(bool effect, bool audio, bool event) {
-  if (gameObject()->activeInHierarchy()) StartCoroutine(BlowAway(this));
+  if (gameObject()->activeInHierarchy()) StartRoutine(BlowAway(this));
   MapObjectDestructible::Destroy(effect, audio, event);
 }
 
@@ -103,8 +103,8 @@ RT_TYPE(MapObjectJointNode, MapObjectDestructible) {
   t.Field("isCanAutoDetroyPreviousIndex", &N::isCanAutoDetroyPreviousIndex);
   t.Field("onDestroyForce", &N::onDestroyForce);
 }
-RT_TYPE(MapObjectJoint, rt::MonoBehaviour) { t.Field("mMapObjectJointNodes", &MapObjectJoint::mMapObjectJointNodes); }
-RT_TYPE(MapObjectJointController, rt::MonoBehaviour) {
+RT_TYPE(MapObjectJoint, rt::ScriptBehaviour) { t.Field("mMapObjectJointNodes", &MapObjectJoint::mMapObjectJointNodes); }
+RT_TYPE(MapObjectJointController, rt::ScriptBehaviour) {
   t.Field("topMapObjectJoints", &MapObjectJointController::topMapObjectJoints);
   t.Field("otherMapObjectJoints", &MapObjectJointController::otherMapObjectJoints);
 }

@@ -32,12 +32,12 @@ class MapObjectJointNode : public MapObjectDestructible {
 };
 
 // The ordered links of one chain; entries are cleared as links are disconnected.
-class MapObjectJoint : public rt::MonoBehaviour {
+class MapObjectJoint : public rt::ScriptBehaviour {
  public:
   std::vector<rt::Ref<MapObjectJointNode>> mMapObjectJointNodes;
 };
 
-class MapObjectJointController : public rt::MonoBehaviour {
+class MapObjectJointController : public rt::ScriptBehaviour {
  public:
   void Start() override;
   void InitializeJoints(const std::vector<rt::Ref<MapObjectJoint>>& joints, bool isTop);

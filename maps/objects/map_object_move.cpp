@@ -33,7 +33,7 @@ RT_TYPE(MapObjectMove, SyncableMapObject) {
   t.Field("mRigidbody", &S::mRigidbody);
   t.Field("startMarkTime", &S::startMarkTime);
 }
-RT_TYPE(MapObjectMoveForward, rt::MonoBehaviour) { t.Field("speed", &MapObjectMoveForward::speed); }
+RT_TYPE(MapObjectMoveForward, rt::ScriptBehaviour) { t.Field("speed", &MapObjectMoveForward::speed); }
 RT_TYPE(MapObjectMoveWaypointByTrigger, SyncableMapObject) {
   using S = MapObjectMoveWaypointByTrigger;
   t.Field("duration", &S::duration);

@@ -48,7 +48,7 @@ class MapObjectMove : public SyncableMapObject {
 };
 
 // Advances along its forward axis each physics step, independently on every client.
-class MapObjectMoveForward : public rt::MonoBehaviour {
+class MapObjectMoveForward : public rt::ScriptBehaviour {
  public:
   float speed = 10;
   void FixedUpdate() override;

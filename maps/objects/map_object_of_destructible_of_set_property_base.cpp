@@ -113,7 +113,7 @@ void MapObjectOfDestructibleOfSetSyncMapObjectType::OnDestroyHandler(MapObjectOf
   MapObjectOfDestructibleOfSetPropertyBase::OnDestroyHandler(destroyed);
 }
 
-RT_TYPE(MapObjectOfDestructibleOfSetPropertyBase, rt::MonoBehaviour) {
+RT_TYPE(MapObjectOfDestructibleOfSetPropertyBase, rt::ScriptBehaviour) {
   t.Field("targetMapObjectOfDestructible", &MapObjectOfDestructibleOfSetPropertyBase::targetMapObjectOfDestructible);
 }
 RT_TYPE(MapObjectOfDestructibleOfAddForce, MapObjectOfDestructibleOfSetPropertyBase) {

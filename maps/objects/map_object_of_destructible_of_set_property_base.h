@@ -14,7 +14,7 @@
 
 class MapObjectOfDestructible;
 
-class MapObjectOfDestructibleOfSetPropertyBase : public rt::MonoBehaviour {
+class MapObjectOfDestructibleOfSetPropertyBase : public rt::ScriptBehaviour {
  public:
   // Joins the target's handler lists (the own object's destructible when none is set).
   void Awake() override;

@@ -34,14 +34,14 @@ RT_TYPE(MapObjectPlayAnimator, SyncableMapObject) {
 
 void MapObjectPlayAnimator::OnStart() {
   mSyncMapObjectType = int32_t(SyncMapObjectType::Cmd);
-  start_ = StartCoroutine(timetable::SendFirstStep(this, startTime, &start_));
+  start_ = StartRoutine(timetable::SendFirstStep(this, startTime, &start_));
 }
 
 void MapObjectPlayAnimator::OnSyncMapCustomCmd(int32_t k) {
   currentIndex = k;
-  if (step_) StopCoroutine(step_);
+  if (step_) StopRoutine(step_);
   step_ = {};
-  if (gameObject()->activeInHierarchy() && enabled()) step_ = StartCoroutine(StepRoutine());
+  if (gameObject()->activeInHierarchy() && enabled()) step_ = StartRoutine(StepRoutine());
 }
 
 rt::Routine MapObjectPlayAnimator::StepRoutine() {

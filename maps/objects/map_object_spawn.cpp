@@ -120,7 +120,7 @@ void MapObjectSpawn::OnSyncMapCustomCmd(int32_t k) {
 
 void MapObjectSpawnByTime::OnStart() {
   MapObjectSpawn::OnStart();
-  StartCoroutine(Begin());
+  StartRoutine(Begin());
 }
 
 rt::Routine MapObjectSpawnByTime::Begin() {

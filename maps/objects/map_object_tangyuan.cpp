@@ -26,11 +26,11 @@ RT_TYPE(MapObjectTangyuan, SyncableMapObject) {
   t.Method("SetMoveAnimation", &S::SetMoveAnimation);
   t.Method("DestoryObject", &S::DestoryObject);
 }
-RT_TYPE(TangYuanMoveRandom, rt::MonoBehaviour) {
+RT_TYPE(TangYuanMoveRandom, rt::ScriptBehaviour) {
   t.Field("Dir", &TangYuanMoveRandom::Dir);
   t.Field("lastPos", &TangYuanMoveRandom::lastPos);
 }
-RT_TYPE(CliffChecker, rt::MonoBehaviour) {
+RT_TYPE(CliffChecker, rt::ScriptBehaviour) {
   t.Field("tangyuan", &CliffChecker::tangyuan);
   t.Field("Forward", &CliffChecker::Forward);
 }

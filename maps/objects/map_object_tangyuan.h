@@ -46,7 +46,7 @@ class MapObjectTangyuan : public SyncableMapObject {
 };
 
 // Moves a fixed step every physics step; reverses its z step when it stops making progress.
-class TangYuanMoveRandom : public rt::MonoBehaviour {
+class TangYuanMoveRandom : public rt::ScriptBehaviour {
  public:
   rt::Vector3 Dir;
   rt::Vector3 lastPos;
@@ -55,7 +55,7 @@ class TangYuanMoveRandom : public rt::MonoBehaviour {
 };
 
 // An edge sensor beside the creature: ground inside its trigger means ground ahead on its side.
-class CliffChecker : public rt::MonoBehaviour {
+class CliffChecker : public rt::ScriptBehaviour {
  public:
   rt::Ref<MapObjectTangyuan> tangyuan;
   // "left" for the left-side checker, anything else for the right.

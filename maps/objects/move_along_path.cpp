@@ -45,7 +45,7 @@ void MoveAlongPathWithForceCmd::OnCollisionEnter(const rt::Collision& c) {
 void MoveAlongPathWithForceCmd::OnSyncMapCustomCmd(int32_t k) {
   if (k < 0 || size_t(k) >= times.size() || size_t(k) >= force.size()) return;
   hasHit = true;
-  StartCoroutine(Launch(times[size_t(k)], force[size_t(k)]));
+  StartRoutine(Launch(times[size_t(k)], force[size_t(k)]));
 }
 
 rt::Routine MoveAlongPathWithForceCmd::Launch(float delay, rt::Vector3 velocityChange) {
@@ -89,7 +89,7 @@ void TemplateSyncableMapObject::OnCollisionEnter(const rt::Collision& c) {
 void TemplateSyncableMapObject::OnSyncMapCustomCmd(int32_t cmd) {
   if (cmd != 1) return;
   hasHit = true;
-  StartCoroutine(Fall());
+  StartRoutine(Fall());
 }
 
 rt::Routine TemplateSyncableMapObject::Fall() {

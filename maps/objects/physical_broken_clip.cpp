@@ -17,20 +17,20 @@
 
 using rt::Vector3;
 
-RT_TYPE(PhysicalBrokenClip, rt::MonoBehaviour) {
+RT_TYPE(PhysicalBrokenClip, rt::ScriptBehaviour) {
   t.Field("hasDestroy", &PhysicalBrokenClip::hasDestroy);
   t.Field("isSended", &PhysicalBrokenClip::isSended);
   t.Property("SpawnId", [](const PhysicalBrokenClip& c) { return c.SpawnId(); },
              [](PhysicalBrokenClip& c, int v) { c.SpawnId(v); });
   t.Method("Init", &PhysicalBrokenClip::Init);
 }
-RT_TYPE(PhysicalBrokenClipParent, rt::MonoBehaviour) {
+RT_TYPE(PhysicalBrokenClipParent, rt::ScriptBehaviour) {
   t.Field("hasDes", &PhysicalBrokenClipParent::hasDes);
   t.Field("ss", &PhysicalBrokenClipParent::ss);
 }
-RT_TYPE(PhysicalBrokenClipRoot, rt::MonoBehaviour) {}
-RT_TYPE(PhysicalBrokenSnownPiece, rt::MonoBehaviour) { t.Field("part", &PhysicalBrokenSnownPiece::part); }
-RT_TYPE(CleanSnowWhenDestroy, rt::MonoBehaviour) { t.Field("SnowToDestroy", &CleanSnowWhenDestroy::SnowToDestroy); }
+RT_TYPE(PhysicalBrokenClipRoot, rt::ScriptBehaviour) {}
+RT_TYPE(PhysicalBrokenSnownPiece, rt::ScriptBehaviour) { t.Field("part", &PhysicalBrokenSnownPiece::part); }
+RT_TYPE(CleanSnowWhenDestroy, rt::ScriptBehaviour) { t.Field("SnowToDestroy", &CleanSnowWhenDestroy::SnowToDestroy); }
 
 void PhysicalBrokenClip::Awake() { attachedRig = gameObject()->GetComponent<rt::Rigidbody>(); }
 

@@ -17,7 +17,7 @@ class Rigidbody;
 class CleanSnowWhenDestroy;
 class PlayerRootScript;
 
-class PhysicalBrokenClip : public rt::MonoBehaviour {
+class PhysicalBrokenClip : public rt::ScriptBehaviour {
  public:
   // Strength threshold and radius divisor.
   static constexpr float LimitForce = 15;
@@ -74,7 +74,7 @@ class PhysicalBrokenClip : public rt::MonoBehaviour {
 };
 
 // On the structure's parent: removes its snow decorations at the first break of any block.
-class PhysicalBrokenClipParent : public rt::MonoBehaviour {
+class PhysicalBrokenClipParent : public rt::ScriptBehaviour {
  public:
   bool hasDes = false;
   int32_t ss = 0;
@@ -86,10 +86,10 @@ class PhysicalBrokenClipParent : public rt::MonoBehaviour {
 };
 
 // Marks the root of a breakable structure.
-class PhysicalBrokenClipRoot : public rt::MonoBehaviour {};
+class PhysicalBrokenClipRoot : public rt::ScriptBehaviour {};
 
 // A decorative snow piece under the parent that bursts into particles when a break comes near.
-class PhysicalBrokenSnownPiece : public rt::MonoBehaviour {
+class PhysicalBrokenSnownPiece : public rt::ScriptBehaviour {
  public:
   rt::Ref<rt::ParticleSystem> part;
   // The particles leave the piece, play and go after 3 s; the piece goes at once.
@@ -97,7 +97,7 @@ class PhysicalBrokenSnownPiece : public rt::MonoBehaviour {
 };
 
 // A decoration removed at the first break of its structure.
-class CleanSnowWhenDestroy : public rt::MonoBehaviour {
+class CleanSnowWhenDestroy : public rt::ScriptBehaviour {
  public:
   rt::Ref<rt::GameObject> SnowToDestroy;
 };

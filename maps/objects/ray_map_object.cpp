@@ -9,7 +9,7 @@
 #include "runtime/engine/time.h"
 #include "runtime/engine/transform.h"
 #include "runtime/engine/type_registry.h"
-#include "runtime/math/mathf.h"
+#include "runtime/math/math.h"
 #include "runtime/physics/collider.h"
 #include "runtime/physics/physics.h"
 #include "runtime/physics/rigidbody.h"
@@ -57,7 +57,7 @@ RT_TYPE(ConfigMapRayObject, SyncableMapObject) {
   t.Field("ShowLine", &S::ShowLine);
   t.Field("hasHit", &S::hasHit);
 }
-RT_TYPE(RayMapObjectStandalone, rt::MonoBehaviour) {
+RT_TYPE(RayMapObjectStandalone, rt::ScriptBehaviour) {
   using S = RayMapObjectStandalone;
   t.Field("fixedRotation", &S::fixedRotation);
   t.Field("ignoreDistance", &S::ignoreDistance);
@@ -196,7 +196,7 @@ void RayMapObject::OnUpdate() {
   const float dt = rt::Time::deltaTime();
   if (AutoResetRotation && time > 3) {
     t += dt * speed;
-    const float z = rt::Mathf::LerpAngle(transform()->eulerAngles().z, 0, t);
+    const float z = rt::Math::LerpAngle(transform()->eulerAngles().z, 0, t);
     transform()->SetLocalRotation(rt::Quaternion::Euler(0, 0, z));
   } else {
     t = 0;
@@ -207,7 +207,7 @@ void RayMapObject::OnUpdate() {
 void RayMapObject::OnSyncMapCustomCmd(int32_t cmd) {
   if (cmd != 1) return;
   hasHit = true;
-  StartCoroutine(Fall());
+  StartRoutine(Fall());
 }
 
 rt::Routine RayMapObject::Fall() {

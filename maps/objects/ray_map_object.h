@@ -79,7 +79,7 @@ class ConfigMapRayObject : public SyncableMapObject {
 
 // An unsynced emitter with a long ray, optionally of a fixed world rotation, a fixed beam length,
 // or a beam that never casts.
-class RayMapObjectStandalone : public rt::MonoBehaviour {
+class RayMapObjectStandalone : public rt::ScriptBehaviour {
  public:
   static constexpr float kLength = 10000;
   static constexpr float kFixedLength = 30;

@@ -22,7 +22,7 @@ RT_TYPE(SnakeSpawnType) {
   t.Value("Normal", SnakeSpawnType::Normal);
   t.Value("Small", SnakeSpawnType::Small);
 }
-RT_TYPE(SnakeRobotController, rt::MonoBehaviour) {
+RT_TYPE(SnakeRobotController, rt::ScriptBehaviour) {
   using S = SnakeRobotController;
   t.Field("hpTime", &S::hpTime);
   t.Field("SpawnIndex", &S::SpawnIndex);
@@ -43,11 +43,11 @@ RT_TYPE(SnakeRobotController, rt::MonoBehaviour) {
   t.Field("selfData", &S::selfData);
   t.Method("SyncNewTarget", &S::SyncNewTarget);
 }
-RT_TYPE(FollowSnakeBody, rt::MonoBehaviour) {
+RT_TYPE(FollowSnakeBody, rt::ScriptBehaviour) {
   t.Field("target", &FollowSnakeBody::target);
   t.Field("offsetY", &FollowSnakeBody::offsetY);
 }
-RT_TYPE(FollowSnakeHead, rt::MonoBehaviour) {
+RT_TYPE(FollowSnakeHead, rt::ScriptBehaviour) {
   t.Field("target", &FollowSnakeHead::target);
   t.Field("offsetY", &FollowSnakeHead::offsetY);
   t.Field("yy", &FollowSnakeHead::yy);

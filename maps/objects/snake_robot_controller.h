@@ -21,7 +21,7 @@ class SyncableSnake;
 // The snake template a spawn names.
 enum class SnakeSpawnType : int32_t { Normal = 1, Small = 2 };
 
-class SnakeRobotController : public rt::MonoBehaviour {
+class SnakeRobotController : public rt::ScriptBehaviour {
  public:
   // Seconds since creation; the snake is inert for the first 0.5 s.
   float hpTime = 0;
@@ -77,7 +77,7 @@ class SnakeRobotController : public rt::MonoBehaviour {
 };
 
 // Keeps a visual body part at depth 2 beside its target, turned side-on.
-class FollowSnakeBody : public rt::MonoBehaviour {
+class FollowSnakeBody : public rt::ScriptBehaviour {
  public:
   rt::Ref<rt::Transform> target;
   float offsetY = 0;
@@ -85,7 +85,7 @@ class FollowSnakeBody : public rt::MonoBehaviour {
 };
 
 // Keeps the head at depth 2 beside its target, turned as the target is.
-class FollowSnakeHead : public rt::MonoBehaviour {
+class FollowSnakeHead : public rt::ScriptBehaviour {
  public:
   rt::Ref<rt::Transform> target;
   float offsetY = 0;

@@ -4,7 +4,7 @@
 #include "runtime/engine/transform.h"
 #include "runtime/engine/type_registry.h"
 
-RT_TYPE(SnakeSpawnPoint, rt::MonoBehaviour) {
+RT_TYPE(SnakeSpawnPoint, rt::ScriptBehaviour) {
   using S = SnakeSpawnPoint;
   t.Field("startSpawnAfterSecond", &S::startSpawnAfterSecond);
   t.Field("CanSpawn", &S::CanSpawn);

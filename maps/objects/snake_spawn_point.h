@@ -3,7 +3,7 @@
 #include "runtime/engine/component.h"
 #include "runtime/math/vector.h"
 
-class SnakeSpawnPoint : public rt::MonoBehaviour {
+class SnakeSpawnPoint : public rt::ScriptBehaviour {
  public:
   // Seconds from creation until the point may spawn.
   float startSpawnAfterSecond = 3;

@@ -24,9 +24,9 @@ inline int32_t NextStep(int32_t index, size_t steps, bool loop) {
   return size_t(n) < steps || !loop ? n : 0;
 }
 
-inline void Stop(rt::MonoBehaviour* self, rt::Coroutine* a, rt::Coroutine* b) {
+inline void Stop(rt::ScriptBehaviour* self, rt::Coroutine* a, rt::Coroutine* b) {
   for (rt::Coroutine* c : {a, b}) {
-    if (*c) self->StopCoroutine(*c);
+    if (*c) self->StopRoutine(*c);
     *c = {};
   }
 }

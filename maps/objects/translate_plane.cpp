@@ -9,12 +9,12 @@
 
 using rt::Vector3;
 
-RT_TYPE(TranslateMesh, rt::MonoBehaviour) {
+RT_TYPE(TranslateMesh, rt::ScriptBehaviour) {
   t.Field("dir", &TranslateMesh::dir);
   t.Field("force", &TranslateMesh::force);
   t.Field("forceMultiplierOthers", &TranslateMesh::forceMultiplierOthers);
 }
-RT_TYPE(TranslatePlane, rt::MonoBehaviour) {
+RT_TYPE(TranslatePlane, rt::ScriptBehaviour) {
   t.Field("dir", &TranslatePlane::dir);
   t.Field("force", &TranslatePlane::force);
   t.Field("forceMultiplierOthers", &TranslatePlane::forceMultiplierOthers);

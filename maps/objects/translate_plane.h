@@ -9,7 +9,7 @@ class GameObject;
 }
 
 // Pushes along the surface, the direction taken from the contact normal.
-class TranslateMesh : public rt::MonoBehaviour {
+class TranslateMesh : public rt::ScriptBehaviour {
  public:
   float dir = 1;
   float force = 0;
@@ -23,7 +23,7 @@ class TranslateMesh : public rt::MonoBehaviour {
 };
 
 // Pushes along its right axis (touching its top or bottom) or its up axis (touching its side).
-class TranslatePlane : public rt::MonoBehaviour {
+class TranslatePlane : public rt::ScriptBehaviour {
  public:
   float dir = 1;
   float force = 0;

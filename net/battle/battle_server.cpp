@@ -17,7 +17,7 @@ struct BattleServerReset {
 };
 RT_STATIC_RESET(BattleServer, { BattleServerReset::Run(); });
 
-RT_TYPE(BattleServer, rt::MonoBehaviour) { t.Field("TestBattleServer", &BattleServer::TestBattleServer); }
+RT_TYPE(BattleServer, rt::ScriptBehaviour) { t.Field("TestBattleServer", &BattleServer::TestBattleServer); }
 
 bool BattleServer::IsNetwork() { return ETGateBridge::IsBattleserverConnected(); }
 

@@ -14,7 +14,7 @@
 class MsgStream;
 class CustomMsgObject;
 
-class BattleServer : public rt::MonoBehaviour {
+class BattleServer : public rt::ScriptBehaviour {
  public:
   enum class BattleGameMode : int { Normal = 0, StoryMode = 1 };
   // A transfer hint that senders pass; every send ignores it.

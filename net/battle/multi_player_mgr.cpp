@@ -38,7 +38,7 @@ RT_STATIC_RESET(MultiPlayerMgr, {
 });
 }  // namespace
 
-RT_TYPE(MultiPlayerMgr, rt::MonoBehaviour) {}
+RT_TYPE(MultiPlayerMgr, rt::ScriptBehaviour) {}
 
 void MultiPlayerMgr::Awake() { ins_ = this; }
 

@@ -26,7 +26,7 @@ class SyncablePlayer;
 class SyncableSnake;
 enum class SnakeSpawnType : int32_t;
 
-class MultiPlayerMgr : public rt::MonoBehaviour {
+class MultiPlayerMgr : public rt::ScriptBehaviour {
  public:
   static MultiPlayerMgr* ins() { return ins_.get(); }
   void Awake() override;

@@ -32,7 +32,7 @@ void MultiPlayerMgr::PlayFacial(int64_t send_uuid, const std::string& facialName
     EmojiPlay* emoji = EmojiPlay::ins();
     if (!emoji) continue;
     if (auto it = PlayFacialCoroutines.find(send_uuid); it != PlayFacialCoroutines.end()) {
-      if (it->second.running()) StopCoroutine(it->second);
+      if (it->second.running()) StopRoutine(it->second);
       PlayFacialCoroutines.erase(it);
       if (p->HeadWord) p->HeadWord->HideWords();
       emoji->HideEmojiPlay(info->id_in_room);
@@ -43,8 +43,8 @@ void MultiPlayerMgr::PlayFacial(int64_t send_uuid, const std::string& facialName
     }
     if (id < 1000000)
       PlayFacialCoroutines[send_uuid] =
-          StartCoroutine(emoji->ShowEmojiPlay(info->id_in_room, info->playerTransformForTheTop.get(), facialName));
+          StartRoutine(emoji->ShowEmojiPlay(info->id_in_room, info->playerTransformForTheTop.get(), facialName));
     else if (p->HeadWord)
-      PlayFacialCoroutines[send_uuid] = StartCoroutine(p->HeadWord->ShowWordEnumerator(facialName));
+      PlayFacialCoroutines[send_uuid] = StartRoutine(p->HeadWord->ShowWordEnumerator(facialName));
   }
 }

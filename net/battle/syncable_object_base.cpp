@@ -2,4 +2,4 @@
 
 #include "runtime/engine/type_registry.h"
 
-RT_TYPE(SyncableObjectBase, rt::MonoBehaviour) { t.Field("id", &SyncableObjectBase::id); }
+RT_TYPE(SyncableObjectBase, rt::ScriptBehaviour) { t.Field("id", &SyncableObjectBase::id); }

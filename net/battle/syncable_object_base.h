@@ -10,7 +10,7 @@ namespace rt {
 class Transform;
 }
 
-class SyncableObjectBase : public rt::MonoBehaviour {
+class SyncableObjectBase : public rt::ScriptBehaviour {
  public:
   // The sync id, unique within the level: the room client's registry key (int16 on the transform wire).
   int32_t id = 0;

@@ -293,4 +293,4 @@ void SyncablePlayer::SyncDropWeapon() {
   if (aggress) aggress->SyncDropWeapon();
 }
 
-RT_TYPE(SyncablePlayer, rt::MonoBehaviour) { t.Field("id", &SyncablePlayer::id); }
+RT_TYPE(SyncablePlayer, rt::ScriptBehaviour) { t.Field("id", &SyncablePlayer::id); }

@@ -19,7 +19,7 @@ class PlayerHealth;
 class PlayerRootScript;
 class TagPlayerAim;
 
-class SyncablePlayer : public rt::MonoBehaviour {
+class SyncablePlayer : public rt::ScriptBehaviour {
  public:
   void Awake() override;
   void Update() override;

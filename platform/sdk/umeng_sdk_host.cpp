@@ -9,7 +9,7 @@ RT_STATIC_RESET(UmengSDKHost, {
   UmengSDKHost::agent.reset();
 });
 
-RT_TYPE(UmengSDKHost, rt::MonoBehaviour) { t.Field("hasRun", &UmengSDKHost::hasRun); }
+RT_TYPE(UmengSDKHost, rt::ScriptBehaviour) { t.Field("hasRun", &UmengSDKHost::hasRun); }
 
 void UmengSDKHost::Awake() {
   if (DevConfig::_DownloadSourcesLua() == 4) return;

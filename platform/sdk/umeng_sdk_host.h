@@ -17,7 +17,7 @@ class UmengAgent {
   virtual void Event(const std::string& id, const std::string& label) = 0;
 };
 
-class UmengSDKHost : public rt::MonoBehaviour {
+class UmengSDKHost : public rt::ScriptBehaviour {
  public:
   static UmengSDKHost* ins() { return ins_.get(); }
   // Channel 4 never starts the service.

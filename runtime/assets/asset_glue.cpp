@@ -7,7 +7,7 @@
 #include "runtime/assets/asset_bundle.h"
 #include "runtime/assets/asset_kinds.h"
 #include "runtime/assets/asset_store.h"
-#include "runtime/assets/scriptable_object.h"
+#include "runtime/assets/data_asset.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/record_json.h"
 #include "runtime/engine/statics.h"
@@ -93,7 +93,7 @@ Object* LoadData(const AssetLoadContext& ctx) {
     }
   }
   if (typeName.empty()) return fail("no type named");
-  const TypeInfo* type = ScriptableObject::FindType(typeName);
+  const TypeInfo* type = DataAsset::FindType(typeName);
   if (!type) return fail("'" + typeName + "' is not a registered data type");
   auto data = doc.find("data");
   if (data != doc.end() && !data->is_object()) return fail("\"data\" must be an object");

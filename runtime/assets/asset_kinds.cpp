@@ -58,7 +58,7 @@ std::string AssetKinds::KindForExtension(std::string_view extension) {
   static const std::unordered_map<std::string, std::string> table = {
       {".txt", "text"},      {".bytes", "text"},     {".json", "text"},    {".lua", "text"},
       {".csv", "text"},      {".xml", "text"},       {".html", "text"},    {".md", "text"},
-      {".prefab", "template"}, {".scene", "scene"},  {".unity", "scene"},  {".asset", "data"},
+      {".prefab", "template"}, {".scene", "scene"},  {".asset", "data"},
       {".png", "texture"},   {".jpg", "texture"},    {".jpeg", "texture"}, {".wav", "audio"},
       {".mat", "material"},  {".shader", "shader"},  {".ttf", "font"},     {".otf", "font"},
       {".fontsettings", "font"}, {".controller", "controller"}, {".mesh", "mesh"},

@@ -227,7 +227,7 @@ void AudioSettings::SetOutputSampleRate(int rate) {
 // Listener
 
 float AudioListener::volume() { return A().listenerVolume; }
-void AudioListener::SetVolume(float v) { A().listenerVolume = Mathf::Clamp01(v); }
+void AudioListener::SetVolume(float v) { A().listenerVolume = Math::Clamp01(v); }
 bool AudioListener::pause() { return A().paused; }
 void AudioListener::SetPause(bool p) { A().paused = p; }
 AudioListener* AudioListener::current() {
@@ -240,8 +240,8 @@ float AudioLowPassFilter::EffectiveCutoffFrequency() const {
   if (customCutoffCurve.length() == 0) return cutoffFrequency;
   const AudioSource* src = GetComponent<AudioSource>();
   float d = src ? src->DistanceToListener() : -1;
-  float x = (d < 0 || src->maxDistance() <= 0) ? 0.0f : Mathf::Clamp01(d / src->maxDistance());
-  return Mathf::Clamp01(customCutoffCurve.Evaluate(x)) * 22000.0f;
+  float x = (d < 0 || src->maxDistance() <= 0) ? 0.0f : Math::Clamp01(d / src->maxDistance());
+  return Math::Clamp01(customCutoffCurve.Evaluate(x)) * 22000.0f;
 }
 
 // Source
@@ -365,7 +365,7 @@ float AudioSource::Attenuation() const {
   float att;
   switch (rolloff_) {
     case AudioRolloffMode::Linear:
-      att = maxDistance_ > minDistance_ ? Mathf::Clamp01((maxDistance_ - d) / (maxDistance_ - minDistance_)) : (d <= minDistance_ ? 1.0f : 0.0f);
+      att = maxDistance_ > minDistance_ ? Math::Clamp01((maxDistance_ - d) / (maxDistance_ - minDistance_)) : (d <= minDistance_ ? 1.0f : 0.0f);
       break;
     case AudioRolloffMode::Custom:
       att = rolloffCurve_.Evaluate(maxDistance_ > 0 ? d / maxDistance_ : 0);
@@ -373,7 +373,7 @@ float AudioSource::Attenuation() const {
     default:
       att = d <= minDistance_ ? 1.0f : minDistance_ / d;
   }
-  float blend = hasBlendCurve_ ? Mathf::Clamp01(blendCurve_.Evaluate(maxDistance_ > 0 ? d / maxDistance_ : 0)) : spatialBlend_;
+  float blend = hasBlendCurve_ ? Math::Clamp01(blendCurve_.Evaluate(maxDistance_ > 0 ? d / maxDistance_ : 0)) : spatialBlend_;
   return (1 - blend) + blend * att;
 }
 

@@ -13,7 +13,7 @@
 #include "runtime/engine/clock.h"
 #include "runtime/engine/component.h"
 #include "runtime/math/animation_curve.h"
-#include "runtime/math/mathf.h"
+#include "runtime/math/math.h"
 
 namespace rt {
 
@@ -104,7 +104,7 @@ class AudioSource final : public Behaviour {
   AudioClip* clip() const;
   void SetClip(AudioClip* c) { clip_ = c; }
   float volume() const { return volume_; }
-  void SetVolume(float v) { volume_ = Mathf::Clamp01(v); }
+  void SetVolume(float v) { volume_ = Math::Clamp01(v); }
   float pitch() const { return pitch_; }
   void SetPitch(float p) { pitch_ = p; }
   bool loop() const { return loop_; }
@@ -114,17 +114,17 @@ class AudioSource final : public Behaviour {
   bool playOnAwake() const { return playOnAwake_; }
   void SetPlayOnAwake(bool p) { playOnAwake_ = p; }
   int priority() const { return priority_; }
-  void SetPriority(int p) { priority_ = Mathf::Clamp(p, 0, 256); }
+  void SetPriority(int p) { priority_ = Math::Clamp(p, 0, 256); }
   float spatialBlend() const { return spatialBlend_; }
-  void SetSpatialBlend(float b) { spatialBlend_ = Mathf::Clamp01(b); }
+  void SetSpatialBlend(float b) { spatialBlend_ = Math::Clamp01(b); }
   float minDistance() const { return minDistance_; }
-  void SetMinDistance(float d) { minDistance_ = Mathf::Max(0.0f, d); }
+  void SetMinDistance(float d) { minDistance_ = Math::Max(0.0f, d); }
   float maxDistance() const { return maxDistance_; }
-  void SetMaxDistance(float d) { maxDistance_ = Mathf::Max(minDistance_, d); }
+  void SetMaxDistance(float d) { maxDistance_ = Math::Max(minDistance_, d); }
   AudioRolloffMode rolloffMode() const { return rolloff_; }
   void SetRolloffMode(AudioRolloffMode m) { rolloff_ = m; }
   float dopplerLevel() const { return doppler_; }
-  void SetDopplerLevel(float d) { doppler_ = Mathf::Clamp(d, 0.0f, 5.0f); }
+  void SetDopplerLevel(float d) { doppler_ = Math::Clamp(d, 0.0f, 5.0f); }
   float spread() const { return spread_; }
   void SetSpread(float s) { spread_ = s; }
   // Name of the mixer group the output goes to ("" = master).

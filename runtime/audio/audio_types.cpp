@@ -13,23 +13,23 @@ RT_TYPE(rt::AudioListener, rt::Behaviour) {}
 
 RT_TYPE(rt::AudioSource, rt::Behaviour) {
   using S = rt::AudioSource;
-  t.Property("clip", &S::clip, &S::SetClip).SerializeField();
-  t.Property("volume", &S::volume, &S::SetVolume).SerializeField();
-  t.Property("pitch", &S::pitch, &S::SetPitch).SerializeField();
-  t.Property("loop", &S::loop, &S::SetLoop).SerializeField();
-  t.Property("mute", &S::mute, &S::SetMute).SerializeField();
-  t.Property("playOnAwake", &S::playOnAwake, &S::SetPlayOnAwake).SerializeField();
-  t.Property("priority", &S::priority, &S::SetPriority).SerializeField();
-  t.Property("spatialBlend", &S::spatialBlend, &S::SetSpatialBlend).SerializeField();
+  t.Property("clip", &S::clip, &S::SetClip).Serialized();
+  t.Property("volume", &S::volume, &S::SetVolume).Serialized();
+  t.Property("pitch", &S::pitch, &S::SetPitch).Serialized();
+  t.Property("loop", &S::loop, &S::SetLoop).Serialized();
+  t.Property("mute", &S::mute, &S::SetMute).Serialized();
+  t.Property("playOnAwake", &S::playOnAwake, &S::SetPlayOnAwake).Serialized();
+  t.Property("priority", &S::priority, &S::SetPriority).Serialized();
+  t.Property("spatialBlend", &S::spatialBlend, &S::SetSpatialBlend).Serialized();
   // Before the maximum, which is kept at or above it.
-  t.Property("minDistance", &S::minDistance, &S::SetMinDistance).SerializeField();
-  t.Property("maxDistance", &S::maxDistance, &S::SetMaxDistance).SerializeField();
-  t.Property("rolloffMode", &S::rolloffMode, &S::SetRolloffMode).SerializeField();
-  t.Property("dopplerLevel", &S::dopplerLevel, &S::SetDopplerLevel).SerializeField();
-  t.Property("spread", &S::spread, &S::SetSpread).SerializeField();
+  t.Property("minDistance", &S::minDistance, &S::SetMinDistance).Serialized();
+  t.Property("maxDistance", &S::maxDistance, &S::SetMaxDistance).Serialized();
+  t.Property("rolloffMode", &S::rolloffMode, &S::SetRolloffMode).Serialized();
+  t.Property("dopplerLevel", &S::dopplerLevel, &S::SetDopplerLevel).Serialized();
+  t.Property("spread", &S::spread, &S::SetSpread).Serialized();
   t.Property("outputAudioMixerGroup", &S::outputAudioMixerGroup,
              [](S& s, const std::string& g) { s.SetOutputAudioMixerGroup(g); })
-      .SerializeField();
+      .Serialized();
   t.Property("isPlaying", &S::isPlaying);
   t.Property("time", &S::time, &S::SetTime);
   t.Method("Play", &S::Play);

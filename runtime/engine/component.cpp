@@ -38,15 +38,15 @@ void Behaviour::SetEnabled(bool on) {
   EngineCore::OnEnabledChanged(this);
 }
 
-Coroutine MonoBehaviour::StartCoroutine(Routine routine) { return Routines::Start(this, {}, std::move(routine)); }
-Coroutine MonoBehaviour::StartCoroutine(std::string_view name, Routine routine) {
+Coroutine ScriptBehaviour::StartRoutine(Routine routine) { return Routines::Start(this, {}, std::move(routine)); }
+Coroutine ScriptBehaviour::StartRoutine(std::string_view name, Routine routine) {
   return Routines::Start(this, std::string(name), std::move(routine));
 }
-void MonoBehaviour::StopCoroutine(const Coroutine& handle) {
+void ScriptBehaviour::StopRoutine(const Coroutine& handle) {
   if (handle) Routines::Stop(handle.id());
 }
-void MonoBehaviour::StopCoroutine(std::string_view name) { Routines::StopNamed(this, name); }
-void MonoBehaviour::StopAllCoroutines() { Routines::StopAll(this); }
+void ScriptBehaviour::StopRoutine(std::string_view name) { Routines::StopNamed(this, name); }
+void ScriptBehaviour::StopAllRoutines() { Routines::StopAll(this); }
 
 }  // namespace rt
 
@@ -65,11 +65,11 @@ RT_TYPE(rt::Component, rt::Object) {
 
 RT_TYPE(rt::Behaviour, rt::Component) {
   t.NoFactory();
-  t.Property("enabled", &rt::Behaviour::enabled, &rt::Behaviour::SetEnabled).SerializeField();
+  t.Property("enabled", &rt::Behaviour::enabled, &rt::Behaviour::SetEnabled).Serialized();
   t.Property("isActiveAndEnabled", &rt::Behaviour::isActiveAndEnabled);
 }
 
-RT_TYPE(rt::MonoBehaviour, rt::Behaviour) {
+RT_TYPE(rt::ScriptBehaviour, rt::Behaviour) {
   t.NoFactory();
-  t.Method("StopAllCoroutines", &rt::MonoBehaviour::StopAllCoroutines);
+  t.Method("StopAllRoutines", &rt::ScriptBehaviour::StopAllRoutines);
 }

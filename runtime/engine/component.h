@@ -16,7 +16,7 @@ namespace rt {
 
 class Collider;
 class Collision;
-class MonoBehaviour;
+class ScriptBehaviour;
 class Routine;
 class RoutineTask;
 class Coroutine;
@@ -58,10 +58,10 @@ class Component : public Object {
   virtual void OnDisable() {}
   virtual void Start() {}
   virtual void OnDestroy() {}
-  // Callback of MonoBehaviours only; present here so the engine can dispatch without a cast.
+  // Callback of ScriptBehaviours only; present here so the engine can dispatch without a cast.
   virtual bool IsBehaviour() const { return false; }
   // This component as a script behaviour, or null: a virtual call where a cast would walk RTTI.
-  virtual MonoBehaviour* AsMonoBehaviour() { return nullptr; }
+  virtual ScriptBehaviour* AsScriptBehaviour() { return nullptr; }
   virtual bool enabledFlag() const { return true; }
 
   // Creation order, the tie-break of callback order.
@@ -93,7 +93,7 @@ class Behaviour : public Component {
 };
 
 // Script behaviour: the per-step callbacks, application events, physics events and routines.
-class MonoBehaviour : public Behaviour {
+class ScriptBehaviour : public Behaviour {
  public:
   // One bit per per-step callback list the behaviour is in.
   enum FrameCallbackBit : uint16_t { kFixedUpdateBit = 1, kUpdateBit = 2, kLateUpdateBit = 4 };
@@ -115,13 +115,13 @@ class MonoBehaviour : public Behaviour {
   virtual void OnJointBreak(float breakForce) {}
 
   // Runs the routine now up to its first wait. Fails (error log, null handle) on an inactive object.
-  Coroutine StartCoroutine(Routine routine);
-  Coroutine StartCoroutine(std::string_view name, Routine routine);
-  void StopCoroutine(const Coroutine& handle);
-  void StopCoroutine(std::string_view name);
-  void StopAllCoroutines();
+  Coroutine StartRoutine(Routine routine);
+  Coroutine StartRoutine(std::string_view name, Routine routine);
+  void StopRoutine(const Coroutine& handle);
+  void StopRoutine(std::string_view name);
+  void StopAllRoutines();
 
-  MonoBehaviour* AsMonoBehaviour() override { return this; }
+  ScriptBehaviour* AsScriptBehaviour() override { return this; }
   // The contact and trigger callbacks, for the physics layer's delivery: false once the
   // callback's default body ran (the behaviour does not use it), so pairs nobody listens to cost
   // nothing.

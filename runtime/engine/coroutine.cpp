@@ -121,7 +121,7 @@ uint64_t ReusedFrames() { return t_frames.reused; }
 
 void Suspend(RoutineTask* task, std::coroutine_handle<> h, WaitCondition condition) {
   if (!task) {
-    Debug::LogError("A routine waited outside StartCoroutine; it will not resume");
+    Debug::LogError("A routine waited outside StartRoutine; it will not resume");
     return;
   }
   task->resumePoint = h;
@@ -149,7 +149,7 @@ bool Coroutine::running() const {
   return t && !t->cancelled;
 }
 
-Coroutine Routines::Start(MonoBehaviour* owner, std::string name, Routine routine) {
+Coroutine Routines::Start(ScriptBehaviour* owner, std::string name, Routine routine) {
   if (!owner || !owner->IsAlive() || !owner->gameObject()->activeInHierarchy()) {
     Debug::LogError(fmt::format("Coroutine couldn't be started because the game object '{}' is inactive!",
                                 owner ? owner->name() : std::string("null")));
@@ -181,14 +181,14 @@ void Routines::Stop(uint64_t id) {
   Compact();
 }
 
-void Routines::StopNamed(const MonoBehaviour* owner, std::string_view name) {
+void Routines::StopNamed(const ScriptBehaviour* owner, std::string_view name) {
   if (!owner) return;
   for (auto& t : S().tasks)
     if (t->owner == owner->id() && t->name == name) t->cancelled = true;
   Compact();
 }
 
-void Routines::StopAll(const MonoBehaviour* owner) {
+void Routines::StopAll(const ScriptBehaviour* owner) {
   if (!owner) return;
   for (auto& t : S().tasks)
     if (t->owner == owner->id()) t->cancelled = true;

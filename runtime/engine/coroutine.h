@@ -4,7 +4,7 @@
 //   rt::Routine Blink() {
 //     for (;;) { Toggle(); co_await rt::WaitForSeconds{0.5f}; }
 //   }
-//   StartCoroutine(Blink());
+//   StartRoutine(Blink());
 //
 // A routine runs at once up to its first wait. Awaiting another Routine runs it nested; its
 // exception reaches the awaiting routine. A routine ends with its component and when the
@@ -22,7 +22,7 @@
 namespace rt {
 
 class AsyncOperation;
-class MonoBehaviour;
+class ScriptBehaviour;
 class RoutineTask;
 
 enum class WaitKind : uint8_t { None, Frame, Fixed, EndOfFrame };
@@ -189,13 +189,13 @@ class Coroutine {
   uint64_t id_ = 0;
 };
 
-// The routine scheduler (engine internal; components use MonoBehaviour::StartCoroutine).
+// The routine scheduler (engine internal; components use ScriptBehaviour::StartRoutine).
 class Routines {
  public:
-  static Coroutine Start(MonoBehaviour* owner, std::string name, Routine routine);
+  static Coroutine Start(ScriptBehaviour* owner, std::string name, Routine routine);
   static void Stop(uint64_t id);
-  static void StopNamed(const MonoBehaviour* owner, std::string_view name);
-  static void StopAll(const MonoBehaviour* owner);
+  static void StopNamed(const ScriptBehaviour* owner, std::string_view name);
+  static void StopAll(const ScriptBehaviour* owner);
   // Resumes the routines waiting for `kind` whose wait is over.
   static void Resume(WaitKind kind);
   static size_t count();

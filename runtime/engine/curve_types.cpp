@@ -16,7 +16,7 @@ RT_TYPE(rt::Keyframe) {
 
 RT_TYPE(rt::AnimationCurve) {
   using C = rt::AnimationCurve;
-  t.Property("keys", &C::keys, &C::SetKeys).SerializeField().HeldByValue();
+  t.Property("keys", &C::keys, &C::SetKeys).Serialized().HeldByValue();
   t.Field("preWrapMode", &C::preWrapMode);
   t.Field("postWrapMode", &C::postWrapMode);
 }

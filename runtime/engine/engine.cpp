@@ -21,7 +21,7 @@
 
 namespace rt {
 
-inline uint16_t EngineCore::wants(const MonoBehaviour* mb) { return mb->wants_; }
+inline uint16_t EngineCore::wants(const ScriptBehaviour* mb) { return mb->wants_; }
 
 namespace {
 
@@ -40,7 +40,7 @@ void Guarded(F&& f) {
 struct Entry {
   int order;
   uint64_t seq;
-  MonoBehaviour* mb;
+  ScriptBehaviour* mb;
   ObjectId id;
   // The engine's start count when this behaviour was last seen not started. A behaviour starts
   // only through a start pass, which counts it, so while the count stands the entry is skipped
@@ -163,14 +163,14 @@ void Merge(CallbackList& list) {
 
 // isActiveAndEnabled for a started behaviour, read in place: the callback loops ask it of every
 // listed behaviour every frame, most of whose callbacks are a few instructions.
-inline bool Runnable(const MonoBehaviour* mb) {
+inline bool Runnable(const ScriptBehaviour* mb) {
   const GameObject* go = mb->gameObject();
   return mb->started() && mb->IsAlive() && go && go->activeInHierarchy() && mb->enabled();
 }
 
 // `starts` is the engine's start count, read anew for every entry (a callback may run a start pass).
 template <class Call>
-void RunList(CallbackList& list, const uint64_t& starts, MonoBehaviour::FrameCallbackBit bit, Call call) {
+void RunList(CallbackList& list, const uint64_t& starts, ScriptBehaviour::FrameCallbackBit bit, Call call) {
   Merge(list);
   list.iterating = true;
   bool removed = false;
@@ -182,7 +182,7 @@ void RunList(CallbackList& list, const uint64_t& starts, MonoBehaviour::FrameCal
       removed = true;
       continue;
     }
-    MonoBehaviour* mb = e.mb;
+    ScriptBehaviour* mb = e.mb;
     if (!mb->started()) {
       e.unstartedAt = starts;
       continue;
@@ -219,10 +219,10 @@ void DeliverObjectMessages() {
   work.clear();
 }
 
-void ForEachActiveMonoBehaviour(const std::function<void(MonoBehaviour*)>& fn) {
+void ForEachActiveScriptBehaviour(const std::function<void(ScriptBehaviour*)>& fn) {
   std::vector<ObjectId> ids;
   ObjectDB::ForEach([&](Object* o) {
-    if (dynamic_cast<MonoBehaviour*>(o)) ids.push_back(o->id());
+    if (dynamic_cast<ScriptBehaviour*>(o)) ids.push_back(o->id());
   });
   std::sort(ids.begin(), ids.end(), [](ObjectId a, ObjectId b) {
     auto* ca = static_cast<Component*>(ObjectDB::Resolve(a));
@@ -230,7 +230,7 @@ void ForEachActiveMonoBehaviour(const std::function<void(MonoBehaviour*)>& fn) {
     return ca->creationSeq() < cb->creationSeq();
   });
   for (ObjectId id : ids) {
-    auto* mb = static_cast<MonoBehaviour*>(ObjectDB::Resolve(id));
+    auto* mb = static_cast<ScriptBehaviour*>(ObjectDB::Resolve(id));
     if (mb && mb->isActiveAndEnabled()) Guarded([&] { fn(mb); });
   }
 }
@@ -251,7 +251,7 @@ void EngineCore::Awaken(Component* c) {
 
 void EngineCore::Enable(Component* c) {
   c->enableCalled_ = true;
-  if (MonoBehaviour* mb = c->AsMonoBehaviour(); mb && !c->inLists_) {
+  if (ScriptBehaviour* mb = c->AsScriptBehaviour(); mb && !c->inLists_) {
     c->inLists_ = true;
     Entry e{ExecutionOrder::Get(typeid(*mb)), c->seq_, mb, c->id()};
     S().fixed.pending.push_back(e);
@@ -286,7 +286,7 @@ void EngineCore::DisableTree(GameObject* go) {
 }
 
 void EngineCore::EndRoutines(Component* c) {
-  if (MonoBehaviour* mb = c->AsMonoBehaviour()) Routines::StopAll(mb);
+  if (ScriptBehaviour* mb = c->AsScriptBehaviour()) Routines::StopAll(mb);
 }
 
 void EngineCore::KillComponentCallbacks(Component* c) {
@@ -377,7 +377,7 @@ void Engine::Tick(double dt) {
     Time::fixedTicks_ += Time::fixedDeltaTicks_;
     Time::inFixedStep_ = true;
     EngineCore::StartPass();
-    RunList(st.fixed, st.starts, MonoBehaviour::kFixedUpdateBit, [](MonoBehaviour* mb) { mb->FixedUpdate(); });
+    RunList(st.fixed, st.starts, ScriptBehaviour::kFixedUpdateBit, [](ScriptBehaviour* mb) { mb->FixedUpdate(); });
     RunHooks(Phase::PhysicsStep);
     Routines::Resume(WaitKind::Fixed);
     Time::inFixedStep_ = false;
@@ -387,12 +387,12 @@ void Engine::Tick(double dt) {
 
   // 3. Per frame.
   EngineCore::StartPass();
-  RunList(st.update, st.starts, MonoBehaviour::kUpdateBit, [](MonoBehaviour* mb) { mb->Update(); });
+  RunList(st.update, st.starts, ScriptBehaviour::kUpdateBit, [](ScriptBehaviour* mb) { mb->Update(); });
   Routines::Resume(WaitKind::Frame);
 
   // 4. After frame, rendering, end of frame.
   EngineCore::StartPass();
-  RunList(st.late, st.starts, MonoBehaviour::kLateUpdateBit, [](MonoBehaviour* mb) { mb->LateUpdate(); });
+  RunList(st.late, st.starts, ScriptBehaviour::kLateUpdateBit, [](ScriptBehaviour* mb) { mb->LateUpdate(); });
   RunHooks(Phase::Render);
   Routines::Resume(WaitKind::EndOfFrame);
 
@@ -422,13 +422,13 @@ void Engine::Run(int frames, double dt) {
 }
 
 void Engine::SendApplicationPause(bool paused) {
-  ForEachActiveMonoBehaviour([&](MonoBehaviour* mb) { mb->OnApplicationPause(paused); });
+  ForEachActiveScriptBehaviour([&](ScriptBehaviour* mb) { mb->OnApplicationPause(paused); });
 }
 void Engine::SendApplicationFocus(bool focused) {
-  ForEachActiveMonoBehaviour([&](MonoBehaviour* mb) { mb->OnApplicationFocus(focused); });
+  ForEachActiveScriptBehaviour([&](ScriptBehaviour* mb) { mb->OnApplicationFocus(focused); });
 }
 void Engine::SendApplicationQuit() {
-  ForEachActiveMonoBehaviour([](MonoBehaviour* mb) { mb->OnApplicationQuit(); });
+  ForEachActiveScriptBehaviour([](ScriptBehaviour* mb) { mb->OnApplicationQuit(); });
 }
 void Engine::SendLowMemory() { RaiseLowMemory(); }
 

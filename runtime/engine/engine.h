@@ -18,7 +18,7 @@
 namespace rt {
 
 class Component;
-class MonoBehaviour;
+class ScriptBehaviour;
 class Scene;
 
 class Engine {
@@ -56,7 +56,7 @@ class EngineCore {
  public:
   static void Destroy(Object* obj, float delaySeconds);
   static void DestroyImmediate(Object* obj);
-  static void DontDestroyOnLoad(Object* obj);
+  static void KeepAcrossScenes(Object* obj);
 
   // A component attached to an object: creation/enable callbacks if the object is active.
   static void OnAttached(Component* c);
@@ -83,7 +83,7 @@ class EngineCore {
   static void DisableTree(GameObject* go);
   static void ResetScenes();
 
-  static uint16_t wants(const MonoBehaviour* mb);
+  static uint16_t wants(const ScriptBehaviour* mb);
   // Template building (template.cpp): renames in place (a copy's "(Clone)"), so a name that fits
   // its room takes no new one; the object takes no callbacks until RefreshActivity wakes it.
   static void AppendToName(GameObject* go, std::string_view suffix);

@@ -47,7 +47,7 @@ void Object::OnKill() {}
 
 void Object::Destroy(Object* obj, float delaySeconds) { EngineCore::Destroy(obj, delaySeconds); }
 void Object::DestroyImmediate(Object* obj) { EngineCore::DestroyImmediate(obj); }
-void Object::DontDestroyOnLoad(Object* obj) { EngineCore::DontDestroyOnLoad(obj); }
+void Object::KeepAcrossScenes(Object* obj) { EngineCore::KeepAcrossScenes(obj); }
 
 ObjectId ObjectDB::Add(std::unique_ptr<Object> obj) {
   uint32_t index;

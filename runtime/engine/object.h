@@ -80,7 +80,7 @@ class Object {
   // Destroys at once.
   static void DestroyImmediate(Object* obj);
   // Moves a root game object (or a component's object) into the persistent scene.
-  static void DontDestroyOnLoad(Object* obj);
+  static void KeepAcrossScenes(Object* obj);
 
   // A copy. A game object is copied with its whole tree (a component: its object's tree, and the
   // copy's matching component is returned): references into the tree point into the copy,

@@ -86,11 +86,11 @@ SceneData* Data(int handle) {
   return it == S().scenes.end() ? nullptr : &it->second;
 }
 
-// "Assets/Scenes/Name.unity" style paths name the scene by their file name.
+// "Scenes/Name.scene" style paths name the scene by their file name.
 std::string_view BaseName(std::string_view nameOrPath) {
   auto slash = nameOrPath.find_last_of('/');
   std::string_view base = slash == std::string_view::npos ? nameOrPath : nameOrPath.substr(slash + 1);
-  if (auto dot = base.rfind(".unity"); dot != std::string_view::npos) base = base.substr(0, dot);
+  if (base.size() > 6 && base.ends_with(".scene")) base = base.substr(0, base.size() - 6);
   return base;
 }
 
@@ -106,10 +106,8 @@ std::vector<FinderEntry>& Finders() {
 const Registered* Lookup(std::string_view nameOrPath) {
   for (auto& r : Registry())
     if (r.name == nameOrPath) return &r;
-  // "Assets/Scenes/Name.unity" style paths resolve by their file name.
-  auto slash = nameOrPath.find_last_of('/');
-  std::string_view base = slash == std::string_view::npos ? nameOrPath : nameOrPath.substr(slash + 1);
-  if (auto dot = base.rfind(".unity"); dot != std::string_view::npos) base = base.substr(0, dot);
+  // "Scenes/Name.scene" style paths resolve by their file name.
+  const std::string_view base = BaseName(nameOrPath);
   for (auto& r : Registry())
     if (r.name == base) return &r;
   return nullptr;
@@ -120,7 +118,7 @@ int NewScene(std::string name, int buildIndex) {
   int h = ++st.nextHandle;
   SceneData d;
   d.handle = h;
-  d.path = "Assets/Scenes/" + name + ".unity";
+  d.path = "Scenes/" + name + ".scene";
   d.name = std::move(name);
   d.buildIndex = buildIndex;
   d.loaded = true;
@@ -462,13 +460,13 @@ int EngineCore::activeSceneHandle() { return S().active; }
 int EngineCore::persistentSceneHandle() { return S().persistent; }
 int EngineCore::creationSceneHandle() { return S().building ? S().building : S().active; }
 
-void EngineCore::DontDestroyOnLoad(Object* obj) {
+void EngineCore::KeepAcrossScenes(Object* obj) {
   GameObject* go = dynamic_cast<GameObject*>(obj);
   if (!go)
     if (auto* c = dynamic_cast<Component*>(obj)) go = c->gameObject();
   if (!go || !go->IsAlive()) return;
   if (go->transform()->parent()) {
-    Debug::LogWarning("DontDestroyOnLoad only works for root GameObjects or components on root GameObjects.");
+    Debug::LogWarning("KeepAcrossScenes only works for root GameObjects or components on root GameObjects.");
     return;
   }
   if (go->sceneHandle_ == S().persistent) return;
@@ -482,7 +480,7 @@ void InitScenes(SceneState& st) {
   st = SceneState{};
   SceneData p;
   p.handle = st.persistent = ++st.nextHandle;
-  p.name = "DontDestroyOnLoad";
+  p.name = "KeepAcrossScenes";
   p.loaded = true;
   st.scenes.emplace(p.handle, std::move(p));
   SceneData u;

@@ -204,9 +204,9 @@ RT_TYPE(rt::Space) { t.Value("World", rt::Space::World).Value("Self", rt::Space:
 RT_TYPE(rt::Transform, rt::Component) {
   using rt::Transform;
   t.NoFactory();  // made with its game object
-  t.Property("localPosition", &Transform::localPosition, &Transform::SetLocalPosition).SerializeField().Finite();
-  t.Property("localRotation", &Transform::localRotation, &Transform::SetLocalRotation).SerializeField().Finite();
-  t.Property("localScale", &Transform::localScale, &Transform::SetLocalScale).SerializeField().Finite();
+  t.Property("localPosition", &Transform::localPosition, &Transform::SetLocalPosition).Serialized().Finite();
+  t.Property("localRotation", &Transform::localRotation, &Transform::SetLocalRotation).Serialized().Finite();
+  t.Property("localScale", &Transform::localScale, &Transform::SetLocalScale).Serialized().Finite();
   t.Property("position", &Transform::position, &Transform::SetPosition);
   t.Property("rotation", &Transform::rotation, &Transform::SetRotation);
   t.Property("eulerAngles", &Transform::eulerAngles, &Transform::SetEulerAngles);

@@ -118,7 +118,7 @@ int Depth(const TypeInfo* t) {
 bool MemberInfo::serialized() const {
   if (isStatic || isConstant || ignore || !canRead || !canWrite || !get || !set) return false;
   if (type && (type->valueKind() == VariantKind::Host || type->valueKind() == VariantKind::Callback)) return false;
-  return kind == MemberKind::Field ? (isPublic || serializeField) : serializeField;
+  return kind == MemberKind::Field ? (isPublic || serializedMarker) : serializedMarker;
 }
 
 bool MemberInfo::Set(void* obj, const Variant& v, std::string* error) const {

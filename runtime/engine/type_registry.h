@@ -2,10 +2,10 @@
 // The type registry: every component, record, enum and plain class that reflection, templates, the
 // inspector, the event bus or the script binding reach by name is declared once, next to its class:
 //
-//   RT_TYPE(Spinner, rt::MonoBehaviour) {
+//   RT_TYPE(Spinner, rt::ScriptBehaviour) {
 //     t.Field("speed", &Spinner::speed).Description("degrees per second");
 //     t.Field("target", &Spinner::target);
-//     t.Field("cache", &Spinner::cache_).Private().SerializeField();
+//     t.Field("cache", &Spinner::cache_).Private().Serialized();
 //     t.Property("enabled", &Spinner::enabled, &Spinner::SetEnabled);
 //     t.Method("OnHit", &Spinner::OnHit);
 //   }
@@ -15,7 +15,7 @@
 // adds RT_REFLECT_ACCESS; to its body. Enums list their values with t.Value(name, value).
 //
 // Serialised members (templates, record JSON) are instance fields that are public or marked
-// SerializeField, and properties marked SerializeField, none marked Ignore; base members come first.
+// Serialized, and properties marked Serialized, none marked Ignore; base members come first.
 // Registration happens during static initialisation and at test set-up, on one thread; lookups
 // are hash-map reads.
 #include <array>
@@ -87,7 +87,7 @@ struct MemberInfo {
   bool canWrite = true;
   bool getterPublic = true;
   bool setterPublic = true;
-  bool serializeField = false;  // the serialise marker
+  bool serializedMarker = false;  // the serialise marker
   bool ignore = false;          // the ignore marker
   // What stored documents may give the floats of this member (every component and element).
   enum class Numbers : uint8_t { Any, NotNaN, Finite };
@@ -985,7 +985,7 @@ class MemberBuilder {
   MemberBuilder& Private() { m_->isPublic = m_->getterPublic = m_->setterPublic = false; return *this; }
   MemberBuilder& PrivateSetter() { m_->setterPublic = false; return *this; }
   MemberBuilder& PrivateGetter() { m_->getterPublic = false; return *this; }
-  MemberBuilder& SerializeField() { m_->serializeField = true; return *this; }
+  MemberBuilder& Serialized() { m_->serializedMarker = true; return *this; }
   MemberBuilder& Ignore() { m_->ignore = true; return *this; }
   // A property whose state the object holds as a plain value of the property's type, so that
   // copying the object copies it whole (its `storage` then says how; it is still set through

@@ -89,9 +89,9 @@ float KeyAxisRaw(const std::set<int>& keys, KeyCode neg1, KeyCode neg2, KeyCode 
 float SmoothAxis(float current, float target, float dt) {
   if (target != 0) {
     if (current != 0 && (current > 0) != (target > 0)) current = 0;
-    return Mathf::MoveTowards(current, target, kKeyAxisSensitivity * dt);
+    return Math::MoveTowards(current, target, kKeyAxisSensitivity * dt);
   }
-  return Mathf::MoveTowards(current, 0, kKeyAxisGravity * dt);
+  return Math::MoveTowards(current, 0, kKeyAxisGravity * dt);
 }
 
 struct NamedKey {

@@ -14,7 +14,7 @@ namespace rt::lua {
 
 class LuaState;
 
-class LuaLooper : public MonoBehaviour {
+class LuaLooper : public ScriptBehaviour {
  public:
   // The looper holds the state weakly: once the state is closed it does nothing.
   void SetState(LuaState* state);

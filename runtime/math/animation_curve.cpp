@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "runtime/math/mathf.h"
+#include "runtime/math/math.h"
 
 namespace rt {
 
@@ -65,10 +65,10 @@ float AnimationCurve::Evaluate(float time) const {
   if (keys_.size() == 1) return keys_[0].value;
   float start = keys_.front().time, end = keys_.back().time, span = end - start;
   auto wrap = [&](WrapMode mode, float t) {
-    if (span <= 0) return Mathf::Clamp(t, start, end);
-    if (mode == WrapMode::Loop) return start + Mathf::Repeat(t - start, span);
-    if (mode == WrapMode::PingPong) return start + Mathf::PingPong(t - start, span);
-    return Mathf::Clamp(t, start, end);
+    if (span <= 0) return Math::Clamp(t, start, end);
+    if (mode == WrapMode::Loop) return start + Math::Repeat(t - start, span);
+    if (mode == WrapMode::PingPong) return start + Math::PingPong(t - start, span);
+    return Math::Clamp(t, start, end);
   };
   if (time < start) time = wrap(preWrapMode, time);
   else if (time > end) time = wrap(postWrapMode, time);

@@ -5,7 +5,7 @@
 
 namespace rt {
 namespace {
-uint8_t ToByte(float v) { return static_cast<uint8_t>(Mathf::Round(Mathf::Clamp01(v) * 255.0f)); }
+uint8_t ToByte(float v) { return static_cast<uint8_t>(Math::Round(Math::Clamp01(v) * 255.0f)); }
 int HexDigit(char ch) {
   if (ch >= '0' && ch <= '9') return ch - '0';
   if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
@@ -17,21 +17,21 @@ int HexDigit(char ch) {
 Color::Color(Color32 c) : r(c.r / 255.0f), g(c.g / 255.0f), b(c.b / 255.0f), a(c.a / 255.0f) {}
 Color32::Color32(Color c) : r(ToByte(c.r)), g(ToByte(c.g)), b(ToByte(c.b)), a(ToByte(c.a)) {}
 
-Color Color::Lerp(Color a, Color b, float t) { return LerpUnclamped(a, b, Mathf::Clamp01(t)); }
+Color Color::Lerp(Color a, Color b, float t) { return LerpUnclamped(a, b, Math::Clamp01(t)); }
 Color Color::LerpUnclamped(Color a, Color b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
 Color32 Color32::Lerp(Color32 a, Color32 b, float t) {
-  t = Mathf::Clamp01(t);
+  t = Math::Clamp01(t);
   auto l = [t](uint8_t x, uint8_t y) { return static_cast<uint8_t>(x + (y - x) * t); };
   return {l(a.r, b.r), l(a.g, b.g), l(a.b, b.b), l(a.a, b.a)};
 }
 
 Color Color::HSVToRGB(float h, float s, float v) {
   if (s == 0) return {v, v, v, 1};
-  h = Mathf::Repeat(h, 1.0f) * 6.0f;
-  int i = static_cast<int>(Mathf::Floor(h));
+  h = Math::Repeat(h, 1.0f) * 6.0f;
+  int i = static_cast<int>(Math::Floor(h));
   float f = h - i, p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
   switch (i % 6) {
     case 0: return {v, t, p, 1};
@@ -44,7 +44,7 @@ Color Color::HSVToRGB(float h, float s, float v) {
 }
 
 void Color::RGBToHSV(Color c, float& h, float& s, float& v) {
-  float mx = Mathf::Max(Mathf::Max(c.r, c.g), c.b), mn = Mathf::Min(Mathf::Min(c.r, c.g), c.b);
+  float mx = Math::Max(Math::Max(c.r, c.g), c.b), mn = Math::Min(Math::Min(c.r, c.g), c.b);
   v = mx;
   float d = mx - mn;
   s = mx > 0 ? d / mx : 0;

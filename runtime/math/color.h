@@ -28,7 +28,7 @@ struct Color {
   bool operator==(Color o) const { return Vector4(r, g, b, a) == Vector4(o.r, o.g, o.b, o.a); }
   bool operator!=(Color o) const { return !(*this == o); }
   float grayscale() const { return 0.299f * r + 0.587f * g + 0.114f * b; }
-  float maxColorComponent() const { return Mathf::Max(Mathf::Max(r, g), b); }
+  float maxColorComponent() const { return Math::Max(Math::Max(r, g), b); }
   constexpr operator Vector4() const { return {r, g, b, a}; }  // NOLINT
 
   static Color Lerp(Color a, Color b, float t);

@@ -30,7 +30,7 @@ bool Bounds::Intersects(const Bounds& b) const {
 }
 
 bool Bounds::IntersectRay(const Ray& ray, float& distance) const {
-  float tmin = -Mathf::Infinity, tmax = Mathf::Infinity;
+  float tmin = -Math::Infinity, tmax = Math::Infinity;
   Vector3 mn = min(), mx = max();
   for (int i = 0; i < 3; ++i) {
     float o = ray.origin[i], d = ray.direction[i];
@@ -40,8 +40,8 @@ bool Bounds::IntersectRay(const Ray& ray, float& distance) const {
     }
     float t1 = (mn[i] - o) / d, t2 = (mx[i] - o) / d;
     if (t1 > t2) std::swap(t1, t2);
-    tmin = Mathf::Max(tmin, t1);
-    tmax = Mathf::Min(tmax, t2);
+    tmin = Math::Max(tmin, t1);
+    tmax = Math::Min(tmax, t2);
     if (tmin > tmax) return false;
   }
   if (tmax < 0) return false;

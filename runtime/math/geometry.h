@@ -65,10 +65,10 @@ struct Rect {
   Rect(Vector2 pos, Vector2 size) : x(pos.x), y(pos.y), width(size.x), height(size.y) {}
   static Rect MinMaxRect(float xmin, float ymin, float xmax, float ymax) { return {xmin, ymin, xmax - xmin, ymax - ymin}; }
 
-  float xMin() const { return Mathf::Min(x, x + width); }
-  float xMax() const { return Mathf::Max(x, x + width); }
-  float yMin() const { return Mathf::Min(y, y + height); }
-  float yMax() const { return Mathf::Max(y, y + height); }
+  float xMin() const { return Math::Min(x, x + width); }
+  float xMax() const { return Math::Max(x, x + width); }
+  float yMin() const { return Math::Min(y, y + height); }
+  float yMax() const { return Math::Max(y, y + height); }
   Vector2 position() const { return {x, y}; }
   Vector2 size() const { return {width, height}; }
   Vector2 center() const { return {x + width / 2, y + height / 2}; }

@@ -82,7 +82,7 @@ Matrix4x4 Matrix4x4::Ortho(float l, float r, float b, float t, float n, float f)
 
 Matrix4x4 Matrix4x4::Perspective(float fov, float aspect, float n, float f) {
   Matrix4x4 m = zero();
-  float cot = 1.0f / std::tan(fov * Mathf::Deg2Rad * 0.5f);
+  float cot = 1.0f / std::tan(fov * Math::Deg2Rad * 0.5f);
   m(0, 0) = cot / aspect; m(1, 1) = cot;
   m(2, 2) = -(f + n) / (f - n); m(2, 3) = -2 * f * n / (f - n);
   m(3, 2) = -1;

@@ -18,21 +18,21 @@ float Wrap360(float deg) {
 
 Quaternion Quaternion::Euler(float ex, float ey, float ez) {
   // Applied z first, then x, then y: q = qy * qx * qz.
-  Quaternion qx = AxisQ(ex * Mathf::Deg2Rad, 1, 0, 0);
-  Quaternion qy = AxisQ(ey * Mathf::Deg2Rad, 0, 1, 0);
-  Quaternion qz = AxisQ(ez * Mathf::Deg2Rad, 0, 0, 1);
+  Quaternion qx = AxisQ(ex * Math::Deg2Rad, 1, 0, 0);
+  Quaternion qy = AxisQ(ey * Math::Deg2Rad, 0, 1, 0);
+  Quaternion qz = AxisQ(ez * Math::Deg2Rad, 0, 0, 1);
   return qy * qx * qz;
 }
 
 Quaternion Quaternion::AngleAxis(float degrees, Vector3 axis) {
   Vector3 n = axis.normalized();
   if (n.sqrMagnitude() == 0) return identity;
-  return AxisQ(degrees * Mathf::Deg2Rad, n.x, n.y, n.z);
+  return AxisQ(degrees * Math::Deg2Rad, n.x, n.y, n.z);
 }
 
 Quaternion Quaternion::Normalize(Quaternion q) {
   float m = std::sqrt(Dot(q, q));
-  if (m < Mathf::Epsilon) return identity;
+  if (m < Math::Epsilon) return identity;
   return {q.x / m, q.y / m, q.z / m, q.w / m};
 }
 
@@ -48,7 +48,7 @@ Vector3 Quaternion::eulerAngles() const {
   float m12 = 2 * (q.y * q.z - q.w * q.x);
   float m10 = 2 * (q.x * q.y + q.w * q.z);
   float m11 = 1 - 2 * (q.x * q.x + q.z * q.z);
-  float sx = Mathf::Clamp(-m12, -1.0f, 1.0f);
+  float sx = Math::Clamp(-m12, -1.0f, 1.0f);
   float ex, ey, ez;
   if (std::fabs(sx) < 0.9999995f) {
     ex = std::asin(sx);
@@ -58,17 +58,17 @@ Vector3 Quaternion::eulerAngles() const {
     // Gimbal lock: fold z into y.
     float m00 = 1 - 2 * (q.y * q.y + q.z * q.z);
     float m20 = 2 * (q.x * q.z - q.w * q.y);
-    ex = sx > 0 ? Mathf::PI / 2 : -Mathf::PI / 2;
+    ex = sx > 0 ? Math::PI / 2 : -Math::PI / 2;
     ey = std::atan2(-m20, m00);
     ez = 0;
   }
-  return {Wrap360(ex * Mathf::Rad2Deg), Wrap360(ey * Mathf::Rad2Deg), Wrap360(ez * Mathf::Rad2Deg)};
+  return {Wrap360(ex * Math::Rad2Deg), Wrap360(ey * Math::Rad2Deg), Wrap360(ez * Math::Rad2Deg)};
 }
 
 void Quaternion::ToAngleAxis(float& degrees, Vector3& axis) const {
   Quaternion q = Normalize(*this);
   if (q.w < 0) q = {-q.x, -q.y, -q.z, -q.w};
-  degrees = 2.0f * std::acos(Mathf::Clamp(q.w, -1.0f, 1.0f)) * Mathf::Rad2Deg;
+  degrees = 2.0f * std::acos(Math::Clamp(q.w, -1.0f, 1.0f)) * Math::Rad2Deg;
   float s = std::sqrt(1 - q.w * q.w);
   axis = s < 1e-6f ? Vector3::right : Vector3(q.x / s, q.y / s, q.z / s);
 }
@@ -124,31 +124,31 @@ Quaternion Quaternion::SlerpUnclamped(Quaternion a, Quaternion b, float t) {
   float d = Dot(a, b);
   if (d < 0) { b = {-b.x, -b.y, -b.z, -b.w}; d = -d; }
   if (d > 0.9995f) return LerpUnclamped(a, b, t);
-  float theta = std::acos(Mathf::Clamp(d, -1.0f, 1.0f));
+  float theta = std::acos(Math::Clamp(d, -1.0f, 1.0f));
   float s = std::sin(theta);
   float wa = std::sin((1 - t) * theta) / s, wb = std::sin(t * theta) / s;
   return Normalize({a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb});
 }
 
-Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) { return SlerpUnclamped(a, b, Mathf::Clamp01(t)); }
+Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) { return SlerpUnclamped(a, b, Math::Clamp01(t)); }
 
 Quaternion Quaternion::LerpUnclamped(Quaternion a, Quaternion b, float t) {
   if (Dot(a, b) < 0) b = {-b.x, -b.y, -b.z, -b.w};
   return Normalize({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t});
 }
 
-Quaternion Quaternion::Lerp(Quaternion a, Quaternion b, float t) { return LerpUnclamped(a, b, Mathf::Clamp01(t)); }
+Quaternion Quaternion::Lerp(Quaternion a, Quaternion b, float t) { return LerpUnclamped(a, b, Math::Clamp01(t)); }
 
 float Quaternion::Angle(Quaternion a, Quaternion b) {
   float d = std::fabs(Dot(Normalize(a), Normalize(b)));
   if (d > 0.999999f) return 0;
-  return std::acos(Mathf::Min(d, 1.0f)) * 2.0f * Mathf::Rad2Deg;
+  return std::acos(Math::Min(d, 1.0f)) * 2.0f * Math::Rad2Deg;
 }
 
 Quaternion Quaternion::RotateTowards(Quaternion from, Quaternion to, float maxDegreesDelta) {
   float angle = Angle(from, to);
   if (angle == 0) return to;
-  return SlerpUnclamped(from, to, Mathf::Min(1.0f, maxDegreesDelta / angle));
+  return SlerpUnclamped(from, to, Math::Min(1.0f, maxDegreesDelta / angle));
 }
 
 }  // namespace rt

@@ -49,22 +49,22 @@ float Random::Range(float minInclusive, float maxInclusive) {
 }
 
 Vector2 Random::insideUnitCircle() {
-  float a = value() * 2 * Mathf::PI;
+  float a = value() * 2 * Math::PI;
   float r = std::sqrt(value());
   return {r * std::cos(a), r * std::sin(a)};
 }
 
 Vector3 Random::onUnitSphere() {
   float z = Range(-1.0f, 1.0f);
-  float a = value() * 2 * Mathf::PI;
-  float r = std::sqrt(Mathf::Max(0.0f, 1 - z * z));
+  float a = value() * 2 * Math::PI;
+  float r = std::sqrt(Math::Max(0.0f, 1 - z * z));
   return {r * std::cos(a), r * std::sin(a), z};
 }
 
 Vector3 Random::insideUnitSphere() { return onUnitSphere() * std::cbrt(value()); }
 
 Quaternion Random::rotation() {
-  float u1 = value(), u2 = value() * 2 * Mathf::PI, u3 = value() * 2 * Mathf::PI;
+  float u1 = value(), u2 = value() * 2 * Math::PI, u3 = value() * 2 * Math::PI;
   float a = std::sqrt(1 - u1), b = std::sqrt(u1);
   return Quaternion(a * std::sin(u2), a * std::cos(u2), b * std::sin(u3), b * std::cos(u3)).normalized();
 }

@@ -2,7 +2,7 @@
 #include "runtime/math/animation_curve.h"
 #include "runtime/math/color.h"
 #include "runtime/math/geometry.h"
-#include "runtime/math/mathf.h"
+#include "runtime/math/math.h"
 #include "runtime/math/matrix4x4.h"
 #include "runtime/math/quaternion.h"
 #include "runtime/math/random.h"

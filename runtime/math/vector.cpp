@@ -23,7 +23,7 @@ Vector2 Vector2::ClampMagnitude(Vector2 v, float maxLength) {
 float Vector2::Angle(Vector2 from, Vector2 to) {
   float denom = std::sqrt(from.sqrMagnitude() * to.sqrMagnitude());
   if (denom < 1e-15f) return 0;
-  return std::acos(Mathf::Clamp(Dot(from, to) / denom, -1.0f, 1.0f)) * Mathf::Rad2Deg;
+  return std::acos(Math::Clamp(Dot(from, to) / denom, -1.0f, 1.0f)) * Math::Rad2Deg;
 }
 
 float Vector2::SignedAngle(Vector2 from, Vector2 to) {
@@ -51,20 +51,20 @@ Vector3 Vector3::ClampMagnitude(Vector3 v, float maxLength) {
 
 Vector3 Vector3::Project(Vector3 v, Vector3 onNormal) {
   float sq = Dot(onNormal, onNormal);
-  if (sq < Mathf::Epsilon) return zero;
+  if (sq < Math::Epsilon) return zero;
   return onNormal * (Dot(v, onNormal) / sq);
 }
 
 Vector3 Vector3::ProjectOnPlane(Vector3 v, Vector3 planeNormal) {
   float sq = Dot(planeNormal, planeNormal);
-  if (sq < Mathf::Epsilon) return v;
+  if (sq < Math::Epsilon) return v;
   return v - planeNormal * (Dot(v, planeNormal) / sq);
 }
 
 float Vector3::Angle(Vector3 from, Vector3 to) {
   float denom = std::sqrt(from.sqrMagnitude() * to.sqrMagnitude());
   if (denom < 1e-15f) return 0;
-  return std::acos(Mathf::Clamp(Dot(from, to) / denom, -1.0f, 1.0f)) * Mathf::Rad2Deg;
+  return std::acos(Math::Clamp(Dot(from, to) / denom, -1.0f, 1.0f)) * Math::Rad2Deg;
 }
 
 float Vector3::SignedAngle(Vector3 from, Vector3 to, Vector3 axis) {
@@ -73,16 +73,16 @@ float Vector3::SignedAngle(Vector3 from, Vector3 to, Vector3 axis) {
 }
 
 Vector3 Vector3::Slerp(Vector3 a, Vector3 b, float t) {
-  t = Mathf::Clamp01(t);
+  t = Math::Clamp01(t);
   float ma = a.magnitude(), mb = b.magnitude();
   if (ma < 1e-6f || mb < 1e-6f) return Lerp(a, b, t);
   Vector3 na = a / ma, nb = b / mb;
-  float d = Mathf::Clamp(Dot(na, nb), -1.0f, 1.0f);
+  float d = Math::Clamp(Dot(na, nb), -1.0f, 1.0f);
   float theta = std::acos(d) * t;
   Vector3 rel = nb - na * d;
   if (rel.sqrMagnitude() < 1e-12f) return Lerp(a, b, t);
   rel = rel.normalized();
-  float m = Mathf::LerpUnclamped(ma, mb, t);
+  float m = Math::LerpUnclamped(ma, mb, t);
   return (na * std::cos(theta) + rel * std::sin(theta)) * m;
 }
 
@@ -90,9 +90,9 @@ Vector3 Vector3::RotateTowards(Vector3 current, Vector3 target, float maxRadians
   float mc = current.magnitude(), mt = target.magnitude();
   if (mc < 1e-6f || mt < 1e-6f) return MoveTowards(current, target, maxMagnitudeDelta);
   Vector3 nc = current / mc, nt = target / mt;
-  float d = Mathf::Clamp(Dot(nc, nt), -1.0f, 1.0f);
+  float d = Math::Clamp(Dot(nc, nt), -1.0f, 1.0f);
   float angle = std::acos(d);
-  float m = Mathf::MoveTowards(mc, mt, maxMagnitudeDelta);
+  float m = Math::MoveTowards(mc, mt, maxMagnitudeDelta);
   if (angle <= maxRadiansDelta || angle < 1e-6f) return nt * m;
   Vector3 rel = (nt - nc * d);
   if (rel.sqrMagnitude() < 1e-12f) {
@@ -105,7 +105,7 @@ Vector3 Vector3::RotateTowards(Vector3 current, Vector3 target, float maxRadians
 
 Vector3 Vector3::SmoothDamp(Vector3 current, Vector3 target, Vector3& currentVelocity, float smoothTime,
                             float maxSpeed, float deltaTime) {
-  smoothTime = Mathf::Max(0.0001f, smoothTime);
+  smoothTime = Math::Max(0.0001f, smoothTime);
   float omega = 2.0f / smoothTime;
   float x = omega * deltaTime;
   float e = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);

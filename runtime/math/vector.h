@@ -3,7 +3,7 @@
 #include <cmath>
 #include <functional>
 
-#include "runtime/math/mathf.h"
+#include "runtime/math/math.h"
 
 namespace rt {
 
@@ -36,11 +36,11 @@ struct Vector2 {
 
   static float Dot(Vector2 a, Vector2 b) { return a.x * b.x + a.y * b.y; }
   static float Distance(Vector2 a, Vector2 b) { return (a - b).magnitude(); }
-  static Vector2 Lerp(Vector2 a, Vector2 b, float t) { t = Mathf::Clamp01(t); return a + (b - a) * t; }
+  static Vector2 Lerp(Vector2 a, Vector2 b, float t) { t = Math::Clamp01(t); return a + (b - a) * t; }
   static Vector2 LerpUnclamped(Vector2 a, Vector2 b, float t) { return a + (b - a) * t; }
   static Vector2 Scale(Vector2 a, Vector2 b) { return {a.x * b.x, a.y * b.y}; }
-  static Vector2 Min(Vector2 a, Vector2 b) { return {Mathf::Min(a.x, b.x), Mathf::Min(a.y, b.y)}; }
-  static Vector2 Max(Vector2 a, Vector2 b) { return {Mathf::Max(a.x, b.x), Mathf::Max(a.y, b.y)}; }
+  static Vector2 Min(Vector2 a, Vector2 b) { return {Math::Min(a.x, b.x), Math::Min(a.y, b.y)}; }
+  static Vector2 Max(Vector2 a, Vector2 b) { return {Math::Max(a.x, b.x), Math::Max(a.y, b.y)}; }
   static Vector2 MoveTowards(Vector2 current, Vector2 target, float maxDistanceDelta);
   static Vector2 ClampMagnitude(Vector2 v, float maxLength);
   static Vector2 Perpendicular(Vector2 v) { return {-v.y, v.x}; }
@@ -96,12 +96,12 @@ struct Vector3 {
   static float Magnitude(Vector3 v) { return v.magnitude(); }
   static float SqrMagnitude(Vector3 v) { return v.sqrMagnitude(); }
   static Vector3 Normalize(Vector3 v) { return v.normalized(); }
-  static Vector3 Lerp(Vector3 a, Vector3 b, float t) { t = Mathf::Clamp01(t); return a + (b - a) * t; }
+  static Vector3 Lerp(Vector3 a, Vector3 b, float t) { t = Math::Clamp01(t); return a + (b - a) * t; }
   static Vector3 LerpUnclamped(Vector3 a, Vector3 b, float t) { return a + (b - a) * t; }
   static Vector3 Slerp(Vector3 a, Vector3 b, float t);
   static Vector3 Scale(Vector3 a, Vector3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-  static Vector3 Min(Vector3 a, Vector3 b) { return {Mathf::Min(a.x, b.x), Mathf::Min(a.y, b.y), Mathf::Min(a.z, b.z)}; }
-  static Vector3 Max(Vector3 a, Vector3 b) { return {Mathf::Max(a.x, b.x), Mathf::Max(a.y, b.y), Mathf::Max(a.z, b.z)}; }
+  static Vector3 Min(Vector3 a, Vector3 b) { return {Math::Min(a.x, b.x), Math::Min(a.y, b.y), Math::Min(a.z, b.z)}; }
+  static Vector3 Max(Vector3 a, Vector3 b) { return {Math::Max(a.x, b.x), Math::Max(a.y, b.y), Math::Max(a.z, b.z)}; }
   static Vector3 MoveTowards(Vector3 current, Vector3 target, float maxDistanceDelta);
   static Vector3 RotateTowards(Vector3 current, Vector3 target, float maxRadiansDelta, float maxMagnitudeDelta);
   static Vector3 ClampMagnitude(Vector3 v, float maxLength);
@@ -123,9 +123,9 @@ inline constexpr Vector3 Vector3::left{-1, 0, 0};
 inline constexpr Vector3 Vector3::right{1, 0, 0};
 inline constexpr Vector3 Vector3::forward{0, 0, 1};
 inline constexpr Vector3 Vector3::back{0, 0, -1};
-inline constexpr Vector3 Vector3::positiveInfinity{Mathf::Infinity, Mathf::Infinity, Mathf::Infinity};
-inline constexpr Vector3 Vector3::negativeInfinity{Mathf::NegativeInfinity, Mathf::NegativeInfinity,
-                                                   Mathf::NegativeInfinity};
+inline constexpr Vector3 Vector3::positiveInfinity{Math::Infinity, Math::Infinity, Math::Infinity};
+inline constexpr Vector3 Vector3::negativeInfinity{Math::NegativeInfinity, Math::NegativeInfinity,
+                                                   Math::NegativeInfinity};
 
 struct Vector4 {
   float x = 0, y = 0, z = 0, w = 0;
@@ -146,7 +146,7 @@ struct Vector4 {
   bool operator==(Vector4 o) const { return (*this - o).sqrMagnitude() < 9.99999944e-11f; }
   bool operator!=(Vector4 o) const { return !(*this == o); }
   static float Dot(Vector4 a, Vector4 b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
-  static Vector4 Lerp(Vector4 a, Vector4 b, float t) { t = Mathf::Clamp01(t); return a + (b - a) * t; }
+  static Vector4 Lerp(Vector4 a, Vector4 b, float t) { t = Math::Clamp01(t); return a + (b - a) * t; }
 };
 inline constexpr Vector4 Vector4::zero{0, 0, 0, 0};
 inline constexpr Vector4 Vector4::one{1, 1, 1, 1};

@@ -11,7 +11,7 @@
 
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
-#include "runtime/math/mathf.h"
+#include "runtime/math/math.h"
 #include "runtime/physics/physics_world.h"
 #include "runtime/physics/rigidbody.h"
 
@@ -147,7 +147,7 @@ float BoxCollider::Volume(const Vector3& scale) const {
 Vector3 BoxCollider::DebugSize(const Vector3& scale) const { return Vector3::Scale(size_, scale); }
 Vector3 BoxCollider::ClosestLocal(const Vector3& p, const Vector3& scale) const {
   Vector3 h = Vector3::Scale(size_, scale) * 0.5f;
-  return {Mathf::Clamp(p.x, -h.x, h.x), Mathf::Clamp(p.y, -h.y, h.y), Mathf::Clamp(p.z, -h.z, h.z)};
+  return {Math::Clamp(p.x, -h.x, h.x), Math::Clamp(p.y, -h.y, h.y), Math::Clamp(p.z, -h.z, h.z)};
 }
 
 // ---- sphere -----------------------------------------------------------------------------------
@@ -168,7 +168,7 @@ btCollisionShape* SphereCollider::CreateShape(const Vector3& scale) const {
 }
 float SphereCollider::Volume(const Vector3& scale) const {
   float r = SphereRadius(radius_, scale);
-  return 4.f / 3.f * Mathf::PI * r * r * r;
+  return 4.f / 3.f * Math::PI * r * r * r;
 }
 Vector3 SphereCollider::DebugSize(const Vector3& scale) const {
   float r = SphereRadius(radius_, scale);
@@ -221,7 +221,7 @@ btCollisionShape* CapsuleCollider::CreateShape(const Vector3& scale) const {
 float CapsuleCollider::Volume(const Vector3& scale) const {
   float r, half;
   CapsuleDims(radius_, height_, direction_, scale, r, half);
-  return Mathf::PI * r * r * (half * 2) + 4.f / 3.f * Mathf::PI * r * r * r;
+  return Math::PI * r * r * (half * 2) + 4.f / 3.f * Math::PI * r * r * r;
 }
 Vector3 CapsuleCollider::DebugSize(const Vector3& scale) const {
   float r, half;
@@ -232,7 +232,7 @@ Vector3 CapsuleCollider::ClosestLocal(const Vector3& p, const Vector3& scale) co
   float r, half;
   CapsuleDims(radius_, height_, direction_, scale, r, half);
   Vector3 seg;
-  seg[direction_] = Mathf::Clamp(p[direction_], -half, half);
+  seg[direction_] = Math::Clamp(p[direction_], -half, half);
   Vector3 d = p - seg;
   float m = d.magnitude();
   return m <= r ? p : seg + d * (r / m);

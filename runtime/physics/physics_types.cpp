@@ -21,14 +21,14 @@ RT_TYPE(rt::RigidbodyConstraints) {
 
 RT_TYPE(rt::Rigidbody, rt::Component) {
   using R = rt::Rigidbody;
-  t.Property("mass", &R::mass, &R::SetMass).SerializeField().Finite();
-  t.Property("drag", &R::drag, &R::SetDrag).SerializeField().Finite();
-  t.Property("angularDrag", &R::angularDrag, &R::SetAngularDrag).SerializeField().Finite();
-  t.Property("useGravity", &R::useGravity, &R::SetUseGravity).SerializeField();
-  t.Property("isKinematic", &R::isKinematic, &R::SetIsKinematic).SerializeField();
-  t.Property("constraints", &R::constraints, &R::SetConstraints).SerializeField();
-  t.Property("maxAngularVelocity", &R::maxAngularVelocity, &R::SetMaxAngularVelocity).SerializeField().NotNaN();
-  t.Property("detectCollisions", &R::detectCollisions, &R::SetDetectCollisions).SerializeField();
+  t.Property("mass", &R::mass, &R::SetMass).Serialized().Finite();
+  t.Property("drag", &R::drag, &R::SetDrag).Serialized().Finite();
+  t.Property("angularDrag", &R::angularDrag, &R::SetAngularDrag).Serialized().Finite();
+  t.Property("useGravity", &R::useGravity, &R::SetUseGravity).Serialized();
+  t.Property("isKinematic", &R::isKinematic, &R::SetIsKinematic).Serialized();
+  t.Property("constraints", &R::constraints, &R::SetConstraints).Serialized();
+  t.Property("maxAngularVelocity", &R::maxAngularVelocity, &R::SetMaxAngularVelocity).Serialized().NotNaN();
+  t.Property("detectCollisions", &R::detectCollisions, &R::SetDetectCollisions).Serialized();
   // Computed from the colliders unless set, so not stored.
   t.Property("centerOfMass", &R::centerOfMass, &R::SetCenterOfMass);
   t.Property("inertiaTensor", &R::inertiaTensor, &R::SetInertiaTensor);
@@ -65,8 +65,8 @@ RT_TYPE(rt::PhysicMaterial, rt::Object) {
 
 RT_TYPE(rt::Collider, rt::Behaviour) {
   using C = rt::Collider;
-  t.Property("isTrigger", &C::isTrigger, &C::SetIsTrigger).SerializeField();
-  t.Property("sharedMaterial", &C::sharedMaterial, &C::SetSharedMaterial).SerializeField();
+  t.Property("isTrigger", &C::isTrigger, &C::SetIsTrigger).Serialized();
+  t.Property("sharedMaterial", &C::sharedMaterial, &C::SetSharedMaterial).Serialized();
   t.Property("attachedRigidbody", &C::attachedRigidbody);
   t.Property("bounds", &C::bounds);
   t.Method("ClosestPoint", &C::ClosestPoint);
@@ -74,33 +74,33 @@ RT_TYPE(rt::Collider, rt::Behaviour) {
 
 RT_TYPE(rt::BoxCollider, rt::Collider) {
   using C = rt::BoxCollider;
-  t.Property("center", &C::center, &C::SetCenter).SerializeField().Finite();
-  t.Property("size", &C::size, &C::SetSize).SerializeField().Finite();
+  t.Property("center", &C::center, &C::SetCenter).Serialized().Finite();
+  t.Property("size", &C::size, &C::SetSize).Serialized().Finite();
 }
 
 RT_TYPE(rt::SphereCollider, rt::Collider) {
   using C = rt::SphereCollider;
-  t.Property("center", &C::center, &C::SetCenter).SerializeField().Finite();
-  t.Property("radius", &C::radius, &C::SetRadius).SerializeField().Finite();
+  t.Property("center", &C::center, &C::SetCenter).Serialized().Finite();
+  t.Property("radius", &C::radius, &C::SetRadius).Serialized().Finite();
 }
 
 RT_TYPE(rt::CapsuleCollider, rt::Collider) {
   using C = rt::CapsuleCollider;
-  t.Property("center", &C::center, &C::SetCenter).SerializeField().Finite();
-  t.Property("radius", &C::radius, &C::SetRadius).SerializeField().Finite();
-  t.Property("height", &C::height, &C::SetHeight).SerializeField().Finite();
-  t.Property("direction", &C::direction, &C::SetDirection).SerializeField();
+  t.Property("center", &C::center, &C::SetCenter).Serialized().Finite();
+  t.Property("radius", &C::radius, &C::SetRadius).Serialized().Finite();
+  t.Property("height", &C::height, &C::SetHeight).Serialized().Finite();
+  t.Property("direction", &C::direction, &C::SetDirection).Serialized();
 }
 
 RT_TYPE(rt::MeshCollider, rt::Collider) {
   using C = rt::MeshCollider;
   // Vertices first: setting the triangles drops triples that name no vertex.
   t.Property("vertices", &C::vertices, [](C& c, const std::vector<rt::Vector3>& v) { c.SetMesh(v, c.triangles()); })
-      .SerializeField()
+      .Serialized()
       .Finite();
   t.Property("triangles", &C::triangles, [](C& c, const std::vector<int>& tri) { c.SetMesh(c.vertices(), tri); })
-      .SerializeField();
-  t.Property("convex", &C::convex, &C::SetConvex).SerializeField();
+      .Serialized();
+  t.Property("convex", &C::convex, &C::SetConvex).Serialized();
 }
 
 RT_TYPE(rt::JointLimits) {
@@ -136,15 +136,15 @@ RT_TYPE(rt::ConfigurableJointMotion) {
 RT_TYPE(rt::Joint, rt::Component) {
   using J = rt::Joint;
   t.NoFactory();
-  t.Property("connectedBody", &J::connectedBody, &J::SetConnectedBody).SerializeField();
-  t.Property("anchor", &J::anchor, &J::SetAnchor).SerializeField().Finite();
-  t.Property("axis", &J::axis, &J::SetAxis).SerializeField().Finite();
+  t.Property("connectedBody", &J::connectedBody, &J::SetConnectedBody).Serialized();
+  t.Property("anchor", &J::anchor, &J::SetAnchor).Serialized().Finite();
+  t.Property("axis", &J::axis, &J::SetAxis).Serialized().Finite();
   t.Property("autoConfigureConnectedAnchor", &J::autoConfigureConnectedAnchor, &J::SetAutoConfigureConnectedAnchor)
-      .SerializeField();
-  t.Property("connectedAnchor", &J::connectedAnchor, &J::SetConnectedAnchor).SerializeField().Finite();
-  t.Property("breakForce", &J::breakForce, &J::SetBreakForce).SerializeField().NotNaN();
-  t.Property("breakTorque", &J::breakTorque, &J::SetBreakTorque).SerializeField().NotNaN();
-  t.Property("enableCollision", &J::enableCollision, &J::SetEnableCollision).SerializeField();
+      .Serialized();
+  t.Property("connectedAnchor", &J::connectedAnchor, &J::SetConnectedAnchor).Serialized().Finite();
+  t.Property("breakForce", &J::breakForce, &J::SetBreakForce).Serialized().NotNaN();
+  t.Property("breakTorque", &J::breakTorque, &J::SetBreakTorque).Serialized().NotNaN();
+  t.Property("enableCollision", &J::enableCollision, &J::SetEnableCollision).Serialized();
   t.Property("currentForce", &J::currentForce);
   t.Property("currentTorque", &J::currentTorque);
 }
@@ -153,42 +153,42 @@ RT_TYPE(rt::FixedJoint, rt::Joint) {}
 
 RT_TYPE(rt::HingeJoint, rt::Joint) {
   using H = rt::HingeJoint;
-  t.Property("useLimits", &H::useLimits, &H::SetUseLimits).SerializeField();
-  t.Property("limits", &H::limits, &H::SetLimits).SerializeField();
-  t.Property("useSpring", &H::useSpring, &H::SetUseSpring).SerializeField();
-  t.Property("spring", &H::spring, &H::SetSpring).SerializeField();
-  t.Property("useMotor", &H::useMotor, &H::SetUseMotor).SerializeField();
-  t.Property("motor", &H::motor, &H::SetMotor).SerializeField();
+  t.Property("useLimits", &H::useLimits, &H::SetUseLimits).Serialized();
+  t.Property("limits", &H::limits, &H::SetLimits).Serialized();
+  t.Property("useSpring", &H::useSpring, &H::SetUseSpring).Serialized();
+  t.Property("spring", &H::spring, &H::SetSpring).Serialized();
+  t.Property("useMotor", &H::useMotor, &H::SetUseMotor).Serialized();
+  t.Property("motor", &H::motor, &H::SetMotor).Serialized();
   t.Property("angle", &H::angle);
 }
 
 RT_TYPE(rt::SpringJoint, rt::Joint) {
   using S = rt::SpringJoint;
-  t.Property("spring", &S::spring, &S::SetSpring).SerializeField().Finite();
-  t.Property("damper", &S::damper, &S::SetDamper).SerializeField().Finite();
-  t.Property("minDistance", &S::minDistance, &S::SetMinDistance).SerializeField().Finite();
-  t.Property("maxDistance", &S::maxDistance, &S::SetMaxDistance).SerializeField().NotNaN();
+  t.Property("spring", &S::spring, &S::SetSpring).Serialized().Finite();
+  t.Property("damper", &S::damper, &S::SetDamper).Serialized().Finite();
+  t.Property("minDistance", &S::minDistance, &S::SetMinDistance).Serialized().Finite();
+  t.Property("maxDistance", &S::maxDistance, &S::SetMaxDistance).Serialized().NotNaN();
 }
 
 RT_TYPE(rt::ConfigurableJoint, rt::Joint) {
   using C = rt::ConfigurableJoint;
-  t.Property("secondaryAxis", &C::secondaryAxis, &C::SetSecondaryAxis).SerializeField().Finite();
-  t.Property("xMotion", &C::xMotion, &C::SetXMotion).SerializeField();
-  t.Property("yMotion", &C::yMotion, &C::SetYMotion).SerializeField();
-  t.Property("zMotion", &C::zMotion, &C::SetZMotion).SerializeField();
-  t.Property("angularXMotion", &C::angularXMotion, &C::SetAngularXMotion).SerializeField();
-  t.Property("angularYMotion", &C::angularYMotion, &C::SetAngularYMotion).SerializeField();
-  t.Property("angularZMotion", &C::angularZMotion, &C::SetAngularZMotion).SerializeField();
-  t.Property("linearLimit", &C::linearLimit, &C::SetLinearLimit).SerializeField();
-  t.Property("lowAngularXLimit", &C::lowAngularXLimit, &C::SetLowAngularXLimit).SerializeField();
-  t.Property("highAngularXLimit", &C::highAngularXLimit, &C::SetHighAngularXLimit).SerializeField();
-  t.Property("angularYLimit", &C::angularYLimit, &C::SetAngularYLimit).SerializeField();
-  t.Property("angularZLimit", &C::angularZLimit, &C::SetAngularZLimit).SerializeField();
-  t.Property("xDrive", &C::xDrive, &C::SetXDrive).SerializeField();
-  t.Property("yDrive", &C::yDrive, &C::SetYDrive).SerializeField();
-  t.Property("zDrive", &C::zDrive, &C::SetZDrive).SerializeField();
-  t.Property("angularXDrive", &C::angularXDrive, &C::SetAngularXDrive).SerializeField();
-  t.Property("angularYZDrive", &C::angularYZDrive, &C::SetAngularYZDrive).SerializeField();
-  t.Property("targetPosition", &C::targetPosition, &C::SetTargetPosition).SerializeField().Finite();
-  t.Property("targetRotation", &C::targetRotation, &C::SetTargetRotation).SerializeField().Finite();
+  t.Property("secondaryAxis", &C::secondaryAxis, &C::SetSecondaryAxis).Serialized().Finite();
+  t.Property("xMotion", &C::xMotion, &C::SetXMotion).Serialized();
+  t.Property("yMotion", &C::yMotion, &C::SetYMotion).Serialized();
+  t.Property("zMotion", &C::zMotion, &C::SetZMotion).Serialized();
+  t.Property("angularXMotion", &C::angularXMotion, &C::SetAngularXMotion).Serialized();
+  t.Property("angularYMotion", &C::angularYMotion, &C::SetAngularYMotion).Serialized();
+  t.Property("angularZMotion", &C::angularZMotion, &C::SetAngularZMotion).Serialized();
+  t.Property("linearLimit", &C::linearLimit, &C::SetLinearLimit).Serialized();
+  t.Property("lowAngularXLimit", &C::lowAngularXLimit, &C::SetLowAngularXLimit).Serialized();
+  t.Property("highAngularXLimit", &C::highAngularXLimit, &C::SetHighAngularXLimit).Serialized();
+  t.Property("angularYLimit", &C::angularYLimit, &C::SetAngularYLimit).Serialized();
+  t.Property("angularZLimit", &C::angularZLimit, &C::SetAngularZLimit).Serialized();
+  t.Property("xDrive", &C::xDrive, &C::SetXDrive).Serialized();
+  t.Property("yDrive", &C::yDrive, &C::SetYDrive).Serialized();
+  t.Property("zDrive", &C::zDrive, &C::SetZDrive).Serialized();
+  t.Property("angularXDrive", &C::angularXDrive, &C::SetAngularXDrive).Serialized();
+  t.Property("angularYZDrive", &C::angularYZDrive, &C::SetAngularYZDrive).Serialized();
+  t.Property("targetPosition", &C::targetPosition, &C::SetTargetPosition).Serialized().Finite();
+  t.Property("targetRotation", &C::targetRotation, &C::SetTargetRotation).Serialized().Finite();
 }

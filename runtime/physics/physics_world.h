@@ -212,7 +212,7 @@ struct World {
   std::vector<PairState> pairsPrev, pairsNow;
   std::vector<ContactPoint> contactPoints, contactScratch;
   std::vector<GatheredPoint> pointScratch;
-  std::vector<Ref<MonoBehaviour>> receiverScratch;
+  std::vector<Ref<ScriptBehaviour>> receiverScratch;
 
  private:
   void AttachCollider(Collider* c, Rigidbody* rb);

@@ -113,8 +113,8 @@ struct PhysicsDelivery {
     }
   }
 
-  static MonoBehaviour::PhysicsCallback CallbackOf(bool trigger, Kind k) {
-    using M = MonoBehaviour;
+  static ScriptBehaviour::PhysicsCallback CallbackOf(bool trigger, Kind k) {
+    using M = ScriptBehaviour;
     if (trigger) return k == Enter ? M::kTriggerEnter : k == Stay ? M::kTriggerStay : M::kTriggerExit;
     return k == Enter ? M::kCollisionEnter : k == Stay ? M::kCollisionStay : M::kCollisionExit;
   }
@@ -124,7 +124,7 @@ struct PhysicsDelivery {
     Collider* a = ps.refA.get();
     Collider* b = ps.refB.get();
     if (!a || !b || !a->registered_ || !b->registered_) return;
-    const MonoBehaviour::PhysicsCallback cb = CallbackOf(ps.trigger, kind);
+    const ScriptBehaviour::PhysicsCallback cb = CallbackOf(ps.trigger, kind);
     // A's receivers are gathered once. When a has none, b's are gathered at once and kept: no
     // callback runs before theirs, so nothing can have changed them.
     const bool aListens = Gather(w, a, cb);
@@ -133,8 +133,8 @@ struct PhysicsDelivery {
     // B's receivers, after a's callbacks (which may have destroyed either side).
     auto gatherB = [&] { return bGathered || (ps.refA.get() && ps.refB.get() && Gather(w, b, cb)); };
     if (ps.trigger) {
-      if (aListens) Call(w, [&](MonoBehaviour* mb) { Trigger(mb, b, kind); });
-      if (gatherB()) Call(w, [&](MonoBehaviour* mb) { Trigger(mb, a, kind); });
+      if (aListens) Call(w, [&](ScriptBehaviour* mb) { Trigger(mb, b, kind); });
+      if (gatherB()) Call(w, [&](ScriptBehaviour* mb) { Trigger(mb, a, kind); });
       return;
     }
     std::span<const ContactPoint> pts;
@@ -147,7 +147,7 @@ struct PhysicsDelivery {
       col.relativeVelocity_ = ps.relVelocityForA;
       col.impulse_ = impulse;
       col.contacts_ = pts;
-      Call(w, [&](MonoBehaviour* mb) { Collide(mb, col, kind); });
+      Call(w, [&](ScriptBehaviour* mb) { Collide(mb, col, kind); });
     }
     if (!gatherB()) return;
     // The other side sees the normals reversed.
@@ -162,15 +162,15 @@ struct PhysicsDelivery {
     col.relativeVelocity_ = -ps.relVelocityForA;
     col.impulse_ = -impulse;
     col.contacts_ = w.contactScratch;
-    Call(w, [&](MonoBehaviour* mb) { Collide(mb, col, kind); });
+    Call(w, [&](ScriptBehaviour* mb) { Collide(mb, col, kind); });
   }
 
-  static void Collide(MonoBehaviour* mb, const Collision& c, Kind k) {
+  static void Collide(ScriptBehaviour* mb, const Collision& c, Kind k) {
     if (k == Enter) mb->OnCollisionEnter(c);
     else if (k == Stay) mb->OnCollisionStay(c);
     else mb->OnCollisionExit(c);
   }
-  static void Trigger(MonoBehaviour* mb, Collider* other, Kind k) {
+  static void Trigger(ScriptBehaviour* mb, Collider* other, Kind k) {
     if (k == Enter) mb->OnTriggerEnter(other);
     else if (k == Stay) mb->OnTriggerStay(other);
     else mb->OnTriggerExit(other);
@@ -182,18 +182,18 @@ struct PhysicsDelivery {
   static bool EachBehaviour(Collider* self, F&& fn) {
     GameObject* go = self->gameObject();
     for (Component* c : go->components())
-      if (MonoBehaviour* mb = c->AsMonoBehaviour(); mb && fn(mb)) return true;
+      if (ScriptBehaviour* mb = c->AsScriptBehaviour(); mb && fn(mb)) return true;
     Rigidbody* rb = self->attachedRigidbody();
     if (GameObject* bodyGo = rb ? rb->gameObject() : nullptr; bodyGo && bodyGo != go)
       for (Component* c : bodyGo->components())
-        if (MonoBehaviour* mb = c->AsMonoBehaviour(); mb && fn(mb)) return true;
+        if (ScriptBehaviour* mb = c->AsScriptBehaviour(); mb && fn(mb)) return true;
     return false;
   }
   // The side's receivers, in the world's scratch list; false when there are none.
-  static bool Gather(physics_detail::World& w, Collider* self, MonoBehaviour::PhysicsCallback cb) {
+  static bool Gather(physics_detail::World& w, Collider* self, ScriptBehaviour::PhysicsCallback cb) {
     auto& recv = w.receiverScratch;
     recv.clear();
-    EachBehaviour(self, [&](MonoBehaviour* mb) {
+    EachBehaviour(self, [&](ScriptBehaviour* mb) {
       if (mb->WantsCallback(cb)) recv.emplace_back(mb);
       return false;
     });
@@ -203,7 +203,7 @@ struct PhysicsDelivery {
   static void Call(physics_detail::World& w, F&& fn) {
     auto& recv = w.receiverScratch;
     for (size_t i = 0; i < recv.size(); ++i) {
-      MonoBehaviour* mb = recv[i].get();
+      ScriptBehaviour* mb = recv[i].get();
       if (!mb || mb->IsDestroyQueued() || !mb->gameObject()->activeInHierarchy()) continue;
       fn(mb);
     }

@@ -210,10 +210,10 @@ bool World::CheckBreaks() {
     float bf = j->breakForce_;
     receiverScratch.clear();
     for (Component* comp : j->gameObject()->components())
-      if (auto* mb = dynamic_cast<MonoBehaviour*>(comp)) receiverScratch.emplace_back(mb);
-    const RoomVector<Ref<MonoBehaviour>> receivers(receiverScratch.begin(), receiverScratch.end());
+      if (auto* mb = dynamic_cast<ScriptBehaviour*>(comp)) receiverScratch.emplace_back(mb);
+    const RoomVector<Ref<ScriptBehaviour>> receivers(receiverScratch.begin(), receiverScratch.end());
     for (auto& m : receivers)
-      if (MonoBehaviour* mb = m.get(); mb && !mb->IsDestroyQueued()) mb->OnJointBreak(bf);
+      if (ScriptBehaviour* mb = m.get(); mb && !mb->IsDestroyQueued()) mb->OnJointBreak(bf);
     if (Joint* alive = ref.get()) Object::Destroy(alive);
   }
   return broke;

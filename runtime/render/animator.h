@@ -9,7 +9,7 @@
 
 #include "runtime/engine/component.h"
 #include "runtime/engine/object.h"
-#include "runtime/math/mathf.h"
+#include "runtime/math/math.h"
 
 namespace rt {
 
@@ -103,10 +103,10 @@ class Animator final : public Behaviour {
   // Switches to the state at once. layer -1 searches every layer; normalizedTime -infinity keeps the
   // current time when the state is already playing, else starts it at 0. Unknown states log a
   // warning and change nothing.
-  void Play(std::string_view stateName, int layer = -1, float normalizedTime = -Mathf::Infinity);
-  void Play(int stateHash, int layer = -1, float normalizedTime = -Mathf::Infinity);
+  void Play(std::string_view stateName, int layer = -1, float normalizedTime = -Math::Infinity);
+  void Play(int stateHash, int layer = -1, float normalizedTime = -Math::Infinity);
   // Cross-fades complete at once here (no blending is modelled).
-  void CrossFade(std::string_view stateName, float duration, int layer = -1, float normalizedTime = -Mathf::Infinity) {
+  void CrossFade(std::string_view stateName, float duration, int layer = -1, float normalizedTime = -Math::Infinity) {
     Play(stateName, layer, normalizedTime);
   }
 

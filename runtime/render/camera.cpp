@@ -49,8 +49,8 @@ Vector2 Camera::TargetSize() const {
 Rect Camera::pixelRect() const {
   Vector2 s = TargetSize();
   // The viewport is clipped to the target, as the engine does.
-  float x0 = Mathf::Clamp01(rect_.xMin()) * s.x, x1 = Mathf::Clamp01(rect_.xMax()) * s.x;
-  float y0 = Mathf::Clamp01(rect_.yMin()) * s.y, y1 = Mathf::Clamp01(rect_.yMax()) * s.y;
+  float x0 = Math::Clamp01(rect_.xMin()) * s.x, x1 = Math::Clamp01(rect_.xMax()) * s.x;
+  float y0 = Math::Clamp01(rect_.yMin()) * s.y, y1 = Math::Clamp01(rect_.yMax()) * s.y;
   return Rect::MinMaxRect(x0, y0, x1, y1);
 }
 
@@ -59,8 +59,8 @@ void Camera::SetPixelRect(Rect r) {
   rect_ = Rect(r.x / s.x, r.y / s.y, r.width / s.x, r.height / s.y);
 }
 
-int Camera::pixelWidth() const { return Mathf::RoundToInt(pixelRect().width); }
-int Camera::pixelHeight() const { return Mathf::RoundToInt(pixelRect().height); }
+int Camera::pixelWidth() const { return Math::RoundToInt(pixelRect().width); }
+int Camera::pixelHeight() const { return Math::RoundToInt(pixelRect().height); }
 
 float Camera::aspect() const {
   if (aspectSet_) return aspect_;

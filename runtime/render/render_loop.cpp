@@ -169,7 +169,7 @@ void AddTrail(const View& v, TrailRenderer* tr, DrawList& list) {
   std::vector<Color> colours;
   for (size_t i = 0; i < pts.size(); ++i) {
     float t = pts.size() > 1 ? float(i) / float(pts.size() - 1) : 0;
-    widths.push_back(Mathf::LerpUnclamped(tr->startWidth(), tr->endWidth(), t));
+    widths.push_back(Math::LerpUnclamped(tr->startWidth(), tr->endWidth(), t));
     colours.push_back(Color::LerpUnclamped(tr->startColor(), tr->endColor(), t));
   }
   AddStrip(v, tr, pts, widths, colours, list);
@@ -211,8 +211,8 @@ void AddMesh(const View& v, const Renderer* r, const Mesh* mesh, const Transform
 }
 
 RectInt ToPixels(Rect r) {
-  int x0 = Mathf::RoundToInt(r.xMin()), y0 = Mathf::RoundToInt(r.yMin());
-  int x1 = Mathf::RoundToInt(r.xMax()), y1 = Mathf::RoundToInt(r.yMax());
+  int x0 = Math::RoundToInt(r.xMin()), y0 = Math::RoundToInt(r.yMin());
+  int x1 = Math::RoundToInt(r.xMax()), y1 = Math::RoundToInt(r.yMax());
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
@@ -261,7 +261,7 @@ void RenderLoop::RenderCamera(Camera* cam) {
   v.ortho = cam->orthographic();
   float ph = cam->pixelRect().height;
   v.pixelsPerUnitAt1 = v.ortho ? ph / (2 * cam->orthographicSize())
-                               : ph / (2 * std::tan(cam->fieldOfView() * Mathf::Deg2Rad * 0.5f));
+                               : ph / (2 * std::tan(cam->fieldOfView() * Math::Deg2Rad * 0.5f));
 
   DrawList list;
   int mask = cam->cullingMask();

@@ -34,16 +34,16 @@ RT_TYPE(rt::CameraClearFlags) {
 
 RT_TYPE(rt::Camera, rt::Behaviour) {
   using C = rt::Camera;
-  t.Property("clearFlags", &C::clearFlags, &C::SetClearFlags).SerializeField();
-  t.Property("backgroundColor", &C::backgroundColor, &C::SetBackgroundColor).SerializeField();
-  t.Property("cullingMask", &C::cullingMask, &C::SetCullingMask).SerializeField();
-  t.Property("orthographic", &C::orthographic, &C::SetOrthographic).SerializeField();
-  t.Property("orthographicSize", &C::orthographicSize, &C::SetOrthographicSize).SerializeField();
-  t.Property("fieldOfView", &C::fieldOfView, &C::SetFieldOfView).SerializeField();
-  t.Property("nearClipPlane", &C::nearClipPlane, &C::SetNearClipPlane).SerializeField();
-  t.Property("farClipPlane", &C::farClipPlane, &C::SetFarClipPlane).SerializeField();
-  t.Property("rect", &C::rect, &C::SetRect).SerializeField();
-  t.Property("depth", &C::depth, &C::SetDepth).SerializeField();
+  t.Property("clearFlags", &C::clearFlags, &C::SetClearFlags).Serialized();
+  t.Property("backgroundColor", &C::backgroundColor, &C::SetBackgroundColor).Serialized();
+  t.Property("cullingMask", &C::cullingMask, &C::SetCullingMask).Serialized();
+  t.Property("orthographic", &C::orthographic, &C::SetOrthographic).Serialized();
+  t.Property("orthographicSize", &C::orthographicSize, &C::SetOrthographicSize).Serialized();
+  t.Property("fieldOfView", &C::fieldOfView, &C::SetFieldOfView).Serialized();
+  t.Property("nearClipPlane", &C::nearClipPlane, &C::SetNearClipPlane).Serialized();
+  t.Property("farClipPlane", &C::farClipPlane, &C::SetFarClipPlane).Serialized();
+  t.Property("rect", &C::rect, &C::SetRect).Serialized();
+  t.Property("depth", &C::depth, &C::SetDepth).Serialized();
   t.Property("aspect", &C::aspect, &C::SetAspect);
   t.Property("pixelWidth", &C::pixelWidth);
   t.Property("pixelHeight", &C::pixelHeight);
@@ -72,9 +72,9 @@ RT_TYPE(rt::Light, rt::Behaviour) {
 RT_TYPE(rt::Renderer, rt::Behaviour) {
   using R = rt::Renderer;
   t.NoFactory();
-  t.Property("sharedMaterials", &R::sharedMaterials, &R::SetSharedMaterials).SerializeField();
-  t.Property("sortingLayerID", &R::sortingLayerID, &R::SetSortingLayerID).SerializeField();
-  t.Property("sortingOrder", &R::sortingOrder, &R::SetSortingOrder).SerializeField();
+  t.Property("sharedMaterials", &R::sharedMaterials, &R::SetSharedMaterials).Serialized();
+  t.Property("sortingLayerID", &R::sortingLayerID, &R::SetSortingLayerID).Serialized();
+  t.Property("sortingOrder", &R::sortingOrder, &R::SetSortingOrder).Serialized();
   t.Property("sharedMaterial", &R::sharedMaterial, &R::SetSharedMaterial);
   t.Property("sortingLayerName", &R::sortingLayerName,
              [](R& r, const std::string& n) { r.SetSortingLayerName(n); });
@@ -88,50 +88,50 @@ RT_TYPE(rt::SpriteDrawMode) {
 
 RT_TYPE(rt::SpriteRenderer, rt::Renderer) {
   using S = rt::SpriteRenderer;
-  t.Property("sprite", &S::sprite, &S::SetSprite).SerializeField();
-  t.Property("color", &S::color, &S::SetColor).SerializeField();
-  t.Property("flipX", &S::flipX, &S::SetFlipX).SerializeField();
-  t.Property("flipY", &S::flipY, &S::SetFlipY).SerializeField();
-  t.Property("drawMode", &S::drawMode, &S::SetDrawMode).SerializeField();
-  t.Property("size", &S::size, &S::SetSize).SerializeField();
+  t.Property("sprite", &S::sprite, &S::SetSprite).Serialized();
+  t.Property("color", &S::color, &S::SetColor).Serialized();
+  t.Property("flipX", &S::flipX, &S::SetFlipX).Serialized();
+  t.Property("flipY", &S::flipY, &S::SetFlipY).Serialized();
+  t.Property("drawMode", &S::drawMode, &S::SetDrawMode).Serialized();
+  t.Property("size", &S::size, &S::SetSize).Serialized();
 }
 
 RT_TYPE(rt::LineRenderer, rt::Renderer) {
   using L = rt::LineRenderer;
   t.Property("positions", &L::GetPositions, [](L& l, std::span<const rt::Vector3> p) { l.SetPositions(p); })
-      .SerializeField();
-  t.Property("startWidth", &L::startWidth, &L::SetStartWidth).SerializeField();
-  t.Property("endWidth", &L::endWidth, &L::SetEndWidth).SerializeField();
-  t.Property("widthMultiplier", &L::widthMultiplier, &L::SetWidthMultiplier).SerializeField();
-  t.Property("startColor", &L::startColor, &L::SetStartColor).SerializeField();
-  t.Property("endColor", &L::endColor, &L::SetEndColor).SerializeField();
-  t.Property("useWorldSpace", &L::useWorldSpace, &L::SetUseWorldSpace).SerializeField();
-  t.Property("loop", &L::loop, &L::SetLoop).SerializeField();
+      .Serialized();
+  t.Property("startWidth", &L::startWidth, &L::SetStartWidth).Serialized();
+  t.Property("endWidth", &L::endWidth, &L::SetEndWidth).Serialized();
+  t.Property("widthMultiplier", &L::widthMultiplier, &L::SetWidthMultiplier).Serialized();
+  t.Property("startColor", &L::startColor, &L::SetStartColor).Serialized();
+  t.Property("endColor", &L::endColor, &L::SetEndColor).Serialized();
+  t.Property("useWorldSpace", &L::useWorldSpace, &L::SetUseWorldSpace).Serialized();
+  t.Property("loop", &L::loop, &L::SetLoop).Serialized();
   t.Property("positionCount", &L::positionCount, &L::SetPositionCount);
 }
 
 RT_TYPE(rt::TrailRenderer, rt::Renderer) {
   using T = rt::TrailRenderer;
-  t.Property("time", &T::time, &T::SetTime).SerializeField();
-  t.Property("startWidth", &T::startWidth, &T::SetStartWidth).SerializeField();
-  t.Property("endWidth", &T::endWidth, &T::SetEndWidth).SerializeField();
-  t.Property("startColor", &T::startColor, &T::SetStartColor).SerializeField();
-  t.Property("endColor", &T::endColor, &T::SetEndColor).SerializeField();
-  t.Property("emitting", &T::emitting, &T::SetEmitting).SerializeField();
-  t.Property("minVertexDistance", &T::minVertexDistance, &T::SetMinVertexDistance).SerializeField();
+  t.Property("time", &T::time, &T::SetTime).Serialized();
+  t.Property("startWidth", &T::startWidth, &T::SetStartWidth).Serialized();
+  t.Property("endWidth", &T::endWidth, &T::SetEndWidth).Serialized();
+  t.Property("startColor", &T::startColor, &T::SetStartColor).Serialized();
+  t.Property("endColor", &T::endColor, &T::SetEndColor).Serialized();
+  t.Property("emitting", &T::emitting, &T::SetEmitting).Serialized();
+  t.Property("minVertexDistance", &T::minVertexDistance, &T::SetMinVertexDistance).Serialized();
   t.Property("positionCount", &T::positionCount);
 }
 
 RT_TYPE(rt::MeshFilter, rt::Component) {
-  t.Property("sharedMesh", &rt::MeshFilter::sharedMesh, &rt::MeshFilter::SetSharedMesh).SerializeField();
+  t.Property("sharedMesh", &rt::MeshFilter::sharedMesh, &rt::MeshFilter::SetSharedMesh).Serialized();
 }
 RT_TYPE(rt::MeshRenderer, rt::Renderer) {}
 
 RT_TYPE(rt::SkinnedMeshRenderer, rt::Renderer) {
   using S = rt::SkinnedMeshRenderer;
-  t.Property("sharedMesh", &S::sharedMesh, &S::SetSharedMesh).SerializeField();
-  t.Property("rootBone", &S::rootBone, &S::SetRootBone).SerializeField();
-  t.Property("bones", &S::bones, &S::SetBones).SerializeField();
+  t.Property("sharedMesh", &S::sharedMesh, &S::SetSharedMesh).Serialized();
+  t.Property("rootBone", &S::rootBone, &S::SetRootBone).Serialized();
+  t.Property("bones", &S::bones, &S::SetBones).Serialized();
 }
 
 RT_TYPE(rt::FontStyle) {
@@ -150,15 +150,15 @@ RT_TYPE(rt::TextAlignment) {
 
 RT_TYPE(rt::TextMesh, rt::Component) {
   using M = rt::TextMesh;
-  t.Property("text", &M::text, [](M& m, const std::string& s) { m.SetText(s); }).SerializeField();
-  t.Property("font", &M::font, &M::SetFont).SerializeField();
-  t.Property("fontSize", &M::fontSize, &M::SetFontSize).SerializeField();
-  t.Property("fontStyle", &M::fontStyle, &M::SetFontStyle).SerializeField();
-  t.Property("color", &M::color, &M::SetColor).SerializeField();
-  t.Property("characterSize", &M::characterSize, &M::SetCharacterSize).SerializeField();
-  t.Property("lineSpacing", &M::lineSpacing, &M::SetLineSpacing).SerializeField();
-  t.Property("anchor", &M::anchor, &M::SetAnchor).SerializeField();
-  t.Property("alignment", &M::alignment, &M::SetAlignment).SerializeField();
+  t.Property("text", &M::text, [](M& m, const std::string& s) { m.SetText(s); }).Serialized();
+  t.Property("font", &M::font, &M::SetFont).Serialized();
+  t.Property("fontSize", &M::fontSize, &M::SetFontSize).Serialized();
+  t.Property("fontStyle", &M::fontStyle, &M::SetFontStyle).Serialized();
+  t.Property("color", &M::color, &M::SetColor).Serialized();
+  t.Property("characterSize", &M::characterSize, &M::SetCharacterSize).Serialized();
+  t.Property("lineSpacing", &M::lineSpacing, &M::SetLineSpacing).Serialized();
+  t.Property("anchor", &M::anchor, &M::SetAnchor).Serialized();
+  t.Property("alignment", &M::alignment, &M::SetAlignment).Serialized();
 }
 
 RT_TYPE(rt::ParticleSystemMainModule) {
@@ -185,6 +185,6 @@ RT_TYPE(rt::AnimatorController, rt::Object) { t.NoFactory(); }
 RT_TYPE(rt::Animator, rt::Behaviour) {
   using A = rt::Animator;
   t.Property("runtimeAnimatorController", &A::runtimeAnimatorController, &A::SetRuntimeAnimatorController)
-      .SerializeField();
-  t.Property("speed", &A::speed, &A::SetSpeed).SerializeField();
+      .Serialized();
+  t.Property("speed", &A::speed, &A::SetSpeed).Serialized();
 }

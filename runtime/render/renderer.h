@@ -132,7 +132,7 @@ class LineRenderer final : public Renderer {
   int numCapVertices = 0;
   int numCornerVertices = 0;
   // Width at normalised position t along the line.
-  float WidthAt(float t) const { return Mathf::LerpUnclamped(startWidth_, endWidth_, t) * widthMul_; }
+  float WidthAt(float t) const { return Math::LerpUnclamped(startWidth_, endWidth_, t) * widthMul_; }
   // Point i in world space.
   Vector3 WorldPosition(int i) const;
   Bounds bounds() const override;

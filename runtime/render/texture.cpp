@@ -160,8 +160,8 @@ bool Texture2D::Reinitialize(int w, int h) {
 void Texture2D::ReadPixels(Rect source, int destX, int destY, bool) {
   const RenderTexture* src = RenderTexture::active();
   if (!src) src = RenderTexture::screenBuffer();
-  int sx = Mathf::RoundToInt(source.x), sy = Mathf::RoundToInt(source.y);
-  int w = Mathf::RoundToInt(source.width), h = Mathf::RoundToInt(source.height);
+  int sx = Math::RoundToInt(source.x), sy = Math::RoundToInt(source.y);
+  int w = Math::RoundToInt(source.width), h = Math::RoundToInt(source.height);
   bool clipped = false;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {

@@ -126,7 +126,7 @@ void Canvas::UpdateRoot() {
   }
   Transform* ct = cam->transform();
   float viewHeight = cam->orthographic() ? 2 * cam->orthographicSize()
-                                         : 2 * planeDistance_ * std::tan(cam->fieldOfView() * 0.5f * Mathf::Deg2Rad);
+                                         : 2 * planeDistance_ * std::tan(cam->fieldOfView() * 0.5f * Math::Deg2Rad);
   float unitsPerPixel = px.height > 0 ? viewHeight / px.height : 1;
   // Centre of the camera's pixel rectangle, planeDistance in front of it.
   Vector3 centre = cam->ScreenToWorldPoint({px.x + px.width / 2, px.y + px.height / 2, planeDistance_});
@@ -178,7 +178,7 @@ float CanvasScaler::ComputeScaleFactor() const {
   }
   // Blend in log space so that matching halfway between a doubled width and a halved height is 1.
   float lw = std::log2(rx), lh = std::log2(ry);
-  return std::pow(2.0f, Mathf::Lerp(lw, lh, matchWidthOrHeight));
+  return std::pow(2.0f, Math::Lerp(lw, lh, matchWidthOrHeight));
 }
 
 // ---- graphics ----

@@ -120,7 +120,7 @@ class ICanvasRaycastFilter {
 class CanvasGroup final : public Behaviour, public ICanvasRaycastFilter {
  public:
   float alpha() const { return alpha_; }
-  void SetAlpha(float a) { alpha_ = Mathf::Clamp01(a); }
+  void SetAlpha(float a) { alpha_ = Math::Clamp01(a); }
   bool interactable() const { return interactable_; }
   void SetInteractable(bool on) { interactable_ = on; }
   bool blocksRaycasts() const { return blocksRaycasts_; }
@@ -211,7 +211,7 @@ class Image : public MaskableGraphic, public ILayoutElement {
   FillMethod fillMethod() const { return fillMethod_; }
   void SetFillMethod(FillMethod m) { fillMethod_ = m; SetVerticesDirty(); }
   float fillAmount() const { return fillAmount_; }
-  void SetFillAmount(float a) { fillAmount_ = Mathf::Clamp01(a); SetVerticesDirty(); }
+  void SetFillAmount(float a) { fillAmount_ = Math::Clamp01(a); SetVerticesDirty(); }
   bool fillClockwise() const { return fillClockwise_; }
   void SetFillClockwise(bool on) { fillClockwise_ = on; SetVerticesDirty(); }
   int fillOrigin() const { return fillOrigin_; }

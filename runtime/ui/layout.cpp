@@ -300,7 +300,7 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
     for (RectTransform* child : rectChildren()) {
       float min, preferred, flexible;
       GetChildSizes(child, axis, control, expand, min, preferred, flexible);
-      float required = Mathf::Clamp(inner, min, flexible > 0 ? size : preferred);
+      float required = Math::Clamp(inner, min, flexible > 0 ? size : preferred);
       float start = GetStartOffset(axis, required);
       if (control)
         SetChildAlongAxis(child, axis, start, required);
@@ -320,11 +320,11 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
   }
   float t = 0;
   if (GetTotalMinSize(axis) != GetTotalPreferredSize(axis))
-    t = Mathf::Clamp01((size - GetTotalMinSize(axis)) / (GetTotalPreferredSize(axis) - GetTotalMinSize(axis)));
+    t = Math::Clamp01((size - GetTotalMinSize(axis)) / (GetTotalPreferredSize(axis) - GetTotalMinSize(axis)));
   for (RectTransform* child : rectChildren()) {
     float min, preferred, flexible;
     GetChildSizes(child, axis, control, expand, min, preferred, flexible);
-    float childSize = Mathf::Lerp(min, preferred, t) + flexible * perFlexible;
+    float childSize = Math::Lerp(min, preferred, t) + flexible * perFlexible;
     if (control)
       SetChildAlongAxis(child, axis, pos, childSize);
     else

@@ -6,7 +6,7 @@
 
 namespace rt {
 
-class UIBehaviour : public MonoBehaviour, public RectTransformListener {
+class UIBehaviour : public ScriptBehaviour, public RectTransformListener {
  public:
   // The object's rectangle; null on an object without one.
   RectTransform* rectTransform() const;

@@ -17,18 +17,18 @@
 
 RT_TYPE(rt::RectTransform, rt::Component) {
   using R = rt::RectTransform;
-  t.Property("anchorMin", &R::anchorMin, &R::SetAnchorMin).SerializeField();
-  t.Property("anchorMax", &R::anchorMax, &R::SetAnchorMax).SerializeField();
-  t.Property("pivot", &R::pivot, &R::SetPivot).SerializeField();
-  t.Property("sizeDelta", &R::sizeDelta, &R::SetSizeDelta).SerializeField();
-  t.Property("anchoredPosition", &R::anchoredPosition, &R::SetAnchoredPosition).SerializeField();
+  t.Property("anchorMin", &R::anchorMin, &R::SetAnchorMin).Serialized();
+  t.Property("anchorMax", &R::anchorMax, &R::SetAnchorMax).Serialized();
+  t.Property("pivot", &R::pivot, &R::SetPivot).Serialized();
+  t.Property("sizeDelta", &R::sizeDelta, &R::SetSizeDelta).Serialized();
+  t.Property("anchoredPosition", &R::anchoredPosition, &R::SetAnchoredPosition).Serialized();
   t.Property("anchoredPosition3D", &R::anchoredPosition3D, &R::SetAnchoredPosition3D);
   t.Property("offsetMin", &R::offsetMin, &R::SetOffsetMin);
   t.Property("offsetMax", &R::offsetMax, &R::SetOffsetMax);
   t.Property("rect", &R::rect);
 }
 
-RT_TYPE(rt::UIBehaviour, rt::MonoBehaviour) { t.NoFactory(); }
+RT_TYPE(rt::UIBehaviour, rt::ScriptBehaviour) { t.NoFactory(); }
 
 RT_TYPE(rt::RenderMode) {
   using M = rt::RenderMode;
@@ -38,14 +38,14 @@ RT_TYPE(rt::RenderMode) {
 
 RT_TYPE(rt::Canvas, rt::Behaviour) {
   using C = rt::Canvas;
-  t.Property("renderMode", &C::renderMode, &C::SetRenderMode).SerializeField();
-  t.Property("worldCamera", &C::worldCamera, &C::SetWorldCamera).SerializeField();
-  t.Property("planeDistance", &C::planeDistance, &C::SetPlaneDistance).SerializeField();
-  t.Property("overrideSorting", &C::overrideSorting, &C::SetOverrideSorting).SerializeField();
-  t.Property("sortingOrder", &C::sortingOrder, &C::SetSortingOrder).SerializeField();
-  t.Property("sortingLayerID", &C::sortingLayerID, &C::SetSortingLayerID).SerializeField();
-  t.Property("scaleFactor", &C::scaleFactor, &C::SetScaleFactor).SerializeField();
-  t.Property("referencePixelsPerUnit", &C::referencePixelsPerUnit, &C::SetReferencePixelsPerUnit).SerializeField();
+  t.Property("renderMode", &C::renderMode, &C::SetRenderMode).Serialized();
+  t.Property("worldCamera", &C::worldCamera, &C::SetWorldCamera).Serialized();
+  t.Property("planeDistance", &C::planeDistance, &C::SetPlaneDistance).Serialized();
+  t.Property("overrideSorting", &C::overrideSorting, &C::SetOverrideSorting).Serialized();
+  t.Property("sortingOrder", &C::sortingOrder, &C::SetSortingOrder).Serialized();
+  t.Property("sortingLayerID", &C::sortingLayerID, &C::SetSortingLayerID).Serialized();
+  t.Property("scaleFactor", &C::scaleFactor, &C::SetScaleFactor).Serialized();
+  t.Property("referencePixelsPerUnit", &C::referencePixelsPerUnit, &C::SetReferencePixelsPerUnit).Serialized();
   t.Property("isRootCanvas", &C::isRootCanvas);
 }
 
@@ -70,24 +70,24 @@ RT_TYPE(rt::CanvasScaler, rt::UIBehaviour) {
 
 RT_TYPE(rt::CanvasGroup, rt::Behaviour) {
   using G = rt::CanvasGroup;
-  t.Property("alpha", &G::alpha, &G::SetAlpha).SerializeField();
-  t.Property("interactable", &G::interactable, &G::SetInteractable).SerializeField();
-  t.Property("blocksRaycasts", &G::blocksRaycasts, &G::SetBlocksRaycasts).SerializeField();
-  t.Property("ignoreParentGroups", &G::ignoreParentGroups, &G::SetIgnoreParentGroups).SerializeField();
+  t.Property("alpha", &G::alpha, &G::SetAlpha).Serialized();
+  t.Property("interactable", &G::interactable, &G::SetInteractable).Serialized();
+  t.Property("blocksRaycasts", &G::blocksRaycasts, &G::SetBlocksRaycasts).Serialized();
+  t.Property("ignoreParentGroups", &G::ignoreParentGroups, &G::SetIgnoreParentGroups).Serialized();
 }
 
 RT_TYPE(rt::Graphic, rt::UIBehaviour) {
   using G = rt::Graphic;
   t.NoFactory();
-  t.Property("color", &G::color, &G::SetColor).SerializeField();
-  t.Property("raycastTarget", &G::raycastTarget, &G::SetRaycastTarget).SerializeField();
+  t.Property("color", &G::color, &G::SetColor).Serialized();
+  t.Property("raycastTarget", &G::raycastTarget, &G::SetRaycastTarget).Serialized();
   t.Property("canvas", &G::canvas);
   t.Property("depth", &G::depth);
 }
 
 RT_TYPE(rt::MaskableGraphic, rt::Graphic) {
   t.NoFactory();
-  t.Property("maskable", &rt::MaskableGraphic::maskable, &rt::MaskableGraphic::SetMaskable).SerializeField();
+  t.Property("maskable", &rt::MaskableGraphic::maskable, &rt::MaskableGraphic::SetMaskable).Serialized();
 }
 
 RT_TYPE(rt::Image::Type) {
@@ -102,20 +102,20 @@ RT_TYPE(rt::Image::FillMethod) {
 
 RT_TYPE(rt::Image, rt::MaskableGraphic) {
   using I = rt::Image;
-  t.Property("sprite", &I::sprite, &I::SetSprite).SerializeField();
-  t.Property("type", &I::type, &I::SetType).SerializeField();
-  t.Property("fillMethod", &I::fillMethod, &I::SetFillMethod).SerializeField();
-  t.Property("fillAmount", &I::fillAmount, &I::SetFillAmount).SerializeField();
-  t.Property("fillClockwise", &I::fillClockwise, &I::SetFillClockwise).SerializeField();
-  t.Property("fillOrigin", &I::fillOrigin, &I::SetFillOrigin).SerializeField();
-  t.Property("preserveAspect", &I::preserveAspect, &I::SetPreserveAspect).SerializeField();
+  t.Property("sprite", &I::sprite, &I::SetSprite).Serialized();
+  t.Property("type", &I::type, &I::SetType).Serialized();
+  t.Property("fillMethod", &I::fillMethod, &I::SetFillMethod).Serialized();
+  t.Property("fillAmount", &I::fillAmount, &I::SetFillAmount).Serialized();
+  t.Property("fillClockwise", &I::fillClockwise, &I::SetFillClockwise).Serialized();
+  t.Property("fillOrigin", &I::fillOrigin, &I::SetFillOrigin).Serialized();
+  t.Property("preserveAspect", &I::preserveAspect, &I::SetPreserveAspect).Serialized();
   t.Property("overrideSprite", &I::overrideSprite, &I::SetOverrideSprite);
 }
 
 RT_TYPE(rt::RawImage, rt::MaskableGraphic) {
   using I = rt::RawImage;
-  t.Property("texture", &I::texture, &I::SetTexture).SerializeField();
-  t.Property("uvRect", &I::uvRect, &I::SetUvRect).SerializeField();
+  t.Property("texture", &I::texture, &I::SetTexture).Serialized();
+  t.Property("uvRect", &I::uvRect, &I::SetUvRect).Serialized();
 }
 
 RT_TYPE(rt::HorizontalWrapMode) { t.Value("Wrap", rt::HorizontalWrapMode::Wrap).Value("Overflow", rt::HorizontalWrapMode::Overflow); }
@@ -125,40 +125,40 @@ RT_TYPE(rt::VerticalWrapMode) {
 
 RT_TYPE(rt::Text, rt::MaskableGraphic) {
   using T = rt::Text;
-  t.Property("text", &T::text, [](T& x, const std::string& s) { x.SetText(s); }).SerializeField();
-  t.Property("font", &T::font, &T::SetFont).SerializeField();
-  t.Property("fontSize", &T::fontSize, &T::SetFontSize).SerializeField();
-  t.Property("fontStyle", &T::fontStyle, &T::SetFontStyle).SerializeField();
-  t.Property("alignment", &T::alignment, &T::SetAlignment).SerializeField();
-  t.Property("lineSpacing", &T::lineSpacing, &T::SetLineSpacing).SerializeField();
-  t.Property("horizontalOverflow", &T::horizontalOverflow, &T::SetHorizontalOverflow).SerializeField();
-  t.Property("verticalOverflow", &T::verticalOverflow, &T::SetVerticalOverflow).SerializeField();
-  t.Property("supportRichText", &T::supportRichText, &T::SetSupportRichText).SerializeField();
+  t.Property("text", &T::text, [](T& x, const std::string& s) { x.SetText(s); }).Serialized();
+  t.Property("font", &T::font, &T::SetFont).Serialized();
+  t.Property("fontSize", &T::fontSize, &T::SetFontSize).Serialized();
+  t.Property("fontStyle", &T::fontStyle, &T::SetFontStyle).Serialized();
+  t.Property("alignment", &T::alignment, &T::SetAlignment).Serialized();
+  t.Property("lineSpacing", &T::lineSpacing, &T::SetLineSpacing).Serialized();
+  t.Property("horizontalOverflow", &T::horizontalOverflow, &T::SetHorizontalOverflow).Serialized();
+  t.Property("verticalOverflow", &T::verticalOverflow, &T::SetVerticalOverflow).Serialized();
+  t.Property("supportRichText", &T::supportRichText, &T::SetSupportRichText).Serialized();
 }
 
 RT_TYPE(rt::Mask, rt::UIBehaviour) {
-  t.Property("showMaskGraphic", &rt::Mask::showMaskGraphic, &rt::Mask::SetShowMaskGraphic).SerializeField();
+  t.Property("showMaskGraphic", &rt::Mask::showMaskGraphic, &rt::Mask::SetShowMaskGraphic).Serialized();
 }
 RT_TYPE(rt::RectMask2D, rt::UIBehaviour) {}
 
 RT_TYPE(rt::Selectable, rt::UIBehaviour) {
   using S = rt::Selectable;
-  t.Property("interactable", &S::interactable, &S::SetInteractable).SerializeField();
-  t.Property("targetGraphic", &S::targetGraphic, &S::SetTargetGraphic).SerializeField();
+  t.Property("interactable", &S::interactable, &S::SetInteractable).Serialized();
+  t.Property("targetGraphic", &S::targetGraphic, &S::SetTargetGraphic).Serialized();
 }
 
 RT_TYPE(rt::Button, rt::Selectable) {}
 
 RT_TYPE(rt::ToggleGroup, rt::UIBehaviour) {
-  t.Property("allowSwitchOff", &rt::ToggleGroup::allowSwitchOff, &rt::ToggleGroup::SetAllowSwitchOff).SerializeField();
+  t.Property("allowSwitchOff", &rt::ToggleGroup::allowSwitchOff, &rt::ToggleGroup::SetAllowSwitchOff).Serialized();
 }
 
 RT_TYPE(rt::Toggle, rt::Selectable) {
   using T = rt::Toggle;
-  t.Property("graphic", &T::graphic, &T::SetGraphic).SerializeField();
-  t.Property("group", &T::group, &T::SetGroup).SerializeField();
+  t.Property("graphic", &T::graphic, &T::SetGraphic).Serialized();
+  t.Property("group", &T::group, &T::SetGroup).Serialized();
   // Without notifying: a template sets state, it does not click.
-  t.Property("isOn", &T::isOn, &T::SetIsOnWithoutNotify).SerializeField();
+  t.Property("isOn", &T::isOn, &T::SetIsOnWithoutNotify).Serialized();
 }
 
 RT_TYPE(rt::Slider::Direction) {
@@ -168,12 +168,12 @@ RT_TYPE(rt::Slider::Direction) {
 }
 RT_TYPE(rt::Slider, rt::Selectable) {
   using S = rt::Slider;
-  t.Property("direction", &S::direction, &S::SetDirection).SerializeField();
-  t.Property("minValue", &S::minValue, &S::SetMinValue).SerializeField();
-  t.Property("maxValue", &S::maxValue, &S::SetMaxValue).SerializeField();
-  t.Property("wholeNumbers", &S::wholeNumbers, &S::SetWholeNumbers).SerializeField();
-  t.Property("value", &S::value, &S::SetValueWithoutNotify).SerializeField();
-  t.Property("handleArea", &S::handleArea, &S::SetHandleArea).SerializeField();
+  t.Property("direction", &S::direction, &S::SetDirection).Serialized();
+  t.Property("minValue", &S::minValue, &S::SetMinValue).Serialized();
+  t.Property("maxValue", &S::maxValue, &S::SetMaxValue).Serialized();
+  t.Property("wholeNumbers", &S::wholeNumbers, &S::SetWholeNumbers).Serialized();
+  t.Property("value", &S::value, &S::SetValueWithoutNotify).Serialized();
+  t.Property("handleArea", &S::handleArea, &S::SetHandleArea).Serialized();
   t.Property("normalizedValue", &S::normalizedValue, &S::SetNormalizedValue);
 }
 
@@ -183,8 +183,8 @@ RT_TYPE(rt::ScrollRect::MovementType) {
 }
 RT_TYPE(rt::ScrollRect, rt::UIBehaviour) {
   using S = rt::ScrollRect;
-  t.Property("content", &S::content, &S::SetContent).SerializeField();
-  t.Property("viewport", &S::viewport, &S::SetViewport).SerializeField();
+  t.Property("content", &S::content, &S::SetContent).Serialized();
+  t.Property("viewport", &S::viewport, &S::SetViewport).Serialized();
   t.Field("horizontal", &S::horizontal);
   t.Field("vertical", &S::vertical);
   t.Field("movementType", &S::movementType);
@@ -208,25 +208,25 @@ RT_TYPE(rt::InputField::CharacterValidation) {
 }
 RT_TYPE(rt::InputField, rt::Selectable) {
   using F = rt::InputField;
-  t.Property("textComponent", &F::textComponent, &F::SetTextComponent).SerializeField();
-  t.Property("placeholder", &F::placeholder, &F::SetPlaceholder).SerializeField();
-  t.Property("contentType", &F::contentType, &F::SetContentType).SerializeField();
-  t.Property("characterValidation", &F::characterValidation, &F::SetCharacterValidation).SerializeField();
-  t.Property("characterLimit", &F::characterLimit, &F::SetCharacterLimit).SerializeField();
+  t.Property("textComponent", &F::textComponent, &F::SetTextComponent).Serialized();
+  t.Property("placeholder", &F::placeholder, &F::SetPlaceholder).Serialized();
+  t.Property("contentType", &F::contentType, &F::SetContentType).Serialized();
+  t.Property("characterValidation", &F::characterValidation, &F::SetCharacterValidation).Serialized();
+  t.Property("characterLimit", &F::characterLimit, &F::SetCharacterLimit).Serialized();
   t.Field("readOnly", &F::readOnly);
-  t.Property("text", &F::text, [](F& f, const std::string& s) { f.SetTextWithoutNotify(s); }).SerializeField();
+  t.Property("text", &F::text, [](F& f, const std::string& s) { f.SetTextWithoutNotify(s); }).Serialized();
 }
 
 RT_TYPE(rt::LayoutElement, rt::UIBehaviour) {
   using L = rt::LayoutElement;
-  t.Property("ignoreLayout", &L::ignoreLayout, &L::SetIgnoreLayout).SerializeField();
-  t.Property("minWidth", &L::minWidth, &L::SetMinWidth).SerializeField();
-  t.Property("minHeight", &L::minHeight, &L::SetMinHeight).SerializeField();
-  t.Property("preferredWidth", &L::preferredWidth, &L::SetPreferredWidth).SerializeField();
-  t.Property("preferredHeight", &L::preferredHeight, &L::SetPreferredHeight).SerializeField();
-  t.Property("flexibleWidth", &L::flexibleWidth, &L::SetFlexibleWidth).SerializeField();
-  t.Property("flexibleHeight", &L::flexibleHeight, &L::SetFlexibleHeight).SerializeField();
-  t.Property("layoutPriority", &L::layoutPriority, &L::SetLayoutPriority).SerializeField();
+  t.Property("ignoreLayout", &L::ignoreLayout, &L::SetIgnoreLayout).Serialized();
+  t.Property("minWidth", &L::minWidth, &L::SetMinWidth).Serialized();
+  t.Property("minHeight", &L::minHeight, &L::SetMinHeight).Serialized();
+  t.Property("preferredWidth", &L::preferredWidth, &L::SetPreferredWidth).Serialized();
+  t.Property("preferredHeight", &L::preferredHeight, &L::SetPreferredHeight).Serialized();
+  t.Property("flexibleWidth", &L::flexibleWidth, &L::SetFlexibleWidth).Serialized();
+  t.Property("flexibleHeight", &L::flexibleHeight, &L::SetFlexibleHeight).Serialized();
+  t.Property("layoutPriority", &L::layoutPriority, &L::SetLayoutPriority).Serialized();
 }
 
 RT_TYPE(rt::RectOffset) {
@@ -239,18 +239,18 @@ RT_TYPE(rt::RectOffset) {
 RT_TYPE(rt::LayoutGroup, rt::UIBehaviour) {
   using L = rt::LayoutGroup;
   t.NoFactory();
-  t.Property("padding", &L::padding, &L::SetPadding).SerializeField();
-  t.Property("childAlignment", &L::childAlignment, &L::SetChildAlignment).SerializeField();
+  t.Property("padding", &L::padding, &L::SetPadding).Serialized();
+  t.Property("childAlignment", &L::childAlignment, &L::SetChildAlignment).Serialized();
 }
 
 RT_TYPE(rt::HorizontalOrVerticalLayoutGroup, rt::LayoutGroup) {
   using L = rt::HorizontalOrVerticalLayoutGroup;
   t.NoFactory();
-  t.Property("spacing", &L::spacing, &L::SetSpacing).SerializeField();
-  t.Property("childForceExpandWidth", &L::childForceExpandWidth, &L::SetChildForceExpandWidth).SerializeField();
-  t.Property("childForceExpandHeight", &L::childForceExpandHeight, &L::SetChildForceExpandHeight).SerializeField();
-  t.Property("childControlWidth", &L::childControlWidth, &L::SetChildControlWidth).SerializeField();
-  t.Property("childControlHeight", &L::childControlHeight, &L::SetChildControlHeight).SerializeField();
+  t.Property("spacing", &L::spacing, &L::SetSpacing).Serialized();
+  t.Property("childForceExpandWidth", &L::childForceExpandWidth, &L::SetChildForceExpandWidth).Serialized();
+  t.Property("childForceExpandHeight", &L::childForceExpandHeight, &L::SetChildForceExpandHeight).Serialized();
+  t.Property("childControlWidth", &L::childControlWidth, &L::SetChildControlWidth).Serialized();
+  t.Property("childControlHeight", &L::childControlHeight, &L::SetChildControlHeight).Serialized();
 }
 RT_TYPE(rt::HorizontalLayoutGroup, rt::HorizontalOrVerticalLayoutGroup) {}
 RT_TYPE(rt::VerticalLayoutGroup, rt::HorizontalOrVerticalLayoutGroup) {}
@@ -269,12 +269,12 @@ RT_TYPE(rt::GridLayoutGroup::Constraint) {
 }
 RT_TYPE(rt::GridLayoutGroup, rt::LayoutGroup) {
   using G = rt::GridLayoutGroup;
-  t.Property("startCorner", &G::startCorner, &G::SetStartCorner).SerializeField();
-  t.Property("startAxis", &G::startAxis, &G::SetStartAxis).SerializeField();
-  t.Property("cellSize", &G::cellSize, &G::SetCellSize).SerializeField();
-  t.Property("spacing", &G::spacing, &G::SetSpacing).SerializeField();
-  t.Property("constraint", &G::constraint, &G::SetConstraint).SerializeField();
-  t.Property("constraintCount", &G::constraintCount, &G::SetConstraintCount).SerializeField();
+  t.Property("startCorner", &G::startCorner, &G::SetStartCorner).Serialized();
+  t.Property("startAxis", &G::startAxis, &G::SetStartAxis).Serialized();
+  t.Property("cellSize", &G::cellSize, &G::SetCellSize).Serialized();
+  t.Property("spacing", &G::spacing, &G::SetSpacing).Serialized();
+  t.Property("constraint", &G::constraint, &G::SetConstraint).Serialized();
+  t.Property("constraintCount", &G::constraintCount, &G::SetConstraintCount).Serialized();
 }
 
 RT_TYPE(rt::ContentSizeFitter::FitMode) {
@@ -283,8 +283,8 @@ RT_TYPE(rt::ContentSizeFitter::FitMode) {
 }
 RT_TYPE(rt::ContentSizeFitter, rt::UIBehaviour) {
   using F = rt::ContentSizeFitter;
-  t.Property("horizontalFit", &F::horizontalFit, &F::SetHorizontalFit).SerializeField();
-  t.Property("verticalFit", &F::verticalFit, &F::SetVerticalFit).SerializeField();
+  t.Property("horizontalFit", &F::horizontalFit, &F::SetHorizontalFit).Serialized();
+  t.Property("verticalFit", &F::verticalFit, &F::SetVerticalFit).Serialized();
 }
 
 RT_TYPE(rt::Dropdown::OptionData) {
@@ -293,10 +293,10 @@ RT_TYPE(rt::Dropdown::OptionData) {
 }
 RT_TYPE(rt::Dropdown, rt::Selectable) {
   using D = rt::Dropdown;
-  t.Property("captionText", &D::captionText, &D::SetCaptionText).SerializeField();
+  t.Property("captionText", &D::captionText, &D::SetCaptionText).Serialized();
   // Options before the value, which is clamped to them.
-  t.Property("options", &D::options, [](D& d, const std::vector<D::OptionData>& o) { d.SetOptions(o); }).SerializeField();
-  t.Property("value", &D::value, &D::SetValueWithoutNotify).SerializeField();
+  t.Property("options", &D::options, [](D& d, const std::vector<D::OptionData>& o) { d.SetOptions(o); }).Serialized();
+  t.Property("value", &D::value, &D::SetValueWithoutNotify).Serialized();
 }
 
 // A pointer event as handlers (and scripts) read it: a copy of the pointer's state at the event.

@@ -184,18 +184,18 @@ void Slider::SetWholeNumbers(bool on) {
 
 void Slider::Set(float v, bool notify) {
   float lo = std::min(min_, max_), hi = std::max(min_, max_);
-  float next = Mathf::Clamp(v, lo, hi);
-  if (whole_) next = Mathf::Round(next);
+  float next = Math::Clamp(v, lo, hi);
+  if (whole_) next = Math::Round(next);
   if (next == value_) return;
   value_ = next;
   if (notify) onValueChanged_.Invoke(value_);
 }
 
 float Slider::normalizedValue() const {
-  if (Mathf::Approximately(min_, max_)) return 0;
-  return Mathf::InverseLerp(min_, max_, value_);
+  if (Math::Approximately(min_, max_)) return 0;
+  return Math::InverseLerp(min_, max_, value_);
 }
-void Slider::SetNormalizedValue(float v) { SetValue(Mathf::Lerp(min_, max_, v)); }
+void Slider::SetNormalizedValue(float v) { SetValue(Math::Lerp(min_, max_, v)); }
 
 void Slider::UpdateDrag(const PointerEventData& e) {
   RectTransform* area = handleArea_ ? handleArea_.get() : rectTransform();
@@ -206,7 +206,7 @@ void Slider::UpdateDrag(const PointerEventData& e) {
   int axis = (direction_ == Direction::LeftToRight || direction_ == Direction::RightToLeft) ? 0 : 1;
   float size = axis == 0 ? r.width : r.height;
   if (size <= 0) return;
-  float t = Mathf::Clamp01((local[axis] - (axis == 0 ? r.x : r.y)) / size);
+  float t = Math::Clamp01((local[axis] - (axis == 0 ? r.x : r.y)) / size);
   bool reversed = direction_ == Direction::RightToLeft || direction_ == Direction::TopToBottom;
   SetNormalizedValue(reversed ? 1 - t : t);
 }
@@ -368,7 +368,7 @@ void ScrollRect::LateUpdate() {
         // Spring back to the edge.
         float speed = velocity_[axis];
         float target = pos[axis] + offset[axis];
-        pos[axis] = Mathf::SmoothDamp(pos[axis], target, speed, elasticity, 1e30f, dt);
+        pos[axis] = Math::SmoothDamp(pos[axis], target, speed, elasticity, 1e30f, dt);
         if (std::abs(speed) < 1) speed = 0;
         velocity_[axis] = speed;
       } else if (inertia) {

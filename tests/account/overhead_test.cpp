@@ -113,7 +113,7 @@ TEST_F(OverheadTest, AnEmojiFaceSitsOnTheCanvasOverItsHeadAndFollowsIt) {
   (void)canvas;
 
   GameMgr::mode = BattleMode::Team1;
-  emoji->StartCoroutine(emoji->ShowEmojiPlay(1, head->transform(), "7"));
+  emoji->StartRoutine(emoji->ShowEmojiPlay(1, head->transform(), "7"));
   EXPECT_TRUE(face->activeSelf());
   auto at = [&](float x, float y) {
     const rt::Vector2 p = faceRect->anchoredPosition();

@@ -18,7 +18,7 @@ class SceneMgrTest : public enginetest::EngineTest {
     EngineTest::SetUp();
     // The loaders live across scenes, as the start-up components do.
     auto* go = rt::GameObject::Create("Loaders");
-    rt::Object::DontDestroyOnLoad(go);
+    rt::Object::KeepAcrossScenes(go);
     go->AddComponent<ConfigLoader>();
     loader = go->AddComponent<SceneLoader>();
   }

@@ -82,7 +82,7 @@ class FightTest : public CharacterTest {
     attacker->aggress->timeStampRun = sinceForce;
   }
   // `striker` touches `target` at `speed` relative to it.
-  static void Touch(rt::MonoBehaviour* striker, rt::Collider* target, float speed = 10) {
+  static void Touch(rt::ScriptBehaviour* striker, rt::Collider* target, float speed = 10) {
     rt::ContactPoint cp;
     cp.point = target->transform()->position();
     cp.normal = {0, 0, -1};

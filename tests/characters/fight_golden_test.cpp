@@ -53,7 +53,7 @@ uint64_t Fnv(uint64_t h, float v) {
 }
 
 // Counts the contacts its body part made with parts on the local fighter's layer.
-class TouchRecorder : public rt::MonoBehaviour {
+class TouchRecorder : public rt::ScriptBehaviour {
  public:
   void OnCollisionEnter(const rt::Collision& c) override {
     if (c.gameObject() && c.gameObject()->layer() == 20) ++*touches;

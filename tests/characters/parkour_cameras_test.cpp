@@ -20,7 +20,7 @@
 namespace {
 
 // Moves a target along z by a set amount each physics step, before the cameras step.
-class StepMover : public rt::MonoBehaviour {
+class StepMover : public rt::ScriptBehaviour {
  public:
   void FixedUpdate() override {
     rt::Vector3 p = transform()->position();

@@ -89,7 +89,7 @@ TEST_F(SkinGalleryTest, TerrainCopiesTemplatesMovesTheMarkerAndRefusesOddNames) 
 // The packaged gallery scene, reached through the script facade the way the scripts build it.
 TEST_F(SkinGalleryTest, TheShippedGallerySceneIsBuiltThroughTheScriptFacade) {
   rt::GameObject* loaders = rt::GameObject::Create("Loaders");
-  rt::Object::DontDestroyOnLoad(loaders);
+  rt::Object::KeepAcrossScenes(loaders);
   loaders->AddComponent<SceneLoader>();
   loaders->AddComponent<MiscLoader>();
   EXPECT_FALSE(LuaCodeBridge::AddNewFillbackGround(0, 0, 0)) << "no gallery yet";

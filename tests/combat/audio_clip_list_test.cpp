@@ -86,7 +86,7 @@ std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
 
 class ClipListTest : public AudioTest {
  protected:
-  AudioClipList* list = rt::ScriptableObject::CreateInstance<AudioClipList>();
+  AudioClipList* list = rt::DataAsset::CreateInstance<AudioClipList>();
 };
 
 TEST_F(ClipListTest, RecordsOfEachWidthDecodeInOrder) {

@@ -8,7 +8,7 @@
 #include "foundation/config/dev_config.h"
 #include "foundation/pools/game_object_pool.h"
 #include "runtime/engine/transform.h"
-#include "runtime/math/mathf.h"
+#include "runtime/math/math.h"
 #include "runtime/physics/rigidbody.h"
 #include "tests/runtime/engine/engine_fixture.h"
 
@@ -101,7 +101,7 @@ TEST_F(ScreenShake, TheShakerTurnsBackTowardLookingAlongX) {
     const float spin = body->angularVelocity().y;
     EXPECT_GT(spin * (side > 0 ? 1 : -1), 0.1f);
     // A turn about +y moves the forward from +z toward +x: back toward +x either way.
-    const Vector3 next = rt::Quaternion::Euler(0, spin * rt::Mathf::Rad2Deg * 0.001f, 0) * Vector3(1, 0, side).normalized();
+    const Vector3 next = rt::Quaternion::Euler(0, spin * rt::Math::Rad2Deg * 0.001f, 0) * Vector3(1, 0, side).normalized();
     EXPECT_LT(Vector3::Angle(next, Vector3::right), Vector3::Angle({1, 0, side}, Vector3::right));
   }
 }

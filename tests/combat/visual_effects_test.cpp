@@ -412,7 +412,7 @@ TEST_F(FootDust, DustPlaysWhereAFootLandsOnGroundOnly) {
     SCOPED_TRACE(c.name);
     dust->Stop();
     const int before = dust->playCount();
-    const float r = c.degreesFromUp * rt::Mathf::Deg2Rad;
+    const float r = c.degreesFromUp * rt::Math::Deg2Rad;
     rt::ContactPoint cp;
     cp.point = {0, 0.1f, 2.5f};
     cp.normal = {0, std::cos(r), std::sin(r)};

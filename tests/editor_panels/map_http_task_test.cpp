@@ -24,7 +24,7 @@ namespace {
 using ::testing::ElementsAre;
 
 // A routine that runs one of the task's routines to its end.
-class Runner : public rt::MonoBehaviour {
+class Runner : public rt::ScriptBehaviour {
  public:
   rt::Routine Run(rt::Routine r) {
     co_await r;
@@ -62,7 +62,7 @@ class MapHttpTaskTest : public enginetest::EngineTest {
   // (bounded by real time).
   void Run(rt::Routine r) {
     runner->done = false;
-    runner->StartCoroutine(runner->Run(std::move(r)));
+    runner->StartRoutine(runner->Run(std::move(r)));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!runner->done && std::chrono::steady_clock::now() < deadline) {
       rt::WebRequest::WaitForCompletions(20);

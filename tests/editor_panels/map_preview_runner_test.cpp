@@ -43,9 +43,9 @@ class MapPreviewTest : public chartest::CharacterTest {
     scene->AddComponent<MiscLoader>();
     scene->AddComponent<MapLoader>();
     scene->AddComponent<SceneLoader>();
-    rt::Object::DontDestroyOnLoad(scene);
+    rt::Object::KeepAcrossScenes(scene);
     // The script host lives across scenes, as in the client.
-    rt::Object::DontDestroyOnLoad(rt::GameObject::Create("LuaMgr")->AddComponent<LuaMgr>()->gameObject());
+    rt::Object::KeepAcrossScenes(rt::GameObject::Create("LuaMgr")->AddComponent<LuaMgr>()->gameObject());
     ASSERT_TRUE(MapLevelTemplates::LoadComponentTable());
     rt::SceneManager::RegisterScene("GameLogin", [](rt::Scene) { rt::GameObject::Create("GameLogin scene"); });
   }

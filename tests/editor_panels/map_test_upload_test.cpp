@@ -13,7 +13,7 @@
 
 namespace {
 
-class UploadRunner : public rt::MonoBehaviour {
+class UploadRunner : public rt::ScriptBehaviour {
  public:
   rt::Routine Run(rt::Routine r) {
     co_await r;
@@ -38,7 +38,7 @@ TEST_F(MapTestUploadTest, TheFormIsPostedToTheAddressAndTheAnswerLogged) {
   const int token = rt::LogEvents::AddThreaded([&](const std::string& m, const std::string&, rt::LogType t) {
     if (t == rt::LogType::Error) errors.push_back(m);
   });
-  runner->StartCoroutine(runner->Run(writer->upload({{"map", "{\"theme\":4}"}, {"id", "7"}})));
+  runner->StartRoutine(runner->Run(writer->upload({{"map", "{\"theme\":4}"}, {"id", "7"}})));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!runner->done && std::chrono::steady_clock::now() < deadline) {
     rt::WebRequest::WaitForCompletions(20);

@@ -10,7 +10,7 @@ using ::testing::ElementsAre;
 namespace eventstest {
 std::vector<std::string> calls;
 
-struct Listener : rt::MonoBehaviour {
+struct Listener : rt::ScriptBehaviour {
   bool answer = true;
   bool uitest1(float v) {
     calls.push_back(name() + ":" + rt::Variant(v).ToString());
@@ -32,7 +32,7 @@ struct Plain {
 };
 }  // namespace eventstest
 
-RT_TYPE(eventstest::Listener, rt::MonoBehaviour) {
+RT_TYPE(eventstest::Listener, rt::ScriptBehaviour) {
   t.Method("uitest1", &eventstest::Listener::uitest1);
   t.Method("battlehit", &eventstest::Listener::battlehit);
 }

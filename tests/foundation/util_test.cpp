@@ -106,7 +106,7 @@ TEST_F(EngineTest, ChangeLayerSetsDescendantsOnly) {
   EXPECT_EQ(c->layer(), 21);
 }
 
-struct Part : rt::MonoBehaviour {};
+struct Part : rt::ScriptBehaviour {};
 
 TEST_F(EngineTest, ExtensionLookupsAndGuardedChildren) {
   auto* root = rt::GameObject::Create("root");

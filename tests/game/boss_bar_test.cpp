@@ -86,7 +86,7 @@ TEST_F(BossBar, FormTimersReturnTheirCharacterFromBossFormAtTheEndOfTheirFirstFr
       p->ChangeToBoss();
     ASSERT_GT(p->health->fullHp, 100);
     UIBossHealth::ActiveBoss();
-    rt::Ref<rt::MonoBehaviour> timer;
+    rt::Ref<rt::ScriptBehaviour> timer;
     if (normal)
       timer = p->gameObject()->AddComponent<DeChangeToBossNormal>();
     else

@@ -52,9 +52,9 @@ class AnalyticsLog : public UmengAgent {
 };
 
 // A follow camera that records what the director asks of it.
-class FollowLog : public rt::MonoBehaviour, public IFollow {
+class FollowLog : public rt::ScriptBehaviour, public IFollow {
  public:
-  rt::MonoBehaviour* Attach() override { return this; }
+  rt::ScriptBehaviour* Attach() override { return this; }
   rt::Camera* Camera() override { return nullptr; }
   void SetHip(TagPlayerHip*) override {}
   void SetController(PlayerRootScript*) override {}

@@ -46,7 +46,7 @@ class MenuSceneTest : public ::testing::Test {
     rt::Application::SetPersistentDataPath(dataPath.string());
     ASSERT_TRUE(CharacterBuilder::ApplyPhysicsSettings());
     rt::GameObject* services = rt::GameObject::Create("Services");
-    rt::Object::DontDestroyOnLoad(services);
+    rt::Object::KeepAcrossScenes(services);
     services->AddComponent<Settings>();
     services->AddComponent<ConfigLoader>();
     services->AddComponent<SceneLoader>();
@@ -57,7 +57,7 @@ class MenuSceneTest : public ::testing::Test {
     services->AddComponent<MobileInput>();
     services->AddComponent<SystemRunner>();
     lua = scripttest::InstallScriptEventLog();
-    rt::Object::DontDestroyOnLoad(lua->gameObject());
+    rt::Object::KeepAcrossScenes(lua->gameObject());
     StaticData::luuid = 4711;
     StaticData::uuid = std::make_shared<std::string>("4711");
     SceneMgr::LoadLevel("GameLogin");

@@ -31,7 +31,7 @@ class PracticeGroundTest : public MenuSceneTest {
   // Runs the download routine on the practice ground (a stored map needs no network: a few frames).
   void Download(const std::string& name) {
     const size_t before = FiredStarting("offlinemode|").size();
-    ground->StartCoroutine(ground->DownloadMapOffLine(name));
+    ground->StartRoutine(ground->DownloadMapOffLine(name));
     Frames(10);
     EXPECT_EQ(FiredStarting("offlinemode|").size(), before + 1) << name;
   }

@@ -41,7 +41,7 @@ class RayObjects : public weapontest::WeaponsTest {
   }
   // An emitter of `kind` at `at` casting straight down, with a beam and a spark child (and the
   // laser's warning effect); inactive until the test adds it to play.
-  rt::GameObject* Emitter(Kind kind, rt::Vector3 at, std::function<void(rt::MonoBehaviour*)> setup = nullptr) {
+  rt::GameObject* Emitter(Kind kind, rt::Vector3 at, std::function<void(rt::ScriptBehaviour*)> setup = nullptr) {
     auto* go = rt::GameObject::Create(Name(kind));
     go->SetActive(false);
     go->transform()->SetPosition(at);
@@ -52,7 +52,7 @@ class RayObjects : public weapontest::WeaponsTest {
     spark->transform()->SetParent(go->transform(), false);
     spark->AddComponent<rt::ParticleSystem>()->main.playOnAwake = false;
     spark->AddComponent<MapRayLineParticle>();
-    rt::MonoBehaviour* e = nullptr;
+    rt::ScriptBehaviour* e = nullptr;
     switch (kind) {
       case Kind::Ray: {
         go->AddComponent<rt::Rigidbody>();
@@ -75,7 +75,7 @@ class RayObjects : public weapontest::WeaponsTest {
     go->SetActive(true);
     return go;
   }
-  static void AllLayers(rt::MonoBehaviour* e) {
+  static void AllLayers(rt::ScriptBehaviour* e) {
     if (auto* c = dynamic_cast<ConfigMapRayObject*>(e)) c->RayLineMaskForDistance = rt::Physics::AllLayers;
     if (auto* s = dynamic_cast<RayMapObjectStandalone*>(e)) s->RayLineMaskForDistance = rt::Physics::AllLayers;
     if (auto* l = dynamic_cast<ConfigableLaserObject*>(e)) l->RayLineMaskForDistance = rt::Physics::AllLayers;
@@ -185,7 +185,7 @@ TEST_F(RayObjects, BeamsAreSizedToWhatTheRayMeetsPerVariant) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(Name(c.kind)) + " case " + std::to_string(int(c.below)));
     rt::GameObject* ground = c.below == Below::Nothing ? nullptr : Terrain(at.y - 4, at.z);
-    rt::GameObject* emitter = Emitter(c.kind, at, [&c](rt::MonoBehaviour* e) {
+    rt::GameObject* emitter = Emitter(c.kind, at, [&c](rt::ScriptBehaviour* e) {
       AllLayers(e);
       // Turned over, the ray goes up into open air.
       if (c.below == Below::Nothing) e->transform()->SetRotation(rt::Quaternion::Euler(0, 0, 180));
@@ -214,13 +214,13 @@ TEST_F(RayObjects, BeamsAreSizedToWhatTheRayMeetsPerVariant) {
 TEST_F(RayObjects, ARayMapObjectStaticWithoutARuleMaskCastsAgainstAllLayersAndStandaloneOptionsHold) {
   Terrain(16, 40);
   rt::GameObject* ray = Emitter(Kind::Ray, {0, 20, 40});  // mask 0
-  rt::GameObject* fixedLen = Emitter(Kind::Standalone, {0, 20, 40}, [](rt::MonoBehaviour* e) {
+  rt::GameObject* fixedLen = Emitter(Kind::Standalone, {0, 20, 40}, [](rt::ScriptBehaviour* e) {
     auto* s = static_cast<RayMapObjectStandalone*>(e);
     s->RayLineMaskForDistance = rt::Physics::AllLayers;
     s->ignoreDistance = true;
     s->fixedRotation = true;
   });
-  rt::GameObject* still = Emitter(Kind::Standalone, {0, 20, 40}, [](rt::MonoBehaviour* e) {
+  rt::GameObject* still = Emitter(Kind::Standalone, {0, 20, 40}, [](rt::ScriptBehaviour* e) {
     auto* s = static_cast<RayMapObjectStandalone*>(e);
     s->RayLineMaskForDistance = rt::Physics::AllLayers;
     s->StaticRayLine = true;
@@ -289,7 +289,7 @@ std::vector<std::pair<int, bool>> Blinks(E* e, rt::GameObject* beam, const std::
 TEST_F(RayObjects, AConfigRayBlinksFiveOnTwoOffStartingOnUnlessToldToStartOff) {
   for (bool first : {true, false}) {
     SCOPED_TRACE(first);
-    rt::GameObject* go = Emitter(Kind::Config, {0, 30, 0}, [first](rt::MonoBehaviour* e) {
+    rt::GameObject* go = Emitter(Kind::Config, {0, 30, 0}, [first](rt::ScriptBehaviour* e) {
       static_cast<ConfigMapRayObject*>(e)->ShowModeShowFirst = first;
     });
     auto* ray = go->GetComponent<ConfigMapRayObject>();
@@ -309,7 +309,7 @@ TEST_F(RayObjects, AConfigRayBlinksFiveOnTwoOffStartingOnUnlessToldToStartOff) {
 
 TEST_F(RayObjects, AHiddenBeamDamagesNobody) {
   PlayerRootScript* victim = Victim();
-  rt::GameObject* go = Emitter(Kind::Config, AboveTorso(victim, 1.5f), [](rt::MonoBehaviour* e) {
+  rt::GameObject* go = Emitter(Kind::Config, AboveTorso(victim, 1.5f), [](rt::ScriptBehaviour* e) {
     auto* c = static_cast<ConfigMapRayObject*>(e);
     c->RayLineMaskForDistance = rt::Physics::AllLayers;
     c->ShowModeShowFirst = false;
@@ -331,7 +331,7 @@ TEST_F(RayObjects, AHiddenBeamDamagesNobody) {
 TEST_F(RayObjects, ALaserWarnsOneSecondAfterItsBeamHidesAndShowsTwoSecondsLaterAndLetsItsJawMoveOnlyWhileShown) {
   auto* jawGo = rt::GameObject::Create("jaw");
   auto* jaw = jawGo->AddComponent<ClincherCmd>();
-  rt::GameObject* go = Emitter(Kind::Laser, {0, 30, 0}, [jawGo](rt::MonoBehaviour* e) {
+  rt::GameObject* go = Emitter(Kind::Laser, {0, 30, 0}, [jawGo](rt::ScriptBehaviour* e) {
     auto* l = static_cast<ConfigableLaserObject*>(e);
     l->ShowModeBlinkTimeShow = 5;
     l->ShowModeBlinkTimeHide = 3;
@@ -367,7 +367,7 @@ TEST_F(RayObjects, ALaserWarnsOneSecondAfterItsBeamHidesAndShowsTwoSecondsLaterA
 TEST_F(RayObjects, ALaserThatAlwaysShowsNeverBlinksAndItsJawStaysStillAndALaserWithoutItsPartsIgnoresCommands) {
   auto* jawGo = rt::GameObject::Create("jaw");
   auto* jaw = jawGo->AddComponent<ClincherCmd>();
-  rt::GameObject* go = Emitter(Kind::Laser, {0, 30, 0}, [jawGo](rt::MonoBehaviour* e) {
+  rt::GameObject* go = Emitter(Kind::Laser, {0, 30, 0}, [jawGo](rt::ScriptBehaviour* e) {
     static_cast<ConfigableLaserObject*>(e)->showMode = ConfigableLaserObject::ShowMode::None;
     e->transform()->SetParent(jawGo->transform(), true);
   });
@@ -395,7 +395,7 @@ TEST_F(RayObjects, TheHostTurnsARotatingEmitterAfterItsDelayAndGuestsLeaveItToTh
     SCOPED_TRACE(host);
     if (!host) Network(false);
     for (Kind kind : {Kind::Config, Kind::Laser}) {
-      rt::GameObject* go = Emitter(kind, {0, 30, 0}, [](rt::MonoBehaviour* e) {
+      rt::GameObject* go = Emitter(kind, {0, 30, 0}, [](rt::ScriptBehaviour* e) {
         if (auto* c = dynamic_cast<ConfigMapRayObject*>(e)) {
           c->SpeedForHostRotation = 30;
           c->showMode = ConfigMapRayObject::ShowMode::None;

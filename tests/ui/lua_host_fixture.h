@@ -65,7 +65,7 @@ class LuaHostTest : public enginetest::EngineTest {
   LuaMgr* StartHost() {
     // The loaders live on a start-up object that survives scene loads.
     loaders = rt::GameObject::Create("Loaders");
-    rt::Object::DontDestroyOnLoad(loaders);
+    rt::Object::KeepAcrossScenes(loaders);
     loaders->AddComponent<LuaScriptLoader>();
     host = rt::GameObject::Create("LuaMgr")->AddComponent<LuaMgr>();
     Frames(1);

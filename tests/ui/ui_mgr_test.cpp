@@ -38,7 +38,7 @@ constexpr const char* kScripts = R"(
   function MakeManual() manual = UIMgr.ins:CreatePanelManual("Low", 1) end
 )";
 
-struct PanelSpec {
+struct PanelCase {
   const char* name;
   int showOrder = 0;
   bool full = false;
@@ -51,8 +51,8 @@ class UIMgrTest : public LuaHostTest {
   void SetUp() override {
     LuaHostTest::SetUp();
     Chunk("Main.lua", kScripts);
-    for (const PanelSpec& p : {PanelSpec{"Low"}, PanelSpec{"High"}, PanelSpec{"Fixed", 500}, PanelSpec{"Full", 0, true},
-                               PanelSpec{"Deep", 0, false, true}, PanelSpec{"Top"}, PanelSpec{"Mid", 15}, PanelSpec{"Bare", 0, false, false, false}})
+    for (const PanelCase& p : {PanelCase{"Low"}, PanelCase{"High"}, PanelCase{"Fixed", 500}, PanelCase{"Full", 0, true},
+                               PanelCase{"Deep", 0, false, true}, PanelCase{"Top"}, PanelCase{"Mid", 15}, PanelCase{"Bare", 0, false, false, false}})
       Panel(p);
     Pack();
     StartHost();
@@ -60,7 +60,7 @@ class UIMgrTest : public LuaHostTest {
   }
 
   // The template "UI/Panel/N/N.prefab" in the bundle ui/panel/n.ab, with a child under the panel.
-  void Panel(const PanelSpec& p) {
+  void Panel(const PanelCase& p) {
     std::string lower = p.name;
     for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
     std::string components = R"({"type": "RectTransform", "id": 2})";

@@ -38,7 +38,7 @@ class AreaRect {
   int id = 0;
 };
 
-class AreaClick : public rt::MonoBehaviour {
+class AreaClick : public rt::ScriptBehaviour {
  public:
   enum class InputType { None = -1, Click = 0, LongPress = 1, Swip = 2 };
 

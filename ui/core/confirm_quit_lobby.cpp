@@ -69,14 +69,14 @@ void backToLogin::OnClickShot() {
 
 void backToLogin::SetVisible(bool visible) { gameObject()->SetActive(visible); }
 
-RT_TYPE(ConfirmQuitLobby, rt::MonoBehaviour) {
+RT_TYPE(ConfirmQuitLobby, rt::ScriptBehaviour) {
   t.StaticProperty("ins", [] { return ConfirmQuitLobby::ins(); });
   t.Field("child", &ConfirmQuitLobby::child);
   t.Method("Quit", &ConfirmQuitLobby::Quit);
   t.Method("OnClickYes", &ConfirmQuitLobby::OnClickYes);
   t.Method("OnClickNo", &ConfirmQuitLobby::OnClickNo);
 }
-RT_TYPE(backToLogin, rt::MonoBehaviour) {
+RT_TYPE(backToLogin, rt::ScriptBehaviour) {
   t.StaticProperty("ins", [] { return backToLogin::ins(); });
   t.Method("OnClickShot", &backToLogin::OnClickShot);
   t.Method("SetVisible", &backToLogin::SetVisible);

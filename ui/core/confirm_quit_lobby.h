@@ -3,7 +3,7 @@
 // panel (the component's first child), and leaves for the login scene at once when it has none.
 #include "runtime/engine/component.h"
 
-class ConfirmQuitLobby : public rt::MonoBehaviour {
+class ConfirmQuitLobby : public rt::ScriptBehaviour {
  public:
   static ConfirmQuitLobby* ins() { return ins_.get(); }
   // Shows the confirmation panel, when there is one.
@@ -22,7 +22,7 @@ class ConfirmQuitLobby : public rt::MonoBehaviour {
   friend struct ConfirmQuitLobbyReset;
 };
 
-class backToLogin : public rt::MonoBehaviour {
+class backToLogin : public rt::ScriptBehaviour {
  public:
   static backToLogin* ins() { return ins_.get(); }
   void OnClickShot();

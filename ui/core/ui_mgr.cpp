@@ -47,7 +47,7 @@ void ClearTips(const std::string& name) {
 }  // namespace
 
 void UIMgr::Awake() {
-  rt::Object::DontDestroyOnLoad(gameObject());
+  rt::Object::KeepAcrossScenes(gameObject());
   ins_ = this;
   root = transform()->Find("Root");
   _sort_panels.clear();
@@ -69,7 +69,7 @@ void UIMgr::OnDestroy() {
   ins_.reset();
   auto destroyTree = [](rt::Transform* node) {
     if (!node) return;
-    for (rt::MonoBehaviour* b : node->gameObject()->GetComponents<rt::MonoBehaviour>()) rt::Object::DestroyImmediate(b);
+    for (rt::ScriptBehaviour* b : node->gameObject()->GetComponents<rt::ScriptBehaviour>()) rt::Object::DestroyImmediate(b);
   };
   destroyTree(root.get());
   for (const auto& layer : _sort_panels) {
@@ -253,7 +253,7 @@ void UIMgr::LazyCheckMapCaptureCache() {
   map_capture_cache = go;
 }
 
-RT_TYPE(UIMgr, rt::MonoBehaviour) {
+RT_TYPE(UIMgr, rt::ScriptBehaviour) {
   using M = UIMgr;
   t.StaticProperty("ins", [] { return M::ins(); });
   t.Field("particleDict", &M::particleDict);

@@ -19,7 +19,7 @@ class Transform;
 class UILuaPanel;
 class UIParticleHelper;
 
-class UIMgr : public rt::MonoBehaviour {
+class UIMgr : public rt::ScriptBehaviour {
  public:
   static UIMgr* ins() { return ins_.get(); }
 

@@ -40,7 +40,7 @@ void UIPanelAsyncTask::Update() {
   if (_time_since_idle > LIMIT) rt::Object::Destroy(this);
 }
 
-RT_TYPE(UIPanelAsyncTask, rt::MonoBehaviour) {
+RT_TYPE(UIPanelAsyncTask, rt::ScriptBehaviour) {
   t.Field("LIMIT", &UIPanelAsyncTask::LIMIT);
   t.Method("Clear", &UIPanelAsyncTask::Clear);
   t.Method("SetAutoDestroy", &UIPanelAsyncTask::SetAutoDestroy);

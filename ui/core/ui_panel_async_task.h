@@ -6,7 +6,7 @@
 #include "foundation/core/callbacks.h"
 #include "runtime/engine/component.h"
 
-class UIPanelAsyncTask : public rt::MonoBehaviour {
+class UIPanelAsyncTask : public rt::ScriptBehaviour {
  public:
   struct Task {
     bool auto_stop = true;  // dropped unrun once the queue is destroyed

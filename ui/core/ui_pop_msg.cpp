@@ -14,7 +14,7 @@ void UIPopMsg::Show(std::string_view msg) {
   if (LuaMgr* host = LuaMgr::ins()) host->EventsFireText("ui", "pop_msg", msg);
 }
 
-RT_TYPE(UITips, rt::MonoBehaviour) {
+RT_TYPE(UITips, rt::ScriptBehaviour) {
   t.StaticProperty("ins", [] { return UITips::ins(); });
   t.Method("ShowTips", &UITips::ShowTips);
   t.Method("Hide", &UITips::Hide);

@@ -12,7 +12,7 @@ class UIPopMsg {
 };
 
 // The tip component of older layouts: only forwards to the pop-up message.
-class UITips : public rt::MonoBehaviour {
+class UITips : public rt::ScriptBehaviour {
  public:
   static UITips* ins() { return ins_.get(); }
   void ShowTips(const std::string& msg) { UIPopMsg::Show(msg); }

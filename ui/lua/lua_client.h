@@ -15,7 +15,7 @@ class LuaLooper;
 class LuaState;
 }  // namespace rt::lua
 
-class LuaClient : public rt::MonoBehaviour {
+class LuaClient : public rt::ScriptBehaviour {
  public:
   LuaClient();
   ~LuaClient() override;

@@ -49,7 +49,7 @@ void LuaMgr::Awake() {
     rt::Object::DestroyImmediate(gameObject());
     return;
   }
-  rt::Object::DontDestroyOnLoad(gameObject());
+  rt::Object::KeepAcrossScenes(gameObject());
   ins_ = this;
   OpenState();
   MakeHelpers();
@@ -302,7 +302,7 @@ void LuaMgr::EventsFireCS(const std::string& ns, const std::string& n, bool req,
   Base::Events::ins()->LuaFire(ns, n, req, ps);
 }
 
-RT_TYPE(LuaClient, rt::MonoBehaviour) { t.NoFactory(); }
+RT_TYPE(LuaClient, rt::ScriptBehaviour) { t.NoFactory(); }
 
 RT_TYPE(LuaMgr, LuaClient) {
   t.StaticProperty("ins", [] { return LuaMgr::ins(); });

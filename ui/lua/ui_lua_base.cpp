@@ -199,7 +199,7 @@ void UILuaBase::CallNativeMethodN(const std::string& method, const std::vector<r
   rt::TypeRegistry::Invoke(rt::Variant::FromObject(this), method, par, nullptr);
 }
 
-RT_TYPE(UILuaBase, rt::MonoBehaviour) {
+RT_TYPE(UILuaBase, rt::ScriptBehaviour) {
   t.NoFactory();
   t.Method("TryCallLuaFunction", &UILuaBase::TryCallLuaFunction);
   t.Method("OnShow", &UILuaBase::OnShow);

@@ -21,7 +21,7 @@ class Button;
 class Text;
 }  // namespace rt
 
-class UILuaBase : public rt::MonoBehaviour {
+class UILuaBase : public rt::ScriptBehaviour {
  public:
   // The bound script object; invalid when none could be made.
   rt::lua::LuaTable lua;

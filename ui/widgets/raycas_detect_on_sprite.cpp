@@ -8,7 +8,7 @@
 #include "runtime/ui/event_system.h"
 #include "ui/lua/lua_mgr.h"
 
-RT_TYPE(RaycasDetectOnSprite, rt::MonoBehaviour) { t.Field("CurrentStatue", &RaycasDetectOnSprite::CurrentStatue); }
+RT_TYPE(RaycasDetectOnSprite, rt::ScriptBehaviour) { t.Field("CurrentStatue", &RaycasDetectOnSprite::CurrentStatue); }
 
 bool RaycasDetectOnSprite::IsOnSprite(float screenX, float screenY) const {
   rt::Camera* cam = rt::Camera::main();

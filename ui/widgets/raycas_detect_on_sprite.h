@@ -3,7 +3,7 @@
 // over the interface) tells the scripts which statue was tapped.
 #include "runtime/engine/component.h"
 
-class RaycasDetectOnSprite : public rt::MonoBehaviour {
+class RaycasDetectOnSprite : public rt::ScriptBehaviour {
  public:
   void Update() override;
   // Whether a ray from the main camera through the screen point meets one of the statue's

@@ -20,9 +20,9 @@ void UIBatch::ReBatch() {
 }
 
 RT_TYPE(UIBatch::Type) { t.Value("ListView", UIBatch::Type::ListView).Value("None", UIBatch::Type::None); }
-RT_TYPE(UIBatch, rt::MonoBehaviour) {
+RT_TYPE(UIBatch, rt::ScriptBehaviour) {
   t.Field("BatchTag", &UIBatch::BatchTag);
   t.Field("type", &UIBatch::type);
   t.Field("Sort", &UIBatch::Sort);
 }
-RT_TYPE(UIBatchContentTag, rt::MonoBehaviour) {}
+RT_TYPE(UIBatchContentTag, rt::ScriptBehaviour) {}

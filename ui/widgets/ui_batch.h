@@ -9,7 +9,7 @@ namespace rt {
 class Transform;
 }
 
-class UIBatch : public rt::MonoBehaviour {
+class UIBatch : public rt::ScriptBehaviour {
  public:
   enum class Type { ListView = 0, None = 1 };
 
@@ -31,4 +31,4 @@ class UIBatch : public rt::MonoBehaviour {
 };
 
 // Marks the content object of a list view.
-class UIBatchContentTag : public rt::MonoBehaviour {};
+class UIBatchContentTag : public rt::ScriptBehaviour {};

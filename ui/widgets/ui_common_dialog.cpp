@@ -71,7 +71,7 @@ void UIAddPhone::OnClick() {
   if (UICommonDialog* dialog = UICommonDialog::ins()) dialog->ShowOK("尚未开放此功能，敬请期待", nullptr, "提示");
 }
 
-RT_TYPE(UICommonDialog, rt::MonoBehaviour) {
+RT_TYPE(UICommonDialog, rt::ScriptBehaviour) {
   using D = UICommonDialog;
   t.StaticProperty("ins", [] { return D::ins(); });
   t.Method("ShowOK", &D::ShowOK);
@@ -80,5 +80,5 @@ RT_TYPE(UICommonDialog, rt::MonoBehaviour) {
   t.Method("ShowYesNo", &D::ShowYesNo);
   t.Method("ShowYesNoSort", &D::ShowYesNoSort);
 }
-RT_TYPE(UIShowOK, rt::MonoBehaviour) { t.Method("Show", &UIShowOK::Show); }
-RT_TYPE(UIAddPhone, rt::MonoBehaviour) { t.Method("OnClick", &UIAddPhone::OnClick); }
+RT_TYPE(UIShowOK, rt::ScriptBehaviour) { t.Method("Show", &UIShowOK::Show); }
+RT_TYPE(UIAddPhone, rt::ScriptBehaviour) { t.Method("OnClick", &UIAddPhone::OnClick); }

@@ -8,7 +8,7 @@
 #include "foundation/core/callbacks.h"
 #include "runtime/engine/component.h"
 
-class UICommonDialog : public rt::MonoBehaviour {
+class UICommonDialog : public rt::ScriptBehaviour {
  public:
   static UICommonDialog* ins() { return ins_.get(); }
 
@@ -38,14 +38,14 @@ class UICommonDialog : public rt::MonoBehaviour {
   friend struct UICommonDialogReset;
 };
 
-class UIShowOK : public rt::MonoBehaviour {
+class UIShowOK : public rt::ScriptBehaviour {
  public:
   // ("UI", "ShowDialogOKSort", 2, title, detail, cb_ok)
   static void Show(const std::string& title, const std::string& detail, VoidFuncVoid cb_ok);
 };
 
 // A button for a feature that is not open yet.
-class UIAddPhone : public rt::MonoBehaviour {
+class UIAddPhone : public rt::ScriptBehaviour {
  public:
   void OnClick();
 };

@@ -20,9 +20,9 @@ struct UICountDownReset {
 };
 RT_STATIC_RESET(UICountDown, { UICountDownReset::Run(); });
 
-RT_TYPE(UICountDown, rt::MonoBehaviour) { t.Method("Play", &UICountDown::Play); }
-RT_TYPE(UICountDownGo, rt::MonoBehaviour) { t.Method("Play", &UICountDownGo::Play); }
-RT_TYPE(CountDownTimer, rt::MonoBehaviour) { t.Method("SetLeftTime", &CountDownTimer::SetLeftTime); }
+RT_TYPE(UICountDown, rt::ScriptBehaviour) { t.Method("Play", &UICountDown::Play); }
+RT_TYPE(UICountDownGo, rt::ScriptBehaviour) { t.Method("Play", &UICountDownGo::Play); }
+RT_TYPE(CountDownTimer, rt::ScriptBehaviour) { t.Method("SetLeftTime", &CountDownTimer::SetLeftTime); }
 
 void UICountDown::Awake() {
   ins_ = this;

@@ -10,7 +10,7 @@ class TextMesh;
 }
 class AnimatorQueue;
 
-class UICountDown : public rt::MonoBehaviour {
+class UICountDown : public rt::ScriptBehaviour {
  public:
   static UICountDown* ins() { return ins_.get(); }
   // Plays "321fight_op". (Raising the characters' head names for the count-in comes with the head
@@ -26,7 +26,7 @@ class UICountDown : public rt::MonoBehaviour {
   friend struct UICountDownReset;
 };
 
-class UICountDownGo : public rt::MonoBehaviour {
+class UICountDownGo : public rt::ScriptBehaviour {
  public:
   static UICountDownGo* ins() { return ins_.get(); }
   // Plays "321go_op" and resets every character's race progress. (The story mode's offline race
@@ -44,7 +44,7 @@ class UICountDownGo : public rt::MonoBehaviour {
 
 // The large number that counts the last seconds of a timed battle (on the effect template
 // "result_count_down").
-class CountDownTimer : public rt::MonoBehaviour {
+class CountDownTimer : public rt::ScriptBehaviour {
  public:
   // Shows `leftTime` and replays the number's animation; only for a new value of 0 or more, and
   // only when the text and the animator queue were found.

@@ -13,5 +13,5 @@ RT_TYPE(UIMarker::MarkerType) {
   t.Value("DynamicInfinityListRenderer", M::DynamicInfinityListRenderer);
   t.Value("SubTypeStartIndex", M::SubTypeStartIndex).Value("LazyButton", M::LazyButton);
 }
-RT_TYPE(UIMarker, rt::MonoBehaviour) { t.Field("Brief", &UIMarker::Brief); }
-RT_TYPE(UICanvasHelper, rt::MonoBehaviour) {}
+RT_TYPE(UIMarker, rt::ScriptBehaviour) { t.Field("Brief", &UIMarker::Brief); }
+RT_TYPE(UICanvasHelper, rt::ScriptBehaviour) {}

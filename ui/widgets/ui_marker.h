@@ -4,7 +4,7 @@
 
 #include "runtime/engine/component.h"
 
-class UIMarker : public rt::MonoBehaviour {
+class UIMarker : public rt::ScriptBehaviour {
  public:
   enum class MarkerType {
     None = -1,
@@ -33,4 +33,4 @@ class UIMarker : public rt::MonoBehaviour {
 };
 
 // Marks a UI node that a UI particle effect lifts above its particles.
-class UICanvasHelper : public rt::MonoBehaviour {};
+class UICanvasHelper : public rt::ScriptBehaviour {};

@@ -42,7 +42,7 @@ RT_TYPE(UIRankList::ELocation) {
   t.Value("JoinRoom", UIRankList::ELocation::JoinRoom);
   t.Value("GameRoom", UIRankList::ELocation::GameRoom);
 }
-RT_TYPE(UIRankList, rt::MonoBehaviour) {
+RT_TYPE(UIRankList, rt::ScriptBehaviour) {
   t.Field("obj_panel", &UIRankList::obj_panel);
   t.Field("m_panelInRoom", &UIRankList::m_panelInRoom);
   t.Field("obj_to_hide", &UIRankList::obj_to_hide);

@@ -60,7 +60,7 @@ class GamePersonInfo : public PersonInfo {
   rt::Ref<rt::Text> m_txtScore;
 };
 
-class UIRankList : public rt::MonoBehaviour {
+class UIRankList : public rt::ScriptBehaviour {
  public:
   enum class ELocation : int { None = 0, JoinRoom = 1, GameRoom = 2 };
 

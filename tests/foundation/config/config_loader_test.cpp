@@ -255,18 +255,18 @@ TEST_F(ShippedTablesTest, ShippedTablesLoadWithoutErrors) {
 
 TEST(ConfigTableHelpers, LookupsKeepToTheirRanges) {
   rt::Statics::ResetAll();
-  auto* aimer = rt::ScriptableObject::CreateInstance<ConfigWeaponAimer>();
+  auto* aimer = rt::DataAsset::CreateInstance<ConfigWeaponAimer>();
   aimer->weaponIndex = {true, false, true};
   const std::vector<std::pair<int, bool>> aims = {{0, false}, {-1, false}, {1, true}, {2, false}, {3, true}, {4, false}};
   for (auto [i, has] : aims) EXPECT_EQ(aimer->HasWeapon(i), has) << i;
 
-  auto* tags = rt::ScriptableObject::CreateInstance<ConfigTagColor>();
+  auto* tags = rt::DataAsset::CreateInstance<ConfigTagColor>();
   tags->m_tagColors = {rt::Color::red};
   EXPECT_EQ(tags->GetColor(0), rt::Color::red);
   EXPECT_EQ(tags->GetColor(1), rt::Color(0.5f, 0.5f, 0.5f, 1));
   EXPECT_EQ(tags->GetColor(-1), rt::Color(0.5f, 0.5f, 0.5f, 1));  // guarded: tables are downloaded
 
-  auto* scenes = rt::ScriptableObject::CreateInstance<ConfigScene>();
+  auto* scenes = rt::DataAsset::CreateInstance<ConfigScene>();
   scenes->scenes = {{1, "GameLogin"}, {2, "Battle"}, {3, "Battle"}};
   EXPECT_EQ(scenes->GetSceneIndex("Battle"), 3);  // a later entry overwrites
   EXPECT_EQ(scenes->GetSceneIndex("Nope"), -1);
@@ -274,12 +274,12 @@ TEST(ConfigTableHelpers, LookupsKeepToTheirRanges) {
   EXPECT_EQ(*scenes->GetSceneName(2), "Battle");
   EXPECT_FALSE(scenes->GetSceneName(9));
 
-  auto* round = rt::ScriptableObject::CreateInstance<ConfigRoundText>();
+  auto* round = rt::DataAsset::CreateInstance<ConfigRoundText>();
   EXPECT_EQ(round->Gen(), "");  // guarded: an empty list
   round->texts = {"only"};
   EXPECT_EQ(round->Gen(), "only");
 
-  EXPECT_EQ(rt::ScriptableObject::CreateInstance<ConfigExample>()->y, 2);
+  EXPECT_EQ(rt::DataAsset::CreateInstance<ConfigExample>()->y, 2);
 }
 
 TEST(RandomLevelListTest, DrawAndInitCheck) {

@@ -10,12 +10,12 @@ using namespace Engine::Base::Async;
 
 namespace {
 
-class Waiter : public rt::MonoBehaviour {
+class Waiter : public rt::ScriptBehaviour {
  public:
   std::shared_ptr<UserTypeWait> wait;
   int resumedAtFrame = -1;
   int startedAtFrame = -1;
-  void Start() override { StartCoroutine(Run()); }
+  void Start() override { StartRoutine(Run()); }
   rt::Routine Run() {
     startedAtFrame = rt::Time::frameCount();
     co_await wait;

@@ -1,7 +1,7 @@
 // Templates, data assets and scenes served from bundles; references across bundles.
 #include <nlohmann/json.hpp>
 
-#include "runtime/assets/scriptable_object.h"
+#include "runtime/assets/data_asset.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/transform.h"
 #include "runtime/engine/scene.h"
@@ -19,7 +19,7 @@
 namespace assetstest {
 
 // A game component that points at a texture of another bundle and at a body of its own tree.
-struct Skin : rt::MonoBehaviour {
+struct Skin : rt::ScriptBehaviour {
   rt::Ref<rt::Texture2D> texture;
   rt::Ref<rt::Sprite> icon;
   rt::Ref<rt::Rigidbody> body;
@@ -32,7 +32,7 @@ struct Skin : rt::MonoBehaviour {
 };
 
 // A data type for data assets.
-struct Tuning : rt::ScriptableObject {
+struct Tuning : rt::DataAsset {
   float cooldown = 10;
   int hp = 100;
   std::vector<int> ids;
@@ -41,12 +41,12 @@ struct Tuning : rt::ScriptableObject {
 
 }  // namespace assetstest
 
-RT_TYPE(assetstest::Skin, rt::MonoBehaviour) {
+RT_TYPE(assetstest::Skin, rt::ScriptBehaviour) {
   t.Field("texture", &assetstest::Skin::texture);
   t.Field("icon", &assetstest::Skin::icon);
   t.Field("body", &assetstest::Skin::body);
 }
-RT_TYPE(assetstest::Tuning, rt::ScriptableObject) {
+RT_TYPE(assetstest::Tuning, rt::DataAsset) {
   t.Field("cooldown", &assetstest::Tuning::cooldown);
   t.Field("hp", &assetstest::Tuning::hp);
   t.Field("ids", &assetstest::Tuning::ids);
@@ -187,11 +187,11 @@ TEST_F(AssetGlueTest, DataAssetsFillTheirRecordType) {
     EXPECT_EQ(log.ErrorCount(), 1) << bad;
   }
   // Empty records by type name.
-  auto* empty = dynamic_cast<Tuning*>(rt::ScriptableObject::CreateInstance("Tuning"));
+  auto* empty = dynamic_cast<Tuning*>(rt::DataAsset::CreateInstance("Tuning"));
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->hp, 100);
   LogCapture log;
-  EXPECT_FALSE(rt::ScriptableObject::CreateInstance("Skin"));
+  EXPECT_FALSE(rt::DataAsset::CreateInstance("Skin"));
   EXPECT_EQ(log.ErrorCount(), 1);
 }
 

@@ -7,7 +7,7 @@ using ::testing::ElementsAre;
 
 namespace {
 
-struct Runner : rt::MonoBehaviour {
+struct Runner : rt::ScriptBehaviour {
   void Update() override { Record("Update"); }
   void LateUpdate() override { Record("LateUpdate"); }
 };
@@ -25,7 +25,7 @@ rt::Routine Frames3() {
 
 TEST_F(EngineTest, RoutineRunsToFirstWaitThenOncePerFrameAfterUpdate) {
   auto* r = rt::GameObject::Create("g")->AddComponent<Runner>();
-  r->StartCoroutine(Frames3());
+  r->StartRoutine(Frames3());
   EXPECT_THAT(Take(), ElementsAre("r0"));
   Frames(1, 0.01);  // no fixed step at 0.01 s
   EXPECT_THAT(Take(), ElementsAre("Update", "r1", "LateUpdate"));
@@ -35,7 +35,7 @@ TEST_F(EngineTest, RoutineRunsToFirstWaitThenOncePerFrameAfterUpdate) {
 
 TEST_F(EngineTest, RoutineWaitKindsResumeAtTheirPoints) {
   auto* r = rt::GameObject::Create("g")->AddComponent<FixedRunner>();
-  r->StartCoroutine([]() -> rt::Routine {
+  r->StartRoutine([]() -> rt::Routine {
     co_await rt::WaitForFixedUpdate{};
     Record("afterFixed");
     co_await rt::WaitForEndOfFrame{};
@@ -49,11 +49,11 @@ TEST_F(EngineTest, ScaledWaitNeverEndsAtTimeScaleZeroWhileRealtimeWaitDoes) {
   auto* r = rt::GameObject::Create("g")->AddComponent<Runner>();
   bool scaledDone = false, realDone = false;
   // Coroutine lambdas take what they use as parameters: captures would die with the closure.
-  r->StartCoroutine([](bool& done) -> rt::Routine {
+  r->StartRoutine([](bool& done) -> rt::Routine {
     co_await rt::WaitForSeconds{2};
     done = true;
   }(scaledDone));
-  r->StartCoroutine([](bool& done) -> rt::Routine {
+  r->StartRoutine([](bool& done) -> rt::Routine {
     co_await rt::WaitForSecondsRealtime{2};
     done = true;
   }(realDone));
@@ -80,7 +80,7 @@ TEST_F(EngineTest, NestedRoutinePassesItsExceptionToTheAwaitingRoutine) {
   auto* r = rt::GameObject::Create("g")->AddComponent<Runner>();
   int steps = 0;
   std::string caught;
-  r->StartCoroutine([](int& steps, std::string& caught) -> rt::Routine {
+  r->StartRoutine([](int& steps, std::string& caught) -> rt::Routine {
     try {
       co_await Inner(steps);
     } catch (const std::exception& e) {
@@ -106,12 +106,12 @@ TEST_F(EngineTest, RoutinesStopByHandleNameAllAndWithTheirObject) {
       co_await rt::NextFrame{};
     }
   };
-  rt::Coroutine a = r->StartCoroutine(forever(ticks[0]));
-  r->StartCoroutine("named", forever(ticks[1]));
-  r->StartCoroutine(forever(ticks[2]));
+  rt::Coroutine a = r->StartRoutine(forever(ticks[0]));
+  r->StartRoutine("named", forever(ticks[1]));
+  r->StartRoutine(forever(ticks[2]));
   Frames(1);
-  r->StopCoroutine(a);
-  r->StopCoroutine("named");
+  r->StopRoutine(a);
+  r->StopRoutine("named");
   EXPECT_FALSE(a.running());
   Frames(1);
   EXPECT_EQ(ticks[0], 2);
@@ -126,7 +126,7 @@ TEST_F(EngineTest, RoutinesStopByHandleNameAllAndWithTheirObject) {
   EXPECT_EQ(ticks[2], 4);
   go->SetActive(true);
   r->SetEnabled(true);
-  r->StartCoroutine(forever(ticks[3]));
+  r->StartRoutine(forever(ticks[3]));
   rt::Object::Destroy(r);
   Frames(2);
   EXPECT_EQ(ticks[3], 2);  // the start and the destroy frame's resume
@@ -147,7 +147,7 @@ TEST_F(EngineTest, EndedRoutinesLeaveNothingBehindForTheRoutinesThatReuseTheirMe
   auto* r = rt::GameObject::Create("g")->AddComponent<Runner>();
   auto held = std::make_shared<int>(0);
   int first = 0;
-  r->StartCoroutine("old", WaitOnce(held, first));
+  r->StartRoutine("old", WaitOnce(held, first));
   EXPECT_EQ(held.use_count(), 4);  // ours, the frame's argument, the awaiter's and the task's wait
   *held = 1;
   Frames(1);
@@ -158,8 +158,8 @@ TEST_F(EngineTest, EndedRoutinesLeaveNothingBehindForTheRoutinesThatReuseTheirMe
   const uint64_t reusedBefore = rt::detail::ReusedFrames();
   int second = 0;
   *held = 0;
-  rt::Coroutine again = r->StartCoroutine(WaitOnce(held, second));
-  r->StopCoroutine("old");  // the old name went with the old routine
+  rt::Coroutine again = r->StartRoutine(WaitOnce(held, second));
+  r->StopRoutine("old");  // the old name went with the old routine
   EXPECT_TRUE(again.running());
   EXPECT_EQ(second, 1);
   Frames(2);
@@ -180,7 +180,7 @@ TEST_F(EngineTest, StartingOnInactiveObjectFailsVisibly) {
   auto* r = go->AddComponent<Runner>();
   go->SetActive(false);
   bool ran = false;
-  rt::Coroutine c = r->StartCoroutine([](bool& ran) -> rt::Routine {
+  rt::Coroutine c = r->StartRoutine([](bool& ran) -> rt::Routine {
     ran = true;
     co_return;
   }(ran));
@@ -193,9 +193,9 @@ TEST_F(EngineTest, RoutineStoppingItselfAndAwaitingAnOperation) {
   auto* r = rt::GameObject::Create("g")->AddComponent<Runner>();
   auto op = std::make_shared<rt::AsyncOperation>();
   bool after = false;
-  r->StartCoroutine("self", [](Runner* r, std::shared_ptr<rt::AsyncOperation> op, bool& after) -> rt::Routine {
+  r->StartRoutine("self", [](Runner* r, std::shared_ptr<rt::AsyncOperation> op, bool& after) -> rt::Routine {
     co_await op;
-    r->StopCoroutine("self");
+    r->StopRoutine("self");
     co_await rt::NextFrame{};
     after = true;
   }(r, op, after));

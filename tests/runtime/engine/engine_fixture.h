@@ -16,7 +16,7 @@ inline std::vector<std::string>& Events() {
 inline void Record(const std::string& s) { Events().push_back(s); }
 
 // Records every callback but the physics step as "<object>.<Callback>".
-class Recorder : public rt::MonoBehaviour {
+class Recorder : public rt::ScriptBehaviour {
  public:
   void Awake() override { Record(name() + ".Awake"); }
   void OnEnable() override { Record(name() + ".OnEnable"); }

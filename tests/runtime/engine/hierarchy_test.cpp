@@ -16,8 +16,8 @@ using ::testing::ElementsAre;
 
 namespace {
 
-struct Tagged : rt::MonoBehaviour {};
-struct Other : rt::MonoBehaviour {};
+struct Tagged : rt::ScriptBehaviour {};
+struct Other : rt::ScriptBehaviour {};
 
 std::vector<std::string> Names(const std::vector<Tagged*>& v) {
   std::vector<std::string> out;

@@ -11,7 +11,7 @@ using ::testing::IsEmpty;
 namespace {
 
 // Adds a Recorder named "B" during its first Update.
-class Spawner : public rt::MonoBehaviour {
+class Spawner : public rt::ScriptBehaviour {
  public:
   bool spawned = false;
   std::vector<std::string> seenInsideAdd;
@@ -37,7 +37,7 @@ TEST_F(EngineTest, ComponentAddedMidFrameStartsAtNextStartPassBeforeItsFirstUpda
 }
 
 TEST_F(EngineTest, StartNeverRunsInsideAddComponentSoFieldsSetAfterwardAreSeen) {
-  struct ReadsField : rt::MonoBehaviour {
+  struct ReadsField : rt::ScriptBehaviour {
     int value = 0, seenAtStart = -1;
     void Start() override { seenAtStart = value; }
   };
@@ -115,13 +115,13 @@ TEST_F(EngineTest, DestroyTakesEffectAtFrameEndAndKillsEveryRef) {
 }
 
 TEST_F(EngineTest, ComponentDestroyedInsideItsOwnCreationGetsNoDestroyCallback) {
-  struct SelfDestroying : rt::MonoBehaviour {
+  struct SelfDestroying : rt::ScriptBehaviour {
     bool immediate = false;
     void Awake() override { rt::Object::Destroy(this); }
     void Start() override { Record("Start"); }
     void OnDestroy() override { Record("OnDestroy"); }
   };
-  struct SelfDestroyingNow : rt::MonoBehaviour {
+  struct SelfDestroyingNow : rt::ScriptBehaviour {
     void Awake() override { rt::Object::DestroyImmediate(this); }
     void OnDestroy() override { Record("OnDestroyNow"); }
   };
@@ -206,7 +206,7 @@ TEST_F(EngineTest, BehavioursJoiningLaterKeepExecutionThenCreationOrder) {
 }
 
 TEST_F(EngineTest, ThrowingCallbackIsLoggedAndOthersStillRun) {
-  struct Thrower : rt::MonoBehaviour {
+  struct Thrower : rt::ScriptBehaviour {
     void Update() override { throw std::runtime_error("boom"); }
   };
   ErrorCounter errors;
@@ -218,7 +218,7 @@ TEST_F(EngineTest, ThrowingCallbackIsLoggedAndOthersStillRun) {
 }
 
 TEST_F(EngineTest, ApplicationEventsReachActiveBehaviours) {
-  struct AppListener : rt::MonoBehaviour {
+  struct AppListener : rt::ScriptBehaviour {
     void OnApplicationPause(bool p) override { Record(p ? "pause" : "resume"); }
     void OnApplicationFocus(bool f) override { Record(f ? "focus" : "blur"); }
     void OnApplicationQuit() override { Record("quit"); }
@@ -251,7 +251,7 @@ TEST_F(EngineTest, ObjectIdsAreNeverReusedAndStaleRefsStayDead) {
 // Destroyed objects hand their memory to the next ones made: what is made there starts from its
 // own defaults, the old handles stay dead and instance ids keep counting.
 TEST_F(EngineTest, ObjectsMadeInRecycledMemoryStartFreshAndOldHandlesStayDead) {
-  struct Counter : rt::MonoBehaviour {
+  struct Counter : rt::ScriptBehaviour {
     int value = 7;
     std::vector<int> seen;
   };
@@ -367,7 +367,7 @@ TEST_F(EngineTest, ASceneLoadKeepsNameRoomForTheFirstCopies) {
 }
 
 // A root activated after its tree was built sees its children active in its creation callback.
-class ChildCounter : public rt::MonoBehaviour {
+class ChildCounter : public rt::ScriptBehaviour {
  public:
   void Awake() override { activeChildren = int(GetComponentsInChildren<Recorder>(false).size()); }
   int activeChildren = -1;
@@ -395,7 +395,7 @@ TEST_F(EngineTest, ActivatedRootSeesItsActiveSubtreeInAwake) {
 
 namespace {
 // Wakes the object it holds in the frame it is told to.
-class Waker : public rt::MonoBehaviour {
+class Waker : public rt::ScriptBehaviour {
  public:
   rt::GameObject* target = nullptr;
   int wakeAt = -1, frame = 0;
@@ -440,7 +440,7 @@ TEST_F(EngineTest, PooledBehavioursThatNeverStartedRunFromTheirStartOn) {
 
 namespace {
 // Turns the object it holds on from its own awake callback, as a weapon building its beam does.
-class WakesAnother : public rt::MonoBehaviour {
+class WakesAnother : public rt::ScriptBehaviour {
  public:
   rt::GameObject* other = nullptr;
   void Awake() override {

@@ -11,7 +11,7 @@ using ::testing::ElementsAre;
 
 namespace {
 
-struct Receiver : rt::MonoBehaviour {
+struct Receiver : rt::ScriptBehaviour {
   std::vector<std::string> got;
   void OnPing() { got.push_back(name() + ":ping"); }
   void OnText(const std::string& t) { got.push_back(name() + ":" + t); }
@@ -19,7 +19,7 @@ struct Receiver : rt::MonoBehaviour {
 
 }  // namespace
 
-RT_TYPE(Receiver, rt::MonoBehaviour) {
+RT_TYPE(Receiver, rt::ScriptBehaviour) {
   t.Method("OnPing", &Receiver::OnPing);
   t.Method("OnText", &Receiver::OnText);
 }

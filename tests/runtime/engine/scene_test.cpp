@@ -29,7 +29,7 @@ TEST_F(SceneTest, SingleLoadSequence) {
   Take();
   auto* keep = rt::GameObject::Create("keep");
   keep->AddComponent<Recorder>();
-  rt::Object::DontDestroyOnLoad(keep);
+  rt::Object::KeepAcrossScenes(keep);
   Frames(1);
   Take();
   rt::SceneManager::LoadScene("Arena");
@@ -42,7 +42,7 @@ TEST_F(SceneTest, SingleLoadSequence) {
   EXPECT_EQ(rt::SceneManager::sceneCount(), 1);
   EXPECT_EQ(rt::GameObject::Find("menu"), nullptr);
   EXPECT_NE(rt::GameObject::Find("keep"), nullptr);
-  EXPECT_EQ(keep->scene().name(), "DontDestroyOnLoad");
+  EXPECT_EQ(keep->scene().name(), "KeepAcrossScenes");
 }
 
 TEST_F(SceneTest, AdditiveLoadAndAsyncUnload) {
@@ -93,7 +93,8 @@ TEST_F(SceneTest, UnknownSceneIsRefused) {
   rt::SceneManager::LoadScene(99);
   EXPECT_EQ(errors.errors, 2);
   EXPECT_TRUE(rt::SceneManager::HasScene("Menu"));
-  EXPECT_TRUE(rt::SceneManager::HasScene("Assets/Scenes/Menu.unity"));
+  EXPECT_TRUE(rt::SceneManager::HasScene("Scenes/Menu.scene"));
+  EXPECT_FALSE(rt::SceneManager::HasScene("Scenes/Menu.unity"));
 }
 
 TEST_F(SceneTest, LoadByBuildIndexAndRootOrder) {

@@ -23,7 +23,7 @@ class Icon : public rt::Object {
   int pixels = 0;
 };
 
-class Link : public rt::MonoBehaviour {
+class Link : public rt::ScriptBehaviour {
  public:
   int value = 0;
   rt::Ref<Link> other;
@@ -39,7 +39,7 @@ class Link : public rt::MonoBehaviour {
 };
 
 // Instantiates another template from inside its creation callback.
-class Spawner : public rt::MonoBehaviour {
+class Spawner : public rt::ScriptBehaviour {
  public:
   static std::shared_ptr<const rt::Template> inner;
   void Awake() override {
@@ -57,7 +57,7 @@ struct Spread {
 };
 
 // Members with number rules: a break force may be infinite, never NaN; points must be finite.
-class Limits : public rt::MonoBehaviour {
+class Limits : public rt::ScriptBehaviour {
  public:
   float breakForce = 0;
   std::vector<rt::Vector3> points;
@@ -86,7 +86,7 @@ struct Squad {
 struct Crew {
   std::shared_ptr<Mark> lead;
 };
-class Sights : public rt::MonoBehaviour {
+class Sights : public rt::ScriptBehaviour {
  public:
   Aim aim;
   std::vector<Aim> aims;
@@ -97,7 +97,7 @@ class Sights : public rt::MonoBehaviour {
 };
 
 // Names a template asset to copy and an icon, as a weapon names its bullet and its sound.
-class Launcher : public rt::MonoBehaviour {
+class Launcher : public rt::ScriptBehaviour {
  public:
   rt::Ref<rt::Prefab> shot, spare;
   rt::Ref<Icon> icon;
@@ -105,13 +105,13 @@ class Launcher : public rt::MonoBehaviour {
 
 }  // namespace tpltest
 
-RT_TYPE(tpltest::Launcher, rt::MonoBehaviour) {
+RT_TYPE(tpltest::Launcher, rt::ScriptBehaviour) {
   using tpltest::Launcher;
   t.Field("shot", &Launcher::shot);
   t.Field("spare", &Launcher::spare);
   t.Field("icon", &Launcher::icon);
 }
-RT_TYPE(tpltest::Limits, rt::MonoBehaviour) {
+RT_TYPE(tpltest::Limits, rt::ScriptBehaviour) {
   using tpltest::Limits;
   t.Field("breakForce", &Limits::breakForce).NotNaN();
   t.Field("points", &Limits::points).Finite();
@@ -134,7 +134,7 @@ RT_TYPE(tpltest::Squad) {
   t.Field("marks", &tpltest::Squad::marks);
 }
 RT_TYPE(tpltest::Crew) { t.Field("lead", &tpltest::Crew::lead); }
-RT_TYPE(tpltest::Sights, rt::MonoBehaviour) {
+RT_TYPE(tpltest::Sights, rt::ScriptBehaviour) {
   using tpltest::Sights;
   t.Field("aim", &Sights::aim);
   t.Field("aims", &Sights::aims);
@@ -149,7 +149,7 @@ RT_TYPE(tpltest::Spread) {
   t.Field("sound", &tpltest::Spread::sound);
 }
 RT_TYPE(tpltest::Icon, rt::Object) { t.Field("pixels", &tpltest::Icon::pixels); }
-RT_TYPE(tpltest::Link, rt::MonoBehaviour) {
+RT_TYPE(tpltest::Link, rt::ScriptBehaviour) {
   using tpltest::Link;
   t.Field("value", &Link::value);
   t.Field("other", &Link::other);
@@ -158,7 +158,7 @@ RT_TYPE(tpltest::Link, rt::MonoBehaviour) {
   t.Field("icon", &Link::icon);
   t.Field("all", &Link::all);
 }
-RT_TYPE(tpltest::Spawner, rt::MonoBehaviour) {}
+RT_TYPE(tpltest::Spawner, rt::ScriptBehaviour) {}
 
 namespace {
 
@@ -542,7 +542,7 @@ TEST_F(TemplateTest, MalformedTemplatesAreRefusedWithOneErrorLine) {
       {R"({"objects": [{"name": 5}]})", "\"name\" must be a string"},
       {R"({"objects": [{"layer": 40}]})", "layer out of range"},
       {R"({"objects": [{"components": [{"type": "Nope"}]}]})", "unknown component type 'Nope'"},
-      {R"({"objects": [{"components": [{"type": "MonoBehaviour"}]}]})", "cannot be created"},
+      {R"({"objects": [{"components": [{"type": "ScriptBehaviour"}]}]})", "cannot be created"},
       {R"({"objects": [{"components": [{"type": "Transform"}, {"type": "Transform"}]}]})", "two transforms"},
       {R"({"objects": [{"id": 1, "components": [{"type": "Link", "id": 1}]}]})", "id 1 is out of range or used twice"},
       {R"({"objects": [{"components": [{"type": "Link", "data": {"other": {"ref": 9}}}]}]})", "Link.other: ref 9 names nothing"},

@@ -8,7 +8,7 @@ using namespace enginetest;
 
 namespace {
 
-struct StepCounter : rt::MonoBehaviour {
+struct StepCounter : rt::ScriptBehaviour {
   int fixedSteps = 0;
   float fixedDt = 0, fixedTime = 0;
   bool fixedFlag = false;

@@ -22,7 +22,7 @@ struct Stats {
   bool operator==(const Stats&) const = default;
 };
 
-class Mover : public rt::MonoBehaviour, public IDamageable {
+class Mover : public rt::ScriptBehaviour, public IDamageable {
   RT_REFLECT_ACCESS;
 
  public:
@@ -58,7 +58,7 @@ class UnregisteredMover : public FastMover {};
 
 // Lists on the object blocks, and a list property whose setter may set another one through
 // reflection before it reads what it was given.
-class Route : public rt::MonoBehaviour {
+class Route : public rt::ScriptBehaviour {
  public:
   rt::BlockList<int> stops;
   rt::BlockList<rt::Ref<rt::Transform>> marks;
@@ -85,7 +85,7 @@ RT_TYPE(regtest::Stats) {
   t.Field("speed", &regtest::Stats::speed);
   t.Field("label", &regtest::Stats::label);
 }
-RT_TYPE(regtest::Mover, rt::MonoBehaviour) {
+RT_TYPE(regtest::Mover, rt::ScriptBehaviour) {
   using regtest::Mover;
   t.Implements<regtest::IDamageable>();
   t.Field("speed", &Mover::speed).Description("metres per second");
@@ -95,7 +95,7 @@ RT_TYPE(regtest::Mover, rt::MonoBehaviour) {
   t.Field("stats", &Mover::stats);
   t.Field("target", &Mover::target);
   t.Field("hidden", &Mover::hidden).Ignore();
-  t.Field("secret", &Mover::secret_).Private().SerializeField();
+  t.Field("secret", &Mover::secret_).Private().Serialized();
   t.Field("notListed", &Mover::notListed_).Private();
   t.StaticField("created", &Mover::created);
   t.Constant("kMax", Mover::kMax);
@@ -106,7 +106,7 @@ RT_TYPE(regtest::Mover, rt::MonoBehaviour) {
   t.Method("OnHit", &Mover::OnHit);
 }
 RT_TYPE(regtest::FastMover, regtest::Mover) { t.Field("boost", &regtest::FastMover::boost); }
-RT_TYPE(regtest::Route, rt::MonoBehaviour) {
+RT_TYPE(regtest::Route, rt::ScriptBehaviour) {
   using regtest::Route;
   t.Field("stops", &Route::stops);
   t.Field("marks", &Route::marks);
@@ -141,7 +141,7 @@ TEST_F(RegistryTest, TypesDescribeNamesBasesInterfacesAndFlags) {
   EXPECT_EQ(mover->fullName(), "regtest.Mover");
   EXPECT_FALSE(mover->isRuntime());
   EXPECT_TRUE(mover->Is(rt::TypeFlags::Component));
-  EXPECT_EQ(mover->base(), rt::TypeOf<rt::MonoBehaviour>());
+  EXPECT_EQ(mover->base(), rt::TypeOf<rt::ScriptBehaviour>());
   const rt::TypeInfo* fast = rt::TypeOf<regtest::FastMover>();
   EXPECT_TRUE(fast->IsSubclassOf(rt::TypeOf<rt::Component>()));
   EXPECT_TRUE(fast->IsSubclassOf(rt::TypeOf<regtest::IDamageable>()));
@@ -342,7 +342,7 @@ TEST_F(RegistryTest, AddComponentByNameRefusesUnknownAndNonComponentTypes) {
   EXPECT_EQ(go->AddComponent("Nonexistent"), nullptr);
   EXPECT_EQ(go->AddComponent("Stats"), nullptr);
   EXPECT_EQ(go->AddComponent("Transform"), nullptr);
-  EXPECT_EQ(go->AddComponent("MonoBehaviour"), nullptr);
+  EXPECT_EQ(go->AddComponent("ScriptBehaviour"), nullptr);
   EXPECT_EQ(errors.errors, 4);
   EXPECT_EQ(go->components().size(), 2u);
 }

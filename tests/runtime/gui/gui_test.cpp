@@ -12,7 +12,7 @@ using rt::GUIRecorder;
 using rt::Rect;
 
 // A small overlay: a title, a clipped panel with two buttons (one half outside), a disabled button.
-class Overlay : public rt::MonoBehaviour, public rt::OnGUIHandler {
+class Overlay : public rt::ScriptBehaviour, public rt::OnGUIHandler {
  public:
   int okPresses = 0, cutPresses = 0, offPresses = 0, passes = 0;
   void OnGUI() override {
@@ -90,7 +90,7 @@ TEST_F(GuiTest, PressByLabelAndInactiveHandlersAreSkipped) {
   EXPECT_TRUE(GUIRecorder::lastFrame().empty());
 }
 
-class Stack : public rt::MonoBehaviour, public rt::OnGUIHandler {
+class Stack : public rt::ScriptBehaviour, public rt::OnGUIHandler {
  public:
   bool leaveOpen = false;
   void OnGUI() override {

@@ -43,7 +43,7 @@ class Dog : public Animal {
   std::string Bark(int times) const { return Name() + " barks " + std::to_string(times); }
 };
 
-class Hero : public rt::MonoBehaviour {
+class Hero : public rt::ScriptBehaviour {
  public:
   int hp = 100;
   void Hit(int damage) { hp -= damage; }

@@ -18,7 +18,7 @@ struct Later {
   static int Ask(std::function<int(int)> cb) { return cb ? cb(20) : -1; }
 };
 
-class Firer : public rt::MonoBehaviour {
+class Firer : public rt::ScriptBehaviour {
  public:
   void Update() override {
     if (Later::pending) Later::pending("tick", rt::Time::frameCount());

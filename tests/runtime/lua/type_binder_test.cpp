@@ -27,7 +27,7 @@ struct Loose {
   std::string tag;
 };
 
-class Hero : public rt::MonoBehaviour {
+class Hero : public rt::ScriptBehaviour {
  public:
   int hp = 100;
   Team team = Team::Red;
@@ -107,7 +107,7 @@ RT_TYPE(regbind::Loose) {
   t.Field("n", &regbind::Loose::n);
   t.Field("tag", &regbind::Loose::tag);
 }
-RT_TYPE(regbind::Hero, rt::MonoBehaviour) {
+RT_TYPE(regbind::Hero, rt::ScriptBehaviour) {
   t.Field("hp", &regbind::Hero::hp);
   t.Field("team", &regbind::Hero::team);
   t.Field("buddy", &regbind::Hero::buddy);

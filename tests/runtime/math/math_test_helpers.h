@@ -46,7 +46,7 @@ inline ::testing::AssertionResult SameRotation(rt::Quaternion a, rt::Quaternion 
 
 // Angles compared on the circle, so 359.9999 matches 0.
 inline ::testing::AssertionResult SameAngle(float a, float b, float tol = 1e-3f) {
-  float d = std::fabs(rt::Mathf::DeltaAngle(a, b));
+  float d = std::fabs(rt::Math::DeltaAngle(a, b));
   if (d <= tol) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << a << " vs " << b << " (off by " << d << " degrees)";
 }

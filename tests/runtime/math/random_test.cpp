@@ -79,8 +79,8 @@ TEST(RandomRange, FloatStaysWithinClosedRange) {
     float v = Random::Range(-2.5f, 7.5f);
     ASSERT_GE(v, -2.5f);
     ASSERT_LE(v, 7.5f);
-    lo = Mathf::Min(lo, v);
-    hi = Mathf::Max(hi, v);
+    lo = Math::Min(lo, v);
+    hi = Math::Max(hi, v);
   }
   EXPECT_LT(lo, -2.4f);
   EXPECT_GT(hi, 7.4f);

@@ -164,7 +164,7 @@ TEST(VectorSlerpRotateTowards, TurnsAlongTheArc) {
   EXPECT_NEAR(Vector3::Angle(mid, Vector3::right), 45, 1e-2f);
   EXPECT_NEAR(Vector3::Angle(mid, Vector3::forward), 45, 1e-2f);
 
-  Vector3 r = Vector3::RotateTowards(Vector3::right, Vector3::forward * 2, Mathf::PI / 6, 0.25f);
+  Vector3 r = Vector3::RotateTowards(Vector3::right, Vector3::forward * 2, Math::PI / 6, 0.25f);
   EXPECT_NEAR(Vector3::Angle(r, Vector3::right), 30, 1e-2f);
   EXPECT_NEAR(r.magnitude(), 1.25f, 1e-4f);
   EXPECT_TRUE(Near(Vector3::RotateTowards(Vector3::right, Vector3::forward * 2, 10, 10), Vector3::forward * 2));
@@ -174,14 +174,14 @@ TEST(VectorSmoothDamp, ConvergesWithoutOvershoot) {
   Vector3 pos{0, 0, 0}, vel{0, 0, 0};
   const Vector3 target{4, -2, 8};
   for (int i = 0; i < 600; ++i) {
-    pos = Vector3::SmoothDamp(pos, target, vel, 0.25f, Mathf::Infinity, 1.0f / 60);
+    pos = Vector3::SmoothDamp(pos, target, vel, 0.25f, Math::Infinity, 1.0f / 60);
     ASSERT_GE(Vector3::Dot(target - pos, target), -1e-4f) << "overshoot at step " << i;
   }
   EXPECT_TRUE(Near(pos, target, 1e-3f));
   EXPECT_TRUE(vel.IsFinite());
 
   Vector3 still{1, 1, 1}, v0{0, 0, 0};
-  EXPECT_TRUE(Near(Vector3::SmoothDamp(still, still, v0, 0.25f, Mathf::Infinity, 0), still));
+  EXPECT_TRUE(Near(Vector3::SmoothDamp(still, still, v0, 0.25f, Math::Infinity, 0), still));
   EXPECT_TRUE(v0.IsFinite());
 }
 

@@ -14,7 +14,7 @@ struct Log {
   Vector3 impulse;
 };
 
-class Listener : public MonoBehaviour {
+class Listener : public ScriptBehaviour {
  public:
   Log log;
   bool destroySelfOnEnter = false;
@@ -156,8 +156,8 @@ TEST_F(PhysicsTest, DestroyedByEarlierCallbackInSameDeliveryGetsNothingMore) {
   auto* b = Box("B", {2, 1, 0}, {1, 1, 1}, true);
   static int calls;
   calls = 0;
-  struct Killer : MonoBehaviour {
-    Ref<MonoBehaviour> victim;
+  struct Killer : ScriptBehaviour {
+    Ref<ScriptBehaviour> victim;
     void OnCollisionEnter(const Collision&) override {
       ++calls;
       if (auto* v = victim.get()) Destroy(v);
@@ -178,7 +178,7 @@ using namespace rt;
 
 namespace {
 // Takes a collider out of the world when the joint on its object breaks.
-class DisableOnBreak : public MonoBehaviour {
+class DisableOnBreak : public ScriptBehaviour {
  public:
   Collider* target = nullptr;
   void OnJointBreak(float) override { target->SetEnabled(false); }

@@ -22,7 +22,7 @@ struct Recording {
   bool sleeperWoke = false;
 };
 
-class EventLog : public MonoBehaviour {
+class EventLog : public ScriptBehaviour {
  public:
   Recording* rec = nullptr;
   int* step = nullptr;

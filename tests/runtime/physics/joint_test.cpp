@@ -9,7 +9,7 @@ namespace {
 // Twist of `child` about world x relative to `parent`, in degrees.
 float TwistX(Transform* parent, Transform* child) {
   Quaternion rel = Quaternion::Inverse(parent->rotation()) * child->rotation();
-  return 2 * std::atan2(rel.x, rel.w) * Mathf::Rad2Deg;
+  return 2 * std::atan2(rel.x, rel.w) * Math::Rad2Deg;
 }
 }  // namespace
 
@@ -98,7 +98,7 @@ TEST_F(PhysicsTest, JointBreaksOnceAndFreesItsBodies) {
   auto* j = hanging->AddComponent<FixedJoint>();
   j->SetConnectedBody(anchorGo->GetComponent<Rigidbody>());
   j->SetBreakForce(100);
-  struct Breaks : MonoBehaviour {
+  struct Breaks : ScriptBehaviour {
     int count = 0;
     float force = 0;
     void OnJointBreak(float f) override {

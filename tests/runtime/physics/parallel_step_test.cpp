@@ -46,7 +46,7 @@ struct SceneLog {
 };
 
 // Writes every event it receives, with its contacts, into the scene's trace.
-class Recorder : public MonoBehaviour {
+class Recorder : public ScriptBehaviour {
  public:
   SceneLog* log = nullptr;
   uint32_t tag = 0;

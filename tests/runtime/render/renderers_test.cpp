@@ -150,7 +150,7 @@ TEST_F(RenderersTest, ParticleSystemsPlayStopClearEmitWithChildren) {
 }
 
 // Receives animation events by name.
-class EventSink : public MonoBehaviour {
+class EventSink : public ScriptBehaviour {
  public:
   std::vector<std::string> got;
   void AniEnd(const std::string& arg) { got.push_back("AniEnd:" + arg); }
@@ -158,7 +158,7 @@ class EventSink : public MonoBehaviour {
 };
 }  // namespace
 
-RT_TYPE(EventSink, rt::MonoBehaviour) {
+RT_TYPE(EventSink, rt::ScriptBehaviour) {
   t.Method("AniEnd", &EventSink::AniEnd);
   t.Method("Step", &EventSink::Step);
 }

@@ -15,7 +15,7 @@ using rt::PointerEventData;
 using rt::Vector2;
 
 // Records every pointer event it receives as "<object>.<event>".
-class Probe : public rt::MonoBehaviour,
+class Probe : public rt::ScriptBehaviour,
               public rt::IPointerEnterHandler,
               public rt::IPointerExitHandler,
               public rt::IPointerDownHandler,

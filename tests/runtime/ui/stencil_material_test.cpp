@@ -7,7 +7,7 @@
 namespace {
 
 // Writes a stencil value wherever its image draws.
-class StencilWriter : public rt::MonoBehaviour, public rt::IMaterialModifier {
+class StencilWriter : public rt::ScriptBehaviour, public rt::IMaterialModifier {
  public:
   int value = 3;
   rt::Material* GetModifiedMaterial(rt::Material* base) override {

@@ -3,7 +3,7 @@
 //
 // A data asset file (kind "data", usually ".asset") is
 //   {"type": "ConfigShield", "data": {"_ShieldCd": 10, "_ShieldHp": 100}}
-// "type" names a registered type derived from ScriptableObject (simple or qualified name); it may
+// "type" names a registered type derived from DataAsset (simple or qualified name); it may
 // instead be given in the entry's meta ({"type": "ConfigShield"}), and when both are given they
 // must agree. "data" is the record JSON of the type (record_json.h); absent members keep their
 // defaults, references to assets are {"bundle": b, "path": p} as in templates.
@@ -14,11 +14,11 @@
 
 namespace rt {
 
-class ScriptableObject : public Object {
+class DataAsset : public Object {
  public:
   // A new object of the registered type with that name, members at their defaults; null (and an
   // error line) when no such data type is registered.
-  static ScriptableObject* CreateInstance(std::string_view typeName);
+  static DataAsset* CreateInstance(std::string_view typeName);
   template <class T>
   static T* CreateInstance() {
     return Object::New<T>();

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace rt::Mathf {
+namespace rt::Math {
 
 inline constexpr float PI = 3.14159265358979f;
 inline constexpr float Deg2Rad = PI / 180.0f;
@@ -89,4 +89,4 @@ int NextPowerOfTwo(int v);
 int ClosestPowerOfTwo(int v);
 inline bool IsFinite(float f) { return std::isfinite(f); }
 
-}  // namespace rt::Mathf
+}  // namespace rt::Math

@@ -1,6 +1,6 @@
-#include "runtime/math/mathf.h"
+#include "runtime/math/math.h"
 
-namespace rt::Mathf {
+namespace rt::Math {
 
 float SmoothDamp(float current, float target, float& currentVelocity, float smoothTime, float maxSpeed,
                  float deltaTime) {
@@ -45,4 +45,4 @@ int ClosestPowerOfTwo(int v) {
   return (next - v) <= (v - prev) ? next : prev;
 }
 
-}  // namespace rt::Mathf
+}  // namespace rt::Math
