@@ -43,6 +43,13 @@ if(RT_BUILD_FUZZ)
   target_link_options(project_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Archives are thin: they list their objects instead of copying them, so a one-file change does not
+# rewrite the whole client's archive (hundreds of MB) before every link.
+foreach(lang C CXX)
+  set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
+
 # rt_add_library(<name> SOURCES ... DEPS ...): one runtime or client library.
 # Types register themselves from static initialisers (reflection, asset kinds), and a type may be
 # reached only by name, so every object file is linked in: the archive goes in whole.
