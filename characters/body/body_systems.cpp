@@ -76,7 +76,12 @@ void PlayRandom(rt::AudioSource* src, const std::vector<rt::Ref<rt::AudioClip>>&
 
 void PlayerMiscUpdateSystem::Run(const DOTS::EntityTable& list) {
   const float d = rt::Time::deltaTime();
-  const Vector3 shinPull(0, -600, 0);
+  // The pull is added once per frame, without frame time: at normal speed about one frame per
+  // physics step. In slow motion several frames share one step and their pulls add up there
+  // (four at time scale 0.3), dragging the body down past what the stand lift holds; scaled by the
+  // time scale, a step gets the pull of normal speed.
+  const float scale = rt::Time::timeScale();
+  const Vector3 shinPull = scale < 1 ? Vector3(0, -600 * scale, 0) : Vector3(0, -600, 0);
   for (auto& [key, e] : list) {
     Body b;
     if (!Resolve(e, b)) continue;

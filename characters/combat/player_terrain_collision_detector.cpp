@@ -45,7 +45,22 @@ void PlayerTerrainCollisionDetector::ResetTerrainInfoMin(const rt::Vector3& pos)
 }
 
 void PlayerTerrainCollisionDetector::Update() {
-  // A ground contact stays visible for the frame after it was registered.
-  if (changed) changed = false;
-  else IsInTerrain = false;
+  // A ground contact stays visible for the frame after it was registered. Contacts come only with
+  // physics steps: in slow motion several frames pass between two steps, and a contact that lapsed
+  // in them would take the stand lift away at the next step and fold the character. So a frame
+  // without a step keeps what the last step saw, and the next step begins from no contact.
+  if (stepped_ || changed) {
+    IsInTerrain = changed;
+  } else {
+    clearAtStep_ = true;
+  }
+  changed = false;
+  stepped_ = false;
+}
+
+void PlayerTerrainCollisionDetector::FixedUpdate() {
+  stepped_ = true;
+  if (!clearAtStep_) return;
+  clearAtStep_ = false;
+  IsInTerrain = false;
 }

@@ -9,6 +9,7 @@ class PlayerTerrainCollisionDetector : public rt::ScriptBehaviour {
  public:
   void Start() override;
   void Update() override;
+  void FixedUpdate() override;
   void OnCollisionEnter(const rt::Collision& c) override { CheckCollision(c); }
   void OnCollisionStay(const rt::Collision& c) override { CheckCollision(c); }
 
@@ -22,4 +23,8 @@ class PlayerTerrainCollisionDetector : public rt::ScriptBehaviour {
   rt::Vector3 detectPos;
   bool changed = false;
   rt::Ref<PlayerInfo> info;
+
+ private:
+  bool stepped_ = false;      // a physics step ran in this frame
+  bool clearAtStep_ = false;  // a frame passed without a step: the next step starts from no contact
 };

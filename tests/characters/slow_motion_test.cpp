@@ -54,5 +54,30 @@ TEST_F(SlowMotion, FlightForcesStillPush) {
   EXPECT_FLOAT_EQ(p->physics->stand->forceForGravitationalEnergy, 0);
 }
 
+// The slow motion of a knock-out: a fighter left standing keeps standing, at the knock-out's time
+// scale and at half of it. Frames then carry a physics step only every fourth to seventh frame.
+class SlowStanding : public SlowMotion, public ::testing::WithParamInterface<float> {};
+
+TEST_P(SlowStanding, FighterStaysUpright) {
+  AddRunner();
+  PlayerRootScript* p = Create(true);
+  Frames(120);
+  ASSERT_TRUE(Upright(p));
+  rt::Time::SetTimeScale(GetParam());
+  int upright = 0, headAboveHip = 0;
+  constexpr int kFrames = 300;  // 5 s
+  for (int i = 0; i < kFrames; ++i) {
+    Frames(1);
+    upright += Upright(p);
+    headAboveHip += Pos(p, Part::H).y > Pos(p, Part::Hip).y;
+  }
+  EXPECT_GE(upright, kFrames * 95 / 100);
+  EXPECT_EQ(headAboveHip, kFrames);
+  // On its feet, not on its knees.
+  EXPECT_GT(Pos(p, Part::Hip).y, 0.7f);
+}
+
+INSTANTIATE_TEST_SUITE_P(KnockOutScales, SlowStanding, ::testing::Values(0.3f, 0.15f));
+
 }  // namespace
 }  // namespace chartest
