@@ -41,6 +41,13 @@ bool ParseClientOptions(std::span<const std::string_view> args, ClientOptions& o
       if (!value(v) || !ParseCount(a, v, out.frames, error)) return false;
     } else if (a == "--seed") {
       if (!value(v) || !ParseCount(a, v, out.seed, error)) return false;
+    } else if (a == "--map") {
+      if (!value(v)) return false;
+      if (v.empty()) {
+        error = "--map needs a map name";
+        return false;
+      }
+      out.map = v;
     } else if (a == "--package-dir") {
       if (!value(v)) return false;
       out.packageDir = v;

@@ -13,11 +13,13 @@ struct ClientOptions {
   std::string packageDir;
   std::string capture;      // PNG of the last frame
   std::string netSettings;  // where the peers are (a file the local peers write)
+  std::string map;          // the packaged battle map of the offline fight; empty: the default
   bool help = false;
 };
 
 inline constexpr const char* kClientUsage =
-    "usage: client [--frames N] [--seed N] [--package-dir DIR] [--capture FILE.png] [--net-settings FILE] [--help]";
+    "usage: client [--frames N] [--seed N] [--map NAME] [--package-dir DIR] [--capture FILE.png] [--net-settings FILE] "
+    "[--help]";
 
 // Reads the arguments after the program name. On a bad argument returns false and says what is
 // wrong in `error`; nothing is guessed (a number with trailing text, or out of range, is refused).

@@ -22,6 +22,13 @@ class FrameCounter : public rt::ScriptBehaviour {
   void Update() override { ++frames; }
 };
 
+// The packaged battle maps, comma-separated.
+std::string MapList() {
+  std::string list;
+  for (const std::string& name : practice::BattleMaps()) list += (list.empty() ? "" : ", ") + name;
+  return list.empty() ? "(none)" : list;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -32,10 +39,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "client: %s\n%s\n", error.c_str(), kClientUsage);
     return 2;
   }
-  if (opt.help) {
-    std::printf("%s\n", kClientUsage);
-    return 0;
-  }
   // Headless, the frames run on a fixed frame time as fast as they can: time since start-up
   // follows the frames too, so that what counts real seconds (bots, waits) keeps pace with play.
   static rt::ManualClock clock;
@@ -43,9 +46,20 @@ int main(int argc, char** argv) {
   rt::Engine::Init();
   if (!opt.packageDir.empty()) rt::Application::SetPackagePath(opt.packageDir, "--package-dir");
   // Without its package the client has nothing to load: say where it looked, once.
-  if (std::string why = rt::Application::CheckPackageFolder(); !why.empty()) {
-    std::fprintf(stderr, "client: %s\n", why.c_str());
+  const std::string noPackage = rt::Application::CheckPackageFolder();
+  if (opt.help) {
+    std::printf("%s\n", kClientUsage);
+    // The maps are the package's: without it there are none to list.
+    if (noPackage.empty()) std::printf("maps (--map): %s\n", MapList().c_str());
+    return 0;
+  }
+  if (!noPackage.empty()) {
+    std::fprintf(stderr, "client: %s\n", noPackage.c_str());
     return 1;
+  }
+  if (!opt.map.empty() && !practice::SetMap(opt.map)) {
+    std::fprintf(stderr, "client: --map: no battle map '%s'; the maps: %s\n", opt.map.c_str(), MapList().c_str());
+    return 2;
   }
 
   if (!opt.netSettings.empty()) {

@@ -34,6 +34,7 @@
 #include "runtime/engine/file_io.h"
 #include "runtime/engine/rt_engine.h"
 #include "runtime/lua/lua_state.h"
+#include "runtime/physics/collider.h"
 #include "runtime/physics/rigidbody.h"
 #include "runtime/render/camera.h"
 #include "runtime/render/renderer.h"
@@ -54,11 +55,17 @@ constexpr float kLastOneDue = 120;
 // Game time after the last knock-out before the fight ends: none, so the last frame (and the
 // picture) shows the one left when the round ended.
 constexpr float kAfterLastKnockOut = 0;
-// The practice ground stands on a packaged map loaded through the map store; the fighters start
-// on its start points. Its floor reaches 10 units either side of z = 0.
-constexpr const char* kPracticeMap = "flat_arena";
-constexpr int64_t kPracticeMapId = 1;
+// The practice ground stands on a packaged battle map loaded through the map store; the fighters
+// start on its start points.
+constexpr const char* kDefaultMap = "flat_arena";
+// The plain ground that stands in for a map that cannot be loaded reaches this far either side of
+// z = 0, as the arena's floor does.
 constexpr float kArenaHalfLength = 10;
+std::string& Chosen() {
+  static std::string name = kDefaultMap;
+  return name;
+}
+RT_STATIC_RESET(PracticeMap, { Chosen() = kDefaultMap; });
 // The shipped weapons, by index counted from 1.
 constexpr const char* kWeaponNames[] = {"bat", "pistol", "rifle", "laser"};
 std::string At(float t) {
@@ -121,6 +128,11 @@ struct Death {
 struct Fight {
   BotArena arena;
   rt::Ref<SceneLevelInfo> level;
+  // The map's id in the map store: 1 + its place among the battle maps, so that two clients on
+  // different maps never write the same stored file.
+  int64_t mapId = 1;
+  // What the level's solid pieces cover (the plain ground's box without a level).
+  rt::Bounds ground{{0, -0.5f, 0}, {0, 1, 2 * kArenaHalfLength}};
   std::vector<Fighter> fighters;
   std::vector<Death> deaths;
   size_t dropped = 0;
@@ -427,9 +439,11 @@ struct Extent {
 // (one knocked far off is out of the play camera's view too). When none of them stands on the
 // floor, the floor joins the picture, so a fighter falling off is seen beside it.
 Extent FightersExtent() {
-  const auto overArena = [](const rt::Bounds& b) {
+  const rt::Bounds& ground = State().ground;
+  const rt::Vector3 lo = ground.min(), hi = ground.max();
+  const auto overArena = [&](const rt::Bounds& b) {
     const rt::Vector3 c = b.center;
-    return std::abs(c.z) <= kArenaHalfLength + 4 && c.y >= -2 && c.y <= 12;
+    return c.z >= lo.z - 4 && c.z <= hi.z + 4 && c.y >= lo.y - 1 && c.y <= hi.y + 9;
   };
   Extent e;
   bool anyUp = false;
@@ -442,14 +456,47 @@ Extent FightersExtent() {
     for (const auto& ref : p->jointRenderers)
       if (rt::Renderer* r = ref.get(); r && r->isActiveAndEnabled() && (!out || overArena(r->bounds()))) e.Add(r->bounds());
   }
-  const bool onFloor = e.any && e.yMin <= 0.5f && e.yMax >= -0.5f && e.zMin <= kArenaHalfLength && e.zMax >= -kArenaHalfLength;
-  if (!onFloor) {
-    rt::Bounds floor;
-    floor.center = {0, -0.25f, 0};
-    floor.extents = {0, 0.25f, kArenaHalfLength};
-    e.Add(floor);
-  }
+  const bool onFloor = e.any && e.yMin <= hi.y + 0.5f && e.yMax >= lo.y - 0.5f && e.zMin <= hi.z && e.zMax >= lo.z;
+  if (!onFloor) e.Add(ground);
   return e;
+}
+
+// The box around the level's solid pieces (static, not triggers), or nothing without any.
+std::optional<rt::Bounds> LevelGround(SceneLevelInfo* level) {
+  std::optional<rt::Bounds> ground;
+  for (rt::Collider* c : level->GetComponentsInChildren<rt::Collider>()) {
+    const rt::Rigidbody* rb = c->attachedRigidbody();
+    if (c->isTrigger() || (rb && !rb->isKinematic())) continue;
+    if (ground)
+      ground->Encapsulate(c->bounds());
+    else
+      ground = c->bounds();
+  }
+  return ground;
+}
+
+// The arena's kill zones and edges, built around a floor 10 either side of z = 0, moved to lie as
+// far beyond the level's ends and below its lowest piece.
+void FitArenaToGround(Fight& st) {
+  const CharacterBuilder::Arena& a = st.arena.arena;
+  const rt::Vector3 lo = st.ground.min(), hi = st.ground.max();
+  const auto place = [](const rt::Ref<rt::GameObject>& go, rt::Vector3 at) {
+    if (go && (go->transform()->position() - at).sqrMagnitude() > 1e-8f) go->transform()->SetPosition(at);
+  };
+  const float killY = lo.y - 11;
+  place(a.deathLeft, {0, killY, hi.z + 20});
+  place(a.deathRight, {0, killY, lo.z - 20});
+  place(a.deathBelow, {0, -60, (lo.z + hi.z) / 2});
+  if (a.deathBelow)
+    if (auto* box = a.deathBelow->GetComponent<rt::BoxCollider>(); box && box->size().z < hi.z - lo.z + 200)
+      box->SetSize({box->size().x, box->size().y, hi.z - lo.z + 200});
+  place(a.left, {0, 0, hi.z + 10});
+  place(a.right, {0, 0, lo.z - 10});
+  // The map's own edges, where it has them, stand over these.
+  if (GameMgr* mgr = st.arena.mgr.get()) {
+    mgr->edgebox_gaming.Init();
+    if (SceneLevelInfo* level = st.level.get()) mgr->edgebox_gaming.Apply(level->CurrentSerializeMap.get());
+  }
 }
 
 // Start point `seat` (from 1) of the level, or `fallback`.
@@ -475,11 +522,17 @@ void Build(rt::Scene) {
   st.texts.reserve(kTextRoom);
   st.armers.reserve(32);
   st.arena = BotArena::Build(kArenaHalfLength, false);
-  if (MapLevelTemplates::LoadComponentTable())
-    st.level = MapLevelTemplates::LoadPackagedMap(kPracticeMap, kPracticeMapId, st.arena.mgr.get());
+  if (MapLevelTemplates::LoadComponentTable()) {
+    const std::vector<std::string> maps = BattleMaps();
+    st.mapId = 1 + (std::find(maps.begin(), maps.end(), Chosen()) - maps.begin());
+    st.level = MapLevelTemplates::LoadPackagedMap(Chosen(), st.mapId, st.arena.mgr.get());
+  }
   if (!st.level) {
     rt::Debug::LogWarning("practice: the map could not be loaded; the plain ground stands in");
     CharacterBuilder::BuildGround(kArenaHalfLength);
+  } else if (std::optional<rt::Bounds> ground = LevelGround(st.level.get())) {
+    st.ground = *ground;
+    FitArenaToGround(st);
   }
   st.camera = BuildCameras();
   GameMgr* mgr = st.arena.mgr.get();
@@ -519,6 +572,24 @@ void Build(rt::Scene) {
 
 }  // namespace
 
+std::vector<std::string> BattleMaps() {
+  std::vector<std::string> maps;
+  for (auto& [name, text] : MapLevelTemplates::PackagedMaps()) {
+    const auto map = Serializable::Map::FromJson(text);
+    if (map && map->spawn.points.size() >= std::size(kFighterColorIds)) maps.push_back(std::move(name));
+  }
+  return maps;
+}
+
+bool SetMap(std::string_view name) {
+  const std::vector<std::string> maps = BattleMaps();
+  if (std::find(maps.begin(), maps.end(), name) == maps.end()) return false;
+  Chosen() = name;
+  return true;
+}
+
+const std::string& ChosenMap() { return Chosen(); }
+
 void Register() { rt::SceneManager::RegisterScene("Practice", &Build); }
 
 bool Finished() {
@@ -531,7 +602,7 @@ void Report() {
   const Fight& st = State();
   if (SceneLevelInfo* level = st.level.get(); level && level->CurrentSerializeMap)
     std::printf("practice: level \"%s\" (map %lld from the map store), fighters on its start points\n",
-                level->CurrentSerializeMap->name.c_str(), static_cast<long long>(kPracticeMapId));
+                level->CurrentSerializeMap->name.c_str(), static_cast<long long>(st.mapId));
   std::printf("practice: offline fight of %zu (%s driven by a bot brain), %zu weapons dropped in\n",
               st.fighters.size(), st.fighters.empty() ? "nobody" : st.fighters.front().name.c_str(), st.dropped);
   int shots = 0, aimed = 0, throws = 0, hits = 0;

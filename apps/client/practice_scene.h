@@ -1,14 +1,25 @@
 #pragma once
 // The practice ground, the offline road: the local fighter (driven by a bot brain) and three bots
-// on the packaged arena map, with the shipped weapons dropping in; every death goes through the
+// on a packaged battle map (the arena unless another is chosen), with the shipped weapons dropping in; every death goes through the
 // game manager's kill handling (slow motion and the round text), until one fighter is left.
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace practice {
 
 // The fighters' colour ids by seat, the local fighter's first (their line colour is the role
 // colour of the id).
 constexpr int kFighterColorIds[] = {2, 4, 1, 7};
+
+// The packaged battle maps, sorted: every packaged map with a start point for each fighter (the
+// tutorial's single start point leaves it out). Reads the package's maps bundle.
+std::vector<std::string> BattleMaps();
+// Chooses the battle map the next "Practice" scene stands on; false, and the choice kept, for a
+// name BattleMaps() does not list.
+bool SetMap(std::string_view name);
+// The chosen battle map ("flat_arena" until another is chosen).
+const std::string& ChosenMap();
 
 // Registers the scene "Practice" with the scene manager.
 void Register();

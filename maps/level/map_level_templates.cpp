@@ -1,6 +1,8 @@
 #include "maps/level/map_level_templates.h"
 
+#include <algorithm>
 #include <optional>
+#include <string_view>
 
 #include "app/resources/map_loader.h"
 #include "editor/core/component_config.h"
@@ -70,6 +72,32 @@ SceneLevelInfo* CreateLevel() {
 }
 
 std::string PackagedMap(const std::string& name) { return Text("Maps/" + name + ".json"); }
+
+std::vector<std::pair<std::string, std::string>> PackagedMaps() {
+  // A loader made for this read only is removed after it, with the bundle it opened.
+  MapLoader* loader = MapLoader::ins();
+  rt::GameObject* made = nullptr;
+  if (!loader) {
+    made = rt::GameObject::Create("MapLoader");
+    loader = made->AddComponent<MapLoader>();
+  }
+  std::vector<std::pair<std::string, std::string>> maps;
+  if (rt::AssetBundle* bundle = loader->GetAssetBundle(loader->GetRelativePath(kMaps))) {
+    const std::string folder = std::string(ResourceLoaderBase::AssetPreName) + loader->GetAssetPathPreName() + "Maps/";
+    constexpr std::string_view kExt = ".json";
+    for (const std::string& path : bundle->GetAllAssetNames()) {
+      const std::string_view p(path);
+      if (p.size() <= folder.size() + kExt.size() || !p.starts_with(folder) || !p.ends_with(kExt) ||
+          p.find('/', folder.size()) != std::string_view::npos)
+        continue;
+      if (auto* text = bundle->LoadAsset<rt::TextAsset>(path))
+        maps.emplace_back(p.substr(folder.size(), p.size() - folder.size() - kExt.size()), text->text());
+    }
+  }
+  if (made) rt::Object::DestroyImmediate(made);
+  std::sort(maps.begin(), maps.end());
+  return maps;
+}
 
 SceneLevelInfo* LoadPackagedMap(const std::string& name, int64_t id, GameMgr* mgr) {
   const std::string text = PackagedMap(name);

@@ -6,6 +6,8 @@
 // the scene loader, the practice ground, tests and benchmarks build battles from these.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace rt {
 class GameObject;
@@ -31,5 +33,8 @@ SceneLevelInfo* LoadPackagedMap(const std::string& name, int64_t id, GameMgr* mg
 // The text of packaged map document `name` ("flat_arena", "platforms", "slope_steps"); "" when
 // missing.
 std::string PackagedMap(const std::string& name);
+// Every packaged map document: its name (as PackagedMap takes it) and text, sorted by name; empty
+// when the maps bundle cannot be opened.
+std::vector<std::pair<std::string, std::string>> PackagedMaps();
 
 }  // namespace MapLevelTemplates

@@ -42,6 +42,8 @@ TEST(ClientOptions, FramesAndSeedAreParsedStrictly) {
       {{"--capture", ""}, false, 0, "--capture needs a file name"},
       {{"--package-dir"}, false, 0, "--package-dir needs a value"},
       {{"--net-settings"}, false, 0, "--net-settings needs a value"},
+      {{"--map"}, false, 0, "--map needs a value"},
+      {{"--map", ""}, false, 0, "--map needs a map name"},
       {{"--net-settings", ""}, false, 0, "--net-settings needs a file name"},
       {{"--fast"}, false, 0, "unknown argument '--fast'"},
   };
@@ -62,7 +64,7 @@ TEST(ClientOptions, FramesAndSeedAreParsedStrictly) {
 
 TEST(ClientOptions, EveryOptionTogether) {
   std::vector<std::string_view> args = {"--package-dir", "/p", "--capture", "shot.png", "--frames", "7",
-                                       "--net-settings", "peers.json", "--help"};
+                                       "--net-settings", "peers.json", "--map", "platforms", "--help"};
   ClientOptions o;
   std::string error;
   ASSERT_TRUE(ParseClientOptions(args, o, error)) << error;
@@ -70,6 +72,7 @@ TEST(ClientOptions, EveryOptionTogether) {
   EXPECT_EQ(o.capture, "shot.png");
   EXPECT_EQ(o.frames, 7);
   EXPECT_EQ(o.netSettings, "peers.json");
+  EXPECT_EQ(o.map, "platforms");
   EXPECT_TRUE(o.help);
 }
 

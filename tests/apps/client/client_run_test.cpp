@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "apps/client/client_options.h"
 #include "tests/apps/client/run_client.h"
 
 namespace {
@@ -23,14 +24,26 @@ TEST(ClientRun, BadFrameCountsAreRefusedWithTheUsageLine) {
     SCOPED_TRACE(value);
     ClientResult r = RunClient(std::string("--frames ") + value);
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.output, std::string(message) + "\nusage: client [--frames N] [--seed N] [--package-dir DIR] [--capture FILE.png] [--net-settings FILE] [--help]\n");
+    EXPECT_EQ(r.output, std::string(message) + "\n" + kClientUsage + "\n");
   }
 }
 
-TEST(ClientRun, HelpPrintsTheUsageAndSucceeds) {
+TEST(ClientRun, HelpPrintsTheUsageAndTheBattleMaps) {
   ClientResult r = RunClient("--help");
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_NE(r.output.find("usage: client"), std::string::npos);
+  EXPECT_EQ(r.output, std::string(kClientUsage) + "\nmaps (--map): flat_arena, platforms, slope_steps\n");
+}
+
+// A map the package does not hold as a battle map (the tutorial has one start point) is refused
+// before anything runs, with the maps there are.
+TEST(ClientRun, AnUnknownMapIsRefusedWithTheMapList) {
+  for (const char* name : {"nowhere", "tutorial", "flat_arena.json", "../maps/flat_arena"}) {
+    SCOPED_TRACE(name);
+    ClientResult r = RunClient(std::string("--map '") + name + "'");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.output, std::string("client: --map: no battle map '") + name +
+                            "'; the maps: flat_arena, platforms, slope_steps\n");
+  }
 }
 
 TEST(ClientRun, MainJobRunsTheRequestedFramesWithoutErrors) {
