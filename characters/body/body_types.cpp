@@ -54,8 +54,7 @@ RT_TYPE(PlayerRootScript, rt::ScriptBehaviour) {
 }
 RT_TYPE(PlayerRigidbodiesRoot, rt::ScriptBehaviour) { t.Field("rigidies", &PlayerRigidbodiesRoot::rigidies); }
 RT_TYPE(PlayerPhysicialAnimation::RigidbodyApplyType) {
-  t.Value("Torque", PlayerPhysicialAnimation::RigidbodyApplyType::Torque);
-  t.Value("Force", PlayerPhysicialAnimation::RigidbodyApplyType::Force);
+  RT_ENUM_VALUES(t, PlayerPhysicialAnimation::RigidbodyApplyType, Torque, Force);
 }
 RT_TYPE(PlayerPhysicialAnimation, rt::ScriptBehaviour) {
   using A = PlayerPhysicialAnimation;

@@ -19,15 +19,8 @@
 
 RT_TYPE(AI::FSM::StateID) {
   using S = AI::FSM::StateID;
-  t.Value("Idle_0", S::Idle_0);
-  t.Value("Death_0", S::Death_0);
-  t.Value("Hover", S::Hover);
-  t.Value("FixedShoot_0", S::FixedShoot_0);
-  t.Value("AutoShoot_0", S::AutoShoot_0);
-  t.Value("Beat_0", S::Beat_0);
-  t.Value("Chase_0", S::Chase_0);
-  t.Value("SwitchStateForDistance", S::SwitchStateForDistance);
-  t.Value("Guard_0", S::Guard_0);
+  RT_ENUM_VALUES(t, S, Idle_0, Death_0, Hover, FixedShoot_0, AutoShoot_0, Beat_0, Chase_0, SwitchStateForDistance,
+                 Guard_0);
 }
 RT_TYPE(AI::FSM::StateConfigData) {
   t.Field("eStateID", &AI::FSM::StateConfigData::eStateID);

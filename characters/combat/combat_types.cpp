@@ -14,10 +14,7 @@
 #include "runtime/render/particle_system.h"
 
 RT_TYPE(KingType) {
-  t.Value("None0", KingType::None0);
-  t.Value("Red1", KingType::Red1);
-  t.Value("Gold2", KingType::Gold2);
-  t.Value("Purple3", KingType::Purple3);
+  RT_ENUM_VALUES(t, KingType, None0, Red1, Gold2, Purple3);
 }
 
 RT_TYPE(PlayerHealth, rt::ScriptBehaviour) {

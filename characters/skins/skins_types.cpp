@@ -14,18 +14,10 @@ RT_TYPE(SkinPartType) {
   for (int v = 0; v <= 21; ++v) t.Value(std::string(Skin::SkinPartTypeName(v)), SkinPartType(v));
 }
 RT_TYPE(Skin::Head3DType) {
-  t.Value("NoUse", Skin::Head3DType::NoUse);
-  t.Value("DefaultBall", Skin::Head3DType::DefaultBall);
-  t.Value("Normal3D", Skin::Head3DType::Normal3D);
+  RT_ENUM_VALUES(t, Skin::Head3DType, NoUse, DefaultBall, Normal3D);
 }
 RT_TYPE(Skin::JointSkinPartType) {
-  t.Value("None", Skin::JointSkinPartType::None);
-  t.Value("Head", Skin::JointSkinPartType::Head);
-  t.Value("Torso", Skin::JointSkinPartType::Torso);
-  t.Value("LeftHand", Skin::JointSkinPartType::LeftHand);
-  t.Value("RightHand", Skin::JointSkinPartType::RightHand);
-  t.Value("LeftLeg", Skin::JointSkinPartType::LeftLeg);
-  t.Value("RightLeg", Skin::JointSkinPartType::RightLeg);
+  RT_ENUM_VALUES(t, Skin::JointSkinPartType, None, Head, Torso, LeftHand, RightHand, LeftLeg, RightLeg);
 }
 
 RT_TYPE(Skin::CharacterSkin, rt::ScriptBehaviour) {

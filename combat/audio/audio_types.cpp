@@ -14,11 +14,8 @@
 
 RT_TYPE(AudioEvents) {
   using E = AudioEvents;
-  t.Value("none", E::none).Value("gameStart", E::gameStart).Value("doubleKill", E::doubleKill);
-  t.Value("tripleKill", E::tripleKill).Value("leftTow", E::leftTow).Value("blackHole", E::blackHole);
-  t.Value("king", E::king).Value("firstBlood", E::firstBlood).Value("weaponSpawn", E::weaponSpawn);
-  t.Value("exceed", E::exceed).Value("quitGame", E::quitGame).Value("roundTime4", E::roundTime4);
-  t.Value("roundTime3", E::roundTime3).Value("Explosion", E::Explosion);
+  RT_ENUM_VALUES(t, E, none, gameStart, doubleKill, tripleKill, leftTow, blackHole, king, firstBlood, weaponSpawn,
+                 exceed, quitGame, roundTime4, roundTime3, Explosion);
 }
 
 RT_TYPE(AudioEffectMgr, rt::ScriptBehaviour) {
@@ -61,7 +58,7 @@ RT_TYPE(GameLiginAudioPlay, rt::ScriptBehaviour) {}
 RT_TYPE(AudioClipList, rt::DataAsset) { t.Field("audioClips", &AudioClipList::audioClips); }
 
 RT_TYPE(AimSound::EnvironmentType) {
-  t.Value("outdoor", AimSound::EnvironmentType::outdoor).Value("indoor", AimSound::EnvironmentType::indoor);
+  RT_ENUM_VALUES(t, AimSound::EnvironmentType, outdoor, indoor);
 }
 
 RT_TYPE(AimSound::GunSoundSetting::GunSoundElement) {

@@ -48,7 +48,7 @@ RT_TYPE(RenderQueueSetting, rt::ScriptBehaviour) {
 RT_TYPE(LineRenderQueue, rt::ScriptBehaviour) { t.Field("render", &LineRenderQueue::render); }
 RT_TYPE(FlowLightUIController::flowTypeEnum) {
   using E = FlowLightUIController::flowTypeEnum;
-  t.Value("singleFlow", E::singleFlow).Value("doubleFlow", E::doubleFlow);
+  RT_ENUM_VALUES(t, E, singleFlow, doubleFlow);
 }
 RT_TYPE(FlowLightUIController, rt::ScriptBehaviour) {
   using F = FlowLightUIController;

@@ -463,8 +463,8 @@ void FollowTransformOffset::LateUpdate() {
 
 RT_TYPE(PhysicsCommon::CollisionObjectType) {
   using K = PhysicsCommon::CollisionObjectType;
-  t.Value("Player", K::Player).Value("Wall", K::Wall).Value("Explosive", K::Explosive);
-  t.Value("DestructiblePiece", K::DestructiblePiece);
+  RT_ENUM_VALUES(t, K, Player, Wall, Explosive);
+  RT_ENUM_VALUES(t, K, DestructiblePiece);
 }
 RT_TYPE(BallisticCollisionChecker, rt::ScriptBehaviour) {
   using C = BallisticCollisionChecker;

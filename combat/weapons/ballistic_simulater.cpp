@@ -350,9 +350,9 @@ void BallisticSimulaterOfPhotonCannon::Search() {
 }
 
 RT_TYPE(BulletType) {
-  t.Value("None", BulletType::None).Value("BlackHole", BulletType::BlackHole).Value("Explosion3", BulletType::Explosion3);
+  RT_ENUM_VALUES(t, BulletType, None, BlackHole, Explosion3);
 }
-RT_TYPE(RaycastStartType) { t.Value("Self", RaycastStartType::Self).Value("RightHand", RaycastStartType::RightHand); }
+RT_TYPE(RaycastStartType) { RT_ENUM_VALUES(t, RaycastStartType, Self, RightHand); }
 
 RT_TYPE(BallisticSimulater::Param) {
   t.Field("gravity", &BallisticSimulater::Param::gravity);

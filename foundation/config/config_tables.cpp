@@ -268,14 +268,8 @@ RT_TYPE(ConfigAIMainfest) {
   t.Field("pickUpWeaponConfig", &ConfigAIMainfest::pickUpWeaponConfig);
 }
 RT_TYPE(EFacialCondition) {
-  t.Value("None", EFacialCondition::None);
-  t.Value("Win", EFacialCondition::Win);
-  t.Value("Lose", EFacialCondition::Lose);
-  t.Value("DeadBecauseOfMember", EFacialCondition::DeadBecauseOfMember);
-  t.Value("DeadBecauseOfEnemy", EFacialCondition::DeadBecauseOfEnemy);
-  t.Value("KillEnemy", EFacialCondition::KillEnemy);
-  t.Value("KillMember", EFacialCondition::KillMember);
-  t.Value("IdleTimeOut", EFacialCondition::IdleTimeOut);
+  RT_ENUM_VALUES(t, EFacialCondition, None, Win, Lose, DeadBecauseOfMember, DeadBecauseOfEnemy, KillEnemy, KillMember,
+                 IdleTimeOut);
 }
 RT_TYPE(FacialInfo) {
   t.Field("m_Key", &FacialInfo::m_Key);

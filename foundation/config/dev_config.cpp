@@ -128,14 +128,10 @@ void DevConfig::ApplyDeviceTier(int mb) {
 
 // The configuration as the scripts and the inspector see it: every writable field by its name.
 RT_TYPE(MemoryUseageType) {
-  t.Value("Tie", MemoryUseageType::Tie);
-  t.Value("Normal", MemoryUseageType::Normal);
-  t.Value("CacheMore", MemoryUseageType::CacheMore);
+  RT_ENUM_VALUES(t, MemoryUseageType, Tie, Normal, CacheMore);
 }
 RT_TYPE(CpuUseageType) {
-  t.Value("Tie", CpuUseageType::Tie);
-  t.Value("Normal", CpuUseageType::Normal);
-  t.Value("Full", CpuUseageType::Full);
+  RT_ENUM_VALUES(t, CpuUseageType, Tie, Normal, Full);
 }
 RT_TYPE(dev_config_detail::NullableString) {
   t.Field("has", &dev_config_detail::NullableString::has);

@@ -166,7 +166,7 @@ void DestroyWhenQualityNormal::Start() {
 }
 
 RT_TYPE(QualityLevel) {
-  t.Value("Ultimate", QualityLevel::Ultimate).Value("Normal", QualityLevel::Normal).Value("Low", QualityLevel::Low);
+  RT_ENUM_VALUES(t, QualityLevel, Ultimate, Normal, Low);
 }
 RT_TYPE(Settings, rt::ScriptBehaviour) {
   t.Field("PauseVolume", &Settings::PauseVolume);

@@ -361,16 +361,10 @@ void AsyncTask::_StartTask(const std::shared_ptr<AsyncTask>& task) {
 }  // namespace Kestrel::Framework
 
 RT_TYPE(Kestrel::Framework::LogType) {
-  t.Value("DISABLE", Kestrel::Framework::LogType::DISABLE);
-  t.Value("CONSOLE", Kestrel::Framework::LogType::CONSOLE);
-  t.Value("FILE", Kestrel::Framework::LogType::FILE);
-  t.Value("MIXED", Kestrel::Framework::LogType::MIXED);
+  RT_ENUM_VALUES(t, Kestrel::Framework::LogType, DISABLE, CONSOLE, FILE, MIXED);
 }
 RT_TYPE(Kestrel::Framework::LogLevel) {
-  t.Value("EXCEPTION", Kestrel::Framework::LogLevel::EXCEPTION);
-  t.Value("ERROR", Kestrel::Framework::LogLevel::ERROR);
-  t.Value("WARNING", Kestrel::Framework::LogLevel::WARNING);
-  t.Value("VERBOSE", Kestrel::Framework::LogLevel::VERBOSE);
+  RT_ENUM_VALUES(t, Kestrel::Framework::LogLevel, EXCEPTION, ERROR, WARNING, VERBOSE);
 }
 RT_TYPE(Kestrel::Framework::ServiceCenter, rt::ScriptBehaviour) {
   using C = Kestrel::Framework::ServiceCenter;

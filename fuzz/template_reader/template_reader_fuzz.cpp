@@ -40,7 +40,7 @@ class Node : public rt::ScriptBehaviour {
 
 }  // namespace fuzztpl
 
-RT_TYPE(fuzztpl::Mode) { t.Value("A", fuzztpl::Mode::A).Value("B", fuzztpl::Mode::B).Value("C", fuzztpl::Mode::C); }
+RT_TYPE(fuzztpl::Mode) { RT_ENUM_VALUES(t, fuzztpl::Mode, A, B, C); }
 RT_TYPE(fuzztpl::Row) {
   t.Field("id", &fuzztpl::Row::id);
   t.Field("text", &fuzztpl::Row::text);

@@ -3,34 +3,16 @@
 #include "runtime/engine/type_registry.h"
 
 RT_TYPE(BattleMode) {
-  t.Value("RandomJoinOrCreate", BattleMode::RandomJoinOrCreate);
-  t.Value("CreateOrJoinRoom", BattleMode::CreateOrJoinRoom);
-  t.Value("Team2V2", BattleMode::Team2V2);
-  t.Value("Team1", BattleMode::Team1);
-  t.Value("T1WildMelee", BattleMode::T1WildMelee);
-  t.Value("Guide", BattleMode::Guide);
-  t.Value("T1PK", BattleMode::T1PK);
+  RT_ENUM_VALUES(t, BattleMode, RandomJoinOrCreate, CreateOrJoinRoom, Team2V2, Team1, T1WildMelee, Guide, T1PK);
 }
 RT_TYPE(BattleEntryMode) {
-  t.Value("Illegal", BattleEntryMode::Illegal);
-  t.Value("T1Melee", BattleEntryMode::T1Melee);
-  t.Value("T1Parkour", BattleEntryMode::T1Parkour);
-  t.Value("CreateRoom", BattleEntryMode::CreateRoom);
-  t.Value("T2V2", BattleEntryMode::T2V2);
-  t.Value("T1WildMelee", BattleEntryMode::T1WildMelee);
-  t.Value("T1MeleePK", BattleEntryMode::T1MeleePK);
-  t.Value("Max", BattleEntryMode::Max);
+  RT_ENUM_VALUES(t, BattleEntryMode, Illegal, T1Melee, T1Parkour, CreateRoom, T2V2, T1WildMelee, T1MeleePK, Max);
 }
 RT_TYPE(MapGameMode) {
-  t.Value("Normal", MapGameMode::Normal);
-  t.Value("Parkour", MapGameMode::Parkour);
-  t.Value("Share", MapGameMode::Share);
-  t.Value("Creation", MapGameMode::Creation);
+  RT_ENUM_VALUES(t, MapGameMode, Normal, Parkour, Share, Creation);
 }
 RT_TYPE(BossType) {
-  t.Value("_None", BossType::_None);
-  t.Value("_3V1", BossType::_3V1);
-  t.Value("_4VNPC", BossType::_4VNPC);
+  RT_ENUM_VALUES(t, BossType, _None, _3V1, _4VNPC);
 }
 RT_TYPE(LoadMapInfo) {
   t.Field("mapIndex", &LoadMapInfo::mapIndex);

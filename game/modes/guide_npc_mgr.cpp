@@ -23,10 +23,7 @@
 #include "runtime/physics/collider.h"
 
 RT_TYPE(GuideNpcMgr::NpcState) {
-  t.Value("Start", GuideNpcMgr::NpcState::Start);
-  t.Value("Armed", GuideNpcMgr::NpcState::Armed);
-  t.Value("Live", GuideNpcMgr::NpcState::Live);
-  t.Value("Dead", GuideNpcMgr::NpcState::Dead);
+  RT_ENUM_VALUES(t, GuideNpcMgr::NpcState, Start, Armed, Live, Dead);
 }
 RT_TYPE(GuideNpcMgr, rt::ScriptBehaviour) {}
 

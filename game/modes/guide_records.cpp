@@ -6,62 +6,18 @@
 #include "runtime/engine/type_registry.h"
 
 RT_TYPE(GuideTriggerType) {
-  t.Value("None", GuideTriggerType::None);
-  t.Value("DramaStart", GuideTriggerType::DramaStart);
-  t.Value("PosTrigger", GuideTriggerType::PosTrigger);
-  t.Value("PickWeapon", GuideTriggerType::PickWeapon);
-  t.Value("PlayerCreate", GuideTriggerType::PlayerCreate);
-  t.Value("NpcAllDead", GuideTriggerType::NpcAllDead);
-  t.Value("ThrowWeapon", GuideTriggerType::ThrowWeapon);
-  t.Value("UseShield", GuideTriggerType::UseShield);
-  t.Value("MapCreate", GuideTriggerType::MapCreate);
+  RT_ENUM_VALUES(t, GuideTriggerType, None, DramaStart, PosTrigger, PickWeapon, PlayerCreate, NpcAllDead, ThrowWeapon,
+                 UseShield, MapCreate);
 }
 RT_TYPE(GuideActionType) {
-  t.Value("None", GuideActionType::None);
-  t.Value("TriggerDrama", GuideActionType::TriggerDrama);
-  t.Value("ShowMoveGuide", GuideActionType::ShowMoveGuide);
-  t.Value("HideMoveGuide", GuideActionType::HideMoveGuide);
-  t.Value("ShowGuideTip", GuideActionType::ShowGuideTip);
-  t.Value("HideGuideTip", GuideActionType::HideGuideTip);
-  t.Value("ShowEdge", GuideActionType::ShowEdge);
-  t.Value("HideEdge", GuideActionType::HideEdge);
-  t.Value("ShowJumpGuide", GuideActionType::ShowJumpGuide);
-  t.Value("HideJumpGuide", GuideActionType::HideJumpGuide);
-  t.Value("ShowJoyStick", GuideActionType::ShowJoyStick);
-  t.Value("HideJoyStick", GuideActionType::HideJoyStick);
-  t.Value("ShowFireJoyStick", GuideActionType::ShowFireJoyStick);
-  t.Value("HideFireJoyStick", GuideActionType::HideFireJoyStick);
-  t.Value("ShowJumpBtn", GuideActionType::ShowJumpBtn);
-  t.Value("HideJumpBtn", GuideActionType::HideJumpBtn);
-  t.Value("ShowThrowJoyStick", GuideActionType::ShowThrowJoyStick);
-  t.Value("HideThrowJoyStick", GuideActionType::HideThrowJoyStick);
-  t.Value("ShowBlockJoyStick", GuideActionType::ShowBlockJoyStick);
-  t.Value("HideBlockJoyStick", GuideActionType::HideBlockJoyStick);
-  t.Value("GoRight", GuideActionType::GoRight);
-  t.Value("StopGoRight", GuideActionType::StopGoRight);
-  t.Value("ShowCompleteHook", GuideActionType::ShowCompleteHook);
-  t.Value("ShowFireGuide", GuideActionType::ShowFireGuide);
-  t.Value("HideFireGuide", GuideActionType::HideFireGuide);
-  t.Value("ShowBlockGuide", GuideActionType::ShowBlockGuide);
-  t.Value("HideBlockGuide", GuideActionType::HideBlockGuide);
-  t.Value("ShowThrowGuide", GuideActionType::ShowThrowGuide);
-  t.Value("HideThrowGuide", GuideActionType::HideThrowGuide);
-  t.Value("EnableSpawnPoint", GuideActionType::EnableSpawnPoint);
-  t.Value("DisableSpawnPoint", GuideActionType::DisableSpawnPoint);
-  t.Value("DisableFollowCamera", GuideActionType::DisableFollowCamera);
-  t.Value("EnableFollowCamera", GuideActionType::EnableFollowCamera);
-  t.Value("EnableEdge", GuideActionType::EnableEdge);
-  t.Value("ResetEdge", GuideActionType::ResetEdge);
-  t.Value("CreateNPC", GuideActionType::CreateNPC);
-  t.Value("RemoveNpc", GuideActionType::RemoveNpc);
-  t.Value("ShowFireGuide2", GuideActionType::ShowFireGuide2);
-  t.Value("HideFireGuide2", GuideActionType::HideFireGuide2);
-  t.Value("ShowEffectKill", GuideActionType::ShowEffectKill);
-  t.Value("ShowEffectSuccess", GuideActionType::ShowEffectSuccess);
-  t.Value("ShowEffectComplete", GuideActionType::ShowEffectComplete);
-  t.Value("FitEdgePos", GuideActionType::FitEdgePos);
-  t.Value("ForceStay", GuideActionType::ForceStay);
-  t.Value("RemoveForceStay", GuideActionType::RemoveForceStay);
+  RT_ENUM_VALUES(t, GuideActionType, None, TriggerDrama, ShowMoveGuide, HideMoveGuide, ShowGuideTip, HideGuideTip,
+                 ShowEdge, HideEdge, ShowJumpGuide, HideJumpGuide, ShowJoyStick, HideJoyStick, ShowFireJoyStick,
+                 HideFireJoyStick, ShowJumpBtn, HideJumpBtn, ShowThrowJoyStick, HideThrowJoyStick, ShowBlockJoyStick,
+                 HideBlockJoyStick, GoRight, StopGoRight, ShowCompleteHook, ShowFireGuide, HideFireGuide,
+                 ShowBlockGuide, HideBlockGuide, ShowThrowGuide, HideThrowGuide, EnableSpawnPoint, DisableSpawnPoint,
+                 DisableFollowCamera, EnableFollowCamera, EnableEdge, ResetEdge, CreateNPC, RemoveNpc, ShowFireGuide2,
+                 HideFireGuide2, ShowEffectKill, ShowEffectSuccess, ShowEffectComplete, FitEdgePos, ForceStay,
+                 RemoveForceStay);
 }
 RT_TYPE(GuideTriggerCondition) {
   t.Field("key", &GuideTriggerCondition::key);

@@ -42,8 +42,7 @@ RT_TYPE(GuideSpawnPoint, rt::ScriptBehaviour) {
   t.Field("curSpawnCd", &GuideSpawnPoint::curSpawnCd);
 }
 RT_TYPE(GuideEdge::GuideEdgeType) {
-  t.Value("Left", GuideEdge::GuideEdgeType::Left);
-  t.Value("Right", GuideEdge::GuideEdgeType::Right);
+  RT_ENUM_VALUES(t, GuideEdge::GuideEdgeType, Left, Right);
 }
 RT_TYPE(GuideEdge, rt::ScriptBehaviour) {
   t.Field("edgeId", &GuideEdge::edgeId);

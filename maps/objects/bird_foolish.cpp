@@ -15,12 +15,7 @@
 
 RT_TYPE(BirdFoolish::Status) {
   using S = BirdFoolish::Status;
-  t.Value("Idle", S::Idle);
-  t.Value("Die", S::Die);
-  t.Value("In", S::In);
-  t.Value("InStanding", S::InStanding);
-  t.Value("Out", S::Out);
-  t.Value("Waiting", S::Waiting);
+  RT_ENUM_VALUES(t, S, Idle, Die, In, InStanding, Out, Waiting);
 }
 RT_TYPE(BirdFoolish, rt::ScriptBehaviour) {
   using B = BirdFoolish;

@@ -12,8 +12,7 @@
 #include "runtime/engine/type_registry.h"
 
 RT_TYPE(CommonHealthHandler::Tag) {
-  t.Value("None", CommonHealthHandler::Tag::None);
-  t.Value("MapObjectBoss3", CommonHealthHandler::Tag::MapObjectBoss3);
+  RT_ENUM_VALUES(t, CommonHealthHandler::Tag, None, MapObjectBoss3);
 }
 RT_TYPE(CommonHealthHandler, rt::ScriptBehaviour) {
   t.Field("max_hp", &CommonHealthHandler::max_hp);

@@ -7,7 +7,7 @@
 #include "runtime/engine/type_registry.h"
 
 RT_TYPE(DamageTaker::DamageType) {
-  t.Value("Normal", DamageTaker::DamageType::Normal).Value("Player", DamageTaker::DamageType::Player);
+  RT_ENUM_VALUES(t, DamageTaker::DamageType, Normal, Player);
 }
 RT_TYPE(DamageTaker, rt::ScriptBehaviour) {}
 

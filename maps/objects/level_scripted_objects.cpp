@@ -14,12 +14,10 @@
 #include "runtime/render/renderer.h"
 
 RT_TYPE(L1_14_Cricle::MoveDirection) {
-  t.Value("ToLeft", L1_14_Cricle::MoveDirection::ToLeft);
-  t.Value("ToRight", L1_14_Cricle::MoveDirection::ToRight);
+  RT_ENUM_VALUES(t, L1_14_Cricle::MoveDirection, ToLeft, ToRight);
 }
 RT_TYPE(L1_6_Cricle::MoveDirection) {
-  t.Value("ToLeft", L1_6_Cricle::MoveDirection::ToLeft);
-  t.Value("ToRight", L1_6_Cricle::MoveDirection::ToRight);
+  RT_ENUM_VALUES(t, L1_6_Cricle::MoveDirection, ToLeft, ToRight);
 }
 RT_TYPE(L1_14_Blocks, SyncableMapObject) { t.Field("islaunch", &L1_14_Blocks::islaunch); }
 RT_TYPE(L1_14_Cricle, SyncableMapObject) {

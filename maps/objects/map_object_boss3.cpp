@@ -38,10 +38,7 @@ RT_STATIC_RESET(MapObjectBoss3, { MapObjectBoss3Reset::Run(); });
 
 RT_TYPE(MapObjectBoss3::Status) {
   using S = MapObjectBoss3::Status;
-  t.Value("Idle", S::Idle);
-  t.Value("RayLine", S::RayLine);
-  t.Value("Boom", S::Boom);
-  t.Value("Sweep", S::Sweep);
+  RT_ENUM_VALUES(t, S, Idle, RayLine, Boom, Sweep);
 }
 RT_TYPE(MapObjectBoss3, SyncableMapObject) {
   using B = MapObjectBoss3;

@@ -69,7 +69,7 @@ void MapObjectDestructible::Destroy(bool effect, bool audio, bool event) {
 
 RT_TYPE(MapObjectDestructible::DestroyWay) {
   using W = MapObjectDestructible::DestroyWay;
-  t.Value("Time", W::Time).Value("Times", W::Times).Value("HP", W::HP);
+  RT_ENUM_VALUES(t, W, Time, Times, HP);
 }
 RT_TYPE(MapObjectDestructible, BombTicker) {
   using D = MapObjectDestructible;

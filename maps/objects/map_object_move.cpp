@@ -10,12 +10,7 @@
 #include "runtime/physics/rigidbody.h"
 
 RT_TYPE(MoveDirectionType) {
-  t.Value("Back", MoveDirectionType::Back);
-  t.Value("Down", MoveDirectionType::Down);
-  t.Value("Forward", MoveDirectionType::Forward);
-  t.Value("Left", MoveDirectionType::Left);
-  t.Value("Right", MoveDirectionType::Right);
-  t.Value("Up", MoveDirectionType::Up);
+  RT_ENUM_VALUES(t, MoveDirectionType, Back, Down, Forward, Left, Right, Up);
 }
 RT_TYPE(MapObjectMove, SyncableMapObject) {
   using S = MapObjectMove;

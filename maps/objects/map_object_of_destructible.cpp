@@ -51,7 +51,7 @@ void MapObjectOfDestructible::OnDestroy() {
 }
 
 RT_TYPE(MapObjectOfDestructible::CalculateWay) {
-  t.Value("Times", MapObjectOfDestructible::CalculateWay::Times).Value("HP", MapObjectOfDestructible::CalculateWay::HP);
+  RT_ENUM_VALUES(t, MapObjectOfDestructible::CalculateWay, Times, HP);
 }
 RT_TYPE(MapObjectOfDestructible::CalculateData) {
   t.Field("eCalculateWay", &MapObjectOfDestructible::CalculateData::eCalculateWay);

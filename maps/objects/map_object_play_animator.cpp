@@ -6,10 +6,7 @@
 #include "runtime/render/animator.h"
 
 RT_TYPE(AnimatorParameterValueType) {
-  t.Value("Bool", AnimatorParameterValueType::Bool);
-  t.Value("Float", AnimatorParameterValueType::Float);
-  t.Value("Int", AnimatorParameterValueType::Int);
-  t.Value("Trigger", AnimatorParameterValueType::Trigger);
+  RT_ENUM_VALUES(t, AnimatorParameterValueType, Bool, Float, Int, Trigger);
 }
 RT_TYPE(ObjectPlayAnimatorData_0) {
   using D = ObjectPlayAnimatorData_0;

@@ -18,7 +18,7 @@
 #include "runtime/engine/type_registry.h"
 #include "runtime/physics/rigidbody.h"
 
-RT_TYPE(SpawnObjectType) { t.Value("MapObject", SpawnObjectType::MapObject); }
+RT_TYPE(SpawnObjectType) { RT_ENUM_VALUES(t, SpawnObjectType, MapObject); }
 RT_TYPE(SpawnData) {
   t.Field("eSpawnObjectType", &SpawnData::eSpawnObjectType);
   t.Field("themeID", &SpawnData::themeID);

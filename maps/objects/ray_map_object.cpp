@@ -16,16 +16,13 @@
 #include "runtime/render/particle_system.h"
 
 RT_TYPE(RayLineDirection) {
-  t.Value("Up", RayLineDirection::Up);
-  t.Value("Down", RayLineDirection::Down);
+  RT_ENUM_VALUES(t, RayLineDirection, Up, Down);
 }
 RT_TYPE(ConfigMapRayObject::ShowMode) {
-  t.Value("Blink", ConfigMapRayObject::ShowMode::Blink);
-  t.Value("None", ConfigMapRayObject::ShowMode::None);
+  RT_ENUM_VALUES(t, ConfigMapRayObject::ShowMode, Blink, None);
 }
 RT_TYPE(ConfigMapRayObject::RotateAlwaysDirection) {
-  t.Value("LeftToRight", ConfigMapRayObject::RotateAlwaysDirection::LeftToRight);
-  t.Value("RightToLeft", ConfigMapRayObject::RotateAlwaysDirection::RightToLeft);
+  RT_ENUM_VALUES(t, ConfigMapRayObject::RotateAlwaysDirection, LeftToRight, RightToLeft);
 }
 RT_TYPE(RayMapObject, SyncableMapObject) {
   using S = RayMapObject;

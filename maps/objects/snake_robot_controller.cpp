@@ -19,8 +19,7 @@
 #include "runtime/physics/rigidbody.h"
 
 RT_TYPE(SnakeSpawnType) {
-  t.Value("Normal", SnakeSpawnType::Normal);
-  t.Value("Small", SnakeSpawnType::Small);
+  RT_ENUM_VALUES(t, SnakeSpawnType, Normal, Small);
 }
 RT_TYPE(SnakeRobotController, rt::ScriptBehaviour) {
   using S = SnakeRobotController;

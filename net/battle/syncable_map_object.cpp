@@ -12,14 +12,10 @@
 #include "runtime/physics/rigidbody.h"
 
 RT_TYPE(SyncMapObjectType) {
-  t.Value("None", SyncMapObjectType::None);
-  t.Value("Cmd", SyncMapObjectType::Cmd);
-  t.Value("Lerp_Linear", SyncMapObjectType::Lerp_Linear);
-  t.Value("Lerp_Force_Array", SyncMapObjectType::Lerp_Force_Array);
+  RT_ENUM_VALUES(t, SyncMapObjectType, None, Cmd, Lerp_Linear, Lerp_Force_Array);
 }
 RT_TYPE(SyncableMapObject::RotationMethod) {
-  t.Value("Lerping", SyncableMapObject::RotationMethod::Lerping);
-  t.Value("Adding", SyncableMapObject::RotationMethod::Adding);
+  RT_ENUM_VALUES(t, SyncableMapObject::RotationMethod, Lerping, Adding);
 }
 RT_TYPE(SyncableMapObject, SyncableObjectBase) {
   using S = SyncableMapObject;

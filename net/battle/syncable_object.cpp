@@ -12,8 +12,7 @@
 #include "runtime/physics/rigidbody.h"
 
 RT_TYPE(SyncableObject::Mode) {
-  t.Value("Physics", SyncableObject::Mode::Physics);
-  t.Value("Normal", SyncableObject::Mode::Normal);
+  RT_ENUM_VALUES(t, SyncableObject::Mode, Physics, Normal);
 }
 RT_TYPE(SyncableObject, SyncableObjectBase) {
   t.Field("DonotChangeRigibody", &SyncableObject::DonotChangeRigibody);

@@ -6,7 +6,7 @@ RT_TYPE(rt::AudioClip, rt::Object) { t.NoFactory(); }
 
 RT_TYPE(rt::AudioRolloffMode) {
   using M = rt::AudioRolloffMode;
-  t.Value("Logarithmic", M::Logarithmic).Value("Linear", M::Linear).Value("Custom", M::Custom);
+  RT_ENUM_VALUES(t, M, Logarithmic, Linear, Custom);
 }
 
 RT_TYPE(rt::AudioListener, rt::Behaviour) {}

@@ -51,8 +51,7 @@ void ScriptBehaviour::StopAllRoutines() { Routines::StopAll(this); }
 }  // namespace rt
 
 RT_TYPE(rt::SendMessageOptions) {
-  t.Value("RequireReceiver", rt::SendMessageOptions::RequireReceiver);
-  t.Value("DontRequireReceiver", rt::SendMessageOptions::DontRequireReceiver);
+  RT_ENUM_VALUES(t, rt::SendMessageOptions, RequireReceiver, DontRequireReceiver);
 }
 
 RT_TYPE(rt::Component, rt::Object) {

@@ -3,8 +3,7 @@
 #include "runtime/math/animation_curve.h"
 
 RT_TYPE(rt::WrapMode) {
-  t.Value("Default", rt::WrapMode::Default).Value("Once", rt::WrapMode::Once).Value("Loop", rt::WrapMode::Loop);
-  t.Value("PingPong", rt::WrapMode::PingPong).Value("ClampForever", rt::WrapMode::ClampForever);
+  RT_ENUM_VALUES(t, rt::WrapMode, Default, Once, Loop, PingPong, ClampForever);
 }
 
 RT_TYPE(rt::Keyframe) {

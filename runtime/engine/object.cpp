@@ -111,11 +111,9 @@ void ObjectDB::ResetForTests() { ReleaseAll(); }
 }  // namespace rt
 
 RT_TYPE(rt::HideFlags) {
-  t.Value("None", rt::HideFlags::None).Value("HideInHierarchy", rt::HideFlags::HideInHierarchy);
-  t.Value("HideInInspector", rt::HideFlags::HideInInspector).Value("DontSaveInEditor", rt::HideFlags::DontSaveInEditor);
-  t.Value("NotEditable", rt::HideFlags::NotEditable).Value("DontSaveInBuild", rt::HideFlags::DontSaveInBuild);
-  t.Value("DontUnloadUnusedAsset", rt::HideFlags::DontUnloadUnusedAsset).Value("DontSave", rt::HideFlags::DontSave);
-  t.Value("HideAndDontSave", rt::HideFlags::HideAndDontSave).Flags(rt::TypeFlags::FlagsEnum);
+  RT_ENUM_VALUES(t, rt::HideFlags, None, HideInHierarchy, HideInInspector, DontSaveInEditor, NotEditable,
+                 DontSaveInBuild, DontUnloadUnusedAsset, DontSave, HideAndDontSave);
+  t.Flags(rt::TypeFlags::FlagsEnum);
 }
 
 RT_TYPE(rt::Object) {

@@ -199,7 +199,7 @@ void Transform::LookAt(const Transform* target, const Vector3& worldUp) {
 
 }  // namespace rt
 
-RT_TYPE(rt::Space) { t.Value("World", rt::Space::World).Value("Self", rt::Space::Self); }
+RT_TYPE(rt::Space) { RT_ENUM_VALUES(t, rt::Space, World, Self); }
 
 RT_TYPE(rt::Transform, rt::Component) {
   using rt::Transform;

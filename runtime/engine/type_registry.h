@@ -1307,6 +1307,19 @@ bool InvokeMessage(Component* c, std::string_view method, const std::string* arg
       ::rt::TypeRegistry::Declare<T __VA_OPT__(, ) __VA_ARGS__>(#T, &::rt::Describe<T>::Run);           \
   inline void rt::Describe<T>::Run([[maybe_unused]] ::rt::TypeBuilder<T>& t)
 
+// Lists enum values whose names are their identifiers, each written once:
+//   RT_TYPE(Color) { RT_ENUM_VALUES(t, Color, Red, Green, Blue); }
+// is t.Value("Red", Color::Red); and so on, in order.
+#define RT_ENUM_VALUES(builder, E, ...) __VA_OPT__(RT_EV_EXPAND(RT_EV_EACH(builder, E, __VA_ARGS__)))
+#define RT_EV_EACH(builder, E, name, ...) \
+  builder.Value(#name, E::name) __VA_OPT__(; RT_EV_AGAIN RT_EV_PARENS(builder, E, __VA_ARGS__))
+#define RT_EV_AGAIN() RT_EV_EACH
+#define RT_EV_PARENS ()
+#define RT_EV_EXPAND(...) RT_EV_EXPAND3(RT_EV_EXPAND3(RT_EV_EXPAND3(RT_EV_EXPAND3(__VA_ARGS__))))
+#define RT_EV_EXPAND3(...) RT_EV_EXPAND2(RT_EV_EXPAND2(RT_EV_EXPAND2(RT_EV_EXPAND2(__VA_ARGS__))))
+#define RT_EV_EXPAND2(...) RT_EV_EXPAND1(RT_EV_EXPAND1(RT_EV_EXPAND1(RT_EV_EXPAND1(__VA_ARGS__))))
+#define RT_EV_EXPAND1(...) __VA_ARGS__
+
 // Lets RT_TYPE name private members of the class it appears in.
 #define RT_REFLECT_ACCESS \
   template <class>        \

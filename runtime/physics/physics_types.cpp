@@ -5,18 +5,15 @@
 #include "runtime/physics/rigidbody.h"
 
 RT_TYPE(rt::ForceMode) {
-  t.Value("Force", rt::ForceMode::Force).Value("Acceleration", rt::ForceMode::Acceleration);
-  t.Value("Impulse", rt::ForceMode::Impulse).Value("VelocityChange", rt::ForceMode::VelocityChange);
+  RT_ENUM_VALUES(t, rt::ForceMode, Force, Acceleration, Impulse, VelocityChange);
 }
 
 RT_TYPE(rt::RigidbodyConstraints) {
   using C = rt::RigidbodyConstraints;
   t.Flags(rt::TypeFlags::FlagsEnum);
-  t.Value("None", C::None).Value("FreezePositionX", C::FreezePositionX).Value("FreezePositionY", C::FreezePositionY);
-  t.Value("FreezePositionZ", C::FreezePositionZ).Value("FreezePosition", C::FreezePosition);
-  t.Value("FreezeRotationX", C::FreezeRotationX).Value("FreezeRotationY", C::FreezeRotationY);
-  t.Value("FreezeRotationZ", C::FreezeRotationZ).Value("FreezeRotation", C::FreezeRotation);
-  t.Value("FreezeAll", C::FreezeAll);
+  RT_ENUM_VALUES(t, C, None, FreezePositionX, FreezePositionY, FreezePositionZ, FreezePosition, FreezeRotationX,
+                 FreezeRotationY, FreezeRotationZ, FreezeRotation);
+  RT_ENUM_VALUES(t, C, FreezeAll);
 }
 
 RT_TYPE(rt::Rigidbody, rt::Component) {
@@ -51,7 +48,7 @@ RT_TYPE(rt::Rigidbody, rt::Component) {
 
 RT_TYPE(rt::PhysicMaterialCombine) {
   using C = rt::PhysicMaterialCombine;
-  t.Value("Average", C::Average).Value("Minimum", C::Minimum).Value("Multiply", C::Multiply).Value("Maximum", C::Maximum);
+  RT_ENUM_VALUES(t, C, Average, Minimum, Multiply, Maximum);
 }
 
 RT_TYPE(rt::PhysicMaterial, rt::Object) {
@@ -130,7 +127,7 @@ RT_TYPE(rt::JointDrive) {
 }
 RT_TYPE(rt::ConfigurableJointMotion) {
   using M = rt::ConfigurableJointMotion;
-  t.Value("Locked", M::Locked).Value("Limited", M::Limited).Value("Free", M::Free);
+  RT_ENUM_VALUES(t, M, Locked, Limited, Free);
 }
 
 RT_TYPE(rt::Joint, rt::Component) {

@@ -29,7 +29,7 @@ RT_TYPE(rt::Font, rt::Object) { t.NoFactory(); }
 
 RT_TYPE(rt::CameraClearFlags) {
   using F = rt::CameraClearFlags;
-  t.Value("Skybox", F::Skybox).Value("SolidColor", F::SolidColor).Value("Depth", F::Depth).Value("Nothing", F::Nothing);
+  RT_ENUM_VALUES(t, F, Skybox, SolidColor, Depth, Nothing);
 }
 
 RT_TYPE(rt::Camera, rt::Behaviour) {
@@ -51,10 +51,10 @@ RT_TYPE(rt::Camera, rt::Behaviour) {
 
 RT_TYPE(rt::LightType) {
   using L = rt::LightType;
-  t.Value("Spot", L::Spot).Value("Directional", L::Directional).Value("Point", L::Point).Value("Area", L::Area);
+  RT_ENUM_VALUES(t, L, Spot, Directional, Point, Area);
 }
 RT_TYPE(rt::LightShadows) {
-  t.Value("None", rt::LightShadows::None).Value("Hard", rt::LightShadows::Hard).Value("Soft", rt::LightShadows::Soft);
+  RT_ENUM_VALUES(t, rt::LightShadows, None, Hard, Soft);
 }
 
 RT_TYPE(rt::Light, rt::Behaviour) {
@@ -83,7 +83,7 @@ RT_TYPE(rt::Renderer, rt::Behaviour) {
 
 RT_TYPE(rt::SpriteDrawMode) {
   using M = rt::SpriteDrawMode;
-  t.Value("Simple", M::Simple).Value("Sliced", M::Sliced).Value("Tiled", M::Tiled);
+  RT_ENUM_VALUES(t, M, Simple, Sliced, Tiled);
 }
 
 RT_TYPE(rt::SpriteRenderer, rt::Renderer) {
@@ -136,16 +136,15 @@ RT_TYPE(rt::SkinnedMeshRenderer, rt::Renderer) {
 
 RT_TYPE(rt::FontStyle) {
   using F = rt::FontStyle;
-  t.Value("Normal", F::Normal).Value("Bold", F::Bold).Value("Italic", F::Italic).Value("BoldAndItalic", F::BoldAndItalic);
+  RT_ENUM_VALUES(t, F, Normal, Bold, Italic, BoldAndItalic);
 }
 RT_TYPE(rt::TextAnchor) {
   using A = rt::TextAnchor;
-  t.Value("UpperLeft", A::UpperLeft).Value("UpperCenter", A::UpperCenter).Value("UpperRight", A::UpperRight);
-  t.Value("MiddleLeft", A::MiddleLeft).Value("MiddleCenter", A::MiddleCenter).Value("MiddleRight", A::MiddleRight);
-  t.Value("LowerLeft", A::LowerLeft).Value("LowerCenter", A::LowerCenter).Value("LowerRight", A::LowerRight);
+  RT_ENUM_VALUES(t, A, UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft,
+                 LowerCenter, LowerRight);
 }
 RT_TYPE(rt::TextAlignment) {
-  t.Value("Left", rt::TextAlignment::Left).Value("Center", rt::TextAlignment::Center).Value("Right", rt::TextAlignment::Right);
+  RT_ENUM_VALUES(t, rt::TextAlignment, Left, Center, Right);
 }
 
 RT_TYPE(rt::TextMesh, rt::Component) {

@@ -32,8 +32,8 @@ RT_TYPE(rt::UIBehaviour, rt::ScriptBehaviour) { t.NoFactory(); }
 
 RT_TYPE(rt::RenderMode) {
   using M = rt::RenderMode;
-  t.Value("ScreenSpaceOverlay", M::ScreenSpaceOverlay).Value("ScreenSpaceCamera", M::ScreenSpaceCamera);
-  t.Value("WorldSpace", M::WorldSpace);
+  RT_ENUM_VALUES(t, M, ScreenSpaceOverlay, ScreenSpaceCamera);
+  RT_ENUM_VALUES(t, M, WorldSpace);
 }
 
 RT_TYPE(rt::Canvas, rt::Behaviour) {
@@ -51,12 +51,12 @@ RT_TYPE(rt::Canvas, rt::Behaviour) {
 
 RT_TYPE(rt::CanvasScaler::ScaleMode) {
   using M = rt::CanvasScaler::ScaleMode;
-  t.Value("ConstantPixelSize", M::ConstantPixelSize).Value("ScaleWithScreenSize", M::ScaleWithScreenSize);
-  t.Value("ConstantPhysicalSize", M::ConstantPhysicalSize);
+  RT_ENUM_VALUES(t, M, ConstantPixelSize, ScaleWithScreenSize);
+  RT_ENUM_VALUES(t, M, ConstantPhysicalSize);
 }
 RT_TYPE(rt::CanvasScaler::ScreenMatchMode) {
   using M = rt::CanvasScaler::ScreenMatchMode;
-  t.Value("MatchWidthOrHeight", M::MatchWidthOrHeight).Value("Expand", M::Expand).Value("Shrink", M::Shrink);
+  RT_ENUM_VALUES(t, M, MatchWidthOrHeight, Expand, Shrink);
 }
 RT_TYPE(rt::CanvasScaler, rt::UIBehaviour) {
   using S = rt::CanvasScaler;
@@ -92,12 +92,11 @@ RT_TYPE(rt::MaskableGraphic, rt::Graphic) {
 
 RT_TYPE(rt::Image::Type) {
   using T = rt::Image::Type;
-  t.Value("Simple", T::Simple).Value("Sliced", T::Sliced).Value("Tiled", T::Tiled).Value("Filled", T::Filled);
+  RT_ENUM_VALUES(t, T, Simple, Sliced, Tiled, Filled);
 }
 RT_TYPE(rt::Image::FillMethod) {
   using F = rt::Image::FillMethod;
-  t.Value("Horizontal", F::Horizontal).Value("Vertical", F::Vertical).Value("Radial90", F::Radial90);
-  t.Value("Radial180", F::Radial180).Value("Radial360", F::Radial360);
+  RT_ENUM_VALUES(t, F, Horizontal, Vertical, Radial90, Radial180, Radial360);
 }
 
 RT_TYPE(rt::Image, rt::MaskableGraphic) {
@@ -118,9 +117,9 @@ RT_TYPE(rt::RawImage, rt::MaskableGraphic) {
   t.Property("uvRect", &I::uvRect, &I::SetUvRect).Serialized();
 }
 
-RT_TYPE(rt::HorizontalWrapMode) { t.Value("Wrap", rt::HorizontalWrapMode::Wrap).Value("Overflow", rt::HorizontalWrapMode::Overflow); }
+RT_TYPE(rt::HorizontalWrapMode) { RT_ENUM_VALUES(t, rt::HorizontalWrapMode, Wrap, Overflow); }
 RT_TYPE(rt::VerticalWrapMode) {
-  t.Value("Truncate", rt::VerticalWrapMode::Truncate).Value("Overflow", rt::VerticalWrapMode::Overflow);
+  RT_ENUM_VALUES(t, rt::VerticalWrapMode, Truncate, Overflow);
 }
 
 RT_TYPE(rt::Text, rt::MaskableGraphic) {
@@ -163,8 +162,7 @@ RT_TYPE(rt::Toggle, rt::Selectable) {
 
 RT_TYPE(rt::Slider::Direction) {
   using D = rt::Slider::Direction;
-  t.Value("LeftToRight", D::LeftToRight).Value("RightToLeft", D::RightToLeft);
-  t.Value("BottomToTop", D::BottomToTop).Value("TopToBottom", D::TopToBottom);
+  RT_ENUM_VALUES(t, D, LeftToRight, RightToLeft, BottomToTop, TopToBottom);
 }
 RT_TYPE(rt::Slider, rt::Selectable) {
   using S = rt::Slider;
@@ -179,7 +177,7 @@ RT_TYPE(rt::Slider, rt::Selectable) {
 
 RT_TYPE(rt::ScrollRect::MovementType) {
   using M = rt::ScrollRect::MovementType;
-  t.Value("Unrestricted", M::Unrestricted).Value("Elastic", M::Elastic).Value("Clamped", M::Clamped);
+  RT_ENUM_VALUES(t, M, Unrestricted, Elastic, Clamped);
 }
 RT_TYPE(rt::ScrollRect, rt::UIBehaviour) {
   using S = rt::ScrollRect;
@@ -197,14 +195,12 @@ RT_TYPE(rt::ScrollRect, rt::UIBehaviour) {
 
 RT_TYPE(rt::InputField::ContentType) {
   using C = rt::InputField::ContentType;
-  t.Value("Standard", C::Standard).Value("Autocorrected", C::Autocorrected).Value("IntegerNumber", C::IntegerNumber);
-  t.Value("DecimalNumber", C::DecimalNumber).Value("Alphanumeric", C::Alphanumeric).Value("Name", C::Name);
-  t.Value("EmailAddress", C::EmailAddress).Value("Password", C::Password).Value("Pin", C::Pin).Value("Custom", C::Custom);
+  RT_ENUM_VALUES(t, C, Standard, Autocorrected, IntegerNumber, DecimalNumber, Alphanumeric, Name, EmailAddress,
+                 Password, Pin, Custom);
 }
 RT_TYPE(rt::InputField::CharacterValidation) {
   using V = rt::InputField::CharacterValidation;
-  t.Value("None", V::None).Value("Integer", V::Integer).Value("Decimal", V::Decimal);
-  t.Value("Alphanumeric", V::Alphanumeric).Value("Name", V::Name).Value("EmailAddress", V::EmailAddress);
+  RT_ENUM_VALUES(t, V, None, Integer, Decimal, Alphanumeric, Name, EmailAddress);
 }
 RT_TYPE(rt::InputField, rt::Selectable) {
   using F = rt::InputField;
@@ -257,15 +253,15 @@ RT_TYPE(rt::VerticalLayoutGroup, rt::HorizontalOrVerticalLayoutGroup) {}
 
 RT_TYPE(rt::GridLayoutGroup::Corner) {
   using C = rt::GridLayoutGroup::Corner;
-  t.Value("UpperLeft", C::UpperLeft).Value("UpperRight", C::UpperRight).Value("LowerLeft", C::LowerLeft);
-  t.Value("LowerRight", C::LowerRight);
+  RT_ENUM_VALUES(t, C, UpperLeft, UpperRight, LowerLeft);
+  RT_ENUM_VALUES(t, C, LowerRight);
 }
 RT_TYPE(rt::GridLayoutGroup::Axis) {
-  t.Value("Horizontal", rt::GridLayoutGroup::Axis::Horizontal).Value("Vertical", rt::GridLayoutGroup::Axis::Vertical);
+  RT_ENUM_VALUES(t, rt::GridLayoutGroup::Axis, Horizontal, Vertical);
 }
 RT_TYPE(rt::GridLayoutGroup::Constraint) {
   using C = rt::GridLayoutGroup::Constraint;
-  t.Value("Flexible", C::Flexible).Value("FixedColumnCount", C::FixedColumnCount).Value("FixedRowCount", C::FixedRowCount);
+  RT_ENUM_VALUES(t, C, Flexible, FixedColumnCount, FixedRowCount);
 }
 RT_TYPE(rt::GridLayoutGroup, rt::LayoutGroup) {
   using G = rt::GridLayoutGroup;
@@ -279,7 +275,7 @@ RT_TYPE(rt::GridLayoutGroup, rt::LayoutGroup) {
 
 RT_TYPE(rt::ContentSizeFitter::FitMode) {
   using F = rt::ContentSizeFitter::FitMode;
-  t.Value("Unconstrained", F::Unconstrained).Value("MinSize", F::MinSize).Value("PreferredSize", F::PreferredSize);
+  RT_ENUM_VALUES(t, F, Unconstrained, MinSize, PreferredSize);
 }
 RT_TYPE(rt::ContentSizeFitter, rt::UIBehaviour) {
   using F = rt::ContentSizeFitter;

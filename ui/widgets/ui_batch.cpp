@@ -19,7 +19,7 @@ void UIBatch::ReBatch() {
   transform()->SetParent(node, true);
 }
 
-RT_TYPE(UIBatch::Type) { t.Value("ListView", UIBatch::Type::ListView).Value("None", UIBatch::Type::None); }
+RT_TYPE(UIBatch::Type) { RT_ENUM_VALUES(t, UIBatch::Type, ListView, None); }
 RT_TYPE(UIBatch, rt::ScriptBehaviour) {
   t.Field("BatchTag", &UIBatch::BatchTag);
   t.Field("type", &UIBatch::type);

@@ -38,9 +38,7 @@ RT_TYPE(RoomPersonInfo, PersonInfo) {
 }
 RT_TYPE(GamePersonInfo, PersonInfo) { t.Field("m_txtScore", &GamePersonInfo::m_txtScore); }
 RT_TYPE(UIRankList::ELocation) {
-  t.Value("None", UIRankList::ELocation::None);
-  t.Value("JoinRoom", UIRankList::ELocation::JoinRoom);
-  t.Value("GameRoom", UIRankList::ELocation::GameRoom);
+  RT_ENUM_VALUES(t, UIRankList::ELocation, None, JoinRoom, GameRoom);
 }
 RT_TYPE(UIRankList, rt::ScriptBehaviour) {
   t.Field("obj_panel", &UIRankList::obj_panel);

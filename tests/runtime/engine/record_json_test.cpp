@@ -51,7 +51,7 @@ struct Deep {
 
 }  // namespace jsontest
 
-RT_TYPE(jsontest::Kind) { t.Value("A", jsontest::Kind::A).Value("B", jsontest::Kind::B); }
+RT_TYPE(jsontest::Kind) { RT_ENUM_VALUES(t, jsontest::Kind, A, B); }
 RT_TYPE(jsontest::Inner) {
   t.Field("n", &jsontest::Inner::n);
   t.Field("s", &jsontest::Inner::s);

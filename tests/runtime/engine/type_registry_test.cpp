@@ -78,7 +78,7 @@ struct Counter {
 
 }  // namespace regtest
 
-RT_TYPE(regtest::Mode) { t.Value("Off", regtest::Mode::Off).Value("Slow", regtest::Mode::Slow).Value("Fast", regtest::Mode::Fast); }
+RT_TYPE(regtest::Mode) { RT_ENUM_VALUES(t, regtest::Mode, Off, Slow, Fast); }
 RT_TYPE(regtest::IDamageable) { t.Flags(rt::TypeFlags::Interface); }
 RT_TYPE(regtest::Stats) {
   t.Field("hp", &regtest::Stats::hp);

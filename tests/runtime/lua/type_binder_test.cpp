@@ -96,8 +96,8 @@ struct IPet {
 
 }  // namespace regbind
 
-RT_TYPE(regbind::Team) { t.Value("Red", regbind::Team::Red).Value("Blue", regbind::Team::Blue); }
-RT_TYPE(regbind::Space) { t.Value("Up", regbind::Space::Up); }
+RT_TYPE(regbind::Team) { RT_ENUM_VALUES(t, regbind::Team, Red, Blue); }
+RT_TYPE(regbind::Space) { RT_ENUM_VALUES(t, regbind::Space, Up); }
 RT_TYPE(regbind::Stats) {
   t.Field("hp", &regbind::Stats::hp);
   t.Field("speed", &regbind::Stats::speed);
