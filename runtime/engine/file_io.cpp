@@ -1,13 +1,17 @@
 #include "runtime/engine/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -45,6 +49,69 @@ int SyncRetrying(int fd) {
   return r;
 }
 
+// A temporary is ".<name>.XXXXXX", the six letters and digits mkostemp puts in.
+bool IsTemporaryOf(std::string_view entry, std::string_view name) {
+  if (entry.size() != name.size() + 8 || entry[0] != '.' || entry.substr(1, name.size()) != name ||
+      entry[name.size() + 1] != '.')
+    return false;
+  for (char c : entry.substr(name.size() + 2))
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+// A writer holds an exclusive lock on its temporary until the rename, and the kernel drops the
+// lock when the writer dies: a temporary nobody holds is what a killed save left behind.
+void RemoveStaleTemporaries(const std::string& dir, const std::string& name) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  const int dirFd = ::dirfd(d);
+  while (const dirent* e = ::readdir(d)) {
+    if (!IsTemporaryOf(e->d_name, name)) continue;
+    const int fd = ::openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held {}, now {};
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(dirFd, e->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == held.st_dev &&
+        now.st_ino == held.st_ino)
+      ::unlinkat(dirFd, e->d_name, 0);
+    ::close(fd);
+  }
+  ::closedir(d);
+}
+
+// A target's leftovers are looked for at its first save in this process: they come from earlier runs.
+bool FirstSaveOf(const std::string& path) {
+  static std::mutex mutex;
+  static std::set<std::string> seen;
+  std::lock_guard lock(mutex);
+  return seen.insert(path).second;
+}
+
+// A fresh temporary beside the target, locked, and still linked (a cleaner that took it before
+// the lock removed it: make another).
+int MakeLockedTemporary(std::string& tmp, const std::string& pattern) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    tmp = pattern;
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+    ::close(fd);
+  }
+  errno = EAGAIN;
+  return -1;
+}
+
+// What a path that is no regular file is, in a user's words; null for a regular file.
+const char* NotAFile(mode_t mode) {
+  if (S_ISREG(mode)) return nullptr;
+  if (S_ISDIR(mode)) return "a folder, not a file";
+  if (S_ISFIFO(mode)) return "a named pipe, not a file";
+  if (S_ISSOCK(mode)) return "a socket, not a file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a file";
+  return "not a regular file";
+}
+
 }  // namespace
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* whyFailed) {
@@ -58,23 +125,27 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
     if (ec) return Fail(whyFailed, "cannot create the folder " + dir + ": " + ec.message());
   }
 
+  const std::string name = target.filename().string();
+  if (FirstSaveOf(path)) RemoveStaleTemporaries(dir, name);
   // Unique per call, so concurrent writers (threads or processes) never share a temporary.
-  std::string tmp = (fs::path(dir) / ("." + target.filename().string() + ".XXXXXX")).string();
-  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+  std::string tmp;
+  int fd = MakeLockedTemporary(tmp, (fs::path(dir) / ("." + name + ".XXXXXX")).string());
   if (fd < 0) return Fail(whyFailed, Reason("cannot create a temporary file in " + dir));
+  // The lock lives in the open file, so this second descriptor keeps it past the checked close.
+  const int hold = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 
   struct stat old {};
   const mode_t mode = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : 0644;
   std::string error;
-  if (::fchmod(fd, mode) != 0) error = Reason("cannot set the mode of " + tmp);
+  if (hold < 0) error = Reason("cannot hold " + tmp);
+  else if (::fchmod(fd, mode) != 0) error = Reason("cannot set the mode of " + tmp);
   else if (!WriteAll(fd, bytes)) error = Reason("cannot write " + tmp);
   else if (SyncRetrying(fd) != 0) error = Reason("cannot flush " + tmp + " to disk");
   if (::close(fd) != 0 && error.empty()) error = Reason("cannot close " + tmp);
   if (error.empty() && ::rename(tmp.c_str(), path.c_str()) != 0) error = Reason("cannot replace " + path);
-  if (!error.empty()) {
-    ::unlink(tmp.c_str());
-    return Fail(whyFailed, std::move(error));
-  }
+  if (!error.empty()) ::unlink(tmp.c_str());
+  if (hold >= 0) ::close(hold);
+  if (!error.empty()) return Fail(whyFailed, std::move(error));
 
   // The new contents are in place; syncing the folder makes the rename itself durable.
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -90,21 +161,29 @@ bool ReadWholeFile(const std::string& path, size_t maxBytes, std::vector<uint8_t
                    bool* missing) {
   out.clear();
   if (missing) *missing = false;
+  // The type first: opening a named pipe waits for a writer, and a device may do anything.
+  struct stat st {};
+  int r;
+  do r = ::stat(path.c_str(), &st);
+  while (r != 0 && errno == EINTR);
+  if (r != 0) {
+    if (missing) *missing = errno == ENOENT;
+    return Fail(whyFailed, std::strerror(errno));
+  }
+  if (const char* kind = NotAFile(st.st_mode)) return Fail(whyFailed, kind);
+  // Non-blocking, in case a pipe took the file's place since.
   int fd;
-  do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     if (missing) *missing = errno == ENOENT;
     return Fail(whyFailed, std::strerror(errno));
   }
   std::string error;
-  struct stat st {};
   if (::fstat(fd, &st) != 0) {
     error = Reason("cannot inspect the file");
-  } else if (S_ISDIR(st.st_mode)) {
-    error = "a folder, not a file";
-  } else if (!S_ISREG(st.st_mode)) {
-    error = "not a regular file";
+  } else if (const char* kind = NotAFile(st.st_mode)) {
+    error = kind;
   } else if (uint64_t(st.st_size) > maxBytes) {
     error = fmt::format("{} bytes, over the limit of {} bytes", static_cast<long long>(st.st_size), maxBytes);
   } else {

@@ -1,6 +1,7 @@
 #include "runtime/prefs/player_prefs.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +14,8 @@
 #include "runtime/engine/application.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/statics.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/pipe_watchdog.h"
 #include "tests/support/temp_dir.h"
 
 namespace rt {
@@ -191,6 +194,24 @@ TEST_F(PlayerPrefsTest, UnreadablePathIsReportedOnce) {
   EXPECT_FALSE(PlayerPrefs::HasKey("x"));
   PlayerPrefs::SetInt("x", 1);
   EXPECT_EQ(errors_, 1);
+}
+
+// A named pipe in place of the file would wait for a writer forever: it is refused at once, with
+// a reason that says what it is, and the next save puts a real file there.
+TEST_F(PlayerPrefsTest, APipeInPlaceOfTheFileIsRefusedWithoutWaiting) {
+  ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0);
+  testsupport::PipeWatchdog watchdog({file_});
+  testsupport::LogCapture log;
+  EXPECT_FALSE(PlayerPrefs::HasKey("x"));
+  EXPECT_FALSE(watchdog.Stop()) << "the store waited for a writer of the pipe";
+  EXPECT_EQ(log.Errors(), std::vector<std::string>{"PlayerPrefs: ignoring unreadable file " + file_.string() +
+                                                   ": a named pipe, not a file"});
+  PlayerPrefs::SetInt("x", 7);
+  ASSERT_TRUE(PlayerPrefs::Save());
+  EXPECT_TRUE(fs::is_regular_file(file_));
+  Statics::ResetAll();
+  PlayerPrefs::SetFilePath(file_.string());
+  EXPECT_EQ(PlayerPrefs::GetInt("x"), 7);
 }
 
 TEST_F(PlayerPrefsTest, SaveReplacesAtomicallyAndLeavesNoTempFile) {
