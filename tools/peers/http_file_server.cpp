@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <fstream>
+#include <limits>
 #include <list>
 
 #include <asio/buffer.hpp>
@@ -46,6 +47,8 @@ std::string Lower(std::string s) {
   return s;
 }
 
+constexpr int64_t kMaxRequestBody = 16 * 1024 * 1024;
+
 std::string Trim(std::string_view s) {
   size_t a = 0, b = s.size();
   while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
@@ -53,7 +56,9 @@ std::string Trim(std::string_view s) {
   return std::string(s.substr(a, b - a));
 }
 
-bool PercentDecode(const std::string& in, std::string& out) {
+}  // namespace
+
+bool PercentDecode(std::string_view in, std::string& out) {
   out.clear();
   for (size_t i = 0; i < in.size(); ++i) {
     if (in[i] != '%') {
@@ -70,29 +75,70 @@ bool PercentDecode(const std::string& in, std::string& out) {
   return true;
 }
 
-// "bytes=N-" or "bytes=N-M" against a body of `size` bytes. False: not a range we serve.
-bool ParseRange(const std::string& header, int64_t size, int64_t& from, int64_t& to) {
+RangeAnswer ParseRange(std::string_view header, int64_t size, int64_t& from, int64_t& to) {
   const std::string h = Trim(header);
-  if (h.rfind("bytes=", 0) != 0) return false;
-  const std::string range = h.substr(6);
-  const size_t dash = range.find('-');
-  if (dash == std::string::npos || dash == 0 || range.find(',') != std::string::npos) return false;
+  if (Lower(h.substr(0, 6)) != "bytes=") return RangeAnswer::Whole;
+  const std::string_view spec = std::string_view(h).substr(6);
+  const size_t dash = spec.find('-');
+  // One range only: a list would need a multipart answer, and the whole body is as good.
+  if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return RangeAnswer::Whole;
   auto num = [](std::string_view t, int64_t& v) {
     auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
     return !t.empty() && ec == std::errc() && p == t.data() + t.size() && v >= 0;
   };
-  if (!num(std::string_view(range).substr(0, dash), from)) return false;
-  const std::string_view last = std::string_view(range).substr(dash + 1);
-  if (last.empty()) {
+  const std::string_view first = spec.substr(0, dash), last = spec.substr(dash + 1);
+  int64_t a = 0, b = 0;
+  if (first.empty()) {  // "-N": the last N bytes
+    if (!num(last, b)) return RangeAnswer::Whole;
+    if (b == 0 || size <= 0) return RangeAnswer::Unsatisfiable;
+    from = size - std::min(b, size);
     to = size - 1;
-  } else if (!num(last, to)) {
-    return false;
+    return RangeAnswer::Part;
   }
-  to = std::min(to, size - 1);
-  return true;
+  if (!num(first, a)) return RangeAnswer::Whole;
+  if (last.empty()) b = std::numeric_limits<int64_t>::max();
+  else if (!num(last, b)) return RangeAnswer::Whole;
+  if (b < a) return RangeAnswer::Whole;  // an end before the start is no range at all
+  if (a >= size) return RangeAnswer::Unsatisfiable;
+  from = a;
+  to = std::min(b, size - 1);
+  return RangeAnswer::Part;
 }
 
-}  // namespace
+bool ParseRequestHead(std::string_view head, HttpRequestRecord& req, int64_t& contentLength) {
+  req = {};
+  contentLength = 0;
+  const size_t lineEnd = head.find("\r\n");
+  const std::string_view line = head.substr(0, lineEnd);
+  const size_t s1 = line.find(' '), s2 = line.rfind(' ');
+  if (s1 == std::string_view::npos || s2 == s1) return false;
+  req.method = std::string(line.substr(0, s1));
+  std::string target(line.substr(s1 + 1, s2 - s1 - 1));
+  if (target.rfind("http://", 0) == 0 || target.rfind("https://", 0) == 0) {
+    const size_t slash = target.find('/', target.find("//") + 2);
+    target = slash == std::string::npos ? "/" : target.substr(slash);
+  }
+  const size_t q = target.find('?');
+  req.path = target.substr(0, q);
+  if (q != std::string::npos) req.query = target.substr(q + 1);
+  size_t pos = lineEnd == std::string_view::npos ? head.size() : lineEnd + 2;
+  while (pos < head.size()) {
+    const size_t end = head.find("\r\n", pos);
+    if (end == std::string_view::npos || end == pos) break;
+    const std::string_view h = head.substr(pos, end - pos);
+    const size_t colon = h.find(':');
+    if (colon != std::string_view::npos) req.headers[Lower(Trim(h.substr(0, colon)))] = Trim(h.substr(colon + 1));
+    pos = end + 2;
+  }
+  if (auto r = req.headers.find("range"); r != req.headers.end()) req.range = r->second;
+  if (auto c = req.headers.find("content-length"); c != req.headers.end()) {
+    const std::string& v = c->second;
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), contentLength);
+    if (ec != std::errc() || p != v.data() + v.size() || contentLength < 0 || contentLength > kMaxRequestBody)
+      return false;
+  }
+  return true;
+}
 
 std::optional<fs::path> ResolveUnder(const fs::path& dir, const std::string& relative) {
   std::string decoded;
@@ -196,34 +242,8 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
   void ParseHead(size_t n) {
     std::string head(asio::buffers_begin(in_.data()), asio::buffers_begin(in_.data()) + std::ptrdiff_t(n));
     in_.consume(n);
-    size_t lineEnd = head.find("\r\n");
-    const std::string line = head.substr(0, lineEnd);
-    const size_t s1 = line.find(' '), s2 = line.rfind(' ');
-    if (s1 == std::string::npos || s2 == s1) return Answer400();
-    req_.method = line.substr(0, s1);
-    std::string target = line.substr(s1 + 1, s2 - s1 - 1);
-    if (target.rfind("http://", 0) == 0 || target.rfind("https://", 0) == 0) {
-      const size_t slash = target.find('/', target.find("//") + 2);
-      target = slash == std::string::npos ? "/" : target.substr(slash);
-    }
-    const size_t q = target.find('?');
-    req_.path = target.substr(0, q);
-    if (q != std::string::npos) req_.query = target.substr(q + 1);
-    size_t pos = lineEnd + 2;
-    while (pos < head.size()) {
-      const size_t end = head.find("\r\n", pos);
-      if (end == std::string::npos || end == pos) break;
-      const std::string h = head.substr(pos, end - pos);
-      const size_t colon = h.find(':');
-      if (colon != std::string::npos) req_.headers[Lower(Trim(h.substr(0, colon)))] = Trim(h.substr(colon + 1));
-      pos = end + 2;
-    }
-    if (auto r = req_.headers.find("range"); r != req_.headers.end()) req_.range = r->second;
     int64_t length = 0;
-    if (auto c = req_.headers.find("content-length"); c != req_.headers.end()) {
-      auto [p, ec] = std::from_chars(c->second.data(), c->second.data() + c->second.size(), length);
-      if (ec != std::errc() || length < 0 || length > 16 * 1024 * 1024) return Answer400();
-    }
+    if (!ParseRequestHead(head, req_, length)) return Answer400();
     const int64_t have = int64_t(in_.size());
     if (have >= length) return GotBody(size_t(length));
     auto self = this->shared_from_this();
@@ -420,18 +440,20 @@ Plan HttpFileServer::Impl::Route(const HttpRequestRecord& req) {
   int status = 200;
   int64_t from = 0, to = size - 1;
   if (!req.range.empty() && !(faulted && fault.ignoreRange)) {
-    if (ParseRange(req.range, size, from, to)) {
-      if (from >= size) {
+    switch (ParseRange(req.range, size, from, to)) {
+      case RangeAnswer::Unsatisfiable:
         plan.file.clear();
         textAnswer(416, "416 Range Not Satisfiable", {{"Content-Range", "bytes */" + std::to_string(size)}});
         return plan;
-      }
-      status = 206;
-      extra.push_back({"Content-Range", "bytes " + std::to_string(from) + "-" + std::to_string(to) + "/" +
-                                            std::to_string(size)});
-    } else {
-      from = 0;
-      to = size - 1;
+      case RangeAnswer::Part:
+        status = 206;
+        extra.push_back({"Content-Range", "bytes " + std::to_string(from) + "-" + std::to_string(to) + "/" +
+                                              std::to_string(size)});
+        break;
+      case RangeAnswer::Whole:
+        from = 0;
+        to = size - 1;
+        break;
     }
   }
   plan.status = status;

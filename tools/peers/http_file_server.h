@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -96,6 +97,21 @@ class HttpFileServer {
   bool tls_ = false;
   std::string host_;
 };
+
+// Readers of what a client sends, over its bytes alone.
+
+// Decodes "%xx"; false for a "%" without two hex digits after it.
+bool PercentDecode(std::string_view in, std::string& out);
+
+// What a Range header asks of a body of `size` bytes. Part: bytes `from`..`to` (206); Whole: no
+// range served, the whole body goes with 200 (another unit, a list of ranges, or a range that is
+// not valid, such as an end before the start); Unsatisfiable: 416 (a start at or past the end).
+enum class RangeAnswer { Whole, Part, Unsatisfiable };
+RangeAnswer ParseRange(std::string_view header, int64_t size, int64_t& from, int64_t& to);
+
+// The request line and the headers of a head (up to its blank line). False for a head to answer
+// with 400: no method and target, or a Content-Length that is not a number of 0..16 MiB.
+bool ParseRequestHead(std::string_view head, HttpRequestRecord& req, int64_t& contentLength);
 
 // The local file for a request path below a mount, or nothing when the path leaves the folder
 // (after decoding %xx) or names no regular file.
