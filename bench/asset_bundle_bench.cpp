@@ -25,8 +25,10 @@ const std::string& BundleFile() {
                  std::vector<uint8_t>(body.begin(), body.end()));
     }
     auto bytes = w.Finish(nullptr);
-    std::string file =
-        (std::filesystem::temp_directory_path() / ("rt_bench_" + std::to_string(::getpid()) + ".ab")).string();
+    // The file lies at its bundle name below a folder, as bundles must.
+    const auto dir = std::filesystem::temp_directory_path() / ("rt_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "bench");
+    std::string file = (dir / "bench" / "five_hundred.ab").string();
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return file;
   }();
@@ -68,6 +70,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::filesystem::remove(BundleFile());
+  std::filesystem::remove_all(std::filesystem::path(BundleFile()).parent_path().parent_path());
   return 0;
 }

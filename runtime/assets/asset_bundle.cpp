@@ -106,7 +106,21 @@ AssetBundle* AssetBundle::Adopt(std::unique_ptr<BundleArchive> archive, std::str
   return b;
 }
 
-AssetBundle* AssetBundle::LoadFromFile(const std::string& path) { return Adopt(BundleArchive::OpenFile(path), path); }
+AssetBundle* AssetBundle::LoadFromFile(const std::string& path) {
+  auto archive = BundleArchive::OpenFile(path);
+  // A bundle's name is its path below the bundle folder: a file whose table gives another name
+  // would stand in for that bundle.
+  if (archive) {
+    const std::string& name = archive->name();
+    const bool named = path == name || (path.size() > name.size() && path.ends_with(name) &&
+                                        path[path.size() - name.size() - 1] == '/');
+    if (!named) {
+      Debug::LogErrorFormat("Unable to open bundle {}: its table names another bundle, '{}'", path, name);
+      return nullptr;
+    }
+  }
+  return Adopt(std::move(archive), path);
+}
 
 AssetBundle* AssetBundle::LoadFromMemory(std::vector<uint8_t> bytes, std::string label) {
   std::string path = label;

@@ -18,8 +18,9 @@ class BundleArchive;
 
 class AssetBundle : public Object {
  public:
-  // Opens a bundle file. Null and one error line when the file is missing or malformed, or when a
-  // bundle of the same name is already loaded.
+  // Opens a bundle file. Null and one error line when the file is missing or malformed, when its
+  // path does not end with the bundle's own name (".../AssetBundles/ui/panel.ab" holds "ui/panel.ab"),
+  // or when a bundle of the same name is already loaded.
   static AssetBundle* LoadFromFile(const std::string& path);
   static AssetBundle* LoadFromMemory(std::vector<uint8_t> bytes, std::string label = "<memory>");
   // Opens at the start of the next frame; reading the request's bundle earlier opens it at once.

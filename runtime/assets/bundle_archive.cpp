@@ -44,7 +44,13 @@ bool ReadEntry(zip_t* za, zip_uint64_t index, size_t cap, std::vector<uint8_t>& 
   bool ok = true;
   while (got < out.size()) {
     zip_int64_t n = zip_fread(f, out.data() + got, out.size() - got);
-    if (n <= 0) {
+    if (n < 0) {
+      why = zip_error_strerror(zip_file_get_error(f));
+      ok = false;
+      break;
+    }
+    if (n == 0) {  // the data ended early, which the archive library does not call an error
+      why = fmt::format("cut short: {} of its {} bytes", got, out.size());
       ok = false;
       break;
     }
@@ -52,8 +58,12 @@ bool ReadEntry(zip_t* za, zip_uint64_t index, size_t cap, std::vector<uint8_t>& 
   }
   // One more read reaches the end of the entry, where the CRC is checked.
   uint8_t extra;
-  if (ok && zip_fread(f, &extra, 1) != 0) ok = false;
-  if (!ok) why = zip_error_strerror(zip_file_get_error(f));
+  if (ok) {
+    const zip_int64_t n = zip_fread(f, &extra, 1);
+    if (n < 0) why = zip_error_strerror(zip_file_get_error(f));
+    else if (n > 0) why = fmt::format("longer than its {} bytes", out.size());
+    ok = n == 0;
+  }
   zip_fclose(f);
   if (!ok) out.clear();
   return ok;

@@ -104,6 +104,45 @@ TEST_F(BadBundleTest, BundleFilesThatCannotBeReadSayWhereAndWhy) {
   }
 }
 
+// A file opens only as the bundle its path names: one whose table names another bundle would
+// take that bundle's place, and is refused with both names.
+TEST_F(BadBundleTest, AFileWhoseTableNamesAnotherBundleIsRefused) {
+  struct Case {
+    const char* file;  // below root
+    const char* name;  // in its table
+    bool opens;
+  } cases[] = {
+      {"AssetBundles/ui/panel.ab", "ui/panel.ab", true},
+      {"AssetBundles/AssetBundles", "AssetBundles", true},
+      {"AssetBundles/ui/panel.ab", "misc/game/weapon.ab", false},
+      {"AssetBundles/ui/panel.ab", "ui/other.ab", false},
+      {"AssetBundles/panel.ab", "ui/panel.ab", false},
+      {"AssetBundles/gui/panel.ab", "ui/panel.ab", false},
+      {"AssetBundles/ui/panel.ab.old", "ui/panel.ab", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " holding " + c.name);
+    rt::BundleWriter w(c.name);
+    w.AddAsset({"Assets/RawResources/a.txt", "text", {}}, std::vector<uint8_t>(10, 'a'));
+    const fs::path file = root / c.file;
+    fs::create_directories(file.parent_path());
+    WriteBytes(file, w.Finish(nullptr));
+    LogCapture log;
+    rt::AssetBundle* b = rt::AssetBundle::LoadFromFile(file.string());
+    EXPECT_EQ(b != nullptr, c.opens);
+    EXPECT_EQ(rt::AssetBundle::FindLoaded(c.name), b);
+    if (b) {
+      EXPECT_EQ(log.ErrorCount(), 0);
+      b->Unload(true);
+    } else {
+      ASSERT_EQ(log.ErrorCount(), 1);
+      EXPECT_EQ(log.Last(), "Unable to open bundle " + file.string() + ": its table names another bundle, '" +
+                                c.name + "'");
+    }
+    fs::remove(file);
+  }
+}
+
 TEST_F(BadBundleTest, DamagedAssetDataGivesNullAndAnErrorWhenLoaded) {
   std::string payload(300, 'p');
   std::vector<uint8_t> bytes = MakeZip({{"bundle.json", Table(R"("x")", R"({"path": "a.txt", "kind": "text"})")},
@@ -120,6 +159,49 @@ TEST_F(BadBundleTest, DamagedAssetDataGivesNullAndAnErrorWhenLoaded) {
   std::vector<uint8_t> raw;
   EXPECT_FALSE(b->ReadAssetBytes("a.txt", raw));
   EXPECT_TRUE(raw.empty());
+}
+
+// Sets the stated (uncompressed) size of every entry named `name`, in its local header and in the
+// central directory, leaving the data as it is.
+void StateSize(std::vector<uint8_t>& zip, const std::string& name, uint32_t size) {
+  auto put = [&](size_t at) {
+    for (int i = 0; i < 4; ++i) zip[at + size_t(i)] = uint8_t(size >> (8 * i));
+  };
+  for (size_t i = 0; i + 46 < zip.size(); ++i) {
+    const uint32_t sig = uint32_t(zip[i]) | uint32_t(zip[i + 1]) << 8 | uint32_t(zip[i + 2]) << 16 | uint32_t(zip[i + 3]) << 24;
+    const size_t nameAt = sig == 0x04034b50 ? i + 30 : sig == 0x02014b50 ? i + 46 : 0;
+    if (nameAt == 0 || nameAt + name.size() > zip.size()) continue;
+    if (std::string(zip.begin() + std::ptrdiff_t(nameAt), zip.begin() + std::ptrdiff_t(nameAt + name.size())) != name) continue;
+    put(sig == 0x04034b50 ? i + 22 : i + 24);
+  }
+}
+
+// Data that ends before (or runs past) the size the archive states says so, with both counts.
+TEST_F(BadBundleTest, AssetDataOfAnotherLengthThanStatedSaysHowMuch) {
+  const std::string payload(300, 'p');
+  struct Case {
+    uint32_t stated;
+    const char* reason;
+  } cases[] = {
+      {400, "asset a.txt unreadable (cut short: 300 of its 400 bytes)"},
+      {200, "asset a.txt unreadable (longer than its 200 bytes)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stated);
+    std::vector<uint8_t> bytes = MakeZip({{"bundle.json", Table(R"("x")", R"({"path": "a.txt", "kind": "text"})")},
+                                          {"data/a.txt", payload}},
+                                         true);
+    StateSize(bytes, "data/a.txt", c.stated);
+    rt::AssetBundle* b = rt::AssetBundle::LoadFromMemory(bytes, "resized");
+    ASSERT_TRUE(b);
+    LogCapture log;
+    std::vector<uint8_t> raw;
+    EXPECT_FALSE(b->ReadAssetBytes("a.txt", raw));
+    EXPECT_TRUE(raw.empty());
+    ASSERT_EQ(log.ErrorCount(), 1);
+    EXPECT_EQ(log.Last(), std::string("Bundle resized is damaged: ") + c.reason);
+    b->Unload(true);
+  }
 }
 
 TEST_F(BadBundleTest, MalformedManifestIsRefused) {

@@ -182,7 +182,7 @@ TEST_F(BundleTest, ABundleNameOpensOnceAtATime) {
   rt::AssetBundle* b = rt::AssetBundle::LoadFromFile(file);
   ASSERT_TRUE(b);
   // A copy of the same bundle elsewhere (as a patched copy would be) is refused while it is open.
-  fs::path copy = root / "patch" / "panel.ab";
+  fs::path copy = root / "patch" / "ui" / "panel.ab";
   WriteBytes(copy, Read(file));
   {
     LogCapture log;
