@@ -1,7 +1,7 @@
 #include "apps/client/net_settings.h"
 
-#include <fstream>
-#include <sstream>
+#include <cstdint>
+#include <vector>
 
 #include "foundation/config/dev_config.h"
 #include "net/battle/et_gate_bridge.h"
@@ -9,40 +9,54 @@
 #include "proto/opcode_table.h"
 #include <nlohmann/json.hpp>
 
+#include "runtime/engine/file_io.h"
 #include "runtime/engine/record_json.h"
 #include "runtime/netfw/framework.h"
 
-bool ApplyNetSettings(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + path;
-    return false;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
+namespace {
+// Far above any settings file the peers write.
+constexpr size_t kMaxSettingsBytes = 1 << 20;
+}  // namespace
+
+bool ParseNetSettings(std::string_view text, NetSettings& out, std::string& error) {
+  out = {};
   rt::Json j;
   std::string why;
-  if (!rt::ParseJson(text.str(), j, why)) {
-    error = path + ": " + why;
+  if (!rt::ParseJson(text, j, why)) {
+    error = why;
     return false;
   }
   if (!j.is_object()) {
-    error = path + ": not a JSON object";
+    error = "not a JSON object";
     return false;
   }
-  auto text_of = [&](const char* key, std::string& out) {
-    if (!j.contains(key)) return true;
-    if (!j[key].is_string()) {
-      error = path + ": \"" + key + "\" is not a text";
+  auto text_of = [&](const char* key, std::optional<std::string>& value) {
+    auto it = j.find(key);
+    if (it == j.end()) return true;
+    if (!it->is_string()) {
+      error = std::string("\"") + key + "\" is not a text";
       return false;
     }
-    out = j[key].get<std::string>();
+    value = it->get<std::string>();
     return true;
   };
-  std::string web = NetConfig::GateWayWWW_IP, relay = ETGateBridge::BattleAdress;
-  if (!text_of("GateWayWWW_IP", web) || !text_of("relay", relay)) return false;
-  NetConfig::GateWayWWW_IP = web;
-  ETGateBridge::BattleAdress = relay;
+  return text_of("GateWayWWW_IP", out.web) && text_of("relay", out.relay);
+}
+
+bool ApplyNetSettings(const std::string& path, std::string& error) {
+  std::vector<uint8_t> bytes;
+  std::string why;
+  if (!rt::ReadWholeFile(path, kMaxSettingsBytes, bytes, &why)) {
+    error = "cannot read " + path + ": " + why;
+    return false;
+  }
+  NetSettings settings;
+  if (!ParseNetSettings(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), settings, why)) {
+    error = path + ": " + why;
+    return false;
+  }
+  if (settings.web) NetConfig::GateWayWWW_IP = *settings.web;
+  if (settings.relay) ETGateBridge::BattleAdress = *settings.relay;
 
   rt::net::Framework& fw = rt::net::Framework::Install();
   if (fw.opcodes().size() == 0)

@@ -2,8 +2,20 @@
 // Where the client finds its peers: a settings file as the local peers write it
 // ({"GateWayWWW_IP": web base, "relay": "host:port", ...}). Applying it also starts the session
 // framework so the battle session can open.
+#include <optional>
 #include <string>
+#include <string_view>
 
-// False with `error` set when the file cannot be read, is not a JSON object, or holds a value
-// of another kind than text under a known key. Unknown keys are ignored.
+// What a settings text names; a key the text lacks stays unset.
+struct NetSettings {
+  std::optional<std::string> web;    // "GateWayWWW_IP"
+  std::optional<std::string> relay;  // "relay"
+};
+
+// False with `error` set when the text is not a JSON object, or holds a value of another kind
+// than text under a known key. Unknown keys are ignored.
+bool ParseNetSettings(std::string_view text, NetSettings& out, std::string& error);
+
+// Reads and applies the file. False with `error` set (naming the file) when it cannot be read
+// (missing, a folder, too large) or does not parse; nothing is changed then.
 bool ApplyNetSettings(const std::string& path, std::string& error);

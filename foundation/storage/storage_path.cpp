@@ -38,7 +38,9 @@ bool IsInside(const std::string& root, const std::string& path) {
 }
 
 namespace {
-void LogRefused(std::string_view name, std::string_view what);
+// A plain name can only resolve outside its root through a link.
+constexpr std::string_view kLeadsOutside = ": a link that leads outside the folder";
+void LogRefused(std::string_view name, std::string_view what, std::string_view why);
 
 bool SafeRelative(std::string_view relative) {
   if (relative.empty()) return false;
@@ -54,29 +56,33 @@ bool SafeRelative(std::string_view relative) {
 }  // namespace
 
 std::optional<std::string> JoinRelative(const std::string& root, std::string_view relative, std::string_view what) {
-  if (SafeRelative(relative)) {
-    std::string path = root + "/" + std::string(relative);
-    if (IsInside(root, path)) return path;
+  if (!SafeRelative(relative)) {
+    LogRefused(relative, what, "");
+    return std::nullopt;
   }
-  LogRefused(relative, what);
+  std::string path = root + "/" + std::string(relative);
+  if (IsInside(root, path)) return path;
+  LogRefused(relative, what, kLeadsOutside);
   return std::nullopt;
 }
 
 std::optional<std::string> Join(const std::string& root, std::string_view name, std::string_view what) {
-  if (IsSafeName(name)) {
-    std::string path = root + "/" + std::string(name);
-    if (IsInside(root, path)) return path;
+  if (!IsSafeName(name)) {
+    LogRefused(name, what, "");
+    return std::nullopt;
   }
-  LogRefused(name, what);
+  std::string path = root + "/" + std::string(name);
+  if (IsInside(root, path)) return path;
+  LogRefused(name, what, kLeadsOutside);
   return std::nullopt;
 }
 
 namespace {
-void LogRefused(std::string_view name, std::string_view what) {
+void LogRefused(std::string_view name, std::string_view what, std::string_view why) {
   // Outside text goes into the log only printable and short.
   std::string shown;
   for (char c : name.substr(0, 64)) shown += (c >= 0x20 && c < 0x7f) ? c : '?';
-  rt::Debug::LogError(std::string(what) + ": refused name '" + shown + "'");
+  rt::Debug::LogError(std::string(what) + ": refused name '" + shown + "'" + std::string(why));
 }
 }  // namespace
 

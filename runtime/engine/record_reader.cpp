@@ -41,7 +41,7 @@ class InPlaceHandler {
     }
     Target t;
     if (!Next(t)) return false;
-    if (t.skip) return Push(Frame::Make(Frame::Skip, nullptr, nullptr, ""));
+    if (t.skip) return Push(Frame::Make(Frame::Skip, nullptr, nullptr, pendingName_));
     if (!t.ops || t.ops->holder == StorageOps::Holder::Sequence || !t.ops->type ||
         t.ops->type->valueKind() != VariantKind::Record)
       return Fail("expected " + Expected(t) + ", got an object");
@@ -62,6 +62,7 @@ class InPlaceHandler {
         break;
       }
     }
+    if (!f.member) f.key = k;
     return true;
   }
 
@@ -71,7 +72,7 @@ class InPlaceHandler {
     if (!rootStarted_) return Fail("expected an object, got an array");
     Target t;
     if (!Next(t)) return false;
-    if (t.skip) return Push(Frame::Make(Frame::Skip, nullptr, nullptr, ""));
+    if (t.skip) return Push(Frame::Make(Frame::Skip, nullptr, nullptr, pendingName_));
     if (!t.ops || t.ops->holder != StorageOps::Holder::Sequence || !t.ops->append)
       return Fail("expected " + Expected(t) + ", got an array");
     t.ops->reset(t.storage);
@@ -98,8 +99,9 @@ class InPlaceHandler {
     enum Kind { Record, Sequence, Skip } kind = Skip;
     const TypeInfo* type = nullptr;
     void* obj = nullptr;
-    // Record: the member the last key named (null: an unknown key, skipped).
+    // Record: the member the last key named (null: an unknown key, skipped, and `key` is it).
     const MemberInfo* member = nullptr;
+    std::string key;
     void* memberObj = nullptr;
     std::string name;
     const StorageOps* seq = nullptr;
@@ -131,12 +133,16 @@ class InPlaceHandler {
     Frame& f = stack_.back();
     switch (f.kind) {
       case Frame::Skip:
+        // Inside a skipped value only the unknown key that started it is named.
+        pendingName_.clear();
         t.skip = true;
         return true;
       case Frame::Record: {
         const MemberInfo* m = f.member;
         f.member = nullptr;
         if (!m) {
+          // Failures below name the unknown key, not the member read before it.
+          pendingName_ = f.key;
           t.skip = true;
           return true;
         }

@@ -200,6 +200,43 @@ TEST_F(MapDocumentTest, FilesStayInsideTheMapStore) {
   EXPECT_FALSE(Serializable::SaveToFile("", doc));
 }
 
+// Why a name is refused: a name that is not plain, or a plain name that is a link leading out of
+// the store (a link to another map inside it is followed).
+TEST_F(MapDocumentTest, ARefusedNameSaysWhetherItIsALinkLeadingOutside) {
+  ASSERT_TRUE(Serializable::SaveToFile("2.json", "{}"));
+  const fs::path store = Serializable::MapStoreRoot();
+  { std::ofstream(root / "outside.json") << "keep"; }
+  fs::create_symlink(root / "outside.json", store / "1.json");
+  fs::create_symlink(store / "2.json", store / "3.json");
+  fs::create_symlink(root, store / "up.json");
+  struct Case {
+    const char* name;
+    const char* loaded;  // what loading it gives
+    const char* error;   // after "MapEditor Runtime: : ", "" for none
+  } cases[] = {
+      {"1.json", "", "refused name '1.json': a link that leads outside the folder"},
+      {"up.json", "", "refused name 'up.json': a link that leads outside the folder"},
+      {"../outside.json", "", "refused name '../outside.json'"},
+      {"3.json", "{}", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Logs logs;
+    EXPECT_EQ(Serializable::LoadFromFile(c.name), c.loaded);
+    if (*c.error) {
+      EXPECT_THAT(logs.Errors(), ::testing::ElementsAre(std::string("MapEditor Runtime: : ") + c.error));
+    } else {
+      EXPECT_TRUE(logs.Errors().empty());
+    }
+  }
+  Logs logs;
+  EXPECT_FALSE(Serializable::SaveToFile("1.json", "overwritten"));
+  EXPECT_THAT(logs.Errors(),
+              ::testing::ElementsAre("save file error : refused name '1.json': a link that leads outside the folder"));
+  std::ifstream kept(root / "outside.json");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), "keep");
+}
+
 TEST_F(MapDocumentTest, LoadingAMissingFileIsQuietAnEmptyNameIsNot) {
   {
     Logs logs;

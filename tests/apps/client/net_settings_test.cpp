@@ -54,9 +54,38 @@ TEST_F(NetSettingsTest, UnreadableOrWrongFilesAreRefusedAndChangeNothing) {
     EXPECT_EQ(NetConfig::GateWayWWW_IP, savedWeb);
     EXPECT_EQ(rt::net::Framework::Current(), nullptr);
   }
+}
+
+// A path that gives no settings text says why in the file's own terms, not as a parse error.
+TEST_F(NetSettingsTest, APathThatIsNoReadableFileSaysWhatItIs) {
+  fs::create_directories(dir / "folder.json");
+  std::ofstream(dir / "huge.json") << std::string((1 << 20) + 1, ' ');
+  const std::pair<fs::path, std::string> cases[] = {
+      {dir / "folder.json", "a folder, not a file"},
+      {dir / "missing.json", "No such file or directory"},
+      {dir / "huge.json", "1048577 bytes, over the limit of 1048576 bytes"},
+  };
+  for (const auto& [file, why] : cases) {
+    SCOPED_TRACE(file.string());
+    std::string error;
+    EXPECT_FALSE(ApplyNetSettings(file.string(), error));
+    EXPECT_EQ(error, "cannot read " + file.string() + ": " + why);
+    EXPECT_EQ(rt::net::Framework::Current(), nullptr);
+  }
+}
+
+// The text alone: only the keys it has are set.
+TEST(NetSettingsText, KeysPresentAreSetOthersStayUnset) {
+  NetSettings s;
   std::string error;
-  EXPECT_FALSE(ApplyNetSettings((path.string() + ".missing"), error));
-  EXPECT_NE(error.find("cannot read"), std::string::npos);
+  ASSERT_TRUE(ParseNetSettings(R"({"relay":"127.0.0.1:9","other":[1]})", s, error)) << error;
+  EXPECT_EQ(s.relay, "127.0.0.1:9");
+  EXPECT_FALSE(s.web.has_value());
+  ASSERT_TRUE(ParseNetSettings(R"({"GateWayWWW_IP":""})", s, error)) << error;
+  EXPECT_EQ(s.web, "");
+  EXPECT_FALSE(s.relay.has_value());
+  EXPECT_FALSE(ParseNetSettings(R"({"relay":null})", s, error));
+  EXPECT_EQ(error, "\"relay\" is not a text");
 }
 
 }  // namespace
