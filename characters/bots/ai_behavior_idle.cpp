@@ -47,11 +47,18 @@ void AIBehaviorIdle::SetCurrentBehavior(AAIBehavior* leaf) {
 }
 
 void AIBehaviorIdle::SwitchLeafState(int stateID, bool force) {
-  if (!force && stateID == currentStateID) return;
+  // A running leaf drawn again keeps running; a finished one starts over, or a bot whose punch is
+  // done would stand still until the next draw.
+  if (!force && stateID == currentStateID && !LeafFinished()) return;
   auto it = m_Behaviors.find(stateID);
   if (it == m_Behaviors.end()) return;
   currentStateID = stateID;
   SetCurrentBehavior(it->second.get());
+}
+
+bool AIBehaviorIdle::LeafFinished() const {
+  auto* attack = dynamic_cast<const IdleLeafAttack*>(_currentBehavior);
+  return attack && attack->Finished();
 }
 
 void AIBehaviorIdle::RandomBehavior() {

@@ -13,6 +13,8 @@ class AIBehaviorIdle : public AAIBehavior {
   float Duration() const override { return config.idleStateConfig.duration; }
   // Also builds the five leaves; the first becomes current.
   AAIBehavior* Initialize(const ConfigAIMainfest& config) override;
+  // Enters the leaf when forced, when it is not the current one, or when the current one has
+  // finished (an attack leaf after its punch or its refusal).
   void SwitchLeafState(int stateID, bool force) override;
   void OnEnter() override;
   void OnUpdate() override;
@@ -24,6 +26,8 @@ class AIBehaviorIdle : public AAIBehavior {
   void RandomBehavior();
   AAIBehavior* CurrentBehavior() const { return _currentBehavior; }
   void SetCurrentBehavior(AAIBehavior* leaf);
+  // Whether the current leaf has nothing left to do.
+  bool LeafFinished() const;
 
   std::map<int, std::unique_ptr<AAIBehavior>> m_Behaviors;
   // The period of the random re-pick, seconds.
@@ -70,6 +74,8 @@ class IdleLeafAttack : public AIBehaviorRun {
   using AIBehaviorRun::AIBehaviorRun;
   void OnEnter() override;
   void OnUpdate() override;
+  // The punch is done, or the side was unsafe: the leaf does nothing more.
+  bool Finished() const { return !m_isCountDown; }
   bool m_isCountDown = false;
   float m_elapseTime = 0;
 
