@@ -17,8 +17,10 @@
 #include "game/core/game_mgr.h"
 #include "game/core/game_selector.h"
 #include "game/core/game_sharing_data.h"
+#include "game/modes/change_to_boss_ticker.h"
 #include "game/modes/wild_melee_mgr.h"
 #include "maps/level/scene_level_info.h"
+#include "maps/objects/map_object_boss3.h"
 #include "maps/objects/snake_robot_controller.h"
 #include "maps/objects/snake_spawn_point.h"
 #include "maps/serializable/serializable.h"
@@ -150,7 +152,9 @@ void GameMgr::UpdateSnakes() {
 }
 
 void GameMgr::UpdateBlackHoles(float dt) {
-  if (BossController) {
+  // A boss level keeps its own ending: no black holes while its boss, a boss character or the
+  // boss hat is there.
+  if (MapObjectBoss3::ins() || BossController || ChangeToBossTicker::ins()) {
     BlackHoleTime = 0;
     return;
   }

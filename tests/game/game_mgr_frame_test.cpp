@@ -5,7 +5,9 @@
 #include "characters/body/player_root_script.h"
 #include "game/core/game_mgr.h"
 #include "game/core/global_error.h"
+#include "game/modes/change_to_boss_ticker.h"
 #include "game/modes/wild_melee_mgr.h"
+#include "maps/objects/map_object_boss3.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/multi_player_mgr.h"
 #include "runtime/engine/time.h"
@@ -111,18 +113,50 @@ TEST_F(GameMgrFrameTest, WildMeleeCountsFromTheRoundsEndOneRequestAFrame) {
 }
 
 TEST_F(GameMgrFrameTest, ABossOrTheLobbyKeepsTheBlackHoleClockStill) {
-  GameMgr* mgr = HostBattle(BattleMode::Team1);
-  mgr->BossController = rt::GameObject::Create("boss")->AddComponent<PlayerRootScript>();
-  Frames(600);
-  EXPECT_EQ(mgr->BlackHoleTime, 0);
-  mgr->BossController = nullptr;
-  mgr->IsInLobby = true;
-  Frames(600);
-  EXPECT_EQ(mgr->BlackHoleTime, 0);
-  mgr->IsInLobby = false;
-  Frames(60);
-  EXPECT_NEAR(mgr->BlackHoleTime, 1, 1e-3);
-  EXPECT_TRUE(TakeBlackHoles().empty());
+  enum class Hold { Nothing, BossCharacter, BossLevelObject, BossHat, Lobby };
+  struct Case {
+    const char* name;
+    Hold hold;
+    float clock;  // after 10 s
+  } cases[] = {
+      {"nothing holds it", Hold::Nothing, 10},
+      {"a character in boss form", Hold::BossCharacter, 0},
+      {"the boss-3 level object", Hold::BossLevelObject, 0},
+      {"the boss hat", Hold::BossHat, 0},
+      {"the lobby", Hold::Lobby, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameMgr* mgr = HostBattle(BattleMode::Team1);
+    rt::GameObject* holder = nullptr;
+    switch (c.hold) {
+      case Hold::Nothing: break;
+      case Hold::BossCharacter:
+        holder = rt::GameObject::Create("boss");
+        mgr->BossController = holder->AddComponent<PlayerRootScript>();
+        break;
+      case Hold::BossLevelObject:
+        holder = rt::GameObject::Create("boss3");
+        holder->AddComponent<MapObjectBoss3>();
+        break;
+      case Hold::BossHat:
+        holder = rt::GameObject::Create("hat");
+        holder->AddComponent<ChangeToBossTicker>();
+        break;
+      case Hold::Lobby: mgr->IsInLobby = true; break;
+    }
+    Frames(600);
+    EXPECT_NEAR(mgr->BlackHoleTime, c.clock, 1e-3);
+    // Once the holder is gone the clock runs again.
+    if (holder) rt::Object::DestroyImmediate(holder);
+    mgr->IsInLobby = false;
+    Frames(60);
+    EXPECT_NEAR(mgr->BlackHoleTime, c.clock + 1, 1e-3);
+    EXPECT_TRUE(TakeBlackHoles().empty());
+    rt::Statics::ResetAll();
+    rt::Engine::Init();
+    seen = 0;
+  }
 }
 
 TEST_F(GameMgrFrameTest, RoundOverDisconnectsOnceOnRealTimeUnderSlowMotion) {
