@@ -2,7 +2,9 @@
 
 #include "foundation/config/dev_config.h"
 #include "foundation/util/extension.h"
+#include "runtime/assets/resources.h"
 #include "runtime/engine/application.h"
+#include "app/resources/resource_loader_base.h"
 #include "app/resources/ui_resources_loader.h"
 #include "ui/lua/lua_script_loader.h"
 
@@ -14,6 +16,11 @@ void ResourcesMgr::Awake() {
   ins_ = this;
   // The tier must be known before any character is made.
   DevConfig::ApplyDeviceTier(rt::SystemInfo::systemMemorySize());
+}
+
+void ResourcesMgr::UnloadUnusedAssets() {
+  for (ResourceLoaderBase* loader : GetComponents<ResourceLoaderBase>()) loader->UnloadUnusedAssets();
+  rt::Resources::UnloadUnusedAssets();
 }
 
 void ResourcesMgr::OnDestroy() {

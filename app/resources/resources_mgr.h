@@ -5,6 +5,9 @@
 class ResourcesMgr : public rt::ScriptBehaviour {
  public:
   static ResourcesMgr* ins() { return ins_.get(); }
+  // Each loader on this object lets go of what it no longer needs, then the engine sweeps the
+  // assets nothing holds any more.
+  void UnloadUnusedAssets();
   void Awake() override;
   void OnDestroy() override;
 

@@ -1,6 +1,7 @@
 #include "game/lobby/scene_game_login.h"
 
 #include "app/resources/misc_loader.h"
+#include "app/resources/resources_mgr.h"
 #include "characters/body/player_root_script.h"
 #include "characters/body/tags.h"
 #include "characters/bots/simple_ai2.h"
@@ -80,8 +81,8 @@ void SceneGameLogin::Awake() {
 }
 
 void SceneGameLogin::Start() {
-  // The map editor's left-over document and capture queue, and the resource sweep, go with those
-  // parts of the editor and the resources manager.
+  // The map editor's left-over document and capture queue go with those parts of the editor.
+  if (ResourcesMgr* resources = ResourcesMgr::ins()) resources->UnloadUnusedAssets();
 }
 
 void SceneGameLogin::OnDestroy() {
@@ -89,6 +90,7 @@ void SceneGameLogin::OnDestroy() {
     isInGameLogin = false;
     ins_.reset();
   }
+  if (ResourcesMgr* resources = ResourcesMgr::ins()) resources->UnloadUnusedAssets();
   if (MainThread* m = MainThread::ins()) m->ClearPerFrameTask();
 }
 

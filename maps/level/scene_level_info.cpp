@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/resources/resources_mgr.h"
 #include "app/resources/weapons_loader.h"
 #include "combat/weapons/weapon_armer.h"
 #include "foundation/config/dev_config.h"
@@ -127,7 +128,12 @@ void SceneLevelInfo::Start() {
   weaponWave_->reserve(std::max(WeaponSpawnInfoForMapEditor.size(), _WeaponSpawnPointFixed.size()));
 }
 
-void SceneLevelInfo::OnDestroy() { RemoveMapInfo(this); }
+void SceneLevelInfo::OnDestroy() {
+  RemoveMapInfo(this);
+  // Low-tier devices give the level's assets back as soon as it goes.
+  if (DevConfig::MemoryOrCpuUseageTypeIsTie())
+    if (ResourcesMgr* resources = ResourcesMgr::ins()) resources->UnloadUnusedAssets();
+}
 
 void SceneLevelInfo::AddWeaponSpawnFixed(WeaponSpawnPointFixed* point) { _WeaponSpawnPointFixed.emplace_back(point); }
 

@@ -1,8 +1,10 @@
 #include <gmock/gmock.h>
 
+#include "app/resources/resources_mgr.h"
 #include "characters/body/player_root_script.h"
 #include "characters/combat/player_info.h"
 #include "characters/combat/team_markers.h"
+#include "foundation/config/dev_config.h"
 #include "foundation/config/static_data.h"
 #include "game/modes/battle_map_statistic.h"
 #include "game/core/game_mgr.h"
@@ -10,6 +12,8 @@
 #include "game/core/game_sharing_data.h"
 #include "maps/level/scene_level_info.h"
 #include "net/battle/battle_server.h"
+#include "runtime/assets/resources.h"
+#include "runtime/assets/text_asset.h"
 #include "runtime/engine/transform.h"
 #include "tests/runtime/engine/engine_fixture.h"
 #include "tests/support/battle_session_double.h"
@@ -253,6 +257,36 @@ TEST_F(GameMgrTest, LevelListRemovalRules) {
   // The newest is never removed by the call.
   SceneLevelInfo::RemoveMapInfo(d);
   EXPECT_EQ(SceneLevelInfo::GetLatestMapInfo(), d);
+}
+
+TEST_F(GameMgrTest, ALevelOnTheLowestTierSweepsUnusedAssetsWhenItGoes) {
+  struct Case {
+    const char* name;
+    MemoryUseageType memory;
+    CpuUseageType cpu;
+    bool resources;  // a resources manager exists
+    bool swept;
+  } cases[] = {
+      {"lowest memory tier", MemoryUseageType::Tie, CpuUseageType::Normal, true, true},
+      {"lowest processor tier", MemoryUseageType::Normal, CpuUseageType::Tie, true, true},
+      {"middle tier", MemoryUseageType::Normal, CpuUseageType::Normal, true, false},
+      {"top tier", MemoryUseageType::CacheMore, CpuUseageType::Full, true, false},
+      {"lowest tier without a resources manager", MemoryUseageType::Tie, CpuUseageType::Tie, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.resources) rt::GameObject::Create("ResourcesMgr")->AddComponent<ResourcesMgr>();
+    // The manager sorts the device when it is made: the case's tier comes after it.
+    DevConfig::MemoryUseageType = c.memory;
+    DevConfig::CpuUseageType = c.cpu;
+    rt::Ref<rt::TextAsset> unused = rt::Object::New<rt::TextAsset>(std::string("left over"));
+    rt::Resources::AdoptOrphans({rt::Ref<rt::Object>(unused.get())});
+    auto* level = rt::GameObject::Create("Level")->AddComponent<SceneLevelInfo>();
+    rt::Object::DestroyImmediate(level->gameObject());
+    EXPECT_EQ(!unused, c.swept);
+    rt::Statics::ResetAll();
+    rt::Engine::Init();
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the offline map download.
 #include <gmock/gmock.h>
 
+#include "app/resources/resources_mgr.h"
 #include "characters/bots/simple_ai2.h"
 #include "characters/combat/player_aggress.h"
 #include "characters/combat/player_health.h"
@@ -17,6 +18,8 @@
 #include "maps/serializable/serializable.h"
 #include "menu_scene_fixture.h"
 #include "net/battle/syncable_player.h"
+#include "runtime/assets/resources.h"
+#include "runtime/assets/text_asset.h"
 #include "runtime/physics/collider.h"
 #include "runtime/render/camera.h"
 
@@ -296,6 +299,28 @@ TEST_F(PracticeGroundTest, LeavingTheSceneEndsThePracticeGround) {
   Frames(1);
   EXPECT_FALSE(SceneGameLogin::isInGameLogin);
   EXPECT_EQ(SceneGameLogin::ins(), nullptr);
+}
+
+TEST_F(PracticeGroundTest, TheGroundSweepsUnusedAssetsAtItsFirstFrameAndWhenItGoes) {
+  rt::GameObject* services = rt::GameObject::Create("ResourcesMgr");
+  rt::Object::KeepAcrossScenes(services);
+  services->AddComponent<ResourcesMgr>();
+  auto leftOver = [] {
+    rt::Ref<rt::TextAsset> asset = rt::Object::New<rt::TextAsset>(std::string("left over"));
+    rt::Resources::AdoptOrphans({rt::Ref<rt::Object>(asset.get())});
+    return asset;
+  };
+  rt::Ref<rt::TextAsset> before = leftOver();
+  auto* fresh = rt::GameObject::Create("SceneGameLogin")->AddComponent<SceneGameLogin>();
+  EXPECT_TRUE(before) << "not at creation";
+  Frames(1);
+  EXPECT_FALSE(before) << "at the first frame";
+  rt::Ref<rt::TextAsset> during = leftOver();
+  Frames(3);
+  EXPECT_TRUE(during) << "not every frame";
+  rt::Object::Destroy(fresh->gameObject());
+  Frames(1);
+  EXPECT_FALSE(during) << "when it goes";
 }
 
 }  // namespace
