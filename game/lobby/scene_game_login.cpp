@@ -4,6 +4,7 @@
 #include "app/resources/resources_mgr.h"
 #include "characters/body/player_root_script.h"
 #include "characters/body/tags.h"
+#include "characters/bots/auto_create_player.h"
 #include "characters/bots/simple_ai2.h"
 #include "characters/combat/player_aggress.h"
 #include "characters/combat/player_info.h"
@@ -12,7 +13,6 @@
 #include "editor_panels/gallery/map_http_task.h"
 #include "foundation/config/config_loader.h"
 #include "foundation/config/config_tables.h"
-#include "foundation/config/const.h"
 #include "foundation/config/static_data.h"
 #include "foundation/core/events.h"
 #include "foundation/core/main_thread.h"
@@ -27,7 +27,6 @@
 #include "runtime/engine/type_registry.h"
 #include "runtime/input/input.h"
 #include "runtime/math/random.h"
-#include "runtime/physics/collider.h"
 #include "runtime/physics/rigidbody.h"
 #include "runtime/render/camera.h"
 #include "runtime/ui/event_system.h"
@@ -47,8 +46,6 @@ RT_TYPE(SceneGameLogin, rt::ScriptBehaviour) {
 
 namespace {
 
-constexpr float kDeathSlowMotion = 0.3f;
-constexpr float kDeathSeconds = 0.5f;
 constexpr float kWeaponRespawnSeconds = 5;
 constexpr float kSurroundRange = 4;
 constexpr float kSurroundSeconds = 5;
@@ -58,11 +55,6 @@ void FireUi(const char* name) { Base::Events::ins()->FireLua("ui", name); }
 
 PlayerRootScript* RootOf(const rt::Ref<rt::GameObject>& go) {
   return go ? go->GetComponent<PlayerRootScript>() : nullptr;
-}
-
-void PutOnLayer(rt::GameObject* go, int layer) {
-  go->SetLayer(layer);
-  for (rt::Collider* col : go->GetComponentsInChildren<rt::Collider>(true)) col->gameObject()->SetLayer(layer);
 }
 
 void DestroyAndForget(rt::Ref<rt::GameObject>& go) {
@@ -97,17 +89,7 @@ void SceneGameLogin::OnDestroy() {
 // ---- the local character ----
 
 rt::GameObject* SceneGameLogin::MakeCharacter(const std::string& suffix, const rt::Vector3& position, int layer) {
-  MiscLoader* misc = MiscLoader::ins();
-  rt::GameObject* go = misc ? misc->LoadAndInstantiate("Game/Character", ConstData::CHARACTER_PATH()) : nullptr;
-  if (!go) {
-    rt::Debug::LogError("can not load the character in game login scene");
-    return nullptr;
-  }
-  go->SetName(std::string(go->name()) + suffix);
-  if (position != rt::Vector3::zero) go->transform()->SetPosition(position);
-  go->SetActive(true);
-  PutOnLayer(go, layer);
-  return go;
+  return PracticeCharacter::Instantiate("SceneGameLogin", suffix, position, layer);
 }
 
 void SceneGameLogin::Revive() {
@@ -134,20 +116,7 @@ void SceneGameLogin::Revive() {
   PlayerRootScript::SetColor(root, int(StaticData::colorId), kLocalLayer);
 }
 
-int16_t SceneGameLogin::LoadCurrentPlayerSkin() {
-  PlayerRootScript* root = RootOf(currentPlayer);
-  if (!root) return 0;
-  Skin::CharacterSkin* skin = root->skin.get();
-  if (skin) skin->cskinunload_skin_parts();
-  if (!skin || !StaticData::CanLoadSkin()) return 0;
-  const SkinIdLists& lists = StaticData::GetSelfSkins();
-  for (int type = 1; type <= 20; ++type) {
-    const auto& ids = lists[size_t(type)];
-    if (!ids) continue;
-    for (const std::string& id : *ids) skin->LoadSkinPart(type, id);
-  }
-  return skin->GetJointVisibleValue();
-}
+int16_t SceneGameLogin::LoadCurrentPlayerSkin() { return PracticeCharacter::DressInOwnSkins(RootOf(currentPlayer)); }
 
 void SceneGameLogin::RemoveLocalPlayer() { DestroyAndForget(currentPlayer); }
 
@@ -187,7 +156,7 @@ void SceneGameLogin::CreateTargetPlayer() {
   rt::GameObject* go = targetPlayer.get();
   PlayerRootScript* root = go->GetComponent<PlayerRootScript>();
   go->SetActive(true);
-  PutOnLayer(go, kDummyLayer);
+  PracticeCharacter::PutOnLayer(go, kDummyLayer);
   if (!root) return;
   if (PlayerInfo* in = root->info.get()) {
     in->SetUuid(std::to_string(kDummyUuid));
@@ -332,18 +301,12 @@ rt::Routine SceneGameLogin::CreateWeaponAfter(float seconds) {
 // ---- per frame ----
 
 void SceneGameLogin::Update() {
-  if (PlayerInfo* in = info.get(); in && in->isNotAlive) {
-    rt::Time::SetTimeScale(kDeathSlowMotion);
-    dieTime += rt::Time::deltaTime();
-    if (dieTime > kDeathSeconds) {
-      rt::Time::SetTimeScale(1);
-      dieTime = 0;
-      if (currentPlayer) {
-        rt::Object::DestroyImmediate(currentPlayer.get());
-        currentPlayer.reset();
-      }
-      Revive();
+  if (PlayerInfo* in = info.get(); in && in->isNotAlive && PracticeCharacter::DeathSlowMotion(dieTime)) {
+    if (currentPlayer) {
+      rt::Object::DestroyImmediate(currentPlayer.get());
+      currentPlayer.reset();
     }
+    Revive();
   }
   if (IsPointerUI()) FireUi("GameLogin_PlayerOperation");
   rt::Transform* torso = targetPlayer && spawnWeapon ? TargetTorso() : nullptr;
