@@ -18,6 +18,7 @@
 #include "runtime/engine/log.h"
 #include "runtime/engine/statics.h"
 #include "runtime/engine/type_registry.h"
+#include "runtime/web/web_request.h"
 
 namespace fs = std::filesystem;
 
@@ -119,6 +120,16 @@ std::optional<std::string> LocalStorageBase::GetLocalPathIfExist(const std::stri
   std::error_code ec;
   if (!path || !fs::is_regular_file(*path, ec)) return std::nullopt;
   return path;
+}
+
+std::shared_ptr<rt::WebRequest> LocalStorageBase::LoadFromDisk(const std::string& file_name) {
+  std::optional<std::string> path = GetLocalPathIfExist(file_name);
+  if (!path) return nullptr;
+  std::error_code ec;
+  const fs::path full = fs::absolute(*path, ec);
+  auto request = rt::WebRequest::GetLocalFile(ec ? *path : full.string());
+  request->SendWebRequest();
+  return request;
 }
 
 std::optional<std::vector<uint8_t>> LocalStorageBase::LoadBytesFromDisk(const std::string& file_name) {

@@ -12,6 +12,10 @@
 #include "foundation/core/singleton.h"
 #include "runtime/engine/component.h"
 
+namespace rt {
+class WebRequest;
+}
+
 class LocalStorageBase {
  public:
   virtual ~LocalStorageBase() = default;
@@ -35,6 +39,9 @@ class LocalStorageBase {
   std::string GetRootDirectory();
   // The file's path when it exists; nothing otherwise (and for a refused name).
   std::optional<std::string> GetLocalPathIfExist(const std::string& file_name);
+  // For an existing file, its asynchronous read through the web layer ("file://" + its path),
+  // already started: the request's body is the file's bytes once it is done. Null when missing.
+  std::shared_ptr<rt::WebRequest> LoadFromDisk(const std::string& file_name);
   // Whole text (UTF-8; a byte-order mark is honoured); nothing when missing. A read failure throws.
   std::optional<std::string> LoadTextFromDisk(const std::string& file_name);
   std::optional<std::vector<uint8_t>> LoadBytesFromDisk(const std::string& file_name);

@@ -71,9 +71,9 @@ curl_slist* Configure(CURL* easy, const EasyOptions& o, char* errorBuffer) {
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!o.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, o.caFile.c_str());
-  // Only web protocols, also after a redirect.
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // Only the protocols asked for (web ones unless said otherwise), also after a redirect.
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, o.protocols.c_str());
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, o.protocols.c_str());
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_slist* list = nullptr;
   for (const auto& h : o.headers) list = curl_slist_append(list, h.c_str());

@@ -32,6 +32,8 @@ struct EasyOptions {
   long redirectLimit = 32;
   std::string caFile;
   std::vector<std::string> headers;  // "Name: value"
+  // The protocols the transfer may use, also after a redirect (curl's list form).
+  std::string protocols = "http,https";
 };
 // Applies `o` to `easy`; the returned list must outlive the transfer (curl_slist_free_all).
 curl_slist* Configure(CURL* easy, const EasyOptions& o, char* errorBuffer);

@@ -213,6 +213,22 @@ std::shared_ptr<WebRequest> WebRequest::GetTexture(std::string url) {
   return r;
 }
 
+std::shared_ptr<WebRequest> WebRequest::GetLocalFile(const std::string& path) {
+  // Each piece of the path percent-encoded, the separators kept.
+  std::string url = "file://";
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = path.find('/', start);
+    url += Encode(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    if (slash == std::string::npos) break;
+    url += '/';
+    start = slash + 1;
+  }
+  auto r = Get(std::move(url));
+  r->localFile_ = true;
+  return r;
+}
+
 void WebRequest::SetRequestHeader(const std::string& name, const std::string& value) {
   headers_.push_back(name + ": " + value);
 }
@@ -239,8 +255,9 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
   }
   web_detail::EasyOptions o;
   o.url = url_;
-  o.followRedirects = true;
+  o.followRedirects = !localFile_;
   o.redirectLimit = redirectLimit;
+  if (localFile_) o.protocols = "file";
   o.caFile = caFile;
   o.headers = headers_;
   t->headerList = web_detail::Configure(t->easy, o, t->errorBuffer);

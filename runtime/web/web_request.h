@@ -38,6 +38,9 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   static std::shared_ptr<WebRequest> Post(std::string url, const std::vector<std::pair<std::string, std::string>>& form);
   // A GET whose body is decoded into a texture when it succeeds.
   static std::shared_ptr<WebRequest> GetTexture(std::string url);
+  // An asynchronous read of a local file, as a request of "file://" + the absolute `path`: the
+  // body is the file's bytes. Only this form reads files; the others take web addresses only.
+  static std::shared_ptr<WebRequest> GetLocalFile(const std::string& path);
 
   // Settings, before SendWebRequest.
   // Seconds of the injected clock after which the request fails with "Request timed out"; 0: none.
@@ -94,6 +97,7 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   std::string postBody_;
   std::vector<std::string> headers_;
   bool wantTexture_ = false;
+  bool localFile_ = false;
   int64_t startTicks_ = 0;
   std::shared_ptr<Transfer> transfer_;
   // The operation holds the request, not the other way round (no cycle).

@@ -5,6 +5,7 @@
 #include "foundation/config/dev_config.h"
 #include "foundation/config/static_data.h"
 #include "foundation/storage/local_storage.h"
+#include "runtime/web/web_request.h"
 #include "tests/foundation/storage/storage_fixture.h"
 
 using ::testing::ElementsAre;
@@ -195,6 +196,24 @@ TEST_F(LocalStorageTest, ReadsAndPatternDeletesWorkInsideTheStore) {
   EXPECT_THROW(plain.GetRoot(), std::logic_error);
 }
 
+TEST_F(LocalStorageTest, AFileIsReadAsynchronouslyAndItsBytesArriveAtAFrame) {
+  auto* store = LocalStorageMap::ins();
+  const std::string bytes("{\"map\":\0\xff}", 10);
+  WriteFile(Cache() / "Map" / "7.json", bytes);
+  std::shared_ptr<rt::WebRequest> read = store->LoadFromDisk("7.json");
+  ASSERT_NE(read, nullptr);
+  EXPECT_FALSE(read->isDone()) << "asynchronous: done at a later frame";
+  for (int f = 0; f < 200 && !read->isDone(); ++f) {
+    rt::WebRequest::WaitForCompletions(20);
+    Frames(1);
+  }
+  ASSERT_TRUE(read->isDone());
+  EXPECT_EQ(read->result(), rt::WebRequest::Result::Success) << read->error();
+  EXPECT_EQ(read->text(), bytes);
+  EXPECT_EQ(store->LoadFromDisk("8.json"), nullptr) << "a missing file starts nothing";
+  EXPECT_EQ(rt::WebRequest::inFlight(), 0u);
+}
+
 TEST_F(LocalStorageTest, PathNamesThatLeaveTheStoreAreRefusedAndTouchNothing) {
   const fs::path sentinel = base / "sentinel";
   WriteFile(sentinel, "outside");
@@ -205,6 +224,7 @@ TEST_F(LocalStorageTest, PathNamesThatLeaveTheStoreAreRefusedAndTouchNothing) {
     EXPECT_EQ(store->GetLocalPathIfExist(name), std::nullopt) << name;
     EXPECT_EQ(store->LoadTextFromDisk(name), std::nullopt) << name;
     EXPECT_EQ(store->LoadBytesFromDisk(name), std::nullopt) << name;
+    EXPECT_EQ(store->LoadFromDisk(name), nullptr) << name;
     EXPECT_FALSE(store->DeleteFiles(name, "")) << name;
     EXPECT_EQ(LocalStorageCustom::Create(name), nullptr) << name;
     EXPECT_EQ(LocalStorageCustom::GetLocalStorage(name), nullptr) << name;
@@ -217,6 +237,7 @@ TEST_F(LocalStorageTest, PathNamesThatLeaveTheStoreAreRefusedAndTouchNothing) {
   // A link inside the store that leads outside is not followed.
   fs::create_symlink(sentinel, Cache() / "Image" / "link");
   EXPECT_EQ(store->LoadTextFromDisk("link"), std::nullopt);
+  EXPECT_EQ(store->LoadFromDisk("link"), nullptr);
   EXPECT_TRUE(store->DeleteFiles("li", "nk"));
   EXPECT_EQ(Read(sentinel), "outside");
 }

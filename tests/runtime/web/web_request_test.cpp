@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "runtime/engine/clock.h"
@@ -8,6 +10,7 @@
 #include "runtime/engine/time.h"
 #include "runtime/render/texture.h"
 #include "runtime/web/web_request.h"
+#include "tests/support/temp_dir.h"
 #include "tools/peers/test_ca.h"
 #include "web_fixture.h"
 
@@ -162,6 +165,36 @@ TEST_F(WebRequestTest, AbortAndResetDropRequestsInFlight) {
   rt::Engine::Tick(1.0 / 60);
   EXPECT_EQ(WebRequest::inFlight(), 0u);
   server->ReleaseStalled();
+}
+
+TEST_F(WebRequestTest, ALocalFileIsReadOnlyThroughItsOwnForm) {
+  testsupport::TempDir dir{"web_local"};
+  const std::string bytes("map\0data \xff", 10);
+  const std::filesystem::path file = dir / "a folder" / "50% done.json";
+  std::filesystem::create_directories(file.parent_path());
+  {
+    std::ofstream out(file, std::ios::binary);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+  }
+  auto read = WebRequest::GetLocalFile(file.string());
+  EXPECT_EQ(read->url().rfind("file://", 0), 0u) << read->url();
+  read->SendWebRequest();
+  ASSERT_TRUE(RunUntilDone(read));
+  EXPECT_EQ(read->result(), WebRequest::Result::Success) << read->error();
+  EXPECT_EQ(read->text(), bytes);
+
+  auto missing = WebRequest::GetLocalFile((dir / "none.json").string());
+  missing->SendWebRequest();
+  ASSERT_TRUE(RunUntilDone(missing));
+  EXPECT_TRUE(missing->isNetworkError());
+  EXPECT_TRUE(missing->text().empty());
+
+  // An address from outside never reads a file.
+  auto outside = WebRequest::Get("file://" + file.string());
+  outside->SendWebRequest();
+  ASSERT_TRUE(RunUntilDone(outside));
+  EXPECT_TRUE(outside->isNetworkError());
+  EXPECT_TRUE(outside->text().empty());
 }
 
 }  // namespace
