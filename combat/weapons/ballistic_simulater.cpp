@@ -189,8 +189,8 @@ void BallisticSimulater::Fly(bool straight) {
     rt::Object::Destroy(gameObject());
     return;
   }
-  if (!(L > 0)) return;
-  normal = d / L;
+  // A step that flew nowhere has no direction: its casts find nothing, and the dispatch still runs.
+  normal = L > 0 ? d / L : Vector3::zero;
   const std::span<rt::RaycastHit> hits(Hits);
 
   if (HitFlag == 0 && mCounterForRaycastStart <= 4) {

@@ -25,6 +25,7 @@ class Ballistics : public weapontest::WeaponsTest {
     rt::Ref<BallisticSimulater> sim;
     rt::Ref<BallisticCollisionCheckerExtra> checker;
     std::vector<std::pair<rt::Collider*, Kind>> hits;
+    std::vector<float> distances;  // of each counted hit, from the start of its step
     // Steps flown and the start check's layers at the last counted hit.
     int steps = 0;
     int startMask = 0;
@@ -51,6 +52,7 @@ class Ballistics : public weapontest::WeaponsTest {
     Shot* s = shot.get();
     checker->AddHitEvent([s, sim](const rt::RaycastHit& hit, Kind k) {
       s->hits.emplace_back(hit.collider, k);
+      s->distances.push_back(hit.distance);
       s->steps = sim->mCounterForRaycastStart;
       s->startMask = sim->mask_except_myself;
     });
@@ -88,6 +90,40 @@ TEST_F(Ballistics, AStepLongerThanAThinWallStillStrikesIt) {
     EXPECT_FALSE(shot->sim) << "the bullet ends at its accepted hit";
     rt::Object::DestroyImmediate(wall->gameObject());
   }
+}
+
+TEST_F(Ballistics, TheStepsRayReachesTwoPercentPastTheStretchFlownAndTheSphereTakesOverBeyond) {
+  const float L = 90 * rt::Time::fixedDeltaTime();
+  struct Case {
+    float ahead;  // the wall's near face, in steps from the launch
+    bool ray;     // struck by the ray (at the face) rather than by the 0.3 sphere (0.3 short of it)
+  } cases[] = {{1.005f, true}, {1.015f, true}, {1.025f, false}, {1.04f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ahead);
+    const float face = c.ahead * L;
+    rt::Collider* wall = Wall({0, 2, face + 0.5f}, {1, 1, 1});
+    auto shot = Fire({0, 2, 0}, {0, 0, 1}, 90);
+    Frames(3);
+    ASSERT_EQ(shot->hits.size(), 1u);
+    EXPECT_EQ(shot->hits[0].first, wall);
+    EXPECT_EQ(shot->steps, 1) << "struck in the first step";
+    EXPECT_NEAR(shot->distances[0], c.ray ? face : face - 0.3f, 2e-3f);
+    rt::Object::DestroyImmediate(wall->gameObject());
+  }
+}
+
+TEST_F(Ballistics, AStepThatFliesNowhereHasNoDirectionAndStillCounts) {
+  auto shot = Fire({0, 2, 0}, {0, 0, 1}, 90);
+  while (shot->sim->mCounterForRaycastStart < 1) Frames(1);
+  EXPECT_EQ(shot->sim->normal, Vector3(0, 0, 1));
+  const float flown = shot->sim->total_distance;
+  const Vector3 at = shot->sim->transform()->position();
+  shot->sim->velocity = Vector3::zero;
+  while (shot->sim->mCounterForRaycastStart < 2) Frames(1);
+  EXPECT_EQ(shot->sim->normal, Vector3::zero) << "the direction of a step of no length";
+  EXPECT_EQ(shot->sim->total_distance, flown);
+  EXPECT_EQ(shot->sim->transform()->position(), at);
+  EXPECT_TRUE(shot->hits.empty());
 }
 
 TEST_F(Ballistics, ABulletFlyingPastEverythingEndsAtItsRange) {
