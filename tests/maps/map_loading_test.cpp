@@ -215,7 +215,7 @@ TEST_F(MapLoadingTest, TheLevelsModeMovesTheEdgeBox) {
 }
 
 TEST_F(MapLoadingTest, ShippedMapsReadBackToTheirOwnText) {
-  for (const char* name : {"flat_arena", "platforms", "slope_steps"}) {
+  for (const char* name : {"flat_arena", "platforms", "slope_steps", "tutorial"}) {
     const std::string text = MapLevelTemplates::PackagedMap(name);
     ASSERT_FALSE(text.empty()) << name;
     EXPECT_TRUE(Map::IsMapJson(text));
@@ -224,6 +224,32 @@ TEST_F(MapLoadingTest, ShippedMapsReadBackToTheirOwnText) {
     EXPECT_EQ(map->ToJson(), text) << name;
     EXPECT_EQ(map->spawn.points.size(), 4u);
     for (const auto& o : map->objects) EXPECT_NE(GameConfig::instance()->GetComponentConfig(std::stoi(o.prefab)), nullptr);
+  }
+}
+
+// Every shipped map holds the four start points a level takes over, and weapon points of its own.
+TEST_F(MapLoadingTest, ShippedMapsPlaceTheLevelsStartAndWeaponMarkers) {
+  for (const char* name : {"flat_arena", "platforms", "slope_steps", "tutorial"}) {
+    SCOPED_TRACE(name);
+    const std::string text = MapLevelTemplates::PackagedMap(name);
+    auto map = Map::FromJson(text);
+    ASSERT_TRUE(map);
+    ASSERT_EQ(map->spawn.points.size(), 4u);
+    ASSERT_FALSE(map->weapon_spawn_points.points.empty());
+    SceneLevelInfo* level = Load(text);
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(level->playerInitedPos.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+      ASSERT_TRUE(level->playerInitedPos[i]);
+      EXPECT_EQ(level->playerInitedPos[i]->position(), rt::Vector3(map->spawn.points[i])) << "seat " << i + 1;
+    }
+    ASSERT_EQ(level->WeaponSpawnInfoForMapEditor.size(), map->weapon_spawn_points.points.size());
+    for (size_t i = 0; i < map->weapon_spawn_points.points.size(); ++i) {
+      rt::Vector3 at;
+      ASSERT_TRUE(level->GetWeaponSpawnPoint(int(i), at));
+      EXPECT_EQ(at, rt::Vector3(map->weapon_spawn_points.points[i])) << "weapon point " << i;
+    }
+    rt::Object::DestroyImmediate(level->gameObject());
   }
 }
 
