@@ -58,6 +58,8 @@ constexpr float kAfterLastKnockOut = 0;
 // The practice ground stands on a packaged battle map loaded through the map store; the fighters
 // start on its start points.
 constexpr const char* kDefaultMap = "flat_arena";
+// The tutorial's map: its pieces are the tutorial's steps, not a fighting ground.
+constexpr std::string_view kTutorialMap = "tutorial";
 // The plain ground that stands in for a map that cannot be loaded reaches this far either side of
 // z = 0, as the arena's floor does.
 constexpr float kArenaHalfLength = 10;
@@ -575,6 +577,7 @@ void Build(rt::Scene) {
 std::vector<std::string> BattleMaps() {
   std::vector<std::string> maps;
   for (auto& [name, text] : MapLevelTemplates::PackagedMaps()) {
+    if (name == kTutorialMap) continue;
     const auto map = Serializable::Map::FromJson(text);
     if (map && map->spawn.points.size() >= std::size(kFighterColorIds)) maps.push_back(std::move(name));
   }

@@ -12,8 +12,8 @@ namespace practice {
 // colour of the id).
 constexpr int kFighterColorIds[] = {2, 4, 1, 7};
 
-// The packaged battle maps, sorted: every packaged map with a start point for each fighter (the
-// tutorial's single start point leaves it out). Reads the package's maps bundle.
+// The packaged battle maps, sorted: every packaged map with a start point for each fighter, but
+// the tutorial's own map. Reads the package's maps bundle.
 std::vector<std::string> BattleMaps();
 // Chooses the battle map the next "Practice" scene stands on; false, and the choice kept, for a
 // name BattleMaps() does not list.

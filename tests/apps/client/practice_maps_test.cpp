@@ -52,7 +52,7 @@ TEST_F(PracticeMaps, TheBattleMapsAreThePackagedMapsWithFourStartPoints) {
   const std::vector<std::string> maps = practice::BattleMaps();
   for (const char* name : {"flat_arena", "platforms", "slope_steps"})
     EXPECT_NE(std::find(maps.begin(), maps.end(), name), maps.end()) << name;
-  // The tutorial is packaged too, but seats one.
+  // The tutorial is packaged too, with four start points, but is the tutorial's own map.
   ASSERT_TRUE(Document("tutorial"));
   EXPECT_EQ(std::find(maps.begin(), maps.end(), "tutorial"), maps.end());
   EXPECT_TRUE(std::is_sorted(maps.begin(), maps.end()));
