@@ -71,8 +71,11 @@ function(rt_add_test name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE project_options test_support ${A_DEPS} GTest::gmock)
-  # Every suite links the engine through the test support.
-  rt_precompile(${name} ENGINE HEADERS <gtest/gtest.h> <gmock/gmock.h>)
+  # Every suite links the engine through the test support, and they all share one precompiled
+  # header: one compile, and one large file on disk, instead of one per suite.
+  if(RT_PCH)
+    target_precompile_headers(${name} REUSE_FROM test_pch)
+  endif()
   include(GoogleTest)
   # Tests load the packed content through RT_PACKAGE_DIR.
   add_dependencies(${name} package_content)

@@ -46,11 +46,18 @@ TEST_F(OverheadTest, NamesAreFilteredCutOutside2v2AndColouredByTheNameRule) {
     std::string name, shown;
     bool error;
   };
+  // head, n copies of c, tail (built with += : gcc 12 misreads + on grown temporaries here).
+  const auto text = [](const char* head, size_t n, char c, const char* tail) {
+    std::string s = head;
+    s.append(n, c);
+    s += tail;
+    return s;
+  };
   const std::vector<Row> rows = {
-      {BattleMode::Team1, longName, std::string(26, 'x') + "...", false},
+      {BattleMode::Team1, longName, text("", 26, 'x', "..."), false},
       {BattleMode::Team2V2, longName, longName, false},
       {BattleMode::RandomJoinOrCreate, "the gm", "the **", false},
-      {BattleMode::T1PK, "gm" + std::string(28, 'y'), "**" + std::string(24, 'y') + "...", false},
+      {BattleMode::T1PK, text("gm", 28, 'y', ""), text("**", 24, 'y', "..."), false},
       {BattleMode::Guide, "anyone", "", true},
   };
   for (const Row& r : rows) {

@@ -1,0 +1,2 @@
+// Compiles the suites' shared precompiled header; never run.
+int main() { return 0; }
