@@ -4,7 +4,7 @@ set -euo pipefail
 PACKAGES=(
   g++ cmake ninja-build ccache pkg-config clang libclang-rt-14-dev lld
   libbullet-dev liblua5.4-dev libprotobuf-dev protobuf-compiler liblz4-dev libasio-dev
-  nlohmann-json3-dev libglm-dev libcurl4-openssl-dev libfmt-dev libzip-dev libstb-dev libutfcpp-dev libssl-dev
+  nlohmann-json3-dev libglm-dev libcurl4-openssl-dev libfmt-dev libzip-dev libstb-dev libutfcpp-dev libssl-dev libcli11-dev
   zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   lua-cjson lua-lpeg lua-socket
   valgrind

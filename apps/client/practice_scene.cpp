@@ -600,6 +600,11 @@ bool Finished() {
   return st.endedAt >= 0 && rt::Time::time() >= st.endedAt + kAfterLastKnockOut;
 }
 
+int WinnerSeat() {
+  const Fight& st = State();
+  return st.endedAt >= 0 && st.winner ? int(*st.winner) + 1 : 0;
+}
+
 void Report() {
   ReportScripts();
   const Fight& st = State();

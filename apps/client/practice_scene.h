@@ -25,6 +25,8 @@ const std::string& ChosenMap();
 void Register();
 // The fight is over: a moment ago no more than one fighter was left.
 bool Finished();
+// Once the fight is over, the seat (from 1) of the last one left; 0 before, or when nobody is.
+int WinnerSeat();
 // Prints the fight: what the scripts received, hit points over time, what each fighter did with
 // weapons (pick-ups, shots and swings, throws, drops, thrown hits), every knock-out (when, by whom,
 // the round text shown, who was left) and the last one left, or that nobody or several are left.

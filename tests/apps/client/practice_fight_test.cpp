@@ -107,4 +107,39 @@ TEST(PracticeFight, FightersGoingOutOnOneFrameLeaveNobody) {
   EXPECT_EQ(out.find("is the last one left"), std::string::npos) << out;
 }
 
+// Whoever is left standing is the winner, by seat; nobody before the end.
+TEST(PracticeFight, TheWinnerIsTheSeatLeftStanding) {
+  const testsupport::TempDir dir("practice_fight");
+  for (int left = 1; left <= 4; ++left) {
+    SCOPED_TRACE("seat " + std::to_string(left) + " left");
+    rt::ManualClock clock;
+    rt::Statics::ResetAll();
+    rt::Time::SetClock(&clock);
+    rt::Engine::Init();
+    rt::PlayerPrefs::SetFilePath((dir / "prefs.dat").string());
+    practice::Register();
+    testsupport::SeedRandomMixed(1);
+    rt::SceneManager::LoadScene("Practice");
+    for (int f = 0; f < 30; ++f) rt::Engine::Tick(1.0 / 60.0);
+    EXPECT_EQ(practice::WinnerSeat(), 0);
+    std::string name;
+    for (PlayerRootScript* p : rt::FindObjectsOfType<PlayerRootScript>()) {
+      ASSERT_TRUE(p->info);
+      if (p->info->id_in_room == left)
+        name = p->info->base_info_name;
+      else
+        p->info->isNotAlive = true;
+    }
+    rt::Engine::Tick(1.0 / 60.0);
+    EXPECT_TRUE(practice::Finished());
+    EXPECT_EQ(practice::WinnerSeat(), left);
+    testing::internal::CaptureStdout();
+    practice::Report();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("practice: " + name + " is the last one left"), std::string::npos) << out;
+    rt::Statics::ResetAll();
+    rt::Time::SetClock(nullptr);
+  }
+}
+
 }  // namespace
