@@ -29,8 +29,8 @@ struct Depth {
   bool finished = false;
 };
 
-Depth RunFight(int seed, const std::filesystem::path& prefs) {
-  rt::ManualClock clock;
+// A fresh engine on `clock` with the practice fight of `seed` loading.
+void StartFight(rt::ManualClock& clock, const std::filesystem::path& prefs, int seed) {
   rt::Statics::ResetAll();
   rt::Time::SetClock(&clock);
   rt::Engine::Init();
@@ -38,6 +38,16 @@ Depth RunFight(int seed, const std::filesystem::path& prefs) {
   practice::Register();
   testsupport::SeedRandomMixed(seed);
   rt::SceneManager::LoadScene("Practice");
+}
+
+void EndFight() {
+  rt::Statics::ResetAll();
+  rt::Time::SetClock(nullptr);
+}
+
+Depth RunFight(int seed, const std::filesystem::path& prefs) {
+  rt::ManualClock clock;
+  StartFight(clock, prefs, seed);
   Depth d;
   int f = 0;
   for (; f < 150 * 60 && !practice::Finished(); ++f) {
@@ -54,8 +64,7 @@ Depth RunFight(int seed, const std::filesystem::path& prefs) {
   }
   d.seconds = f / 60.0f;
   d.finished = practice::Finished();
-  rt::Statics::ResetAll();
-  rt::Time::SetClock(nullptr);
+  EndFight();
   return d;
 }
 
@@ -76,13 +85,7 @@ TEST(PracticeFight, KnockBacksKeepTheFightersOnTheFloorsDepth) {
 TEST(PracticeFight, FightersGoingOutOnOneFrameLeaveNobody) {
   const testsupport::TempDir dir("practice_fight");
   rt::ManualClock clock;
-  rt::Statics::ResetAll();
-  rt::Time::SetClock(&clock);
-  rt::Engine::Init();
-  rt::PlayerPrefs::SetFilePath((dir / "prefs.dat").string());
-  practice::Register();
-  testsupport::SeedRandomMixed(1);
-  rt::SceneManager::LoadScene("Practice");
+  StartFight(clock, dir / "prefs.dat", 1);
   for (int f = 0; f < 30; ++f) rt::Engine::Tick(1.0 / 60.0);
   ASSERT_FALSE(practice::Finished());
   int fighters = 0;
@@ -97,8 +100,7 @@ TEST(PracticeFight, FightersGoingOutOnOneFrameLeaveNobody) {
   testing::internal::CaptureStdout();
   practice::Report();
   const std::string out = testing::internal::GetCapturedStdout();
-  rt::Statics::ResetAll();
-  rt::Time::SetClock(nullptr);
+  EndFight();
   EXPECT_NE(out.find("practice: nobody is left, at 0.52 s\n"), std::string::npos) << out;
   EXPECT_NE(out.find("practice: Bot4 was knocked out at 0.52 s by the arena, round text \"\" (missed by the kill "
                      "handling), left: nobody\n"),
@@ -113,13 +115,7 @@ TEST(PracticeFight, TheWinnerIsTheSeatLeftStanding) {
   for (int left = 1; left <= 4; ++left) {
     SCOPED_TRACE("seat " + std::to_string(left) + " left");
     rt::ManualClock clock;
-    rt::Statics::ResetAll();
-    rt::Time::SetClock(&clock);
-    rt::Engine::Init();
-    rt::PlayerPrefs::SetFilePath((dir / "prefs.dat").string());
-    practice::Register();
-    testsupport::SeedRandomMixed(1);
-    rt::SceneManager::LoadScene("Practice");
+    StartFight(clock, dir / "prefs.dat", 1);
     for (int f = 0; f < 30; ++f) rt::Engine::Tick(1.0 / 60.0);
     EXPECT_EQ(practice::WinnerSeat(), 0);
     std::string name;
@@ -137,8 +133,7 @@ TEST(PracticeFight, TheWinnerIsTheSeatLeftStanding) {
     practice::Report();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("practice: " + name + " is the last one left"), std::string::npos) << out;
-    rt::Statics::ResetAll();
-    rt::Time::SetClock(nullptr);
+    EndFight();
   }
 }
 
