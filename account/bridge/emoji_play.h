@@ -7,12 +7,8 @@
 
 #include "runtime/engine/component.h"
 #include "runtime/engine/coroutine.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/vector.h"
-
-namespace rt {
-class GameObject;
-class Transform;
-}  // namespace rt
 
 // A seat's face: the head it follows on the interface canvas and the emoji it plays.
 class EmojiPlayController : public rt::ScriptBehaviour {

@@ -4,12 +4,8 @@
 
 #include "runtime/engine/component.h"
 #include "runtime/engine/coroutine.h"
+#include "runtime/engine/fwd.h"
 
-namespace rt {
-class GameObject;
-class SpriteRenderer;
-class TextMesh;
-}  // namespace rt
 class PlayerRootScript;
 
 // The team icon and the name label over a character's head.

@@ -8,10 +8,7 @@
 #include "foundation/core/callbacks.h"
 #include "runtime/engine/component.h"
 #include "runtime/engine/coroutine.h"
-
-namespace rt {
-class WebRequest;
-}
+#include "runtime/engine/fwd.h"
 
 class HttpTaskMgr : public rt::ScriptBehaviour {
  public:

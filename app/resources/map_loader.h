@@ -4,10 +4,7 @@
 #include <string>
 
 #include "app/resources/resource_loader_base.h"
-
-namespace rt {
-class Texture2D;
-}
+#include "runtime/engine/fwd.h"
 
 class MapLoader : public ResourceLoaderBase {
  public:

@@ -4,13 +4,8 @@
 #include <string>
 
 #include "app/resources/resource_loader_base.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/lua/lua_ref.h"
-
-namespace rt {
-class Sprite;
-class Texture;
-class Texture2D;
-}  // namespace rt
 
 class UIResourcesLoader : public ResourceLoaderBase {
  public:

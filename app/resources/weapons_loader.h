@@ -10,10 +10,7 @@
 #include <vector>
 
 #include "app/resources/resource_loader_base.h"
-
-namespace rt {
-class AudioClip;
-}
+#include "runtime/engine/fwd.h"
 
 class WeaponsLoader : public ResourceLoaderBase {
  public:

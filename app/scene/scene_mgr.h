@@ -6,9 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace rt {
-class AsyncOperation;
-}
+#include "runtime/engine/fwd.h"
 
 class SceneMgr {
  public:

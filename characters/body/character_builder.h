@@ -4,14 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/engine/fwd.h"
 #include "runtime/engine/object.h"
 #include "runtime/math/vector.h"
 
-namespace rt {
-class GameObject;
-class Prefab;
-class Template;
-}
 class PlayerRootScript;
 namespace LookContent {
 class AssetSet;

@@ -2,12 +2,10 @@
 // Drives one punch or kick over several physics steps along a strength curve.
 #include "foundation/pools/object_pool.h"
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/animation_curve.h"
 #include "runtime/math/vector.h"
 
-namespace rt {
-class Rigidbody;
-}
 class PlayerAggress;
 class PlayerStampingHit;
 

@@ -2,13 +2,10 @@
 // A limb's walking push, and the small body components: centre-of-mass setter, the NPC knee pin
 // and the drag marker.
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/vector.h"
 #include "runtime/physics/physics.h"
 
-namespace rt {
-class Rigidbody;
-class FixedJoint;
-}  // namespace rt
 class PlayerRootScript;
 
 class PlayerPhysicialAnimation : public rt::ScriptBehaviour {

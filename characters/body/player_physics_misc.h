@@ -6,13 +6,10 @@
 #include <vector>
 
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/animation_curve.h"
 #include "runtime/math/vector.h"
 
-namespace rt {
-class AudioClip;
-class Rigidbody;
-}  // namespace rt
 namespace DOTS {
 class Entity;
 }

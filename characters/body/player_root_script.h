@@ -6,17 +6,10 @@
 
 #include "foundation/core/callbacks.h"
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/color.h"
 #include "runtime/math/vector.h"
 
-namespace rt {
-class AudioSource;
-class ParticleSystem;
-class Renderer;
-class Rigidbody;
-class Transform;
-class GameObject;
-}  // namespace rt
 namespace Skin {
 class CharacterSkin;
 }

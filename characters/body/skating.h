@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 
-namespace rt {
-class Collider;
-}
 class PlayerInfo;
 class PlayerRootScript;
 

@@ -9,14 +9,10 @@
 
 #include "characters/bots/ai_system.h"
 #include "foundation/config/config_tables.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/color.h"
 #include "runtime/math/vector.h"
 #include "runtime/physics/physics.h"
-
-namespace rt {
-class GameObject;
-class Transform;
-}  // namespace rt
 
 class AAIBehavior {
  public:

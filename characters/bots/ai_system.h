@@ -5,14 +5,11 @@
 #include <map>
 #include <memory>
 
+#include "runtime/engine/fwd.h"
 #include "runtime/engine/object.h"
 
 class AAIBehavior;
 class PlayerRootScript;
-namespace rt {
-class Transform;
-}
-
 // Behaviour ids; the switch rule compares them, so their order is the priority order.
 enum class EBehavior : int {
   Idle = 1,

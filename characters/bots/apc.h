@@ -7,14 +7,11 @@
 
 #include "characters/bots/apc_fsm_config.h"
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/physics/physics.h"
 
 class PlayerHealth;
 class PlayerRootScript;
-namespace rt {
-class Transform;
-}
-
 namespace AI::FSM {
 
 class FSMSystem;

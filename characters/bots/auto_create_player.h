@@ -9,11 +9,9 @@
 #include <string>
 
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/vector.h"
 
-namespace rt {
-class GameObject;
-}
 class PlayerHealth;
 class PlayerInfo;
 class PlayerRootScript;

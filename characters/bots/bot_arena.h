@@ -5,11 +5,9 @@
 #include <vector>
 
 #include "characters/body/character_builder.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/engine/object.h"
 
-namespace rt {
-class GameObject;
-}
 class GameMgr;
 class PlayerRootScript;
 

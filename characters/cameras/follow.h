@@ -3,11 +3,7 @@
 // modes a camera glides toward the target and stays inside the arena's edge box; elsewhere the
 // object sits on the target at once.
 #include "runtime/engine/component.h"
-
-namespace rt {
-class Camera;
-class Transform;
-}  // namespace rt
+#include "runtime/engine/fwd.h"
 
 class Follow : public rt::ScriptBehaviour {
  public:

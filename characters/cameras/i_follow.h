@@ -1,11 +1,8 @@
 #pragma once
+#include "runtime/engine/fwd.h"
 // The interface of a mode camera component (parkour follow, wild-melee): the game manager keeps
 // the attached ones and removes one by destroying its `Attach` component.
 
-namespace rt {
-class Camera;
-class ScriptBehaviour;
-}  // namespace rt
 class PlayerRootScript;
 class TagPlayerHip;
 

@@ -7,10 +7,7 @@
 
 #include "foundation/core/singleton.h"
 #include "runtime/engine/component.h"
-
-namespace rt {
-class Camera;
-}
+#include "runtime/engine/fwd.h"
 
 class SceneCameraCtrl : public rt::ScriptBehaviour {
  public:

@@ -12,17 +12,10 @@
 #include "foundation/core/static_event.h"
 #include "runtime/engine/component.h"
 #include "runtime/engine/coroutine.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/animation_curve.h"
 #include "runtime/math/vector.h"
 
-namespace rt {
-class AudioClip;
-class AudioSource;
-class ConfigurableJoint;
-class GameObject;
-class Rigidbody;
-class Transform;
-}  // namespace rt
 class ArmedForcesGun;
 class DoPunchProcessor;
 class PlayerInfo;

@@ -5,12 +5,8 @@
 #include <vector>
 
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 
-namespace rt {
-class AudioClip;
-class GameObject;
-class Transform;
-}  // namespace rt
 class DefenceAnimation;
 class PlayerRootScript;
 

@@ -10,13 +10,10 @@
 #include <vector>
 
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/engine/variant.h"
 #include "runtime/math/vector.h"
 
-namespace rt {
-class AudioClip;
-class GameObject;
-}  // namespace rt
 class EdgeDieParticle;
 class PlayerRootScript;
 class PunchRedAlert;

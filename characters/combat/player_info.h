@@ -10,15 +10,10 @@
 #include "characters/combat/team_markers.h"
 #include "runtime/engine/component.h"
 #include "runtime/engine/coroutine.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/color.h"
 #include "runtime/math/vector.h"
 
-namespace rt {
-class AudioClip;
-class AudioSource;
-class ParticleSystem;
-class Transform;
-}  // namespace rt
 class MsgStream;
 class PlayerRootScript;
 class PlayerTerrainCollisionDetector;

@@ -10,17 +10,9 @@
 
 #include "runtime/engine/block_list.h"
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/vector.h"
 
-namespace rt {
-class AudioClip;
-class AudioSource;
-class Collider;
-class Collision;
-class ParticleSystem;
-class Rigidbody;
-class Transform;
-}  // namespace rt
 class PlayerAggress;
 class PlayerHealth;
 class PlayerInfo;

@@ -6,11 +6,9 @@
 
 #include "runtime/engine/component.h"
 #include "runtime/engine/coroutine.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/vector.h"
 
-namespace rt {
-class GameObject;
-}
 class CharacterMiscSet;
 class PlayerInfo;
 class PlayerRootScript;

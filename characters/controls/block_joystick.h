@@ -2,14 +2,8 @@
 // The shield button: a release inside its square raises the own character's shield and starts
 // the cooldown.
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/ui/event_system.h"
-
-namespace rt {
-class Animator;
-class Camera;
-class Image;
-class Text;
-}  // namespace rt
 
 class BlockJoystick : public rt::ScriptBehaviour,
                       public rt::IPointerDownHandler,

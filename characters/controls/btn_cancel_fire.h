@@ -2,13 +2,9 @@
 // The cancel button shown while a release of the attack or throw control would cancel, and the
 // short phone vibration of the controls.
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/color.h"
 #include "runtime/math/vector.h"
-
-namespace rt {
-class GameObject;
-class Image;
-}  // namespace rt
 
 class BtnCancelFire : public rt::ScriptBehaviour {
  public:

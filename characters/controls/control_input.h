@@ -5,15 +5,9 @@
 
 #include "runtime/engine/component.h"
 #include "runtime/engine/coroutine.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/vector.h"
 
-namespace rt {
-class Animator;
-class Camera;
-class GameObject;
-class Image;
-class Transform;
-}  // namespace rt
 class BtnCancelFire;
 class PlayerRootScript;
 

@@ -1,12 +1,8 @@
 #pragma once
+#include "runtime/engine/fwd.h"
 // Builds the battle controls layer: a camera canvas with the layout root, the movement stick, the
 // jump button, the attack, throw and shield controls and the cancel button, with the template
 // values the controls are tuned with. Shared by the tests and the client.
-namespace rt {
-class Camera;
-class GameObject;
-}  // namespace rt
-
 namespace ControlsBuilder {
 
 // Where the controls sit, in canvas pixels from the centre of an 800 x 600 screen.

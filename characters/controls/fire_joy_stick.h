@@ -5,18 +5,11 @@
 #include <string>
 
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/color.h"
 #include "runtime/math/quaternion.h"
 #include "runtime/ui/event_system.h"
 
-namespace rt {
-class Animator;
-class Camera;
-class GameObject;
-class Image;
-class RectTransform;
-class Text;
-}  // namespace rt
 class BtnCancelFire;
 class PlayerRootScript;
 

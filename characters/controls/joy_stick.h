@@ -4,12 +4,8 @@
 #include <array>
 
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/ui/event_system.h"
-
-namespace rt {
-class Camera;
-class Image;
-}  // namespace rt
 
 class JoyStick : public rt::ScriptBehaviour,
                  public rt::IPointerDownHandler,

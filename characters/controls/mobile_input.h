@@ -2,12 +2,9 @@
 // The jump input: the jump button and the input holder the body systems read.
 #include "runtime/engine/component.h"
 #include "runtime/engine/coroutine.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/ui/ui_event.h"
 #include "runtime/ui/widgets.h"
-
-namespace rt {
-class Animator;
-}
 
 // A press button: `m_OnClick` when the primary button goes down on it, `m_UnClick` when it comes
 // up, each only while active and interactable.

@@ -6,19 +6,10 @@
 #include <vector>
 
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/engine/json_box.h"
 #include "runtime/math/vector.h"
 #include "runtime/ui/event_system.h"
-
-namespace rt {
-class Camera;
-class GameObject;
-class Image;
-class RectTransform;
-class Slider;
-class Button;
-class Sprite;
-}  // namespace rt
 
 class MovementUIAdjustment;
 

@@ -2,17 +2,11 @@
 // The throw control: a release throws the held weapon along its aim, unless the finger came back
 // into the forward area or ended far out. The tutorial may restrict its angle.
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/color.h"
 #include "runtime/math/quaternion.h"
 #include "runtime/ui/event_system.h"
 
-namespace rt {
-class Animator;
-class Camera;
-class GameObject;
-class Image;
-class RectTransform;
-}  // namespace rt
 class BtnCancelFire;
 
 class ThrowJoyStick : public rt::ScriptBehaviour,

@@ -9,14 +9,10 @@
 
 #include "runtime/engine/component.h"
 #include "runtime/engine/coroutine.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/color.h"
 #include "runtime/math/vector.h"
 
-namespace rt {
-class GameObject;
-class Material;
-class SpriteRenderer;
-}  // namespace rt
 class FollowHead;
 class HeadIcon;
 class KingHead;

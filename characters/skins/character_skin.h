@@ -13,11 +13,8 @@
 
 #include "characters/skins/skin_part.h"
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/engine/variant.h"
-
-namespace rt {
-class Transform;
-}
 
 namespace Skin {
 

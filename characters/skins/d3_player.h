@@ -10,13 +10,8 @@
 #include <vector>
 
 #include "characters/skins/player_base.h"
+#include "runtime/engine/fwd.h"
 
-namespace rt {
-class Camera;
-class Renderer;
-class RenderTexture;
-class Transform;
-}  // namespace rt
 class HSkeleton;
 class TargetTurn;
 class TouchPad;

@@ -5,17 +5,10 @@
 #include <map>
 #include <string>
 
+#include "runtime/engine/fwd.h"
 #include "runtime/engine/object.h"
 #include "runtime/math/vector.h"
 
-namespace rt {
-class Camera;
-class GameObject;
-class Material;
-class RawImage;
-class RectTransform;
-class Transform;
-}  // namespace rt
 class ConfigPlayerMaterial;
 class PlayerBase;
 

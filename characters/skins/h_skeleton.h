@@ -7,11 +7,8 @@
 
 #include "foundation/containers/serializable_dictionary.h"
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/engine/object.h"
-
-namespace rt {
-class Transform;
-}
 
 class SkeletonSlot : public SerializableKVP<std::string, rt::Ref<rt::Transform>> {
  public:

@@ -9,15 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/engine/fwd.h"
 #include "runtime/engine/object.h"
 #include "runtime/math/color.h"
-
-namespace rt {
-class GameObject;
-class Material;
-class Mesh;
-class Sprite;
-}  // namespace rt
 
 namespace LookContent {
 

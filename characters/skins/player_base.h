@@ -7,11 +7,8 @@
 
 #include "foundation/core/callbacks.h"
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 
-namespace rt {
-class GameObject;
-class RawImage;
-}  // namespace rt
 class CSkinShowInfo;
 
 class PlayerBase : public rt::ScriptBehaviour {

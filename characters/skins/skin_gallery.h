@@ -7,12 +7,7 @@
 #include <vector>
 
 #include "runtime/engine/component.h"
-
-namespace rt {
-class GameObject;
-class SpriteRenderer;
-class Transform;
-}  // namespace rt
+#include "runtime/engine/fwd.h"
 
 class SkinGalleryTerrainController : public rt::ScriptBehaviour {
  public:

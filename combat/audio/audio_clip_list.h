@@ -11,10 +11,7 @@
 #include <vector>
 
 #include "runtime/assets/data_asset.h"
-
-namespace rt {
-class AudioClip;
-}
+#include "runtime/engine/fwd.h"
 
 class AudioClipList : public rt::DataAsset {
  public:

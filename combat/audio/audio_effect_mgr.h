@@ -6,10 +6,7 @@
 #include "combat/audio/audio_effect_info.h"
 #include "runtime/engine/component.h"
 #include "runtime/engine/coroutine.h"
-
-namespace rt {
-class AudioSource;
-}
+#include "runtime/engine/fwd.h"
 
 class AudioEffectMgr : public rt::ScriptBehaviour {
  public:

@@ -4,10 +4,7 @@
 #include <string>
 
 #include "app/resources/resource_loader_base.h"
-
-namespace rt {
-class AudioClip;
-}
+#include "runtime/engine/fwd.h"
 
 class AudioLoader : public ResourceLoaderBase {
  public:

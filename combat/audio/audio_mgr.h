@@ -8,12 +8,7 @@
 
 #include "combat/audio/audio_effect_info.h"
 #include "runtime/engine/component.h"
-
-namespace rt {
-class AudioClip;
-class AudioSource;
-class GameObject;
-}  // namespace rt
+#include "runtime/engine/fwd.h"
 
 class AudioMgr : public rt::ScriptBehaviour {
  public:

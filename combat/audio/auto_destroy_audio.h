@@ -3,10 +3,7 @@
 // fresh one per sound.
 #include "runtime/engine/component.h"
 #include "runtime/engine/coroutine.h"
-
-namespace rt {
-class AudioClip;
-}
+#include "runtime/engine/fwd.h"
 
 class AutoDestroyAudio : public rt::ScriptBehaviour {
  public:

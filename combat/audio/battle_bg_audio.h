@@ -5,11 +5,7 @@
 #include <vector>
 
 #include "runtime/engine/component.h"
-
-namespace rt {
-class AudioClip;
-class AudioSource;
-}  // namespace rt
+#include "runtime/engine/fwd.h"
 
 class BattleBgAudio : public rt::ScriptBehaviour {
  public:

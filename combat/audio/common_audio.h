@@ -1,11 +1,7 @@
 #pragma once
 // A global one-shot player on its object's audio source, at the effect volume.
 #include "runtime/engine/component.h"
-
-namespace rt {
-class AudioClip;
-class AudioSource;
-}  // namespace rt
+#include "runtime/engine/fwd.h"
 
 class CommonAudio : public rt::ScriptBehaviour {
  public:

@@ -4,10 +4,7 @@
 #include <vector>
 
 #include "runtime/engine/component.h"
-
-namespace rt {
-class AudioClip;
-}
+#include "runtime/engine/fwd.h"
 
 struct ExplosionAudioInfo {
   rt::Ref<rt::AudioClip> clip;

@@ -8,11 +8,9 @@
 
 #include "runtime/engine/block_list.h"
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/animation_curve.h"
 
-namespace rt {
-class AudioClip;
-}
 class AudioClipList;
 
 namespace AimSound {

@@ -15,13 +15,8 @@
 #include "combat/audio/gun_sound_setting.h"
 #include "runtime/engine/component.h"
 #include "runtime/engine/coroutine.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/animation_curve.h"
-
-namespace rt {
-class AudioListener;
-class AudioSource;
-class GameObject;
-}  // namespace rt
 
 namespace AimSound {
 

@@ -5,13 +5,9 @@
 // Several actions on one object are not coordinated: two moves fight.
 #include "foundation/core/callbacks.h"
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/color.h"
 #include "runtime/math/vector.h"
-
-namespace rt {
-class GameObject;
-class Graphic;
-}  // namespace rt
 
 class Actions : public rt::ScriptBehaviour {
  public:

@@ -1,11 +1,9 @@
 #pragma once
 // Aim displays and the after-image trailer a character carries.
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/color.h"
 
-namespace rt {
-class SpriteRenderer;
-}
 class PlayerRootScript;
 class TagPlayerAim;
 

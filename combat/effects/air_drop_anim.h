@@ -2,11 +2,8 @@
 // A UI element drifting across the screen: from x 268 to -268 of its anchored position in 15 s,
 // then back, for ever, at the height it was placed.
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/vector.h"
-
-namespace rt {
-class RectTransform;
-}
 
 class AirDropAnim : public rt::ScriptBehaviour {
  public:

@@ -5,10 +5,7 @@
 #include <string>
 
 #include "runtime/engine/component.h"
-
-namespace rt {
-class Animator;
-}
+#include "runtime/engine/fwd.h"
 
 class AnimatorQueue : public rt::ScriptBehaviour {
  public:

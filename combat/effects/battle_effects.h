@@ -3,12 +3,8 @@
 // world, destroyed after its life or when a level starts.
 #include <string>
 
+#include "runtime/engine/fwd.h"
 #include "runtime/math/vector.h"
-
-namespace rt {
-class GameObject;
-class Object;
-}
 
 namespace BattleEffects {
 

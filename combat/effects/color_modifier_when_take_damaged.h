@@ -2,14 +2,9 @@
 // Colours of a character's effects: the red flash of a hit character's sprite and lines, the
 // character's colour on a renderer, and its effect colour on a particle system.
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/color.h"
 
-namespace rt {
-class LineRenderer;
-class ParticleSystem;
-class Routine;
-class SpriteRenderer;
-}  // namespace rt
 class PlayerHealth;
 class PlayerInfo;
 

@@ -2,12 +2,9 @@
 // Copies another object's world pose each frame, but only what changed since the last copy: a
 // change made to this object by other code stays until the target moves (or turns) again.
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/quaternion.h"
 #include "runtime/math/vector.h"
-
-namespace rt {
-class Transform;
-}
 
 class CopyTransform : public rt::ScriptBehaviour {
  public:

@@ -4,10 +4,7 @@
 // when the pool hands it out again.
 #include "app/pools/game_object_recycleable.h"
 #include "runtime/engine/component.h"
-
-namespace rt {
-class GameObject;
-}
+#include "runtime/engine/fwd.h"
 
 class DestroyAfterTime : public rt::ScriptBehaviour {
  public:

@@ -2,12 +2,8 @@
 // Fades its object's sprite and line out: both start at 0.3 of their alpha and lose one unit of
 // alpha per second; at 0 the object is switched off.
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/color.h"
-
-namespace rt {
-class LineRenderer;
-class SpriteRenderer;
-}  // namespace rt
 
 class FadeOutSpriteRenderer : public rt::ScriptBehaviour {
  public:

@@ -2,11 +2,8 @@
 // Keeps a label or marker over a character: at its first frame and after every frame its world
 // position becomes (offsetX, target y + offsetY, target z). An offsetY of 999 puts it out of view.
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/vector.h"
-
-namespace rt {
-class Transform;
-}
 
 class FollowHead : public rt::ScriptBehaviour {
  public:

@@ -3,11 +3,8 @@
 // While the lower bound equals the zero reference they follow; a non-zero lower bound makes them
 // clamp their own world place instead: x bounds world z, y bounds world y.
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/vector.h"
-
-namespace rt {
-class Transform;
-}
 
 // After every frame. Its range is reset at creation: only code asks for a clamp.
 class FollowPosition : public rt::ScriptBehaviour {

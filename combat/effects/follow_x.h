@@ -2,10 +2,7 @@
 // Keeps its object at the target's horizontal place (world z) after every frame, its own x and y
 // unchanged; turned as the target unless `ignoreRotation`. The offsets are stored, not applied.
 #include "runtime/engine/component.h"
-
-namespace rt {
-class Transform;
-}
+#include "runtime/engine/fwd.h"
 
 class FollowX : public rt::ScriptBehaviour {
  public:

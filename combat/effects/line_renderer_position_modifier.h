@@ -3,13 +3,9 @@
 #include <vector>
 
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/color.h"
 #include "runtime/math/vector.h"
-
-namespace rt {
-class LineRenderer;
-class Transform;
-}
 
 class LineRendererPositionModifier : public rt::ScriptBehaviour {
  public:

@@ -5,11 +5,8 @@
 #include <vector>
 
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/vector.h"
-
-namespace rt {
-class Transform;
-}
 
 // One recorded particle system.
 struct ScaleData {

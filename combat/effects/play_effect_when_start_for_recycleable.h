@@ -2,11 +2,7 @@
 // Starts a pooled effect when its object starts (detached, optionally following the object) and
 // gives it back to the pool when the object goes.
 #include "runtime/engine/component.h"
-
-namespace rt {
-class GameObject;
-class Prefab;
-}  // namespace rt
+#include "runtime/engine/fwd.h"
 
 class PlayEffectWhenStartForRecycleable : public rt::ScriptBehaviour {
  public:

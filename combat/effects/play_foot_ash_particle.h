@@ -2,11 +2,9 @@
 // Dust at a living character's feet where a foot lands on ground: a contact with another root
 // outside the characters' layers, whose normal is within 70 degrees of up.
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/vector.h"
 
-namespace rt {
-class ParticleSystem;
-}
 class PlayerRootScript;
 
 class PlayFootAshParticle : public rt::ScriptBehaviour {

@@ -2,11 +2,8 @@
 // Render order and texture scrolling of effect materials: each works on its own copy of the
 // material, so the shared one is left alone.
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/vector.h"
-
-namespace rt {
-class Material;
-}
 
 // When `needSet`, its mesh renderer's material gets render queue `renderQueue` at creation.
 class RenderQueueSetting : public rt::ScriptBehaviour {

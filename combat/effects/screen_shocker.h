@@ -3,11 +3,8 @@
 // is a velocity change of that body; it swings, settles, and the camera with it. One per scene;
 // each client shakes only its own camera.
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/vector.h"
-
-namespace rt {
-class Rigidbody;
-}
 
 class ScreenShocker : public rt::ScriptBehaviour {
  public:

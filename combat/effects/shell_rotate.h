@@ -1,10 +1,7 @@
 #pragma once
 // A spent shell spins as it is thrown out, and stops spinning when it is put away.
 #include "runtime/engine/component.h"
-
-namespace rt {
-class Rigidbody;
-}
+#include "runtime/engine/fwd.h"
 
 class ShellRotate : public rt::ScriptBehaviour {
  public:

@@ -2,11 +2,8 @@
 // Shrinks its object to nothing over `time` seconds of game time, then destroys it. The game
 // manager puts it on the objects marked to go at a scene change when a level starts.
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/vector.h"
-
-namespace rt {
-class GameObject;
-}
 
 class ShrinkWithTime : public rt::ScriptBehaviour {
  public:

@@ -8,19 +8,11 @@
 #include "foundation/core/callbacks.h"
 #include "runtime/engine/block_list.h"
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/animation_curve.h"
 #include "runtime/math/vector.h"
 #include "runtime/physics/physics.h"
 
-namespace rt {
-class AudioClip;
-class AudioSource;
-class GameObject;
-class ParticleSystem;
-class Prefab;
-class Rigidbody;
-class Transform;
-}  // namespace rt
 namespace AimSound {
 class GunSoundSetting;
 class GunSoundSource;

@@ -12,15 +12,9 @@
 #include "foundation/pools/physics_common.h"
 #include "runtime/engine/block_list.h"
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/physics/physics.h"
 
-namespace rt {
-class AudioClip;
-class Collider;
-class Prefab;
-class Rigidbody;
-class Transform;
-}  // namespace rt
 class BallisticSimulater;
 class BallisticSimulaterExtra;
 class PlayerHealth;

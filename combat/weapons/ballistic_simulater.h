@@ -12,17 +12,10 @@
 
 #include "foundation/core/token_listeners.h"
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/vector.h"
 #include "runtime/physics/physics.h"
 
-namespace rt {
-class AudioClip;
-class ParticleSystem;
-class GameObject;
-class Prefab;
-class Rigidbody;
-class TrailRenderer;
-}  // namespace rt
 class BallisticCollisionChecker;
 class PlayerRootScript;
 

@@ -9,14 +9,9 @@
 #include <vector>
 
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/physics/physics.h"
 
-namespace rt {
-class AudioClip;
-class Prefab;
-class Rigidbody;
-class Transform;
-}  // namespace rt
 class PlayerRootScript;
 class TagDamagerKeeper;
 

@@ -7,12 +7,8 @@
 #include <vector>
 
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 
-namespace rt {
-class AudioClip;
-class AudioSource;
-class Rigidbody;
-}  // namespace rt
 class PlayerRootScript;
 
 class DarkCricleObject : public rt::ScriptBehaviour {

@@ -6,13 +6,8 @@
 #include <cstdint>
 
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/vector.h"
-
-namespace rt {
-class Collider;
-class GameObject;
-class Prefab;
-}  // namespace rt
 
 class ThrowCollider : public rt::ScriptBehaviour {
  public:

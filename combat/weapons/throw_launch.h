@@ -6,12 +6,8 @@
 #include <cstdint>
 
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/vector.h"
-
-namespace rt {
-class GameObject;
-class Prefab;
-}  // namespace rt
 
 class ThrowLaunch : public rt::ScriptBehaviour {
  public:

@@ -6,12 +6,9 @@
 
 #include "runtime/engine/block_list.h"
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/physics/rigidbody.h"
 
-namespace rt {
-class AudioClip;
-class Collision;
-}
 class PlayerRootScript;
 class RigidbodiesBodyUnit;
 

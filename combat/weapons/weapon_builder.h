@@ -6,9 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace rt {
-class GameObject;
-}
+#include "runtime/engine/fwd.h"
 
 namespace WeaponBuilder {
 

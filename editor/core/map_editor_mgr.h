@@ -3,11 +3,8 @@
 // corrections old documents need.
 #include <string>
 
+#include "runtime/engine/fwd.h"
 #include "runtime/math/vector.h"
-
-namespace rt {
-class GameObject;
-}
 
 class MapEditorMgr {
  public:

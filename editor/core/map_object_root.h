@@ -4,10 +4,7 @@
 #include <vector>
 
 #include "runtime/engine/component.h"
-
-namespace rt {
-class GameObject;
-}
+#include "runtime/engine/fwd.h"
 
 class MapObjectRoot : public rt::ScriptBehaviour {
  public:

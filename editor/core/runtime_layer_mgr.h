@@ -6,11 +6,8 @@
 #include <memory>
 
 #include "foundation/core/singleton.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/engine/object.h"
-
-namespace rt {
-class Transform;
-}
 
 class RuntimeLayerMgr : public Singleton<RuntimeLayerMgr> {
  public:

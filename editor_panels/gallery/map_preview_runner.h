@@ -6,14 +6,11 @@
 
 #include "game/core/game_mgr_extension_base.h"
 #include "runtime/engine/coroutine.h"
+#include "runtime/engine/fwd.h"
 
 class GameMgr;
 class PlayerRootScript;
 class SceneLevelInfo;
-namespace rt {
-class GameObject;
-}
-
 namespace MapEditor {
 
 class MapPreviewRunner : public GameMgrExtensionBase {

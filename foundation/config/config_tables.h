@@ -9,6 +9,7 @@
 #include "foundation/containers/serializable_dictionary.h"
 #include "game/modes/guide_records.h"
 #include "runtime/assets/data_asset.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/engine/type_registry.h"
 #include "runtime/math/color.h"
 #include "runtime/math/vector.h"
@@ -113,10 +114,6 @@ class ConfigNPC : public ConfigBase {
 };
 
 class ConfigNet : public ConfigBase {};
-
-namespace rt {
-class Material;
-}
 
 // A colour id and its character material.
 class MaterialConfig : public SerializableKVP<int32_t, rt::Ref<rt::Material>> {};

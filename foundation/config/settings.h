@@ -6,13 +6,8 @@
 #include <string>
 
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 
-namespace rt {
-class AudioListener;
-class AudioSource;
-class GameObject;
-class Transform;
-}  // namespace rt
 class PlayerRootScript;
 
 enum class QualityLevel : int { Ultimate = 1, Normal = 2, Low = 3 };

@@ -11,11 +11,9 @@
 
 #include "characters/bots/ai_player_static_data.h"
 #include "characters/skins/player_skin_info.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/engine/object.h"
 
-namespace rt {
-class Rigidbody;
-}
 class PlayerRootScript;
 
 enum class CheckResult : int { Unknown = 0, NeedForceUpdate = 1, NeedHotUpdate = 2, DoNot = 3 };

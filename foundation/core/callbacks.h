@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace rt {
-class Object;
-}
+#include "runtime/engine/fwd.h"
 
 using VoidFuncVoid = std::function<void()>;
 using VoidFuncObject = std::function<void(std::shared_ptr<void>)>;

@@ -8,10 +8,7 @@
 
 #include "foundation/services/kestrel_base.h"
 #include "foundation/services/service_center.h"
-
-namespace rt {
-class Texture2D;
-}
+#include "runtime/engine/fwd.h"
 
 namespace Kestrel::Service::ByteStorage {
 

@@ -1,12 +1,9 @@
 #pragma once
 // Styles of the service container's debug overlay, made once.
+#include "runtime/engine/fwd.h"
 #include "runtime/engine/object.h"
 #include "runtime/gui/gui.h"
 #include "runtime/math/color.h"
-
-namespace rt {
-class Texture2D;
-}
 
 namespace Kestrel::Framework {
 

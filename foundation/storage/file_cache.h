@@ -9,10 +9,7 @@
 
 #include "foundation/core/singleton.h"
 #include "runtime/engine/component.h"
-
-namespace rt {
-class InputField;
-}
+#include "runtime/engine/fwd.h"
 
 class Files {
  public:

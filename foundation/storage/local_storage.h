@@ -11,10 +11,7 @@
 
 #include "foundation/core/singleton.h"
 #include "runtime/engine/component.h"
-
-namespace rt {
-class WebRequest;
-}
+#include "runtime/engine/fwd.h"
 
 class LocalStorageBase {
  public:

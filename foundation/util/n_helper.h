@@ -5,11 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/engine/fwd.h"
 #include "runtime/math/vector.h"
-
-namespace rt {
-class Variant;
-}
 
 class NHelper {
  public:

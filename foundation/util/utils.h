@@ -7,20 +7,12 @@
 #include <vector>
 
 #include "runtime/engine/datetime.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/engine/variant.h"
 #include "runtime/math/vector.h"
 
 namespace rpc {
 class EnterRoomMsg;
-}
-
-namespace rt {
-class Camera;
-class Transform;
-class Font;
-class TextMesh;
-class Text;
-enum class FontStyle;
 }
 
 class Utils {

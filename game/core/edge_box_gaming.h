@@ -2,13 +2,10 @@
 // The arena's four edge walls. Their positions are the play area's bounds: left and right bound z
 // (the left wall at the larger z), down and up bound y. The box remembers where the battle scene
 // placed them, so a wall moved for a user map keeps its other two coordinates from the scene.
+#include "runtime/engine/fwd.h"
 #include "runtime/engine/object.h"
 #include "runtime/math/vector.h"
 
-namespace rt {
-class GameObject;
-class Transform;
-}  // namespace rt
 namespace Serializable {
 class Map;
 }

@@ -17,15 +17,11 @@
 #include "game/core/edge_box_gaming.h"
 #include "runtime/engine/component.h"
 #include "runtime/engine/coroutine.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/animation_curve.h"
 #include "runtime/math/color.h"
 #include "runtime/math/vector.h"
 
-namespace rt {
-class GameObject;
-class Rigidbody;
-class Text;
-}
 class BattleMapStatistic;
 class MsgStream;
 class GameMgrExtensionBase;

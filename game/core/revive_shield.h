@@ -2,13 +2,10 @@
 // The shield a revived character wears: the defence effect on its hip for 5 s of scaled time, and
 // 5 s of real time in which it takes no damage.
 #include "runtime/engine/coroutine.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/engine/object.h"
 
 class PlayerRootScript;
-namespace rt {
-class GameObject;
-}
-
 namespace ReviveShield {
 
 // An effect that goes after `seconds` of scaled time, and with the scene.

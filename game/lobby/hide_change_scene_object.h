@@ -5,10 +5,7 @@
 #include <vector>
 
 #include "runtime/engine/component.h"
-
-namespace rt {
-class GameObject;
-}
+#include "runtime/engine/fwd.h"
 
 class HideChangeSceneObject : public rt::ScriptBehaviour {
  public:

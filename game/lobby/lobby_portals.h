@@ -7,12 +7,9 @@
 // together than the portal's gap are ignored. Also the two walkers that let a character walk into
 // a portal on its own.
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/vector.h"
 
-namespace rt {
-class Collider;
-class Collision;
-}
 class PlayerRootScript;
 
 // What one portal class does; `Self` supplies kGap, kEnter, kExit, kPushZ and Walker (void for none).

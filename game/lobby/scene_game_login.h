@@ -10,13 +10,9 @@
 
 #include "runtime/engine/component.h"
 #include "runtime/engine/coroutine.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/vector.h"
 
-namespace rt {
-class Camera;
-class GameObject;
-class Transform;
-}
 namespace Skin {
 class CharacterSkin;
 }

@@ -4,10 +4,8 @@
 #include <vector>
 
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 
-namespace rt {
-class Transform;
-}
 class PlayerRootScript;
 
 // Plays the head's particle systems (the first two under it).

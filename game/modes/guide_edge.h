@@ -3,10 +3,7 @@
 // pushes a character that runs into it back into the play area.
 #include "game/modes/guide_id_table.h"
 #include "runtime/engine/component.h"
-
-namespace rt {
-class Collision;
-}
+#include "runtime/engine/fwd.h"
 
 class GuideEdge : public rt::ScriptBehaviour {
  public:

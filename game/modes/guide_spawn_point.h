@@ -5,10 +5,7 @@
 
 #include "game/modes/guide_id_table.h"
 #include "runtime/engine/component.h"
-
-namespace rt {
-class GameObject;
-}
+#include "runtime/engine/fwd.h"
 
 class GuideSpawnPoint : public rt::ScriptBehaviour {
  public:

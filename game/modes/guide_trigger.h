@@ -4,10 +4,7 @@
 
 #include "game/modes/guide_records.h"
 #include "runtime/engine/component.h"
-
-namespace rt {
-class Collider;
-}
+#include "runtime/engine/fwd.h"
 
 class GuideTriggerBase : public rt::ScriptBehaviour {
  public:

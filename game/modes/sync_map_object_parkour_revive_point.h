@@ -2,11 +2,8 @@
 // A parkour checkpoint: a synced level object whose trigger, touched on the host by a living
 // racer, makes it that racer's revive point on every client (its command carries the seat).
 #include "net/battle/syncable_map_object.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/engine/object.h"
-
-namespace rt {
-class GameObject;
-}
 
 class SyncMapObjectParkourRevivePoint : public SyncableMapObject {
  public:

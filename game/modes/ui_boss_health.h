@@ -2,10 +2,8 @@
 // The battle HUD's boss health bar: hidden until a boss binds it, then it follows the boss's hit
 // points over the full boss bar each frame.
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 
-namespace rt {
-class Image;
-}
 class PlayerHealth;
 
 class UIBossHealth : public rt::ScriptBehaviour {

@@ -7,10 +7,8 @@
 #include <vector>
 
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 
-namespace rt {
-class Transform;
-}
 class SyncableMapObject;
 class SyncableObject;
 

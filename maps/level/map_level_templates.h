@@ -9,9 +9,8 @@
 #include <utility>
 #include <vector>
 
-namespace rt {
-class GameObject;
-}
+#include "runtime/engine/fwd.h"
+
 class GameMgr;
 class SceneLevelInfo;
 

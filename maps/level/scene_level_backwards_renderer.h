@@ -4,11 +4,8 @@
 #include <vector>
 
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/color.h"
-
-namespace rt {
-class SpriteRenderer;
-}
 
 class SceneLevelBackwardsRenderer : public rt::ScriptBehaviour {
  public:

@@ -8,14 +8,10 @@
 
 #include "game/core/battle_types.h"
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/engine/type_registry.h"
 #include "runtime/math/vector.h"
 
-namespace rt {
-class BoxCollider;
-class Rigidbody;
-class Transform;
-}  // namespace rt
 namespace MapEditor {
 class RuntimeSerialize;
 }

@@ -4,11 +4,8 @@
 #include <vector>
 
 #include "net/battle/syncable_map_object.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/quaternion.h"
-
-namespace rt {
-class GameObject;
-}
 
 class AddCubeToScene : public SyncableMapObject {
  public:

@@ -2,12 +2,8 @@
 // Spinning scenery: a torque every few frames or every physics step, and a turn of the transform
 // about the play plane's normal (optionally only on the host, after a 3 s wait).
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/vector.h"
-
-namespace rt {
-class Rigidbody;
-enum class ForceMode;
-}  // namespace rt
 
 // A push on the object's own rigid body once `AddForceInterval` seconds have passed since the
 // last; the subclass says which push.

@@ -5,11 +5,7 @@
 
 #include "maps/objects/add_torque.h"
 #include "runtime/engine/component.h"
-
-namespace rt {
-class Rigidbody;
-enum class ForceMode;
-}  // namespace rt
+#include "runtime/engine/fwd.h"
 
 // Force `force` x (0, 0, 1) x `forceMultiplier` (a velocity change by default) once the interval
 // has passed, counted only while it has a body.

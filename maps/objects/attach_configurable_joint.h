@@ -5,13 +5,8 @@
 #include <vector>
 
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/vector.h"
-
-namespace rt {
-class ConfigurableJoint;
-class Transform;
-enum class ConfigurableJointMotion;
-}  // namespace rt
 
 class AttachConfigurableJoint : public rt::ScriptBehaviour {
  public:

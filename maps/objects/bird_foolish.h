@@ -4,14 +4,8 @@
 #include <cstdint>
 
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/vector.h"
-
-namespace rt {
-class Animator;
-class BoxCollider;
-class ParticleSystem;
-class Transform;
-}  // namespace rt
 
 class BirdFoolish : public rt::ScriptBehaviour {
  public:

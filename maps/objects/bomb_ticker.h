@@ -6,12 +6,9 @@
 #include <cstdint>
 
 #include "net/battle/syncable_map_object.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/physics/physics.h"
 
-namespace rt {
-class Animator;
-class Prefab;
-}  // namespace rt
 class PlayerRootScript;
 
 class BombTicker : public SyncableMapObject {

@@ -3,10 +3,7 @@
 // have been solid for its time (they stay triggers until play starts); ColliderForAntiThrought
 // blocks passage for 3 s.
 #include "runtime/engine/component.h"
-
-namespace rt {
-class BoxCollider;
-}
+#include "runtime/engine/fwd.h"
 
 class ColliderForPlayerSpawn : public rt::ScriptBehaviour {
  public:

@@ -3,11 +3,7 @@
 // touched is hurt on the host), shows its hit effect and removes it. A piece that never touches
 // anything goes after 15 s.
 #include "runtime/engine/component.h"
-
-namespace rt {
-class Collision;
-class Prefab;
-}  // namespace rt
+#include "runtime/engine/fwd.h"
 
 class ColliderPlayerDamageHolder : public rt::ScriptBehaviour {
  public:

@@ -4,10 +4,8 @@
 #include <vector>
 
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 
-namespace rt {
-class Collision;
-}
 class PlayerRootScript;
 
 // The base of configurable level components.

@@ -9,12 +9,7 @@
 #include <vector>
 
 #include "runtime/engine/component.h"
-
-namespace rt {
-class Rigidbody;
-class Transform;
-struct RaycastHit;
-}  // namespace rt
+#include "runtime/engine/fwd.h"
 
 class Gravitation : public rt::ScriptBehaviour {
  public:

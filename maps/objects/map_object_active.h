@@ -6,10 +6,7 @@
 
 #include "net/battle/syncable_map_object.h"
 #include "runtime/engine/coroutine.h"
-
-namespace rt {
-class GameObject;
-}
+#include "runtime/engine/fwd.h"
 
 // A group of scene objects and the state a step gives them.
 struct ObjectActiveData_0 {

@@ -6,10 +6,8 @@
 #include <cstdint>
 
 #include "net/battle/syncable_map_object.h"
+#include "runtime/engine/fwd.h"
 
-namespace rt {
-class Animator;
-}
 class Boss3DamageParticle;
 class Boss3DieParticle;
 class Boss3Head;

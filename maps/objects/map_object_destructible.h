@@ -7,10 +7,7 @@
 
 #include "foundation/core/token_listeners.h"
 #include "maps/objects/bomb_ticker.h"
-
-namespace rt {
-class AudioClip;
-}
+#include "runtime/engine/fwd.h"
 
 class MapObjectDestructible : public BombTicker {
  public:

@@ -7,11 +7,7 @@
 #include <vector>
 
 #include "maps/objects/map_object_destructible.h"
-
-namespace rt {
-class Joint;
-class Rigidbody;
-}  // namespace rt
+#include "runtime/engine/fwd.h"
 
 // One link of a chain: a destructible that, once destroyed, is blown away from where it hung.
 class MapObjectJointNode : public MapObjectDestructible {

@@ -6,13 +6,8 @@
 #include <vector>
 
 #include "net/battle/syncable_map_object.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/physics/physics.h"
-
-namespace rt {
-class Collider;
-class Rigidbody;
-class Transform;
-}  // namespace rt
 
 enum class MoveDirectionType : int32_t { Back = 0, Down = 1, Forward = 2, Left = 3, Right = 4, Up = 5 };
 

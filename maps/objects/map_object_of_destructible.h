@@ -7,12 +7,7 @@
 
 #include "foundation/core/token_listeners.h"
 #include "maps/objects/bomb_ticker.h"
-
-namespace rt {
-class Collider;
-class Rigidbody;
-class Transform;
-}  // namespace rt
+#include "runtime/engine/fwd.h"
 
 class MapObjectOfDestructible : public BombTicker {
  public:

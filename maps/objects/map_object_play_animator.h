@@ -7,10 +7,7 @@
 
 #include "net/battle/syncable_map_object.h"
 #include "runtime/engine/coroutine.h"
-
-namespace rt {
-class Animator;
-}
+#include "runtime/engine/fwd.h"
 
 enum class AnimatorParameterValueType : int32_t { Bool = 0, Float = 1, Int = 2, Trigger = 3 };
 

@@ -7,14 +7,9 @@
 #include <vector>
 
 #include "net/battle/syncable_map_object.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/physics/physics.h"
 
-namespace rt {
-class AudioClip;
-class GameObject;
-class Prefab;
-class Transform;
-}  // namespace rt
 class MapSceneRoot;
 
 enum class SpawnObjectType : int32_t { MapObject = 0 };

@@ -6,10 +6,7 @@
 #include <string>
 
 #include "net/battle/syncable_map_object.h"
-
-namespace rt {
-class Animator;
-}
+#include "runtime/engine/fwd.h"
 
 class MapObjectTangyuan : public SyncableMapObject {
  public:

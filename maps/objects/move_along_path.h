@@ -6,10 +6,7 @@
 #include <vector>
 
 #include "net/battle/syncable_map_object.h"
-
-namespace rt {
-class Collision;
-}
+#include "runtime/engine/fwd.h"
 
 // Launched when a character touches it: command k waits times[k] s of real time, then gives the
 // body the velocity change force[k].

@@ -7,12 +7,8 @@
 #include <vector>
 
 #include "net/battle/syncable_map_object.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/animation_curve.h"
-
-namespace rt {
-class Rigidbody;
-class Transform;
-}  // namespace rt
 
 // Pushed along its waypoints by physics: a dynamic body on every client.
 class MoveCmdWithPosition : public SyncableMapObject {

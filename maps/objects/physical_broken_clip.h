@@ -7,13 +7,9 @@
 #include <vector>
 
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/vector.h"
 
-namespace rt {
-class MeshRenderer;
-class ParticleSystem;
-class Rigidbody;
-}  // namespace rt
 class CleanSnowWhenDestroy;
 class PlayerRootScript;
 

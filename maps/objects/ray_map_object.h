@@ -8,11 +8,7 @@
 #include "net/battle/syncable_map_object.h"
 #include "runtime/engine/component.h"
 #include "runtime/engine/coroutine.h"
-
-namespace rt {
-class ParticleSystem;
-class Transform;
-}  // namespace rt
+#include "runtime/engine/fwd.h"
 
 // The sign applied to the emitter's up axis.
 enum class RayLineDirection : int32_t { Up = 1, Down = -1 };

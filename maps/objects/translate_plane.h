@@ -2,11 +2,8 @@
 // Booster surfaces: whatever rests on them is pushed along the surface each physics step of the
 // contact. A character is pushed as a whole (every body under its root); other things harder.
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/vector.h"
-
-namespace rt {
-class GameObject;
-}
 
 // Pushes along the surface, the direction taken from the contact normal.
 class TranslateMesh : public rt::ScriptBehaviour {

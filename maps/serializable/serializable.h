@@ -14,12 +14,8 @@
 #include <vector>
 
 #include "maps/serializable/serializable_vector3.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/engine/variant.h"
-
-namespace rt {
-class GameObject;
-class Transform;
-}  // namespace rt
 
 // A reserved block of the document; always written empty.
 class MapBlock {

@@ -12,11 +12,9 @@
 #include "game/core/battle_types.h"
 #include "runtime/engine/component.h"
 #include "runtime/engine/coroutine.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/vector.h"
 
-namespace rt {
-class GameObject;
-}
 class MsgStream;
 class PlayerRootScript;
 class PhysicalBrokenClip;

@@ -2,11 +2,8 @@
 // A loose physical object of a level (or a spawned copy) whose position the host's physics decides;
 // the other clients pull their copy toward the host's positions.
 #include "net/battle/syncable_object_base.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/quaternion.h"
-
-namespace rt {
-class Rigidbody;
-}
 
 class SyncableObject : public SyncableObjectBase {
  public:

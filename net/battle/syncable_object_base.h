@@ -4,11 +4,8 @@
 #include <cstdint>
 
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/vector.h"
-
-namespace rt {
-class Transform;
-}
 
 class SyncableObjectBase : public rt::ScriptBehaviour {
  public:

@@ -7,13 +7,10 @@
 #include <vector>
 
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/vector.h"
 #include "runtime/physics/physics.h"
 
-namespace rt {
-class Rigidbody;
-class Transform;
-}  // namespace rt
 class PlayerAggress;
 class PlayerHealth;
 class PlayerRootScript;

@@ -10,12 +10,9 @@
 #include <vector>
 
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/geometry.h"
 #include "runtime/math/vector.h"
-
-namespace rt {
-class Transform;
-}
 
 class AreaRect {
  public:

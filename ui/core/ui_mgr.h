@@ -8,14 +8,10 @@
 #include <vector>
 
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/lua/lua_ref.h"
 #include "runtime/math/vector.h"
 
-namespace rt {
-class Canvas;
-class RectTransform;
-class Transform;
-}  // namespace rt
 class UILuaPanel;
 class UIParticleHelper;
 

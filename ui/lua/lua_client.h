@@ -5,11 +5,9 @@
 #include <memory>
 
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/lua/lua_ref.h"
 
-namespace rt {
-class Scene;
-}
 namespace rt::lua {
 class LuaLooper;
 class LuaState;

@@ -9,11 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/engine/fwd.h"
 #include "runtime/engine/object.h"
-
-namespace rt {
-class AssetBundle;
-}
 
 class LuaFileUtils {
  public:

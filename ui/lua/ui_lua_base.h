@@ -11,16 +11,12 @@
 
 #include "foundation/core/callbacks.h"
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/engine/variant.h"
 #include "runtime/lua/lua_ref.h"
 
 class Timers;
 class UIPanelAsyncTask;
-namespace rt {
-class Button;
-class Text;
-}  // namespace rt
-
 class UILuaBase : public rt::ScriptBehaviour {
  public:
   // The bound script object; invalid when none could be made.

@@ -5,18 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "runtime/engine/fwd.h"
 #include "runtime/engine/variant.h"
-
-namespace rt {
-class Button;
-class Dropdown;
-class Image;
-class InputField;
-class ScrollRect;
-class Slider;
-class Sprite;
-class Toggle;
-}  // namespace rt
 
 class UILuaHelper {
  public:

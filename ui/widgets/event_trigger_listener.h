@@ -3,12 +3,9 @@
 // swipe detection and hand-over of drags and scrolls to an enclosing scroll view.
 #include <functional>
 
+#include "runtime/engine/fwd.h"
 #include "runtime/math/vector.h"
 #include "runtime/ui/event_trigger.h"
-
-namespace rt {
-class ScrollRect;
-}
 
 class EventTriggerListener : public rt::EventTrigger {
  public:

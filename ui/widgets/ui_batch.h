@@ -4,10 +4,7 @@
 #include <string>
 
 #include "runtime/engine/component.h"
-
-namespace rt {
-class Transform;
-}
+#include "runtime/engine/fwd.h"
 
 class UIBatch : public rt::ScriptBehaviour {
  public:

@@ -3,11 +3,8 @@
 // maps. The animations live in the widget's animator; the widgets pick the state and do the side
 // work.
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 
-namespace rt {
-class Animator;
-class TextMesh;
-}
 class AnimatorQueue;
 
 class UICountDown : public rt::ScriptBehaviour {

@@ -8,14 +8,9 @@
 #include <vector>
 
 #include "runtime/engine/component.h"
+#include "runtime/engine/fwd.h"
 #include "runtime/math/color.h"
 
-namespace rt {
-class Button;
-class GameObject;
-class Image;
-class Text;
-}  // namespace rt
 class PlayerRootScript;
 class UIRankList;
 
