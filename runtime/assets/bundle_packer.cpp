@@ -177,6 +177,15 @@ void RemoveStale(const fs::path& dir, const std::set<std::string>& keep, std::ve
     if (fs::is_empty(d, ec)) fs::remove(d, ec);
 }
 
+// Why `dir` cannot be packed from, or "" for a folder.
+std::string FolderProblem(const fs::path& dir) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(dir, ec);
+  if (!fs::exists(st)) return "the folder " + dir.string() + " does not exist";
+  if (!fs::is_directory(st)) return dir.string() + ": not a folder";
+  return {};
+}
+
 }  // namespace
 
 std::vector<uint8_t> BundlePacker::PackFolder(const fs::path& folder, const std::string& bundleName,
@@ -184,9 +193,8 @@ std::vector<uint8_t> BundlePacker::PackFolder(const fs::path& folder, const std:
                                               const Options& options) {
   std::string scratch;
   if (!error) error = &scratch;
-  std::error_code ec;
-  if (!fs::is_directory(folder, ec)) {
-    *error = folder.string() + ": not a folder";
+  if (std::string why = FolderProblem(folder); !why.empty()) {
+    *error = why;
     return {};
   }
   BundleWriter w(bundleName);
@@ -236,6 +244,11 @@ bool BundlePacker::PackPackage(const fs::path& contentDir, const fs::path& packa
     if (changed && notes) notes->push_back("wrote " + file.string());
     return true;
   };
+  // A content tree that is not there is an error, not an empty package.
+  if (std::string why = FolderProblem(contentDir); !why.empty()) {
+    *error = why;
+    return false;
+  }
 
   // Bundles: every folder named *.ab below bundles/.
   const fs::path bundlesDir = contentDir / "bundles";

@@ -122,6 +122,8 @@ TEST_F(PackerTest, BadContentIsRefusedWithTheFileNamed) {
       {"unknown settings key", [&] { Write(ch / "bundle.json", R"({"deps": []})"); }, "deps"},
       {"kind not text", [&] { Write(ch / "bundle.json", R"({"kinds": {".txt": 1}})"); }, "kinds"},
       {"own file list", [&] { Write(content / "resources" / "FSFirmVersionList.txt", "{}"); }, "FSFirmVersionList"},
+      {"no content folder", [&] { fs::remove_all(content); }, "does not exist"},
+      {"content is a file", [&] { fs::remove_all(content); Write(content, "x"); }, "content: not a folder"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
