@@ -8,41 +8,52 @@
 #include "runtime/assets/bundle_packer.h"
 #include "runtime/engine/log.h"
 #include "script_chunk_key.h"
-
-namespace {
-int Usage() {
-  std::fprintf(stderr,
-               "usage: bundle_pack bundle <folder> <bundle-name> <out-file>\n"
-               "       bundle_pack package <content-dir> <package-dir> [--quiet]\n");
-  return 2;
-}
-}  // namespace
+#include "tools/command_line/command_line.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) return Usage();
+  CLI::App app{"Packs content into bundles and the package folder.", "bundle_pack"};
+  cmdline::Prepare(app);
+  app.require_subcommand(1);
+
+  std::string folder, bundleName, outFile;
+  CLI::App* bundle = app.add_subcommand("bundle", "Packs one folder into one bundle file");
+  bundle->add_option("folder", folder, "The folder whose files become the bundle's assets")
+      ->required()
+      ->check(cmdline::ExistingFolder());
+  bundle->add_option("bundle-name", bundleName, "The bundle's name (a relative path, e.g. misc/game/character.ab)")
+      ->required();
+  bundle->add_option("out-file", outFile, "The bundle file to write")->required();
+
+  std::string contentDir, packageDir;
+  bool quiet = false;
+  CLI::App* package = app.add_subcommand("package", "Packs the content tree into the package folder");
+  package->add_option("content-dir", contentDir, "The content tree (with bundles/, resources/, scenes/)")
+      ->required()
+      ->check(cmdline::ExistingFolder());
+  package->add_option("package-dir", packageDir, "The package folder to write (made when missing)")->required();
+  package->add_flag("--quiet", quiet, "Do not list the files written");
+
+  if (auto code = cmdline::Parse(app, argc, argv)) return *code;
+
   std::string error;
   // Script chunks are enciphered with the build's key.
   rt::BundlePacker::Options options;
   options.cipherKey = kScriptChunkKey;
-  if (args[0] == "bundle" && args.size() == 4) {
-    auto bytes = rt::BundlePacker::PackFolder(args[1], args[2], rt::BundlePacker::kAssetRoot, &error, options);
+  if (*bundle) {
+    auto bytes = rt::BundlePacker::PackFolder(folder, bundleName, rt::BundlePacker::kAssetRoot, &error, options);
     bool changed = false;
-    if (bytes.empty() || !rt::BundlePacker::WriteIfChanged(args[3], bytes, &changed, &error)) {
+    if (bytes.empty() || !rt::BundlePacker::WriteIfChanged(outFile, bytes, &changed, &error)) {
       std::fprintf(stderr, "bundle_pack: %s\n", error.c_str());
-      return 1;
+      return cmdline::kFailed;
     }
-    return 0;
+    return cmdline::kDone;
   }
-  if (args[0] == "package" && (args.size() == 3 || (args.size() == 4 && args[3] == "--quiet"))) {
-    std::vector<std::string> notes;
-    if (!rt::BundlePacker::PackPackage(args[1], args[2], &error, &notes, options)) {
-      std::fprintf(stderr, "bundle_pack: %s\n", error.c_str());
-      return 1;
-    }
-    if (args.size() == 3)
-      for (const auto& n : notes) std::printf("bundle_pack: %s\n", n.c_str());
-    return 0;
+  std::vector<std::string> notes;
+  if (!rt::BundlePacker::PackPackage(contentDir, packageDir, &error, &notes, options)) {
+    std::fprintf(stderr, "bundle_pack: %s\n", error.c_str());
+    return cmdline::kFailed;
   }
-  return Usage();
+  if (!quiet)
+    for (const auto& n : notes) std::printf("bundle_pack: %s\n", n.c_str());
+  return cmdline::kDone;
 }

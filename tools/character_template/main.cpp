@@ -6,20 +6,25 @@
 #include "characters/body/character_builder.h"
 #include "runtime/engine/file_io.h"
 #include "runtime/engine/rt_engine.h"
+#include "tools/command_line/command_line.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2 || std::string(argv[1]).size() < 8 ||
-      std::string(argv[1]).compare(std::string(argv[1]).size() - 7, 7, ".prefab") != 0) {
-    std::fprintf(stderr, "usage: character_template OUT.prefab\n");
-    return 2;
-  }
+  CLI::App app{"Writes the character template.", "character_template"};
+  cmdline::Prepare(app);
+  std::string out;
+  app.add_option("out", out, "The template file to write (.prefab, in a folder that exists)")
+      ->required()
+      ->type_name("FILE.prefab")
+      ->check(cmdline::NewFileIn(".prefab"));
+  if (auto code = cmdline::Parse(app, argc, argv)) return *code;
+
   rt::Engine::Init();
   std::string text = CharacterBuilder::WriteTemplate();
   std::string why;
-  if (!rt::WriteFileAtomically(argv[1], text, &why)) {
-    std::fprintf(stderr, "character_template: cannot write %s: %s\n", argv[1], why.c_str());
-    return 1;
+  if (!rt::WriteFileAtomically(out, text, &why)) {
+    std::fprintf(stderr, "character_template: cannot write %s: %s\n", out.c_str(), why.c_str());
+    return cmdline::kFailed;
   }
-  std::printf("character_template: %zu bytes to %s\n", text.size(), argv[1]);
-  return 0;
+  std::printf("character_template: %zu bytes to %s\n", text.size(), out.c_str());
+  return cmdline::kDone;
 }

@@ -7,19 +7,24 @@
 #include "characters/skins/look_content.h"
 #include "runtime/engine/file_io.h"
 #include "runtime/engine/rt_engine.h"
+#include "tools/command_line/command_line.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: look_content CONTENT_BUNDLES_DIR\n");
-    return 2;
-  }
+  CLI::App app{"Writes the character's pictures, colour materials and skin parts into the content's bundle folders.",
+               "look_content"};
+  cmdline::Prepare(app);
+  std::string bundles;
+  app.add_option("bundles-dir", bundles, "The content's bundle folder (content/bundles); it must exist")
+      ->required()
+      ->type_name("DIR")
+      ->check(cmdline::ExistingFolder());
+  if (auto code = cmdline::Parse(app, argc, argv)) return *code;
+
   rt::Engine::Init();
-  const std::filesystem::path dir = argv[1];
+  const std::filesystem::path dir = bundles;
   bool ok = true;
   for (const LookContent::File& f : LookContent::AllFiles()) {
     const std::filesystem::path path = dir / f.path;
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
     std::string why;
     if (!rt::WriteFileAtomically(path.string(), f.bytes, &why)) {
       std::fprintf(stderr, "look_content: cannot write %s: %s\n", path.string().c_str(), why.c_str());
@@ -28,5 +33,5 @@ int main(int argc, char** argv) {
     }
     std::printf("look_content: %zu bytes to %s\n", f.bytes.size(), path.string().c_str());
   }
-  return ok ? 0 : 1;
+  return ok ? cmdline::kDone : cmdline::kFailed;
 }

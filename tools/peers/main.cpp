@@ -1,11 +1,17 @@
 // The local peers as one program: realm and gate account server, battle relay and HTTP file
 // server on 127.0.0.1, each on a port the system picks unless told. It prints one line per peer
 // ("realm 127.0.0.1:P", "gate …", "relay …", "http http://127.0.0.1:P") and "ready", and runs
-// until SIGINT/SIGTERM, or with --control until stdin ends or says {"cmd":"quit"}.
+// until SIGINT or SIGTERM, or with --control also until stdin ends or says {"cmd":"quit"}.
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <functional>
 #include <cstdio>
 #include <fstream>
-#include <iostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -20,13 +26,9 @@
 #include "tools/peers/http_file_server.h"
 #include "tools/peers/peer_host.h"
 #include "tools/peers/test_ca.h"
+#include "tools/command_line/command_line.h"
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: peers [--config FILE] [--http-root DIR] [--http-mount PREFIX=DIR]... [--tls-dir DIR]\n"
-    "             [--realm HOST:PORT] [--gate HOST:PORT] [--relay HOST:PORT] [--http-port N]\n"
-    "             [--write-settings FILE] [--control]";
 
 struct Options {
   std::string config;
@@ -38,58 +40,44 @@ struct Options {
   bool control = false;
 };
 
-bool Parse(int argc, char** argv, Options& o, std::string& error) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= argc) {
-        error = a + " needs a value";
-        return false;
-      }
-      out = argv[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--config") {
-      if (!value(o.config)) return false;
-    } else if (a == "--http-root") {
-      if (!value(v)) return false;
-      o.mounts.emplace_back("/", v);
-    } else if (a == "--http-mount") {
-      if (!value(v)) return false;
-      const size_t eq = v.find('=');
-      if (eq == std::string::npos || eq == 0) {
-        error = "--http-mount needs PREFIX=DIR";
-        return false;
-      }
-      o.mounts.emplace_back(v.substr(0, eq), v.substr(eq + 1));
-    } else if (a == "--tls-dir") {
-      if (!value(o.tlsDir)) return false;
-    } else if (a == "--realm") {
-      if (!value(o.realm)) return false;
-    } else if (a == "--gate") {
-      if (!value(o.gate)) return false;
-    } else if (a == "--relay") {
-      if (!value(o.relay)) return false;
-    } else if (a == "--http-port") {
-      if (!value(v)) return false;
-      char* end = nullptr;
-      const long p = std::strtol(v.c_str(), &end, 10);
-      if (!end || *end || p < 0 || p > 65535) {
-        error = "--http-port: '" + v + "' is not a port";
-        return false;
-      }
-      o.httpPort = uint16_t(p);
-    } else if (a == "--write-settings") {
-      if (!value(o.settings)) return false;
-    } else if (a == "--control") {
-      o.control = true;
-    } else {
-      error = "unknown argument '" + a + "'";
-      return false;
-    }
-  }
-  return true;
+void AddOptions(CLI::App& app, Options& o) {
+  app.add_option("--config", o.config, "A JSON file of the relay's, the account server's and the web server's settings")
+      ->type_name("FILE")
+      ->default_str("none");
+  // Mounts keep the command line's order, --http-root and --http-mount mixed.
+  const auto mount = [&o](std::string prefix, const std::string& dir) { o.mounts.emplace_back(std::move(prefix), dir); };
+  app.add_option_function<std::string>(
+         "--http-root", [mount](const std::string& dir) { mount("/", dir); }, "Serve the files of DIR at the web server's root")
+      ->type_name("DIR")
+      ->trigger_on_parse()
+      ->default_str("none");
+  app.add_option_function<std::string>(
+         "--http-mount", [mount](const std::string& v) { mount(v.substr(0, v.find('=')), v.substr(v.find('=') + 1)); },
+         "Serve the files of DIR under PREFIX (repeatable)")
+      ->type_name("PREFIX=DIR")
+      ->trigger_on_parse()
+      ->check(CLI::Validator(
+          [](std::string& v) -> std::string {
+            const size_t eq = v.find('=');
+            return eq == std::string::npos || eq == 0 ? "needs PREFIX=DIR" : "";
+          },
+          ""))
+      ->default_str("none");
+  app.add_option("--tls-dir", o.tlsDir, "Also serve HTTPS, with a test authority and certificate made in DIR")
+      ->type_name("DIR")
+      ->default_str("none");
+  app.add_option("--realm", o.realm, "The realm account server's address (port 0: the system picks)")
+      ->type_name("HOST:PORT");
+  app.add_option("--gate", o.gate, "The gate account server's address")->type_name("HOST:PORT");
+  app.add_option("--relay", o.relay, "The battle relay's address")->type_name("HOST:PORT");
+  app.add_option("--http-port", o.httpPort, "The web server's port (0: the system picks)")
+      ->type_name("N")
+      ->check(cmdline::WholeNumber(0, 65535));
+  app.add_option("--write-settings", o.settings, "Write the peers' addresses to FILE for the client's --net-settings")
+      ->type_name("FILE")
+      ->default_str("none");
+  app.add_flag("--control", o.control,
+               "Take JSON commands on stdin, one a line; stop at its end or {\"cmd\":\"quit\"} (and on SIGINT or SIGTERM)");
 }
 
 // One control line; returns false for quit.
@@ -138,15 +126,50 @@ bool Command(const std::string& line, peers::PeerHost& host, peers::AccountServe
   return true;
 }
 
+// Reads control lines from stdin until its end, a command that says stop, or one of `signals`
+// (blocked in every thread): the signals arrive on a descriptor polled beside stdin.
+void ControlLoop(const sigset_t& signals, const std::function<bool(const std::string&)>& command) {
+  const int sigfd = signalfd(-1, &signals, SFD_CLOEXEC);
+  if (sigfd < 0) throw std::runtime_error(std::string("signalfd: ") + std::strerror(errno));
+  std::string pending;
+  for (;;) {
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {sigfd, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[1].revents & POLLIN) break;
+    if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    char chunk[4096];
+    const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // The last line may lack its newline.
+      if (!pending.empty()) command(pending);
+      break;
+    }
+    pending.append(chunk, size_t(n));
+    bool stop = false;
+    for (size_t nl; !stop && (nl = pending.find('\n')) != std::string::npos;) {
+      std::string line = pending.substr(0, nl);
+      pending.erase(0, nl + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      stop = !line.empty() && !command(line);
+    }
+    if (stop) break;
+  }
+  close(sigfd);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
-  std::string error;
-  if (!Parse(argc, argv, o, error)) {
-    std::fprintf(stderr, "peers: %s\n%s\n", error.c_str(), kUsage);
-    return 2;
-  }
+  CLI::App app{"The local peers: realm and gate account server, battle relay and HTTP file server on 127.0.0.1.",
+               "peers"};
+  cmdline::Prepare(app);
+  AddOptions(app, o);
+  if (auto code = cmdline::Parse(app, argc, argv)) return *code;
   // Signals are taken by sigwait below, not by whichever thread they land on.
   sigset_t signals;
   sigemptyset(&signals);
@@ -230,9 +253,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     if (o.control) {
-      std::string line;
-      while (std::getline(std::cin, line))
-        if (!line.empty() && !Command(line, host, account, relay, http)) break;
+      ControlLoop(signals, [&](const std::string& line) { return Command(line, host, account, relay, http); });
     } else {
       int sig = 0;
       sigwait(&signals, &sig);

@@ -7,6 +7,7 @@
 #include "combat/weapons/weapon_builder.h"
 #include "runtime/engine/file_io.h"
 #include "runtime/engine/rt_engine.h"
+#include "tools/command_line/command_line.h"
 
 namespace {
 bool WriteFile(const std::filesystem::path& path, const std::string& text) {
@@ -21,12 +22,17 @@ bool WriteFile(const std::filesystem::path& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: weapon_templates CONTENT_BUNDLES_DIR\n");
-    return 2;
-  }
+  CLI::App app{"Writes the weapon and effect templates into the content's bundle folders.", "weapon_templates"};
+  cmdline::Prepare(app);
+  std::string bundles;
+  app.add_option("bundles-dir", bundles, "The content's bundle folder (content/bundles); it must exist")
+      ->required()
+      ->type_name("DIR")
+      ->check(cmdline::ExistingFolder());
+  if (auto code = cmdline::Parse(app, argc, argv)) return *code;
+
   rt::Engine::Init();
-  const std::filesystem::path dir = argv[1];
+  const std::filesystem::path dir = bundles;
   bool ok = true;
   for (const auto& w : WeaponBuilder::Weapons()) {
     ok = WriteFile(dir / WeaponBuilder::HeldPath(w.id), WeaponBuilder::WriteHeld(w.id)) && ok;
@@ -35,5 +41,5 @@ int main(int argc, char** argv) {
   }
   for (const auto& e : WeaponBuilder::Effects())
     ok = WriteFile(dir / WeaponBuilder::EffectPath(e), WeaponBuilder::WriteEffect(e)) && ok;
-  return ok ? 0 : 1;
+  return ok ? cmdline::kDone : cmdline::kFailed;
 }
