@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 namespace clienttest {
 
 struct ClientResult {
@@ -12,9 +14,12 @@ struct ClientResult {
   std::string output;  // stdout and stderr together
 };
 
+// Each run keeps its preferences and map store in a folder of its own: runs side by side (other
+// tests, other checkouts' tests) never read what another wrote.
 inline ClientResult RunClient(const std::string& args) {
   ClientResult r;
-  std::string cmd = "'";
+  const testsupport::TempDir data("client_data");
+  std::string cmd = "XDG_DATA_HOME='" + data.string() + "' '";
   cmd += CLIENT_BINARY;
   cmd += "' ";
   cmd += args;
