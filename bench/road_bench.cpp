@@ -12,7 +12,6 @@
 
 #include "apps/client/practice_scene.h"
 #include "bench/support/counting_alloc.h"
-#include "foundation/core/mixed_seed.h"
 #include "runtime/engine/rt_engine.h"
 #include "runtime/physics/physics.h"
 #include "runtime/prefs/player_prefs.h"
@@ -37,7 +36,7 @@ void BM_OfflineRoadOfFour(benchmark::State& state) {
     rt::Physics::SetWorkerThreads(int(state.range(0)));
     rt::PlayerPrefs::SetFilePath(prefs.string());
     practice::Register();
-    Base::SeedRandomMixed(++run);
+    practice::SeedRun(clock, int(++run));
     state.ResumeTiming();
 
     // The scene is built on the first frame; the clock starts after it.

@@ -1,76 +1,45 @@
 #include "apps/client/client_options.h"
 
-#include <charconv>
 #include <limits>
 
-namespace {
+#include "tools/command_line/command_line.h"
 
-// A whole decimal number in [0, INT_MAX], every character of it.
-bool ParseCount(std::string_view name, std::string_view text, int& out, std::string& error) {
-  long long value = 0;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec == std::errc::invalid_argument || ptr != end) {
-    error = std::string(name) + ": '" + std::string(text) + "' is not a whole number";
-    return false;
-  }
-  constexpr int kMax = std::numeric_limits<int>::max();
-  if (ec == std::errc::result_out_of_range || value < 0 || value > kMax) {
-    error = std::string(name) + ": " + std::string(text) + " is out of range (0 to " + std::to_string(kMax) + ")";
-    return false;
-  }
-  out = int(value);
-  return true;
-}
-
-}  // namespace
-
-bool ParseClientOptions(std::span<const std::string_view> args, ClientOptions& out, std::string& error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string_view a = args[i];
-    auto value = [&](std::string_view& v) {
-      if (i + 1 >= args.size()) {
-        error = std::string(a) + " needs a value";
-        return false;
-      }
-      v = args[++i];
-      return true;
-    };
-    std::string_view v;
-    if (a == "--frames") {
-      if (!value(v) || !ParseCount(a, v, out.frames, error)) return false;
-    } else if (a == "--seed") {
-      if (!value(v) || !ParseCount(a, v, out.seed, error)) return false;
-    } else if (a == "--map") {
-      if (!value(v)) return false;
-      if (v.empty()) {
-        error = "--map needs a map name";
-        return false;
-      }
-      out.map = v;
-    } else if (a == "--package-dir") {
-      if (!value(v)) return false;
-      out.packageDir = v;
-    } else if (a == "--capture") {
-      if (!value(v)) return false;
-      if (v.empty()) {
-        error = "--capture needs a file name";
-        return false;
-      }
-      out.capture = v;
-    } else if (a == "--net-settings") {
-      if (!value(v)) return false;
-      if (v.empty()) {
-        error = "--net-settings needs a file name";
-        return false;
-      }
-      out.netSettings = v;
-    } else if (a == "--help" || a == "-h") {
-      out.help = true;
-    } else {
-      error = "unknown argument '" + std::string(a) + "'";
-      return false;
-    }
-  }
-  return true;
+void AddClientOptions(CLI::App& app, ClientOptions& out) {
+  constexpr int kMaxInt = std::numeric_limits<int>::max();
+  app.add_option("--frames", out.frames, "Frames to run at most (1/60 s each); the fight ends earlier once one is left")
+      ->type_name("N")
+      ->check(cmdline::WholeNumber(1, kMaxInt));
+  app.add_option("--seed", out.seed, "Decides the fight: the same seed gives the same fight")
+      ->type_name("N")
+      ->check(cmdline::WholeNumber(0, kMaxInt));
+  app.add_option("--map", out.map, "The packaged battle map of the offline fight (the maps are listed below)")
+      ->type_name("NAME")
+      ->check(CLI::Validator([](std::string& v) { return v.empty() ? std::string("needs a map name") : ""; }, ""));
+  app.add_option("--package-dir", out.packageDir, "The package folder (built-in resources and bundles)")
+      ->type_name("DIR")
+      ->default_str("../package from the program's folder");
+  app.add_option("--capture", out.capture, "Also write a picture of the last frame, through the battle camera")
+      ->type_name("FILE.png")
+      ->check(cmdline::NewFileIn(".png"))
+      ->default_str("none");
+  app.add_option_function<std::vector<std::string>>(
+         "--capture-every",
+         [&out](const std::vector<std::string>& v) {
+           out.captureEvery = std::stoi(v[0]);
+           out.captureDir = v[1];
+         },
+         "Also write every Nth frame, through the battle camera, to DIR/frame_000120.png and so on")
+      ->type_name("N DIR")
+      ->expected(2)
+      ->check(cmdline::WholeNumber(1, kMaxInt).application_index(0))
+      ->check(cmdline::ExistingFolder().application_index(1))
+      ->default_str("none");
+  app.add_option("--net-settings", out.netSettings, "Where the local peers are (the file peers --write-settings writes)")
+      ->type_name("FILE")
+      ->check(CLI::Validator([](std::string& v) { return v.empty() ? std::string("needs a file name") : ""; }, ""))
+      ->default_str("none");
+  app.add_option("--physics-threads", out.physicsThreads,
+                 "Threads of the physics step, the calling one included; the fight is the same on any count")
+      ->type_name("N")
+      ->check(cmdline::WholeNumber(1, 64));
 }

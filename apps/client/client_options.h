@@ -1,26 +1,28 @@
 #pragma once
 // The client's command line.
-#include <span>
 #include <string>
-#include <string_view>
+
+namespace CLI {
+class App;
+}
 
 struct ClientOptions {
   // 150 s: the fight stops earlier, a second after one fighter is left.
   int frames = 9000;
-  // Seeds the shared random generator (mixed first), so one seed gives one fight.
+  // Decides the whole fight: it seeds the shared generator (mixed first) and sets where the
+  // run's wall clock starts, which the settings reseed the generator from.
   int seed = 1;
   double frameTime = 1.0 / 60.0;
   std::string packageDir;
   std::string capture;      // PNG of the last frame
+  int captureEvery = 0;     // with captureDir: a PNG of every Nth frame; 0: none
+  std::string captureDir;
   std::string netSettings;  // where the peers are (a file the local peers write)
-  std::string map;          // the packaged battle map of the offline fight; empty: the default
-  bool help = false;
+  std::string map;          // the packaged battle map of the offline fight
+  int physicsThreads = 0;   // threads of the physics step, the calling one included
 };
 
-inline constexpr const char* kClientUsage =
-    "usage: client [--frames N] [--seed N] [--map NAME] [--package-dir DIR] [--capture FILE.png] [--net-settings FILE] "
-    "[--help]";
-
-// Reads the arguments after the program name. On a bad argument returns false and says what is
-// wrong in `error`; nothing is guessed (a number with trailing text, or out of range, is refused).
-bool ParseClientOptions(std::span<const std::string_view> args, ClientOptions& out, std::string& error);
+// Adds the client's options to `app`, each writing into `out` and shown in the help with the
+// value `out` holds now as its default. Values are checked as they are read: a number must be
+// whole and in range, a picture's name end in .png and its folder exist (nothing is created).
+void AddClientOptions(CLI::App& app, ClientOptions& out);

@@ -2,16 +2,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "apps/client/client_options.h"
 #include "apps/client/net_settings.h"
+#include "apps/client/package_check.h"
 #include "apps/client/practice_scene.h"
 #include "foundation/config/dev_config.h"
-#include "foundation/core/mixed_seed.h"
 #include "net/battle/et_gate_bridge.h"
 #include "runtime/engine/rt_engine.h"
+#include "runtime/physics/physics.h"
+#include "tools/command_line/command_line.h"
 
 namespace {
 
@@ -29,43 +29,61 @@ std::string MapList() {
   return list.empty() ? "(none)" : list;
 }
 
+// After the options in --help: the maps, what a run prints and how it exits.
+std::string HelpFooter(const ClientOptions& opt) {
+  if (!opt.packageDir.empty()) rt::Application::SetPackagePath(opt.packageDir, "--package-dir");
+  // The maps are the package's: without it there are none to list.
+  const std::string noPackage = rt::Application::CheckPackageFolder();
+  return "Battle maps (--map): " + (noPackage.empty() ? MapList() : "none: " + noPackage) +
+         "\n\n"
+         "A run prints the fight (lines starting \"practice:\": hit points over time, what each fighter did\n"
+         "with weapons, every knock-out and who is left) and one \"client:\" line with the frames run.\n"
+         "Exit codes: 0 the fight ran (however it ended), 1 an error was logged, a picture could not be\n"
+         "written or the package cannot be used, 2 a bad command line.";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string_view> args(argv + 1, argv + argc);
-  ClientOptions opt;
-  std::string error;
-  if (!ParseClientOptions(args, opt, error)) {
-    std::fprintf(stderr, "client: %s\n%s\n", error.c_str(), kClientUsage);
-    return 2;
-  }
   // Headless, the frames run on a fixed frame time as fast as they can: time since start-up
   // follows the frames too, so that what counts real seconds (bots, waits) keeps pace with play.
   static rt::ManualClock clock;
   rt::Time::SetClock(&clock);
   rt::Engine::Init();
+
+  ClientOptions opt;
+  opt.map = practice::ChosenMap();
+  opt.physicsThreads = rt::Physics::workerThreads();
+  CLI::App app{"The client, headless: the offline fight of four on a packaged battle map.", "client"};
+  cmdline::Prepare(app);
+  AddClientOptions(app, opt);
+  app.footer([&opt] { return HelpFooter(opt); });
+  if (auto code = cmdline::Parse(app, argc, argv)) return *code;
+
+  practice::SeedRun(clock, opt.seed);
+  rt::Physics::SetWorkerThreads(opt.physicsThreads);
   if (!opt.packageDir.empty()) rt::Application::SetPackagePath(opt.packageDir, "--package-dir");
   // Without its package the client has nothing to load: say where it looked, once.
-  const std::string noPackage = rt::Application::CheckPackageFolder();
-  if (opt.help) {
-    std::printf("%s\n", kClientUsage);
-    // The maps are the package's: without it there are none to list.
-    if (noPackage.empty()) std::printf("maps (--map): %s\n", MapList().c_str());
-    return 0;
+  if (std::string why = rt::Application::CheckPackageFolder(); !why.empty()) {
+    std::fprintf(stderr, "client: %s\n", why.c_str());
+    return cmdline::kFailed;
   }
-  if (!noPackage.empty()) {
-    std::fprintf(stderr, "client: %s\n", noPackage.c_str());
-    return 1;
+  // A damaged package stops the run before the fight, with the file and the reason. A map the
+  // user names that is not a battle map is a bad command line, said below.
+  if (std::string why = CheckPackage(app.count("--map") ? "" : opt.map); !why.empty()) {
+    std::fprintf(stderr, "client: the package cannot be used: %s\n", why.c_str());
+    return cmdline::kFailed;
   }
-  if (!opt.map.empty() && !practice::SetMap(opt.map)) {
+  if (!practice::SetMap(opt.map)) {
     std::fprintf(stderr, "client: --map: no battle map '%s'; the maps: %s\n", opt.map.c_str(), MapList().c_str());
-    return 2;
+    return cmdline::kBadUsage;
   }
 
   if (!opt.netSettings.empty()) {
+    std::string error;
     if (!ApplyNetSettings(opt.netSettings, error)) {
       std::fprintf(stderr, "client: %s\n", error.c_str());
-      return 2;
+      return cmdline::kBadUsage;
     }
     std::printf("client: web base %s, battle relay %s\n", NetConfig::GateWayWWW_IP.c_str(),
                 ETGateBridge::BattleAdress.c_str());
@@ -77,22 +95,31 @@ int main(int argc, char** argv) {
   rt::SceneManager::AddSceneLoaded([&](rt::Scene, rt::LoadSceneMode) {
     counter = rt::GameObject::Create("FrameCounter")->AddComponent<FrameCounter>();
   });
-  Base::SeedRandomMixed(uint64_t(opt.seed));
   rt::SceneManager::LoadScene("Practice");
 
   int errors = 0;
   rt::LogEvents::AddGameThread([&](const std::string&, const std::string&, rt::LogType type) {
     if (type == rt::LogType::Error || type == rt::LogType::Exception || type == rt::LogType::Assert) ++errors;
   });
-  int ran = 0;
-  for (; ran < opt.frames && !rt::Application::quitRequested() && !practice::Finished(); ++ran)
+  int ran = 0, pictures = 0;
+  bool sequenced = true;
+  while (ran < opt.frames && !rt::Application::quitRequested() && !practice::Finished()) {
     rt::Engine::Tick(opt.frameTime);
+    ++ran;
+    if (opt.captureEvery > 0) {
+      sequenced = practice::SequenceFrame(ran, opt.captureEvery, opt.captureDir) && sequenced;
+      pictures += sequenced && ran % opt.captureEvery == 0;
+    }
+  }
   std::printf("client: scene '%s', seed %d, %d frames, %.2f s game time, %d errors\n",
               rt::SceneManager::GetActiveScene().name().c_str(), opt.seed, ran, rt::Time::timeAsDouble(), errors);
+  if (opt.captureEvery > 0)
+    std::printf("client: %d pictures, every %d frames, through the battle camera to %s\n", pictures, opt.captureEvery,
+                opt.captureDir.c_str());
   // However the fight ended (one left, nobody, or several at the frame limit) the run succeeds;
   // logged errors fail it.
   practice::Report();
   bool captured = opt.capture.empty() || practice::Capture(opt.capture);
   if (rt::Application::quitRequested()) return rt::Application::quitExitCode();
-  return errors == 0 && captured && counter && counter->frames == ran ? 0 : 1;
+  return errors == 0 && captured && sequenced && counter && counter->frames == ran ? cmdline::kDone : cmdline::kFailed;
 }

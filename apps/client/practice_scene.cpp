@@ -5,12 +5,14 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "app/resources/map_loader.h"
 #include "app/resources/resources_mgr.h"
 #include "app/resources/weapons_loader.h"
 #include "characters/body/player_root_script.h"
@@ -27,6 +29,7 @@
 #include "game/core/game_mgr.h"
 #include "game/core/game_mgr_extension_base.h"
 #include "foundation/config/static_data.h"
+#include "foundation/core/mixed_seed.h"
 #include "maps/level/map_level_templates.h"
 #include "maps/level/scene_level_info.h"
 #include "maps/serializable/serializable.h"
@@ -143,6 +146,12 @@ struct Fight {
   // The one left then (none when the last two went out together).
   std::optional<size_t> winner;
   rt::Ref<rt::Camera> camera;
+  // The pictures' render target and read-back texture, made at the first picture and kept.
+  rt::Ref<rt::RenderTexture> target;
+  rt::Ref<rt::Texture2D> picture;
+  // A picture sequence's framing, once it has started.
+  std::optional<SideView> sequenceView;
+  bool sequenceFailed = false;
   rt::Ref<rt::Text> roundText;
   // The records' texts one after another: room taken at the start, so a deed or a knock-out
   // noted mid-fight allocates nothing.
@@ -593,6 +602,47 @@ bool SetMap(std::string_view name) {
 
 const std::string& ChosenMap() { return Chosen(); }
 
+std::string MapProblem(const std::string& name) {
+  const std::vector<std::pair<std::string, std::string>> maps = MapLevelTemplates::PackagedMaps();
+  // The maps bundle's file, as the map loader names it (a loader made for this only is removed).
+  MapLoader* loader = MapLoader::ins();
+  rt::GameObject* made = nullptr;
+  if (!loader) {
+    made = rt::GameObject::Create("MapLoader");
+    loader = made->AddComponent<MapLoader>();
+  }
+  const std::string bundle = rt::Application::packagePath() + "/" + loader->GetRelativePath("Maps");
+  if (made) rt::Object::DestroyImmediate(made);
+  const auto where = [&](const std::string& map) { return "map " + map + " (Maps/" + map + ".json in " + bundle + ")"; };
+  if (maps.empty()) return "no maps in " + bundle;
+  bool found = false;
+  for (const auto& [map, text] : maps) {
+    found = found || map == name;
+    if (text.empty()) return where(map) + ": the document is empty";
+    // The reader says why it refuses a document on the log: that line is the reason.
+    std::string refused;
+    const int token = rt::LogEvents::AddGameThread([&](const std::string& message, const std::string&, rt::LogType type) {
+      if (refused.empty() && (type == rt::LogType::Error || type == rt::LogType::Exception)) refused = message;
+    });
+    const std::shared_ptr<Serializable::Map> doc = Serializable::Map::FromJson(text);
+    rt::LogEvents::Remove(token);
+    if (!doc) return where(map) + ": " + (refused.empty() ? std::string("the document is refused") : refused);
+    const size_t seats = std::size(kFighterColorIds);
+    if (map == name && doc->spawn.points.size() < seats)
+      return where(map) + ": " + std::to_string(doc->spawn.points.size()) + " start points; the fight needs " +
+             std::to_string(seats);
+  }
+  if (!found && !name.empty()) return "no map " + name + " in " + bundle;
+  return {};
+}
+
+void SeedRun(rt::ManualClock& clock, int seed) {
+  // 2026-01-01 00:00:00 UTC: one second later per seed, so no two seeds share a reseed.
+  constexpr int64_t kFirstMoment = 1'767'225'600'000'000LL;
+  clock.SetUtcMicros(kFirstMoment + int64_t(seed) * 1'000'000);
+  Base::SeedRandomMixed(uint64_t(seed));
+}
+
 void Register() { rt::SceneManager::RegisterScene("Practice", &Build); }
 
 bool Finished() {
@@ -669,23 +719,28 @@ SideView FitSideView(float zMin, float zMax, float yMin, float yMax, float aspec
   return v;
 }
 
-bool Capture(const std::string& path) {
-  rt::Camera* cam = State().camera.get();
+namespace {
+
+// Renders `view` through the battle camera into a PNG file. The camera's own framing is put back
+// afterwards, so pictures taken mid-fight leave the play camera as it was.
+bool RenderTo(const SideView& view, const std::string& path) {
+  Fight& st = State();
+  rt::Camera* cam = st.camera.get();
   if (!cam) {
     rt::Debug::LogError("capture: the battle camera is gone");
     return false;
   }
-  // The battle camera keeps its depth and look, but for the picture it frames the drawn limbs of
-  // every fighter still in the fight with a margin, the ground beneath their feet; a 3-unit half-height at least keeps
-  // close fighters from filling the frame. (In play it shows half the arena: fighters are small.)
-  const Extent e = FightersExtent();
-  const SideView view = FitSideView(e.zMin, e.zMax, e.yMin, e.yMax, float(kWidth) / float(kHeight), 0.75f, 3);
-  cam->SetOrthographicSize(view.halfHeight);
-  cam->transform()->SetPosition({cam->transform()->position().x, view.midY, view.midZ});
-  auto* target = rt::Object::New<rt::RenderTexture>(kWidth, kHeight, 24);
-  cam->SetTargetTexture(target);
+  // The picture's folder is the user's to make: a missing one is refused, never created.
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code ec;
+  if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+    rt::Debug::LogError("capture: cannot write " + path + ": the folder " + folder.string() + " does not exist");
+    return false;
+  }
+  if (!st.target) st.target = rt::Object::New<rt::RenderTexture>(kWidth, kHeight, 24);
+  if (!st.picture) st.picture = rt::Object::New<rt::Texture2D>(kWidth, kHeight);
   // Without the map, the plain ground as a thick line along the plane (a level draws its pieces).
-  if (!State().level) {
+  if (!st.level && !rt::GameObject::Find("GroundLine")) {
     auto* line = rt::GameObject::Create("GroundLine")->AddComponent<rt::LineRenderer>();
     line->SetUseWorldSpace(true);
     line->SetPositions({{0, -0.25f, -kArenaHalfLength}, {0, -0.25f, kArenaHalfLength}});
@@ -694,15 +749,20 @@ bool Capture(const std::string& path) {
     line->SetStartColor(rt::Color(0.35f, 0.3f, 0.25f, 1));
     line->SetEndColor(rt::Color(0.35f, 0.3f, 0.25f, 1));
   }
-
+  const float size = cam->orthographicSize();
+  const rt::Vector3 at = cam->transform()->position();
+  cam->SetOrthographicSize(view.halfHeight);
+  cam->transform()->SetPosition({at.x, view.midY, view.midZ});
+  cam->SetTargetTexture(st.target.get());
   cam->Render();
-  rt::RenderTexture::SetActive(target);
-  auto* pic = rt::Object::New<rt::Texture2D>(kWidth, kHeight);
-  pic->ReadPixels(rt::Rect(0, 0, float(kWidth), float(kHeight)), 0, 0);
-  pic->Apply();
+  rt::RenderTexture::SetActive(st.target.get());
+  st.picture->ReadPixels(rt::Rect(0, 0, float(kWidth), float(kHeight)), 0, 0);
+  st.picture->Apply();
   rt::RenderTexture::SetActive(nullptr);
   cam->SetTargetTexture(nullptr);
-  std::vector<uint8_t> png = pic->EncodeToPNG();
+  cam->SetOrthographicSize(size);
+  cam->transform()->SetPosition(at);
+  std::vector<uint8_t> png = st.picture->EncodeToPNG();
   if (png.empty()) {
     rt::Debug::LogError("capture: cannot encode the picture for " + path);
     return false;
@@ -713,8 +773,57 @@ bool Capture(const std::string& path) {
     rt::Debug::LogError("capture: cannot write " + path + ": " + why);
     return false;
   }
+  return true;
+}
+
+// The battle camera keeps its depth and look, but a picture frames the drawn limbs of every
+// fighter still in the fight with a margin, the ground beneath their feet; a 3-unit half-height
+// at least keeps close fighters from filling the frame. (In play it shows half the arena: fighters
+// are small.)
+constexpr float kAspect = float(kWidth) / float(kHeight);
+constexpr float kMargin = 0.75f, kMinHalfHeight = 3;
+
+}  // namespace
+
+bool Capture(const std::string& path) {
+  const Extent e = FightersExtent();
+  if (!RenderTo(FitSideView(e.zMin, e.zMax, e.yMin, e.yMax, kAspect, kMargin, kMinHalfHeight), path)) return false;
   std::printf("practice: captured %dx%d through the battle camera to %s\n", kWidth, kHeight, path.c_str());
   return true;
+}
+
+SideView FollowSideView(const SideView& current, const SideView& target, float zMin, float zMax, float yMin, float yMax,
+                        float aspect, float dt) {
+  // Time constants: moving and growing settle within about a second, shrinking within three.
+  constexpr float kFollow = 0.35f, kShrink = 1.0f;
+  // However the smoothing lags, everything stays this far inside the picture's edges.
+  constexpr float kInside = 0.25f;
+  const float follow = 1 - std::exp(-std::max(dt, 0.f) / kFollow);
+  const float shrink = 1 - std::exp(-std::max(dt, 0.f) / kShrink);
+  SideView v = current;
+  v.midZ += (target.midZ - v.midZ) * follow;
+  v.midY += (target.midY - v.midY) * follow;
+  v.halfHeight += (target.halfHeight - v.halfHeight) * (target.halfHeight > v.halfHeight ? follow : shrink);
+  const float needY = std::max(yMax + kInside - v.midY, v.midY - (yMin - kInside));
+  const float needZ = std::max(zMax + kInside - v.midZ, v.midZ - (zMin - kInside)) / aspect;
+  v.halfHeight = std::max({v.halfHeight, needY, needZ});
+  return v;
+}
+
+bool SequenceFrame(int frame, int every, const std::string& dir) {
+  Fight& st = State();
+  const Extent e = FightersExtent();
+  const SideView target = FitSideView(e.zMin, e.zMax, e.yMin, e.yMax, kAspect, kMargin, kMinHalfHeight);
+  // The framing follows the fight in the time a viewer sees, slow motion or not.
+  st.sequenceView = st.sequenceView ? FollowSideView(*st.sequenceView, target, e.zMin, e.zMax, e.yMin, e.yMax, kAspect,
+                                                     rt::Time::unscaledDeltaTime())
+                                    : target;
+  // A folder that cannot take one picture will not take the next: said once.
+  if (every <= 0 || frame % every != 0 || st.sequenceFailed) return !st.sequenceFailed;
+  char name[32];
+  std::snprintf(name, sizeof name, "frame_%06d.png", frame);
+  st.sequenceFailed = !RenderTo(*st.sequenceView, (std::filesystem::path(dir) / name).string());
+  return !st.sequenceFailed;
 }
 
 }  // namespace practice

@@ -6,6 +6,10 @@
 #include <string_view>
 #include <vector>
 
+namespace rt {
+class ManualClock;
+}
+
 namespace practice {
 
 // The fighters' colour ids by seat, the local fighter's first (their line colour is the role
@@ -20,6 +24,16 @@ std::vector<std::string> BattleMaps();
 bool SetMap(std::string_view name);
 // The chosen battle map ("flat_arena" until another is chosen).
 const std::string& ChosenMap();
+// Why the packaged maps cannot carry the offline fight on map `name`, as one line naming the map's
+// file and the reason (a document that is empty or refused, a map that is missing or seats too
+// few); "" when they can. Every packaged map must read; `name` (unless empty) must seat every
+// fighter.
+std::string MapProblem(const std::string& name);
+
+// Makes `seed` decide the run, before the scene loads: it seeds the shared generator (mixed) and
+// starts `clock`'s wall time `seed` seconds after a fixed moment, since the settings reseed the
+// generator from the wall clock when the fight starts.
+void SeedRun(rt::ManualClock& clock, int seed);
 
 // Registers the scene "Practice" with the scene manager.
 void Register();
@@ -34,6 +48,10 @@ void Report();
 // Renders the last frame through the battle camera, framing every fighter, into a PNG file; false
 // (with a log line) on failure.
 bool Capture(const std::string& path);
+// Follows the fight with a picture sequence's framing; call after every frame. On every `every`th
+// frame (by `frame`, counted from 1) also writes the picture through the battle camera to
+// `dir`/frame_000120.png and so on. False (with a log line) when a picture could not be written.
+bool SequenceFrame(int frame, int every, const std::string& dir);
 
 // An orthographic side view of the plane: the picture's centre (z across, y up) and half-height.
 struct SideView {
@@ -43,5 +61,11 @@ struct SideView {
 // bottom exactly `margin` below yMin (where the fighters' ground is), never smaller than
 // `minHalfHeight`.
 SideView FitSideView(float zMin, float zMax, float yMin, float yMax, float aspect, float margin, float minHalfHeight);
+// A sequence's next view, `dt` seconds after `current`, following `target`: it moves and grows
+// toward the target smoothly (most of the way in about a second) and shrinks more slowly, so the
+// framing does not jump with every swing of a limb; yet it always shows [zMin, zMax] x
+// [yMin, yMax] whole.
+SideView FollowSideView(const SideView& current, const SideView& target, float zMin, float zMax, float yMin, float yMax,
+                        float aspect, float dt);
 
 }  // namespace practice

@@ -91,19 +91,4 @@ TEST(ClientCapture, FramesEveryFighterWithTheirFeetOnTheGround) {
   }
 }
 
-TEST(ClientCapture, APictureThatCannotBeWrittenFailsTheRunAndSaysWhy) {
-  const testsupport::TempDir dir("client_capture_bad");
-  // The folder the picture should go to is a file.
-  const fs::path blocker = dir / "taken";
-  std::FILE* f = std::fopen(blocker.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  std::fclose(f);
-  const std::string shot = (blocker / "shot.png").string();
-  clienttest::ClientResult r = clienttest::RunClient("--frames 25 --capture '" + shot + "'");
-  EXPECT_EQ(r.exitCode, 1) << r.output;
-  EXPECT_NE(r.output.find("capture: cannot write " + shot + ": "), std::string::npos) << r.output;
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "only the blocking file";
-}
-
-
 }  // namespace

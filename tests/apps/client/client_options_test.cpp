@@ -1,79 +1,170 @@
+// The client's command line as the program reads it: values checked as they are read, both
+// "--opt value" and "--opt=value", and what a bad one is told.
 #include "apps/client/client_options.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+#include "tools/command_line/command_line.h"
+
 namespace {
 
-struct Case {
-  std::vector<std::string_view> args;
-  bool ok;
-  int frames;
-  std::string error;
-  int seed = 1;
+namespace fs = std::filesystem;
+
+struct Parsed {
+  std::optional<int> exit;  // nothing: the program goes on
+  std::string err;
+  ClientOptions opt;
 };
 
-TEST(ClientOptions, FramesAndSeedAreParsedStrictly) {
+Parsed Parse(const std::vector<std::string>& args) {
+  Parsed p;
+  CLI::App app{"", "client"};
+  cmdline::Prepare(app);
+  AddClientOptions(app, p.opt);
+  std::ostringstream out, err;
+  p.exit = cmdline::Parse(app, args, out, err);
+  p.err = err.str();
+  return p;
+}
+
+// What the program says on stderr about a bad command line.
+std::string Refusal(const std::string& what) { return "client: " + what + "\nclient: see client --help\n"; }
+
+TEST(ClientOptions, NumbersAreWholeAndInRange) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;  // "" when accepted
+    int frames = 9000, seed = 1;
+  };
   const Case cases[] = {
-      {{}, true, 9000, ""},
-      {{"--seed", "42"}, true, 9000, "", 42},
-      {{"--seed", "0"}, true, 9000, "", 0},
-      {{"--seed", "-3"}, false, 0, "--seed: -3 is out of range (0 to 2147483647)"},
-      {{"--seed", "7x"}, false, 0, "--seed: '7x' is not a whole number"},
-      {{"--seed"}, false, 0, "--seed needs a value"},
-      {{"--frames", "120"}, true, 120, ""},
-      {{"--frames", "0"}, true, 0, ""},
-      {{"--frames", "2147483647"}, true, 2147483647, ""},
-      {{"--frames", "2147483648"}, false, 0, "--frames: 2147483648 is out of range (0 to 2147483647)"},
-      {{"--frames", "99999999999"}, false, 0, "--frames: 99999999999 is out of range (0 to 2147483647)"},
-      {{"--frames", "999999999999999999999999"}, false, 0,
-       "--frames: 999999999999999999999999 is out of range (0 to 2147483647)"},
-      {{"--frames", "-1"}, false, 0, "--frames: -1 is out of range (0 to 2147483647)"},
-      {{"--frames", "abc"}, false, 0, "--frames: 'abc' is not a whole number"},
-      {{"--frames", "12abc"}, false, 0, "--frames: '12abc' is not a whole number"},
-      {{"--frames", ""}, false, 0, "--frames: '' is not a whole number"},
-      {{"--frames", " 12"}, false, 0, "--frames: ' 12' is not a whole number"},
-      {{"--frames", "+12"}, false, 0, "--frames: '+12' is not a whole number"},
-      {{"--frames", "1.5"}, false, 0, "--frames: '1.5' is not a whole number"},
-      {{"--frames"}, false, 0, "--frames needs a value"},
-      {{"--capture"}, false, 0, "--capture needs a value"},
-      {{"--capture", ""}, false, 0, "--capture needs a file name"},
-      {{"--package-dir"}, false, 0, "--package-dir needs a value"},
-      {{"--net-settings"}, false, 0, "--net-settings needs a value"},
-      {{"--map"}, false, 0, "--map needs a value"},
-      {{"--map", ""}, false, 0, "--map needs a map name"},
-      {{"--net-settings", ""}, false, 0, "--net-settings needs a file name"},
-      {{"--fast"}, false, 0, "unknown argument '--fast'"},
+      {{}, ""},
+      {{"--seed", "42"}, "", 9000, 42},
+      {{"--seed=42"}, "", 9000, 42},
+      {{"--seed", "0"}, "", 9000, 0},
+      {{"--seed", "-3"}, "--seed: -3 is out of range (0 to 2147483647)"},
+      {{"--seed", "7x"}, "--seed: '7x' is not a whole number"},
+      {{"--seed"}, "--seed: 1 required N missing"},
+      {{"--frames", "120"}, "", 120},
+      {{"--frames=120"}, "", 120},
+      {{"--frames", "1"}, "", 1},
+      {{"--frames", "0"}, "--frames: 0 is out of range (1 to 2147483647)"},
+      {{"--frames", "2147483647"}, "", 2147483647},
+      {{"--frames", "2147483648"}, "--frames: 2147483648 is out of range (1 to 2147483647)"},
+      {{"--frames", "999999999999999999999999"}, "--frames: 999999999999999999999999 is out of range (1 to 2147483647)"},
+      {{"--frames", "-1"}, "--frames: -1 is out of range (1 to 2147483647)"},
+      {{"--frames", "abc"}, "--frames: 'abc' is not a whole number"},
+      {{"--frames", "12abc"}, "--frames: '12abc' is not a whole number"},
+      {{"--frames="}, "--frames: 1 required N missing"},
+      {{"--frames", " 12"}, "--frames: ' 12' is not a whole number"},
+      {{"--frames", "+12"}, "--frames: '+12' is not a whole number"},
+      {{"--frames", "1.5"}, "--frames: '1.5' is not a whole number"},
+      {{"--frames", "1e3"}, "--frames: '1e3' is not a whole number"},
+      {{"--physics-threads", "0"}, "--physics-threads: 0 is out of range (1 to 64)"},
+      {{"--physics-threads", "65"}, "--physics-threads: 65 is out of range (1 to 64)"},
+      {{"--fast"}, "The following argument was not expected: --fast"},
+      {{"7"}, "The following argument was not expected: 7"},
   };
   for (const Case& c : cases) {
     std::string joined;
-    for (auto a : c.args) joined += std::string(a) + " ";
+    for (const auto& a : c.args) joined += a + " ";
     SCOPED_TRACE(joined);
-    ClientOptions o;
-    std::string error;
-    EXPECT_EQ(ParseClientOptions(c.args, o, error), c.ok);
-    EXPECT_EQ(error, c.error);
-    if (c.ok) {
-      EXPECT_EQ(o.frames, c.frames);
-      EXPECT_EQ(o.seed, c.seed);
+    const Parsed p = Parse(c.args);
+    if (c.error.empty()) {
+      EXPECT_EQ(p.exit, std::nullopt) << p.err;
+      EXPECT_EQ(p.opt.frames, c.frames);
+      EXPECT_EQ(p.opt.seed, c.seed);
+    } else {
+      EXPECT_EQ(p.exit, cmdline::kBadUsage);
+      EXPECT_EQ(p.err, Refusal(c.error));
     }
   }
 }
 
+TEST(ClientOptions, PicturesGoToAFolderThatExistsAndArePng) {
+  const testsupport::TempDir dir("client_options");
+  fs::create_directories(dir / "shots");
+  std::ofstream(dir / "plain.txt") << "x";
+  const std::string d = dir.string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--capture", d + "/shots/last.png"}, ""},
+      {{"--capture=" + d + "/last.png"}, ""},
+      {{"--capture", d + "/missing/last.png"}, "--capture: the folder " + d + "/missing does not exist"},
+      {{"--capture", d + "/plain.txt/last.png"}, "--capture: " + d + "/plain.txt is not a folder"},
+      {{"--capture", d + "/last.jpg"}, "--capture: '" + d + "/last.jpg' is not a .png file name"},
+      {{"--capture", d + "/last"}, "--capture: '" + d + "/last' is not a .png file name"},
+      {{"--capture", d + "/.png"}, "--capture: '" + d + "/.png' is not a .png file name"},
+      {{"--capture", d + "/shots"}, "--capture: '" + d + "/shots' is not a .png file name"},
+      {{"--capture-every", "120", d + "/shots"}, ""},
+      {{"--capture-every", "0", d + "/shots"}, "--capture-every: 0 is out of range (1 to 2147483647)"},
+      {{"--capture-every", "x", d + "/shots"}, "--capture-every: 'x' is not a whole number"},
+      {{"--capture-every", "5", d + "/missing"}, "--capture-every: the folder " + d + "/missing does not exist"},
+      {{"--capture-every", "5", d + "/plain.txt"}, "--capture-every: " + d + "/plain.txt is not a folder"},
+      {{"--capture-every", "5"}, "--capture-every: At least 2 required but received 1"},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    const Parsed p = Parse(c.args);
+    if (c.error.empty()) {
+      EXPECT_EQ(p.exit, std::nullopt) << p.err;
+    } else {
+      EXPECT_EQ(p.exit, cmdline::kBadUsage);
+      EXPECT_EQ(p.err, Refusal(c.error));
+    }
+  }
+  // Refused names leave the file system as it was: nothing made.
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
 TEST(ClientOptions, EveryOptionTogether) {
-  std::vector<std::string_view> args = {"--package-dir", "/p", "--capture", "shot.png", "--frames", "7",
-                                       "--net-settings", "peers.json", "--map", "platforms", "--help"};
-  ClientOptions o;
-  std::string error;
-  ASSERT_TRUE(ParseClientOptions(args, o, error)) << error;
-  EXPECT_EQ(o.packageDir, "/p");
-  EXPECT_EQ(o.capture, "shot.png");
-  EXPECT_EQ(o.frames, 7);
-  EXPECT_EQ(o.netSettings, "peers.json");
-  EXPECT_EQ(o.map, "platforms");
-  EXPECT_TRUE(o.help);
+  const testsupport::TempDir dir("client_options");
+  const Parsed p = Parse({"--package-dir", "/p", "--capture", dir.string() + "/shot.png", "--frames=7", "--seed", "3",
+                          "--net-settings", "peers.json", "--map", "platforms", "--capture-every", "60", dir.string(),
+                          "--physics-threads=2"});
+  ASSERT_EQ(p.exit, std::nullopt) << p.err;
+  EXPECT_EQ(p.opt.packageDir, "/p");
+  EXPECT_EQ(p.opt.capture, dir.string() + "/shot.png");
+  EXPECT_EQ(p.opt.frames, 7);
+  EXPECT_EQ(p.opt.seed, 3);
+  EXPECT_EQ(p.opt.netSettings, "peers.json");
+  EXPECT_EQ(p.opt.map, "platforms");
+  EXPECT_EQ(p.opt.captureEvery, 60);
+  EXPECT_EQ(p.opt.captureDir, dir.string());
+  EXPECT_EQ(p.opt.physicsThreads, 2);
+}
+
+TEST(ClientOptions, HelpListsEveryOptionWithItsDefault) {
+  CLI::App app{"", "client"};
+  cmdline::Prepare(app);
+  ClientOptions opt;
+  opt.map = "flat_arena";
+  opt.physicsThreads = 3;
+  AddClientOptions(app, opt);
+  std::ostringstream out, err;
+  EXPECT_EQ(cmdline::Parse(app, {"--help"}, out, err), cmdline::kDone);
+  const std::string help = out.str();
+  EXPECT_EQ(err.str(), "");
+  for (const char* line :
+       {"--frames N ", "(default: 9000)", "--seed N ", "(default: 1)", "--map NAME ", "(default: flat_arena)",
+        "--package-dir DIR ", "--capture FILE.png ", "--capture-every N DIR ", "--net-settings FILE ",
+        "--physics-threads N ", "(default: 3)", "--version ", "-h,--help "})
+    EXPECT_NE(help.find(line), std::string::npos) << line << " in\n" << help;
+  std::ostringstream version;
+  EXPECT_EQ(cmdline::Parse(app, {"--version"}, version, err), cmdline::kDone);
+  EXPECT_EQ(version.str(), std::string(cmdline::Version()) + "\n");
 }
 
 }  // namespace

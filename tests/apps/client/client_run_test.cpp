@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
 
-#include "apps/client/client_options.h"
 #include "tests/apps/client/run_client.h"
 
 namespace {
@@ -14,24 +14,11 @@ namespace {
 using clienttest::ClientResult;
 using clienttest::RunClient;
 
-TEST(ClientRun, BadFrameCountsAreRefusedWithTheUsageLine) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"99999999999", "client: --frames: 99999999999 is out of range (0 to 2147483647)"},
-      {"abc", "client: --frames: 'abc' is not a whole number"},
-      {"12abc", "client: --frames: '12abc' is not a whole number"},
-  };
-  for (auto [value, message] : cases) {
-    SCOPED_TRACE(value);
-    ClientResult r = RunClient(std::string("--frames ") + value);
-    EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.output, std::string(message) + "\n" + kClientUsage + "\n");
-  }
-}
-
-TEST(ClientRun, HelpPrintsTheUsageAndTheBattleMaps) {
+TEST(ClientRun, HelpListsTheOptionsAndTheBattleMaps) {
   ClientResult r = RunClient("--help");
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.output, std::string(kClientUsage) + "\nmaps (--map): flat_arena, platforms, slope_steps\n");
+  EXPECT_NE(r.output.find("Usage: client [OPTIONS]\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("\nBattle maps (--map): flat_arena, platforms, slope_steps\n"), std::string::npos) << r.output;
 }
 
 // A map the package does not hold as a battle map (the tutorial has one start point) is refused
@@ -91,7 +78,8 @@ std::string Summary(const std::string& output, const std::string& prefix = "") {
 std::string FightLines(const std::string& output) { return Summary(output, "practice: "); }
 
 TEST(ClientRun, TheOfflineRoadRunsEveryDeathThroughTheKillHandlingUntilOneIsLeft) {
-  ClientResult r = RunClient("");
+  // A fight whose knock-outs lie seconds apart, so the slow motion after each shows.
+  ClientResult r = RunClient("--seed 2");
   ASSERT_EQ(r.exitCode, 0) << r.output;
   const std::string summary = Summary(r.output);
   const std::set<std::string> roundTexts = {"本回合结束", "胜负已分", "漂亮的一击", "下一回合见"};
@@ -125,19 +113,24 @@ TEST(ClientRun, TheOfflineRoadRunsEveryDeathThroughTheKillHandlingUntilOneIsLeft
   ASSERT_TRUE(std::regex_search(summary, m, std::regex("practice: (Player1|Bot[234]) is the last one left, at "))) << summary;
   EXPECT_EQ(m[1].str(), leftAlone) << summary;
   // Deaths slow time down: the game clock runs behind the frames.
-  ASSERT_TRUE(std::regex_search(summary, m, std::regex("client: scene 'Practice', seed 1, ([0-9]+) frames, ([0-9.]+) s game time"))) << summary;
+  ASSERT_TRUE(std::regex_search(summary, m, std::regex("client: scene 'Practice', seed 2, ([0-9]+) frames, ([0-9.]+) s game time"))) << summary;
   EXPECT_LT(std::stod(m[2].str()), std::stoi(m[1].str()) / 60.0 - 1);
 }
 
-TEST(ClientRun, OneSeedGivesOneFightAndAnotherSeedAnother) {
+TEST(ClientRun, TheSeedDecidesTheWholeFight) {
+  // The same seed prints the same run, byte for byte.
   const ClientResult first = RunClient("--seed 5");
   EXPECT_NE(first.output.find("client: scene 'Practice', seed 5, "), std::string::npos) << first.output;
-  const std::string a = FightLines(first.output);
-  EXPECT_NE(a.find(" was knocked out at "), std::string::npos) << a;
-  EXPECT_EQ(FightLines(RunClient("--seed 5").output), a);
-  // Nearby seeds are mixed before seeding: each gives its own fight.
-  EXPECT_NE(FightLines(RunClient("--seed 6").output), a);
-  EXPECT_NE(FightLines(RunClient("--seed 4").output), a);
+  EXPECT_NE(first.output.find(" was knocked out at "), std::string::npos) << first.output;
+  EXPECT_EQ(RunClient("--seed 5").output, first.output);
+  // Each seed its own fight: the settings reseed the generator from the wall clock at the start,
+  // and the seed sets where that clock starts.
+  std::map<std::string, int> seen;
+  for (int seed = 1; seed <= 20; ++seed) {
+    const std::string fight = FightLines(RunClient("--seed " + std::to_string(seed)).output);
+    const auto [at, fresh] = seen.emplace(fight, seed);
+    EXPECT_TRUE(fresh) << "seeds " << at->second << " and " << seed << " fought the same fight:\n" << fight;
+  }
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include "runtime/engine/rt_engine.h"
 #include "runtime/physics/rigidbody.h"
 #include "runtime/prefs/player_prefs.h"
-#include "tests/support/mixed_seed.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -29,14 +28,16 @@ struct Depth {
   bool finished = false;
 };
 
-// A fresh engine on `clock` with the practice fight of `seed` loading.
-void StartFight(rt::ManualClock& clock, const std::filesystem::path& prefs, int seed) {
+// A fresh engine on `clock` with the practice fight of `seed` loading, its preferences and map
+// store in `dir`.
+void StartFight(rt::ManualClock& clock, const std::filesystem::path& dir, int seed) {
   rt::Statics::ResetAll();
   rt::Time::SetClock(&clock);
   rt::Engine::Init();
-  rt::PlayerPrefs::SetFilePath(prefs.string());
+  rt::PlayerPrefs::SetFilePath((dir / "prefs.dat").string());
+  rt::Application::SetPersistentDataPath(dir.string());
   practice::Register();
-  testsupport::SeedRandomMixed(seed);
+  practice::SeedRun(clock, seed);
   rt::SceneManager::LoadScene("Practice");
 }
 
@@ -45,9 +46,9 @@ void EndFight() {
   rt::Time::SetClock(nullptr);
 }
 
-Depth RunFight(int seed, const std::filesystem::path& prefs) {
+Depth RunFight(int seed, const std::filesystem::path& dir) {
   rt::ManualClock clock;
-  StartFight(clock, prefs, seed);
+  StartFight(clock, dir, seed);
   Depth d;
   int f = 0;
   for (; f < 150 * 60 && !practice::Finished(); ++f) {
@@ -70,10 +71,9 @@ Depth RunFight(int seed, const std::filesystem::path& prefs) {
 
 TEST(PracticeFight, KnockBacksKeepTheFightersOnTheFloorsDepth) {
   const testsupport::TempDir dir("practice_fight");
-  const auto prefs = dir / "prefs.dat";
   for (int seed = 1; seed <= 20; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    const Depth d = RunFight(seed, prefs);
+    const Depth d = RunFight(seed, dir.path());
     EXPECT_TRUE(d.finished) << "no knock-out in " << d.seconds << " s";
     EXPECT_LT(d.hip, 0.01f);
     // A limb flung by a punch stretches its joints for a moment, but stays well over the floor.
@@ -85,7 +85,7 @@ TEST(PracticeFight, KnockBacksKeepTheFightersOnTheFloorsDepth) {
 TEST(PracticeFight, FightersGoingOutOnOneFrameLeaveNobody) {
   const testsupport::TempDir dir("practice_fight");
   rt::ManualClock clock;
-  StartFight(clock, dir / "prefs.dat", 1);
+  StartFight(clock, dir.path(), 1);
   for (int f = 0; f < 30; ++f) rt::Engine::Tick(1.0 / 60.0);
   ASSERT_FALSE(practice::Finished());
   int fighters = 0;
@@ -115,7 +115,7 @@ TEST(PracticeFight, TheWinnerIsTheSeatLeftStanding) {
   for (int left = 1; left <= 4; ++left) {
     SCOPED_TRACE("seat " + std::to_string(left) + " left");
     rt::ManualClock clock;
-    StartFight(clock, dir / "prefs.dat", 1);
+    StartFight(clock, dir.path(), 1);
     for (int f = 0; f < 30; ++f) rt::Engine::Tick(1.0 / 60.0);
     EXPECT_EQ(practice::WinnerSeat(), 0);
     std::string name;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <map>
 
 #include <nlohmann/json.hpp>
@@ -77,6 +78,7 @@ class PeersProcess {
       buffer_.append(chunk, size_t(n));
     }
   }
+  void Signal(int sig) { kill(pid_, sig); }
   void Write(const std::string& line) {
     const std::string l = line + "\n";
     ASSERT_EQ(write(stdin_, l.data(), l.size()), ssize_t(l.size()));
@@ -166,6 +168,23 @@ TEST(PeersProgram, PrintsItsPortsServesAndTakesCommands) {
   EXPECT_EQ(p.Wait(), 0);
 }
 
+
+// Taking commands on stdin, the peers still stop cleanly on SIGTERM or SIGINT, stdin open.
+TEST(PeersProgram, ControlledPeersStopOnTerminationSignals) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    PeersProcess p({"--control"});
+    std::string line;
+    while (p.ReadLine(line) && line != "ready") {
+    }
+    ASSERT_EQ(line, "ready");
+    p.Write(R"({"cmd":"clear_faults"})");
+    ASSERT_TRUE(p.ReadLine(line));
+    EXPECT_EQ(line, "ok clear_faults");
+    p.Signal(sig);
+    EXPECT_EQ(p.Wait(), 0);
+  }
+}
 
 TEST(PeersProgram, RefusesBadArguments) {
   PeersProcess p({"--http-port", "70000"});
