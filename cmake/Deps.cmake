@@ -12,14 +12,12 @@ pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
-# Header-only command-line parser of every program.
-pkg_check_modules(CLI11 REQUIRED IMPORTED_TARGET CLI11)
 find_package(fmt REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(Protobuf REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(utf8cpp REQUIRED)
-# Command lines (header-only).
+# Every program's command line (header-only).
 find_package(CLI11 CONFIG REQUIRED)
 
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
