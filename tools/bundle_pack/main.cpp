@@ -17,20 +17,19 @@ int main(int argc, char** argv) {
 
   std::string folder, bundleName, outFile;
   CLI::App* bundle = app.add_subcommand("bundle", "Packs one folder into one bundle file");
-  bundle->add_option("folder", folder, "The folder whose files become the bundle's assets")
-      ->required()
-      ->check(cmdline::ExistingFolder());
+  cmdline::AddFolderArgument(*bundle, "folder", folder, "The folder whose files become the bundle's assets");
   bundle->add_option("bundle-name", bundleName, "The bundle's name (a relative path, e.g. misc/game/character.ab)")
-      ->required();
-  bundle->add_option("out-file", outFile, "The bundle file to write")->required();
+      ->required()
+      ->type_name("NAME");
+  bundle->add_option("out-file", outFile, "The bundle file to write")->required()->type_name("FILE");
 
   std::string contentDir, packageDir;
   bool quiet = false;
   CLI::App* package = app.add_subcommand("package", "Packs the content tree into the package folder");
-  package->add_option("content-dir", contentDir, "The content tree (with bundles/, resources/, scenes/)")
+  cmdline::AddFolderArgument(*package, "content-dir", contentDir, "The content tree (with bundles/, resources/, scenes/)");
+  package->add_option("package-dir", packageDir, "The package folder to write (made when missing)")
       ->required()
-      ->check(cmdline::ExistingFolder());
-  package->add_option("package-dir", packageDir, "The package folder to write (made when missing)")->required();
+      ->type_name("DIR");
   package->add_flag("--quiet", quiet, "Do not list the files written");
 
   if (auto code = cmdline::Parse(app, argc, argv)) return *code;

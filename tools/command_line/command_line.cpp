@@ -112,4 +112,8 @@ CLI::Validator NewFileIn(const std::string& extension) {
       "");
 }
 
+CLI::Option* AddFolderArgument(CLI::App& app, const std::string& name, std::string& into, const std::string& description) {
+  return app.add_option(name, into, description)->required()->type_name("DIR")->check(ExistingFolder());
+}
+
 }  // namespace cmdline

@@ -14,10 +14,7 @@ int main(int argc, char** argv) {
                "look_content"};
   cmdline::Prepare(app);
   std::string bundles;
-  app.add_option("bundles-dir", bundles, "The content's bundle folder (content/bundles); it must exist")
-      ->required()
-      ->type_name("DIR")
-      ->check(cmdline::ExistingFolder());
+  cmdline::AddFolderArgument(app, "bundles-dir", bundles, "The content's bundle folder (content/bundles); it must exist");
   if (auto code = cmdline::Parse(app, argc, argv)) return *code;
 
   rt::Engine::Init();

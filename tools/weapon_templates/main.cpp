@@ -25,10 +25,7 @@ int main(int argc, char** argv) {
   CLI::App app{"Writes the weapon and effect templates into the content's bundle folders.", "weapon_templates"};
   cmdline::Prepare(app);
   std::string bundles;
-  app.add_option("bundles-dir", bundles, "The content's bundle folder (content/bundles); it must exist")
-      ->required()
-      ->type_name("DIR")
-      ->check(cmdline::ExistingFolder());
+  cmdline::AddFolderArgument(app, "bundles-dir", bundles, "The content's bundle folder (content/bundles); it must exist");
   if (auto code = cmdline::Parse(app, argc, argv)) return *code;
 
   rt::Engine::Init();

@@ -38,13 +38,32 @@ Parsed Parse(const std::vector<std::string>& args) {
 // What the program says on stderr about a bad command line.
 std::string Refusal(const std::string& what) { return "client: " + what + "\nclient: see client --help\n"; }
 
+struct Case {
+  std::vector<std::string> args;
+  std::string error;  // "" when accepted
+  int frames = 9000, seed = 1;
+};
+
+// Each case is accepted with its values, or refused (exit 2) with its text.
+void Check(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    const Parsed p = Parse(c.args);
+    if (c.error.empty()) {
+      EXPECT_EQ(p.exit, std::nullopt) << p.err;
+      EXPECT_EQ(p.opt.frames, c.frames);
+      EXPECT_EQ(p.opt.seed, c.seed);
+    } else {
+      EXPECT_EQ(p.exit, cmdline::kBadUsage);
+      EXPECT_EQ(p.err, Refusal(c.error));
+    }
+  }
+}
+
 TEST(ClientOptions, NumbersAreWholeAndInRange) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string error;  // "" when accepted
-    int frames = 9000, seed = 1;
-  };
-  const Case cases[] = {
+  Check({
       {{}, ""},
       {{"--seed", "42"}, "", 9000, 42},
       {{"--seed=42"}, "", 9000, 42},
@@ -71,21 +90,7 @@ TEST(ClientOptions, NumbersAreWholeAndInRange) {
       {{"--physics-threads", "65"}, "--physics-threads: 65 is out of range (1 to 64)"},
       {{"--fast"}, "The following argument was not expected: --fast"},
       {{"7"}, "The following argument was not expected: 7"},
-  };
-  for (const Case& c : cases) {
-    std::string joined;
-    for (const auto& a : c.args) joined += a + " ";
-    SCOPED_TRACE(joined);
-    const Parsed p = Parse(c.args);
-    if (c.error.empty()) {
-      EXPECT_EQ(p.exit, std::nullopt) << p.err;
-      EXPECT_EQ(p.opt.frames, c.frames);
-      EXPECT_EQ(p.opt.seed, c.seed);
-    } else {
-      EXPECT_EQ(p.exit, cmdline::kBadUsage);
-      EXPECT_EQ(p.err, Refusal(c.error));
-    }
-  }
+  });
 }
 
 TEST(ClientOptions, PicturesGoToAFolderThatExistsAndArePng) {
@@ -93,11 +98,7 @@ TEST(ClientOptions, PicturesGoToAFolderThatExistsAndArePng) {
   fs::create_directories(dir / "shots");
   std::ofstream(dir / "plain.txt") << "x";
   const std::string d = dir.string();
-  struct Case {
-    std::vector<std::string> args;
-    std::string error;
-  };
-  const Case cases[] = {
+  Check({
       {{"--capture", d + "/shots/last.png"}, ""},
       {{"--capture=" + d + "/last.png"}, ""},
       {{"--capture", d + "/missing/last.png"}, "--capture: the folder " + d + "/missing does not exist"},
@@ -112,19 +113,7 @@ TEST(ClientOptions, PicturesGoToAFolderThatExistsAndArePng) {
       {{"--capture-every", "5", d + "/missing"}, "--capture-every: the folder " + d + "/missing does not exist"},
       {{"--capture-every", "5", d + "/plain.txt"}, "--capture-every: " + d + "/plain.txt is not a folder"},
       {{"--capture-every", "5"}, "--capture-every: At least 2 required but received 1"},
-  };
-  for (const Case& c : cases) {
-    std::string joined;
-    for (const auto& a : c.args) joined += a + " ";
-    SCOPED_TRACE(joined);
-    const Parsed p = Parse(c.args);
-    if (c.error.empty()) {
-      EXPECT_EQ(p.exit, std::nullopt) << p.err;
-    } else {
-      EXPECT_EQ(p.exit, cmdline::kBadUsage);
-      EXPECT_EQ(p.err, Refusal(c.error));
-    }
-  }
+  });
   // Refused names leave the file system as it was: nothing made.
   EXPECT_FALSE(fs::exists(dir / "missing"));
 }
