@@ -45,7 +45,6 @@
 #include "characters/combat/player_health.h"
 #include "characters/combat/player_info.h"
 #include "foundation/config/const.h"
-#include "foundation/core/mixed_seed.h"
 #include "runtime/engine/rt_engine.h"
 #include "runtime/physics/collider.h"
 #include "runtime/physics/joint.h"
@@ -454,7 +453,7 @@ void RunFight(const std::string& map, int seed, int frameLimit, int physicsThrea
     r.errors = errors;
     return;
   }
-  Base::SeedRandomMixed(uint64_t(seed));
+  practice::SeedRun(clock, seed);
   rt::SceneManager::LoadScene("Practice");
 
   std::array<FighterProbe, kSeats> fighters{};
