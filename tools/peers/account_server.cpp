@@ -10,6 +10,7 @@
 #include "runtime/engine/log.h"
 #include "runtime/netfw/rpc_fields.h"
 #include "tools/peers/battle_relay.h"
+#include "tools/peers/json_numbers.h"
 
 namespace peers {
 
@@ -40,15 +41,16 @@ struct AccountServer::GateLink final : rt::net::SessionComponent {
 };
 
 AccountConfig AccountConfig::FromJson(const nlohmann::ordered_json& j) {
+  if (!j.is_object()) throw std::invalid_argument("the account configuration is not a JSON object");
   AccountConfig c;
   if (j.contains("profiles"))
     for (const auto& [device, profile] : j.at("profiles").items()) c.profiles[device] = profile;
   if (j.contains("defaultProfile")) c.defaultProfile = j.at("defaultProfile");
-  c.firstAccount = j.value("firstAccount", c.firstAccount);
-  c.verifyResult = j.value("verifyResult", c.verifyResult);
+  c.firstAccount = WholeNumberOr(j, "firstAccount", c.firstAccount);
+  c.verifyResult = WholeNumberOr(j, "verifyResult", c.verifyResult);
   c.answerHeartbeats = j.value("answerHeartbeats", c.answerHeartbeats);
-  c.matchPlayers = j.value("matchPlayers", c.matchPlayers);
-  c.matchBots = j.value("matchBots", c.matchBots);
+  c.matchPlayers = WholeNumberOr(j, "matchPlayers", c.matchPlayers);
+  c.matchBots = WholeNumberOr(j, "matchBots", c.matchBots);
   if (j.contains("handlers"))
     for (const auto& [type, script] : j.at("handlers").items()) c.handlers[type] = script;
   if (c.matchPlayers < 1) throw std::invalid_argument("matchPlayers must be at least 1");

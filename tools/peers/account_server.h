@@ -33,6 +33,9 @@ struct AccountConfig {
   // Scripted answers: request class -> {"answer": class, "fields": {...}, "pushes": [{"type", "fields"}]}.
   std::map<std::string, nlohmann::ordered_json> handlers;
 
+  // Keys as the member names. Throws std::invalid_argument for a number that is not whole or does
+  // not fit its member and for fewer than 1 player per match, and the JSON library's errors for
+  // values of another kind.
   static AccountConfig FromJson(const nlohmann::ordered_json& j);
 };
 

@@ -6,6 +6,7 @@
 #include "net/battle/msg_types.h"
 #include "runtime/engine/log.h"
 #include "tools/peers/battle_bytes.h"
+#include "tools/peers/json_numbers.h"
 
 namespace peers {
 
@@ -14,7 +15,6 @@ namespace {
 using rt::net::Session;
 
 constexpr uint8_t C(CustomMsgType t) { return uint8_t(t); }
-constexpr int16_t G(MsgTypeGameLogic t) { return int16_t(t); }
 
 // Marks sessions that came in through the relay's own port.
 class RelayConnection final : public rt::net::SessionComponent {};
@@ -71,19 +71,26 @@ struct BattleRelay::SeatLink final : rt::net::SessionComponent {
 };
 
 RelayConfig RelayConfig::FromJson(const nlohmann::ordered_json& j) {
+  if (!j.is_object()) throw std::invalid_argument("the relay configuration is not a JSON object");
   RelayConfig c;
-  c.seats = j.value("seats", c.seats);
+  c.seats = WholeNumberOr(j, "seats", c.seats);
   if (j.contains("levels")) {
     c.levels.clear();
-    for (const auto& l : j.at("levels")) c.levels.push_back({l.value("scene", 1), l.value("customId", int64_t(0))});
+    for (const auto& l : j.at("levels")) {
+      if (!l.is_object()) throw std::invalid_argument("a relay level is not a JSON object");
+      c.levels.push_back({WholeNumberOr(l, "scene", int32_t(1)), WholeNumberOr(l, "customId", int64_t(0))});
+    }
   }
   c.randomLevels = j.value("randomLevels", c.randomLevels);
-  c.seed = j.value("seed", c.seed);
-  c.levelsPerRound = j.value("levelsPerRound", c.levelsPerRound);
-  c.startDelayMs = j.value("startDelayMs", c.startDelayMs);
-  c.weaponSpawnIdBase = j.value("weaponSpawnIdBase", c.weaponSpawnIdBase);
+  c.seed = WholeNumberOr(j, "seed", c.seed);
+  c.levelsPerRound = WholeNumberOr(j, "levelsPerRound", c.levelsPerRound);
+  c.startDelayMs = WholeNumberOr(j, "startDelayMs", c.startDelayMs);
+  c.weaponSpawnIdBase = WholeNumberOr(j, "weaponSpawnIdBase", c.weaponSpawnIdBase);
   c.openRooms = j.value("openRooms", c.openRooms);
-  if (j.contains("hostOnly")) c.hostOnly = j.at("hostOnly").get<std::set<int>>();
+  if (j.contains("hostOnly")) {
+    c.hostOnly.clear();
+    for (const auto& type : j.at("hostOnly")) c.hostOnly.insert(WholeNumber<int>(type, "hostOnly"));
+  }
   if (c.seats < 1 || c.seats > 255) throw std::invalid_argument("relay seats must be 1..255");
   if (c.levels.empty()) throw std::invalid_argument("relay needs at least one level");
   return c;
@@ -361,10 +368,13 @@ void BattleRelay::Refuse(const Seat& from, const std::string& why) {
 }
 
 void BattleRelay::OnPlume(Session& s, const std::string& bytes) {
-  auto* link = s.GetComponent<SeatLink>();
-  Room* room = link ? Find(link->room) : nullptr;
-  if (!room) return;
-  Seat& from = room->seats[size_t(link->seat - 1)];
+  if (auto* link = s.GetComponent<SeatLink>()) Receive(link->room, link->seat, bytes);
+}
+
+void BattleRelay::Receive(int64_t roomId, int seat, const std::string& bytes) {
+  Room* room = Find(roomId);
+  if (!room || seat < 1 || seat > int(room->seats.size())) return;
+  Seat& from = room->seats[size_t(seat - 1)];
   if (bytes.size() < 2) return Refuse(from, "shorter than a header");
   const uint8_t type = uint8_t(bytes[1]);
   if (type != uint8_t(MsgType::CUSTOM_CMD)) {

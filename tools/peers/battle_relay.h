@@ -42,7 +42,9 @@ struct RelayConfig {
   // MsgTypes (second header byte) only the host may send; game-logic spawn_weapon likewise.
   std::set<int> hostOnly{9, 13, 15, 20, 21, 22, 23, 25, 26, 28, 29, 30, 31, 43, 45, 46, 47, 48, 49, 52, 53, 56};
 
-  // Keys as the member names; missing keys keep the defaults. Throws nlohmann::json errors.
+  // Keys as the member names; missing keys keep the defaults. Throws std::invalid_argument for a
+  // value out of bounds (numbers must be whole and fit their member; 1..255 seats; a level at
+  // least), and the JSON library's errors for values of another kind.
   static RelayConfig FromJson(const nlohmann::ordered_json& j);
 };
 
@@ -78,6 +80,9 @@ class BattleRelay {
   void SetHost(int64_t room, int64_t account);
   // Pushes MP2C_KickGamer to the account's session.
   void Kick(int64_t account);
+  // Reads one battle message as the session of `seat` (1..) of `room` sent it: forwarded,
+  // answered, acted on or refused. Nothing for a room or seat that does not exist.
+  void Receive(int64_t room, int seat, const std::string& bytes);
 
   // What happened, for tests.
   struct Counters {

@@ -18,6 +18,9 @@
 #include <asio/write.hpp>
 #include <nlohmann/json.hpp>
 
+#include "runtime/engine/record_json.h"
+#include "tools/peers/json_numbers.h"
+
 namespace peers {
 
 namespace fs = std::filesystem;
@@ -545,16 +548,19 @@ void HttpFileServer::HandleMatching(std::function<bool(const std::string&)> matc
 }
 
 HttpFault HttpFaultFromJson(const std::string& json) {
-  const auto j = nlohmann::json::parse(json);
+  rt::Json j;
+  std::string why;
+  if (!rt::ParseJson(json, j, why)) throw std::invalid_argument("fault: " + why);
+  if (!j.is_object()) throw std::invalid_argument("fault: not a JSON object");
   HttpFault f;
-  f.status = j.value("status", f.status);
+  f.status = WholeNumberOr(j, "status", f.status);
   f.redirectTo = j.value("redirectTo", f.redirectTo);
-  f.delayMs = j.value("delayMs", f.delayMs);
+  f.delayMs = WholeNumberOr(j, "delayMs", f.delayMs);
   f.stall = j.value("stall", f.stall);
-  f.truncateAt = j.value("truncateAt", f.truncateAt);
+  f.truncateAt = WholeNumberOr(j, "truncateAt", f.truncateAt);
   f.noLength = j.value("noLength", f.noLength);
   f.ignoreRange = j.value("ignoreRange", f.ignoreRange);
-  f.times = j.value("times", f.times);
+  f.times = WholeNumberOr(j, "times", f.times);
   return f;
 }
 

@@ -48,7 +48,9 @@ struct HttpFault {
   int times = -1;               // how many requests it applies to (-1: all)
 };
 
-// A fault from JSON with the member names as keys (missing keys keep the defaults).
+// A fault from JSON with the member names as keys (missing keys keep the defaults). Throws
+// std::invalid_argument for text that is not a JSON object, or a number that is not a whole number
+// fitting its member, and the JSON library's errors for values of another kind.
 HttpFault HttpFaultFromJson(const std::string& json);
 
 class HttpFileServer {

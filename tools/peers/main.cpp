@@ -23,6 +23,7 @@
 #include "runtime/engine/record_json.h"
 #include "tools/peers/account_server.h"
 #include "tools/peers/battle_relay.h"
+#include "tools/peers/control_line.h"
 #include "tools/peers/http_file_server.h"
 #include "tools/peers/peer_host.h"
 #include "tools/peers/test_ca.h"
@@ -83,41 +84,34 @@ void AddOptions(CLI::App& app, Options& o) {
 // One control line; returns false for quit.
 bool Command(const std::string& line, peers::PeerHost& host, peers::AccountServer* account, peers::BattleRelay* relay,
              peers::HttpFileServer& http) {
-  nlohmann::ordered_json j;
+  peers::ControlCommand c;
   std::string why;
-  if (!rt::ParseJson(line, j, why)) {
+  if (!peers::ParseControlLine(line, c, why)) {
     std::printf("error %s\n", why.c_str());
     std::fflush(stdout);
     return true;
   }
   try {
-    const std::string cmd = j.at("cmd").get<std::string>();
+    const std::string& cmd = c.cmd;
     if (cmd == "quit") return false;
     if (cmd == "push") {
-      const int64_t to = j.value("account", int64_t(0));
-      const std::string type = j.at("type").get<std::string>();
-      const auto fields = j.value("fields", nlohmann::ordered_json::object());
-      const int n = host.Run([&](rt::net::Framework&) { return account->Push(to, type, fields); });
+      const int n = host.Run([&](rt::net::Framework&) { return account->Push(c.account, c.type, c.fields); });
       std::printf("ok push %d\n", n);
     } else if (cmd == "kick") {
-      const int64_t who = j.at("account").get<int64_t>();
-      host.Run([&](rt::net::Framework&) { relay->Kick(who); });
+      host.Run([&](rt::net::Framework&) { relay->Kick(c.account); });
       std::printf("ok kick\n");
     } else if (cmd == "set_host") {
-      const int64_t room = j.at("room").get<int64_t>(), who = j.at("account").get<int64_t>();
-      host.Run([&](rt::net::Framework&) { relay->SetHost(room, who); });
+      host.Run([&](rt::net::Framework&) { relay->SetHost(c.room, c.account); });
       std::printf("ok set_host\n");
     } else if (cmd == "fault") {
-      http.SetFault(j.at("path").get<std::string>(), peers::HttpFaultFromJson(j.at("fault").dump()));
+      http.SetFault(c.path, c.fault);
       std::printf("ok fault\n");
     } else if (cmd == "clear_faults") {
       http.ClearFaults();
       std::printf("ok clear_faults\n");
     } else if (cmd == "put") {
-      http.Put(j.at("path").get<std::string>(), j.at("body").get<std::string>());
+      http.Put(c.path, c.body);
       std::printf("ok put\n");
-    } else {
-      std::printf("error unknown command %s\n", cmd.c_str());
     }
   } catch (const std::exception& e) {
     std::printf("error %s\n", e.what());
