@@ -1,10 +1,13 @@
 #include "characters/skins/skin_show_info.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "runtime/engine/log.h"
+#include "runtime/engine/record_json.h"
 
 namespace {
 
@@ -15,17 +18,39 @@ bool Holds(const std::shared_ptr<std::vector<int>>& list, int v) {
 }  // namespace
 
 std::shared_ptr<CSkinShowInfo> CSkinShowInfo::ParseJson(const std::string& json) {
+  rt::Json j;
+  std::string why;
+  if (!rt::ParseJson(json, j, why)) {
+    rt::Debug::LogError(why);
+    return nullptr;
+  }
+  if (!j.is_object()) {
+    rt::Debug::LogError("a show is described by a JSON object, not " + rt::DescribeJson(j, 40));
+    return nullptr;
+  }
   try {
-    const nlohmann::json j = nlohmann::json::parse(json);
     auto info = std::make_shared<CSkinShowInfo>();
+    // The JSON library leaves a number outside the int range undefined: refuse it.
+    auto whole = [](const rt::Json& v, const char* key) {
+      const bool fits = v.is_number_integer() ? (v.is_number_unsigned() ? std::in_range<int>(v.get<uint64_t>())
+                                                                         : std::in_range<int>(v.get<int64_t>()))
+                                              : !v.is_number_float() || (v.get<double>() > -2147483649.0 &&
+                                                                         v.get<double>() < 2147483648.0);
+      if (!fits) throw std::out_of_range(std::string(key) + ": " + rt::DescribeJson(v, 40) + " does not fit an int");
+      return v.get<int>();
+    };
     auto num = [&](const char* key, int& out) {
-      if (auto it = j.find(key); it != j.end() && !it->is_null()) out = it->get<int>();
+      if (auto it = j.find(key); it != j.end() && !it->is_null()) out = whole(*it, key);
     };
     auto text = [&](const char* key, std::string& out) {
       if (auto it = j.find(key); it != j.end() && !it->is_null()) out = it->get<std::string>();
     };
     auto list = [&](const char* key, std::shared_ptr<std::vector<int>>& out) {
-      if (auto it = j.find(key); it != j.end() && !it->is_null()) out = std::make_shared<std::vector<int>>(it->get<std::vector<int>>());
+      auto it = j.find(key);
+      if (it == j.end() || it->is_null()) return;
+      if (!it->is_array()) throw std::invalid_argument(std::string(key) + " is not a list");
+      out = std::make_shared<std::vector<int>>();
+      for (const rt::Json& v : *it) out->push_back(whole(v, key));
     };
     num("id", info->id);
     num("type", info->type);

@@ -345,10 +345,27 @@ TEST_F(ShowcaseAvatarTest, OutfitRecordsParseNameTheirPartsAndKeepConflictsHidde
   int token = rt::LogEvents::AddGameThread([&](const std::string&, const std::string&, rt::LogType t) {
     errors += t == rt::LogType::Error;
   });
-  EXPECT_EQ(CSkinShowInfo::ParseJson("{\"id\": "), nullptr);
-  EXPECT_EQ(CSkinShowInfo::ParseJson(R"({"id": "seven"})"), nullptr);
+  // Anything but an object of fitting members is refused with one error line each.
+  const char* refused[] = {
+      "{\"id\": ",
+      R"({"id": "seven"})",
+      "[1, 2]",
+      "5",
+      R"("a show")",
+      R"({"id": 1e300})",
+      R"({"type": 2147483648})",
+      R"({"id": -2147483649})",
+      R"({"conflict_type": [1, 3e9]})",
+      R"({"conflict_skinid": 4})",
+  };
+  for (const char* text : refused) EXPECT_EQ(CSkinShowInfo::ParseJson(text), nullptr) << text;
   rt::LogEvents::Remove(token);
-  EXPECT_EQ(errors, 2);
+  EXPECT_EQ(errors, int(std::size(refused)));
+  // The int range itself fits.
+  auto edge = CSkinShowInfo::ParseJson(R"({"id": 2147483647, "type": -2147483648, "conflict_type": [-1]})");
+  ASSERT_NE(edge, nullptr);
+  EXPECT_EQ(edge->id, 2147483647);
+  EXPECT_EQ(edge->type, -2147483647 - 1);
 
   // The suit is worn: a piece it conflicts with waits hidden and comes back on reset.
   DressInfo d;
