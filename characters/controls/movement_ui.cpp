@@ -9,6 +9,7 @@
 #include "foundation/storage/local_cache_mgr.h"
 #include "foundation/util/utils.h"
 #include "runtime/engine/game_object.h"
+#include "runtime/engine/record_json.h"
 #include "runtime/engine/statics.h"
 #include "runtime/engine/transform.h"
 #include "runtime/engine/type_registry.h"
@@ -65,10 +66,14 @@ float ParseFloat(std::string_view text) {
 // ---- the stored text ----
 
 std::vector<MovementUILayoutEntry> MovementUIMgr::ReadLayout(std::vector<bool>& present) {
+  return ParseLayout(LocalCacheMgr::GetString(localCacheKey, localCacheSubKey), present);
+}
+
+std::vector<MovementUILayoutEntry> MovementUIMgr::ParseLayout(std::string_view text, std::vector<bool>& present) {
   present.clear();
-  const std::string text = LocalCacheMgr::GetString(localCacheKey, localCacheSubKey);
-  rt::Json doc = rt::Json::parse(text, nullptr, false);
-  if (doc.is_discarded() || !doc.is_array()) return {};
+  rt::Json doc;
+  std::string why;
+  if (!rt::ParseJson(text, doc, why) || !doc.is_array()) return {};
   std::vector<MovementUILayoutEntry> out(doc.size());
   present.assign(doc.size(), false);
   for (size_t i = 0; i < doc.size(); ++i) {

@@ -3,6 +3,7 @@
 // battle control and saves the layout to the local cache, and the battle side that places the real
 // controls from the same text: a JSON array, per control {"pos": "(x, y)", "alpha": a, "size": s}.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/engine/component.h"
@@ -42,6 +43,9 @@ class MovementUIMgr : public rt::ScriptBehaviour {
 
   // The stored entries by index; an element that is not an object is left out (`present` false).
   static std::vector<MovementUILayoutEntry> ReadLayout(std::vector<bool>& present);
+  // The stored text's entries (`present`[i]: entry i is an object); none for text that is not a
+  // JSON array.
+  static std::vector<MovementUILayoutEntry> ParseLayout(std::string_view text, std::vector<bool>& present);
   static std::string WriteLayout(const std::vector<MovementUILayoutEntry>& entries);
   static rt::Vector3 StringToVector3(const std::string& sVector);
   static std::string GetStringFromHashTable(const rt::Json* t, const std::string& key);

@@ -255,26 +255,44 @@ void RpcTcpSocket::_AsyncReceive(const std::shared_ptr<Conn>& conn, std::error_c
       case RpcFrameReader::Result::Package:
         break;
     }
-    if (pkg.has_response()) {
-      auto resp = std::make_shared<RpcRespone>();
-      resp->protocol = std::make_shared<rpc::Protocol>();
-      if (!resp->protocol->ParseFromString(pkg.response().content())) return DisconnectLocked();
-      resp->timeout = false;
-      resp->ok = true;
-      const uint32_t id = pkg.response().id();
-      MainThread::Post([id, resp] {
-        if (RpcClient::HasInstance()) RpcClient::ins()->PushResponse(id, resp);
-      });
-    } else if (pkg.has_request()) {
-      const rpc::RpcRequest& r = pkg.request();
-      MainThread::Post([id = r.id(), service = r.service(), method = r.method(),
-                        content = std::vector<uint8_t>(r.content().begin(), r.content().end())] {
-        if (RpcClient::HasInstance()) RpcClient::ins()->PushRequest(id, service, method, content);
-      });
-    } else {
-      return DisconnectLocked();
+    Incoming in = Interpret(pkg);
+    switch (in.kind) {
+      case Incoming::Kind::Response:
+        MainThread::Post([id = in.id, resp = std::move(in.response)] {
+          if (RpcClient::HasInstance()) RpcClient::ins()->PushResponse(id, resp);
+        });
+        break;
+      case Incoming::Kind::Request:
+        MainThread::Post([in = std::move(in)] {
+          if (RpcClient::HasInstance()) RpcClient::ins()->PushRequest(in.id, in.service, in.method, in.content);
+        });
+        break;
+      case Incoming::Kind::Bad:
+        return DisconnectLocked();
     }
   }
+}
+
+RpcTcpSocket::Incoming RpcTcpSocket::Interpret(const rpc::RpcPackage& pkg) {
+  Incoming in;
+  if (pkg.has_response()) {
+    auto resp = std::make_shared<RpcRespone>();
+    resp->protocol = std::make_shared<rpc::Protocol>();
+    if (!resp->protocol->ParseFromString(pkg.response().content())) return in;
+    resp->timeout = false;
+    resp->ok = true;
+    in.kind = Incoming::Kind::Response;
+    in.id = pkg.response().id();
+    in.response = std::move(resp);
+  } else if (pkg.has_request()) {
+    const rpc::RpcRequest& r = pkg.request();
+    in.kind = Incoming::Kind::Request;
+    in.id = r.id();
+    in.service = r.service();
+    in.method = r.method();
+    in.content.assign(r.content().begin(), r.content().end());
+  }
+  return in;
 }
 
 void RpcTcpSocket::_Disconnect() {

@@ -10,10 +10,15 @@
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "net/rpc/rpc_frame.h"
 
 class ClientRpcWrapper;
+class RpcRespone;
+namespace rpc {
+class RpcPackage;
+}
 namespace rt::net {
 class AsyncSocket;
 }
@@ -42,6 +47,17 @@ class RpcTcpSocket : public std::enable_shared_from_this<RpcTcpSocket> {
   // The send key from the scripts' text: 16 bytes or more, each of the first 15 added to the next.
   void SetTruseMeString(const std::string& str);
   void OnStatusChange(Status status);
+
+  // What one received package hands on: an answer (its id and decoded body), a request of the
+  // server (its id, service, method and body as sent), or nothing (the connection ends).
+  struct Incoming {
+    enum class Kind { Response, Request, Bad } kind = Kind::Bad;
+    uint32_t id = 0;
+    std::shared_ptr<RpcRespone> response;
+    std::string service, method;
+    std::vector<uint8_t> content;
+  };
+  static Incoming Interpret(const rpc::RpcPackage& pkg);
 
   bool fatal_error() const { return fatal_error_.load(); }
   Status status() const;

@@ -70,39 +70,48 @@ void TcpSocket::SendLoop() {
   });
 }
 
-void TcpSocket::RecvLoop() {
-  const int fd = _inner_socket;
-  NoDelay(fd);
+std::shared_ptr<MsgStream> TcpSocket::ReadFrame(const ReadExactly& read, std::vector<uint8_t>& body) {
   uint8_t head[4];
-  std::vector<uint8_t> body(MAX_VALID_BUFFER_LEN, 0);
-  while (_thread_running && isConnected) {
-    const ssize_t h = ReadFull(fd, head, 4);
+  for (;;) {
+    const ssize_t h = read(head, 4);
     if (h == 0) {
       rt::Debug::Log("socket read faild 4 server disconnected");
-      break;
+      return nullptr;
     }
     if (h < 0) {
       rt::Debug::Log(socket_endpoint::ErrorText("TcpSocket:", errno));
       rt::Debug::Log("socket read faild 1");
-      break;
+      return nullptr;
     }
     const int32_t n = int32_t(uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24);
     if (n >= MAX_VALID_BUFFER_LEN) {
       rt::Debug::LogError("TcpSocket error send buffer overfollow 0x2  ");
-      break;
+      return nullptr;
     }
     if (n == 0) continue;
-    if (n < 0 || ReadFull(fd, body.data(), size_t(n)) < n) {
+    if (n < 0 || read(body.data(), size_t(n)) < n) {
       rt::Debug::Log("socket read faild 2");
-      break;
+      return nullptr;
     }
     XOREncrypt::Decrypt(body.data(), n, 0);
     if (body[0] != 1) {
       rt::Debug::LogError("****************** unexp bytes headdrer=" + std::to_string(body[0]) + " len=" + std::to_string(n) +
                           " read_len=" + std::to_string(n));
-      break;
+      return nullptr;
     }
-    if (Received(MsgStream::Parse(body.data(), n))) --BattleServer::pingMsgNum;
+    return MsgStream::Parse(body.data(), n);
+  }
+}
+
+void TcpSocket::RecvLoop() {
+  const int fd = _inner_socket;
+  NoDelay(fd);
+  std::vector<uint8_t> body(MAX_VALID_BUFFER_LEN, 0);
+  const ReadExactly read = [fd](uint8_t* out, size_t n) { return ReadFull(fd, out, n); };
+  while (_thread_running && isConnected) {
+    std::shared_ptr<MsgStream> msg = ReadFrame(read, body);
+    if (!msg) break;
+    if (Received(std::move(msg))) --BattleServer::pingMsgNum;
   }
   EndRecv();
 }

@@ -55,11 +55,17 @@ void UdpSocket::RecvLoop() {
       rt::Debug::Log(socket_endpoint::ErrorText("UdpSocket:", errno));
       break;
     }
-    if (r < 5) continue;
-    const int n = int(r) - 4;
-    XOREncrypt::Decrypt(datagram.data() + 4, n, 0);
+    std::shared_ptr<MsgStream> msg = DecodeDatagram(datagram.data(), size_t(r));
+    if (!msg) continue;
     _IsConnected = true;
-    Received(MsgStream::Parse(datagram.data() + 4, n));
+    Received(std::move(msg));
   }
   EndRecv();
+}
+
+std::shared_ptr<MsgStream> UdpSocket::DecodeDatagram(uint8_t* data, size_t size) {
+  if (size < 5) return nullptr;
+  const int n = int(size - 4);
+  XOREncrypt::Decrypt(data + 4, n, 0);
+  return MsgStream::Parse(data + 4, n);
 }

@@ -839,13 +839,25 @@ LuaState::~LuaState() {
 
 LuaState* LuaState::From(lua_State* L) { return L ? *static_cast<LuaState**>(lua_getextraspace(L)) : nullptr; }
 
-static bool LoadAndRun(lua_State* L, std::string_view text, const std::string& chunkName, std::string* err) {
+// Pushes the compiled chunk, or sets `err` and pushes nothing.
+static bool LoadChunk(lua_State* L, std::string_view text, const std::string& chunkName, std::string* err) {
   if (luaL_loadbufferx(L, text.data(), text.size(), chunkName.c_str(), "t") != LUA_OK) {
     *err = lua_tostring(L, -1);
     lua_pop(L, 1);
     return false;
   }
-  return detail::PCall(L, 0, 0, err);
+  return true;
+}
+
+static bool LoadAndRun(lua_State* L, std::string_view text, const std::string& chunkName, std::string* err) {
+  return LoadChunk(L, text, chunkName, err) && detail::PCall(L, 0, 0, err);
+}
+
+bool LuaState::Compile(std::string_view text, const std::string& chunkName, std::string& error) {
+  detail::StackGuard g(L_);
+  if (!LoadChunk(L_, text, chunkName, &error)) return false;
+  lua_pop(L_, 1);
+  return true;
 }
 
 bool LuaState::DoString(std::string_view text, std::string_view chunkName) {

@@ -50,6 +50,9 @@ class LuaState {
   // Raising: the error is thrown as LuaError.
   void DoStringRaising(std::string_view text, std::string_view chunkName = "LuaState");
   void DoFileRaising(const std::string& name);
+  // Compiles a chunk as every run does (text only: binary chunks are refused) without running
+  // it; false with the compiler's message in `error`.
+  bool Compile(std::string_view text, const std::string& chunkName, std::string& error);
   // Runs a chunk and returns its results (nullopt and a log line on error).
   std::optional<std::vector<LuaValue>> Eval(std::string_view text, std::string_view chunkName = "LuaState");
 

@@ -29,6 +29,14 @@ TEST_F(LuaTest, BinaryChunksAreRefusedEverywhere) {
   lua.SetChunkReader([&](const std::string&) { return std::optional<std::string>(bin); });
   EXPECT_FALSE(lua.DoFile("x.lua"));
   EXPECT_NE(ErrorOf("require('m')").find("binary"), std::string::npos);
+  std::string error;
+  EXPECT_FALSE(lua.Compile(bin, "@bin", error));
+  EXPECT_NE(error.find("binary"), std::string::npos) << error;
+  // Compiling runs nothing; a chunk that does not compile says where.
+  EXPECT_TRUE(lua.Compile("ran = true", "@ok", error));
+  EXPECT_TRUE(lua.GetGlobal("ran").isNil());
+  EXPECT_FALSE(lua.Compile("x = = 1", "@bad", error));
+  EXPECT_NE(error.find("bad:1:"), std::string::npos) << error;
   // Text chunks still load with an environment.
   EXPECT_EQ(Get<int>("load('return v', 'c', 'b', {v = 4})()"), 4);
 }
