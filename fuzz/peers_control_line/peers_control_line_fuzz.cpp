@@ -1,0 +1,43 @@
+// Lines on the peers program's control input: each is a known command carrying the members of
+// the line it needs, or refused with a reason.
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "runtime/engine/record_json.h"
+#include "tools/peers/control_line.h"
+
+namespace {
+void Check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string line(reinterpret_cast<const char*>(data), size);
+  peers::ControlCommand c;
+  std::string error;
+  if (!peers::ParseControlLine(line, c, error)) {
+    Check(!error.empty());
+    return 0;
+  }
+  static const std::set<std::string> known{"quit", "push", "kick", "set_host", "fault", "clear_faults", "put"};
+  Check(known.count(c.cmd) == 1);
+  rt::Json j;
+  std::string why;
+  Check(rt::ParseJson(line, j, why) && j.at("cmd") == c.cmd);
+  if (c.cmd == "push") Check(j.at("type") == c.type && c.fields.is_object() == (!j.contains("fields") || j["fields"].is_object()));
+  if (c.cmd == "kick" || c.cmd == "set_host") Check(j.at("account") == c.account);
+  if (c.cmd == "set_host") Check(j.at("room") == c.room);
+  if (c.cmd == "fault" || c.cmd == "put") Check(j.at("path") == c.path);
+  if (c.cmd == "put") Check(j.at("body") == c.body);
+  if (c.cmd == "fault") {
+    const rt::Json& f = j.at("fault");
+    if (f.contains("status")) Check(f["status"] == c.fault.status);
+    if (f.contains("times")) Check(f["times"] == c.fault.times);
+  }
+  return 0;
+}
