@@ -15,4 +15,9 @@ inline void Once() {
   (void)ready;
 }
 
+// A broken promise of the code under test: stops the run with the input that broke it.
+inline void Check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
 }  // namespace fuzzsetup

@@ -20,9 +20,7 @@
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
+using fuzzsetup::Check;
 
 // Scrambles as the server does: the client's receive key turned into the send side's.
 void Scramble(uint8_t* data, int n) {

@@ -18,9 +18,7 @@
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
+using fuzzsetup::Check;
 
 rt::lua::LuaState* g_lua = nullptr;
 

@@ -9,11 +9,7 @@
 #include "characters/controls/movement_ui.h"
 #include "fuzz/fuzz_setup.h"
 
-namespace {
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
-}  // namespace
+using fuzzsetup::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsetup::Once();

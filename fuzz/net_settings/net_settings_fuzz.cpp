@@ -4,16 +4,13 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/fuzz_setup.h"
 #include "apps/client/net_settings.h"
 #include <nlohmann/json.hpp>
 
 #include "runtime/engine/record_json.h"
 
-namespace {
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
-}  // namespace
+using fuzzsetup::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

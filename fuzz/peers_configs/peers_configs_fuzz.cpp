@@ -8,16 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fuzz/fuzz_setup.h"
 #include "runtime/engine/record_json.h"
 #include "tools/peers/account_server.h"
 #include "tools/peers/battle_relay.h"
 #include "tools/peers/http_file_server.h"
 
-namespace {
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
-}  // namespace
+using fuzzsetup::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

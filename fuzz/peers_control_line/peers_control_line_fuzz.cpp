@@ -7,14 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fuzz/fuzz_setup.h"
 #include "runtime/engine/record_json.h"
 #include "tools/peers/control_line.h"
 
-namespace {
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
-}  // namespace
+using fuzzsetup::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string line(reinterpret_cast<const char*>(data), size);

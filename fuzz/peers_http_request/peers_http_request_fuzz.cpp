@@ -11,15 +11,14 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz/fuzz_setup.h"
 #include "tools/peers/http_file_server.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
+using fuzzsetup::Check;
 
 fs::path g_top, g_root;
 

@@ -14,9 +14,7 @@
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
+using fuzzsetup::Check;
 
 rt::net::Framework* g_fw = nullptr;
 

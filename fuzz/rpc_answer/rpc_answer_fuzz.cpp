@@ -15,9 +15,7 @@
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
+using fuzzsetup::Check;
 
 // The request client's decoder: the message, or nothing when it throws.
 std::optional<rpc::Protocol> ClientDecode(const std::string& bytes) {

@@ -11,11 +11,7 @@
 
 #include "runtime/engine/record_json.h"
 
-namespace {
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
-}  // namespace
+using fuzzsetup::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsetup::Once();

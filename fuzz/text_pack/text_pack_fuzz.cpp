@@ -7,12 +7,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "fuzz/fuzz_setup.h"
 #include "foundation/util/n_helper.h"
 
 namespace {
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
+using fuzzsetup::Check;
 
 template <class F>
 void Refusing(F f) {
