@@ -95,7 +95,9 @@ int MakeLockedTemporary(std::string& tmp, const std::string& pattern) {
     const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    // A file system without locks refuses a cleaner's lock too, so the temporary is safe there.
+    if ((locked || errno != EWOULDBLOCK) && ::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
     ::close(fd);
   }
   errno = EAGAIN;
