@@ -11,7 +11,6 @@
 // fight's slot; the parent prints the slots in their fixed order, so the figures are the same for
 // any number of workers. Speed aside: so are the allocations, but for a few more or fewer where a
 // process-wide room grows once in whichever worker first needs it.
-#include <CLI/CLI.hpp>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -51,6 +50,7 @@
 #include "runtime/physics/physics.h"
 #include "runtime/physics/rigidbody.h"
 #include "runtime/prefs/player_prefs.h"
+#include "tools/command_line/command_line.h"
 
 namespace {
 
@@ -645,25 +645,30 @@ struct Verdict {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"The fight-quality program: the offline road over seeds and packaged battle maps, with a verdict per goal."};
+  CLI::App app{"The fight-quality program: the offline road over seeds and packaged battle maps, with a verdict per goal.",
+               "fight_quality_bench"};
+  cmdline::Prepare(app);
   std::string seedsText = "1-200";
   std::vector<std::string> maps;
   int physicsThreads = 1;
   int jobs = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   int frameLimit = 9000;
   bool noRoadBench = false, logs = false;
-  app.add_option("--seeds", seedsText, "seeds to run, A-B or A")->capture_default_str();
-  app.add_option("--maps", maps, "packaged battle maps, comma-separated (default: every one)")->delimiter(',');
+  app.add_option("--seeds", seedsText, "seeds to run, A-B or A")->type_name("A-B");
+  app.add_option("--maps", maps, "packaged battle maps, comma-separated")
+      ->delimiter(',')
+      ->type_name("NAME,...")
+      ->default_str("every one");
   app.add_option("--physics-threads", physicsThreads, "physics worker threads of each fight")
-      ->capture_default_str()
-      ->check(CLI::Range(1, 64));
-  app.add_option("--jobs", jobs, "worker processes")->capture_default_str()->check(CLI::Range(1, 256));
+      ->type_name("N")
+      ->check(cmdline::WholeNumber(1, 64));
+  app.add_option("--jobs", jobs, "worker processes")->type_name("N")->check(cmdline::WholeNumber(1, 256));
   app.add_option("--frames", frameLimit, "frame limit of a fight (the client's own)")
-      ->capture_default_str()
-      ->check(CLI::Range(1, 1000000));
+      ->type_name("N")
+      ->check(cmdline::WholeNumber(1, 1000000));
   app.add_flag("--no-road-bench", noRoadBench, "skip running road_bench afterwards for the speed comparison");
   app.add_flag("--logs", logs, "let the fights' engine logs through to stderr");
-  CLI11_PARSE(app, argc, argv);
+  if (auto code = cmdline::Parse(app, argc, argv)) return *code;
 
   int firstSeed = 0, lastSeed = 0;
   {

@@ -132,6 +132,24 @@ TEST(BadArguments, ThePeers) {
   });
 }
 
+#ifdef FIGHT_QUALITY_BENCH
+TEST(BadArguments, TheFightQualityProgram) {
+  const std::string bench = FIGHT_QUALITY_BENCH;
+  Check({
+      {{bench, "--help"},
+       0,
+       "",
+       {"Usage: fight_quality_bench [OPTIONS]", "--seeds A-B ", "(default: 1-200)", "--maps NAME,... ", "--jobs N ",
+        "--physics-threads N ", "--frames N ", "(default: 9000)"}},
+      {{bench, "--version"}, 0, Version() + "\n"},
+      {{bench, "--jobs", "0"}, 2, Refusal("fight_quality_bench", "--jobs: 0 is out of range (1 to 256)")},
+      {{bench, "--frames=x"}, 2, Refusal("fight_quality_bench", "--frames: 'x' is not a whole number")},
+      {{bench, "--seeds", "9-3"}, 2, "fight_quality: --seeds: '9-3' is not A-B with 0 <= A <= B\n"},
+      {{bench, "--maps", "nowhere"}, 2, "", {"fight_quality: --maps: no battle map 'nowhere'; the maps: "}},
+  });
+}
+#endif
+
 // The main job's script with the local peers beside the client, --peers anywhere on the line,
 // on the programs this build made.
 TEST(BadArguments, TheRunScript) {

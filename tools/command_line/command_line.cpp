@@ -17,7 +17,8 @@ class Layout : public CLI::Formatter {
     if (opt->get_type_size() == 0) return "";
     std::string out;
     if (!opt->get_type_name().empty()) out += " " + opt->get_type_name();
-    if (opt->get_expected_max() == CLI::detail::expected_max_vector_size) out += " ...";
+    // A list given in one value ("a,b") needs no "..." after its value name.
+    if (opt->get_expected_max() == CLI::detail::expected_max_vector_size && opt->get_delimiter() == '\0') out += " ...";
     if (opt->get_required()) out += " (required)";
     return out;
   }
