@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/resources/weapons_loader.h"
 #include "characters/body/do_punch_processor.h"
@@ -100,9 +101,9 @@ void PlayerAggress::Awake() {
   hasUsedTargetPlayersSet.reserve(8);
   _dopunch.reserve(8);
   // Stamps run on pooled processors (one pool for all fighters), each with its own copy of the
-  // stamp curve: a few made now with the curve's room and given back, so a fight's first stamps
-  // make none.
-  std::shared_ptr<DoPunchProcessor> warm[4];
+  // stamp curve: four more per fighter made now with the curve's room and given back, so a
+  // fight's stamps make none (taking only four would hand the same four to every fighter).
+  std::vector<std::shared_ptr<DoPunchProcessor>> warm(size_t(Base::ObjectPool<DoPunchProcessor>::Reserve() + 4));
   for (auto& p : warm) {
     p = DoPunchProcessor::Alloc();
     p->curve = stampHitSpline;
