@@ -27,6 +27,10 @@ bool NamedLikeSlot(const std::string& name) {
   return name.size() >= 2 && name[0] == 's' && std::isdigit(static_cast<unsigned char>(name[1]));
 }
 
+// Height gaps within this of the lowest count as one level when choosing whom to attack: a
+// walking body's hip bobs and a fighter jumps, and neither should decide the choice.
+constexpr float kSameLevel = 1;
+
 constexpr rt::QueryTriggerInteraction kSeeTriggers = rt::QueryTriggerInteraction::Collide;
 
 }  // namespace
@@ -67,19 +71,28 @@ PlayerRootScript* AAIBehavior::FindAttack() const {
   PlayerRootScript* self = Self.get();
   if (!mgr || !self || !self->hip) return nullptr;
   const rt::Vector3 me = HipPosition();
-  PlayerRootScript* choice = nullptr;
-  float choiceY = 0, choiceZ = 0;
-  for (const auto& ref : mgr->characterAllList) {
+  auto gap = [&](const rt::Ref<PlayerRootScript>& ref, rt::Vector3& d) {
     PlayerRootScript* p = ref.get();
-    if (!p || !p->info || p->info->isNotAlive || !p->hip) continue;
-    if (self->info && p->info->uuid() == self->info->uuid()) continue;
-    if (self->teamHolder && p->teamHolder && self->teamHolder->id == p->teamHolder->id) continue;
-    const rt::Vector3 d = p->hip->transform()->position() - me;
-    const float dy = std::fabs(d.y), dz = std::fabs(d.z);
-    if (!choice || (dy <= choiceY && dz < choiceZ)) {
-      choice = p;
-      choiceY = dy;
-      choiceZ = dz;
+    if (!p || !p->info || p->info->isNotAlive || !p->hip) return false;
+    if (self->info && p->info->uuid() == self->info->uuid()) return false;
+    if (self->teamHolder && p->teamHolder && self->teamHolder->id == p->teamHolder->id) return false;
+    d = p->hip->transform()->position() - me;
+    d = {0, std::fabs(d.y), std::fabs(d.z)};
+    return true;
+  };
+  // The lowest level first: the smallest height gap, and those within a step of it.
+  rt::Vector3 d;
+  float lowest = -1;
+  for (const auto& ref : mgr->characterAllList)
+    if (gap(ref, d) && (lowest < 0 || d.y < lowest)) lowest = d.y;
+  // Then the horizontally nearest on that level; a tie keeps the earlier one.
+  PlayerRootScript* choice = nullptr;
+  float choiceZ = 0;
+  for (const auto& ref : mgr->characterAllList) {
+    if (!gap(ref, d) || d.y > lowest + kSameLevel) continue;
+    if (!choice || d.z < choiceZ) {
+      choice = ref.get();
+      choiceZ = d.z;
     }
   }
   return choice;

@@ -37,8 +37,9 @@ class AAIBehavior {
   virtual bool IsStatifySwitch() { return true; }
   virtual void OnInspectorGUI() {}
 
-  // The nearest opponent: alive, not the bot, not a team-mate; lowest height gap first, then the
-  // strictly nearer one horizontally. Null outside a battle.
+  // The nearest opponent: alive, not the bot, not a team-mate; on the lowest level (height gaps
+  // within a unit of the smallest one), the horizontally nearest, a tie keeping the one listed
+  // first. The choice does not depend on the list's order otherwise. Null outside a battle.
   PlayerRootScript* FindAttack() const;
   // The newest spawned weapon within `area.z` horizontally or `area.y` vertically of the hip.
   rt::Transform* SearchWeapon(const rt::Vector3& area) const;

@@ -173,6 +173,42 @@ TEST_F(SensesTest, FindAttackPrefersLowerThenStrictlyNearer) {
   (void)tie, (void)nearButHigh, (void)mate, (void)twin;
 }
 
+// The lowest level first (height gaps within a unit of the smallest count as level: a bobbing hip,
+// a small hop), then the horizontally nearest; the same choice whatever order the fighters were
+// listed in.
+TEST_F(SensesTest, FindAttackChoosesTheSameInEveryListOrder) {
+  struct Case {
+    const char* what;
+    std::vector<rt::Vector3> others;  // hips; the bot's is at (0, 1, 0)
+    size_t chosen;
+  };
+  const Case cases[] = {
+      {"level: the nearer", {{0, 1, 8}, {0, 1, -3}, {0, 1, 5}}, 1},
+      {"a hip bobbing higher is still level", {{0, 1.3f, 2}, {0, 1, 5}, {0, 0.9f, -6}}, 0},
+      {"a hop of 0.9 is still level", {{0, 1.9f, -1.5f}, {0, 1, 4}}, 0},
+      {"a level up loses to a farther one on the bot's level", {{0, 4, 2}, {0, 1, 8}}, 1},
+      {"mid-jump, 1.5 up, loses too", {{0, 2.5f, 1.5f}, {0, 1, 6}}, 1},
+      {"below loses to level", {{0, -1, 3}, {0, 1, 9}}, 1},
+      {"all above: the lowest level", {{0, 4, 3}, {0, 6, 1}, {0, 4.5f, 5}}, 0},
+  };
+  PlayerRootScript* bot = Dummy("1", {0, 1, 0});
+  auto b = Sense(bot);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<size_t> order(c.others.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    do {
+      while (mgr->characterAllList.size() > 1) {
+        rt::Object::DestroyImmediate(mgr->characterAllList.back()->gameObject());
+        mgr->characterAllList.pop_back();
+      }
+      std::vector<PlayerRootScript*> made(c.others.size());
+      for (size_t i : order) made[i] = Dummy(std::to_string(10 + i), c.others[i]);
+      EXPECT_EQ(b->FindAttack(), made[c.chosen]);
+    } while (std::next_permutation(order.begin(), order.end()));
+  }
+}
+
 TEST_F(SensesTest, SearchWeaponFindsOneFarAwayAtTheSameHeight) {
   PlayerRootScript* bot = Dummy("1", {0, 1, 0});
   auto b = Sense(bot);
