@@ -79,7 +79,7 @@ std::string FightLines(const std::string& output) { return Summary(output, "prac
 
 TEST(ClientRun, TheOfflineRoadRunsEveryDeathThroughTheKillHandlingUntilOneIsLeft) {
   // A fight whose knock-outs lie seconds apart, so the slow motion after each shows.
-  ClientResult r = RunClient("--seed 2");
+  ClientResult r = RunClient("--seed 3");
   ASSERT_EQ(r.exitCode, 0) << r.output;
   const std::string summary = Summary(r.output);
   const std::set<std::string> roundTexts = {"本回合结束", "胜负已分", "漂亮的一击", "下一回合见"};
@@ -113,7 +113,7 @@ TEST(ClientRun, TheOfflineRoadRunsEveryDeathThroughTheKillHandlingUntilOneIsLeft
   ASSERT_TRUE(std::regex_search(summary, m, std::regex("practice: (Player1|Bot[234]) is the last one left, at "))) << summary;
   EXPECT_EQ(m[1].str(), leftAlone) << summary;
   // Deaths slow time down: the game clock runs behind the frames.
-  ASSERT_TRUE(std::regex_search(summary, m, std::regex("client: scene 'Practice', seed 2, ([0-9]+) frames, ([0-9.]+) s game time"))) << summary;
+  ASSERT_TRUE(std::regex_search(summary, m, std::regex("client: scene 'Practice', seed 3, ([0-9]+) frames, ([0-9.]+) s game time"))) << summary;
   EXPECT_LT(std::stod(m[2].str()), std::stoi(m[1].str()) / 60.0 - 1);
 }
 
