@@ -82,9 +82,6 @@ function(rt_add_test name)
   # Tests load the packed content through RT_PACKAGE_DIR.
   add_dependencies(${name} package_content)
   set(props ENVIRONMENT "RT_PACKAGE_DIR=${RT_PACKAGE_DIR}")
-  if(A_LABELS)
-    list(APPEND props LABELS "${A_LABELS}")
-  endif()
   # Each label gets a target building its suites: the tsan preset builds `tests_threaded` only.
   foreach(label ${A_LABELS})
     if(NOT TARGET tests_${label})
@@ -95,7 +92,15 @@ function(rt_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    TEST_LIST ${name}_TESTS
     PROPERTIES ${props})
+  # Labels go on after discovery: the discovery splits a property's list, so a second label would
+  # read as the next property's name.
+  if(A_LABELS)
+    set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${labels_file} "foreach(t IN LISTS ${name}_TESTS)\n  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${A_LABELS}\")\nendforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+  endif()
 endfunction()
 
 # rt_add_bench(<name> SOURCES ... DEPS ...)
