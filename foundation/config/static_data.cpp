@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "app/scenes/scene_first_scene_ins.h"
+#include "app/scene/scene_first_scene_ins.h"
 #include "characters/body/player_root_script.h"
 #include "characters/combat/player_info.h"
 #include "characters/skins/character_skin.h"

@@ -1,7 +1,7 @@
 // Session state: skin slots, 3D skin lists, other players' records, bots and the uuid.
 #include <gtest/gtest.h>
 
-#include "app/scenes/scene_first_scene_ins.h"
+#include "app/scene/scene_first_scene_ins.h"
 #include "foundation/config/static_data.h"
 #include "net/battle/battle_server.h"
 #include "runtime/engine/log.h"

@@ -1,4 +1,4 @@
-#include "app/scenes/scene_first_scene_ins.h"
+#include "app/scene/scene_first_scene_ins.h"
 
 #include "runtime/engine/statics.h"
 
