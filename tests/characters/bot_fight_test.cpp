@@ -7,7 +7,10 @@
 
 #include "characters/body/player_root_script.h"
 #include "characters/body/tags.h"
+#include "characters/bots/ai_behavior_idle.h"
+#include "characters/bots/ai_system.h"
 #include "characters/bots/bot_arena.h"
+#include "characters/bots/simple_ai2.h"
 #include "characters/combat/player_aggress.h"
 #include "characters/combat/player_health.h"
 #include "characters/combat/player_info.h"
@@ -25,6 +28,14 @@ class BotFightTest : public CharacterTest {
     rt::Object::DestroyImmediate(rt::GameObject::Find("Ground"));
     rt::Object::DestroyImmediate(scene);
     scene = nullptr;
+    arena = BotArena::Build();
+  }
+  // A fresh engine and arena, for the next fight of a test.
+  void Restart() {
+    rt::Statics::ResetAll();
+    rt::Time::SetClock(&clock);
+    rt::Engine::Init();
+    rt::PlayerPrefs::SetFilePath(prefsPath.string());
     arena = BotArena::Build();
   }
   BotArena arena;
@@ -71,11 +82,7 @@ TEST_F(BotFightTest, BotAgainstBotEndsInAKnockOut) {
   float longest = 0;
   for (int seed = 1; seed <= 20; ++seed) {
     if (seed > 1) {
-      rt::Statics::ResetAll();
-      rt::Time::SetClock(&clock);
-      rt::Engine::Init();
-      rt::PlayerPrefs::SetFilePath(prefsPath.string());
-      arena = BotArena::Build();
+      Restart();
     }
     Seed(seed);
     PlayerRootScript* a = arena.AddFighter(1, -5, true);
@@ -93,6 +100,54 @@ TEST_F(BotFightTest, BotAgainstBotEndsInAKnockOut) {
               knockOuts, byTheOther, longest);
   EXPECT_GE(knockOuts, 15);
   EXPECT_GE(byTheOther, 15) << "knocked out by the other, not by walking off";
+}
+
+// A lone bot running toward the end of the floor: its feelers stop the running while the edge is
+// still more than a body's length ahead, and it stays on the floor.
+TEST_F(BotFightTest, ALoneBotRunningToAnEdgeStopsBeforeIt) {
+  struct Case {
+    float start;
+    EBehavior leaf;
+  };
+  const Case cases[] = {
+      {0, EBehavior::LeafRunL}, {-4, EBehavior::LeafRunL}, {0, EBehavior::LeafRunR}, {4, EBehavior::LeafRunR}};
+  const float edge = arena.arena.halfLength;
+  bool first = true;
+  for (const Case& c : cases) {
+    const float side = c.leaf == EBehavior::LeafRunL ? 1 : -1;
+    SCOPED_TRACE((side > 0 ? "left from " : "right from ") + std::to_string(c.start));
+    if (!first) {
+      Restart();
+    }
+    first = false;
+    Seed(7);
+    PlayerRootScript* bot = arena.AddFighter(1, c.start, true);
+    arena.StartMatch();
+    Frames(20);
+    auto* driver = bot->GetComponent<SimpleAI2>();
+    auto* idle = dynamic_cast<AIBehaviorIdle*>(driver->aISystem->GetBehavior(int(EBehavior::Idle)));
+    ASSERT_TRUE(idle);
+    // The one leaf for the whole run: no new draw comes.
+    idle->m_FixedTime = 1e6f;
+    idle->SwitchLeafState(int(c.leaf), true);
+    auto* run = dynamic_cast<AIBehaviorRun*>(idle->CurrentBehavior());
+    ASSERT_TRUE(run);
+    int running = 0;
+    float lastRunningAt = c.start;
+    for (int f = 0; f < 5 * 60; ++f) {
+      Frames(1);
+      if (run->canWalk && !run->forwardIsDanger) {
+        ++running;
+        lastRunningAt = bot->hip->transform()->position().z;
+      }
+    }
+    EXPECT_GT(running, 30) << "it ran";
+    const float gap = edge - lastRunningAt * side;
+    EXPECT_GT(gap, 1.5f) << "still running at " << lastRunningAt;
+    EXPECT_LT(gap, 3.0f) << "stopped short at " << lastRunningAt;
+    EXPECT_FALSE(BotArena::KnockedOut(bot));
+    EXPECT_LT(bot->hip->transform()->position().z * side, edge) << "over the edge";
+  }
 }
 
 }  // namespace
