@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(!error.empty());
     return 0;
   }
-  static const std::set<std::string> known{"quit", "push", "kick", "set_host", "fault", "clear_faults", "put"};
+  static const std::set<std::string> known{"quit", "push", "kick", "set_host", "room", "fault", "clear_faults", "put"};
   Check(known.count(c.cmd) == 1);
   rt::Json j;
   std::string why;
@@ -31,6 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (c.cmd == "set_host") Check(j.at("room") == c.room);
   if (c.cmd == "fault" || c.cmd == "put") Check(j.at("path") == c.path);
   if (c.cmd == "put") Check(j.at("body") == c.body);
+  if (c.cmd == "room") {
+    Check(j.at("players").is_array() && j["players"].size() == c.players.size() && c.bots == j.value("bots", 0));
+    for (size_t i = 0; i < c.players.size(); ++i) Check(j["players"][i].at("account") == c.players[i].account);
+    Check(c.seed.has_value() == j.contains("seed"));
+  }
   if (c.cmd == "fault") {
     const rt::Json& f = j.at("fault");
     if (f.contains("status")) Check(f["status"] == c.fault.status);

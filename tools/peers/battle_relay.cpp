@@ -53,6 +53,8 @@ struct BattleRelay::Room {
   int64_t customId = 0;
   int32_t king = 0;
   int32_t nextSpawnId = 0;
+  // Host heartbeats still to come before game_state_game (startDelayHeartbeats).
+  int heartbeatsToStart = 0;
   struct Weapon {
     int16_t index = 1;
     int holder = 0;
@@ -85,6 +87,7 @@ RelayConfig RelayConfig::FromJson(const nlohmann::ordered_json& j) {
   c.seed = WholeNumberOr(j, "seed", c.seed);
   c.levelsPerRound = WholeNumberOr(j, "levelsPerRound", c.levelsPerRound);
   c.startDelayMs = WholeNumberOr(j, "startDelayMs", c.startDelayMs);
+  c.startDelayHeartbeats = WholeNumberOr(j, "startDelayHeartbeats", c.startDelayHeartbeats);
   c.weaponSpawnIdBase = WholeNumberOr(j, "weaponSpawnIdBase", c.weaponSpawnIdBase);
   c.openRooms = j.value("openRooms", c.openRooms);
   if (j.contains("hostOnly")) {
@@ -93,6 +96,7 @@ RelayConfig RelayConfig::FromJson(const nlohmann::ordered_json& j) {
   }
   if (c.seats < 1 || c.seats > 255) throw std::invalid_argument("relay seats must be 1..255");
   if (c.levels.empty()) throw std::invalid_argument("relay needs at least one level");
+  if (c.startDelayMs < 0 || c.startDelayHeartbeats < 0) throw std::invalid_argument("relay start delays cannot be negative");
   return c;
 }
 
@@ -102,8 +106,11 @@ BattleRelay::BattleRelay(rt::net::Framework& fw, RelayConfig config, std::string
   tokens_.push_back(d.Add<battle::C2MP_EnterMapReq>([this](Session& s, const battle::C2MP_EnterMapReq& m) {
     OnEnter(s, m);
   }));
-  tokens_.push_back(d.Add<battle::C2MP_HeartBeatReq>([](Session& s, const battle::C2MP_HeartBeatReq& m) {
+  tokens_.push_back(d.Add<battle::C2MP_HeartBeatReq>([this](Session& s, const battle::C2MP_HeartBeatReq& m) {
     if (!s.GetComponent<RelayConnection>()) return;
+    // What the heartbeat starts goes out before its answer: a client that waits for the answer
+    // has it then.
+    OnHeartBeat(s);
     battle::MP2C_HeartBeatAck ack;
     s.Reply(m, ack);
   }));
@@ -139,12 +146,14 @@ const BattleRelay::Room* BattleRelay::Find(int64_t room) const {
   return it == rooms_.end() ? nullptr : it->second.get();
 }
 
-std::vector<int64_t> BattleRelay::CreateRoom(const std::vector<RelayPlayer>& players, int bots, int64_t* roomOut) {
+std::vector<int64_t> BattleRelay::CreateRoom(const std::vector<RelayPlayer>& players, int bots, int64_t* roomOut,
+                                            std::optional<uint32_t> seed) {
+  if (bots < 0) throw std::invalid_argument("a negative number of bots");
   if (int(players.size()) + bots > config_.seats) throw std::invalid_argument("more players and bots than seats");
   auto room = std::make_unique<Room>();
   room->id = nextRoom_++;
   room->nextSpawnId = config_.weaponSpawnIdBase;
-  room->random.seed(config_.seed + uint32_t(room->id));
+  room->random.seed(seed.value_or(config_.seed) + uint32_t(room->id));
   room->seats.resize(size_t(config_.seats));
   for (int i = 0; i < config_.seats; ++i) room->seats[size_t(i)].seat = i + 1;
   std::vector<int64_t> tickets;
@@ -571,7 +580,30 @@ void BattleRelay::CheckLoaded(Room& room) {
                       .Int64(room.customId)
                       .Int32(room.king)
                       .bytes());
-  StartGameLater(room.id, room.serial);
+  if (config_.startDelayHeartbeats > 0)
+    room.heartbeatsToStart = config_.startDelayHeartbeats;
+  else
+    StartGameLater(room.id, room.serial);
+}
+
+void BattleRelay::OnHeartBeat(Session& s) {
+  auto* link = s.GetComponent<SeatLink>();
+  Room* room = link ? Find(link->room) : nullptr;
+  if (!room || room->phase != Room::Phase::Starting || room->heartbeatsToStart <= 0) return;
+  const Seat& from = room->seats[size_t(link->seat - 1)];
+  if (from.bot || from.account != room->host) return;
+  if (--room->heartbeatsToStart == 0) StartGame(*room);
+}
+
+void BattleRelay::StartGame(Room& room) {
+  room.phase = Room::Phase::Playing;
+  room.heartbeatsToStart = 0;
+  ++room.serial;
+  Broadcast(room, BattleWriter::Custom(C(CustomMsgType::game_state_game))
+                      .Int32(room.scene)
+                      .Int64(room.customId)
+                      .Int32(room.king)
+                      .bytes());
 }
 
 namespace {
@@ -584,14 +616,7 @@ rt::net::Task<void> AfterWait(rt::net::Task<void> wait, std::weak_ptr<int> alive
 void BattleRelay::StartGameLater(int64_t roomId, int serial) {
   AfterWait(fw_.timer().WaitAsync(config_.startDelayMs), alive_, [this, roomId, serial] {
     Room* room = Find(roomId);
-    if (!room || room->serial != serial || room->phase != Room::Phase::Starting) return;
-    room->phase = Room::Phase::Playing;
-    ++room->serial;
-    Broadcast(*room, BattleWriter::Custom(C(CustomMsgType::game_state_game))
-                         .Int32(room->scene)
-                         .Int64(room->customId)
-                         .Int32(room->king)
-                         .bytes());
+    if (room && room->serial == serial && room->phase == Room::Phase::Starting) StartGame(*room);
   }).Forget();
 }
 

@@ -6,6 +6,7 @@
 // delay, round length, weapon spawn ids, bots) comes from its configuration. Runs on a PeerHost.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <string>
@@ -34,6 +35,10 @@ struct RelayConfig {
   int levelsPerRound = 3;
   // game_state_game this long after game_state_load_done.
   int startDelayMs = 3000;
+  // When above 0: game_state_game once the host's session has sent this many heartbeats after
+  // game_state_load_done, in place of the wall-time delay. The client sends one a second of its
+  // own frame clock, so a client faster than real time sees the same start on the same frames.
+  int startDelayHeartbeats = 0;
   // Weapon spawn ids count up from here: far from the ids levels give their own things.
   int32_t weaponSpawnIdBase = 2000000;
   // An unknown entry id opens (or joins) the room of that id with an account of its own, for
@@ -69,8 +74,10 @@ class BattleRelay {
   std::string address() const;
 
   // A room for `players` (seats 1.. in order) and `bots` more seats for bots. Returns each
-  // player's entry ticket (the realm id its match push carries), in order.
-  std::vector<int64_t> CreateRoom(const std::vector<RelayPlayer>& players, int bots, int64_t* roomOut = nullptr);
+  // player's entry ticket (the realm id its match push carries), in order. `seed` (when given)
+  // draws the room's random levels in place of the configuration's seed.
+  std::vector<int64_t> CreateRoom(const std::vector<RelayPlayer>& players, int bots, int64_t* roomOut = nullptr,
+                                  std::optional<uint32_t> seed = std::nullopt);
   // The bots of a room, as the match push lists them.
   std::vector<battle::GamerInfo> Bots(int64_t room) const;
   std::vector<RelaySeatView> Seats(int64_t room) const;
@@ -113,6 +120,8 @@ class BattleRelay {
   RelayLevel NextLevel(Room& room);
   void Refuse(const Seat& from, const std::string& why);
   void StartGameLater(int64_t room, int serial);
+  void StartGame(Room& room);
+  void OnHeartBeat(rt::net::Session& s);
   Room* Find(int64_t room);
   const Room* Find(int64_t room) const;
 

@@ -21,6 +21,19 @@ bool ParseControlLine(std::string_view line, ControlCommand& out, std::string& e
     } else if (out.cmd == "set_host") {
       out.room = WholeNumber<int64_t>(j.at("room"), "room");
       out.account = WholeNumber<int64_t>(j.at("account"), "account");
+    } else if (out.cmd == "room") {
+      const auto& players = j.at("players");
+      if (!players.is_array()) throw std::invalid_argument("players: expected an array");
+      for (const auto& p : players) {
+        if (!p.is_object()) throw std::invalid_argument("a player is not a JSON object");
+        RelayPlayer player;
+        player.account = WholeNumber<int64_t>(p.at("account"), "account");
+        player.name = p.value("name", "Player " + std::to_string(out.players.size() + 1));
+        player.color = WholeNumberOr(p, "color", int(out.players.size() + 1));
+        out.players.push_back(std::move(player));
+      }
+      out.bots = WholeNumberOr(j, "bots", 0);
+      if (j.contains("seed")) out.seed = WholeNumber<uint32_t>(j.at("seed"), "seed");
     } else if (out.cmd == "fault") {
       out.path = j.at("path").get<std::string>();
       out.fault = HttpFaultFromJson(j.at("fault").dump());

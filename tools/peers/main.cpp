@@ -81,6 +81,26 @@ void AddOptions(CLI::App& app, Options& o) {
                "Take JSON commands on stdin, one a line; stop at its end or {\"cmd\":\"quit\"} (and on SIGINT or SIGTERM)");
 }
 
+// Makes the room of a "room" command; the answer names the relay, the room, each player's seat
+// and entry ticket, and the bots.
+std::string RoomAnswer(peers::BattleRelay& relay, const peers::ControlCommand& c) {
+  int64_t room = 0;
+  const std::vector<int64_t> tickets = relay.CreateRoom(c.players, c.bots, &room, c.seed);
+  nlohmann::ordered_json answer;
+  answer["relay"] = relay.address();
+  answer["room"] = room;
+  answer["players"] = nlohmann::ordered_json::array();
+  answer["bots"] = nlohmann::ordered_json::array();
+  for (size_t i = 0; i < tickets.size(); ++i)
+    answer["players"].push_back({{"account", c.players[i].account}, {"seat", int(i) + 1}, {"ticket", tickets[i]}});
+  for (const battle::GamerInfo& bot : relay.Bots(room))
+    answer["bots"].push_back({{"account", bot.accountid()},
+                              {"seat", bot.idinroom()},
+                              {"name", bot.bundle().name()},
+                              {"color", bot.color()}});
+  return answer.dump();
+}
+
 // One control line; returns false for quit.
 bool Command(const std::string& line, peers::PeerHost& host, peers::AccountServer* account, peers::BattleRelay* relay,
              peers::HttpFileServer& http) {
@@ -103,6 +123,8 @@ bool Command(const std::string& line, peers::PeerHost& host, peers::AccountServe
     } else if (cmd == "set_host") {
       host.Run([&](rt::net::Framework&) { relay->SetHost(c.room, c.account); });
       std::printf("ok set_host\n");
+    } else if (cmd == "room") {
+      std::printf("ok room %s\n", host.Run([&](rt::net::Framework&) { return RoomAnswer(*relay, c); }).c_str());
     } else if (cmd == "fault") {
       http.SetFault(c.path, c.fault);
       std::printf("ok fault\n");

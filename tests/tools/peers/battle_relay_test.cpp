@@ -204,6 +204,91 @@ TEST_F(RelayTest, LevelFlowDecidesOnceStartsAfterAllLoadedAndEndsTheRound) {
   EXPECT_EQ(OnRelay([](peers::BattleRelay& r) { return r.counters().roundsOver; }), 2);
 }
 
+// Counted in the host's heartbeats, the start lands at the same point of the host's exchange with
+// the relay however fast the host runs: before the answer of the heartbeat that completes the count.
+TEST_F(RelayTest, AStartDelayInHeartbeatsCountsTheHostsHeartbeatsAfterTheLoad) {
+  rt::ManualClock clock;
+  peers::RelayConfig config;
+  config.levels = {{5, 0}};
+  config.startDelayMs = 0;  // not used once the delay is counted in heartbeats
+  config.startDelayHeartbeats = 3;
+  Start(config, &clock);
+  auto a = Enter(3), b = Enter(3);
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(client.WaitGot<battle::MP2C_SwitchHost>(*b));
+  const auto beat = [&](Session& s, int n) {
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(client.CallAndWait(s, battle::C2MP_HeartBeatReq{}));
+  };
+  const std::string game = Header(CustomMsgType::game_state_game);
+  SendPlume(*a, BattleWriter::Custom(uint8_t(CustomMsgType::load_scene_level)).Int32(30).Int32(0).Int64(0).bytes());
+  SendPlume(*a, Header(CustomMsgType::game_state_load_done));
+  beat(*a, 4);  // while b still loads: not counted
+  SendPlume(*b, Header(CustomMsgType::game_state_load_done));
+  ASSERT_TRUE(client.WaitPlumes(*a, Header(CustomMsgType::game_state_load_done), 1));
+  beat(*b, 5);  // not the host's
+  beat(*a, 2);
+  clock.Advance(10);
+  host->Wake();
+  client.Settle();
+  EXPECT_TRUE(client.Plumes(*a, game).empty());
+  EXPECT_TRUE(client.Plumes(*b, game).empty());
+  beat(*a, 1);
+  // Sent before that heartbeat's answer: a client that has the answer has the start.
+  ASSERT_EQ(client.Plumes(*a, game).size(), 1u);
+  {
+    const auto& got = client.inbox[a->Id()];
+    ASSERT_TRUE(std::dynamic_pointer_cast<battle::MP2C_HeartBeatAck>(got.back()));
+    const auto start = std::dynamic_pointer_cast<battle::A2A_PlumeMsg>(got[got.size() - 2]);
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->bytes().substr(0, game.size()), game);
+  }
+  EXPECT_EQ(client.Plumes(*a, game)[0], game + BattleWriter().Int32(5).Int64(0).Int32(0).bytes());
+  ASSERT_TRUE(client.WaitPlumes(*b, game, 1));
+  beat(*a, 3);
+  client.Settle();
+  EXPECT_EQ(client.Plumes(*a, game).size(), 1u);
+  EXPECT_EQ(client.Plumes(*b, game).size(), 1u);
+}
+
+// The room's own seed draws its random levels, whatever the relay's configuration says.
+TEST_F(RelayTest, ARoomsSeedDecidesItsLevels) {
+  const auto draws = [this](uint32_t configSeed, std::optional<uint32_t> roomSeed) {
+    peers::RelayConfig config;
+    config.levels = {{1, 0}, {2, 0}, {3, 0}, {4, 0}};
+    config.randomLevels = true;
+    config.levelsPerRound = 1;
+    config.startDelayMs = 0;
+    config.seed = configSeed;
+    Start(config);
+    int64_t room = 0;
+    auto tickets = OnRelay([&](peers::BattleRelay& r) { return r.CreateRoom({{1, "A", 1}}, 0, &room, roomSeed); });
+    auto a = Enter(tickets.at(0));
+    EXPECT_TRUE(a);
+    std::string levels;
+    const std::string ask = BattleWriter::Custom(uint8_t(CustomMsgType::load_scene_level)).Int32(30).Int32(0).Int64(0).bytes();
+    for (int i = 0; a && i < 12; ++i) {
+      SendPlume(*a, ask);  // a level, then the round's end, and again
+      if (i % 2 == 0) {
+        EXPECT_TRUE(client.WaitPlumes(*a, Header(CustomMsgType::load_scene_level), size_t(i / 2 + 1)));
+        SendPlume(*a, Header(CustomMsgType::game_state_load_done));
+        EXPECT_TRUE(client.WaitPlumes(*a, Header(CustomMsgType::game_state_game), size_t(i / 2 + 1)));
+      }
+    }
+    if (a) {
+      EXPECT_TRUE(client.WaitPlumes(*a, Header(CustomMsgType::game_round_over), 6));
+    }
+    for (const std::string& b : client.Plumes(*a, Header(CustomMsgType::load_scene_level)))
+      levels += std::to_string(BattleReader(b, 3).Int32());
+    host.reset();
+    return levels;
+  };
+  const std::string seeded = draws(1, 77);
+  EXPECT_EQ(seeded.size(), 6u);
+  EXPECT_EQ(draws(2, 77), seeded) << "the room's seed, not the relay's";
+  EXPECT_EQ(draws(77, std::nullopt), seeded) << "the same as the relay's seed of the same value";
+  EXPECT_NE(draws(78, std::nullopt) + draws(79, std::nullopt) + draws(80, std::nullopt), seeded + seeded + seeded);
+}
+
 TEST_F(RelayTest, WeaponRequestsAreDecidedByTheServerForEveryone) {
   peers::RelayConfig config;
   config.weaponSpawnIdBase = 5000;
@@ -281,13 +366,16 @@ TEST_F(RelayTest, BotsFillSeatsAndFullRoomsRefuseEntry) {
 TEST_F(RelayTest, ConfigurationFromJson) {
   auto c = peers::RelayConfig::FromJson(nlohmann::ordered_json::parse(
       R"({"seats":2,"levels":[{"scene":4},{"scene":9,"customId":12}],"levelsPerRound":5,"startDelayMs":10,
-          "weaponSpawnIdBase":777,"randomLevels":true,"seed":3,"hostOnly":[9]})"));
+          "weaponSpawnIdBase":777,"randomLevels":true,"seed":3,"hostOnly":[9],"startDelayHeartbeats":4})"));
   EXPECT_EQ(c.seats, 2);
   ASSERT_EQ(c.levels.size(), 2u);
   EXPECT_EQ(c.levels[1].customId, 12);
   EXPECT_EQ(c.levelsPerRound, 5);
   EXPECT_EQ(c.weaponSpawnIdBase, 777);
   EXPECT_EQ(c.hostOnly, std::set<int>{9});
+  EXPECT_EQ(c.startDelayHeartbeats, 4);
+  EXPECT_THROW(peers::RelayConfig::FromJson(nlohmann::ordered_json::parse(R"({"startDelayHeartbeats":-1})")),
+               std::invalid_argument);
   EXPECT_THROW(peers::RelayConfig::FromJson(nlohmann::ordered_json::parse(R"({"levels":[]})")), std::invalid_argument);
   EXPECT_THROW(peers::RelayConfig::FromJson(nlohmann::ordered_json::parse(R"({"seats":"x"})")), std::exception);
 }

@@ -2,7 +2,9 @@
 // their members and refuse any other number with the member's name.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -80,6 +82,16 @@ TEST(PeersJson, NumbersMustBeWholeAndFitTheirMember) {
       {"push account", &kControl, R"({"cmd":"push","account":1.5,"type":"X"})", "account: expected a whole number"},
       {"fault line", &kControl, R"({"cmd":"fault","path":"/n","fault":{"times":1e10}})", "times: expected a whole number"},
       {"unknown command", &kControl, R"({"cmd":"dance"})", "unknown command dance"},
+      {"room", &kControl, R"({"cmd":"room","players":[{"account":7}],"bots":3,"seed":4294967295})", ""},
+      {"room without players", &kControl, R"({"cmd":"room","bots":3})", "players"},
+      {"room players not a list", &kControl, R"({"cmd":"room","players":{"account":7}})", "players: expected an array"},
+      {"room player not an object", &kControl, R"({"cmd":"room","players":[7]})", "a player is not a JSON object"},
+      {"room account", &kControl, R"({"cmd":"room","players":[{"account":7.5}]})", "account: expected a whole number"},
+      {"room colour", &kControl, R"({"cmd":"room","players":[{"account":7,"color":1e12}]})", "color: expected a whole number"},
+      {"room name", &kControl, R"({"cmd":"room","players":[{"account":7,"name":3}]})", "string"},
+      {"room bots", &kControl, R"({"cmd":"room","players":[],"bots":2.5})", "bots: expected a whole number"},
+      {"room seed", &kControl, R"({"cmd":"room","players":[],"seed":-5})", "seed: expected a whole number"},
+      {"start delay", &kRelay, R"({"startDelayHeartbeats": 0.5})", "startDelayHeartbeats: expected a whole number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -107,8 +119,43 @@ TEST(PeersJson, ControlLinesCarryTheirMembers) {
   EXPECT_EQ(c.account, 0);
   EXPECT_EQ(c.type, "MP2C_KickGamer");
   EXPECT_EQ(c.fields.dump(), R"({"type":2})");
+  ASSERT_TRUE(peers::ParseControlLine(
+      R"({"cmd":"room","players":[{"account":10001,"name":"Ann","color":2},{"account":10002}],"bots":2,"seed":5})", c,
+      error))
+      << error;
+  ASSERT_EQ(c.players.size(), 2u);
+  EXPECT_EQ(c.players[0].account, 10001);
+  EXPECT_EQ(c.players[0].name, "Ann");
+  EXPECT_EQ(c.players[0].color, 2);
+  EXPECT_EQ(c.players[1].account, 10002);
+  EXPECT_EQ(c.players[1].name, "Player 2") << "a player without a name is named after its place";
+  EXPECT_EQ(c.players[1].color, 2) << "and coloured after it";
+  EXPECT_EQ(c.bots, 2);
+  EXPECT_EQ(c.seed, 5u);
+  ASSERT_TRUE(peers::ParseControlLine(R"({"cmd":"room","players":[]})", c, error));
+  EXPECT_EQ(c.bots, 0);
+  EXPECT_FALSE(c.seed) << "without a seed the relay's own";
   EXPECT_FALSE(peers::ParseControlLine(R"({"cmd":"put","path":"/x"})", c, error));
   EXPECT_NE(error.find("body"), std::string::npos) << error;
+}
+
+// The main job's relay: four seats, the two package levels drawn at random, three a round, a
+// ticket needed, the start counted in the host's heartbeats.
+TEST(PeersJson, TheMainJobsRelayConfigurationReads) {
+  std::ifstream in(std::string(SOURCE_DIR) + "/tools/peers/main-job.json");
+  ASSERT_TRUE(in);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const rt::Json j = Parse(text);
+  ASSERT_TRUE(j.is_object() && j.contains("relay"));
+  const peers::RelayConfig c = peers::RelayConfig::FromJson(j["relay"]);
+  EXPECT_EQ(c.seats, 4);
+  ASSERT_EQ(c.levels.size(), 2u);
+  EXPECT_EQ(c.levels[0].scene, 101);
+  EXPECT_EQ(c.levels[1].scene, 102);
+  EXPECT_TRUE(c.randomLevels);
+  EXPECT_EQ(c.levelsPerRound, 3);
+  EXPECT_FALSE(c.openRooms);
+  EXPECT_GT(c.startDelayHeartbeats, 0);
 }
 
 }  // namespace

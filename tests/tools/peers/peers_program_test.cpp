@@ -169,6 +169,63 @@ TEST(PeersProgram, PrintsItsPortsServesAndTakesCommands) {
 }
 
 
+// A room made on stdin: the answer names the relay, the seats and tickets of the players and the
+// bots; the ticket takes its seat, and the room holds the bots.
+TEST(PeersProgram, MakesARoomOnCommand) {
+  const testsupport::TempDir dir("peers_room");
+  std::ofstream(dir / "config.json") << R"({"relay":{"seats":4,"openRooms":false}})";
+  PeersProcess p({"--config", (dir / "config.json").string(), "--control"});
+  std::string line, relay;
+  while (p.ReadLine(line) && line != "ready")
+    if (line.rfind("relay ", 0) == 0) relay = line.substr(6);
+  ASSERT_EQ(line, "ready");
+  p.Write(R"({"cmd":"room","players":[{"account":10001,"name":"Ann","color":2}],"bots":3,"seed":5})");
+  ASSERT_TRUE(p.ReadLine(line));
+  ASSERT_EQ(line.rfind("ok room ", 0), 0u) << line;
+  const auto answer = nlohmann::ordered_json::parse(line.substr(8));
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : answer.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"relay", "room", "players", "bots"}));
+  EXPECT_EQ(answer["relay"], relay);
+  const int64_t room = answer["room"];
+  ASSERT_EQ(answer["players"].size(), 1u);
+  EXPECT_EQ(answer["players"][0]["account"], 10001);
+  EXPECT_EQ(answer["players"][0]["seat"], 1);
+  ASSERT_EQ(answer["bots"].size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    const auto& bot = answer["bots"][size_t(i)];
+    EXPECT_EQ(bot["seat"], i + 2);
+    EXPECT_TRUE(bot["name"].is_string() && !bot["name"].get<std::string>().empty());
+    EXPECT_TRUE(bot["account"].is_number_integer());
+    EXPECT_TRUE(bot["color"].is_number_integer());
+  }
+
+  TestClient client;
+  auto s = client.Connect(relay);
+  battle::C2MP_EnterMapReq enter;
+  enter.set_realmid(answer["players"][0]["ticket"].get<int64_t>());
+  ASSERT_TRUE(client.CallAndWait(*s, enter));
+  ASSERT_TRUE(client.WaitGot<battle::MP2C_FirstEnterMap>(*s));
+  const auto first = client.Got<battle::MP2C_FirstEnterMap>(*s)[0];
+  EXPECT_EQ(first->roomid(), room);
+  ASSERT_EQ(first->gamers_size(), 4);
+  for (int i = 1; i < 4; ++i) {
+    EXPECT_EQ(first->gamers(i).isbot(), 1);
+    EXPECT_EQ(first->gamers(i).accountid(), answer["bots"][size_t(i - 1)]["account"]);
+  }
+  // Without open rooms a room id is no ticket.
+  auto other = client.Connect(relay);
+  enter.set_realmid(room);
+  std::string error;
+  EXPECT_FALSE(client.CallAndWait(*other, enter, &error));
+
+  p.Write(R"({"cmd":"room","players":[{"account":1},{"account":2}],"bots":3})");
+  ASSERT_TRUE(p.ReadLine(line));
+  EXPECT_EQ(line, "error more players and bots than seats");
+  p.Write(R"({"cmd":"quit"})");
+  EXPECT_EQ(p.Wait(), 0);
+}
+
 // Taking commands on stdin, the peers still stop cleanly on SIGTERM or SIGINT, stdin open.
 TEST(PeersProgram, ControlledPeersStopOnTerminationSignals) {
   for (int sig : {SIGTERM, SIGINT}) {
