@@ -1,4 +1,5 @@
 // Reflection of the camera components.
+#include "characters/body/player_root_script.h"
 #include "characters/cameras/auto_fixed_camera_size.h"
 #include "characters/cameras/follow.h"
 #include "characters/cameras/parkou_camera.h"

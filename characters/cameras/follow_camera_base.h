@@ -3,7 +3,6 @@
 // parkour follow camera and the wild-melee camera): a look-ahead in the running direction, a hold
 // after each turn, a vertical dead band, spring smoothing, and a view kept inside the level box.
 // The derived camera says where the box comes from and how its first step starts.
-#include "characters/body/player_root_script.h"
 #include "characters/cameras/i_follow.h"
 #include "runtime/engine/component.h"
 #include "runtime/math/vector.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "characters/body/player_root_script.h"
 #include "characters/body/tags.h"
 #include "characters/cameras/follow.h"
 #include "game/core/game_mgr.h"

@@ -1,6 +1,5 @@
 // Reflection of the skins folder: part-template skins, the character looks and their facing
 // components, so templates carry them and scripts reach them by name.
-#include "characters/body/player_root_script.h"
 #include "characters/skins/character_looks.h"
 #include "characters/skins/character_skin.h"
 #include "characters/skins/skin_part.h"

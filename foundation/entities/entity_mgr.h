@@ -7,11 +7,13 @@
 #include <map>
 #include <vector>
 
-#include "characters/body/player_physics_misc.h"
-#include "characters/body/player_root_script.h"
 #include "foundation/pools/object_pool.h"
 #include "runtime/engine/component.h"
 #include "runtime/engine/game_object.h"
+
+// The character parts an entity stands for; the body systems (which know them) resolve them.
+class PlayerPhysicsMisc;
+class PlayerRootScript;
 
 namespace DOTS {
 

@@ -1,5 +1,6 @@
 #include "game/modes/wild_milee_camera.h"
 
+#include "characters/body/player_root_script.h"
 #include "game/core/game_mgr.h"
 #include "runtime/engine/transform.h"
 #include "runtime/engine/type_registry.h"

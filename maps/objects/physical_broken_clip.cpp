@@ -1,6 +1,5 @@
 #include "maps/objects/physical_broken_clip.h"
 
-#include "characters/body/player_root_script.h"
 #include "characters/body/tags.h"
 #include "foundation/config/const.h"
 #include "game/core/game_mgr.h"

@@ -193,7 +193,8 @@ class Ref {
     return p;
   }
   T& operator*() const { return *operator->(); }
-  explicit operator bool() const { return get() != nullptr; }
+  // No cast: a handle of a type only declared here can still be tested.
+  explicit operator bool() const { return ObjectDB::Resolve(id_) != nullptr; }
   ObjectId id() const { return id_; }
   void reset() { id_ = {}; }
 
@@ -204,7 +205,7 @@ class Ref {
   // Handles compare by identity; a dead handle equals null.
   template <class U>
   bool operator==(const Ref<U>& o) const { return get() == o.get(); }
-  bool operator==(std::nullptr_t) const { return get() == nullptr; }
+  bool operator==(std::nullptr_t) const { return ObjectDB::Resolve(id_) == nullptr; }
   bool operator==(const T* p) const { return get() == p; }
 
  private:
