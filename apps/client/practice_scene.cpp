@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/resources/map_loader.h"
-#include "app/resources/resources_mgr.h"
+#include "apps/client/start_up.h"
 #include "app/resources/weapons_loader.h"
 #include "characters/body/player_root_script.h"
 #include "combat/effects/battle_effects.h"
@@ -44,10 +44,8 @@
 #include "runtime/render/texture.h"
 #include "runtime/ui/canvas.h"
 #include "runtime/ui/rect_transform.h"
-#include "ui/core/ui_mgr.h"
 #include "ui/core/ui_pop_msg.h"
 #include "ui/lua/lua_mgr.h"
-#include "ui/widgets/ui_common_dialog.h"
 
 namespace practice {
 namespace {
@@ -392,36 +390,6 @@ rt::Camera* BuildCameras() {
   return main;
 }
 
-// The UI canvas the scripts open their panels in: five layers under "Root", with the dialog
-// service beside the manager.
-void BuildUICanvas() {
-  rt::GameObject* go = rt::GameObject::Create("UICanvas");
-  go->SetLayer(rt::LayerMask::NameToLayer("UI"));
-  go->AddComponent<rt::RectTransform>();
-  go->AddComponent<rt::Canvas>();
-  rt::GameObject* root = rt::GameObject::Create("Root");
-  root->transform()->SetParent(go->transform(), false);
-  for (const char* layer : {"Bottom", "Low", "Middle", "High", "Top"}) {
-    rt::GameObject* l = rt::GameObject::Create(layer);
-    l->AddComponent<rt::RectTransform>();
-    l->transform()->SetParent(root->transform(), false);
-  }
-  go->AddComponent<UIMgr>();
-  go->AddComponent<UICommonDialog>();
-}
-
-// The start-up components that live across scenes: the resources manager, whose loaders register
-// our script bundles and read the UI bundles, the UI canvas, and the script host, which starts
-// the scripts at the first frame.
-void StartScriptHost() {
-  if (LuaMgr::ins()) return;
-  rt::GameObject* startUp = rt::GameObject::Create("StartUp");
-  rt::Object::KeepAcrossScenes(startUp);
-  startUp->AddComponent<ResourcesMgr>();
-  BuildUICanvas();
-  startUp->AddComponent<LuaMgr>();
-}
-
 // What the scripts have heard from the host so far.
 void ReportScripts() {
   LuaMgr* host = LuaMgr::ins();
@@ -527,7 +495,7 @@ rt::Text* BuildRoundTextLine() {
 }
 
 void Build(rt::Scene) {
-  StartScriptHost();
+  StartUp::Build();
   Fight& st = State();
   st = Fight{};
   st.texts.reserve(kTextRoom);

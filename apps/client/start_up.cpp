@@ -1,0 +1,43 @@
+#include "apps/client/start_up.h"
+
+#include "app/resources/resources_mgr.h"
+#include "runtime/engine/rt_engine.h"
+#include "runtime/ui/canvas.h"
+#include "runtime/ui/rect_transform.h"
+#include "ui/core/ui_mgr.h"
+#include "ui/lua/lua_mgr.h"
+#include "ui/widgets/ui_common_dialog.h"
+
+namespace StartUp {
+namespace {
+
+rt::GameObject* BuildUICanvas() {
+  rt::GameObject* go = rt::GameObject::Create("UICanvas");
+  go->SetLayer(rt::LayerMask::NameToLayer("UI"));
+  go->AddComponent<rt::RectTransform>();
+  go->AddComponent<rt::Canvas>();
+  rt::GameObject* root = rt::GameObject::Create("Root");
+  root->transform()->SetParent(go->transform(), false);
+  for (const char* layer : {"Bottom", "Low", "Middle", "High", "Top"}) {
+    rt::GameObject* l = rt::GameObject::Create(layer);
+    l->AddComponent<rt::RectTransform>();
+    l->transform()->SetParent(root->transform(), false);
+  }
+  go->AddComponent<UIMgr>();
+  go->AddComponent<UICommonDialog>();
+  return go;
+}
+
+}  // namespace
+
+void Build(bool canvasAcrossScenes) {
+  if (LuaMgr::ins()) return;
+  rt::GameObject* startUp = rt::GameObject::Create("StartUp");
+  rt::Object::KeepAcrossScenes(startUp);
+  startUp->AddComponent<ResourcesMgr>();
+  rt::GameObject* canvas = BuildUICanvas();
+  if (canvasAcrossScenes) rt::Object::KeepAcrossScenes(canvas);
+  startUp->AddComponent<LuaMgr>();
+}
+
+}  // namespace StartUp
