@@ -15,6 +15,7 @@
 #include "game/core/game_sharing_data.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/msg_stream.h"
+#include "net/battle/multi_player_mgr.h"
 #include "runtime/render/camera.h"
 #include "runtime/render/text_mesh.h"
 #include "runtime/audio/audio.h"
@@ -171,7 +172,7 @@ bool PlayerInfo::KillSomeone(PlayerRootScript* who) {
   AddTeamScore(me, gain);
   if (local) ShowMedals(kill_num_not_die);
   SyncKingType();
-  GameMgr::RefreshRankList();
+  MultiPlayerMgr::SyncKingIds();
   return true;
 }
 
@@ -187,7 +188,7 @@ void PlayerInfo::ImTheKing() {
   const int gain = GameSharingData::ins()->KingGotScore();
   score += gain;
   AddTeamScore(controller.get(), gain);
-  GameMgr::RefreshRankList();
+  MultiPlayerMgr::SyncKingIds();
 }
 
 void PlayerInfo::Die() {
@@ -197,7 +198,7 @@ void PlayerInfo::Die() {
   kill_num_not_die = 0;
   if (GameMgr::mode != BattleMode::T1PK) ++death_num;
   SyncKingType();
-  GameMgr::RefreshRankList();
+  MultiPlayerMgr::SyncKingIds();
 }
 
 void PlayerInfo::ShowDeathScore(int value) {

@@ -342,8 +342,6 @@ class GameMgr : public rt::ScriptBehaviour {
   rt::Routine DelaySyncGameRoundOver(float time, bool forceGameOver);
   // Host only: every player's statistics record to the room.
   void SendGameStatisticsSync();
-  // When the scoreboard exists: its rows, then the rows for the scripts.
-  static void RefreshRankList();
   // The characters of the battle list that still exist, in the scoreboard's order (best crown first).
   void CharactersByCrown(std::vector<rt::Ref<PlayerRootScript>>& out) const;
   // Not on the host: the host's statistics applied (unknown seats skipped by their size).

@@ -131,13 +131,6 @@ void GameMgr::CheckLeftOneTeam() {
   if ((team1 == 0 || team2 == 0) && !waiting) SendGameRoundOverOnly();
 }
 
-void GameMgr::RefreshRankList() {
-  UIRankList* list = UIRankList::ins();
-  if (!list) return;
-  list->Sync();
-  if (MultiPlayerMgr* room = MultiPlayerMgr::ins()) room->SyncScore();
-}
-
 void GameMgr::CharactersByCrown(std::vector<rt::Ref<PlayerRootScript>>& out) const {
   out.clear();
   for (const auto& ref : characterAllList)
@@ -260,7 +253,7 @@ void GameMgr::PayCrownBonus(PlayerRootScript* victim) {
     in->KillSelf(victim);
     bonus = in->score_kill_self_delta;
   }
-  RefreshRankList();
+  MultiPlayerMgr::SyncKingIds();
   if (ParkourMap()) bonus = 0;
   const rt::Variant none;
   switch (mode) {

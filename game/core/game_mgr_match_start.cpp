@@ -272,7 +272,7 @@ void GameMgr::ReFindAllPlayers() {
 
 void GameMgr::SyncPlayer() {
   if (GameMgr* mgr = ins()) SyncCharacterInfo(mgr->characterAllList);
-  RefreshRankList();
+  MultiPlayerMgr::SyncKingIds();
   WildMeleeMgr::SyncRoomInfo();
 }
 
@@ -329,7 +329,7 @@ void GameMgr::RemoveCharacter(int id) {
     break;
   }
   if (IsTeam2V2()) CheckLeftOneTeam();
-  RefreshRankList();
+  MultiPlayerMgr::SyncKingIds();
 }
 
 void GameMgr::OnCustomEventOnGameStart() {

@@ -370,7 +370,7 @@ void GameMgr::SyncGameStatisticsSync(MsgStream& msg) {
     if (t1 > 0) team1Score = t1;
     if (t2 > 0) team2Score = t2;
   }
-  RefreshRankList();
+  MultiPlayerMgr::SyncKingIds();
   if (!has_run_game_round_over) return;
   if (ResultMode(mode)) _CheckBattleResultReward();
   SendTaskDataToLua();

@@ -328,3 +328,77 @@ int WildMeleeMgr::GetRank(const std::string& uuid) {
   const HeartDetail* record = RecordOf(uuid);
   return record ? record->Rank : 1;
 }
+
+void WildMeleeMgr::SendBlackHoleKillSomeone(PlayerRootScript* controller) {
+  PlayerInfo* in = controller ? controller->info.get() : nullptr;
+  if (!in) return;
+  const int32_t* lives = LivesOf(in->uuid());
+  if (!lives || *lives == 0) return;
+  const int32_t deadTime = Utils::GetServerTimestampSeconds();
+  if (BattleServer* server = BattleServer::ins()) {
+    std::shared_ptr<MsgStream> msg = MsgStream::Create(MsgType::GAME_BLACKHOLE_KILL_SOMEONE, CustomMsgType::none);
+    msg->WriteInt64(in->luuid()).WriteInt32(deadTime);
+    server->Broadcast(msg);
+  }
+  SyncBlackHoleKillSomeone(in->uuid(), deadTime);
+}
+
+void WildMeleeMgr::SyncBlackHoleKillSomeone(const std::string& uuid, int32_t deadTime) {
+  int32_t* lives = LivesOf(uuid);
+  if (!lives) return;
+  PlayerRootScript* self = PlayerRootScript::self();
+  if (self && self->info && self->info->uuid() == uuid) m_deathSeason = 1;
+  if (HeartDetail* record = RecordOf(uuid)) record->deadTime = deadTime;
+  *lives = 0;
+  if (GameMgr::mode == BattleMode::T1PK)
+    if (GameMgr* game = GameMgr::ins())
+      for (const auto& ref : game->characterAllList)
+        if (PlayerRootScript* p = ref.get(); p && p->info && p->info->uuid() == uuid) {
+          p->info->SetDeathNum(MaxHerat);
+          break;
+        }
+  Fire("WildMelleMode_SomeOneBeKill", {rt::Variant(uuid), rt::Variant(int32_t(0)), rt::Variant(MaxHerat)});
+  JudgeIsGameOver();
+}
+
+void WildMeleeMgr::PlayerQuitRoom(int id) {
+  WildMeleeMgr* mgr = ins();
+  GameMgr* game = GameMgr::ins();
+  if (!mgr) return;
+  PlayerRootScript* leaver = nullptr;
+  if (game)
+    for (const auto& ref : game->characterAllList)
+      if (PlayerRootScript* p = ref.get(); p && p->syncPlayer && p->syncPlayer->id == id) {
+        leaver = p;
+        break;
+      }
+  if (leaver && leaver->info) {
+    const std::string uuid = leaver->info->uuid();
+    if (int32_t* lives = mgr->LivesOf(uuid)) {
+      if (*lives > 0) {
+        if (HeartDetail* record = mgr->RecordOf(uuid)) record->deadTime = Utils::GetServerTimestampSeconds();
+        *lives = 0;
+      }
+      Fire("WildMelleMode_SomeoOneQuit", {rt::Variant(uuid), rt::Variant(int32_t(1))});
+    }
+  }
+  mgr->JudgeIsGameOver();
+}
+
+void WildMeleeMgr::SyncGameOver() {
+  GameMgr* game = GameMgr::ins();
+  if (has_run_game_round_over || !game) return;
+  has_run_game_round_over = true;
+  const std::pair<std::string, int32_t>* best = nullptr;
+  for (const auto& entry : m_role_heartDic)
+    if (!best || entry.second > best->second) best = &entry;
+  if (!best) return;
+  for (const auto& ref : game->characterAllList) {
+    PlayerRootScript* p = ref.get();
+    if (!p || !p->info || p->info->uuid() != best->first) continue;
+    const int32_t seat = p->syncPlayer ? int32_t(p->syncPlayer->id) : 1;
+    Fire("WildMelleMode_BattleResult",
+         {rt::Variant(int32_t(1)), rt::Variant(int32_t(0)), rt::Variant(p->info->base_info_name), rt::Variant(seat)});
+    return;
+  }
+}

@@ -48,6 +48,18 @@ class WildMeleeMgr : public rt::ScriptBehaviour {
   void ReliveController(PlayerRootScript* controller);
   // Revives `controller` at spawn point `index` of the newest level and drops the queue's head.
   void RelivePlayer(PlayerRootScript* controller, int index);
+  // The host's black hole takes every life left of `controller` at once: the death time to the
+  // room, then applied here. Nothing for a player without lives or not in the lives table.
+  void SendBlackHoleKillSomeone(PlayerRootScript* controller);
+  // A black-hole kill of the player `uuid` (decimal text) at server time `deadTime`: no lives
+  // left, the death time stamped (melee PK: the full death count). Unknown uuids change nothing.
+  void SyncBlackHoleKillSomeone(const std::string& uuid, int32_t deadTime);
+  // The player of seat `id` left the room: out of lives (death time stamped when it had lives),
+  // announced, then the round-end check.
+  static void PlayerQuitRoom(int id);
+  // The server's round over: once per manager, the player with the most lives (the first added
+  // among equals) is announced as winner; nothing without one or without its character.
+  void SyncGameOver();
   // The player's place, 1 best; ranks are computed on the first call. 1 for an unknown uuid.
   int GetRank(const std::string& uuid);
   // Players in the lives table.

@@ -111,8 +111,14 @@ void ETGateBridge::SendPlumeMsg(const MsgStream* msg) {
 
 void ETGateBridge::HandlePlumeMsg(const battle::A2A_PlumeMsg& msg) {
   const std::string& bytes = msg.bytes();
-  const int len = int(std::min(bytes.size(), size_t(std::numeric_limits<int>::max())));
-  PlumeMsgQueue.push_back(MsgStream::Parse(reinterpret_cast<const uint8_t*>(bytes.data()), len));
+  // Outside bytes: a message longer than any reader takes, or without its whole header, is not
+  // queued (the queue would otherwise hold whatever a peer sends).
+  const size_t header = bytes.size() >= 2 && uint8_t(bytes[1]) == uint8_t(MsgType::CUSTOM_CMD) ? 3 : 2;
+  if (bytes.size() > size_t(MMStream::MAX_READ_BYTES) || bytes.size() < header) {
+    rt::Debug::LogWarning("battle message of " + std::to_string(bytes.size()) + " bytes refused");
+    return;
+  }
+  PlumeMsgQueue.push_back(MsgStream::Parse(reinterpret_cast<const uint8_t*>(bytes.data()), int(bytes.size())));
 }
 
 std::shared_ptr<MsgStream> ETGateBridge::PickOneMsg() {

@@ -1,5 +1,6 @@
 #include "net/battle/msg.h"
 
+#include "characters/combat/player_aggress.h"
 #include "net/battle/msg_stream.h"
 
 std::shared_ptr<MsgStream> Msg::MsgPlayerTakeDamage(int32_t id, int32_t attacker, int32_t new_hp, int32_t damage) {
@@ -24,4 +25,17 @@ std::shared_ptr<MsgStream> Msg::MsgGameJoinOrCreateRoomKickPlayer(int64_t luuid)
   std::shared_ptr<MsgStream> msg = MsgStream::Create(MsgType::GAME_JOIN_OR_CREATE_ROOM_KICK_PLAYER, CustomMsgType::none);
   msg->WriteInt64(luuid);
   return msg;
+}
+
+std::shared_ptr<MsgStream> Msg::GameLogicDropWeapon(uint8_t type, uint8_t id, const rt::Vector3& position) {
+  std::shared_ptr<MsgStream> msg = MsgStream::Create(MsgTypeGameLogic::drop_weapon);
+  msg->WriteByte(type).WriteByte(id);
+  if (type == uint8_t(PlayerAggress::DropWeaponType::SpawnNew)) msg->Write(position);
+  return msg;
+}
+
+std::shared_ptr<MsgStream> Msg::MsgLuaMsg() { return MsgStream::Create(MsgType::LUA_MSG, CustomMsgType::none); }
+
+std::shared_ptr<MsgStream> Msg::MsgLuaMsgCustom() {
+  return MsgStream::Create(MsgType::CUSTOM_CMD, CustomMsgType::lua_msg);
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "runtime/math/vector.h"
+
 class MsgStream;
 
 class Msg {
@@ -18,4 +20,11 @@ class Msg {
   static std::shared_ptr<MsgStream> MsgBoss3Maxhealth(int32_t maxhealth);
   // GAME_JOIN_OR_CREATE_ROOM_KICK_PLAYER: the account id of the player the host removes.
   static std::shared_ptr<MsgStream> MsgGameJoinOrCreateRoomKickPlayer(int64_t luuid);
+  // Game-logic drop_weapon to the server: the drop type (1 bullets used up, 2 no new weapon,
+  // 3 a new weapon at `position`), the seat, and the position only for type 3.
+  static std::shared_ptr<MsgStream> GameLogicDropWeapon(uint8_t type, uint8_t id, const rt::Vector3& position);
+  // Empty script messages, header written, for the scripts to fill: LUA_MSG, and the custom
+  // command lua_msg.
+  static std::shared_ptr<MsgStream> MsgLuaMsg();
+  static std::shared_ptr<MsgStream> MsgLuaMsgCustom();
 };

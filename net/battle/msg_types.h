@@ -124,3 +124,7 @@ enum class MsgTypeGameLogic : int16_t {
   RT_MSG_TYPES_GAME_LOGIC(RT_MSG_ENUM_VALUE)
 #undef RT_MSG_ENUM_VALUE
 };
+
+// The given name of a header number, or null for a number the list does not name.
+const char* MsgTypeName(MsgType type);
+const char* CustomMsgTypeName(CustomMsgType type);

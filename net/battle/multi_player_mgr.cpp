@@ -2,19 +2,26 @@
 
 #include <charconv>
 #include <cmath>
+#include <stdexcept>
 
 #include "characters/body/player_root_script.h"
+#include "characters/bots/simple_ai2.h"
 #include "characters/combat/player_defence.h"
 #include "characters/combat/player_health.h"
 #include "foundation/config/dev_config.h"
 #include "foundation/config/settings.h"
+#include "foundation/config/static_data.h"
+#include "foundation/core/events.h"
 #include "foundation/util/extension.h"
 #include "game/core/game_mgr.h"
+#include "game/core/game_selector.h"
+#include "game/core/global_error.h"
 #include "game/modes/wild_melee_mgr.h"
 #include "combat/audio/audio_effect_mgr.h"
 #include "maps/objects/physical_broken_clip.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/msg_stream.h"
+#include "net/battle/msg_stream_reflect.h"
 #include "net/battle/syncable_map_object.h"
 #include "net/battle/syncable_object.h"
 #include "net/battle/syncable_player.h"
@@ -30,6 +37,7 @@
 #include "runtime/engine/transform.h"
 #include "runtime/engine/type_registry.h"
 #include "runtime/physics/rigidbody.h"
+#include "ui/lua/lua_mgr.h"
 
 namespace {
 RT_STATIC_RESET(MultiPlayerMgr, {
@@ -145,220 +153,451 @@ void MultiPlayerMgr::MsgLoop() {
   BattleServer* server = BattleServer::ins();
   if (!server) return;
   while (std::shared_ptr<MsgStream> msg = server->PickOneMsg()) {
-    MsgStream& m = *msg;
-    switch (m.Type()) {
-      case MsgType::PLAYER_TAKE_DAMAGE: {
-        SyncablePlayer* s = GetSyncPlayer(m.Int());
-        if (!s) break;
+    bool goOn = false;
+    try {
+      goOn = DispatchMsg(*msg);
+    } catch (const std::exception& e) {
+      // A failed handler ends this frame's drain; the rest waits for the next frame.
+      rt::Debug::LogError("MsgLoop " + TypeText(*msg) + ": " + e.what());
+    }
+    msg->Dispose();
+    if (!goOn) return;
+  }
+}
+
+std::string MultiPlayerMgr::TypeText(const MsgStream& m) {
+  const char* name = MsgTypeName(m.Type());
+  std::string text = name ? name : std::to_string(int(m.Type()));
+  if (m.Type() == MsgType::CUSTOM_CMD) {
+    const char* custom = CustomMsgTypeName(m.CustomType());
+    text += " ";
+    text += custom ? custom : std::to_string(int(m.CustomType()));
+  }
+  return text;
+}
+
+bool MultiPlayerMgr::DispatchMsg(MsgStream& m) {
+  switch (m.Type()) {
+    case MsgType::UPDATE_TRANSFORM:
+      // Entries of int16 id, position (y, z) and up (y, z) as short floats, with no count: the
+      // batch ends at an id below 1 (the end of the data reads 0).
+      for (int i = 0; i < kTransformsPerReceive; ++i) {
+        const int id = m.Short();
+        if (id < 1) break;
+        const rt::Vector3 position = m.Vector3();
+        const rt::Vector3 up = m.ShortVector3();
+        // A place from a peer that is not a number would poison the physics world.
+        if (!Extension::IsVaild(position)) continue;
+        if (SyncableObject* o = GetSyncObject(id))
+          o->SyncNewTransform(position, up);
+        else if (SyncableMapObject* mo = GetSyncMapObject(id))
+          mo->SyncNewTransform(position, up);
+      }
+      return true;
+    case MsgType::UPDATE_PLAYER_STATUS:
+    case MsgType::GAME_START_GAME:
+    case MsgType::GAME_INIT_INFO:
+    case MsgType::GAME_PLAY_COUNT_DOWN:
+      // Nothing sends these.
+      return true;
+    case MsgType::PLAYER_ATTACK:
+      if (SyncablePlayer* s = GetSyncPlayer(m.Int())) s->SyncPlayerAttack();
+      return true;
+    case MsgType::PLAYER_ATTACK_SHOOT:
+      if (SyncablePlayer* s = GetSyncPlayer(m.Int())) {
+        const rt::Vector3 position = m.Vector3();
+        const rt::Vector3 direction = m.Vector3();
+        if (Extension::IsVaild(position) && Extension::IsVaild(direction)) s->SyncPlayerAttackShoot(position, direction);
+      }
+      return true;
+    case MsgType::PLAYER_TAKE_DAMAGE:
+      if (SyncablePlayer* s = GetSyncPlayer(m.Int())) {
         const int attacker = m.Int();
         const int newHp = m.Int();
         const int damage = m.Int();
         s->SyncPlayerTakeDamage(attacker, newHp, damage);
-        break;
       }
-      case MsgType::PLAYER_ADD_FORCE: {
-        SyncablePlayer* s = GetSyncPlayer(m.Int());
-        if (!s) break;
+      return true;
+    case MsgType::PLAYER_ADD_FORCE:
+      if (SyncablePlayer* s = GetSyncPlayer(m.Int())) {
         const int index = m.Int();
         const rt::Vector3 force = m.Vector3();
         const int mode = m.Byte();
         if (KnownForceMode(mode)) s->SyncPlayerAddForce(index, force, rt::ForceMode(mode));
-        break;
       }
-      case MsgType::PLAYER_CHANGE_TO_BOSS:
-        if (SyncablePlayer* s = GetSyncPlayer(m.Int())) s->SyncChangeToBoss();
-        break;
-      case MsgType::PLAYER_CHANGE_TO_BOSS_NORMAL:
-        if (SyncablePlayer* s = GetSyncPlayer(m.Int())) s->SyncChangeToBossNormal();
-        break;
-      case MsgType::GAME_PLAYER_BLOCK_TAKE_DAMAGE:
-        if (PlayerDefence* d = DefenceOfSeat(*this, m.Byte())) d->SyncTakeDamageNet(m.Byte());
-        break;
-      case MsgType::GAME_PLAYER_START_BLOCK:
-        if (PlayerDefence* d = DefenceOfSeat(*this, m.Byte())) d->SyncStartBlock();
-        break;
-      case MsgType::GAME_PLAYER_BLOCK_TIMEOUT:
-        if (PlayerDefence* d = DefenceOfSeat(*this, m.Byte())) d->SyncBlockTimeOut();
-        break;
-      case MsgType::GAME_3V1BOSS_MAXHEALTH:
-        if (GameMgr* mgr = GameMgr::ins()) {
-          for (const auto& ref : mgr->characterAllList) {
-            PlayerRootScript* p = ref.get();
-            if (!p || !p->flyAble) continue;
-            const float full = m.Float();
-            // Hit points from a peer: a non-finite or negative value is dropped.
-            if (p->health && std::isfinite(full) && full >= 0) p->health->fullHp = full;
-          }
-        }
-        break;
-      case MsgType::GAME_BOSS3_MAXHEALTH: {
-        const int32_t maxhealth = m.Int();
-        // Dropped without a third boss in the scene.
-        if (MapObjectBoss3* boss = MapObjectBoss3::ins()) boss->SyncBossMaxHP(maxhealth);
-        break;
-      }
-      case MsgType::GAME_STATISTICS_SYNC:
-        if (GameMgr* mgr = GameMgr::ins()) mgr->SyncGameStatisticsSync(m);
-        break;
-      case MsgType::GAME_PLAYER_RELIVE: {
-        WildMeleeMgr* melee = WildMeleeMgr::ins();
-        if (!melee || !GameMgr::ins()) break;
-        const int seat = m.Byte();
-        rt::Debug::LogError("GAME_PLAYER_RELIVE=====" + std::to_string(seat));
-        const int index = m.Int();
-        // A seat without a character still takes its entry off the respawn queue.
-        SyncablePlayer* s = GetSyncPlayer(seat);
-        melee->RelivePlayer(s ? s->controller.get() : nullptr, index);
-        break;
-      }
-      case MsgType::GAME_PLAYER_OVER_REWARD:
-        if (GameMgr* mgr = GameMgr::ins()) mgr->SyncGamePlayerOverReward(m);
-        break;
-      case MsgType::GAME_PLAYER_OVER_PASS_REWARD:
-        if (GameMgr* mgr = GameMgr::ins()) mgr->SyncGamePlayerOverPassReward(m);
-        break;
-      case MsgType::GAME_VOICE_MESSAGE:
-        if (GameMgr* mgr = GameMgr::ins()) {
-          const int sender = m.Int();
-          const std::string fileid = m.String();
-          mgr->SyncGameVoiceMessage(sender, fileid);
-        }
-        break;
-      case MsgType::CUSTOM_CMD:
-        if (!ApplyLevelCommand(m)) ApplyPlayerCommand(m);
-        break;
-      case MsgType::GAME_JOIN_OR_CREATE_ROOM_SETTING_DONE_NORMAL:
-        if (GameMgr* mgr = GameMgr::ins()) mgr->SyncJoinOrCreateRoomSettingDoneNormal(m);
-        break;
-      case MsgType::GAME_JOIN_OR_CREATE_ROOM_SETTING_DONE_PARKOUR:
-        if (GameMgr* mgr = GameMgr::ins()) mgr->SyncJoinOrCreateRoomSettingDoneParkour(m);
-        break;
-      case MsgType::GAME_JOIN_OR_CREATE_ROOM_PUSH_MAP:
-        if (GameMgr* mgr = GameMgr::ins()) mgr->SyncGameJoinOrCreateRoomPushMap(m);
-        break;
-      case MsgType::GAME_JOIN_OR_CREATE_ROOM_START_LOADING:
-        if (GameMgr* mgr = GameMgr::ins()) mgr->SyncJoinOrCreateStartLoading();
-        break;
-      case MsgType::GAME_JOIN_OR_CREATE_ROOM_CHANGE_HOST:
-        if (GameMgr* mgr = GameMgr::ins()) mgr->SyncJoinOrCreateChangeHost(m);
-        break;
-      case MsgType::GAME_JOIN_OR_CREATE_ROOM_KICK_PLAYER:
-        if (GameMgr* mgr = GameMgr::ins()) mgr->SyncGameJoinOrCreateRoomKickPlayer(m.Long());
-        break;
-      case MsgType::GAME_SNAKE_NEW_TARGET: {
-        const int id = m.Int();
-        const int player = m.Int();
-        if (SyncableSnake* snake = GetSyncSnake(id))
-          snake->SyncNewTarget(player);
-        else
-          rt::Debug::LogWarning(" can not find snake id=" + std::to_string(id));
-        break;
-      }
-      case MsgType::GAME_SNAKE_SPAWN: {
-        const int id = m.Int();
-        const int type = m.Int();
-        const rt::Vector3 position = m.Vector3();
-        const rt::Vector3 direction = m.Vector3();
-        const int64_t uuid = m.Long();
-        const int seat = m.Int();
-        SyncSpawnSnake(id, type, position, direction, uuid, seat);
-        break;
-      }
-      case MsgType::UPDATE_TRANSFORM: {
-        // The host's batch: entries of int16 id, position (y, z) and up (y, z) as short floats,
-        // up to the end of the message.
-        constexpr int kEntry = 2 + 4 + 4 + 2 + 2;
-        while (m.stream && m.stream->Readable(kEntry)) {
-          const int id = m.Short();
-          const rt::Vector3 position = m.Vector3();
-          const float upY = m.ShortFloat();
-          const float upZ = m.ShortFloat();
-          if (!Extension::IsVaild(position)) continue;
-          const rt::Vector3 up(0, upY, upZ);
-          if (SyncableObject* o = GetSyncObject(id))
-            o->SyncNewTransform(position, up);
-          else if (SyncableMapObject* mo = GetSyncMapObject(id))
-            mo->SyncNewTransform(position, up);
-        }
-        break;
-      }
-      case MsgType::GAME_DESTROY_PIECE: {
-        const int id = m.Int();
-        const rt::Vector3 force = m.Vector3();
-        const float multiplier = m.Float();
-        const bool networkForce = m.Bool();
-        // A break from a peer that is not a number would poison the physics world.
-        if (Extension::IsVaild(force) && std::isfinite(multiplier))
-          SyncGameDestroyPiece(id, force, multiplier, networkForce);
-        else
-          rt::Debug::LogWarning(" bad break of piece id=" + std::to_string(id));
-        break;
-      }
-      case MsgType::GAME_MAP_CUSTOM_CMD: {
-        const int id = m.Int();
-        const int64_t cmd = m.Long();
-        if (SyncableMapObject* o = GetSyncMapObject(id))
-          o->SyncMapCustomCmd(cmd);
-        else
-          rt::Debug::LogWarning(" can not find map object id=" + std::to_string(id));
-        break;
-      }
-      case MsgType::GAME_MAP_TAKE_DAMAGE: {
-        const int id = m.Int();
-        const int type = m.Int();
-        const int64_t uuid = m.Long();
-        const int newHp = m.Int();
-        if (SyncableMapObject* o = GetSyncMapObject(id))
-          o->SyncTakeDamage(type, uuid, newHp);
-        else
-          rt::Debug::LogWarning(" can not find map object id=" + std::to_string(id));
-        break;
-      }
-      case MsgType::GAME_SPAWN_OBJECT: {
-        const int id = m.Int();
-        const int assetId = m.Int();
-        const rt::Vector3 position = m.Vector3();
-        const rt::Vector3 rotation = m.Vector3();
-        GameMgr* mgr = GameMgr::ins();
-        if (!mgr) {
-          rt::Debug::LogWarning("you can not spawn on other scene");
-          break;
-        }
-        // A place from a peer that is not a number would poison the physics world.
-        if (!Extension::IsVaild(position) || !Extension::IsVaild(rotation)) {
-          rt::Debug::LogError("spawn object error id=" + std::to_string(id) + "  asset_id=" + std::to_string(assetId));
-          break;
-        }
-        if (!mgr->SpawnObject(id, assetId, position, rotation))
-          rt::Debug::LogError("spawn object error id=" + std::to_string(id) + "  asset_id=" + std::to_string(assetId));
-        break;
-      }
-      case MsgType::GAME_PLAYER_USE_FACIAL: {
-        // Blocked emotes end the drain for this frame.
-        Settings* settings = Settings::ins();
-        if ((settings && settings->blockFacial) || DevConfig::GeneralDisableFaceFunction) {
-          msg->Dispose();
-          return;
-        }
-        const int64_t uuid = m.Long();
-        std::string text = m.String();
-        if (!text.empty() && text.back() == '\0') text.pop_back();
-        int64_t id = 0;
-        auto [at, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
-        if (ec != std::errc() || at != text.data() + text.size() || text.empty()) {
-          rt::Debug::LogError("emote \"" + text + "\" is not a number");
-          msg->Dispose();
-          return;
-        }
-        PlayFacial(uuid, std::to_string(id));
-        break;
-      }
-      default:
-        // The other messages are applied by their own handlers as those arrive.
-        break;
+      return true;
+    case MsgType::GAME_DESTROY_PIECE: {
+      const int id = m.Int();
+      const rt::Vector3 force = m.Vector3();
+      const float multiplier = m.Float();
+      const bool networkForce = m.Bool();
+      // A break from a peer that is not a number would poison the physics world.
+      if (Extension::IsVaild(force) && std::isfinite(multiplier))
+        SyncGameDestroyPiece(id, force, multiplier, networkForce);
+      else
+        rt::Debug::LogWarning(" bad break of piece id=" + std::to_string(id));
+      return true;
     }
-    msg->Dispose();
+    case MsgType::GAME_CHANGE_MAP:
+      rt::Debug::LogError("not impl   GAME_CHANGE_MAP    ");
+      return true;
+    case MsgType::PLAYER_CHANGE_TO_BOSS:
+      if (SyncablePlayer* s = GetSyncPlayer(m.Int())) s->SyncChangeToBoss();
+      return true;
+    case MsgType::PLAYER_CHANGE_TO_BOSS_NORMAL:
+      if (SyncablePlayer* s = GetSyncPlayer(m.Int())) s->SyncChangeToBossNormal();
+      return true;
+    case MsgType::GAME_MAP_TAKE_DAMAGE: {
+      const int id = m.Int();
+      SyncableMapObject* o = GetSyncMapObject(id);
+      if (!o) return MissingMapObject(id);
+      const int type = m.Int();
+      const int64_t uuid = m.Long();
+      const int newHp = m.Int();
+      o->SyncTakeDamage(type, uuid, newHp);
+      return true;
+    }
+    case MsgType::GAME_MAP_CUSTOM_CMD: {
+      const int id = m.Int();
+      SyncableMapObject* o = GetSyncMapObject(id);
+      if (!o) return MissingMapObject(id);
+      o->SyncMapCustomCmd(m.Long());
+      return true;
+    }
+    case MsgType::GAME_MAP_TRANSFORM: {
+      const int id = m.Int();
+      SyncableMapObject* o = GetSyncMapObject(id);
+      if (!o) return MissingMapObject(id);
+      const rt::Vector3 position = m.Vector3();
+      const rt::Vector3 up = m.Vector3();
+      if (Extension::IsVaild(position) && Extension::IsVaild(up)) o->SyncNewTransform(position, up);
+      return true;
+    }
+    case MsgType::GAME_SNAKE_NEW_TARGET: {
+      const int id = m.Int();
+      if (SyncableSnake* snake = GetSyncSnake(id))
+        snake->SyncNewTarget(m.Int());
+      else
+        rt::Debug::LogWarning(" can not find snake id=" + std::to_string(id));
+      return true;
+    }
+    case MsgType::GAME_SNAKE_SPAWN: {
+      const int id = m.Int();
+      const int type = m.Int();
+      const rt::Vector3 position = m.Vector3();
+      const rt::Vector3 direction = m.Vector3();
+      const int64_t uuid = m.Long();
+      const int seat = m.Int();
+      SyncSpawnSnake(id, type, position, direction, uuid, seat);
+      return true;
+    }
+    case MsgType::GAME_VOICE_MESSAGE:
+      if (GameMgr* mgr = GameMgr::ins()) {
+        const int sender = m.Int();
+        const std::string fileid = m.String();
+        mgr->SyncGameVoiceMessage(sender, fileid);
+      }
+      return true;
+    case MsgType::GAME_SPAWN_OBJECT: {
+      const int id = m.Int();
+      const int assetId = m.Int();
+      const rt::Vector3 position = m.Vector3();
+      const rt::Vector3 rotation = m.Vector3();
+      SyncSpawnObject(id, assetId, position, rotation);
+      return true;
+    }
+    case MsgType::GAME_STATISTICS_SYNC:
+      if (GameMgr* mgr = GameMgr::ins()) mgr->SyncGameStatisticsSync(m);
+      return true;
+    case MsgType::GAME_PARKOUR_SYNC_STATUS:
+    case MsgType::GAME_PARKOUR_REACH_FINAL_POINT:
+    case MsgType::GAME_PARKOUR_PROCESS_RESULT:
+    case MsgType::GAME_PARKOUR_ROUND:
+      // For the race manager, which applies them once it runs races; until then they change nothing.
+      return true;
+    case MsgType::GAME_JOIN_OR_CREATE_ROOM_SETTING_DONE_NORMAL:
+      if (GameMgr* mgr = GameMgr::ins()) mgr->SyncJoinOrCreateRoomSettingDoneNormal(m);
+      return true;
+    case MsgType::GAME_JOIN_OR_CREATE_ROOM_SETTING_DONE_PARKOUR:
+      if (GameMgr* mgr = GameMgr::ins()) mgr->SyncJoinOrCreateRoomSettingDoneParkour(m);
+      return true;
+    case MsgType::GAME_JOIN_OR_CREATE_ROOM_PUSH_MAP:
+      if (GameMgr* mgr = GameMgr::ins()) mgr->SyncGameJoinOrCreateRoomPushMap(m);
+      return true;
+    case MsgType::GAME_JOIN_OR_CREATE_ROOM_START_LOADING:
+      if (GameMgr* mgr = GameMgr::ins()) mgr->SyncJoinOrCreateStartLoading();
+      return true;
+    case MsgType::GAME_JOIN_OR_CREATE_ROOM_CHANGE_HOST:
+      if (GameMgr* mgr = GameMgr::ins()) mgr->SyncJoinOrCreateChangeHost(m);
+      return true;
+    case MsgType::GAME_PLAYER_INFO:
+      SyncPlayerInfo(m);
+      return true;
+    case MsgType::GAME_PLAYER_OVER_REWARD:
+      if (GameMgr* mgr = GameMgr::ins()) mgr->SyncGamePlayerOverReward(m);
+      return true;
+    case MsgType::GAME_PLAYER_OVER_PASS_REWARD:
+      if (GameMgr* mgr = GameMgr::ins()) mgr->SyncGamePlayerOverPassReward(m);
+      return true;
+    case MsgType::GAME_PLAYER_USE_FACIAL: {
+      Settings* settings = Settings::ins();
+      if ((settings && settings->blockFacial) || DevConfig::GeneralDisableFaceFunction) return false;
+      const int64_t uuid = m.Long();
+      std::string text = m.String();
+      if (!text.empty() && text.back() == '\0') text.pop_back();
+      int64_t id = 0;
+      auto [at, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+      if (text.empty() || ec != std::errc() || at != text.data() + text.size())
+        throw std::invalid_argument("emote \"" + text + "\" is not a decimal number");
+      PlayFacial(uuid, std::to_string(id));
+      return true;
+    }
+    case MsgType::GAME_SPAWN_BLACKHOLE:
+      if (GameMgr::ins()) {
+        const rt::Vector3 position = m.Vector3();
+        const int type = m.Int();
+        if (Extension::IsVaild(position)) SyncSpawnBlackhole(position, type);
+      }
+      return true;
+    case MsgType::GAME_PHYSICE_BAD: {
+      const int seat = m.Byte();
+      SyncablePlayer* s = GetSyncPlayer(seat);
+      if (!s) {
+        rt::Debug::LogWarning(" can not find player id=" + std::to_string(seat));
+        return true;
+      }
+      const int64_t uuid = m.Long();
+      PlayerRootScript* p = s->controller.get();
+      if (uuid == StaticData::luuid && p && PlayerRootScript::IsSelf(p)) {
+        GlobalError::SetIsErrorPhysicsCharacter(true, GlobalError::ErrorCode::ErrorCodePhysics_GameMgrMulti);
+        rt::Debug::LogError(" I am IsErrorPhysicsCharacter ");
+      }
+      return true;
+    }
+    case MsgType::GAME_PLAYER_BLOCK_TAKE_DAMAGE:
+      if (PlayerDefence* d = DefenceOfSeat(*this, m.Byte())) d->SyncTakeDamageNet(m.Byte());
+      return true;
+    case MsgType::GAME_JOIN_OR_CREATE_ROOM_KICK_PLAYER:
+      if (GameMgr* mgr = GameMgr::ins()) mgr->SyncGameJoinOrCreateRoomKickPlayer(m.Long());
+      return true;
+    case MsgType::GAME_BOSS3_MAXHEALTH: {
+      const int32_t maxhealth = m.Int();
+      // Dropped without a third boss in the scene.
+      if (MapObjectBoss3* boss = MapObjectBoss3::ins()) boss->SyncBossMaxHP(maxhealth);
+      return true;
+    }
+    case MsgType::GAME_3V1BOSS_MAXHEALTH:
+      if (GameMgr* mgr = GameMgr::ins()) {
+        for (const auto& ref : mgr->characterAllList) {
+          PlayerRootScript* p = ref.get();
+          if (!p || !p->flyAble) continue;
+          const float full = m.Float();
+          // Hit points from a peer: a non-finite or negative value is dropped.
+          if (p->health && std::isfinite(full) && full >= 0) p->health->fullHp = full;
+        }
+      }
+      return true;
+    case MsgType::GAME_PLAYER_START_BLOCK:
+      if (PlayerDefence* d = DefenceOfSeat(*this, m.Byte())) d->SyncStartBlock();
+      return true;
+    case MsgType::GAME_PLAYER_BLOCK_TIMEOUT:
+      if (PlayerDefence* d = DefenceOfSeat(*this, m.Byte())) d->SyncBlockTimeOut();
+      return true;
+    case MsgType::GAME_BLACKHOLE_KILL_SOMEONE:
+      if (WildMeleeMgr* melee = WildMeleeMgr::ins()) {
+        const std::string uuid = std::to_string(m.Long());
+        const int32_t deadTime = m.Int();
+        melee->SyncBlackHoleKillSomeone(uuid, deadTime);
+      }
+      return true;
+    case MsgType::GAME_PLAYER_RELIVE: {
+      WildMeleeMgr* melee = WildMeleeMgr::ins();
+      if (!melee || !GameMgr::ins()) return true;
+      const int seat = m.Byte();
+      rt::Debug::LogError("GAME_PLAYER_RELIVE=====" + std::to_string(seat));
+      const int index = m.Int();
+      // A seat without a character still takes its entry off the respawn queue.
+      SyncablePlayer* s = GetSyncPlayer(seat);
+      melee->RelivePlayer(s ? s->controller.get() : nullptr, index);
+      return true;
+    }
+    case MsgType::GAME_AI_PICK_UP_WEAPON:
+      if (SyncablePlayer* s = GetSyncPlayer(m.Byte())) {
+        const int index = m.Int();
+        const int spawnId = m.Int();
+        s->SyncPlayerWeaponPickUp(index, spawnId);
+      }
+      return true;
+    case MsgType::GMAE_AI_THROW_WEAPON:
+      if (SyncablePlayer* s = GetSyncPlayer(m.Byte())) {
+        const int spawnId = m.Int();
+        const int index = m.Int();
+        ThrowWeapon(*s, spawnId, index, m);
+      }
+      return true;
+    case MsgType::GAME_AI_PLAYER_STATUS:
+      ApplyPlayerStatus(m);
+      return true;
+    case MsgType::LUA_MSG:
+      SyncMsgLua(m);
+      return true;
+    case MsgType::CUSTOM_CMD:
+      return DispatchCustomCmd(m);
+    default: {
+      const char* name = MsgTypeName(m.Type());
+      rt::Debug::LogError(std::string("parse type:") + (name ? name : std::to_string(int(m.Type()))));
+      return true;
+    }
   }
+}
+
+bool MultiPlayerMgr::MissingMapObject(int id) {
+  rt::Debug::LogWarning(" can not find map obj id=" + std::to_string(id));
+  return true;
+}
+
+void MultiPlayerMgr::ThrowWeapon(SyncablePlayer& s, int spawnId, int index, MsgStream& m) {
+  const rt::Vector3 position = m.Vector3();
+  const rt::Vector3 direction = m.Vector3();
+  // A throw from a peer that is not a number would poison the physics world.
+  if (Extension::IsVaild(position) && Extension::IsVaild(direction))
+    s.SyncThrowWeapon(spawnId, index, position, direction);
+}
+
+void MultiPlayerMgr::ApplyPlayerStatus(MsgStream& m) {
+  SyncablePlayer* s = GetSyncPlayer(m.Byte());
+  if (!s) return;
+  const rt::Vector3 position = m.Vector3();
+  const float control = m.ShortFloat();
+  const uint8_t motion = m.Byte();
+  const rt::Vector3 aim = m.ShortVector3();
+  const uint8_t status = m.Byte();
+  // 1, 3, 5: the attack flag set; 3 and 4 a punch, 5 and 6 a shot; any other value: neither.
+  const bool flag = status == 1 || status == 3 || status == 5;
+  int fight = status == 3 || status == 4 ? 2 : 0;
+  rt::Vector3 bulletAt, bulletDir;
+  if (status == 5 || status == 6) {
+    bulletAt = m.Vector3();
+    bulletDir = m.ShortVector3();
+    // A shot from a peer that is not a number would poison the physics world.
+    fight = Extension::IsVaild(bulletAt) ? 1 : 0;
+  }
+  s->SyncNewPlayerStstus(position, control, motion, aim, flag, fight, bulletAt, bulletDir);
+}
+
+bool MultiPlayerMgr::DispatchCustomCmd(MsgStream& m) {
+  switch (m.CustomType()) {
+    case CustomMsgType::_game_logic_root_:
+      DispatchGameLogic(m);
+      return true;
+    case CustomMsgType::player_leave: {
+      const int seat = m.Byte();
+      rt::Debug::LogError("player_leave " + std::to_string(seat));
+      PlayerLeave(seat);
+      return true;
+    }
+    case CustomMsgType::enter_room_error:
+      return true;
+    case CustomMsgType::game_round_count: {
+      const int32_t first = m.Int();
+      const int32_t second = m.Int();
+      Base::Events::ins()->FireLua("uib", "SyncGameRoundCount", {rt::Variant(first), rt::Variant(second)});
+      return true;
+    }
+    case CustomMsgType::lua_msg:
+      SyncMsgLuaCustom(m);
+      return true;
+    case CustomMsgType::udp_info: {
+      m.Int();  // session
+      m.Int();  // token
+      const int32_t port = m.Int();
+      // The older datagram channel this would check is never opened here.
+      if (BattleServer::ins()) rt::Debug::LogError(std::to_string(port));
+      return true;
+    }
+    case CustomMsgType::player_status:
+      ApplyPlayerStatus(m);
+      return true;
+    default:
+      if (ApplyLevelCommand(m) || ApplyPlayerCommand(m)) return true;
+      rt::Debug::LogError("unknow custom cmd type:CUSTOM_CMD   " + std::to_string(int(m.CustomType())));
+      return true;
+  }
+}
+
+void MultiPlayerMgr::DispatchGameLogic(MsgStream& m) {
+  switch (MsgTypeGameLogic(m.Short())) {
+    case MsgTypeGameLogic::spawn_weapon: {
+      const int n = m.Short();
+      constexpr int kEntry = 4 + 2 + 8;
+      // The server's ids; entries past the end of the data would name no weapon.
+      for (int i = 0; i < n && m.stream && m.stream->Readable(kEntry); ++i) {
+        const int id = m.Int();
+        const int index = m.Short();
+        const rt::Vector3 position = m.Vector3();
+        // A place from a peer that is not a number would poison the physics world.
+        if (Extension::IsVaild(position)) SyncSpawnWeapon(id, index, position);
+      }
+      return;
+    }
+    case MsgTypeGameLogic::pcik_up_weapon:
+      if (SyncablePlayer* s = GetSyncPlayer(m.Byte())) {
+        const int spawnId = m.Int();
+        const int index = m.Short();
+        s->SyncPlayerWeaponPickUp(index, spawnId);
+      }
+      return;
+    case MsgTypeGameLogic::throw_weapon:
+      if (SyncablePlayer* s = GetSyncPlayer(m.Byte())) {
+        const int spawnId = m.Int();
+        const int index = m.Short();
+        ThrowWeapon(*s, spawnId, index, m);
+      }
+      return;
+    case MsgTypeGameLogic::drop_weapon:
+      if (SyncablePlayer* s = GetSyncPlayer(m.Byte())) {
+        if (!m.Bool()) {
+          s->SyncDropWeapon();
+          return;
+        }
+        const int spawnId = m.Int();
+        const int index = m.Short();
+        const rt::Vector3 position = m.Vector3();
+        if (Extension::IsVaild(position)) s->SyncDropWeapon(spawnId, index, position);
+      }
+      return;
+    default:
+      // player_status and set_boss_status are not acted on here, nor are unnamed numbers.
+      return;
+  }
+}
+
+void MultiPlayerMgr::PlayerLeave(int seat) {
+  GameMgr* mgr = GameMgr::ins();
+  if (mgr && mgr->IsInLobby) {
+    mgr->NowFollowPlayerForceLeave(seat);
+    WildMeleeMgr::PlayerQuitRoom(seat);
+    mgr->RemoveCharacter(seat);
+    BroadcastLeaveRoom(seat);
+    RemovePlayer(seat);
+    if (GameMgr::mode == BattleMode::CreateOrJoinRoom && mgr->IsInLobby) mgr->JoinOrCreateRoomMemberNumChange();
+    if (!mgr->has_run_game_round_over)
+      if (AudioEffectMgr* audio = AudioEffectMgr::ins();
+          audio && (GameSelector::map_game_mode == MapGameMode::Parkour || mgr->IsInLobby))
+        audio->PostAudioEvent(AudioEvents::quitGame);
+    return;
+  }
+  // During play a bot takes the character over; it keeps its seat and its registry entries.
+  SyncablePlayer* s = GetSyncPlayer(seat);
+  PlayerRootScript* p = s ? s->controller.get() : nullptr;
+  if (!p) return;
+  // A character that a bot drives already keeps its one driver.
+  SimpleAI2* driver = p->GetComponent<SimpleAI2>();
+  if (!driver) {
+    driver = p->gameObject()->AddComponent<SimpleAI2>();
+    driver->Initialize(p);
+  }
+  driver->SetAIState(true);
 }
 
 void MultiPlayerMgr::AddSyncObject(SyncableObject* o, bool AutoGenId) {
@@ -437,12 +676,12 @@ rt::GameObject* MultiPlayerMgr::RequestSpawnSnake(SnakeSpawnType type, rt::Vecto
 
 rt::GameObject* MultiPlayerMgr::SyncSpawnSnake(int id, int type_int, rt::Vector3 position, rt::Vector3 rotation,
                                                int64_t uuid, int id_in_room) {
-  if (!BattleServer::IsHost() && _AutoGenSpawnIdBaseOnThisMap < id) _AutoGenSpawnIdBaseOnThisMap = id;
+  if (!BattleServer::IsHost()) MoveSpawnIdPast(id);
   const char* name = type_int == int(SnakeSpawnType::Normal)  ? "Prefabs/Game/Snake"
                      : type_int == int(SnakeSpawnType::Small) ? "Prefabs/Game/SmallSnake"
                                                                : nullptr;
   if (!name) {
-    rt::Debug::LogWarning("unknown snake type " + std::to_string(type_int));
+    rt::Debug::LogWarning("unknow snake type snake is null");
     return nullptr;
   }
   // A place from a peer that is not a number would poison the physics world.
@@ -468,15 +707,64 @@ SyncableSnake* MultiPlayerMgr::GetSyncSnake(int id) const { return Lookup(mSyncS
 
 rt::GameObject* MultiPlayerMgr::RequestSpawnObject(int asset_id, rt::Vector3 position, rt::Vector3 rotation) {
   if (!BattleServer::IsHost()) return nullptr;
-  const int32_t id = AutoGenSpawnIdBaseOnThisMap();
-  if (BattleServer::IsNetwork())
-    if (BattleServer* server = BattleServer::ins()) {
-      auto msg = MsgStream::Create(MsgType::GAME_SPAWN_OBJECT, CustomMsgType::none);
-      msg->WriteInt32(id).WriteInt32(asset_id).Write(position).Write(rotation);
-      server->Broadcast(msg);
-    }
+  return SendSpawnObject(AutoGenSpawnIdBaseOnThisMap(), asset_id, position, rotation);
+}
+
+rt::GameObject* MultiPlayerMgr::SendSpawnObject(int id, int asset_id, rt::Vector3 position, rt::Vector3 rotation) {
+  if (BattleServer::IsNetwork()) {
+    BattleServer* server = BattleServer::ins();
+    if (!BattleServer::IsHost() || !server) return nullptr;
+    auto msg = MsgStream::Create(MsgType::GAME_SPAWN_OBJECT, CustomMsgType::none);
+    msg->WriteInt32(id).WriteInt32(asset_id).Write(position).Write(rotation);
+    server->Broadcast(msg);
+  }
+  return SyncSpawnObject(id, asset_id, position, rotation);
+}
+
+rt::GameObject* MultiPlayerMgr::SyncSpawnObject(int id, int asset_id, rt::Vector3 position, rt::Vector3 rotation) {
+  if (!BattleServer::IsHost()) MoveSpawnIdPast(id);
   GameMgr* mgr = GameMgr::ins();
-  return mgr ? mgr->SpawnObject(id, asset_id, position, rotation) : nullptr;
+  if (!mgr) {
+    rt::Debug::LogWarning("you can not spawn on other scene");
+    return nullptr;
+  }
+  // A place from a peer that is not a number would poison the physics world.
+  rt::GameObject* go = Extension::IsVaild(position) && Extension::IsVaild(rotation)
+                           ? mgr->SpawnObject(id, asset_id, position, rotation)
+                           : nullptr;
+  if (!go) rt::Debug::LogError("spawn object error id=" + std::to_string(id) + "  asset_id=" + std::to_string(asset_id));
+  return go;
+}
+
+void MultiPlayerMgr::MoveSpawnIdPast(int id) {
+  if (id < _AutoGenSpawnIdBaseOnThisMap)
+    _AutoGenSpawnIdBaseOnThisMap += 10;
+  else
+    _AutoGenSpawnIdBaseOnThisMap = id + 100;
+}
+
+void MultiPlayerMgr::SendPlayerChangeToBoss(int id) {
+  if (BattleServer* server = BattleServer::ins()) {
+    auto msg = MsgStream::Create(MsgType::PLAYER_CHANGE_TO_BOSS, CustomMsgType::none);
+    msg->WriteInt32(id);
+    server->Broadcast(msg);
+  }
+}
+
+void MultiPlayerMgr::SendPlayerChangeToBossNormal(int id) {
+  if (BattleServer* server = BattleServer::ins()) {
+    auto msg = MsgStream::Create(MsgType::PLAYER_CHANGE_TO_BOSS_NORMAL, CustomMsgType::none);
+    msg->WriteInt32(id);
+    server->Broadcast(msg);
+  }
+}
+
+void MultiPlayerMgr::SyncMsgLua(MsgStream& msg) {
+  LuaMgr::TryFireLua("battle", "ON_MSG_LUA", {rt::ValueTraits<MsgStream>::To(msg)});
+}
+
+void MultiPlayerMgr::SyncMsgLuaCustom(MsgStream& msg) {
+  LuaMgr::TryFireLua("battle", "ON_MSG_LUA_CUSTOM", {rt::ValueTraits<MsgStream>::To(msg)});
 }
 
 rt::GameObject* MultiPlayerMgr::SyncSpawnWeapon(int object_id, int weaponIndex, rt::Vector3 position) {

@@ -33,6 +33,9 @@ class MultiPlayerMgr : public rt::ScriptBehaviour {
   // ---- scoreboard ----
   // The scoreboard rows to the scripts, highest score first.
   void SyncScore();
+  // The scoreboard refresh: when the rank list exists, its rows, then the rows for the scripts
+  // (those only with a room client).
+  static void SyncKingIds();
   std::vector<rt::Ref<PlayerRootScript>> _sort_list;
   // The local player's row at the last refresh; -1 before.
   int32_t selfLastIndex = -1;
@@ -94,9 +97,18 @@ class MultiPlayerMgr : public rt::ScriptBehaviour {
   rt::GameObject* SyncSpawnSnake(int id, int type_int, rt::Vector3 position, rt::Vector3 rotation, int64_t uuid,
                                  int id_in_room);
   SyncableSnake* GetSyncSnake(int id) const;
-  // Host only: the next spawn id, the spawn broadcast when networked, and the object made here
-  // through the game manager (the sender does not receive its own broadcast). Null elsewhere.
+  // Host only: the next spawn id, then SendSpawnObject. Null elsewhere.
   rt::GameObject* RequestSpawnObject(int asset_id, rt::Vector3 position, rt::Vector3 rotation);
+  // Networked: host only (others get null at once), the spawn to the room; then, offline too, the
+  // object made here (the sender does not receive its own broadcast).
+  rt::GameObject* SendSpawnObject(int id, int asset_id, rt::Vector3 position, rt::Vector3 rotation);
+  // A client that is not the host moves its spawn-id counter past `id`; then the game manager
+  // makes spawn-object template `asset_id` under `id` (a zero `rotation` keeps the template's).
+  // Null, with a log line, without a game manager or a template.
+  rt::GameObject* SyncSpawnObject(int id, int asset_id, rt::Vector3 position, rt::Vector3 rotation);
+  // The host's boss hat decided: the seat turns into the boss, or back into a challenger.
+  void SendPlayerChangeToBoss(int id);
+  void SendPlayerChangeToBossNormal(int id);
   // Host only. Offline the weapon is spawned at once with the next spawn id and returned; online
   // the server is asked (it answers every client with the id) and null is returned.
   rt::GameObject* RequestSpawnWeapon(int weaponIndex, bool autoGenSpawnId, rt::Vector3 position);
@@ -163,6 +175,26 @@ class MultiPlayerMgr : public rt::ScriptBehaviour {
   void SyncNewPlayerEnterRoom(MsgStream& msg);
   // Makes every queued player in queue order and empties the queue.
   void LazyAddPlayers();
+  // A player left the lobby: its queued creation, registration, layer, skin data and character
+  // go, the scoreboard and the wild-melee data are refreshed; a two-against-two leaver with a
+  // name and a team is counted. Nothing once the round is over.
+  void RemovePlayer(int seat);
+  // The leave notice to the scripts, from the seat's character or else its cached profile.
+  void BroadcastLeaveRoom(int seat);
+  // Arms the seat's "entered" notice (not in two against two, nor on a race outside the lobby).
+  void AddToBroadCastEnterRoomDict(int seat);
+  // The profile of the seat arrived: an armed notice fires once.
+  void CheckNeedBroadCastEnterRoom(int seat);
+  // Two against two: a leaver with a name and a team counts for that team.
+  void AddUpTeamLeavePlayer(PlayerRootScript* p);
+  int GetTeamLeavePlayer(int team) const;
+  // A GAME_PLAYER_INFO: applied to the seat's character, or cached until the character exists;
+  // announced to the preloading panels. A uuid below 1, or a character of another seat, is ignored.
+  void SyncPlayerInfo(MsgStream& msg);
+  // Seats whose "entered" notice is still due.
+  std::map<int, bool> mBroadCastEnterRoomDict;
+  // Two against two: named players that left, by team id.
+  std::map<int, int> mTeamLeaveNum;
   // Makes the character of one seat (nothing once the round is over or the race result is in);
   // a second character of one player uuid replaces the first. Null when nothing was made.
   PlayerRootScript* CreatePlayer(int id, bool local, int64_t uuid, uint8_t colorId, bool force_move_to,
@@ -180,8 +212,16 @@ class MultiPlayerMgr : public rt::ScriptBehaviour {
   // Players whose worn skins were asked of the scripts; outlives the battle scene.
   static inline std::map<int64_t, bool> SkinHasRequest;
 
-  // Takes every received battle message and hands its fields to the addressed object.
+  // Takes every received battle message and hands its fields to the addressed object. Blocked
+  // emotes and a handler's error (logged with the message's type) end the drain for the frame;
+  // the messages behind wait for the next.
   void MsgLoop();
+  // A script message, whole, to the scripts (group "battle"): LUA_MSG as "ON_MSG_LUA", the custom
+  // lua_msg as "ON_MSG_LUA_CUSTOM". A script error is logged, not passed on.
+  void SyncMsgLua(MsgStream& msg);
+  void SyncMsgLuaCustom(MsgStream& msg);
+  // The server's start of play on the loaded level.
+  void SyncGameStartGame(const LoadMapInfo& info);
   void Update() override;
 
   // The local player's seat, numbered from 1; 0 until the room tells it.
@@ -204,6 +244,8 @@ class MultiPlayerMgr : public rt::ScriptBehaviour {
   rt::Ref<rt::GameObject> blackhole, blackholeeffect1, blackholeeffect2;
   // Entries of one transform batch message.
   static constexpr int kTransformsPerMessage = 41;
+  // Entries of a received batch that are applied; the rest of the message is not read.
+  static constexpr int kTransformsPerReceive = 59;
 
   // The host's batch of synced transforms (networked only), at most 41 entries per message.
   void SendTransforms();
@@ -211,6 +253,22 @@ class MultiPlayerMgr : public rt::ScriptBehaviour {
   static inline rt::Ref<MultiPlayerMgr> ins_;
 
  private:
+  // One message by its type; false ends the drain for this frame. Handlers may throw.
+  bool DispatchMsg(MsgStream& m);
+  bool DispatchCustomCmd(MsgStream& m);
+  void DispatchGameLogic(MsgStream& m);
+  // The message's type by name (and its custom type), for log lines.
+  static std::string TypeText(const MsgStream& m);
+  // The warning for a level object id no registry holds.
+  static bool MissingMapObject(int id);
+  // The rest of a throw: start and direction, applied when they are numbers.
+  static void ThrowWeapon(SyncablePlayer& s, int spawnId, int index, MsgStream& m);
+  // A character's status (custom player_status, or a bot's GAME_AI_PLAYER_STATUS) to its seat.
+  void ApplyPlayerStatus(MsgStream& m);
+  // A player left: in the lobby the player goes; during play a bot takes the character over.
+  void PlayerLeave(int seat);
+  // The spawn-id rule of a client that is not the host, for an id it received.
+  void MoveSpawnIdPast(int id);
   // The custom commands of the host role and the level flow; false for any other command.
   bool ApplyLevelCommand(MsgStream& m);
   // The custom commands of players joining; false for any other command.

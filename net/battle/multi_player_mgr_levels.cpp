@@ -9,6 +9,7 @@
 #include "foundation/core/events.h"
 #include "game/core/game_mgr.h"
 #include "game/core/game_selector.h"
+#include "game/modes/wild_melee_mgr.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/msg_stream.h"
 #include "net/battle/multi_player_mgr.h"
@@ -119,6 +120,10 @@ void MultiPlayerMgr::SyncLoadSceneLevel(const LoadMapInfo& info, bool first) {
   TryCancleBooss3V1();
 }
 
+void MultiPlayerMgr::SyncGameStartGame(const LoadMapInfo& info) {
+  if (GameMgr* mgr = GameMgr::ins()) mgr->SyncStartGame(info, false);
+}
+
 void MultiPlayerMgr::TryCancleBooss3V1() {
   GameMgr* mgr = GameMgr::ins();
   if (!mgr) return;
@@ -159,7 +164,7 @@ bool MultiPlayerMgr::ApplyLevelCommand(MsgStream& m) {
       return true;
     }
     case CustomMsgType::game_round_over:
-      // The wild-melee winner announcement comes with that mode.
+      if (WildMeleeMgr* melee = WildMeleeMgr::ins()) melee->SyncGameOver();
       if (mgr) mgr->SyncGameRoundOver(false);
       return true;
     case CustomMsgType::game_boss_info: {
@@ -179,11 +184,10 @@ bool MultiPlayerMgr::ApplyLevelCommand(MsgStream& m) {
       info.customsId = m.Long();
       info.kingId = m.Int();
       HideLoadMapWaiting();
-      if (!mgr) return true;
-      if (m.CustomType() == CustomMsgType::game_state_load_done)
+      if (m.CustomType() == CustomMsgType::game_state_game)
+        SyncGameStartGame(info);
+      else if (mgr)
         mgr->SyncPlayDountDown(info);
-      else
-        mgr->SyncStartGame(info, false);
       return true;
     }
     case CustomMsgType::game_sync_background: {
@@ -191,7 +195,18 @@ bool MultiPlayerMgr::ApplyLevelCommand(MsgStream& m) {
       LoadMapInfo info;
       info.mapIndex = m.Int();
       info.customsId = m.Long();
+      // King seat 0: only a check that play runs on that level.
       if (m.Short() == 5) mgr->SyncStartGame(info, true);
+      return true;
+    }
+    case CustomMsgType::game_load_map_waiting:
+      if (LuaMgr* host = LuaMgr::ins())
+        host->CallGlobalEvent("Battle", m.Bool() ? "ShowLoadMapWaitingSelf" : "ShowLoadMapWaiting");
+      return true;
+    case CustomMsgType::game_preloading_map: {
+      const int n = m.Byte();
+      if (n > 0 && MapHttpTask::ins())
+        for (int i = 0; i < n; ++i) PreDownload(m.Long());
       return true;
     }
     default:

@@ -1,5 +1,6 @@
 // The room client's players: the room state of a join and each newcomer, the queue of players
 // whose characters wait for the level, and the creation of one character per seat.
+#include <algorithm>
 #include <string>
 
 #include "app/resources/misc_loader.h"
@@ -14,6 +15,7 @@
 #include "game/core/game_mgr.h"
 #include "game/core/game_selector.h"
 #include "game/modes/parkour_game_mgr.h"
+#include "game/modes/wild_melee_mgr.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/msg_stream.h"
 #include "net/battle/multi_player_mgr.h"
@@ -48,14 +50,17 @@ std::string JsonArray(const std::vector<int32_t>& ids) {
   return out + "]";
 }
 
-// The preloading panels' line of a player, by battle mode.
-void AnnouncePreloading(const PlayerInfo& in, const std::string& skinIds) {
-  const int32_t seat = in.id_in_room;
-  const std::string uuid = std::to_string(in.luuid());
-  Params full{rt::Variant(seat),           rt::Variant(in.base_info_sex),   rt::Variant(in.base_info_head_type),
-              rt::Variant(in.characterName), rt::Variant(in.base_info_name), rt::Variant(in.base_info_lv),
-              rt::Variant(in.base_achieve),  rt::Variant(int32_t(in.base_info_colorId())), rt::Variant(uuid),
-              rt::Variant(skinIds),          rt::Variant(in.t1_score)};
+// A player's line for the preloading panels, by battle mode.
+struct PreloadingLine {
+  int32_t seat = 0, sex = 0, head = 0, lv = 0, score = 0;
+  std::string battleName, name, achieve, uuid, skinIds;
+  uint8_t colour = 0;
+};
+
+void Announce(const PreloadingLine& l) {
+  Params full{rt::Variant(l.seat),    rt::Variant(l.sex),  rt::Variant(l.head),          rt::Variant(l.battleName),
+              rt::Variant(l.name),    rt::Variant(l.lv),   rt::Variant(l.achieve),       rt::Variant(int32_t(l.colour)),
+              rt::Variant(l.uuid),    rt::Variant(l.skinIds), rt::Variant(l.score)};
   switch (GameMgr::mode) {
     case BattleMode::Team2V2: Fire("uib", "SyncTeam2V2PreLoadingPlayerInfo", full); break;
     case BattleMode::Team1:
@@ -67,12 +72,22 @@ void AnnouncePreloading(const PlayerInfo& in, const std::string& skinIds) {
     case BattleMode::RandomJoinOrCreate:
       if (ParkourMap())
         Fire("uib", "SyncParkourPreLoadingPlayerInfo",
-             {rt::Variant(seat), rt::Variant(in.base_info_sex), rt::Variant(in.base_info_head_type),
-              rt::Variant(in.characterName), rt::Variant(in.base_info_name), rt::Variant(in.base_info_lv),
-              rt::Variant(in.base_achieve), rt::Variant(in.t1_score)});
+             {rt::Variant(l.seat), rt::Variant(l.sex), rt::Variant(l.head), rt::Variant(l.battleName),
+              rt::Variant(l.name), rt::Variant(l.lv), rt::Variant(l.achieve), rt::Variant(l.score)});
       break;
     default: break;
   }
+}
+
+void AnnouncePreloading(const PlayerInfo& in, const std::string& skinIds) {
+  Announce({in.id_in_room, in.base_info_sex, in.base_info_head_type, in.base_info_lv, in.t1_score, in.characterName,
+            in.base_info_name, in.base_achieve, std::to_string(in.luuid()), skinIds, in.base_info_colorId()});
+}
+
+void AnnouncePreloading(const MultiPlayerMgr::CachePlayerInfo& c) {
+  Announce({c.id_in_room, c.base_info_sex, c.base_info_head_type, c.base_info_lv, c.battle_season_t1_score,
+            c.characterName, c.base_info_name, c.base_achieve, std::to_string(c.uuid), c.skinIdsJson,
+            c.base_info_color_id});
 }
 
 void EnsureSkinStatus(const std::string& uuid) {
@@ -167,14 +182,14 @@ void MultiPlayerMgr::SyncNewPlayerEnterRoom(MsgStream& msg) {
     // Only a join's queueing is an error-level line; a newcomer's is an ordinary one.
     rt::Debug::Log("lazyCreatePlayers");
   }
-  // The seat's "entered" notice comes with the room's profiles.
+  AddToBroadCastEnterRoomDict(seat);
 }
 
 void MultiPlayerMgr::LazyAddPlayers() {
   const std::vector<LazyCreatePlayerInfo> queued = std::move(lazyCreatePlayers);
   lazyCreatePlayers.clear();
   for (const LazyCreatePlayerInfo& p : queued) CreatePlayer(p.id, p.isLocal, p.uuid, p.colorId, false, p.isAIRebot);
-  GameMgr::RefreshRankList();
+  SyncKingIds();
 }
 
 PlayerRootScript* MultiPlayerMgr::CreatePlayer(int id, bool local, int64_t uuid, uint8_t colorId, bool force_move_to,
@@ -291,8 +306,176 @@ PlayerRootScript* MultiPlayerMgr::CreatePlayer(int id, bool local, int64_t uuid,
   rt::Ref<PlayerRootScript>& entry = PlayerList[who];
   if (entry && entry.get() != p) rt::Object::Destroy(entry->gameObject());
   entry = p;
-  GameMgr::RefreshRankList();
+  SyncKingIds();
   if (GameMgr::mode == BattleMode::CreateOrJoinRoom && InLobby() && !local)
     Fire("ui", "GameMgr_PlayerIn", {rt::Variant(whoText)});
   return p;
+}
+
+void MultiPlayerMgr::RemovePlayer(int seat) {
+  GameMgr* mgr = GameMgr::ins();
+  if (mgr && mgr->has_run_game_round_over) return;
+  auto queued = std::find_if(lazyCreatePlayers.begin(), lazyCreatePlayers.end(),
+                             [seat](const LazyCreatePlayerInfo& p) { return p.id == seat; });
+  if (queued != lazyCreatePlayers.end()) lazyCreatePlayers.erase(queued);
+  SyncablePlayer* sync = GetSyncPlayer(seat);
+  if (!sync) return;
+  RemoveSyncPlayer(sync);
+  PlayerRootScript* p = sync->controller.get();
+  if (GameMgr::IsTeam2V2() && p) AddUpTeamLeavePlayer(p);
+  rt::GameObject* go = sync->gameObject();
+  ResetLayer(go->layer());
+  if (p && p->info) {
+    const int64_t uuid = p->info->luuid();
+    if (auto entry = PlayerList.find(uuid); entry != PlayerList.end()) {
+      StaticData::RemoveOtherPlayerSkinInfo(std::to_string(uuid));
+      PlayerList.erase(entry);
+    }
+  }
+  rt::Object::Destroy(go);
+  SyncKingIds();
+  WildMeleeMgr::SyncRoomInfo();
+}
+
+void MultiPlayerMgr::AddUpTeamLeavePlayer(PlayerRootScript* p) {
+  if (!p || !p->info || p->info->base_info_name.empty()) return;
+  const TeamKeeper* keeper = p->teamHolder.get();
+  if (keeper && keeper->id != 0) ++mTeamLeaveNum[keeper->id];
+}
+
+int MultiPlayerMgr::GetTeamLeavePlayer(int team) const {
+  auto it = mTeamLeaveNum.find(team);
+  return it == mTeamLeaveNum.end() ? 0 : it->second;
+}
+
+void MultiPlayerMgr::BroadcastLeaveRoom(int seat) {
+  GameMgr* mgr = GameMgr::ins();
+  if (!mgr || mgr->has_run_game_round_over) return;
+  const BattleMode mode = GameMgr::mode;
+  auto unsupported = [mode] { rt::Debug::LogError(std::string("unsuport mode=") + BattleModeName(mode)); };
+  SyncablePlayer* sync = GetSyncPlayer(seat);
+  PlayerRootScript* p = sync ? sync->controller.get() : nullptr;
+  if (p && p->info) {
+    switch (mode) {
+      case BattleMode::Guide: unsupported(); return;
+      default: Fire("uib", "PlayerLeaveRoom", {rt::Variant(p->info->base_info_name)}); return;
+    }
+  }
+  if (ParkourMap()) return;
+  auto cached = _cache_player_info.find(seat);
+  if (cached == _cache_player_info.end()) return;
+  switch (mode) {
+    case BattleMode::CreateOrJoinRoom:
+      Fire("uib", "PlayerLeaveRoom", {rt::Variant(cached->second.base_info_name)});
+      return;
+    case BattleMode::Guide: unsupported(); return;
+    default: Fire("uib", "PlayerLeaveRoom", {rt::Variant(cached->second.characterName)}); return;
+  }
+}
+
+void MultiPlayerMgr::AddToBroadCastEnterRoomDict(int seat) {
+  if (GameMgr::mode == BattleMode::Team2V2) return;
+  if (GameMgr* mgr = GameMgr::ins(); mgr && !mgr->IsInLobby && ParkourMap()) return;
+  mBroadCastEnterRoomDict[seat] = true;
+}
+
+void MultiPlayerMgr::CheckNeedBroadCastEnterRoom(int seat) {
+  auto armed = mBroadCastEnterRoomDict.find(seat);
+  if (armed == mBroadCastEnterRoomDict.end() || !armed->second) return;
+  armed->second = false;
+  const BattleMode mode = GameMgr::mode;
+  if (mode == BattleMode::Team2V2 || mode == BattleMode::Guide) {
+    rt::Debug::LogError(std::string("unsuport mode=") + BattleModeName(mode));
+    return;
+  }
+  SyncablePlayer* sync = GetSyncPlayer(seat);
+  PlayerRootScript* p = sync ? sync->controller.get() : nullptr;
+  if (p && p->info) {
+    Fire("uib", "PlayerEnterRoom", {rt::Variant(p->info->base_info_name)});
+    return;
+  }
+  if (auto cached = _cache_player_info.find(seat); cached != _cache_player_info.end())
+    Fire("uib", "PlayerEnterRoom", {rt::Variant(cached->second.base_info_name)});
+}
+
+void MultiPlayerMgr::SyncPlayerInfo(MsgStream& msg) {
+  const int64_t uuid = msg.Long();
+  const int seat = msg.Byte();
+  if (uuid < 1) return;
+  const std::string uuidText = std::to_string(uuid);
+  const int32_t head = msg.Int();
+  const std::string name = msg.String();
+  const std::string battleName = msg.String();
+  const int32_t sex = msg.Byte();
+  const int32_t lv = msg.Int();
+  const std::string achieve = msg.String();
+  SyncablePlayer* sync = GetSyncPlayer(seat);
+  PlayerRootScript* p = sync ? sync->controller.get() : nullptr;
+  PlayerInfo* in = p ? p->info.get() : nullptr;
+  if (in && in->id_in_room != seat) return;
+  const int16_t joints = msg.Short();
+  // The worn skins by part, kept for the player as they arrive.
+  const int n = msg.Byte();
+  StaticData::CreateNewPlayerSKinInfo(uuidText);
+  for (int i = 0; i < n; ++i) {
+    const int32_t part = msg.Int();
+    std::string id = msg.String();
+    while (!id.empty() && id.back() == '\0') id.pop_back();
+    StaticData::SetPlayerSkinInfoPart(uuidText, part, id);
+  }
+  const int32_t season = msg.Int();
+  const uint8_t colour = msg.Byte();
+  const bool temp = msg.Bool();
+  std::vector<int32_t> ids(msg.Byte());
+  for (int32_t& id : ids) id = msg.Int();
+  const std::string skinIds = JsonArray(ids);
+  StaticData::SetPlayerJointVisibleVue(uuidText, joints);
+
+  if (!in) {
+    CachePlayerInfo c;
+    c.uuid = uuid;
+    c.id_in_room = seat;
+    c.base_info_head_type = head;
+    c.base_info_name = name;
+    c.characterName = battleName;
+    c.base_info_sex = sex;
+    c.base_info_lv = lv;
+    c.base_achieve = achieve;
+    c.battle_season_t1_score = c.bs_t1_score = std::clamp(season, 0, 50000);
+    c.base_info_color_id = colour;
+    c.is_skin_temp = temp;
+    c.skinIdsJson = skinIds;
+    StaticData::SetPlayerSkin(uuidText, false);
+    EnsureSkinStatus(uuidText);
+    AnnouncePreloading(c);
+    _cache_player_info[seat] = std::move(c);
+    CheckNeedBroadCastEnterRoom(seat);
+    return;
+  }
+
+  in->base_info_head_type = head;
+  in->base_info_name = name;
+  in->characterName = battleName;
+  in->base_info_sex = sex;
+  in->base_info_lv = lv;
+  in->base_achieve = achieve;
+  in->team_index = head;
+  in->t1_score = std::clamp(season, 0, 300000);
+  // The colour setter is not used: the role's abilities stay.
+  in->color_id = colour;
+  in->is_skin_temp = temp;
+  StaticData::SetPlayerSkin(uuidText, false);
+  EnsureSkinStatus(uuidText);
+  // The head name comes with the head displays.
+  SyncKingIds();
+  WildMeleeMgr::SyncRoomInfo();
+  const auto status = StaticData::OtherUsed.find(uuidText);
+  const bool synced = status != StaticData::OtherUsed.end() && status->second && status->second->m_HasSyncServer;
+  if (LuaMgr* scripts = LuaMgr::ins(); scripts && (!SkinHasRequest.contains(uuid) || temp) && !synced) {
+    SkinHasRequest[uuid] = true;
+    scripts->CallGetPlayerWearingSkin(uuidText, temp);
+    if (status != StaticData::OtherUsed.end() && status->second) status->second->m_HasSyncServer = temp;
+  }
+  Announce({seat, sex, head, lv, in->t1_score, battleName, name, achieve, uuidText, skinIds, colour});
+  CheckNeedBroadCastEnterRoom(seat);
 }

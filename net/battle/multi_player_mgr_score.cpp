@@ -5,6 +5,14 @@
 #include "foundation/core/events.h"
 #include "game/core/game_mgr.h"
 #include "net/battle/multi_player_mgr.h"
+#include "ui/widgets/ui_rank_list.h"
+
+void MultiPlayerMgr::SyncKingIds() {
+  UIRankList* list = UIRankList::ins();
+  if (!list) return;
+  list->Sync();
+  if (MultiPlayerMgr* room = ins()) room->SyncScore();
+}
 
 void MultiPlayerMgr::SyncScore() {
   GameMgr* mgr = GameMgr::ins();

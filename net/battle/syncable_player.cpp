@@ -271,10 +271,7 @@ void SyncablePlayer::SendDropWeapon(int type, int object_id, int weapon_id, cons
     SyncDropWeapon(object_id, weapon_id, position);
     return;
   }
-  auto msg = MsgStream::Create(MsgTypeGameLogic::drop_weapon);
-  msg->WriteByte(uint8_t(type)).WriteByte(uint8_t(id));
-  if (type == int(PlayerAggress::DropWeaponType::SpawnNew)) msg->Write(position);
-  Send(msg);
+  Send(Msg::GameLogicDropWeapon(uint8_t(type), uint8_t(id), position));
 }
 
 void SyncablePlayer::SendDropWeapon(int type) {
@@ -287,6 +284,10 @@ void SyncablePlayer::SendDropWeapon(int type) {
 
 void SyncablePlayer::SyncDropWeapon(int object_id, int weapon_index, const Vector3& position) {
   if (weapon_index > 0 && aggress) aggress->SyncDropWeapon(object_id, weapon_index, position);
+}
+
+void SyncablePlayer::SyncPlayerWeaponPickUp(int index, int object_id) {
+  if (aggress) aggress->SyncWeaponPickUp(index, object_id);
 }
 
 void SyncablePlayer::SyncDropWeapon() {

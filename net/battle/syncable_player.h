@@ -59,6 +59,9 @@ class SyncablePlayer : public rt::ScriptBehaviour {
   // At most one request per 0.6 s of game time.
   void SendRequestWeaponPickUp(int index, int weapopPickupId);
   void SendWeaponPickUp(int index, int object_id);
+  // A pick-up the server granted (or a bot's, from the server): weapon `index` and the spawned
+  // weapon `object_id` it takes.
+  void SyncPlayerWeaponPickUp(int index, int object_id);
   void SendThrowWeapon(int object_id, int weapon_id, const rt::Vector3& position, const rt::Vector3& direction);
   void SyncThrowWeapon(int object_id, int weapon_index, const rt::Vector3& position, const rt::Vector3& direction);
   // A drop that leaves a usable weapon (the position travels only for that type).

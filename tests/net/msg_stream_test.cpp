@@ -515,3 +515,46 @@ TEST_F(MsgStreamTest, BuildersWriteTheirBodiesInWireOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MsgStreamTest, DropAndScriptBuildersAreTheirExactBytes) {
+  struct Case {
+    const char* what;
+    std::function<MsgPtr()> build;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {"a drop that leaves a new weapon carries its place",
+       [] { return Msg::GameLogicDropWeapon(3, 2, {9, 1.5f, -2}); }, "01 07 02 07 00 03 02 00 00 C0 3F 00 00 00 C0"},
+      {"bullets used up: no place", [] { return Msg::GameLogicDropWeapon(1, 4, {0, 5, 5}); }, "01 07 02 07 00 01 04"},
+      {"no new weapon: no place", [] { return Msg::GameLogicDropWeapon(2, 1, {0, 5, 5}); }, "01 07 02 07 00 02 01"},
+      {"script message", [] { return Msg::MsgLuaMsg(); }, "01 F0"},
+      {"custom script message", [] { return Msg::MsgLuaMsgCustom(); }, "01 07 0E"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MsgPtr m = c.build();
+    EXPECT_EQ(Written(*m), Hex(c.bytes));
+  }
+  // A received drop reads back as its header and fields.
+  MsgPtr r = Received(*Msg::GameLogicDropWeapon(3, 2, {0, 1.5f, -2}));
+  EXPECT_EQ(r->CustomType(), CustomMsgType::_game_logic_root_);
+  EXPECT_EQ(MsgTypeGameLogic(r->Short()), MsgTypeGameLogic::drop_weapon);
+  EXPECT_EQ(r->Byte(), 3);
+  EXPECT_EQ(r->Byte(), 2);
+  EXPECT_EQ(r->Vector3(), rt::Vector3(0, 1.5f, -2));
+}
+
+TEST_F(MsgStreamTest, HeaderNumbersHaveTheirNamesAndUnnamedOnesNone) {
+  EXPECT_STREQ(MsgTypeName(MsgType::GAME_PARKOUR_GAMERESTART), "GAME_PARKOUR_GAMERESTART");
+  EXPECT_STREQ(MsgTypeName(MsgType::MIN), "MIN");
+  EXPECT_STREQ(MsgTypeName(MsgType::LUA_MSG), "LUA_MSG");
+  EXPECT_EQ(MsgTypeName(MsgType(57)), nullptr);
+  EXPECT_EQ(MsgTypeName(MsgType(0)), nullptr);
+  EXPECT_STREQ(CustomMsgTypeName(CustomMsgType::game_round_over_force), "game_round_over_force");
+  EXPECT_STREQ(CustomMsgTypeName(CustomMsgType::max), "max");
+  EXPECT_EQ(CustomMsgTypeName(CustomMsgType(30)), nullptr);
+}
+
+}  // namespace

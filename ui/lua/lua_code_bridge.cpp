@@ -5,6 +5,7 @@
 #include "combat/audio/audio_mgr.h"
 #include "foundation/config/settings.h"
 #include "foundation/util/extension.h"
+#include "net/battle/msg.h"
 #include "net/battle/msg_stream.h"
 #include "net/battle/msg_stream_reflect.h"
 #include "runtime/assets/bundle_archive.h"
@@ -90,11 +91,9 @@ void LuaCodeBridge::RegisterSingletonAudio(const std::string& sAudioClipPath, co
 
 void LuaCodeBridge::PlayUISound(const std::string& sAudioClipName) { AudioMgr::PlayUISound(sAudioClipName); }
 
-std::shared_ptr<MsgStream> LuaCodeBridge::CreateMsgLuaMsg() { return MsgStream::Create(MsgType::LUA_MSG, CustomMsgType::none); }
+std::shared_ptr<MsgStream> LuaCodeBridge::CreateMsgLuaMsg() { return Msg::MsgLuaMsg(); }
 
-std::shared_ptr<MsgStream> LuaCodeBridge::CreateMsgLuaMsgCustom() {
-  return MsgStream::Create(MsgType::CUSTOM_CMD, CustomMsgType::lua_msg);
-}
+std::shared_ptr<MsgStream> LuaCodeBridge::CreateMsgLuaMsgCustom() { return Msg::MsgLuaMsgCustom(); }
 
 rt::GameObject* LuaCodeBridge::GameObjectInstantiate(rt::GameObject* obj, rt::Transform* parent, bool stay) {
   if (!obj) return nullptr;

@@ -1,0 +1,500 @@
+// The room client's message loop against a seated room: every message type and custom command
+// reaches its handler (or logs its line), unknown ids and seats change nothing, the transform
+// batch stops at 59 entries, blocked emotes and a failing handler end the frame's drain with the
+// rest left queued, and the receive refuses messages no reader takes.
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "app/resources/effects_loader.h"
+#include "app/resources/misc_loader.h"
+#include "app/resources/old_res_loader.h"
+#include "app/resources/weapons_loader.h"
+#include "apps/client/known_error_lines.h"
+#include "characters/bots/simple_ai2.h"
+#include "characters/combat/player_aggress.h"
+#include "characters/combat/player_defence.h"
+#include "characters/combat/player_health.h"
+#include "combat/weapons/weapon_armer.h"
+#include "foundation/config/config_loader.h"
+#include "foundation/config/config_tables.h"
+#include "foundation/config/static_data.h"
+#include "game/core/game_sharing_data.h"
+#include "game/core/global_error.h"
+#include "game/modes/wild_melee_mgr.h"
+#include "level_flow_fixture.h"
+#include "net/battle/msg.h"
+#include "net/battle/msg_stream.h"
+#include "net/battle/syncable_map_object.h"
+#include "net/battle/syncable_object.h"
+#include "runtime/engine/transform.h"
+#include "runtime/physics/rigidbody.h"
+#include "tests/support/log_capture.h"
+
+namespace leveltest {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using MsgPtr = std::shared_ptr<MsgStream>;
+
+constexpr int kPistol = 2;
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+MsgPtr Ordinary(MsgType type) { return MsgStream::Create(type, CustomMsgType::none); }
+MsgPtr Cmd(CustomMsgType type) { return MsgStream::Create(MsgType::CUSTOM_CMD, type); }
+MsgPtr Logic(MsgTypeGameLogic type) { return MsgStream::Create(type); }
+
+// A level object that records what reaches it.
+class RecordingMapObject : public SyncableMapObject {
+ public:
+  std::vector<int32_t> commands;
+  void OnSyncMapCustomCmd(int32_t cmd) override { commands.push_back(cmd); }
+};
+
+class MsgLoopTest : public LevelFlowTest {
+ protected:
+  void SetUp() override {
+    LevelFlowTest::SetUp();
+    services->AddComponent<MiscLoader>();
+    services->AddComponent<WeaponsLoader>();
+    services->AddComponent<OldResLoader>();
+    services->AddComponent<EffectsLoader>();
+    StaticData::luuid = 1001;
+    StaticData::SetUUID("1001");
+    RecordScriptEvents();
+    session = Network(false);
+    me = Seat(1, true);
+    two = Seat(2);
+    three = Seat(3);
+    bot = Seat(4, false, true);
+    mgr->IsInLobby = false;
+    Frames(1);
+  }
+
+  // Delivered through the relay's road: the session's receive, then one frame of the loop.
+  void Deliver(const MsgPtr& m, int frames = 1) {
+    session->Receive(*m);
+    Frames(frames);
+  }
+  // The script events fired since the last call.
+  std::vector<std::string> NewEvents() {
+    std::vector<std::string> all = Fired();
+    std::vector<std::string> fresh(all.begin() + std::min(all.size(), seen), all.end());
+    seen = all.size();
+    return fresh;
+  }
+  SyncableObject* Object(int id, rt::Vector3 at) {
+    rt::GameObject* go = rt::GameObject::Create("Loose" + std::to_string(id));
+    go->transform()->SetPosition(at);
+    go->AddComponent<rt::Rigidbody>()->SetIsKinematic(true);
+    auto* o = go->AddComponent<SyncableObject>();
+    o->id = id;
+    room->AddSyncObject(o, false);
+    return o;
+  }
+  RecordingMapObject* MapObject(int id) {
+    auto* o = rt::GameObject::Create("LevelObject")->AddComponent<RecordingMapObject>();
+    o->id = id;
+    room->AddSyncMapObject(o);
+    return o;
+  }
+  // The player-status body of a seat.
+  static MsgPtr Status(MsgPtr m, int seat, rt::Vector3 at, uint8_t status, rt::Vector3 bullet = {},
+                       rt::Vector3 dir = {}) {
+    m->WriteByte(uint8_t(seat)).Write(at).WriteShortFloat(0.5f).WriteByte(3).WriteShortVector3({0, 0, 1}).WriteByte(status);
+    if (status == 5 || status == 6) m->Write(bullet).WriteShortVector3(dir);
+    return m;
+  }
+  // The upward speeds of the body's parts, summed.
+  static float UpwardSpeed(PlayerRootScript* p) {
+    float sum = 0;
+    for (const auto& rb : p->syncPlayer->mAllRigidbody) sum += rb->velocity().y;
+    return sum;
+  }
+  rt::GameObject* Weapon(int spawnId) {
+    return mgr->SpawnWeapon(kPistol, spawnId, {0, 20, 30});
+  }
+
+  std::shared_ptr<RecordingBattleSession> session;
+  PlayerRootScript *me = nullptr, *two = nullptr, *three = nullptr, *bot = nullptr;
+  size_t seen = 0;
+};
+
+// ---- ordinary messages ----
+
+struct Row {
+  const char* what;
+  std::function<MsgPtr()> message;
+  std::function<void()> expect;
+  // Lines the row logs, each "kind|text" (kinds E, W).
+  std::vector<std::string> logs = {};
+  // Frames stepped after the delivery (a force acts at the next physics step).
+  int frames = 1;
+};
+
+std::vector<std::string> Logged(const testsupport::LogCapture& log) {
+  std::vector<std::string> out;
+  for (const auto& l : log.Lines()) {
+    if (l.type == rt::LogType::Error || l.type == rt::LogType::Exception) out.push_back("E|" + l.text);
+    if (l.type == rt::LogType::Warning) out.push_back("W|" + l.text);
+  }
+  return out;
+}
+
+TEST_F(MsgLoopTest, EachOrdinaryMessageReachesItsHandler) {
+  SyncableObject* loose = Object(101, {0, 1, 1});
+  RecordingMapObject* lever = MapObject(7);
+  two->aggress->timeLeft = 1;
+  two->aggress->timeStampingHitLeft = 1;
+  two->health->SetHp(100);
+  // Past the first half second, in which damage is not taken.
+  two->health->timeFromAwake = 1;
+  three->flyAble = true;
+  ConfigBoss* bosses = ConfigLoader::ins()->GetConfig<ConfigBoss>();
+  ASSERT_NE(bosses, nullptr);
+  WildMeleeMgr* melee = nullptr;
+  float liftFrom = 0;
+  const std::vector<Row> rows = {
+      {"9 transform batch", [] {
+         auto m = Ordinary(MsgType::UPDATE_TRANSFORM);
+         m->WriteInt16(101).Write(rt::Vector3(0, 4, -6)).WriteShortFloat(0).WriteShortFloat(1);
+         return m;
+       },
+       [&] { EXPECT_EQ(loose->mPositionEnd, rt::Vector3(0, 4, -6)); }},
+      {"10 player status object: nothing", [] { return Ordinary(MsgType::UPDATE_PLAYER_STATUS); }, [] {}},
+      {"17 start game: nothing", [] { return Ordinary(MsgType::GAME_START_GAME); }, [] {}},
+      {"18 init info: nothing", [] { return Ordinary(MsgType::GAME_INIT_INFO); }, [] {}},
+      {"19 count down: nothing", [] { return Ordinary(MsgType::GAME_PLAY_COUNT_DOWN); }, [] {}},
+      {"11 punch", [] {
+         auto m = Ordinary(MsgType::PLAYER_ATTACK);
+         m->WriteInt32(2).Write(rt::Vector3()).Write(rt::Vector3());
+         return m;
+       },
+       [&] { EXPECT_LT(two->aggress->timeLeft, 0.5f) << "the swing restarts the attack clock"; }},
+      {"12 shot without a weapon", [] {
+         auto m = Ordinary(MsgType::PLAYER_ATTACK_SHOOT);
+         m->WriteInt32(2).Write(rt::Vector3(0, 1, 2)).Write(rt::Vector3(0, 0, 1));
+         return m;
+       },
+       [] {}, {"W| recv fire pack but there has no weapon"}},
+      {"13 damage", [] { return Msg::MsgPlayerTakeDamage(2, 3, 60, 40); },
+       [&] { EXPECT_EQ(two->health->hp(), 60); }},
+      {"14 push", [&] {
+         liftFrom = UpwardSpeed(two);
+         auto m = Ordinary(MsgType::PLAYER_ADD_FORCE);
+         m->WriteInt32(2).WriteInt32(0).Write(rt::Vector3(0, 50, 0)).WriteByte(uint8_t(rt::ForceMode::VelocityChange));
+         return m;
+       },
+       // The joints share the change among the body's parts: their summed speed gains it.
+       [&] { EXPECT_GT(UpwardSpeed(two) - liftFrom, 30); }, {}, 2},
+      {"14 push of a part the body lacks", [] {
+         auto m = Ordinary(MsgType::PLAYER_ADD_FORCE);
+         m->WriteInt32(2).WriteInt32(14).Write(rt::Vector3(0, 50, 0)).WriteByte(uint8_t(rt::ForceMode::Impulse));
+         return m;
+       },
+       [] {}, {"E|SyncPlayerAddForce error can not find index  14"}},
+      {"15 a break that is no number", [] {
+         auto m = Ordinary(MsgType::GAME_DESTROY_PIECE);
+         m->WriteInt32(5).Write(rt::Vector3(0, kNaN, 0)).WriteFloat(1).WriteBool(false);
+         return m;
+       },
+       [] {}, {"W| bad break of piece id=5"}},
+      {"16 change map", [] { return Ordinary(MsgType::GAME_CHANGE_MAP); }, [] {},
+       {"E|not impl   GAME_CHANGE_MAP    "}},
+      // The boss weapon's template is not among the test content.
+      {"20 boss", [] { return Ordinary(MsgType::PLAYER_CHANGE_TO_BOSS)->WriteInt32(2).shared_from_this(); },
+       [&] { EXPECT_TRUE(two->flyAble); }, {"E|can not find ab 54", "E|Can not find weapon index =55"}},
+      {"21 challenger", [] { return Ordinary(MsgType::PLAYER_CHANGE_TO_BOSS_NORMAL)->WriteInt32(1).shared_from_this(); },
+       [&] { EXPECT_EQ(me->health->fullHp, float(bosses->_3V1NoneBossHp)); }},
+      {"23 level object command", [] {
+         auto m = Ordinary(MsgType::GAME_MAP_CUSTOM_CMD);
+         m->WriteInt32(7).WriteInt64(4);
+         return m;
+       },
+       [&] { EXPECT_THAT(lever->commands, ElementsAre(4)); }},
+      {"24 level object transform", [] {
+         auto m = Ordinary(MsgType::GAME_MAP_TRANSFORM);
+         m->WriteInt32(7).Write(rt::Vector3(0, 2, 3)).Write(rt::Vector3(0, 1, 0));
+         return m;
+       },
+       [&] { EXPECT_EQ(lever->mPositionEnd, rt::Vector3(0, 2, 3)); }},
+      {"22 damage of a level object nobody holds", [] {
+         auto m = Ordinary(MsgType::GAME_MAP_TAKE_DAMAGE);
+         m->WriteInt32(9).WriteInt32(1).WriteInt64(1002).WriteInt32(5);
+         return m;
+       },
+       [] {}, {"W| can not find map obj id=9"}},
+      {"25 target of a snake nobody holds", [] { return Ordinary(MsgType::GAME_SNAKE_NEW_TARGET)->WriteInt32(77).WriteInt32(2).shared_from_this(); },
+       [] {}, {"W| can not find snake id=77"}},
+      {"29 statistics", [&] {
+         PlayerInfo* record = rt::GameObject::Create("Record")->AddComponent<PlayerInfo>();
+         record->SetLuuid(1002);
+         record->kill_num = 6;
+         record->score = 44;
+         auto m = Ordinary(MsgType::GAME_STATISTICS_SYNC);
+         m->WriteByte(1).WriteByte(2);
+         record->WriteStatistics(*m);
+         return m;
+       },
+       [&] {
+         EXPECT_EQ(two->info->kill_num, 6);
+         EXPECT_EQ(two->info->score, 44);
+       }},
+      {"30 race clock: nothing yet", [] { return Ordinary(MsgType::GAME_PARKOUR_SYNC_STATUS)->WriteFloat(3).shared_from_this(); }, [] {}},
+      {"31 racer finished: nothing yet", [] { return Ordinary(MsgType::GAME_PARKOUR_REACH_FINAL_POINT); }, [] {}},
+      {"32 race result: nothing yet", [] { return Ordinary(MsgType::GAME_PARKOUR_PROCESS_RESULT); }, [] {}},
+      {"49 race round: nothing yet", [] { return Ordinary(MsgType::GAME_PARKOUR_ROUND); }, [] {}},
+      {"33 race restart", [] { return Ordinary(MsgType::GAME_PARKOUR_GAMERESTART); }, [] {},
+       {"E|parse type:GAME_PARKOUR_GAMERESTART"}},
+      {"34 custom-room rules", [] {
+         auto m = Ordinary(MsgType::GAME_JOIN_OR_CREATE_ROOM_SETTING_DONE_NORMAL);
+         m->WriteBool(true).WriteBool(false).WriteBool(true).WriteBool(false).WriteByte(1).WriteByte(10).WriteByte(2).WriteByte(5).WriteBool(true);
+         return m;
+       },
+       [&] {
+         EXPECT_EQ(GameSharingData::ins()->KillGotScore(), 2);
+         EXPECT_EQ(GameSharingData::ins()->KingGotScore(), 5);
+       }},
+      {"40 reward", [] {
+         auto m = Ordinary(MsgType::GAME_PLAYER_OVER_REWARD);
+         m->WriteInt64(1002).WriteInt32(70).WriteInt32(8).WriteInt32(2).WriteInt32(0).WriteInt32(0).WriteFloat(0);
+         return m;
+       },
+       [&] { EXPECT_EQ(two->info->gen_coin, 70); }},
+      {"41 pass reward", [] {
+         auto m = Ordinary(MsgType::GAME_PLAYER_OVER_PASS_REWARD);
+         m->WriteInt64(1003).WriteInt32(12).WriteInt32(9).WriteInt32(2).WriteInt32(0).WriteInt32(0);
+         return m;
+       },
+       [&] { EXPECT_EQ(three->info->pass_score_gen_now, 12); }},
+      {"44 broken physics of another player: nothing", [] {
+         return Ordinary(MsgType::GAME_PHYSICE_BAD)->WriteByte(2).WriteInt64(1002).shared_from_this();
+       },
+       [] { EXPECT_EQ(GlobalError::_ErrorCodePhysicsNow, GlobalError::ErrorCode::None); }},
+      {"44 broken physics of a seat nobody holds", [] {
+         return Ordinary(MsgType::GAME_PHYSICE_BAD)->WriteByte(8).WriteInt64(1002).shared_from_this();
+       },
+       [] {}, {"W| can not find player id=8"}},
+      {"50 shield raised", [] { return Ordinary(MsgType::GAME_PLAYER_START_BLOCK)->WriteByte(2).shared_from_this(); },
+       [&] { EXPECT_TRUE(two->playerDefence->isDefence); }},
+      {"45 shield hit", [] { return Ordinary(MsgType::GAME_PLAYER_BLOCK_TAKE_DAMAGE)->WriteByte(2).WriteByte(37).shared_from_this(); },
+       [&] { EXPECT_EQ(two->playerDefence->hp, 37); }},
+      {"51 shield timed out", [] { return Ordinary(MsgType::GAME_PLAYER_BLOCK_TIMEOUT)->WriteByte(2).shared_from_this(); },
+       [&] { EXPECT_FALSE(two->playerDefence->isDefence); }},
+      {"51 shield of a seat nobody holds", [] { return Ordinary(MsgType::GAME_PLAYER_BLOCK_TIMEOUT)->WriteByte(6).shared_from_this(); },
+       [] {}, {"W| can not find player id=6"}},
+      {"47 boss level object absent: nothing", [] { return Msg::MsgBoss3Maxhealth(5000); }, [] {}},
+      {"48 boss hit points: one value for each flying character, in list order", [] {
+         return Msg::Msg3V1BossMaxhealth(900)->WriteFloat(800).shared_from_this();
+       },
+       [&] {
+         EXPECT_EQ(two->health->fullHp, 900);
+         EXPECT_EQ(three->health->fullHp, 800);
+         EXPECT_EQ(me->health->fullHp, float(bosses->_3V1NoneBossHp)) << "not flying";
+       }},
+      {"52 black-hole kill outside the lives modes: nothing", [] {
+         return Ordinary(MsgType::GAME_BLACKHOLE_KILL_SOMEONE)->WriteInt64(1002).WriteInt32(5).shared_from_this();
+       },
+       [&] { EXPECT_EQ(WildMeleeMgr::ins(), melee); }},
+      {"54 a bot's pick-up", [&] {
+         Weapon(2000001);
+         auto m = Ordinary(MsgType::GAME_AI_PICK_UP_WEAPON);
+         m->WriteByte(4).WriteInt32(kPistol).WriteInt32(2000001);
+         return m;
+       },
+       [&] { EXPECT_NE(bot->aggress->attachedArmed(), nullptr); }},
+      {"55 a bot's throw", [] {
+         auto m = Ordinary(MsgType::GMAE_AI_THROW_WEAPON);
+         m->WriteByte(4).WriteInt32(2000002).WriteInt32(kPistol).Write(rt::Vector3(0, 3, 1)).Write(rt::Vector3(0, 0, 1));
+         return m;
+       },
+       [&] { EXPECT_EQ(bot->aggress->attachedArmed(), nullptr) << "the thrown weapon left the hand"; }},
+      {"56 a bot's status", [] { return Status(Ordinary(MsgType::GAME_AI_PLAYER_STATUS), 4, {0, 3, -1}, 2); },
+       [&] { EXPECT_TRUE(bot->syncPlayer->hasSync); }},
+      {"240 script message", [] { return Msg::MsgLuaMsg()->WriteInt32(77).shared_from_this(); },
+       [&] { EXPECT_THAT(NewEvents(), Contains(testing::StartsWith("battle|ON_MSG_LUA|"))); }},
+      {"5 below the list", [] { return Ordinary(MsgType(5)); }, [] {}, {"E|parse type:MIN"}},
+      {"8 test message", [] { return Ordinary(MsgType::MMSTREAM_TEST_MSG); }, [] {}, {"E|parse type:MMSTREAM_TEST_MSG"}},
+      {"57 unnamed", [] { return Ordinary(MsgType(57)); }, [] {}, {"E|parse type:57"}},
+      {"241 unnamed", [] { return Ordinary(MsgType(241)); }, [] {}, {"E|parse type:241"}},
+  };
+  NewEvents();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    MsgPtr m = r.message();
+    testsupport::LogCapture log;
+    Deliver(m, r.frames);
+    r.expect();
+    EXPECT_EQ(Logged(log), r.logs);
+    NewEvents();
+  }
+}
+
+// ---- custom commands ----
+
+TEST_F(MsgLoopTest, EachCustomCommandReachesItsHandler) {
+  const std::vector<Row> rows = {
+      {"3 host", [] { return Cmd(CustomMsgType::you_are_host); }, [&] { EXPECT_TRUE(server->ishost); }},
+      {"4 not host", [] { return Cmd(CustomMsgType::kick_you_host); }, [&] { EXPECT_FALSE(server->ishost); }},
+      {"8 room entry error: nothing", [] { return Cmd(CustomMsgType::enter_room_error); }, [] {}},
+      {"13 round counters", [] { return Cmd(CustomMsgType::game_round_count)->WriteInt32(3).WriteInt32(7).shared_from_this(); },
+       [&] { EXPECT_THAT(NewEvents(), ElementsAre("uib|SyncGameRoundCount|3|7")); }},
+      {"14 script message", [] { return Msg::MsgLuaMsgCustom()->WriteInt32(5).shared_from_this(); },
+       [&] { EXPECT_THAT(NewEvents(), Contains(testing::StartsWith("battle|ON_MSG_LUA_CUSTOM|"))); }},
+      {"20 result clock", [] { return Cmd(CustomMsgType::game_sync_time)->WriteInt32(12).WriteInt32(90).shared_from_this(); },
+       [&] {
+         EXPECT_EQ(mgr->ResultTypeCurrentTime, 12);
+         EXPECT_EQ(mgr->ResultTypeMaxTime, 90);
+       }},
+      {"26 datagram port", [] {
+         return Cmd(CustomMsgType::udp_info)->WriteInt32(1).WriteInt32(2).WriteInt32(4242).shared_from_this();
+       },
+       [] {}, {"E|4242"}},
+      {"27 the others wait for this client", [] { return Cmd(CustomMsgType::game_load_map_waiting)->WriteBool(true).shared_from_this(); },
+       [&] { EXPECT_THAT(NewEvents(), ElementsAre("Battle|ShowLoadMapWaitingSelf")); }},
+      {"27 waiting for the others", [] { return Cmd(CustomMsgType::game_load_map_waiting)->WriteBool(false).shared_from_this(); },
+       [&] { EXPECT_THAT(NewEvents(), ElementsAre("Battle|ShowLoadMapWaiting")); }},
+      {"28 maps to fetch without a download task: nothing", [] {
+         return Cmd(CustomMsgType::game_preloading_map)->WriteByte(1).WriteInt64(55).shared_from_this();
+       },
+       [&] { EXPECT_THAT(NewEvents(), IsEmpty()); }},
+      {"29 a remote player's status", [] { return Status(Cmd(CustomMsgType::player_status), 2, {0, 2, 5}, 2); },
+       [&] {
+         EXPECT_TRUE(two->syncPlayer->hasSync);
+         EXPECT_EQ(two->motivationStatus, MotivationStatus(3));
+       }},
+      {"29 the status of a seat nobody holds", [] { return Status(Cmd(CustomMsgType::player_status), 9, {0, 2, 5}, 2); },
+       [] {}},
+      {"1 none", [] { return Cmd(CustomMsgType::none); }, [] {}, {"E|unknow custom cmd type:CUSTOM_CMD   1"}},
+      {"9 ping", [] { return Cmd(CustomMsgType::ping); }, [] {}, {"E|unknow custom cmd type:CUSTOM_CMD   9"}},
+      {"11 crowns", [] { return Cmd(CustomMsgType::sync_king_ids); }, [] {}, {"E|unknow custom cmd type:CUSTOM_CMD   11"}},
+      {"15 race mode", [] { return Cmd(CustomMsgType::game_mode_parkour); }, [] {}, {"E|unknow custom cmd type:CUSTOM_CMD   15"}},
+      {"16 own character made", [] { return Cmd(CustomMsgType::game_self_has_create); }, [] {},
+       {"E|unknow custom cmd type:CUSTOM_CMD   16"}},
+      {"17 to the server only", [] { return Cmd(CustomMsgType::game_join_or_create_push_map); }, [] {},
+       {"E|unknow custom cmd type:CUSTOM_CMD   17"}},
+      {"18 to the server only", [] { return Cmd(CustomMsgType::game_join_or_create_room_setting_normal); }, [] {},
+       {"E|unknow custom cmd type:CUSTOM_CMD   18"}},
+      {"19 to the server only", [] { return Cmd(CustomMsgType::game_join_or_create_room_setting_parkour); }, [] {},
+       {"E|unknow custom cmd type:CUSTOM_CMD   19"}},
+      {"21 round end request", [] { return Cmd(CustomMsgType::game_round_over_force); }, [] {},
+       {"E|unknow custom cmd type:CUSTOM_CMD   21"}},
+      {"240 benchmark", [] { return Cmd(CustomMsgType::benchmark_first); }, [] {}, {"E|unknow custom cmd type:CUSTOM_CMD   240"}},
+      {"99 unnamed", [] { return Cmd(CustomMsgType(99)); }, [] {}, {"E|unknow custom cmd type:CUSTOM_CMD   99"}},
+      // The English ending effect is not among the test content.
+      {"12 round over", [] { return Cmd(CustomMsgType::game_round_over); },
+       [&] { EXPECT_TRUE(mgr->has_run_game_round_over); },
+       {"E|can not find asset Assets/RawResources/Effects/Battle/Effects_gameover_EN.prefab"}},
+      // The level reloads at once: the rows after it find the room changed.
+      {"22 boss level comes", [] { return Cmd(CustomMsgType::game_boss_info)->WriteInt16(1).shared_from_this(); },
+       [&] {
+         EXPECT_EQ(mgr->_BossType, BossType::_3V1);
+         EXPECT_THAT(NewEvents(), Contains("uib|BossSpecialLevelWillCome"));
+       },
+       {"E|TerrainBox2222222222"}},
+  };
+  NewEvents();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    MsgPtr m = r.message();
+    testsupport::LogCapture log;
+    Deliver(m);
+    r.expect();
+    EXPECT_EQ(Logged(log), r.logs);
+    NewEvents();
+  }
+}
+
+TEST_F(MsgLoopTest, LevelFlowCommandsReachTheGameManagerAndTheScripts) {
+  const std::vector<Row> rows = {
+      {"10 the next level", [] {
+         return Cmd(CustomMsgType::load_scene_level)->WriteInt32(101).WriteInt32(2).WriteInt64(0).WriteInt64(0).shared_from_this();
+       },
+       [&] {
+         EXPECT_TRUE(mgr->KillLocking) << "the level change runs";
+         EXPECT_THAT(NewEvents(), Contains("Battle|HideLoadMapWaiting"));
+       }},
+      {"23 every client has the level", [] {
+         return Cmd(CustomMsgType::game_state_load_done)->WriteInt32(101).WriteInt64(0).WriteInt32(2).shared_from_this();
+       },
+       [&] { EXPECT_THAT(NewEvents(), Contains("Battle|HideLoadMapWaiting")); }},
+      {"24 play starts", [] {
+         return Cmd(CustomMsgType::game_state_game)->WriteInt32(101).WriteInt64(0).WriteInt32(2).shared_from_this();
+       },
+       [&] { EXPECT_THAT(NewEvents(), Contains("Battle|HideLoadMapWaiting")); }},
+  };
+  NewEvents();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    MsgPtr m = r.message();
+    testsupport::LogCapture log;
+    Deliver(m);
+    r.expect();
+    NewEvents();
+  }
+}
+
+// ---- game logic (the server's outcomes, to every client) ----
+
+TEST_F(MsgLoopTest, GameLogicOutcomesReachTheSeatsSyncedPlayer) {
+  const std::vector<Row> rows = {
+      {"4 weapons spawn with the server's ids", [] {
+         auto m = Logic(MsgTypeGameLogic::spawn_weapon);
+         m->WriteInt16(2).WriteInt32(2000001).WriteInt16(kPistol).Write(rt::Vector3(0, 20, 3));
+         m->WriteInt32(2000002).WriteInt16(kPistol).Write(rt::Vector3(0, 20, -3));
+         return m;
+       },
+       [&] {
+         std::vector<int> ids;
+         for (const auto& w : mgr->mSpawnWeapons)
+           if (w) ids.push_back(w->GetComponent<WeaponArmer>()->SpawnId);
+         EXPECT_THAT(ids, ElementsAre(2000001, 2000002));
+       }},
+      {"4 a spawn whose place is no number is left out", [] {
+         auto m = Logic(MsgTypeGameLogic::spawn_weapon);
+         m->WriteInt16(1).WriteInt32(2000003).WriteInt16(kPistol).Write(rt::Vector3(0, kNaN, 3));
+         return m;
+       },
+       [&] { EXPECT_EQ(mgr->mSpawnWeapons.size(), 2u); }},
+      {"5 pick-up", [] {
+         return Logic(MsgTypeGameLogic::pcik_up_weapon)->WriteByte(2).WriteInt32(2000001).WriteInt16(kPistol).shared_from_this();
+       },
+       [&] {
+         EXPECT_NE(two->aggress->attachedArmed(), nullptr);
+         EXPECT_FALSE(mgr->mSpawnWeapons[0]) << "the picked weapon left the level";
+       }},
+      {"7 drop without a new weapon", [] {
+         return Logic(MsgTypeGameLogic::drop_weapon)->WriteByte(2).WriteBool(false).shared_from_this();
+       },
+       [&] { EXPECT_EQ(two->aggress->attachedArmed(), nullptr); }},
+      {"5 pick-up by a seat nobody holds", [] {
+         return Logic(MsgTypeGameLogic::pcik_up_weapon)->WriteByte(9).WriteInt32(2000002).WriteInt16(kPistol).shared_from_this();
+       },
+       [&] { EXPECT_TRUE(mgr->mSpawnWeapons[1]) << "nobody took it"; }},
+      {"6 throw", [] {
+         auto m = Logic(MsgTypeGameLogic::throw_weapon);
+         m->WriteByte(3).WriteInt32(2000010).WriteInt16(kPistol).Write(rt::Vector3(0, 4, 1)).Write(rt::Vector3(0, 0, 1));
+         return m;
+       },
+       [&] { EXPECT_EQ(three->aggress->attachedArmed(), nullptr); },
+       {"W|  weapon index error from host gen a new weapon when throw"}},
+      {"3 player status: nothing", [] { return Logic(MsgTypeGameLogic::player_status); }, [] {}},
+      {"8 boss status: nothing", [] { return Logic(MsgTypeGameLogic::set_boss_status)->WriteBool(true).shared_from_this(); }, [] {}},
+      {"unnamed: nothing", [] { return Logic(MsgTypeGameLogic(300)); }, [] {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    MsgPtr m = r.message();
+    testsupport::LogCapture log;
+    Deliver(m);
+    r.expect();
+    EXPECT_EQ(Logged(log), r.logs);
+  }
+}
+
+}  // namespace
+}  // namespace leveltest
