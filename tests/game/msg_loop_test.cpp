@@ -496,5 +496,417 @@ TEST_F(MsgLoopTest, GameLogicOutcomesReachTheSeatsSyncedPlayer) {
   }
 }
 
+// ---- spawns, custom rooms, profiles and leaves ----
+
+TEST_F(MsgLoopTest, SpawnsCustomRoomsProfilesAndLeavesReachTheirHandlers) {
+  room->_AutoGenSpawnIdBaseOnThisMap = 40;
+  std::string leaver;
+  const std::vector<Row> rows = {
+      {"26 snake of a type no template has; the counter moves past an id below it by 10", [] {
+         auto m = Ordinary(MsgType::GAME_SNAKE_SPAWN);
+         m->WriteInt32(35).WriteInt32(3).Write(rt::Vector3(0, 2, 0)).Write(rt::Vector3(0, 0, 1)).WriteInt64(1002).WriteInt32(2);
+         return m;
+       },
+       [&] {
+         EXPECT_EQ(room->_AutoGenSpawnIdBaseOnThisMap, 50);
+         EXPECT_EQ(room->GetSyncSnake(35), nullptr);
+       },
+       {"W|unknow snake type snake is null"}},
+      {"28 object; an id at or above the counter sets it 100 past the id", [] {
+         auto m = Ordinary(MsgType::GAME_SPAWN_OBJECT);
+         m->WriteInt32(80).WriteInt32(1).Write(rt::Vector3(0, 3, -2)).Write(rt::Vector3(0, 0, 1));
+         return m;
+       },
+       [&] {
+         EXPECT_EQ(room->_AutoGenSpawnIdBaseOnThisMap, 180);
+         ASSERT_EQ(mgr->mSpawnObjects.size(), 1u);
+         EXPECT_EQ(mgr->mSpawnObjects[0]->transform()->position(), rt::Vector3(0, 3, -2));
+       }},
+      {"28 object of a template nobody has", [] {
+         auto m = Ordinary(MsgType::GAME_SPAWN_OBJECT);
+         m->WriteInt32(81).WriteInt32(999).Write(rt::Vector3(0, 3, -2)).Write(rt::Vector3());
+         return m;
+       },
+       [&] { EXPECT_EQ(room->_AutoGenSpawnIdBaseOnThisMap, 190); },
+       {"E|can not find asset_id=999 id=81", "E|spawn object error id=81  asset_id=999"}},
+      {"35 custom-room race rules", [] {
+         auto m = Ordinary(MsgType::GAME_JOIN_OR_CREATE_ROOM_SETTING_DONE_PARKOUR);
+         m->WriteInt32(90).WriteByte(2).WriteByte(0).WriteBool(false).WriteByte(3);
+         return m;
+       },
+       [&] {
+         ASSERT_NE(GameSharingData::ins()->_GamingParkourSettings, nullptr);
+         EXPECT_EQ(GameSharingData::ins()->_GamingParkourSettings->RoundNum, 3);
+       }},
+      {"37 custom room starts loading", [] { return Ordinary(MsgType::GAME_JOIN_OR_CREATE_ROOM_START_LOADING); },
+       [&] {
+         EXPECT_TRUE(mgr->WaitingJoinOrCreateStart);
+         EXPECT_THAT(NewEvents(), Contains("battle|JoinOrCreateStartLoading"));
+       }},
+      {"38 owner change while the start is pending: ignored", [] {
+         auto m = Ordinary(MsgType::GAME_JOIN_OR_CREATE_ROOM_CHANGE_HOST);
+         m->WriteInt64(1003).Write("three").Write("Three");
+         return m;
+       },
+       [&] { EXPECT_THAT(NewEvents(), IsEmpty()); }},
+      {"39 profile of a seated player", [] {
+         auto m = Ordinary(MsgType::GAME_PLAYER_INFO);
+         m->WriteInt64(1002).WriteByte(2).WriteInt32(6).Write("two").Write("Two!").WriteByte(1).WriteInt32(12).Write("ace");
+         m->WriteInt16(63).WriteByte(1).WriteInt32(3).Write(std::string_view("305\0\0", 5)).WriteInt32(60000).WriteByte(4).WriteBool(false);
+         m->WriteByte(2).WriteInt32(11).WriteInt32(12);
+         return m;
+       },
+       [&] {
+         // Texts keep the writer's final 0 byte; only skin ids are trimmed.
+         EXPECT_EQ(two->info->base_info_name, std::string("two", 4));
+         EXPECT_EQ(two->info->characterName, std::string("Two!", 5));
+         EXPECT_EQ(two->info->base_info_lv, 12);
+         EXPECT_EQ(two->info->t1_score, 60000) << "up to 300000 on a character";
+         EXPECT_EQ(two->info->color_id, 4);
+         EXPECT_THAT(StaticData::GetPlayerSkins("1002"), Contains("305"));
+       },
+       // The skin goes onto the character (the test content has no such part), and the worn skins
+       // are asked of the scripts.
+       {"E|can not find skinpart Elbow_Left  305", "W|Lua function GET_PLAYER_WEARING_SKIN not exists"}},
+      {"39 profile of a seat without a character: cached", [] {
+         auto m = Ordinary(MsgType::GAME_PLAYER_INFO);
+         m->WriteInt64(1007).WriteByte(7).WriteInt32(6).Write("seven").Write("Seven").WriteByte(1).WriteInt32(3).Write("");
+         m->WriteInt16(63).WriteByte(0).WriteInt32(60000).WriteByte(2).WriteBool(true).WriteByte(0);
+         return m;
+       },
+       [&] {
+         ASSERT_TRUE(room->_cache_player_info.contains(7));
+         EXPECT_EQ(room->_cache_player_info.at(7).characterName, std::string("Seven", 6));
+         EXPECT_EQ(room->_cache_player_info.at(7).battle_season_t1_score, 50000) << "up to 50000 in the cache";
+         EXPECT_EQ(room->_cache_player_info.at(7).skinIdsJson, "[]");
+       }},
+      {"39 profile with no player: ignored", [] {
+         return Ordinary(MsgType::GAME_PLAYER_INFO)->WriteInt64(0).WriteByte(3).WriteInt32(6).Write("x").shared_from_this();
+       },
+       [&] { EXPECT_NE(three->info->base_info_name, "x"); }},
+      {"7 a player leaves during play: a bot takes the character over", [] {
+         return Cmd(CustomMsgType::player_leave)->WriteByte(2).shared_from_this();
+       },
+       [&] {
+         EXPECT_EQ(room->GetSyncPlayer(2), two->syncPlayer.get()) << "seat and character stay";
+         EXPECT_NE(two->GetComponent<SimpleAI2>(), nullptr);
+       },
+       {"E|player_leave 2"}},
+      {"7 a player leaves the lobby: the player goes", [&] {
+         mgr->IsInLobby = true;
+         leaver = three->info->base_info_name;
+         return Cmd(CustomMsgType::player_leave)->WriteByte(3).shared_from_this();
+       },
+       [&] {
+         EXPECT_EQ(room->GetSyncPlayer(3), nullptr);
+         EXPECT_FALSE(rt::IsAlive(three));
+         EXPECT_THAT(NewEvents(), Contains("uib|PlayerLeaveRoom|" + leaver));
+       },
+       {"E|player_leave 3"}},
+      {"7 the same seat leaves again: nothing more", [] { return Cmd(CustomMsgType::player_leave)->WriteByte(3).shared_from_this(); },
+       [] {}, {"E|player_leave 3"}},
+      {"6 a newcomer in the lobby is made at once", [] {
+         return Cmd(CustomMsgType::new_player_enter)->WriteInt32(3).WriteInt64(1013).WriteByte(5).shared_from_this();
+       },
+       [&] {
+         SyncablePlayer* s = room->GetSyncPlayer(3);
+         ASSERT_NE(s, nullptr);
+         EXPECT_EQ(s->controller->info->luuid(), 1013);
+       },
+       {"W|Lua function GET_PLAYER_WEARING_SKIN not exists"}},
+  };
+  NewEvents();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    MsgPtr m = r.message();
+    testsupport::LogCapture log;
+    Deliver(m, r.frames);
+    r.expect();
+    EXPECT_EQ(Logged(log), r.logs);
+    NewEvents();
+  }
+}
+
+TEST_F(MsgLoopTest, TheLivesModesRowsReachTheWildMeleeManager) {
+  GameMgr::mode = BattleMode::T1WildMelee;
+  WildMeleeMgr* melee = WildMeleeMgr::ins();
+  ASSERT_NE(melee, nullptr);
+  WildMeleeMgr::SyncRoomInfo();
+  NewEvents();
+  const std::vector<Row> rows = {
+      {"52 a black hole takes a player's lives", [] {
+         return Ordinary(MsgType::GAME_BLACKHOLE_KILL_SOMEONE)->WriteInt64(1002).WriteInt32(1700000000).shared_from_this();
+       },
+       [&] { EXPECT_THAT(NewEvents(), Contains("uib|WildMelleMode_SomeOneBeKill|1002|0|5")); }},
+      {"52 of a player outside the lives table: nothing", [] {
+         return Ordinary(MsgType::GAME_BLACKHOLE_KILL_SOMEONE)->WriteInt64(5555).WriteInt32(1700000000).shared_from_this();
+       },
+       [&] { EXPECT_THAT(NewEvents(), IsEmpty()); }},
+      {"53 the host's respawn", [] { return Ordinary(MsgType::GAME_PLAYER_RELIVE)->WriteByte(3).WriteInt32(0).shared_from_this(); },
+       [] {}, {"E|GAME_PLAYER_RELIVE=====3"}},
+      {"12 round over: the player with the most lives first", [] { return Cmd(CustomMsgType::game_round_over); },
+       [&] { EXPECT_THAT(NewEvents(), Contains("uib|WildMelleMode_BattleResult|1|0|" + me->info->base_info_name + "|1")); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    MsgPtr m = r.message();
+    testsupport::LogCapture log;
+    Deliver(m, r.frames);
+    r.expect();
+    EXPECT_EQ(Logged(log), r.logs);
+    NewEvents();
+  }
+}
+
+TEST_F(MsgLoopTest, BrokenPhysicsOfTheOwnCharacterLatchesItsErrorAndAKickOfTheOwnAccountLeaves) {
+  {
+    testsupport::LogCapture log;
+    Deliver(Ordinary(MsgType::GAME_PHYSICE_BAD)->WriteByte(1).WriteInt64(1001).shared_from_this());
+    EXPECT_EQ(GlobalError::_ErrorCodePhysicsNow, GlobalError::ErrorCode::ErrorCodePhysics_GameMgrMulti);
+    EXPECT_TRUE(log.Has(" I am IsErrorPhysicsCharacter ", rt::LogType::Error));
+  }
+  TearDown();
+  SetUp();
+  GameMgr::mode = BattleMode::CreateOrJoinRoom;
+  Deliver(Msg::MsgGameJoinOrCreateRoomKickPlayer(1002));
+  EXPECT_TRUE(BattleServer::IsNetwork()) << "another player's kick";
+  Deliver(Msg::MsgGameJoinOrCreateRoomKickPlayer(1001));
+  EXPECT_FALSE(BattleServer::IsNetwork());
+}
+
+// ---- what the drain skips, stops at and refuses ----
+
+TEST_F(MsgLoopTest, UnknownSeatsAndIdsChangeNothing) {
+  two->health->timeFromAwake = 1;
+  two->health->SetHp(100);
+  const std::vector<MsgPtr> messages = {
+      Msg::MsgPlayerTakeDamage(9, 2, 1, 99),
+      Ordinary(MsgType::PLAYER_ADD_FORCE)->WriteInt32(9).WriteInt32(0).Write(rt::Vector3(0, 50, 0)).WriteByte(2).shared_from_this(),
+      Ordinary(MsgType::PLAYER_CHANGE_TO_BOSS)->WriteInt32(0).shared_from_this(),
+      Ordinary(MsgType::PLAYER_ATTACK)->WriteInt32(-1).shared_from_this(),
+      Logic(MsgTypeGameLogic::pcik_up_weapon)->WriteByte(9).WriteInt32(1).WriteInt16(kPistol).shared_from_this(),
+      Logic(MsgTypeGameLogic::drop_weapon)->WriteByte(9).WriteBool(false).shared_from_this(),
+      Ordinary(MsgType::GAME_AI_PICK_UP_WEAPON)->WriteByte(9).WriteInt32(kPistol).WriteInt32(1).shared_from_this(),
+      Ordinary(MsgType::UPDATE_TRANSFORM)->WriteInt16(555).Write(rt::Vector3(0, 1, 1)).WriteInt32(0).shared_from_this(),
+      Ordinary(MsgType::GAME_DESTROY_PIECE)->WriteInt32(555).Write(rt::Vector3(0, 1, 1)).WriteFloat(1).WriteBool(true).shared_from_this(),
+  };
+  testsupport::LogCapture log;
+  for (const MsgPtr& m : messages) session->Receive(*m);
+  Frames(1);
+  EXPECT_TRUE(ETGateBridge::PlumeMsgQueue.empty()) << "one frame takes them all";
+  EXPECT_EQ(two->health->hp(), 100);
+  for (PlayerRootScript* p : {me, two, three, bot}) {
+    EXPECT_FALSE(p->flyAble);
+    EXPECT_EQ(p->aggress->attachedArmed(), nullptr);
+  }
+  EXPECT_THAT(Logged(log), IsEmpty());
+}
+
+TEST_F(MsgLoopTest, ABatchAppliesItsFirst59EntriesAndStopsAtAnIdBelowOne) {
+  std::vector<SyncableObject*> objects;
+  for (int id = 101; id <= 160; ++id) objects.push_back(Object(id, {0, 1, 0}));
+  // 60 entries, the third of an id nobody holds.
+  auto m = Ordinary(MsgType::UPDATE_TRANSFORM);
+  std::vector<int> ids = {101, 102, 999};
+  for (int id = 103; ids.size() < 60; ++id) ids.push_back(id);
+  for (int id : ids) m->WriteInt16(int16_t(id)).Write(rt::Vector3(0, 5, float(id))).WriteShortFloat(0).WriteShortFloat(1);
+  Deliver(m);
+  auto moved = [&](int id) { return objects[size_t(id - 101)]->mPositionEnd == rt::Vector3(0, 5, float(id)); };
+  EXPECT_TRUE(moved(101));
+  EXPECT_TRUE(moved(103)) << "the unknown id is skipped, the entries after it apply";
+  EXPECT_TRUE(moved(158)) << "the 59th entry";
+  EXPECT_FALSE(moved(159)) << "the 60th entry";
+
+  auto stop = Ordinary(MsgType::UPDATE_TRANSFORM);
+  stop->WriteInt16(160).Write(rt::Vector3(0, 5, 160)).WriteShortFloat(0).WriteShortFloat(1);
+  stop->WriteInt16(0).Write(rt::Vector3()).WriteShortFloat(0).WriteShortFloat(1);
+  stop->WriteInt16(159).Write(rt::Vector3(0, 5, 159)).WriteShortFloat(0).WriteShortFloat(1);
+  Deliver(stop);
+  EXPECT_TRUE(moved(160));
+  EXPECT_FALSE(moved(159)) << "the batch ended at id 0";
+}
+
+TEST_F(MsgLoopTest, BlockedEmotesAndAFailingHandlerEndTheFramesDrainAndTheRestWaits) {
+  two->health->timeFromAwake = 1;
+  two->health->SetHp(100);
+  auto emote = [](const char* id) {
+    return Ordinary(MsgType::GAME_PLAYER_USE_FACIAL)->WriteInt64(1002).Write(id).shared_from_this();
+  };
+  Settings* settings = Settings::ins();
+  ASSERT_NE(settings, nullptr);
+  struct Case {
+    const char* what;
+    bool blocked;
+    const char* emote;
+    std::vector<std::string> logs;
+  };
+  const Case cases[] = {
+      {"blocked emotes", true, "12", {}},
+      {"an emote id that is no decimal number",
+       false,
+       "12a",
+       {"E|MsgLoop GAME_PLAYER_USE_FACIAL: emote \"12a\" is not a decimal number"}},
+      {"an empty emote id", false, "", {"E|MsgLoop GAME_PLAYER_USE_FACIAL: emote \"\" is not a decimal number"}},
+  };
+  int hp = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings->blockFacial = c.blocked;
+    hp -= 10;
+    testsupport::LogCapture log;
+    session->Receive(*emote(c.emote));
+    session->Receive(*Msg::MsgPlayerTakeDamage(2, 3, hp, 10));
+    Frames(1);
+    EXPECT_EQ(two->health->hp(), hp + 10) << "the damage waits";
+    EXPECT_EQ(ETGateBridge::PlumeMsgQueue.size(), 1u);
+    EXPECT_EQ(Logged(log), c.logs);
+    Frames(1);
+    EXPECT_EQ(two->health->hp(), hp) << "and comes the next frame";
+  }
+  // A decimal id plays, and the drain goes on.
+  settings->blockFacial = false;
+  session->Receive(*emote("007"));
+  session->Receive(*Msg::MsgPlayerTakeDamage(2, 3, 50, 10));
+  Frames(1);
+  EXPECT_EQ(two->health->hp(), 50);
+}
+
+TEST_F(MsgLoopTest, TheReceiveRefusesMessagesNoReaderTakes) {
+  struct Case {
+    const char* what;
+    RecordingBattleSession::Bytes bytes;
+    bool queued;
+  };
+  RecordingBattleSession::Bytes largest(20480, 0);
+  largest[0] = 1;
+  largest[1] = uint8_t(MsgType::GAME_PARKOUR_PROCESS_RESULT);
+  RecordingBattleSession::Bytes over = largest;
+  over.push_back(0);
+  const Case cases[] = {
+      {"the largest message a reader takes", largest, true},
+      {"one byte more", over, false},
+      {"nothing", {}, false},
+      {"a marker alone", {1}, false},
+      {"a bare header", {1, 9}, true},
+      {"a custom command without its command", {1, 7}, false},
+      {"a bare custom command", {1, 7, 12}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::LogCapture log;
+    session->Receive(c.bytes);
+    EXPECT_EQ(ETGateBridge::PlumeMsgQueue.size(), c.queued ? 1u : 0u);
+    EXPECT_EQ(log.Has("battle message of " + std::to_string(c.bytes.size()) + " bytes refused", rt::LogType::Warning),
+              !c.queued);
+    ETGateBridge::PlumeMsgQueue.clear();
+  }
+}
+
+// ---- the remote status ----
+
+TEST_F(MsgLoopTest, AReceivedStatusSteersTheRemoteCharacterAndPullsItToThePosition) {
+  two->aggress->timeLeft = 1;
+  two->aggress->timeStampingHitLeft = 1;
+  const rt::Vector3 target = two->syncPlayer->GetRootPosition() + rt::Vector3(0, 0.5f, 2);
+  Deliver(Status(Cmd(CustomMsgType::player_status), 2, target, 4));
+  EXPECT_TRUE(two->syncPlayer->hasSync);
+  EXPECT_EQ(two->motivationStatus, MotivationStatus(3));
+  EXPECT_NEAR(two->physics->stand->JoyStickY, 0.5f, 1e-6f);
+  EXPECT_LT(two->aggress->timeLeft, 0.5f) << "status 4: a punch";
+  const rt::Vector3 end = two->syncPlayer->mPositionEnd;
+  const float before = rt::Vector3::Distance(two->transform()->position(), end);
+  Frames(30);
+  const float after = rt::Vector3::Distance(two->transform()->position(), end);
+  EXPECT_GT(before, 1);
+  EXPECT_LT(after, 0.05f * before) << "pulled toward the received position";
+
+  // A shot: the bullet's fields follow; without a weapon there is nothing to fire.
+  {
+    testsupport::LogCapture log;
+    Deliver(Status(Cmd(CustomMsgType::player_status), 2, target, 6, {0, 1, 1}, {0, 0, 1}));
+    EXPECT_TRUE(log.Has(" recv fire pack but there has no weapon", rt::LogType::Warning));
+  }
+  // A position that is no number: one report to the room for that character, however many follow.
+  session->sent.clear();
+  const rt::Vector3 lastEnd = two->syncPlayer->mPositionEnd;
+  const rt::Vector3 bad(0, kNaN, 1);
+  for (int i = 0; i < 3; ++i) Deliver(Status(Cmd(CustomMsgType::player_status), 2, bad, 2));
+  std::vector<MsgPtr> reports;
+  for (size_t i = 0; i < session->sent.size(); ++i)
+    if (session->SentMessage(i)->Type() == MsgType::GAME_PHYSICE_BAD) reports.push_back(session->SentMessage(i));
+  ASSERT_EQ(reports.size(), 1u);
+  MsgPtr report = reports[0];
+  EXPECT_EQ(report->Byte(), 2);
+  EXPECT_EQ(report->Long(), 1002);
+  EXPECT_EQ(two->syncPlayer->mPositionEnd, lastEnd) << "nothing else applied";
+}
+
+TEST_F(MsgLoopTest, StatusOfCharactersThisClientDrivesIsIgnored) {
+  server->ishost = true;
+  Frames(1);
+  const rt::Vector3 botEnd = bot->syncPlayer->mPositionEnd;
+  Deliver(Status(Ordinary(MsgType::GAME_AI_PLAYER_STATUS), 4, {0, 9, 9}, 2));
+  EXPECT_FALSE(bot->syncPlayer->hasSync) << "the host drives its bots";
+  EXPECT_EQ(bot->syncPlayer->mPositionEnd, botEnd);
+  Deliver(Status(Cmd(CustomMsgType::player_status), 1, {0, 9, 9}, 2));
+  EXPECT_FALSE(me->syncPlayer->hasSync) << "the own character";
+}
+
+// ---- error lines of normal roads ----
+
+TEST_F(MsgLoopTest, ErrorLinesOfNormalRoadsAreKnownAndUnknownTypesAreNot) {
+  struct Road {
+    const char* what;
+    std::function<void()> run;
+    std::vector<std::string> lines;
+  };
+  auto join = [&](int map, int ownSeat, BattleMode mode) {
+    GameMgr::mode = mode;
+    auto m = Cmd(CustomMsgType::join_room);
+    m->WriteInt32(map).WriteInt32(0).WriteInt64(0).WriteInt32(ownSeat).WriteByte(1);
+    m->WriteInt64(1002).WriteByte(2).WriteBool(false).WriteByte(3);
+    Deliver(m);
+  };
+  const std::vector<Road> roads = {
+      {"a join with a player already there", [&] { join(0, 1, BattleMode::Team1); },
+       {"CustomMsgType.join_room", "lazyCreatePlayers", "lazyCreatePlayers"}},
+      {"a late join into a running Team1 level", [&] { join(101, 1, BattleMode::Team1); },
+       {"CustomMsgType.join_room", "lazyCreatePlayers", "lazyCreatePlayers", "TerrainBox333333333",
+        "UIPanelTeam1PreLoading   2222222"}},
+      {"a late join into a running wild melee", [&] { join(101, 1, BattleMode::T1WildMelee); },
+       {"CustomMsgType.join_room", "lazyCreatePlayers", "lazyCreatePlayers", "TerrainBox333333333",
+        "UIPanelTeam1PreLoading   1111111"}},
+      {"a leave", [&] { Deliver(Cmd(CustomMsgType::player_leave)->WriteByte(4).shared_from_this()); }, {"player_leave 4"}},
+      {"a wild-melee respawn", [&] {
+         GameMgr::mode = BattleMode::T1WildMelee;
+         Deliver(Ordinary(MsgType::GAME_PLAYER_RELIVE)->WriteByte(12).WriteInt32(0).shared_from_this());
+       },
+       {"GAME_PLAYER_RELIVE=====12"}},
+      {"the datagram port", [&] {
+         Deliver(Cmd(CustomMsgType::udp_info)->WriteInt32(1).WriteInt32(2).WriteInt32(30517).shared_from_this());
+       },
+       {"30517"}},
+      {"a forced level change with the lobby's terrain", [&] {
+         mgr->ChangeSceneLevelForce(LoadMapInfo{101, 0, 0});
+         Frames(1);
+       },
+       {"TerrainBox2222222222"}},
+  };
+  for (const Road& r : roads) {
+    SCOPED_TRACE(r.what);
+    TearDown();
+    SetUp();
+    testsupport::LogCapture log;
+    r.run();
+    std::vector<std::string> errors = log.Errors();
+    EXPECT_EQ(errors, r.lines);
+    for (const std::string& line : errors) EXPECT_TRUE(IsKnownErrorLine(line)) << line;
+  }
+  for (const char* line : {"parse type:GAME_PARKOUR_GAMERESTART", "parse type:57", "unknow custom cmd type:CUSTOM_CMD   21",
+                           "MsgLoop GAME_PLAYER_USE_FACIAL: emote \"x\" is not a decimal number", "player_leave x",
+                           "GAME_PLAYER_RELIVE=====", "lazyCreatePlayers "})
+    EXPECT_FALSE(IsKnownErrorLine(line)) << line;
+}
+
 }  // namespace
 }  // namespace leveltest
