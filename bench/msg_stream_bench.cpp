@@ -1,15 +1,31 @@
 // Battle messages: the host's statistics message of four fighters (team mode: with the two team
 // scores) written, received as a copy of its bytes and read back, against plain copies of the same
-// bytes. Once warm a message must cost no allocation.
+// bytes; and a frame's messages of a seated room (three fighters' status and the host's transform
+// batch) received and drained by the room client's loop. Once warm neither may allocate.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "battle.pb.h"
 #include "bench/support/counting_alloc.h"
+#include "characters/body/character_builder.h"
+#include "characters/body/player_root_script.h"
 #include "characters/combat/player_info.h"
+#include "foundation/config/static_data.h"
+#include "game/core/game_mgr.h"
+#include "net/battle/battle_server.h"
+#include "net/battle/et_gate_bridge.h"
 #include "net/battle/msg_stream.h"
+#include "net/battle/multi_player_mgr.h"
+#include "net/battle/syncable_object.h"
+#include "net/battle/syncable_player.h"
 #include "runtime/engine/rt_engine.h"
+#include "runtime/physics/rigidbody.h"
 
 namespace {
 
@@ -101,6 +117,93 @@ void BM_StatisticsMemcpy(benchmark::State& state) {
   state.counters["bytes"] = kMessageBytes;
 }
 BENCHMARK(BM_StatisticsMemcpy);
+
+// A connected session that takes every send.
+class QuietSession : public ETGateBridge::Session {
+ public:
+  bool IsDisposed() const override { return false; }
+  void Send(uint16_t, const google::protobuf::Message&) override {}
+  void Call(uint16_t, const google::protobuf::Message&, std::function<void(const google::protobuf::Message*)>) override {}
+  void Dispose() override {}
+};
+
+constexpr int kLooseObjects = 20;
+
+// Four fighters seated as the room client seats them, twenty loose synced objects, a connected
+// session; this client is not the host. The frame's received messages, as the relay wraps them.
+struct SeatedRoom {
+  SeatedRoom() {
+    rt::Statics::ResetAll();
+    rt::Engine::Init();
+    StaticData::luuid = 1001;
+    StaticData::SetUUID("1001");
+    rt::GameObject* scene = rt::GameObject::Create("Battle");
+    mgr = scene->AddComponent<GameMgr>();
+    room = scene->AddComponent<MultiPlayerMgr>();
+    scene->AddComponent<BattleServer>();
+    mgr->IsInLobby = false;
+    ETGateBridge::BattleServerSession = std::make_shared<QuietSession>();
+    CharacterBuilder::BuildGround(30);
+    for (int seat = 1; seat <= 4; ++seat) {
+      PlayerRootScript* p =
+          CharacterBuilder::BuildRig({0, 0.98f, 9.0f - 3.0f * float(seat)}, 19 + seat)->GetComponent<PlayerRootScript>();
+      p->info->SetLuuid(1000 + seat);
+      p->info->SetUuid(std::to_string(1000 + seat));
+      p->info->id_in_room = seat;
+      p->syncPlayer->id = seat;
+      if (seat == 1) p->SetHasControl();
+      room->AddSyncPlayer(p->syncPlayer.get());
+      mgr->AddPlayer(p);
+    }
+    auto batch = MsgStream::Create(MsgType::UPDATE_TRANSFORM, CustomMsgType::none);
+    for (int id = 101; id < 101 + kLooseObjects; ++id) {
+      rt::GameObject* go = rt::GameObject::Create("Loose");
+      go->AddComponent<rt::Rigidbody>()->SetIsKinematic(true);
+      auto* o = go->AddComponent<SyncableObject>();
+      o->id = id;
+      room->AddSyncObject(o, false);
+      batch->WriteInt16(int16_t(id)).Write(rt::Vector3(0, 2, float(id % 7))).WriteShortFloat(0).WriteShortFloat(1);
+    }
+    Wrap(*batch);
+    for (int seat = 2; seat <= 4; ++seat) {
+      auto status = MsgStream::Create(MsgType::CUSTOM_CMD, CustomMsgType::player_status);
+      status->WriteByte(uint8_t(seat)).Write(rt::Vector3(0, 1, float(seat))).WriteShortFloat(1).WriteByte(3);
+      status->WriteShortVector3(rt::Vector3(0, 0, 1)).WriteByte(2);
+      Wrap(*status);
+    }
+    rt::Engine::Run(2, 1.0 / 60.0);
+  }
+  void Wrap(const MsgStream& m) {
+    frame.emplace_back();
+    frame.back().set_bytes(std::string(reinterpret_cast<const char*>(m.data()), size_t(m.length())));
+  }
+  // One frame's receive and drain; true when every message was taken.
+  bool Frame() {
+    for (const battle::A2A_PlumeMsg& m : frame) ETGateBridge::HandlePlumeMsg(m);
+    room->MsgLoop();
+    return ETGateBridge::PlumeMsgQueue.empty();
+  }
+  GameMgr* mgr = nullptr;
+  MultiPlayerMgr* room = nullptr;
+  std::vector<battle::A2A_PlumeMsg> frame;
+};
+
+void BM_SeatedRoomDrain(benchmark::State& state) {
+  static SeatedRoom room;
+  // Warm: pools filled, and the queue has passed through its storage blocks.
+  for (int i = 0; i < 2000; ++i) room.Frame();
+  bool drained = true;
+  long before = bench::AllocCount();
+  bench::SampleAllocSites(true);
+  for (auto _ : state) drained = room.Frame() && drained;
+  bench::SampleAllocSites(false);
+  const long news = bench::AllocCount() - before;
+  state.counters["messages_per_frame"] = double(room.frame.size());
+  state.counters["allocs_per_frame"] = benchmark::Counter(double(news) / double(state.iterations()));
+  if (!drained) state.SkipWithError("a frame left messages queued");
+  if (news != 0) state.SkipWithError("a warm frame allocated");
+}
+BENCHMARK(BM_SeatedRoomDrain);
 
 }  // namespace
 

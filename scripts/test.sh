@@ -29,10 +29,10 @@ if ! grep -q "news_frames_100_1100=0" <<<"$bench_out"; then
   echo "test.sh: frames 100-1100 of the frame benchmark allocated" >&2
   exit 1
 fi
-# Nor may script calls through the type registry, warm frames of 8 fighters, nor the steps of 200
-# bullets in flight (the benchmarks fail when they allocate).
+# Nor may script calls through the type registry, warm frames of 8 fighters, the steps of 200
+# bullets in flight, nor a seated room's received messages (the benchmarks fail when they allocate).
 for check in "lua_bench|Registry|ours_allocs_per_op=0" "characters_bench|EightFightersFrame|allocs_per_frame=0" \
-  "ballistics_bench|BallisticsAgainstPhysics|allocs_per_step=0"; do
+  "ballistics_bench|BallisticsAgainstPhysics|allocs_per_step=0" "msg_stream_bench|SeatedRoomDrain|allocs_per_frame=0"; do
   IFS='|' read -r bench filter counter <<<"$check"
   bench_out="$("$ROOT/build/default/bin/$bench" --benchmark_filter="$filter" 2>&1)" || true
   printf '%s\n' "$bench_out"

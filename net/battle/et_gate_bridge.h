@@ -3,11 +3,12 @@
 // room, the heartbeat, and the battle messages sent and received wrapped in A2A_PlumeMsg. Its
 // account half (gate session, request table, push router) completes this class.
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+
+#include "foundation/containers/ring_queue.h"
 
 class MsgStream;
 namespace google::protobuf {
@@ -101,8 +102,8 @@ class ETGateBridge {
   static inline int64_t RealmId = 0;
   // The account id of the room's host, as last pushed.
   static inline int64_t Host = 0;
-  // Received battle messages waiting for the message loop.
-  static inline std::deque<std::shared_ptr<MsgStream>> PlumeMsgQueue;
+  // Received battle messages waiting for the message loop (a ring: steady traffic allocates nothing).
+  static inline RingQueue<std::shared_ptr<MsgStream>> PlumeMsgQueue;
   // Set before the client closes the session itself, so that is not reported as a lost connection.
   static inline bool IsBattleSessionActivelyDispose = false;
   // Real time since start-up (seconds) when the last heartbeat started.
