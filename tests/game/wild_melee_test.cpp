@@ -21,7 +21,9 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::Contains;
 using ::testing::IsEmpty;
+using MsgPtr = std::shared_ptr<MsgStream>;
 
 using Bytes = RecordingBattleSession::Bytes;
 
@@ -375,6 +377,59 @@ TEST_F(WildMeleeTest, TheRoundOverResultTakesTheManagersRanksAndTotal) {
   ASSERT_EQ(values.size(), 18u);
   EXPECT_EQ(values[3], "1001");
   EXPECT_EQ(values[16], "2") << "the manager's place";
+}
+
+TEST_F(WildMeleeTest, ABlackHoleTakesEveryLifeLeftAtOnceAndOnlyFromPlayersWithLives) {
+  struct Case {
+    BattleMode mode;
+    int deaths;  // the local player's death count after the black hole
+  } cases[] = {{BattleMode::T1WildMelee, 2}, {BattleMode::T1PK, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.mode));
+    SetUp();
+    Battle(true, c.mode);
+    WildMeleeMgr::SyncRoomInfo();
+    WildMeleeMgr* melee = WildMeleeMgr::ins();
+    Die(me);
+    Die(me);
+    ClearFired();
+    session->sent.clear();
+    melee->SendBlackHoleKillSomeone(me);
+    EXPECT_EQ(melee->m_deathSeason, 1);
+    EXPECT_EQ(me->info->DeathNum(), c.deaths) << "melee PK counts the full lives";
+    EXPECT_THAT(Melee(), ElementsAre("uib|WildMelleMode_SomeOneBeKill|1001|0|" + std::to_string(melee->MaxHerat)));
+    ASSERT_EQ(session->sent.size(), 1u);
+    MsgPtr sent = session->SentMessage(0);
+    EXPECT_EQ(sent->Type(), MsgType::GAME_BLACKHOLE_KILL_SOMEONE);
+    EXPECT_EQ(sent->Long(), 1001);
+    const int32_t deadTime = sent->Int();
+    EXPECT_EQ(melee->m_heartEquelZero[0].deadTime, deadTime);
+    // No lives left: the black hole sends nothing more; the death it deals queues no respawn.
+    const size_t queued = melee->m_deadQueue.size();
+    melee->SendBlackHoleKillSomeone(me);
+    EXPECT_EQ(session->sent.size(), 1u);
+    Die(me);
+    EXPECT_EQ(melee->m_deadQueue.size(), queued);
+    // A player who is in no lives table is no one's kill.
+    ClearFired();
+    melee->SyncBlackHoleKillSomeone("424242", 5);
+    EXPECT_THAT(Melee(), IsEmpty());
+  }
+}
+
+TEST_F(WildMeleeTest, TheRoundOverNamesThePlayerWithTheMostLivesFirstAddedOnceAndAQuitterIsOut) {
+  Battle(false);
+  WildMeleeMgr::SyncRoomInfo();
+  WildMeleeMgr* melee = WildMeleeMgr::ins();
+  // Everyone on 5, me added first: me leaves the room and the bot loses a life.
+  WildMeleeMgr::PlayerQuitRoom(1);
+  Die(bot);
+  EXPECT_THAT(Melee(), Contains("uib|WildMelleMode_SomeoOneQuit|1001|1"));
+  EXPECT_NE(melee->m_heartEquelZero[0].deadTime, INT32_MAX) << "the quitter's end is stamped";
+  ClearFired();
+  melee->SyncGameOver();
+  melee->SyncGameOver();
+  EXPECT_THAT(Melee(), ElementsAre("uib|WildMelleMode_BattleResult|1|0|Acc2|2")) << "once, the first of the 5s left";
 }
 
 }  // namespace
