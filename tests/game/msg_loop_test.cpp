@@ -13,6 +13,7 @@
 #include "app/resources/old_res_loader.h"
 #include "app/resources/weapons_loader.h"
 #include "apps/client/known_error_lines.h"
+#include "characters/body/player_physics_misc.h"
 #include "characters/bots/simple_ai2.h"
 #include "characters/combat/player_aggress.h"
 #include "characters/combat/player_defence.h"
@@ -54,6 +55,25 @@ class RecordingMapObject : public SyncableMapObject {
   std::vector<int32_t> commands;
   void OnSyncMapCustomCmd(int32_t cmd) override { commands.push_back(cmd); }
 };
+
+struct Row {
+  const char* what;
+  std::function<MsgPtr()> message;
+  std::function<void()> expect;
+  // Lines the row logs, each "kind|text" (kinds E, W).
+  std::vector<std::string> logs = {};
+  // Frames stepped after the delivery (a force acts at the next physics step).
+  int frames = 1;
+};
+
+std::vector<std::string> Logged(const testsupport::LogCapture& log) {
+  std::vector<std::string> out;
+  for (const auto& l : log.Lines()) {
+    if (l.type == rt::LogType::Error || l.type == rt::LogType::Exception) out.push_back("E|" + l.text);
+    if (l.type == rt::LogType::Warning) out.push_back("W|" + l.text);
+  }
+  return out;
+}
 
 class MsgLoopTest : public LevelFlowTest {
  protected:
@@ -119,31 +139,28 @@ class MsgLoopTest : public LevelFlowTest {
     return mgr->SpawnWeapon(kPistol, spawnId, {0, 20, 30});
   }
 
+  // Each row's message delivered, its effect checked, and exactly its lines logged.
+  void RunRows(const std::vector<Row>& rows, bool checkLogs = true) {
+    NewEvents();
+    for (const Row& r : rows) {
+      SCOPED_TRACE(r.what);
+      MsgPtr m = r.message();
+      testsupport::LogCapture log;
+      Deliver(m, r.frames);
+      r.expect();
+      if (checkLogs) {
+        EXPECT_EQ(Logged(log), r.logs);
+      }
+      NewEvents();
+    }
+  }
+
   std::shared_ptr<RecordingBattleSession> session;
   PlayerRootScript *me = nullptr, *two = nullptr, *three = nullptr, *bot = nullptr;
   size_t seen = 0;
 };
 
 // ---- ordinary messages ----
-
-struct Row {
-  const char* what;
-  std::function<MsgPtr()> message;
-  std::function<void()> expect;
-  // Lines the row logs, each "kind|text" (kinds E, W).
-  std::vector<std::string> logs = {};
-  // Frames stepped after the delivery (a force acts at the next physics step).
-  int frames = 1;
-};
-
-std::vector<std::string> Logged(const testsupport::LogCapture& log) {
-  std::vector<std::string> out;
-  for (const auto& l : log.Lines()) {
-    if (l.type == rt::LogType::Error || l.type == rt::LogType::Exception) out.push_back("E|" + l.text);
-    if (l.type == rt::LogType::Warning) out.push_back("W|" + l.text);
-  }
-  return out;
-}
 
 TEST_F(MsgLoopTest, EachOrdinaryMessageReachesItsHandler) {
   SyncableObject* loose = Object(101, {0, 1, 1});
@@ -322,16 +339,7 @@ TEST_F(MsgLoopTest, EachOrdinaryMessageReachesItsHandler) {
       {"57 unnamed", [] { return Ordinary(MsgType(57)); }, [] {}, {"E|parse type:57"}},
       {"241 unnamed", [] { return Ordinary(MsgType(241)); }, [] {}, {"E|parse type:241"}},
   };
-  NewEvents();
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.what);
-    MsgPtr m = r.message();
-    testsupport::LogCapture log;
-    Deliver(m, r.frames);
-    r.expect();
-    EXPECT_EQ(Logged(log), r.logs);
-    NewEvents();
-  }
+  RunRows(rows);
 }
 
 // ---- custom commands ----
@@ -397,16 +405,7 @@ TEST_F(MsgLoopTest, EachCustomCommandReachesItsHandler) {
        },
        {"E|TerrainBox2222222222"}},
   };
-  NewEvents();
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.what);
-    MsgPtr m = r.message();
-    testsupport::LogCapture log;
-    Deliver(m);
-    r.expect();
-    EXPECT_EQ(Logged(log), r.logs);
-    NewEvents();
-  }
+  RunRows(rows);
 }
 
 TEST_F(MsgLoopTest, LevelFlowCommandsReachTheGameManagerAndTheScripts) {
@@ -427,15 +426,7 @@ TEST_F(MsgLoopTest, LevelFlowCommandsReachTheGameManagerAndTheScripts) {
        },
        [&] { EXPECT_THAT(NewEvents(), Contains("Battle|HideLoadMapWaiting")); }},
   };
-  NewEvents();
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.what);
-    MsgPtr m = r.message();
-    testsupport::LogCapture log;
-    Deliver(m);
-    r.expect();
-    NewEvents();
-  }
+  RunRows(rows, false);
 }
 
 // ---- game logic (the server's outcomes, to every client) ----
@@ -486,14 +477,7 @@ TEST_F(MsgLoopTest, GameLogicOutcomesReachTheSeatsSyncedPlayer) {
       {"8 boss status: nothing", [] { return Logic(MsgTypeGameLogic::set_boss_status)->WriteBool(true).shared_from_this(); }, [] {}},
       {"unnamed: nothing", [] { return Logic(MsgTypeGameLogic(300)); }, [] {}},
   };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.what);
-    MsgPtr m = r.message();
-    testsupport::LogCapture log;
-    Deliver(m);
-    r.expect();
-    EXPECT_EQ(Logged(log), r.logs);
-  }
+  RunRows(rows);
 }
 
 // ---- spawns, custom rooms, profiles and leaves ----
@@ -615,16 +599,7 @@ TEST_F(MsgLoopTest, SpawnsCustomRoomsProfilesAndLeavesReachTheirHandlers) {
        },
        {"W|Lua function GET_PLAYER_WEARING_SKIN not exists"}},
   };
-  NewEvents();
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.what);
-    MsgPtr m = r.message();
-    testsupport::LogCapture log;
-    Deliver(m, r.frames);
-    r.expect();
-    EXPECT_EQ(Logged(log), r.logs);
-    NewEvents();
-  }
+  RunRows(rows);
 }
 
 TEST_F(MsgLoopTest, TheLivesModesRowsReachTheWildMeleeManager) {
@@ -647,15 +622,7 @@ TEST_F(MsgLoopTest, TheLivesModesRowsReachTheWildMeleeManager) {
       {"12 round over: the player with the most lives first", [] { return Cmd(CustomMsgType::game_round_over); },
        [&] { EXPECT_THAT(NewEvents(), Contains("uib|WildMelleMode_BattleResult|1|0|" + me->info->base_info_name + "|1")); }},
   };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.what);
-    MsgPtr m = r.message();
-    testsupport::LogCapture log;
-    Deliver(m, r.frames);
-    r.expect();
-    EXPECT_EQ(Logged(log), r.logs);
-    NewEvents();
-  }
+  RunRows(rows);
 }
 
 TEST_F(MsgLoopTest, BrokenPhysicsOfTheOwnCharacterLatchesItsErrorAndAKickOfTheOwnAccountLeaves) {
