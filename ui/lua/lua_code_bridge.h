@@ -84,6 +84,9 @@ class LuaCodeBridge : public Singleton<LuaCodeBridge> {
   static bool SettingsGetChatVoice();
 
   // ---- battle (lua_code_bridge_battle.cpp) ----
+  // A message the scripts built (their own LUA_MSG or lua_msg among them) to the room, when the
+  // battle facade exists; nothing for none.
+  static void BattleServerSend(std::shared_ptr<MsgStream> msg);
   // Nothing without the battle facade; else the emote plays here (through the room client) and
   // goes to the room.
   static void BattleUseFacial(int64_t uuid, const std::string& facial_ani);

@@ -4,9 +4,14 @@
 #include "game/core/game_selector.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/msg_stream.h"
+#include "net/battle/msg_stream_reflect.h"
 #include "net/battle/multi_player_mgr.h"
 #include "runtime/engine/type_registry.h"
 #include "ui/lua/lua_code_bridge.h"
+
+void LuaCodeBridge::BattleServerSend(std::shared_ptr<MsgStream> msg) {
+  if (BattleServer* server = BattleServer::ins()) server->Broadcast(msg);
+}
 
 void LuaCodeBridge::BattleUseFacial(int64_t uuid, const std::string& facial_ani) {
   BattleServer* server = BattleServer::ins();
@@ -69,6 +74,7 @@ bool LuaCodeBridge::IsInRoom(int64_t uuid) {
 
 void LuaCodeBridge::DescribeBattle(rt::TypeBuilder<LuaCodeBridge>& t) {
   using B = LuaCodeBridge;
+  t.Method("BattleServerSend", &B::BattleServerSend);
   t.Method("BattleUseFacial", &B::BattleUseFacial);
   t.Method("GameMgrSendJoinOrCreateRoomSettingDoneNormal", &B::GameMgrSendJoinOrCreateRoomSettingDoneNormal);
   t.Method("GameMgrSendJoinOrCreateRoomSettingDoneParkour", &B::GameMgrSendJoinOrCreateRoomSettingDoneParkour);

@@ -109,5 +109,17 @@ TEST_F(BattleFacadeTest, EachPreloadingPanelAsksForTheFirstLevelOnlyInItsMode) {
   EXPECT_EQ(Text("tostring(LuaCodeBridge.IsInRoom(1))"), "false");
 }
 
+TEST_F(BattleFacadeTest, ScriptMessagesGoToTheRoomWithTheirHeaderWritten) {
+  Run("m = LuaCodeBridge.CreateMsgLuaMsg():WriteInt32(9) LuaCodeBridge.BattleServerSend(m)");
+  EXPECT_THAT(Sent(), IsEmpty()) << "no facade: nothing";
+  Connect(false);
+  Run("LuaCodeBridge.BattleServerSend(m)");
+  Run("LuaCodeBridge.BattleServerSend(LuaCodeBridge.CreateMsgLuaMsgCustom():WriteByte(4))");
+  Run("LuaCodeBridge.BattleServerSend(nil)");
+  ASSERT_EQ(session->sent.size(), 2u);
+  EXPECT_EQ(session->sent[0], (RecordingBattleSession::Bytes{0x01, 0xF0, 9, 0, 0, 0}));
+  EXPECT_EQ(session->sent[1], (RecordingBattleSession::Bytes{0x01, 0x07, 0x0E, 4}));
+}
+
 }  // namespace
 }  // namespace uitest
