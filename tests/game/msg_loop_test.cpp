@@ -875,5 +875,35 @@ TEST_F(MsgLoopTest, ErrorLinesOfNormalRoadsAreKnownAndUnknownTypesAreNot) {
     EXPECT_FALSE(IsKnownErrorLine(line)) << line;
 }
 
+// ---- the room's own senders ----
+
+TEST_F(MsgLoopTest, TheRoomsSpawnAndBossSendersWriteTheirBytes) {
+  using Bytes = RecordingBattleSession::Bytes;
+  auto sentOf = [&](MsgType type) {
+    std::vector<Bytes> out;
+    for (const Bytes& b : session->sent)
+      if (b.size() >= 2 && b[1] == uint8_t(type)) out.push_back(b);
+    return out;
+  };
+  EXPECT_EQ(room->SendSpawnObject(90, 1, {0, 3, 1}, {}), nullptr) << "not the host: nothing";
+  EXPECT_TRUE(sentOf(MsgType::GAME_SPAWN_OBJECT).empty());
+  EXPECT_TRUE(mgr->mSpawnObjects.empty());
+
+  server->ishost = true;
+  room->_AutoGenSpawnIdBaseOnThisMap = 40;
+  rt::GameObject* made = room->RequestSpawnObject(1, {0, 3, 1}, {});
+  ASSERT_NE(made, nullptr) << "the host makes it itself";
+  EXPECT_EQ(room->_AutoGenSpawnIdBaseOnThisMap, 41) << "the host keeps its counter";
+  // 28, id 41, asset 1, position (3, 1), rotation (0, 0).
+  EXPECT_THAT(sentOf(MsgType::GAME_SPAWN_OBJECT),
+              ElementsAre(Bytes{0x01, 0x1C, 41, 0, 0, 0, 1, 0, 0, 0, 0x00, 0x00, 0x40, 0x40, 0x00, 0x00, 0x80, 0x3F,
+                                0, 0, 0, 0, 0, 0, 0, 0}));
+
+  room->SendPlayerChangeToBoss(2);
+  room->SendPlayerChangeToBossNormal(3);
+  EXPECT_THAT(sentOf(MsgType::PLAYER_CHANGE_TO_BOSS), ElementsAre(Bytes{0x01, 0x14, 2, 0, 0, 0}));
+  EXPECT_THAT(sentOf(MsgType::PLAYER_CHANGE_TO_BOSS_NORMAL), ElementsAre(Bytes{0x01, 0x15, 3, 0, 0, 0}));
+}
+
 }  // namespace
 }  // namespace leveltest
