@@ -71,6 +71,8 @@ void Rigidbody::SetUseGravity(bool on) {
 void Rigidbody::SetIsKinematic(bool on) {
   if (on == isKinematic_) return;
   isKinematic_ = on;
+  // A kinematic body takes no pushes: those not yet stepped are dropped, not kept for its return.
+  if (on) DropPending();
   if (World* w = World::Get(); w && obj_) {
     if (on) {
       obj_->rb()->setLinearVelocity(btVector3(0, 0, 0));
@@ -177,7 +179,14 @@ void Rigidbody::WakeUp() {
   if (btRigidBody* b = Body(this, obj_)) b->activate(true);
 }
 
+void Rigidbody::DropPending() {
+  linImpulse_ = linDv_ = angImpulse_ = angDw_ = Vector3::zero;
+  hasPending_ = false;
+}
+
 void Rigidbody::Pending(Vector3& sum, Vector3 v) {
+  // Pushes on a kinematic body have no effect (nor later, once it moves again).
+  if (isKinematic_) return;
   // Only the sum a push feeds is added to: the sums start at zero and only grow by additions, so
   // they are never -0 and adding zero to the others would leave them as they are.
   sum += v;

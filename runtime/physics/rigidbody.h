@@ -129,6 +129,7 @@ class Rigidbody final : public Component {
   // Accumulated until the next step: impulses (scaled by inverse mass/inertia) and direct velocity changes.
   Vector3 linImpulse_, linDv_, angImpulse_, angDw_;
   bool hasPending_ = false;
+  void DropPending();
   bool hasMove_ = false, hasMoveRot_ = false;
   Vector3 movePos_;
   Quaternion moveRot_;

@@ -135,6 +135,35 @@ TEST_F(PhysicsTest, KinematicMovePositionPushesDynamicBody) {
   EXPECT_GT(target->transform()->position().x, 0.9f);
 }
 
+// Pushes on a kinematic body act neither while it is kinematic nor once it moves again: a body
+// held kinematic through many steps of pushes (a character carried to its start point while its
+// gravity system runs) starts again at rest, not with every push it missed.
+TEST_F(PhysicsTest, PushesOnAKinematicBodyAreDropped) {
+  for (const ModeCase& c : kModes) {
+    SCOPED_TRACE(int(c.mode));
+    Statics::ResetAll();
+    Time::SetClock(&clock);
+    Rigidbody* rb = FreeBox();
+    Steps(1);
+    rb->AddForce({0, 0, 7}, c.mode);  // pending when it turns kinematic
+    rb->SetIsKinematic(true);
+    for (int i = 0; i < 50; ++i) {
+      rb->AddForce({0, -10, 0}, c.mode);
+      rb->AddTorque({0, 0, 3}, c.mode);
+      Steps(1);
+    }
+    EXPECT_NEAR(rb->transform()->position().y, 10, 1e-5f);
+    rb->SetIsKinematic(false);
+    Steps(1);
+    ExpectNear(rb->velocity(), Vector3::zero, 1e-5f);
+    ExpectNear(rb->angularVelocity(), Vector3::zero, 1e-5f);
+    // A dynamic body again takes pushes as before.
+    rb->AddForce({0, 0, 2}, ForceMode::VelocityChange);
+    Steps(1);
+    ExpectNear(rb->velocity(), {0, 0, 2}, 1e-4f);
+  }
+}
+
 TEST_F(PhysicsTest, ForceWakesSleepingBody) {
   Ground();
   auto* go = Box("Box", {0, 0.5f, 0}, {1, 1, 1}, true);
