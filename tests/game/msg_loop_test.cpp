@@ -393,10 +393,8 @@ TEST_F(MsgLoopTest, EachCustomCommandReachesItsHandler) {
        {"E|unknow custom cmd type:CUSTOM_CMD   21"}},
       {"240 benchmark", [] { return Cmd(CustomMsgType::benchmark_first); }, [] {}, {"E|unknow custom cmd type:CUSTOM_CMD   240"}},
       {"99 unnamed", [] { return Cmd(CustomMsgType(99)); }, [] {}, {"E|unknow custom cmd type:CUSTOM_CMD   99"}},
-      // The English ending effect is not among the test content.
       {"12 round over", [] { return Cmd(CustomMsgType::game_round_over); },
-       [&] { EXPECT_TRUE(mgr->has_run_game_round_over); },
-       {"E|can not find asset Assets/RawResources/Effects/Battle/Effects_gameover_EN.prefab"}},
+       [&] { EXPECT_TRUE(mgr->has_run_game_round_over); }},
       // The level reloads at once: the rows after it find the room changed.
       {"22 boss level comes", [] { return Cmd(CustomMsgType::game_boss_info)->WriteInt16(1).shared_from_this(); },
        [&] {
