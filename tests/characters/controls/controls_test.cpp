@@ -1,5 +1,8 @@
 // The on-screen controls under injected touches.
+#include <cmath>
+
 #include "characters/body/tags.h"
+#include "characters/controls/control_input.h"
 #include "characters/combat/player_aggress.h"
 #include "characters/combat/player_defence.h"
 #include "combat/weapons/armed_forces_gun.h"
@@ -58,6 +61,34 @@ TEST_F(ControlsTest, StickOutputsByPressPosition) {
       rt::Object::DestroyImmediate(own->gameObject());
       PlayerRootScript::SetSelf(nullptr);
     }
+  }
+}
+
+TEST_F(ControlsTest, TheDeadZoneEndsAtAFifthOfTheRadiusExclusive) {
+  // Radius 45, dead zone 0.2 of it: a deflection up to 9 is dead, in any direction.
+  struct Case {
+    Vector2 off;
+    float x;
+  } cases[] = {{{8.95f, 0}, 0},       {{9.05f, 0}, 1},       {{-8.95f, 0}, 0}, {{-9.05f, 0}, -1},
+               {{5.37f, 7.16f}, 0},   {{5.43f, 7.24f}, 1},   {{0, 0}, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.off.x << "," << c.off.y);
+    Touch(1, Stick(c.off));
+    EXPECT_EQ(stick->mStickX, c.x);
+    Lift(1);
+  }
+  // The edge itself is dead: a deflection of exactly the dead fraction of the radius (as the stick
+  // measures it) gives nothing, the next float below that fraction gives a push.
+  const rt::Vector2 at = Stick({9, 0});
+  const ControlInput::Drag m = ControlInput::Measure(stick->uiCamera.get(), stick->transform(), at, stick->mRadius);
+  ASSERT_NEAR(m.d, 9, 1e-3f);
+  for (bool edge : {true, false}) {
+    SCOPED_TRACE(edge ? "at the edge" : "just past it");
+    const float fraction = m.d / stick->mRadius;
+    stick->criticalValue = edge ? fraction : std::nextafter(fraction, 0.0f);
+    Touch(1, at);
+    EXPECT_EQ(stick->mStickX, edge ? 0 : 1);
+    Lift(1);
   }
 }
 
