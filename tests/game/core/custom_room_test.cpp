@@ -200,13 +200,15 @@ TEST_F(CustomRoomTest, PushedMapListsAreCappedEndAtZeroAndDropRepeats) {
     size_t count;
     int64_t last;
   } cases[] = {
-      {"3001 ids", {}, GameMgr::kMaxPushedMaps, int64_t(GameMgr::kMaxPushedMaps)},
+      {"3001 ids: the first 3000", {}, 3000, 3000},
+      {"3000 ids: all", {}, 3000, 3000},
       {"a 0 ends the list", {5, 6, 0, 7}, 2, 6},
       {"a negative id ends it too", {5, -6, 7}, 1, 5},
       {"repeats are fetched once", {5, 6, 5, 6, 8}, 3, 8},
       {"empty", {}, 0, 0},
   };
   for (int i = 1; i <= 3001; ++i) cases[0].pushed.push_back(i);
+  for (int i = 1; i <= 3000; ++i) cases[1].pushed.push_back(i);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // Raw bytes: a 3001-id list is larger than one written message may grow.
