@@ -271,9 +271,17 @@ TEST_F(EditorSerializeTest, AnOldDocumentLoadsItsPiecesByThemeAndName) {
     int built;
     int errors;
   };
-  // Theme 4 holds the old template; theme 2 expects missing ones silently, theme 5 reports them.
-  for (const Case& c : {Case{4, "drifting_crate", 1, 0}, Case{2, "drifting_crate", 0, 0}, Case{5, "drifting_crate", 0, 1}}) {
-    SCOPED_TRACE(c.theme);
+  // Theme 4 holds the old template; themes 1, 2, 3, 8 and 11 expect missing ones silently, every
+  // other theme reports them.
+  const Case cases[] = {
+      {4, "drifting_crate", 1, 0}, {2, "drifting_crate", 0, 0}, {5, "drifting_crate", 0, 1},
+      {1, "no_such_piece", 0, 0},  {2, "no_such_piece", 0, 0},  {3, "no_such_piece", 0, 0},
+      {8, "no_such_piece", 0, 0},  {11, "no_such_piece", 0, 0}, {0, "no_such_piece", 0, 1},
+      {4, "no_such_piece", 0, 1},  {7, "no_such_piece", 0, 1},  {9, "no_such_piece", 0, 1},
+      {10, "no_such_piece", 0, 1}, {12, "no_such_piece", 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.theme) + " " + c.name);
     Map doc;
     doc.version = "1.0";
     doc.theme = c.theme;
