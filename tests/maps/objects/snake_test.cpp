@@ -157,15 +157,28 @@ TEST_F(SnakeTest, AHeldCharacterIsBittenFiveEveryFourTenthsOfASecondOnlyWithinRe
   centre->SetIsKinematic(true);
   Frames(31);  // inert for 0.5 s, then the offline search takes the character
   ASSERT_EQ(snake->eatedPlayer.get(), near);
-  const float start = near->health->hp();
-  Frames(120);
-  // 2 s of holding: 5 bites (one each 0.4 s, the clock counted on frames of 1/60 s).
-  EXPECT_NEAR(start - near->health->hp(), 25, 5);
-  EXPECT_EQ(int(start - near->health->hp()) % 5, 0);
+  // 2 s of holding: a bite of 5 each time the clock, counted on frames of 1/60 s, passes 0.4 s.
+  std::vector<int> biteFrames;
+  std::vector<float> bites;
+  float hp = near->health->hp();
+  for (int f = 0; f < 120; ++f) {
+    Frames(1);
+    if (near->health->hp() != hp) {
+      biteFrames.push_back(f);
+      bites.push_back(hp - near->health->hp());
+      hp = near->health->hp();
+    }
+  }
+  ASSERT_GE(biteFrames.size(), 4u);
+  for (float b : bites) EXPECT_EQ(b, 5);
+  for (size_t i = 1; i < biteFrames.size(); ++i) {
+    const int gap = biteFrames[i] - biteFrames[i - 1];
+    EXPECT_TRUE(gap == 24 || gap == 25) << "bite " << i << " after " << gap << " frames";
+  }
   EXPECT_EQ(snake->ownner.get(), nullptr);
 
   // Out of reach the bite clock runs down instead of biting.
-  const float hp = near->health->hp();
+  hp = near->health->hp();
   snake->autoGenableV3.z = 0.3f;
   near->hip->transform()->SetPosition({0, 2, snake->affectWildFactor + 0.5f});
   Frames(10);
