@@ -2,7 +2,12 @@
 // and unknown answers, and the disconnect debounce.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cmath>
+#include <set>
+
 #include "account/bridge/gateway_server.h"
+#include "foundation/config/dev_config.h"
 #include "foundation/util/utils.h"
 #include "net/battle/average_time_span.h"
 #include "net/rpc/rpc_client.h"
@@ -148,6 +153,44 @@ TEST_F(RpcClientTest, UnforcedDisconnectsWithinTwentyFramesAreIgnored) {
   Frames(1);
   client.Disconnect(true);
   EXPECT_EQ(client.nframe_dis, first + 22);
+}
+
+// After connecting the account tick starts at a random phase: a whole number drawn below half the
+// tick period, plus a real number from 1 to 3. Many connections must cover the whole span and no
+// more.
+TEST_F(RpcClientTest, TheTickAfterConnectingStartsAtARandomPhase) {
+  struct Case {
+    int period;
+    float low, high;  // the span of the start
+    int wholeParts;   // distinct whole parts the starts reach
+  } cases[] = {{30, 1, 17, 16}, {5, 1, 4, 3}, {3, 1, 3, 2}, {2, 1, 3, 2}, {1, 1, 3, 2}, {0, 1, 3, 2}};
+  auto& client = *RpcClient::ins();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.period);
+    DevConfig::TimeTickForRPC = c.period;
+    float lowest = 1e9f, highest = -1e9f;
+    std::set<int> whole;
+    for (int i = 0; i < 4000; ++i) {
+      client.OnTcpStatusChange(RpcTcpSocket::Status::Connected);
+      lowest = std::min(lowest, client.tick);
+      highest = std::max(highest, client.tick);
+      whole.insert(int(std::floor(client.tick)));
+    }
+    EXPECT_GE(lowest, c.low);
+    EXPECT_LT(lowest, c.low + 0.05f);
+    EXPECT_LE(highest, c.high);
+    EXPECT_GT(highest, c.high - 0.05f);
+    whole.erase(int(c.high));  // reached only by the span's very top
+    EXPECT_EQ(int(whole.size()), c.wholeParts);
+  }
+  // The first tick of a connection comes once the tick passes the period.
+  DevConfig::TimeTickForRPC = 30;
+  GateUp();
+  client.OnTcpStatusChange(RpcTcpSocket::Status::Connected);
+  const float start = client.tick;
+  int seconds = 0;
+  while (client.tick >= start && seconds < 60) client.UpdateTimeOut(1), ++seconds;
+  EXPECT_EQ(seconds, int(std::floor(30 - start)) + 1);
 }
 
 TEST(AverageTimeSpan, KeepsTheFiveLatestAndAlwaysAnswersThirty) {
