@@ -212,6 +212,15 @@ TEST_F(RpcSocketTest, RequestsAnswersAndServerRequestsTravelBothWays) {
   ASSERT_TRUE(resp && resp->has_response());
   EXPECT_EQ(resp->response().id(), 40u);
   EXPECT_EQ(resp->response().content(), reply.SerializeAsString());
+  // An answer's id is written whatever its value, 0 included.
+  client().SendResponse(0, RpcClient::Encode(reply));
+  resp = ReadFrame(server);
+  ASSERT_TRUE(resp && resp->has_response());
+  EXPECT_TRUE(resp->response().has_id());
+  EXPECT_EQ(resp->response().id(), 0u);
+  const std::string wire = resp->response().SerializeAsString();
+  ASSERT_GE(wire.size(), 2u);
+  EXPECT_EQ(wire.substr(0, 2), std::string("\x08\x00", 2));
 }
 
 TEST_F(RpcSocketTest, ABadFrameClosesTheConnection) {
