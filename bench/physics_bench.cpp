@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "runtime/engine/rt_engine.h"
@@ -92,9 +93,11 @@ struct Pose {
 struct LayerScene {
   std::vector<rt::Rigidbody*> bodies;  // ragdoll-major, part order
 
-  void Build() {
+  // `threads`: the physics step's thread count, the calling one included.
+  void Build(int threads) {
     rt::Statics::ResetAll();
     rt::Engine::Init();
+    rt::Physics::SetWorkerThreads(threads);
     rt::Physics::SetGravity({0, -20, 0});
     rt::Physics::SetDefaultSolverIterations(12);
     rt::Physics::SetSleepThreshold(0);  // driven every step: never sleeps
@@ -403,20 +406,23 @@ float Disagreement(const std::vector<Pose>& a, const std::vector<Pose>& b) {
 
 // Both scenes in one run, alternating, so that the ratio compares like with like. The iteration
 // time is our layer's; per-step times, the ratio, the allocations and the pose agreement are
-// counters.
+// counters. Bare Bullet steps on one thread; our layer on `layer_threads` (1 is the like-for-like
+// pair; 4 the pool a fighter's host would use), each its own instruction-count pair.
 void BM_RagdollsLayerVsBullet(benchmark::State& state) {
+  const int threads = int(state.range(0));
+  const std::string label = "physics.ragdolls.t" + std::to_string(threads);
   Run layerSum, bulletSum;
   float worst = 0;
   for (auto _ : state) {
     LayerScene layer;
-    layer.Build();
-    Run l = RunSteps(layer, "physics.ragdolls.ours");
+    layer.Build(threads);
+    Run l = RunSteps(layer, (label + ".ours").c_str());
     std::vector<Pose> layerPoses = layer.Poses();
     layer.TearDown();
 
     BulletScene bullet;
     bullet.Build();
-    Run b = RunSteps(bullet, "physics.ragdolls.bare");
+    Run b = RunSteps(bullet, (label + ".bare").c_str());
     std::vector<Pose> bulletPoses = bullet.Poses();
     bullet.TearDown();
 
@@ -434,11 +440,20 @@ void BM_RagdollsLayerVsBullet(benchmark::State& state) {
   state.counters["layer_allocs_per_step"] = double(layerSum.allocs) / steps;
   state.counters["bullet_allocs_per_step"] = double(bulletSum.allocs) / steps;
   state.counters["pose_disagreement"] = worst;
+  state.counters["layer_threads"] = threads;
+  state.counters["bullet_threads"] = 1;
   if (!(worst <= 1e-4f)) state.SkipWithError("the two scenes did not follow the same trajectory");
   // Bullet grows its own buffers now and then (the same on both sides); the layer adds nothing.
   else if (layerSum.allocs > bulletSum.allocs) state.SkipWithError("our step allocated in the steady state");
 }
-BENCHMARK(BM_RagdollsLayerVsBullet)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Apply(bench::PairOptions);
+BENCHMARK(BM_RagdollsLayerVsBullet)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->ArgName("layer_threads")
+    ->Arg(1)
+    ->Arg(4)
+    ->Apply(bench::PairOptions);
 
 // The same bare Bullet scene with our row solver and with Bullet's, alternating: the whole step's
 // time each, the iterations' time each, and the ratios. The results must be the same to the bit.
