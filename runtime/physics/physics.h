@@ -107,7 +107,7 @@ class Physics {
   static float sleepThreshold();
   static void SetSleepThreshold(float t);
   // Threads the step may use, the calling one included (0 and 1: all on the calling thread).
-  // Results do not depend on it. Default: the hardware's thread count, capped at 4.
+  // Results do not depend on it. Default: 1 (more gain only on a host with cores to spare).
   static int workerThreads();
   static void SetWorkerThreads(int n);
   // Separation (metres) up to which a pair counts as touching.

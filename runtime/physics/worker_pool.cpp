@@ -14,7 +14,10 @@ namespace {
 // Steps follow each other within a fraction of a millisecond in a busy world: spinning that long
 // saves the wake-up; an idle world's workers go to sleep after it.
 constexpr auto kSpinBudget = std::chrono::microseconds(300);
-constexpr int kMaxDefaultThreads = 4;
+// A world starts on the calling thread alone. Four threads gain 7-15% per simulated second only
+// while the host has cores to spare, and lose 10-25% (at twice the processor time) once it has
+// not, as under a build or a parallel test run; a host that knows it is idle asks for more.
+constexpr int kDefaultThreads = 1;
 
 // Past this, a pool thread spinning for the next batch yields between checks: on a host with more
 // running threads than cores, the thread it keeps off the CPU may be the caller. The caller itself
@@ -71,10 +74,7 @@ WorkerPool::WorkerPool(int threads) : threads_(std::max(1, threads)) {}
 
 WorkerPool::~WorkerPool() { Stop(); }
 
-int WorkerPool::DefaultThreadCount() {
-  int hw = int(std::thread::hardware_concurrency());
-  return std::clamp(hw, 1, kMaxDefaultThreads);
-}
+int WorkerPool::DefaultThreadCount() { return kDefaultThreads; }
 
 void WorkerPool::SetThreadCount(int threads) {
   threads = std::max(1, threads);

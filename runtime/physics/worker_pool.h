@@ -74,7 +74,7 @@ class WorkerPool {
     Run(count, &fn, [](void* ctx, int job, int worker) { (*static_cast<Fn*>(ctx))(job, worker); });
   }
 
-  // The thread count a physics world starts with: the hardware's, capped.
+  // The thread count a physics world starts with: 1.
   static int DefaultThreadCount();
 
   // Workers asleep (or about to be) until the next batch wakes them.
