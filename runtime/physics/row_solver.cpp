@@ -420,6 +420,8 @@ bool RowSolver::Reproduces(const btContactSolverInfo& info, btTypedConstraint** 
 template <RowSolver::Pool kPool>
 int RowSolver::AddRows(const btAlignedObjectArray<btSolverConstraint>& pool, const btAlignedObjectArray<int>* order) {
   const int count = pool.size();
+  // Nothing to add: the room may not exist yet (no pointer into it may be formed).
+  if (count == 0) return 0;
   Run* const firstRun = runs_.data() + usedRuns_;
   Run* run = firstRun - 1;
   Row* row = rows_.data() + usedRows_;
