@@ -575,15 +575,17 @@ void BattleRelay::CheckLoaded(Room& room) {
   if (!any) return;
   room.phase = Room::Phase::Starting;
   ++room.serial;
+  // The start's delay counts from the last seat's load, before anyone hears of it: a timer armed
+  // after the announcement would start late by however long the announcement took.
+  if (config_.startDelayHeartbeats > 0)
+    room.heartbeatsToStart = config_.startDelayHeartbeats;
+  else
+    StartGameLater(room.id, room.serial);
   Broadcast(room, BattleWriter::Custom(C(CustomMsgType::game_state_load_done))
                       .Int32(room.scene)
                       .Int64(room.customId)
                       .Int32(room.king)
                       .bytes());
-  if (config_.startDelayHeartbeats > 0)
-    room.heartbeatsToStart = config_.startDelayHeartbeats;
-  else
-    StartGameLater(room.id, room.serial);
 }
 
 void BattleRelay::OnHeartBeat(Session& s) {
