@@ -8,6 +8,7 @@
 #include "characters/bots/simple_ai2.h"
 #include "characters/combat/player_defence.h"
 #include "characters/combat/player_health.h"
+#include "characters/combat/player_info.h"
 #include "foundation/config/dev_config.h"
 #include "foundation/config/settings.h"
 #include "foundation/config/static_data.h"
@@ -46,9 +47,12 @@ RT_STATIC_RESET(MultiPlayerMgr, {
 });
 }  // namespace
 
-RT_TYPE(MultiPlayerMgr, rt::ScriptBehaviour) {}
+RT_TYPE(MultiPlayerMgr, rt::ScriptBehaviour) { t.Field("characterTemplate", &MultiPlayerMgr::characterTemplate); }
 
-void MultiPlayerMgr::Awake() { ins_ = this; }
+void MultiPlayerMgr::Awake() {
+  ins_ = this;
+  if (rt::GameObject* tpl = characterTemplate.get()) tpl->SetActive(false);
+}
 
 void MultiPlayerMgr::OnDestroy() {
   if (ins_.get() == this) ins_.reset();
@@ -76,6 +80,31 @@ bool MultiPlayerMgr::HasSyncPlayer(SyncablePlayer* p) const {
 SyncablePlayer* MultiPlayerMgr::GetSyncPlayer(int seat) const {
   auto it = mSyncPlayers.find(seat);
   return it == mSyncPlayers.end() ? nullptr : it->second.get();
+}
+
+SyncablePlayer* MultiPlayerMgr::GetSyncPlayerWithUUID(int64_t uuid) const {
+  for (const auto& [seat, ref] : mSyncPlayers) {
+    SyncablePlayer* s = ref.get();
+    PlayerRootScript* p = s ? s->controller.get() : nullptr;
+    if (p && p->info && p->info->luuid() == uuid) return s;
+  }
+  return nullptr;
+}
+
+void MultiPlayerMgr::AddSyncSnake(SyncableSnake* s) {
+  if (rt::IsAlive(s)) mSyncSnakes[s->id] = s;
+}
+
+void MultiPlayerMgr::RemoveSyncSnake(SyncableSnake* s) {
+  if (!s) return;
+  auto it = mSyncSnakes.find(s->id);
+  if (it != mSyncSnakes.end() && it->second.get() == s) mSyncSnakes.erase(it);
+}
+
+bool MultiPlayerMgr::HasSyncSnake(SyncableSnake* s) const {
+  if (!s) return false;
+  auto it = mSyncSnakes.find(s->id);
+  return it != mSyncSnakes.end() && it->second.get() == s;
 }
 
 rt::GameObject* MultiPlayerMgr::OnSpawnWeapon(int weaponIndex, int spawnId) {

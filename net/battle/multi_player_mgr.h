@@ -17,6 +17,7 @@
 
 class MsgStream;
 class PlayerRootScript;
+class AIPlayerStaticData;
 class PhysicalBrokenClip;
 class SyncableMapObject;
 class SyncableObject;
@@ -57,6 +58,8 @@ class MultiPlayerMgr : public rt::ScriptBehaviour {
   bool HasSyncPlayer(SyncablePlayer* p) const;
   // The synced player of that seat, or null.
   SyncablePlayer* GetSyncPlayer(int seat) const;
+  // The first registered synced player whose character belongs to player `uuid`, or null.
+  SyncablePlayer* GetSyncPlayerWithUUID(int64_t uuid) const;
 
   // An id already registered: the entry is replaced; otherwise with `AutoGenId` the object first
   // gets the next spawn id. Then it is added under its id.
@@ -72,6 +75,10 @@ class MultiPlayerMgr : public rt::ScriptBehaviour {
   // The first registration of a spawn id wins; the block then takes the id.
   void AddDestroyPiece(PhysicalBrokenClip* block, int spawnId);
   PhysicalBrokenClip* GetDestroyPiece(int spawnId) const;
+  // Snakes by spawn id: adding replaces the entry of the same id.
+  void AddSyncSnake(SyncableSnake* s);
+  void RemoveSyncSnake(SyncableSnake* s);
+  bool HasSyncSnake(SyncableSnake* s) const;
   // A break the host decided: networked it goes to the room (the sender applied it already);
   // offline it is applied here at once.
   void SendGameDestroyPiece(int spawnId, rt::Vector3 force, float multiplier, bool networkForce);
@@ -134,6 +141,26 @@ class MultiPlayerMgr : public rt::ScriptBehaviour {
   static void ClearPlayerSkin(rt::GameObject* obj);
   // The id as at least three digits; 0 and below give "000".
   static std::string iSkinidToString(int id);
+
+  // ---- profiles ----
+  // The own profile (GAME_PLAYER_INFO) to the room; nothing while the own seat is unknown.
+  void SendPlayerInfo();
+  // A bot record of the room as a profile: applied to the seat's character, or kept until the
+  // character exists; announced to the preloading panels, then the seat's "entered" notice.
+  void SyncAIPlayerInfo(const AIPlayerStaticData& bot);
+  // Two against two: `seconds` of real time after the team lobby opened, the scripts hear when
+  // opponents are missing; then the game manager checks whether one team is left.
+  void CheckEscapeInTeam2V2(float seconds);
+  // Queued creations of seats 1 to 4 in two against two (either team: a queued player may still
+  // join the other side), else 0.
+  int GetLazyCreatePlayerNumByTeamId(int team) const;
+  // Head names were switched on once, at the first level change of the scene.
+  bool HasSetNameInCreateOrJoinRoom = false;
+  // A character template placed in the scene is hidden at creation (characters come from the
+  // misc loader).
+  rt::Ref<rt::GameObject> characterTemplate;
+  // Announces every bot record of the room as a profile, in the session's order.
+  void Start() override;
 
   // A level request to the server; nothing while the game manager's kills are locked.
   void SendChangeMap(const LoadMapInfo& info);

@@ -2,6 +2,7 @@
 // level handshake, handed to the game manager; the host role's changes.
 #include <string>
 
+#include "account/bridge/head_displays.h"
 #include "characters/body/player_root_script.h"
 #include "characters/combat/player_info.h"
 #include "editor_panels/gallery/map_http_task.h"
@@ -99,7 +100,12 @@ void MultiPlayerMgr::SyncLoadSceneLevel(const LoadMapInfo& info, bool first) {
       case BattleMode::T1PK: ClosePanel("UIPanelMeleePKPreLoading"); break;
       default: break;
     }
-    // The head names of the first change come with the head displays.
+    if (!HasSetNameInCreateOrJoinRoom && mgr && !mgr->characterAllList.empty()) {
+      for (const auto& ref : mgr->characterAllList)
+        if (PlayerRootScript* p = ref.get())
+          if (::HeadIcon* icon = p->HeadIcon.get()) icon->ShowName();
+      HasSetNameInCreateOrJoinRoom = true;
+    }
     GameMgr::BattleLoadingFinishEvent.Invoke(true);
   } else {
     if (mgr) mgr->IsInLobby = true;
@@ -108,6 +114,7 @@ void MultiPlayerMgr::SyncLoadSceneLevel(const LoadMapInfo& info, bool first) {
       Fire("UI", "Show", {rt::Variant(std::string("UIPanelBattleLobbyJoinOrCreateRoom")), rt::Variant(int32_t(3))});
       Fire("uib", "SetBloodBarVisible", {rt::Variant(false)});
     }
+    if (mode == BattleMode::Team2V2) CheckEscapeInTeam2V2(10);
   }
   if (mgr) {
     mgr->BlackHoleTime = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "account/bridge/head_displays.h"
 #include "app/resources/misc_loader.h"
 #include "characters/body/player_root_script.h"
 #include "characters/bots/ai_player_static_data.h"
@@ -95,6 +96,10 @@ void EnsureSkinStatus(const std::string& uuid) {
   if (!st) st = std::make_shared<PlayerSkinStatus>();
 }
 
+void ShowHeadName(PlayerRootScript* p) {
+  if (::HeadIcon* icon = p ? p->HeadIcon.get() : nullptr) icon->ShowName();
+}
+
 }  // namespace
 
 int MultiPlayerMgr::GetAvailableLayer() {
@@ -109,6 +114,41 @@ int MultiPlayerMgr::GetAvailableLayer() {
 void MultiPlayerMgr::ResetLayer(int layer) {
   if (layer >= 20 && layer < 20 + int(mLayers.size())) mLayers[size_t(layer - 20)] = false;
 }
+
+int MultiPlayerMgr::GetLazyCreatePlayerNumByTeamId(int team) const {
+  (void)team;
+  if (!GameMgr::IsTeam2V2()) return 0;
+  return int(std::count_if(lazyCreatePlayers.begin(), lazyCreatePlayers.end(),
+                           [](const LazyCreatePlayerInfo& p) { return p.id >= 1 && p.id <= 4; }));
+}
+
+namespace {
+
+rt::Routine EscapeCheck(float seconds) {
+  co_await rt::WaitForSecondsRealtime(seconds);
+  MultiPlayerMgr* room = MultiPlayerMgr::ins();
+  GameMgr* mgr = GameMgr::ins();
+  if (!room || !mgr) co_return;
+  SyncablePlayer* self = room->LocalPlayerSync.get();
+  PlayerRootScript* own = self ? self->controller.get() : nullptr;
+  if (TeamKeeper* keeper = own ? own->teamHolder.get() : nullptr) {
+    const int opponents = keeper->id == 1 ? 2 : 1;
+    int present = 0;
+    for (const auto& ref : mgr->characterAllList)
+      if (PlayerRootScript* p = ref.get())
+        if (const TeamKeeper* k = p->teamHolder.get(); k && k->id == opponents) ++present;
+    const int missing = 2 - present - room->GetLazyCreatePlayerNumByTeamId(opponents) - room->GetTeamLeavePlayer(opponents);
+    if (missing == 1)
+      Fire("uib", "PlayerEscape2v2");
+    else if (missing >= 2)
+      Fire("uib", "PlayerEscapeAll2v2");
+  }
+  mgr->CheckLeftOneTeam();
+}
+
+}  // namespace
+
+void MultiPlayerMgr::CheckEscapeInTeam2V2(float seconds) { StartRoutine(EscapeCheck(seconds)); }
 
 bool MultiPlayerMgr::ApplyPlayerCommand(MsgStream& m) {
   GameMgr* mgr = GameMgr::ins();
@@ -295,7 +335,7 @@ PlayerRootScript* MultiPlayerMgr::CreatePlayer(int id, bool local, int64_t uuid,
     in->is_skin_temp = c.is_skin_temp;
     StaticData::SetPlayerSkin(whoText, false);
     EnsureSkinStatus(whoText);
-    // The head name comes with the head displays.
+    ShowHeadName(p);
     AnnouncePreloading(*in, c.skinIdsJson);
   } else if (LuaMgr* scripts = LuaMgr::ins(); scripts && !SkinHasRequest.contains(who)) {
     EnsureSkinStatus(whoText);
@@ -398,21 +438,102 @@ void MultiPlayerMgr::CheckNeedBroadCastEnterRoom(int seat) {
     Fire("uib", "PlayerEnterRoom", {rt::Variant(cached->second.base_info_name)});
 }
 
-void MultiPlayerMgr::SyncPlayerInfo(MsgStream& msg) {
-  const int64_t uuid = msg.Long();
-  const int seat = msg.Byte();
-  if (uuid < 1) return;
-  const std::string uuidText = std::to_string(uuid);
-  const int32_t head = msg.Int();
-  const std::string name = msg.String();
-  const std::string battleName = msg.String();
-  const int32_t sex = msg.Byte();
-  const int32_t lv = msg.Int();
-  const std::string achieve = msg.String();
-  SyncablePlayer* sync = GetSyncPlayer(seat);
+namespace {
+
+// One player's profile as a message or a bot record gives it.
+struct Profile {
+  int64_t uuid = 0;
+  int32_t seat = 0;
+  int32_t head = 0;
+  std::string name, battleName;
+  int32_t sex = 0, lv = 0;
+  std::string achieve;
+  int32_t season = 0;
+  uint8_t colour = 0;
+  bool temp = false;
+  std::string skinIds;
+};
+
+// The seat's character, when it has an info record.
+PlayerRootScript* CharacterOfSeat(const MultiPlayerMgr& room, int seat) {
+  SyncablePlayer* sync = room.GetSyncPlayer(seat);
   PlayerRootScript* p = sync ? sync->controller.get() : nullptr;
-  PlayerInfo* in = p ? p->info.get() : nullptr;
-  if (in && in->id_in_room != seat) return;
+  return p && p->info ? p : nullptr;
+}
+
+// A profile to the seat's character, or kept for the seat until the character exists; then the
+// preloading panels hear it and the seat's "entered" notice is due. `cachedSkinsTemp`: the skins
+// of a kept profile are applied as temporary ones (a bot's). Nothing when the seat's character
+// holds another seat.
+void ApplyProfile(MultiPlayerMgr& room, const Profile& f, bool cachedSkinsTemp) {
+  const std::string uuidText = std::to_string(f.uuid);
+  PlayerRootScript* p = CharacterOfSeat(room, f.seat);
+  if (!p) {
+    MultiPlayerMgr::CachePlayerInfo c;
+    c.uuid = f.uuid;
+    c.id_in_room = f.seat;
+    c.base_info_head_type = f.head;
+    c.base_info_name = f.name;
+    c.characterName = f.battleName;
+    c.base_info_sex = f.sex;
+    c.base_info_lv = f.lv;
+    c.base_achieve = f.achieve;
+    c.battle_season_t1_score = c.bs_t1_score = std::clamp(f.season, 0, 50000);
+    c.base_info_color_id = f.colour;
+    c.is_skin_temp = f.temp;
+    c.skinIdsJson = f.skinIds;
+    StaticData::SetPlayerSkin(uuidText, cachedSkinsTemp);
+    EnsureSkinStatus(uuidText);
+    AnnouncePreloading(c);
+    room._cache_player_info[f.seat] = std::move(c);
+    room.CheckNeedBroadCastEnterRoom(f.seat);
+    return;
+  }
+  PlayerInfo* in = p->info.get();
+  if (in->id_in_room != f.seat) return;
+  in->base_info_head_type = f.head;
+  in->base_info_name = f.name;
+  in->characterName = f.battleName;
+  in->base_info_sex = f.sex;
+  in->base_info_lv = f.lv;
+  in->base_achieve = f.achieve;
+  in->team_index = f.head;
+  in->t1_score = std::clamp(f.season, 0, 300000);
+  // The colour setter is not used: the role's abilities stay.
+  in->color_id = f.colour;
+  in->is_skin_temp = f.temp;
+  StaticData::SetPlayerSkin(uuidText, false);
+  EnsureSkinStatus(uuidText);
+  ShowHeadName(p);
+  MultiPlayerMgr::SyncKingIds();
+  WildMeleeMgr::SyncRoomInfo();
+  const auto status = StaticData::OtherUsed.find(uuidText);
+  const bool synced = status != StaticData::OtherUsed.end() && status->second && status->second->m_HasSyncServer;
+  if (LuaMgr* scripts = LuaMgr::ins();
+      f.uuid > 0 && scripts && (!MultiPlayerMgr::SkinHasRequest.contains(f.uuid) || f.temp) && !synced) {
+    MultiPlayerMgr::SkinHasRequest[f.uuid] = true;
+    scripts->CallGetPlayerWearingSkin(uuidText, f.temp);
+    if (status != StaticData::OtherUsed.end() && status->second) status->second->m_HasSyncServer = f.temp;
+  }
+  Announce({f.seat, f.sex, f.head, f.lv, in->t1_score, f.battleName, f.name, f.achieve, uuidText, f.skinIds, f.colour});
+  room.CheckNeedBroadCastEnterRoom(f.seat);
+}
+
+}  // namespace
+
+void MultiPlayerMgr::SyncPlayerInfo(MsgStream& msg) {
+  Profile f;
+  f.uuid = msg.Long();
+  f.seat = msg.Byte();
+  if (f.uuid < 1) return;
+  const std::string uuidText = std::to_string(f.uuid);
+  f.head = msg.Int();
+  f.name = msg.String();
+  f.battleName = msg.String();
+  f.sex = msg.Byte();
+  f.lv = msg.Int();
+  f.achieve = msg.String();
+  if (PlayerRootScript* p = CharacterOfSeat(*this, f.seat); p && p->info->id_in_room != f.seat) return;
   const int16_t joints = msg.Short();
   // The worn skins by part, kept for the player as they arrive.
   const int n = msg.Byte();
@@ -423,59 +544,62 @@ void MultiPlayerMgr::SyncPlayerInfo(MsgStream& msg) {
     while (!id.empty() && id.back() == '\0') id.pop_back();
     StaticData::SetPlayerSkinInfoPart(uuidText, part, id);
   }
-  const int32_t season = msg.Int();
-  const uint8_t colour = msg.Byte();
-  const bool temp = msg.Bool();
+  f.season = msg.Int();
+  f.colour = msg.Byte();
+  f.temp = msg.Bool();
   std::vector<int32_t> ids(msg.Byte());
   for (int32_t& id : ids) id = msg.Int();
-  const std::string skinIds = JsonArray(ids);
+  f.skinIds = JsonArray(ids);
   StaticData::SetPlayerJointVisibleVue(uuidText, joints);
+  ApplyProfile(*this, f, false);
+}
 
-  if (!in) {
-    CachePlayerInfo c;
-    c.uuid = uuid;
-    c.id_in_room = seat;
-    c.base_info_head_type = head;
-    c.base_info_name = name;
-    c.characterName = battleName;
-    c.base_info_sex = sex;
-    c.base_info_lv = lv;
-    c.base_achieve = achieve;
-    c.battle_season_t1_score = c.bs_t1_score = std::clamp(season, 0, 50000);
-    c.base_info_color_id = colour;
-    c.is_skin_temp = temp;
-    c.skinIdsJson = skinIds;
-    StaticData::SetPlayerSkin(uuidText, false);
-    EnsureSkinStatus(uuidText);
-    AnnouncePreloading(c);
-    _cache_player_info[seat] = std::move(c);
-    CheckNeedBroadCastEnterRoom(seat);
-    return;
-  }
+void MultiPlayerMgr::SyncAIPlayerInfo(const AIPlayerStaticData& bot) {
+  Profile f;
+  f.uuid = bot.uuid;
+  f.seat = bot.id_in_room;
+  f.head = bot.base_info_head_type;
+  f.name = bot.base_info_name;
+  f.battleName = bot.characterName;
+  f.sex = bot.base_info_sex;
+  f.lv = bot.base_info_lv;
+  f.achieve = bot.base_achieve;
+  f.season = bot.battle_season_t1_score;
+  f.colour = bot.base_info_color_id;
+  f.temp = bot.is_skin_temp;
+  f.skinIds = bot.skinIdsJson;
+  ApplyProfile(*this, f, true);
+}
 
-  in->base_info_head_type = head;
-  in->base_info_name = name;
-  in->characterName = battleName;
-  in->base_info_sex = sex;
-  in->base_info_lv = lv;
-  in->base_achieve = achieve;
-  in->team_index = head;
-  in->t1_score = std::clamp(season, 0, 300000);
-  // The colour setter is not used: the role's abilities stay.
-  in->color_id = colour;
-  in->is_skin_temp = temp;
-  StaticData::SetPlayerSkin(uuidText, false);
-  EnsureSkinStatus(uuidText);
-  // The head name comes with the head displays.
-  SyncKingIds();
-  WildMeleeMgr::SyncRoomInfo();
-  const auto status = StaticData::OtherUsed.find(uuidText);
-  const bool synced = status != StaticData::OtherUsed.end() && status->second && status->second->m_HasSyncServer;
-  if (LuaMgr* scripts = LuaMgr::ins(); scripts && (!SkinHasRequest.contains(uuid) || temp) && !synced) {
-    SkinHasRequest[uuid] = true;
-    scripts->CallGetPlayerWearingSkin(uuidText, temp);
-    if (status != StaticData::OtherUsed.end() && status->second) status->second->m_HasSyncServer = temp;
-  }
-  Announce({seat, sex, head, lv, in->t1_score, battleName, name, achieve, uuidText, skinIds, colour});
-  CheckNeedBroadCastEnterRoom(seat);
+void MultiPlayerMgr::Start() {
+  // A copy: announcing may not change the records, but the loop must not depend on it.
+  const StaticData::AIPlayerMap bots = StaticData::AIPlayerDict;
+  for (const auto& [seat, bot] : bots)
+    if (bot) SyncAIPlayerInfo(*bot);
+}
+
+void MultiPlayerMgr::SendPlayerInfo() {
+  if (self_id_in_room <= 0) return;
+  BattleServer* server = BattleServer::ins();
+  if (!server) return;
+  auto msg = MsgStream::Create(MsgType::GAME_PLAYER_INFO, CustomMsgType::none);
+  msg->WriteInt64(StaticData::luuid).WriteByte(uint8_t(self_id_in_room)).WriteInt32(StaticData::head);
+  msg->Write(StaticData::name).Write(StaticData::battle_name).WriteByte(uint8_t(StaticData::sex));
+  msg->WriteInt32(StaticData::lv).Write(StaticData::achieve).WriteInt16(StaticData::JointRenderVisibleVue);
+  const SkinIdLists& skins = StaticData::GetSelfSkins();
+  int worn = 0;
+  for (int part = 1; part <= 20; ++part)
+    if (const auto& ids = skins[size_t(part)])
+      for (const std::string& id : *ids) worn += !id.empty();
+  msg->WriteByte(uint8_t(worn));
+  for (int part = 1; part <= 20; ++part)
+    if (const auto& ids = skins[size_t(part)])
+      for (const std::string& id : *ids)
+        if (!id.empty()) msg->WriteInt32(part).Write(id);
+  msg->WriteInt32(StaticData::battle_season_t1_score).WriteByte(StaticData::colorId);
+  bool temp = false;
+  const std::vector<int32_t>& ids3d = StaticData::Get3dSkinIds(temp);
+  msg->WriteBool(temp).WriteByte(uint8_t(ids3d.size()));
+  for (int32_t id : ids3d) msg->WriteInt32(id);
+  server->Send(msg);
 }
