@@ -3,15 +3,28 @@
 #include <algorithm>
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 #include "account.pb.h"
+#include "account/bridge/msg_listener.h"
+#include "account/bridge/player_data.h"
+#include "app/scene/scene_mgr.h"
 #include "battle.pb.h"
+#include "editor_panels/gallery/map_http_task.h"
+#include "foundation/core/events.h"
+#include "foundation/util/utils.h"
+#include "game/core/game_mgr.h"
+#include "net/battle/battle_server.h"
+#include "net/battle/msg_stream.h"
+#include "net/battle/multi_player_mgr.h"
 #include "net/rpc/rpc_client.h"
 #include "proto/opcode_table.h"
 #include "runtime/engine/application.h"
-#include "net/battle/msg_stream.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/statics.h"
 #include "runtime/engine/time.h"
+#include "ui/lua/lua_mgr.h"
+#include "ui/widgets/ui_common_dialog.h"
 
 RT_STATIC_RESET(ETGateBridge, {
   ETGateBridge::CreateSession = nullptr;
@@ -28,6 +41,36 @@ RT_STATIC_RESET(ETGateBridge, {
   ETGateBridge::GateSession.reset();
   ETGateBridge::RequestHandlers.clear();
 });
+
+namespace {
+
+constexpr const char* kLoginScene = "GameLogin";
+constexpr const char* kTitle = "提示";
+
+// Numbers of a match-found push: the mode's key for the daily play count and the scripts' method.
+struct MatchMode {
+  int key;
+  const char* method;
+};
+MatchMode MatchModeOf(int32_t gameMode) {
+  switch (gameMode) {
+    case 0: return {1, "T1_MeleeMatchSuccess"};
+    case 1: return {3, "T1_ParkourMatchSuccess"};
+    case 2: return {4, "T1_WildMeleeMatchSuccess"};
+    case 3: return {5, "T1_Team1V1MatchSuccess"};
+    default: return {0, ""};
+  }
+}
+
+// A join-room or new-player body built here: the header as a relayed message has it, the reader
+// past it, so the room client reads the body as it reads a received one.
+std::shared_ptr<MsgStream> LocalCustomCmd(CustomMsgType type) {
+  auto msg = MsgStream::Create(MsgType::CUSTOM_CMD, type);
+  msg->Skip(3);
+  return msg;
+}
+
+}  // namespace
 
 bool ETGateBridge::IsGateConnected() { return GateSession && !GateSession->IsDisposed(); }
 
@@ -76,9 +119,11 @@ bool ETGateBridge::IsBattleserverConnected() { return BattleServerSession && !Ba
 
 void ETGateBridge::ConnectToBattleServer() {
   IsBattleSessionActivelyDispose = false;
-  if (BattleServerSession) {
-    BattleServerSession->Dispose();
+  // A session still held is closed quietly: the client is leaving it for the new one, nothing
+  // was lost (its listener no longer finds it held).
+  if (auto old = std::move(BattleServerSession)) {
     BattleServerSession.reset();
+    old->Dispose();
   }
   auto session = CreateSession ? CreateSession(BattleAdress) : nullptr;
   if (!session) {
@@ -89,8 +134,17 @@ void ETGateBridge::ConnectToBattleServer() {
   PlumeMsgQueue.clear();
   battle::C2MP_EnterMapReq enter;
   enter.set_realmid(RealmId);
-  // The answer is not examined; the room's pushes tell what follows.
-  session->Call(BattleOpcode::C2MP_EnterMapReq, enter, [](const google::protobuf::Message*) {});
+  // The answer's fields are not examined; a failed call leaves the session without its listener.
+  std::weak_ptr<Session> entered = session;
+  session->Call(BattleOpcode::C2MP_EnterMapReq, enter, [entered](const google::protobuf::Message* answer) {
+    std::shared_ptr<Session> s = entered.lock();
+    if (!answer || !s || s != BattleServerSession) return;
+    s->AddDisposeListener([entered] {
+      // Only the session the client holds counts as lost; one it let go was closed on purpose.
+      std::shared_ptr<Session> gone = entered.lock();
+      if (gone && gone == BattleServerSession) OnBattleSessionDispose();
+    });
+  });
 }
 
 void ETGateBridge::DisConnectToBattleServer() {
@@ -140,4 +194,158 @@ void ETGateBridge::HeartBeat() {
   // The answer is not examined, and a failed call is not reported.
   BattleServerSession->Call(BattleOpcode::C2MP_HeartBeatReq, battle::C2MP_HeartBeatReq{},
                             [](const google::protobuf::Message*) {});
+}
+
+void ETGateBridge::KickSelf() {
+  BattleServer::TryDisconnected(true);
+  if (LuaMgr* scripts = LuaMgr::ins())
+    scripts->CallGlobalFunction("GLOBAL_ERROR_PHYSICS_CHARACTER", {rt::Variant(int32_t(0))});
+  else
+    SceneMgr::LoadLevel(kLoginScene);
+}
+
+void ETGateBridge::MP2C_SyncMapServer(const battle::MP2C_SyncMapServer& msg) {
+  BattleAdress = msg.mapadress();
+  RealmId = msg.realmid();
+  const int32_t now = Utils::GetTimestampSecondsInt();
+  nlohmann::ordered_json robots = nlohmann::ordered_json::object();
+  for (const battle::GamerInfo& bot : msg.bots()) {
+    nlohmann::ordered_json r;
+    // The seat goes as the colour too: the scripts colour bots by seat.
+    r["colorId"] = bot.idinroom();
+    r["timestamp"] = now;
+    r["name"] = bot.bundle().name();
+    r["head_type"] = 2;
+    r["bs_t1_score"] = 10;
+    r["sex"] = 2;
+    r["uuid"] = bot.accountid();
+    r["id_in_room"] = bot.idinroom();
+    robots[std::to_string(bot.accountid())] = std::move(r);
+  }
+  nlohmann::ordered_json room;
+  room["vid"] = 0;
+  room["timestamp"] = now;
+  room["ai_entry_mode"] = 1;
+  room["port"] = 666;
+  room["ip"] = "127.0.0.1";
+  room["token"] = msg.realmid();
+  room["rid"] = 666;
+  room["robot_list"] = std::move(robots);
+  const MatchMode mode = MatchModeOf(msg.config().gamemode());
+  if (mode.key) Utils::AddGameModeNumOfTime(mode.key, 1);
+  // As if the server asked the scripts; they choose the battle scene, whose runner connects.
+  if (LuaMgr* scripts = LuaMgr::ins())
+    scripts->CallRpcRequestJSON(0, "lTeam", mode.method, room.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+std::shared_ptr<MsgStream> ETGateBridge::FirstEnterJoinRoom(const battle::MP2C_FirstEnterMap& msg) {
+  const battle::GamerInfo* self = nullptr;
+  for (const battle::GamerInfo& g : msg.gamers())
+    if (g.accountid() == PlayerData::AccountID) {
+      self = &g;
+      break;
+    }
+  if (!self) return nullptr;
+  auto body = LocalCustomCmd(CustomMsgType::none);
+  body->WriteInt32(msg.curstage()).WriteInt32(0).WriteInt64(int64_t(msg.customsid())).WriteInt32(self->idinroom());
+  // A room holds a handful of seats: the count is a byte on the wire, and a push listing more
+  // than a byte counts is cut there, so that the count and the entries agree.
+  const int others = std::min(msg.gamers_size() - 1, 255);
+  body->WriteByte(uint8_t(others));
+  int written = 0;
+  for (const battle::GamerInfo& g : msg.gamers()) {
+    if (&g == self) continue;
+    if (written++ == others) break;
+    body->WriteInt64(g.accountid()).WriteByte(uint8_t(g.idinroom())).WriteBool(false).WriteByte(uint8_t(g.color()));
+  }
+  return body;
+}
+
+void ETGateBridge::MP2C_FirstEnterMap(const battle::MP2C_FirstEnterMap& msg) {
+  MultiPlayerMgr* room = MultiPlayerMgr::ins();
+  if (!room) return;
+  std::shared_ptr<MsgStream> body = FirstEnterJoinRoom(msg);
+  if (!body) return;
+  room->SyncSelfPlayerEnterRoom(*body);
+  room->SendPlayerInfo();
+}
+
+std::shared_ptr<MsgStream> ETGateBridge::GamerEnterNewPlayer(const battle::MP2C_GamerEnterMap& msg) {
+  auto body = LocalCustomCmd(CustomMsgType::new_player_enter);
+  body->WriteInt32(msg.gamer().idinroom()).WriteInt64(msg.gamer().accountid()).WriteByte(uint8_t(msg.gamer().color()));
+  return body;
+}
+
+void ETGateBridge::MP2C_GamerEnterMap(const battle::MP2C_GamerEnterMap& msg) {
+  PlumeMsgQueue.push_back(GamerEnterNewPlayer(msg));
+}
+
+void ETGateBridge::MP2C_MapChange(const battle::MP2C_MapChange&) {}
+
+void ETGateBridge::MP2C_SwitchHost(const battle::MP2C_SwitchHost& msg) {
+  const int64_t previous = Host;
+  Host = msg.host();
+  if (Host == PlayerData::AccountID) {
+    BattleServer::IsHost(true);
+    if (GameMgr* mgr = GameMgr::ins()) mgr->OnHost();
+  } else if (previous == PlayerData::AccountID) {
+    BattleServer::IsHost(false);
+    if (GameMgr* mgr = GameMgr::ins()) mgr->OnKickHost();
+  }
+}
+
+void ETGateBridge::MP2C_SyncAllMaps(const battle::MP2C_SyncAllMaps& msg) {
+  MapHttpTask* task = MapHttpTask::ins();
+  if (!task) return;
+  for (int64_t id : msg.maps()) {
+    const std::string text = std::to_string(id);
+    task->TryDownloadOnly(text, nullptr, [text] { UICommonDialog::ShowBackToLogin("地图下载失败 [error " + text + "]"); });
+  }
+}
+
+void ETGateBridge::LeaveBattleToLogin() {
+  SceneMgr::LoadLevel(kLoginScene);
+  if (GameMgr* mgr = GameMgr::ins()) {
+    Base::Events::ins()->FireLua("game", "quit", {rt::Variant(mgr->GetCurrentCustomId())});
+  }
+}
+
+void ETGateBridge::MP2C_KickGamer(const battle::MP2C_KickGamer&) {
+  DisConnectToBattleServer();
+  if (UICommonDialog* dialog = UICommonDialog::ins())
+    dialog->ShowOKCancle("您挂机太久已被房主请出房间", LeaveBattleToLogin, LeaveBattleToLogin, kTitle);
+}
+
+void ETGateBridge::OnBattleSessionDispose() {
+  if (IsBattleSessionActivelyDispose) return;
+  DisConnectToBattleServer();
+  if (UICommonDialog* dialog = UICommonDialog::ins())
+    dialog->ShowOKCancle("您与战斗服断开连接", LeaveBattleToLogin, LeaveBattleToLogin, kTitle);
+}
+
+namespace {
+
+// The room pushes in the order the bridge registers and removes them.
+template <class Each>
+void RoomPushes(Each each) {
+  using B = ETGateBridge;
+  each(ListenerType::MP2C_SyncMapServer, PushCallBack::OfRecord<battle::MP2C_SyncMapServer, &B::MP2C_SyncMapServer>());
+  each(ListenerType::MP2C_FirstEnterMap, PushCallBack::OfRecord<battle::MP2C_FirstEnterMap, &B::MP2C_FirstEnterMap>());
+  each(ListenerType::MP2C_MapChange, PushCallBack::OfRecord<battle::MP2C_MapChange, &B::MP2C_MapChange>());
+  each(ListenerType::MP2C_SwitchHost, PushCallBack::OfRecord<battle::MP2C_SwitchHost, &B::MP2C_SwitchHost>());
+  each(ListenerType::MP2C_SyncAllMaps, PushCallBack::OfRecord<battle::MP2C_SyncAllMaps, &B::MP2C_SyncAllMaps>());
+  each(ListenerType::A2A_PlumeMsg, PushCallBack::OfRecord<battle::A2A_PlumeMsg, &B::HandlePlumeMsg>());
+  each(ListenerType::MP2C_GamerEnterMap, PushCallBack::OfRecord<battle::MP2C_GamerEnterMap, &B::MP2C_GamerEnterMap>());
+  each(ListenerType::MP2C_KickGamer, PushCallBack::OfRecord<battle::MP2C_KickGamer, &B::MP2C_KickGamer>());
+}
+
+}  // namespace
+
+void ETGateBridge::OnStart() {
+  RoomPushes([](ListenerType type, PushCallBack cb) { MsgListener::AddListener(type, cb); });
+  Utils::InitGameModeNumOfTimes();
+}
+
+void ETGateBridge::OnEnd() {
+  RoomPushes([](ListenerType type, PushCallBack cb) { MsgListener::RemoveListener(type, cb); });
 }

@@ -16,6 +16,13 @@ class Message;
 }
 namespace battle {
 class A2A_PlumeMsg;
+class MP2C_FirstEnterMap;
+class MP2C_GamerEnterMap;
+class MP2C_KickGamer;
+class MP2C_MapChange;
+class MP2C_SwitchHost;
+class MP2C_SyncAllMaps;
+class MP2C_SyncMapServer;
 }
 class RpcRespone;
 
@@ -59,6 +66,9 @@ class ETGateBridge {
     virtual void Call(uint16_t opcode, const google::protobuf::Message& request,
                       std::function<void(const google::protobuf::Message* answer)> done) = 0;
     virtual void Dispose() = 0;
+    // Runs `action` once when the session is disposed, for whatever reason (at once when it
+    // already was).
+    virtual void AddDisposeListener(std::function<void()> action) = 0;
   };
   // Opens a session to an address text ("host:port"); installed by the session framework. Null
   // (no framework) or a null result leaves the battle offline.
@@ -126,7 +136,45 @@ class ETGateBridge {
   static void BattleServerHeartBeat();
   // A received A2A_PlumeMsg: its bytes become one battle message at the end of the queue.
   static void HandlePlumeMsg(const battle::A2A_PlumeMsg& msg);
+  // Leaves the battle as after a fatal error: the connection is dropped, then the scripts hear
+  // "GLOBAL_ERROR_PHYSICS_CHARACTER" (0), or without them the menu scene loads.
+  static void KickSelf();
+
+  // ---- battle half: the room pushes (the push table's kinds 31-38) ----
+  // Match found: keeps the relay's address and the room id, counts a play of the mode and hands
+  // the room to the scripts as a server request (service "lTeam").
+  static void MP2C_SyncMapServer(const battle::MP2C_SyncMapServer& msg);
+  // This client is in the room: the others (not the own entry) and the stage become a join-room
+  // body, applied at once, and the own profile goes to the room. Dropped without the own entry or
+  // without a room client.
+  static void MP2C_FirstEnterMap(const battle::MP2C_FirstEnterMap& msg);
+  // Another player entered: a new-player body, queued behind the relayed messages.
+  static void MP2C_GamerEnterMap(const battle::MP2C_GamerEnterMap& msg);
+  // The bodies the two pushes become, as the room client reads them (the header of a relayed
+  // command, the reader past it). The join-room body lists the other players, each to be made
+  // later; null when the push lacks the own entry.
+  static std::shared_ptr<MsgStream> FirstEnterJoinRoom(const battle::MP2C_FirstEnterMap& msg);
+  static std::shared_ptr<MsgStream> GamerEnterNewPlayer(const battle::MP2C_GamerEnterMap& msg);
+  // Not acted on.
+  static void MP2C_MapChange(const battle::MP2C_MapChange& msg);
+  // The host changed: this client becomes host (again), or stops being it.
+  static void MP2C_SwitchHost(const battle::MP2C_SwitchHost& msg);
+  // The room's custom maps: each is fetched into the map store; a failure offers only the way
+  // back to the menu.
+  static void MP2C_SyncAllMaps(const battle::MP2C_SyncAllMaps& msg);
+  // Put out of the room: the connection is closed and the user is told.
+  static void MP2C_KickGamer(const battle::MP2C_KickGamer& msg);
+  // The battle session went without the client closing it: the connection is closed and the
+  // user is told; both buttons lead back to the menu (and the scripts hear "game"/"quit").
+  static void OnBattleSessionDispose();
+
+  // The bridge's start: the eight room pushes go on the push table (in the table's order), and
+  // the daily play counters start a new day when it is one. OnEnd removes the same eight.
+  static void OnStart();
+  static void OnEnd();
 
  private:
   static void HeartBeat();
+  // Both buttons of the lost-session and kick dialogs.
+  static void LeaveBattleToLogin();
 };

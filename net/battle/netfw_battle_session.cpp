@@ -2,6 +2,7 @@
 
 #include <google/protobuf/message.h>
 
+#include "account/bridge/msg_listener.h"
 #include "runtime/engine/log.h"
 #include "runtime/netfw/framework.h"
 
@@ -38,7 +39,14 @@ void NetfwBattleSession::Call(uint16_t opcode, const google::protobuf::Message& 
 
 void NetfwBattleSession::Dispose() { session_->Dispose(); }
 
+void NetfwBattleSession::AddDisposeListener(std::function<void()> action) {
+  if (!action) return;
+  if (session_->IsDisposed()) return action();
+  session_->AddComponent<rt::net::SessionDisposeHook>(std::move(action));
+}
+
 void NetfwBattleSession::Install(rt::net::Framework& fw) {
+  MsgListener::Hook(fw.network());
   ETGateBridge::CreateSession = [&fw](const std::string& address) -> std::shared_ptr<ETGateBridge::Session> {
     try {
       return std::make_shared<NetfwBattleSession>(fw.network().Create(address));

@@ -19,10 +19,12 @@ class NetfwBattleSession final : public ETGateBridge::Session {
   void Call(uint16_t opcode, const google::protobuf::Message& request,
             std::function<void(const google::protobuf::Message* answer)> done) override;
   void Dispose() override;
+  void AddDisposeListener(std::function<void()> action) override;
   rt::net::Session& session() const { return *session_; }
 
-  // Makes the bridge open its battle sessions on `fw`'s network. A malformed address leaves the
-  // battle offline (with an error line), as the bridge expects of a failed creation.
+  // Makes the bridge open its battle sessions on `fw`'s network, and puts the push table
+  // (MsgListener) on the network's receive path. A malformed address leaves the battle offline
+  // (with an error line), as the bridge expects of a failed creation.
   static void Install(rt::net::Framework& fw);
 
  private:

@@ -37,7 +37,19 @@ class RecordingBattleSession : public ETGateBridge::Session {
     calls.push_back(opcode);
     pending.push_back(std::move(done));
   }
-  void Dispose() override { disposed = true; }
+  void Dispose() override { Lose(); }
+  void AddDisposeListener(std::function<void()> action) override {
+    if (disposed) return action();
+    disposeListeners.push_back(std::move(action));
+  }
+  // The session ends as when the relay drops it: disposed, its listeners run (once).
+  void Lose() {
+    if (disposed) return;
+    disposed = true;
+    auto listeners = std::move(disposeListeners);
+    disposeListeners.clear();
+    for (auto& l : listeners) l();
+  }
 
   // Delivers one battle message as received from the relay.
   void Receive(const Bytes& bytes) {
@@ -59,4 +71,5 @@ class RecordingBattleSession : public ETGateBridge::Session {
   std::vector<uint16_t> calls;
   std::vector<std::function<void(const google::protobuf::Message*)>> pending;
   bool disposed = false;
+  std::vector<std::function<void()>> disposeListeners;
 };
