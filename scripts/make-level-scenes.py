@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the game's own level scenes into content/: the scene table, two hand-made levels and the
 generic level of user-made maps, each in its scene bundle with its arrival/exit animator and its
-background picture; and the menu scene's walkable practice ground. The same input gives the same bytes. Not part of the build: run it by hand
+background picture; the menu scene's walkable practice ground; and the battle scene "GameLobby". The same input gives the same bytes. Not part of the build: run it by hand
 after changing a level here, and commit the result."""
 import json
 import os
@@ -190,6 +190,41 @@ def menu_scene():
     return bundle, {"objects": [root]}
 
 
+def battle_scene():
+    """The battle scene "GameLobby": the packaged battle template (game manager, room client, edge
+    walls) with the battle server facade and the scene runner on the game manager's object, and the
+    lobby terrains: the walled lobby floor (gone with the first level), the custom room's floor,
+    and a wide floor far below the levels' kill zones, shown from the first level on."""
+    name = "GameLobby"
+    bundle = "scene/gamelobby.ab"
+    with open(os.path.join(BUNDLES, "prefabs.ab", "Prefabs", "Level", "GameLobby.prefab")) as f:
+        doc = json.load(f)
+    root = doc["objects"][0]
+    tree = Tree()
+    tree.next_id = 1000  # after the template's own ids
+
+    def walled(name):
+        wall = [("BoxCollider", {"size": vec(GROUND_DEPTH, 12, 1)})]
+        return tree.obj(name, children=[
+            floor(tree, "Floor", -12, 12, 0),
+            tree.obj("WallLeft", (0, 6, 12.5), TERRAIN_LAYER, wall)[0],
+            tree.obj("WallRight", (0, 6, -12.5), TERRAIN_LAYER, wall)[0],
+        ])[0]
+
+    box = walled("TerrainBox")
+    room = walled("Terrain3")
+    below, _ = tree.obj("TerrainWithoutBox", (0, -30.5, 0), TERRAIN_LAYER, [
+        ("BoxCollider", {"size": vec(GROUND_DEPTH, 1, 120)}),
+    ])
+    gm = next(c for c in root["components"] if c["type"] == "GameMgr")
+    gm["data"].update({"TerrainBox": {"ref": box["id"]}, "Terrain3": {"ref": room["id"]},
+                       "TerrainWithoutBox": {"ref": below["id"]}})
+    root["components"].append({"type": "BattleServer", "id": tree.nid(), "data": {}})
+    root["components"].append({"type": "GameLobbyRunner", "id": tree.nid(), "data": {}})
+    lobby, _ = tree.obj("Lobby", children=[box, room, below])
+    return bundle, name, {"objects": [root, lobby]}
+
+
 def write(path, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
@@ -214,6 +249,8 @@ def main():
         write(os.path.join(folder, name + "_bg.png"), png(64, 32, *colours[name]))
     bundle, doc = menu_scene()
     write(os.path.join(BUNDLES, bundle, "Scene", "GameLogin.scene"), (json.dumps(doc, indent=1) + "\n").encode())
+    bundle, name, doc = battle_scene()
+    write(os.path.join(BUNDLES, bundle, "Scene", name + ".scene"), (json.dumps(doc, indent=1) + "\n").encode())
     # The scene table keeps its other rows; the levels' rows are written anew, in number order.
     table_path = os.path.join(BUNDLES, "config.ab", "Config", "ConfigScene.asset")
     with open(table_path) as f:
