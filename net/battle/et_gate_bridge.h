@@ -67,8 +67,8 @@ class ETGateBridge {
                       std::function<void(const google::protobuf::Message* answer)> done) = 0;
     virtual void Dispose() = 0;
     // Runs `action` once when the session is disposed, for whatever reason (at once when it
-    // already was).
-    virtual void AddDisposeListener(std::function<void()> action) = 0;
+    // already was). A session that never ends on its own (a test's) may ignore it.
+    virtual void AddDisposeListener(std::function<void()> action) { (void)action; }
   };
   // Opens a session to an address text ("host:port"); installed by the session framework. Null
   // (no framework) or a null result leaves the battle offline.

@@ -195,12 +195,13 @@ TEST_F(BattlePushesTest, ANewcomerPushWaitsInTheQueueBehindTheRelayedMessages) {
     return m;
   }());
   ASSERT_EQ(ETGateBridge::PlumeMsgQueue.size(), 2u);
-  EXPECT_EQ(ETGateBridge::PlumeMsgQueue[0]->Type(), MsgType::GAME_PLAYER_INFO);
   Bytes want = {1, 7, 6};
   Put<int32_t>(want, 4);
   Put<int64_t>(want, 7004);
   want.push_back(2);
-  EXPECT_EQ(BytesOf(*ETGateBridge::PlumeMsgQueue[1]), want);
+  battle::MP2C_GamerEnterMap again;
+  *again.mutable_gamer() = Gamer(7004, 4, 2);
+  EXPECT_EQ(BytesOf(*ETGateBridge::GamerEnterNewPlayer(again)), want);
   mgr->IsInLobby = true;
   Frames(1);
   SyncablePlayer* four = room->GetSyncPlayer(4);

@@ -98,6 +98,18 @@ TEST_F(ContentScriptsTest, MainOpensTheBattleLogWhichShowsPopUpsAndDialogs) {
   EXPECT_EQ(label->text(), "line 1\nline 2\nline 3\nwhile hidden");
 }
 
+TEST_F(ContentScriptsTest, EveryDialogIsKeptForAHostThatNobodyAnswers) {
+  EXPECT_EQ(Number("#Dialogs"), 0);
+  dialog->ShowOKCancle("您与战斗服断开连接", nullptr, nullptr, "提示");
+  dialog->ShowOKSort(2, "detail", nullptr, "title");
+  UIPopMsg::Show("not a dialog");
+  EXPECT_EQ(Number("#Dialogs"), 2);
+  EXPECT_EQ(Text("Dialogs[1].kind"), "ShowDialogOKCancleDefaultSort");
+  EXPECT_EQ(Text("table.concat(Dialogs[1].texts, '|')"), "提示|您与战斗服断开连接");
+  EXPECT_EQ(Text("Dialogs[2].kind"), "ShowDialogOKSort");
+  EXPECT_EQ(Text("table.concat(Dialogs[2].texts, '|')"), "title|detail");
+}
+
 }  // namespace
 }  // namespace uitest
 

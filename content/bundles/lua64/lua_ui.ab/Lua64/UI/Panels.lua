@@ -8,7 +8,10 @@ _PANEL_LIST = {
 _COMPONENT_LIST = {}
 
 -- Dialogs: the host asks, the scripts draw. Until a dialog panel exists the request is written
--- to the battle log with its texts (titles first, as the host sends them).
+-- to the battle log with its texts (titles first, as the host sends them), and kept in Dialogs
+-- ({kind, texts} in order of asking): nobody presses a headless client's buttons, so its host
+-- reads them there.
+Dialogs = {}
 local function Dialog(kind)
   return function(...)
     local args = { ... }
@@ -16,6 +19,7 @@ local function Dialog(kind)
     for _, v in ipairs(args) do
       if type(v) == "string" then texts[#texts + 1] = v end
     end
+    Dialogs[#Dialogs + 1] = { kind = kind, texts = texts }
     BattleLog.Say(kind .. ": " .. table.concat(texts, " / "))
   end
 end
