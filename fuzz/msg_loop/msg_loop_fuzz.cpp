@@ -27,18 +27,9 @@
 #include "runtime/engine/rt_engine.h"
 #include "runtime/engine/transform.h"
 #include "runtime/physics/rigidbody.h"
+#include "tests/support/battle_session_double.h"
 
 namespace {
-
-// A connected session that takes every send and answers nothing.
-class QuietSession : public ETGateBridge::Session {
- public:
-  bool IsDisposed() const override { return disposed; }
-  void Send(uint16_t, const google::protobuf::Message&) override {}
-  void Call(uint16_t, const google::protobuf::Message&, std::function<void(const google::protobuf::Message*)>) override {}
-  void Dispose() override { disposed = true; }
-  bool disposed = false;
-};
 
 void Check(bool ok) {
   if (!ok) __builtin_trap();
@@ -50,7 +41,7 @@ MultiPlayerMgr* g_room = nullptr;
 // The room as it stands before each message: connected, a fighter in every seat, the objects
 // registered (what earlier inputs took away is put back).
 void Seat() {
-  if (!ETGateBridge::IsBattleserverConnected()) ETGateBridge::BattleServerSession = std::make_shared<QuietSession>();
+  if (!ETGateBridge::IsBattleserverConnected()) ETGateBridge::BattleServerSession = std::make_shared<QuietBattleSession>();
   GlobalError::SetIsErrorPhysicsCharacter(false, GlobalError::ErrorCode::None);
   for (int seat = 1; seat <= 4; ++seat) {
     if (g_room->GetSyncPlayer(seat)) continue;

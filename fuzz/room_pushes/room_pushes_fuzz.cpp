@@ -21,18 +21,9 @@
 #include "net/battle/multi_player_mgr.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/rt_engine.h"
+#include "tests/support/battle_session_double.h"
 
 namespace {
-
-// A connected session that takes every send and answers nothing.
-class QuietSession : public ETGateBridge::Session {
- public:
-  bool IsDisposed() const override { return disposed; }
-  void Send(uint16_t, const google::protobuf::Message&) override {}
-  void Call(uint16_t, const google::protobuf::Message&, std::function<void(const google::protobuf::Message*)>) override {}
-  void Dispose() override { disposed = true; }
-  bool disposed = false;
-};
 
 using fuzzsetup::Check;
 
@@ -66,7 +57,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  if (!ETGateBridge::IsBattleserverConnected()) ETGateBridge::BattleServerSession = std::make_shared<QuietSession>();
+  if (!ETGateBridge::IsBattleserverConnected()) ETGateBridge::BattleServerSession = std::make_shared<QuietBattleSession>();
   ETGateBridge::PlumeMsgQueue.clear();
   std::unique_ptr<google::protobuf::Message> push = Record(data[0]);
   if (!push->ParseFromArray(data + 1, int(size - 1))) return 0;

@@ -73,3 +73,13 @@ class RecordingBattleSession : public ETGateBridge::Session {
   bool disposed = false;
   std::vector<std::function<void()>> disposeListeners;
 };
+
+// A connected session that takes every send and answers nothing (fuzz targets, benchmarks).
+class QuietBattleSession : public ETGateBridge::Session {
+ public:
+  bool IsDisposed() const override { return disposed; }
+  void Send(uint16_t, const google::protobuf::Message&) override {}
+  void Call(uint16_t, const google::protobuf::Message&, std::function<void(const google::protobuf::Message*)>) override {}
+  void Dispose() override { disposed = true; }
+  bool disposed = false;
+};
