@@ -87,6 +87,8 @@ int main(int argc, char** argv) {
     }
     std::printf("client: web base %s, battle relay %s\n", NetConfig::GateWayWWW_IP.c_str(),
                 ETGateBridge::BattleAdress.c_str());
+    // The bridge's start and end, until its component holds them: the room pushes on the push table.
+    ETGateBridge::OnStart();
   }
 
   // Until the game's own boot exists, the entry scene is the practice ground.
@@ -120,6 +122,7 @@ int main(int argc, char** argv) {
   // logged errors fail it.
   practice::Report();
   bool captured = opt.capture.empty() || practice::Capture(opt.capture);
+  if (!opt.netSettings.empty()) ETGateBridge::OnEnd();
   if (rt::Application::quitRequested()) return rt::Application::quitExitCode();
   return errors == 0 && captured && sequenced && counter && counter->frames == ran ? cmdline::kDone : cmdline::kFailed;
 }
