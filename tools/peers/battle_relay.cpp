@@ -36,6 +36,7 @@ struct BattleRelay::Seat {
   bool entered = false;
   bool loaded = false;
   int32_t heldWeapon = 0;  // spawn id, 0 for none
+  int64_t bytesIn = 0, bytesOut = 0;
   std::weak_ptr<Session> session;
   bool connected() const { return !session.expired(); }
 };
@@ -206,7 +207,7 @@ std::vector<RelaySeatView> BattleRelay::Seats(int64_t room) const {
   std::vector<RelaySeatView> out;
   if (const Room* r = Find(room))
     for (const auto& s : r->seats)
-      if (s.bot || s.reserved) out.push_back({s.seat, s.account, s.bot, s.connected()});
+      if (s.bot || s.reserved) out.push_back({s.seat, s.account, s.bot, s.connected(), s.bytesIn, s.bytesOut});
   return out;
 }
 
@@ -358,6 +359,7 @@ void BattleRelay::Leave(int64_t roomId, int seatNumber) {
 void BattleRelay::SendTo(Seat& seat, const std::string& bytes) {
   auto s = seat.session.lock();
   if (!s) return;
+  seat.bytesOut += int64_t(bytes.size());
   battle::A2A_PlumeMsg m;
   m.set_bytes(bytes);
   s->Send(m);
@@ -368,7 +370,10 @@ void BattleRelay::Broadcast(Room& room, const std::string& bytes, int exceptSeat
   m.set_bytes(bytes);
   for (auto& seat : room.seats)
     if (seat.seat != exceptSeat)
-      if (auto s = seat.session.lock()) s->Send(m);
+      if (auto s = seat.session.lock()) {
+        seat.bytesOut += int64_t(bytes.size());
+        s->Send(m);
+      }
 }
 
 void BattleRelay::Refuse(const Seat& from, const std::string& why) {
@@ -384,6 +389,7 @@ void BattleRelay::Receive(int64_t roomId, int seat, const std::string& bytes) {
   Room* room = Find(roomId);
   if (!room || seat < 1 || seat > int(room->seats.size())) return;
   Seat& from = room->seats[size_t(seat - 1)];
+  from.bytesIn += int64_t(bytes.size());
   if (bytes.size() < 2) return Refuse(from, "shorter than a header");
   const uint8_t type = uint8_t(bytes[1]);
   if (type != uint8_t(MsgType::CUSTOM_CMD)) {

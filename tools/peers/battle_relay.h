@@ -64,6 +64,8 @@ struct RelaySeatView {
   int64_t account = 0;
   bool bot = false;
   bool connected = false;
+  // Battle message bytes the seat's sessions sent the relay, and the relay sent them.
+  int64_t bytesIn = 0, bytesOut = 0;
 };
 
 class BattleRelay {

@@ -99,6 +99,16 @@ TEST_F(RelayTest, MessagesGoToTheOtherSeatsNeverBackAndHostOnlyOnesOnlyFromTheHo
   EXPECT_EQ(client.Plumes(*c, damage).size(), 1u);          // only the host's copy
   EXPECT_EQ(OnRelay([](peers::BattleRelay& r) { return r.counters().refused; }), 1);
   EXPECT_EQ(OnRelay([](peers::BattleRelay& r) { return r.counters().forwarded; }), 2);
+  // Each seat's battle bytes both ways, a refused message's counted as sent.
+  const auto seats = OnRelay([](peers::BattleRelay& r) { return r.Seats(7); });
+  ASSERT_EQ(seats.size(), 3u);
+  const int64_t f = int64_t(force.size()), d = int64_t(damage.size());
+  EXPECT_EQ(seats[0].bytesIn, d + 1);
+  EXPECT_EQ(seats[0].bytesOut, f);
+  EXPECT_EQ(seats[1].bytesIn, f + d);
+  EXPECT_EQ(seats[1].bytesOut, d + 1);
+  EXPECT_EQ(seats[2].bytesIn, 0);
+  EXPECT_EQ(seats[2].bytesOut, f + d + 1);
 }
 
 TEST_F(RelayTest, WhenTheHostLeavesTheNextSeatTakesOver) {
