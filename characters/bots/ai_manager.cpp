@@ -4,11 +4,12 @@
 #include "characters/combat/player_info.h"
 #include "foundation/config/config_loader.h"
 #include "game/core/game_mgr.h"
+#include "net/battle/battle_server.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/statics.h"
 #include "runtime/engine/time.h"
+#include "runtime/engine/type_registry.h"
 #include "runtime/math/random.h"
-#include "net/battle/battle_server.h"
 #include "ui/lua/lua_code_bridge.h"
 
 namespace Client::AI {
@@ -139,3 +140,5 @@ void AIManager::Enqueue(int64_t uid, EFacialCondition condition, float delay) {
 }
 
 }  // namespace Client::AI
+
+RT_TYPE(Client::AI::AIManager, rt::ScriptBehaviour) {}

@@ -11,6 +11,7 @@
 #include "net/battle/battle_server.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/transform.h"
+#include "runtime/engine/type_registry.h"
 #include "runtime/math/random.h"
 
 SimpleAI2::SimpleAI2() = default;
@@ -100,4 +101,10 @@ void JackstrawAI::Update() {
   }
   if (z > originPos.z) p->Right();
   else p->Left();
+}
+
+RT_TYPE(SimpleAI2, rt::ScriptBehaviour) {}
+RT_TYPE(JackstrawAI, rt::ScriptBehaviour) {
+  t.Field("minOffset", &JackstrawAI::minOffset);
+  t.Field("maxOffset", &JackstrawAI::maxOffset);
 }
