@@ -4,6 +4,7 @@
 #include "characters/controls/fire_joy_stick.h"
 #include "characters/controls/joy_stick.h"
 #include "characters/controls/mobile_input.h"
+#include "characters/controls/movement_ui.h"
 #include "characters/controls/throw_joy_stick.h"
 #include "characters/controls/ui_movement_ui.h"
 #include "runtime/engine/type_registry.h"
@@ -44,3 +45,26 @@ RT_TYPE(BlockJoystick, rt::ScriptBehaviour) {
   t.Field("FixedBackGround", &BlockJoystick::FixedBackGround);
   t.Field("config_cd", &BlockJoystick::config_cd);
 }
+RT_TYPE(MovementUIMgr, rt::ScriptBehaviour) {
+  using M = MovementUIMgr;
+  t.Field("Icons", &M::Icons);
+  t.Field("Change", &M::Change);
+  t.Field("ChangeSizeSlider", &M::ChangeSizeSlider);
+  t.Field("ChangeAlphaSlider", &M::ChangeAlphaSlider);
+  t.Field("ResetButton", &M::ResetButton);
+  t.Field("SaveButton", &M::SaveButton);
+  t.Field("ExitButton", &M::ExitButton);
+  t.Method("CancelSelectUI", &M::CancelSelectUI);
+}
+RT_TYPE(MovementUIAdjustment, rt::ScriptBehaviour) {
+  using A = MovementUIAdjustment;
+  t.Field("SelectIndex", &A::SelectIndex);
+  t.Field("TouchArea", &A::TouchArea);
+  t.Field("Sprites", &A::Sprites);
+  t.Field("boundaryY", &A::boundaryY);
+  t.Field("yrange", &A::yrange);
+}
+RT_TYPE(MovementUIBg, rt::ScriptBehaviour) {}
+RT_TYPE(SetMovementUIMgr, rt::ScriptBehaviour) { t.Method("SetPos", &SetMovementUIMgr::SetPos); }
+RT_TYPE(SetMovementUIPos, rt::ScriptBehaviour) { t.Field("MyIndex", &SetMovementUIPos::MyIndex); }
+RT_TYPE(SetJoystickAlpha, rt::ScriptBehaviour) {}

@@ -27,30 +27,6 @@ struct MovementUIMgrReset {
 };
 RT_STATIC_RESET(MovementUIMgr, { MovementUIMgrReset::Run(); });
 
-RT_TYPE(MovementUIMgr, rt::ScriptBehaviour) {
-  using M = MovementUIMgr;
-  t.Field("Icons", &M::Icons);
-  t.Field("Change", &M::Change);
-  t.Field("ChangeSizeSlider", &M::ChangeSizeSlider);
-  t.Field("ChangeAlphaSlider", &M::ChangeAlphaSlider);
-  t.Field("ResetButton", &M::ResetButton);
-  t.Field("SaveButton", &M::SaveButton);
-  t.Field("ExitButton", &M::ExitButton);
-  t.Method("CancelSelectUI", &M::CancelSelectUI);
-}
-RT_TYPE(MovementUIAdjustment, rt::ScriptBehaviour) {
-  using A = MovementUIAdjustment;
-  t.Field("SelectIndex", &A::SelectIndex);
-  t.Field("TouchArea", &A::TouchArea);
-  t.Field("Sprites", &A::Sprites);
-  t.Field("boundaryY", &A::boundaryY);
-  t.Field("yrange", &A::yrange);
-}
-RT_TYPE(MovementUIBg, rt::ScriptBehaviour) {}
-RT_TYPE(SetMovementUIMgr, rt::ScriptBehaviour) { t.Method("SetPos", &SetMovementUIMgr::SetPos); }
-RT_TYPE(SetMovementUIPos, rt::ScriptBehaviour) { t.Field("MyIndex", &SetMovementUIPos::MyIndex); }
-RT_TYPE(SetJoystickAlpha, rt::ScriptBehaviour) {}
-
 namespace {
 // Plain decimal of the single-precision value widened to double, 15 significant digits at most.
 std::string Number(float v) { return fmt::format("{:.15g}", double(v)); }
