@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "app/resources/resource_loader_base.h"
+#include "foundation/resources/resource_loader_base.h"
 
 class EffectsLoader : public ResourceLoaderBase {
  public:

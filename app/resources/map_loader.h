@@ -3,7 +3,7 @@
 // the bundle "Prefabs", and the old documents' templates by theme and name.
 #include <string>
 
-#include "app/resources/resource_loader_base.h"
+#include "foundation/resources/resource_loader_base.h"
 #include "runtime/engine/fwd.h"
 
 class MapLoader : public ResourceLoaderBase {

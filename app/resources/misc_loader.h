@@ -3,7 +3,7 @@
 // tutorial's pointing hand, the gallery figures.
 #include <string>
 
-#include "app/resources/resource_loader_base.h"
+#include "foundation/resources/resource_loader_base.h"
 
 class PlayerRootScript;
 

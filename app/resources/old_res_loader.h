@@ -1,6 +1,6 @@
 #pragma once
 // The loader of the old-resources bundle "oldres".
-#include "app/resources/resource_loader_base.h"
+#include "foundation/resources/resource_loader_base.h"
 
 class OldResLoader : public ResourceLoaderBase {
  public:

@@ -1,11 +1,11 @@
 #include "app/resources/resources_mgr.h"
 
+#include "app/resources/ui_resources_loader.h"
 #include "foundation/config/dev_config.h"
+#include "foundation/resources/resource_loader_base.h"
 #include "foundation/util/extension.h"
 #include "runtime/assets/resources.h"
 #include "runtime/engine/application.h"
-#include "app/resources/resource_loader_base.h"
-#include "app/resources/ui_resources_loader.h"
 #include "ui/lua/lua_script_loader.h"
 
 void ResourcesMgr::Awake() {

@@ -1,7 +1,7 @@
 #pragma once
 // The loader that owns the bundles of scenes (prefix "Scene/"): a scene's bundle is the bundle
 // "Scene/" + its name, opened before the scene manager asks the engine for the scene.
-#include "app/resources/resource_loader_base.h"
+#include "foundation/resources/resource_loader_base.h"
 
 class SceneLoader : public ResourceLoaderBase {
  public:

@@ -1,7 +1,7 @@
 #pragma once
 // The loader of the menus' showcase figures (prefix `m_assetFolder`, "SkinShow/"): part P with id N
 // lives in the bundle "P/N" as the template "P/N/N.prefab"; the skeletons are the part "Skeleton".
-#include "app/resources/resource_loader_base.h"
+#include "foundation/resources/resource_loader_base.h"
 
 class Skin3dLoader : public ResourceLoaderBase {
  public:

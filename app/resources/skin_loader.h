@@ -1,7 +1,7 @@
 #pragma once
 // The loader of the battle characters' skin parts (prefix "Skin/"): part type T and skin id N live
 // in the bundle "T/N" as the template "T/N/N.prefab".
-#include "app/resources/resource_loader_base.h"
+#include "foundation/resources/resource_loader_base.h"
 #include "runtime/engine/fwd.h"
 
 class SkinLoader : public ResourceLoaderBase {

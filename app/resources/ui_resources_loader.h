@@ -3,7 +3,7 @@
 // animations. A panel or widget N is the template "<kind>/N/N.prefab" of the bundle "<kind>/N".
 #include <string>
 
-#include "app/resources/resource_loader_base.h"
+#include "foundation/resources/resource_loader_base.h"
 #include "runtime/engine/fwd.h"
 #include "runtime/lua/lua_ref.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/resources/resource_loader_base.h"
+#include "foundation/resources/resource_loader_base.h"
 #include "runtime/engine/fwd.h"
 
 class WeaponsLoader : public ResourceLoaderBase {

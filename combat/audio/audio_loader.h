@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "app/resources/resource_loader_base.h"
+#include "foundation/resources/resource_loader_base.h"
 #include "runtime/engine/fwd.h"
 
 class AudioLoader : public ResourceLoaderBase {

@@ -1,8 +1,8 @@
 #pragma once
 // Holds the app-settings record for the scripts, loaded from the bundle "appsetting". Unlike the
 // table loader it makes no empty record when the asset is missing.
-#include "app/resources/resource_loader_base.h"
 #include "foundation/config/config_tables.h"
+#include "foundation/resources/resource_loader_base.h"
 
 class AppSettingLoader : public ResourceLoaderBase {
  public:

@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-#include "app/resources/resource_loader_base.h"
 #include "foundation/config/config_tables.h"
+#include "foundation/resources/resource_loader_base.h"
 
 class ConfigLoader : public ResourceLoaderBase {
  public:

@@ -1,9 +1,9 @@
 #include "foundation/config/config_tables.h"
 
 #include "runtime/engine/log.h"
-#include "runtime/render/material.h"
 #include "runtime/engine/statics.h"
 #include "runtime/math/random.h"
+#include "runtime/render/material.h"
 
 RT_STATIC_RESET(RandomLevelList, { RandomLevelList::total = 0; });
 RT_STATIC_RESET(ConfigTable, { ConfigTable::hasInit = false; });
@@ -157,13 +157,6 @@ RT_TYPE(ConfigMapEditorTheme, ConfigBase) {
 }
 
 RT_TYPE(ConfigMapEditorThemeRoot, ConfigBase) { t.Field("themes_ids", &ConfigMapEditorThemeRoot::themes_ids); }
-
-RT_TYPE(GuideDrama, ConfigBase) {
-  t.Field("intro", &GuideDrama::intro);
-  t.Field("GuideSteps", &GuideDrama::GuideSteps);
-  t.Field("curStepId", &GuideDrama::curStepId);
-  t.Field("isFinish", &GuideDrama::isFinish);
-}
 
 RT_TYPE(NpcData) {
   t.Field("posId", &NpcData::posId);

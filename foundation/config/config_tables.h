@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "foundation/containers/serializable_dictionary.h"
-#include "game/modes/guide_records.h"
 #include "runtime/assets/data_asset.h"
 #include "runtime/engine/fwd.h"
 #include "runtime/engine/type_registry.h"
@@ -138,26 +137,6 @@ class ConfigRoundText : public ConfigBase {
   std::string Gen() const;
 };
 
-// One tutorial drama, loaded by its id as index. Its running state (current step, finished) lives
-// in the cached table object and is reset when the drama is loaded.
-class GuideDrama : public ConfigBase {
- public:
-  // A description for authors.
-  std::string intro;
-  std::vector<GuideStep> GuideSteps;
-  // The step that waits for its trigger.
-  int32_t curStepId = 0;
-  bool isFinish = false;
-
-  // One delivery completes at most one step; running out of steps finishes the drama.
-  void TryTrigger(GuideTriggerType nTriggerType, const GuideTriggerParams* nTriggerParams);
-  // The waiting step, or null when finished or past the end.
-  const GuideStep* GetCurStep() const;
-  void DramaFinish() { isFinish = true; }
-  bool HasFinish() const { return isFinish; }
-  // Back to step 0 and the start trigger delivered to this drama alone.
-  void DramaStart();
-};
 
 struct SceneInfo {
   int32_t index = 0;

@@ -2,12 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "game/core/game_sharing_data.h"
+#include "runtime/assets/resources.h"
+#include "runtime/assets/text_asset.h"
 #include "runtime/engine/application.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/statics.h"
-#include "runtime/assets/resources.h"
-#include "runtime/assets/text_asset.h"
 
 #include <charconv>
 #include <optional>
@@ -65,14 +64,16 @@ void DevConfig::ResetDefaults() {
 int DevConfig::GetTeamId() { return rt::Random::Range(2, 12); }
 
 float DevConfig::ParkourMaxRoundTime() {
-  if (GameSharingData::HasInstance())
-    if (auto& p = GameSharingData::ins()->_GamingParkourSettings) return float(p->OverTime);
+  float overTime = 0;
+  int roundNum = 0;
+  if (parkourRules && parkourRules(overTime, roundNum)) return overTime;
   return _ParkourMaxRoundTime;
 }
 
 int DevConfig::ParkourRoundNum() {
-  if (GameSharingData::HasInstance())
-    if (auto& p = GameSharingData::ins()->_GamingParkourSettings) return p->RoundNum;
+  float overTime = 0;
+  int roundNum = 0;
+  if (parkourRules && parkourRules(overTime, roundNum)) return roundNum;
   return _ParkourRoundNum;
 }
 

@@ -145,6 +145,9 @@ class DevConfig {
   static float ParkourMaxRoundTime();
   static float ParkourMaxRoundTimeRev() { return 110; }
   static int ParkourRoundNum();
+  // The round time and count of the running parkour's rules: false while there are none. The
+  // game's shared data, above this folder, installs it.
+  static inline bool (*parkourRules)(float& overTime, int& roundNum) = nullptr;
   static bool WillRebotClient() { return _WillRebotClient; }
   static void SetWillRebotClient(bool v) { _WillRebotClient = v; }
   // True on the development, QA and Tencent development environments.

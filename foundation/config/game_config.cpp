@@ -10,12 +10,12 @@
 #include "editor/core/component_config.h"
 #include "editor/core/map_editor_config.h"
 #include "editor/core/map_editor_mgr.h"
+#include "foundation/core/script_host.h"
 #include "foundation/core/singleton.h"
 #include "maps/level/old_component_index_config.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/statics.h"
 #include "runtime/lua/lua_stack.h"
-#include "ui/lua/lua_mgr.h"
 
 namespace {
 
@@ -142,7 +142,7 @@ template const GameConfig::IdMap<OldComponentIndexConfig>* GameConfig::GetAllCon
 template const GameConfig::IdMap<MapThemeConfig>* GameConfig::GetAllConfig<MapThemeConfig>() const;
 
 void GameConfig::InitAllConfig() {
-  LuaMgr* host = LuaMgr::ins();
+  ScriptHost* host = ScriptHost::Current();
   auto table = [host](const char* name) { return host ? host->GetTable(name, false) : rt::lua::LuaTable(); };
   InitConfig<ComponentConfig>(table("TBX.component_config"));
   InitConfig<OldComponentIndexConfig>(table("TBX.OldComponentIndex_config"));

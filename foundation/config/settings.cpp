@@ -2,8 +2,6 @@
 
 #include <charconv>
 
-#include "characters/body/player_root_script.h"
-#include "characters/body/tags.h"
 #include "foundation/util/utils.h"
 #include "runtime/audio/audio.h"
 #include "runtime/engine/application.h"
@@ -19,7 +17,6 @@
 #include "runtime/prefs/player_prefs.h"
 #include "runtime/render/camera.h"
 #include "runtime/render/texture.h"
-#include "ui/lua/lua_code_bridge.h"
 
 struct SettingsReset {
   static void Run() {
@@ -76,9 +73,9 @@ void Settings::Awake() {
     default: break;
   }
   volume = rt::PlayerPrefs::GetInt("music_on", 0) == 1 ? rt::PlayerPrefs::GetFloat("volume", 1) : 0.0f;
-  LuaCodeBridge::SetSettingMusicVolume(volume);
+  ApplyMusicVolume(volume);
   soundEffect = rt::PlayerPrefs::GetInt("music_effect_on", 0) == 1 ? rt::PlayerPrefs::GetFloat("soundEffect", 1) : 0.0f;
-  LuaCodeBridge::SetSettingEffectVolume(soundEffect);
+  ApplyEffectVolume(soundEffect);
   _chat_enable = rt::PlayerPrefs::GetInt("chat_on", 0) == 1;
   blockFacial = rt::PlayerPrefs::GetInt("blockFacial", 0) == 1;
 }
@@ -103,6 +100,15 @@ void Settings::SetQualityLevel(QualityLevel level) {
   _QualityLevel = level;
 }
 
+void Settings::ApplyMusicVolume(float volume) {
+  if (Settings* s = ins()) s->volume = volume;
+  if (rt::AudioSource* src = MainCameraAudioSource()) src->SetVolume(volume);
+}
+
+void Settings::ApplyEffectVolume(float volume) {
+  if (Settings* s = ins()) s->soundEffect = volume;
+}
+
 void Settings::SetAudioListenerParentTranform(rt::Transform* who) {
   Settings* s = ins_.get();
   if (!s) return;
@@ -113,11 +119,6 @@ void Settings::SetAudioListenerParentTranform(rt::Transform* who) {
       follow->transform()->SetParent(nullptr, true);
   }
   if (globalAudioListener_) globalAudioListener_->SetEnabled(false);
-}
-
-void Settings::SetAudioListenerParent(PlayerRootScript* who) {
-  TagPlayerHip* hip = rt::IsAlive(who) ? who->hip.get() : nullptr;
-  SetAudioListenerParentTranform(hip ? hip->transform() : nullptr);
 }
 
 void Settings::DestroyAudioListener() {

@@ -57,6 +57,10 @@ class Settings : public rt::ScriptBehaviour {
 
   // The main camera's audio source, or null.
   static rt::AudioSource* MainCameraAudioSource();
+  // The music volume into the live settings and the main camera's audio source; the effect volume
+  // into the live settings (the scripts' bridge sets them the same way).
+  static void ApplyMusicVolume(float volume);
+  static void ApplyEffectVolume(float volume);
 
  private:
   static inline rt::Ref<Settings> ins_;

@@ -1,6 +1,5 @@
 #include "foundation/config/static_data.h"
 
-#include "ui/lua/lua_mgr.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,6 +8,7 @@
 #include "characters/body/player_root_script.h"
 #include "characters/combat/player_info.h"
 #include "characters/skins/character_skin.h"
+#include "foundation/core/script_host.h"
 #include "game/core/game_mgr.h"
 #include "net/battle/battle_server.h"
 #include "runtime/engine/log.h"
@@ -209,7 +209,7 @@ void StaticData::SetPlayerSingleSkin(PlayerRootScript* controller) {
 void StaticData::LoadSingleSkinInfo(int32_t skinId) {
   // The scripts fill the record through the three setters below.
   singleSkinInfo = std::make_shared<PlayerSkinInfo>();
-  if (LuaMgr* host = LuaMgr::ins()) host->CallGlobalEvent("Misc", "LOAD_SINGLE_SKIN_INFO", {rt::Variant(skinId)});
+  if (ScriptHost* host = ScriptHost::Current()) host->CallGlobalEvent("Misc", "LOAD_SINGLE_SKIN_INFO", {rt::Variant(skinId)});
 }
 
 void StaticData::SetSingleSkinInfoPart(int type, const std::string& id) {

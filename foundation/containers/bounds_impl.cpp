@@ -2,14 +2,6 @@
 
 #include <functional>
 
-#include "maps/level/ray_impl.h"
-
-bool BoundsImpl::IntersectRayImpl(const RayImpl& ray) const { return impl.IntersectRay(ray.impl); }
-
-bool BoundsImpl::IntersectRayImpl(const RayImpl& ray, float& distance) const {
-  return impl.IntersectRay(ray.impl, distance);
-}
-
 size_t BoundsImpl::GetHashCode() const {
   std::hash<float> h;
   size_t seed = 0;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "foundation/util/utils.h"
-#include "net/rpc/rpc_client.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/statics.h"
 #include "runtime/engine/time.h"
@@ -230,7 +229,9 @@ bool EventSystem::IsExist(const QXObject* obj) const {
 
 void EventSystem::Awake() { ins_ = this; }
 
-void EventSystem::Start() { RpcClient::ins(); }
+void EventSystem::Start() {
+  if (rpcClientMaker) rpcClientMaker();
+}
 
 void EventSystem::Update() {
   EventDispatcher::ins()->OnFrame();

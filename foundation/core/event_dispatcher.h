@@ -138,6 +138,9 @@ class EventSystem : public rt::ScriptBehaviour {
   void Update() override;
   void OnDestroy() override;
 
+  // Makes the RPC client (on first use) at start; the RPC layer above this folder installs it.
+  static inline void (*rpcClientMaker)() = nullptr;
+
  private:
   static inline rt::Ref<EventSystem> ins_;
 };

@@ -1,7 +1,7 @@
 #include "foundation/core/events.h"
 
+#include "foundation/core/script_host.h"
 #include "runtime/engine/log.h"
-#include "ui/lua/lua_mgr.h"
 
 namespace Base {
 namespace {
@@ -181,7 +181,7 @@ void Events::LuaFire(const std::string& ns, const std::string& event_name, bool 
 }
 
 void Events::FireLua(const std::string& ns, const std::string& event_name, const Params& params) {
-  LuaMgr* host = LuaMgr::ins();
+  ScriptHost* host = ScriptHost::Current();
   if (!host) return;
   if (!params.empty())
     host->EventsFireN(ns, event_name, params);

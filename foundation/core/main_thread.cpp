@@ -2,10 +2,10 @@
 
 #include <mutex>
 
+#include "foundation/core/script_host.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/statics.h"
 #include "runtime/engine/time.h"
-#include "ui/lua/lua_mgr.h"
 
 namespace {
 struct PostQueue {
@@ -74,7 +74,7 @@ void MainThread::Update() {
   }
   if (enable_heartbeat && rt::Time::time() - time > interval) {
     ++heartbeats_;
-    if (LuaMgr* host = LuaMgr::ins()) host->CallNONE_BATTLE_HEART_BEAT(interval);
+    if (ScriptHost* host = ScriptHost::Current()) host->CallNONE_BATTLE_HEART_BEAT(interval);
     time = rt::Time::time();
   }
 }

@@ -90,10 +90,12 @@ class ExtensionTransform {
   }
 };
 
-#include "maps/serializable/serializable_vector3.h"
+namespace Serializable {
+struct Vector3;
+}
 
-// Engine vectors into map-record vectors.
+// Engine vectors into map-record vectors (defined with the map records, above this folder).
 class SerializableExtension {
  public:
-  static Serializable::Vector3 ToSerialize(const rt::Vector3& v) { return {v.x, v.y, v.z}; }
+  static Serializable::Vector3 ToSerialize(const rt::Vector3& v);
 };

@@ -5,22 +5,20 @@
 
 #include <fmt/format.h>
 
+#include "foundation/core/script_host.h"
 #include "foundation/util/creatable.h"
-#include "net/sockets/ios_ipv6.h"
-#include "platform/sdk/clipboard_manager.h"
 #include "rpc.pb.h"
-#include "runtime/lua/lua_stack.h"
-#include "runtime/lua/lua_state.h"
-#include "runtime/ui/canvas.h"
-#include "ui/lua/lua_mgr.h"
 #include "runtime/engine/application.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/statics.h"
 #include "runtime/engine/time.h"
+#include "runtime/lua/lua_stack.h"
+#include "runtime/lua/lua_state.h"
 #include "runtime/prefs/player_prefs.h"
 #include "runtime/render/font.h"
 #include "runtime/render/text_mesh.h"
+#include "runtime/ui/canvas.h"
 
 #include <utf8.h>
 
@@ -176,10 +174,9 @@ void Utils::ChangeLayer(rt::Transform* tf, int layer) {
 }
 
 bool Utils::IPV4ToIPV6(const std::string& ip, std::string& ipAddress, int& family) {
-  IOSIPv6::AddressFamily af = IOSIPv6::AddressFamily::Unspecified;
-  bool r = IOSIPv6::IPV4ToIPV6(ip, ipAddress, af);
-  family = int(af);
-  return r;
+  if (addressParser) return addressParser(ip, ipAddress, family);
+  family = 0;
+  return false;
 }
 
 rt::Camera* Utils::GetUICamera(rt::Transform* transform) {
@@ -190,14 +187,14 @@ rt::Camera* Utils::GetUICamera(rt::Transform* transform) {
 
 std::string Utils::GetLangWords(const std::string& word_key) {
   if (word_key.empty()) return "";
-  LuaMgr* host = LuaMgr::ins();
-  if (!host || !host->state()) return "";
-  auto fn = host->state()->GetFunction("Utils.GetLangWords", false);
+  ScriptHost* host = ScriptHost::Current();
+  if (!host || !host->ScriptState()) return "";
+  auto fn = host->ScriptState()->GetFunction("Utils.GetLangWords", false);
   if (!fn.valid()) return "";
   return fn.CallR<std::string>(word_key).value_or("");
 }
 
-std::string Utils::GetSystemCopyBuffer() { return ClipboardManager::GetSystemCopyBuffer(); }
+std::string Utils::GetSystemCopyBuffer() { return clipboardReader ? clipboardReader() : std::string(); }
 
 std::vector<uint8_t> Utils::ConvertToBytes(const rpc::EnterRoomMsg& t) {
   std::string s = t.SerializeAsString();

@@ -62,6 +62,11 @@ class Utils {
   // The world camera of the canvas on the transform's root object; null without one.
   static rt::Camera* GetUICamera(rt::Transform* transform);
   static std::string GetSystemCopyBuffer();
+  // The address parser of the sockets and the clipboard reader of the platform layer, both above
+  // this folder; each installs its function before main runs. Without one, IPV4ToIPV6 gives false
+  // with family 0 and GetSystemCopyBuffer the empty text.
+  static inline bool (*addressParser)(const std::string& ip, std::string& ipAddress, int& family) = nullptr;
+  static inline std::string (*clipboardReader)() = nullptr;
   // The scripts' "Utils.GetLangWords"(key); "" for an empty key, without scripts or without an answer.
   static std::string GetLangWords(const std::string& word_key);
   static std::vector<uint8_t> ConvertToBytes(const rpc::EnterRoomMsg& t);

@@ -81,3 +81,10 @@ void GuideDrama::DramaStart() {
   isFinish = false;
   TryTrigger(GuideTriggerType::DramaStart, nullptr);
 }
+
+RT_TYPE(GuideDrama, ConfigBase) {
+  t.Field("intro", &GuideDrama::intro);
+  t.Field("GuideSteps", &GuideDrama::GuideSteps);
+  t.Field("curStepId", &GuideDrama::curStepId);
+  t.Field("isFinish", &GuideDrama::isFinish);
+}

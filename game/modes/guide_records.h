@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/config/config_tables.h"
+
 enum class GuideTriggerType : int {
   None = 0,
   DramaStart = 1,
@@ -96,4 +98,25 @@ struct GuideStep {
   bool TryTrigger(GuideTriggerType nTriggerType, const GuideTriggerParams* nTriggerParams) const;
   void TryReportFinish() const;
   void TryReportDie() const;
+};
+
+// One tutorial drama, loaded by its id as index. Its running state (current step, finished) lives
+// in the cached table object and is reset when the drama is loaded.
+class GuideDrama : public ConfigBase {
+ public:
+  // A description for authors.
+  std::string intro;
+  std::vector<GuideStep> GuideSteps;
+  // The step that waits for its trigger.
+  int32_t curStepId = 0;
+  bool isFinish = false;
+
+  // One delivery completes at most one step; running out of steps finishes the drama.
+  void TryTrigger(GuideTriggerType nTriggerType, const GuideTriggerParams* nTriggerParams);
+  // The waiting step, or null when finished or past the end.
+  const GuideStep* GetCurStep() const;
+  void DramaFinish() { isFinish = true; }
+  bool HasFinish() const { return isFinish; }
+  // Back to step 0 and the start trigger delivered to this drama alone.
+  void DramaStart();
 };

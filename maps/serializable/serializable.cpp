@@ -9,6 +9,7 @@
 #include "foundation/config/dev_config.h"
 #include "foundation/storage/local_storage.h"
 #include "foundation/storage/storage_path.h"
+#include "foundation/util/extension.h"
 #include "maps/level/editor_weapon_spawn_point_tag.h"
 #include "runtime/engine/application.h"
 #include "runtime/engine/file_io.h"
@@ -373,3 +374,5 @@ std::string LoadFromFile(const std::string& file) {
 std::string GetDownloadWWWUrl(const std::string& uuid) { return DevConfig::MapDownloadUrl + "map_" + uuid + ".json"; }
 
 }  // namespace Serializable
+
+Serializable::Vector3 SerializableExtension::ToSerialize(const rt::Vector3& v) { return {v.x, v.y, v.z}; }

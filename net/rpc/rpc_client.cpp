@@ -4,6 +4,7 @@
 
 #include "account/bridge/gateway_server.h"
 #include "foundation/config/dev_config.h"
+#include "foundation/core/event_dispatcher.h"
 #include "foundation/util/utils.h"
 #include "net/battle/et_gate_bridge.h"
 #include "net/rpc/rpc_service.h"
@@ -13,6 +14,9 @@
 #include "ui/lua/lua_mgr.h"
 
 namespace {
+
+// The event system makes the client at its start.
+[[maybe_unused]] const bool kMakerInstalled = (EventSystem::rpcClientMaker = [] { RpcClient::ins(); }, true);
 
 void FireNet(const std::string& name, const std::vector<rt::Variant>& values = {}) {
   if (LuaMgr* lua = LuaMgr::ins()) lua->CallGlobalEvent("Net", name, values);

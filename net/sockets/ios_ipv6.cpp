@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "foundation/util/utils.h"
+
 bool IOSIPv6::IPV4ToIPV6(const std::string& ip, std::string& ipAddress, AddressFamily& af) {
   unsigned char buf[16];
   char text[INET6_ADDRSTRLEN];
@@ -19,3 +21,14 @@ bool IOSIPv6::IPV4ToIPV6(const std::string& ip, std::string& ipAddress, AddressF
   ipAddress = text;
   return false;
 }
+
+namespace {
+// Utils.IPV4ToIPV6 forwards here.
+bool ParseForUtils(const std::string& ip, std::string& ipAddress, int& family) {
+  IOSIPv6::AddressFamily af = IOSIPv6::AddressFamily::Unspecified;
+  const bool r = IOSIPv6::IPV4ToIPV6(ip, ipAddress, af);
+  family = int(af);
+  return r;
+}
+[[maybe_unused]] const bool kInstalled = (Utils::addressParser = &ParseForUtils, true);
+}  // namespace

@@ -1,5 +1,6 @@
 #include "platform/sdk/clipboard_manager.h"
 
+#include "foundation/util/utils.h"
 #include "runtime/android/android_java.h"
 
 std::string ClipboardManager::GetSystemCopyBuffer() {
@@ -22,3 +23,8 @@ std::string ClipboardManager::CheckClipBoardBuffer(const std::string& input) {
     if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) out += c;
   return out;
 }
+
+namespace {
+// Utils.GetSystemCopyBuffer forwards here.
+[[maybe_unused]] const bool kInstalled = (Utils::clipboardReader = &ClipboardManager::GetSystemCopyBuffer, true);
+}  // namespace

@@ -148,14 +148,9 @@ bool LuaCodeBridge::IsNativeNil(const rt::Variant& user_data) {
 
 void LuaCodeBridge::EvalLuaScript(const std::string& lua) { LuaMgr::TryEvalLuaScript(lua); }
 
-void LuaCodeBridge::SetSettingMusicVolume(float volume) {
-  if (Settings* s = Settings::ins()) s->volume = volume;
-  if (rt::AudioSource* src = Settings::MainCameraAudioSource()) src->SetVolume(volume);
-}
+void LuaCodeBridge::SetSettingMusicVolume(float volume) { Settings::ApplyMusicVolume(volume); }
 
-void LuaCodeBridge::SetSettingEffectVolume(float volume) {
-  if (Settings* s = Settings::ins()) s->soundEffect = volume;
-}
+void LuaCodeBridge::SetSettingEffectVolume(float volume) { Settings::ApplyEffectVolume(volume); }
 
 int LuaCodeBridge::SettingsGetQualityLevel() { return Settings::ins() ? int(Settings::_QualityLevel) : 3; }
 

@@ -19,6 +19,9 @@ struct LuaMgrReset {
 };
 RT_STATIC_RESET(LuaMgr, { LuaMgrReset::Run(); });
 
+// The foundation finds the host through its interface; installed before main runs.
+[[maybe_unused]] const bool kScriptHostFinder = (ScriptHost::InstallFinder([]() -> ScriptHost* { return LuaMgr::ins(); }), true);
+
 namespace {
 
 namespace lua = rt::lua;

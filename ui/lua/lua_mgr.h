@@ -14,11 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/core/script_host.h"
 #include "runtime/engine/variant.h"
 #include "runtime/lua/lua_ref.h"
 #include "ui/lua/lua_client.h"
 
-class LuaMgr : public LuaClient {
+class LuaMgr : public LuaClient, public ScriptHost {
  public:
   // Absent before the host exists and after it is destroyed.
   static LuaMgr* ins() { return ins_.get(); }
@@ -43,10 +44,10 @@ class LuaMgr : public LuaClient {
   // "GET_PLAYER_WEARING_SKIN"(uuid, isTempSkin).
   void CallGetPlayerWearingSkin(const std::string& uuid, bool isTempSkin);
   // "NONE_BATTLE_HEART_BEAT"(interval).
-  void CallNONE_BATTLE_HEART_BEAT(float interval);
+  void CallNONE_BATTLE_HEART_BEAT(float interval) override;
   // "CALL_GLOBAL_EVENT"(ns, name, values...) with at most seven values (more are dropped);
   // nothing when the state is gone or the scripts define none.
-  void CallGlobalEvent(std::string_view ns, std::string_view name, std::span<const rt::Variant> values);
+  void CallGlobalEvent(std::string_view ns, std::string_view name, std::span<const rt::Variant> values) override;
   void CallGlobalEvent(std::string_view ns, std::string_view name, const std::vector<rt::Variant>& values = {}) {
     CallGlobalEvent(ns, name, std::span<const rt::Variant>(values));
   }
@@ -66,15 +67,15 @@ class LuaMgr : public LuaClient {
   // "Events".fire(ns, event_name[, values...]), called as a plain function of the table's field.
   // Nothing (and no log) when a name is empty or "Events".fire was not there at start. A script
   // error is not caught: it reaches the caller as rt::lua::LuaError.
-  void EventsFire0(const std::string& ns, const std::string& event_name);
-  void EventsFireN(const std::string& ns, const std::string& event_name, const std::vector<rt::Variant>& params);
+  void EventsFire0(const std::string& ns, const std::string& event_name) override;
+  void EventsFireN(const std::string& ns, const std::string& event_name, const std::vector<rt::Variant>& params) override;
   // The same with one text as the only value, handed to the scripts without a Variant.
   void EventsFireText(std::string_view ns, std::string_view event_name, std::string_view text);
 
   // ---- script objects and tables ----
   // The global table at the dotted path; with `_new` a new object made from it (CallTableNew).
   // Missing: the error "LuaMgr table you want to get is null " + name and an invalid reference.
-  rt::lua::LuaTable GetTable(const std::string& name, bool _new = false);
+  rt::lua::LuaTable GetTable(const std::string& name, bool _new = false) override;
   // prototype.new(prototype), first result; invalid when there is no "new" function or it gives
   // no table.
   rt::lua::LuaTable CallTableNew(const rt::lua::LuaTable& prototype);
@@ -84,7 +85,8 @@ class LuaMgr : public LuaClient {
   // A new reference to the global function (held by the caller); the miss is logged.
   rt::lua::LuaFunction GetGlobalFunction(const std::string& name);
   // Logs and clears values left on the state's stack.
-  void CheckStack();
+  void CheckStack() override;
+  rt::lua::LuaState* ScriptState() const override { return state(); }
 
   // obj[name](obj) with the script's own lookup (its metatables take part); true when `name`
   // named a function of the object (also when the function then failed: the error is logged).

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/resources/resource_loader_base.h"
+#include "foundation/resources/resource_loader_base.h"
 #include "script_chunk_key.h"
 
 class LuaScriptLoader : public ResourceLoaderBase {

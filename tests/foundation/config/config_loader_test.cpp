@@ -5,14 +5,15 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/resources/resource_loader_base.h"
 #include "foundation/config/app_setting_loader.h"
 #include "foundation/config/config_loader.h"
-#include "runtime/render/material.h"
+#include "foundation/resources/resource_loader_base.h"
+#include "game/modes/guide_records.h"
 #include "runtime/assets/bundle_packer.h"
 #include "runtime/assets/text_asset.h"
 #include "runtime/engine/application.h"
 #include "runtime/engine/game_object.h"
+#include "runtime/render/material.h"
 #include "tests/runtime/engine/engine_fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"

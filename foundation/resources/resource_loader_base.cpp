@@ -1,4 +1,4 @@
-#include "app/resources/resource_loader_base.h"
+#include "foundation/resources/resource_loader_base.h"
 
 #include <algorithm>
 #include <cctype>
