@@ -58,9 +58,9 @@ TEST_F(GameLobbyRunnerTest, AtStartTheRunnerSetsFullSpeedAndConnectsToTheRelayOf
 
 TEST_F(GameLobbyRunnerTest, TheLobbysObjectsGoOnceWhenTheMatchLeavesTheLobby) {
   GameLobbyRunner* runner = AddRunner();
-  rt::GameObject* sign = rt::GameObject::Create("Sign");
+  rt::Ref<rt::GameObject> sign = rt::GameObject::Create("Sign");
   rt::GameObject* gone = rt::GameObject::Create("Gone");
-  rt::GameObject* kept = rt::GameObject::Create("Kept");
+  rt::Ref<rt::GameObject> kept = rt::GameObject::Create("Kept");
   runner->object_to_destory_when_start = {sign, gone};
   rt::GameObject* labelObject = rt::GameObject::Create("Label");
   labelObject->AddComponent<rt::RectTransform>();
@@ -70,15 +70,15 @@ TEST_F(GameLobbyRunnerTest, TheLobbysObjectsGoOnceWhenTheMatchLeavesTheLobby) {
   rt::Object::Destroy(gone);
   mgr->IsInLobby = true;
   Frames(30);
-  EXPECT_TRUE(rt::IsAlive(sign)) << "still the lobby";
+  EXPECT_TRUE(sign) << "still the lobby";
   EXPECT_EQ(label->text(), "room 12");
   EXPECT_FALSE(runner->hasDestory);
 
   mgr->IsInLobby = false;
   Frames(1);
   Frames(1);
-  EXPECT_FALSE(rt::IsAlive(sign));
-  EXPECT_TRUE(rt::IsAlive(kept));
+  EXPECT_FALSE(sign);
+  EXPECT_TRUE(kept);
   EXPECT_EQ(label->text(), "");
   EXPECT_TRUE(runner->hasDestory);
   // Once per scene: back in the lobby and out again changes nothing more.
@@ -93,11 +93,11 @@ TEST_F(GameLobbyRunnerTest, TheLobbysObjectsGoOnceWhenTheMatchLeavesTheLobby) {
 TEST_F(GameLobbyRunnerTest, WithoutAGameManagerTheLobbyStays) {
   rt::GameObject* alone = rt::GameObject::Create("Runner");
   auto* runner = alone->AddComponent<GameLobbyRunner>();
-  rt::GameObject* sign = rt::GameObject::Create("Sign");
+  rt::Ref<rt::GameObject> sign = rt::GameObject::Create("Sign");
   runner->object_to_destory_when_start = {sign};
   rt::Object::DestroyImmediate(mgr->gameObject());
   Frames(3);
-  EXPECT_TRUE(rt::IsAlive(sign));
+  EXPECT_TRUE(sign);
   EXPECT_FALSE(runner->hasDestory);
 }
 

@@ -351,8 +351,8 @@ TEST_F(RoomProfilesTest, ALeaveNoticeNamesTheCharacterOrTheKeptProfileByMode) {
 }
 
 TEST_F(RoomProfilesTest, APlayerLeavingTheLobbyGoesWithEverythingTheRoomHeldOfIt) {
-  PlayerRootScript* p = room->CreatePlayer(4, false, 5004, 1, false, false);
-  ASSERT_NE(p, nullptr);
+  rt::Ref<PlayerRootScript> p = room->CreatePlayer(4, false, 5004, 1, false, false);
+  ASSERT_TRUE(p);
   const int layer = p->info->layer;
   StaticData::CreateNewPlayerSKinInfo("5004");
   room->lazyCreatePlayers.push_back({4, false, 5004, 1, false});
@@ -360,7 +360,7 @@ TEST_F(RoomProfilesTest, APlayerLeavingTheLobbyGoesWithEverythingTheRoomHeldOfIt
   room->lazyCreatePlayers.push_back({4, false, 5004, 1, false});
   room->RemovePlayer(4);
   Frames(1);
-  EXPECT_FALSE(rt::IsAlive(p));
+  EXPECT_FALSE(p);
   EXPECT_EQ(room->GetSyncPlayer(4), nullptr);
   EXPECT_FALSE(room->PlayerList.contains(5004));
   EXPECT_FALSE(StaticData::otherPlayerSkinInfo.contains("5004"));
@@ -373,12 +373,12 @@ TEST_F(RoomProfilesTest, APlayerLeavingTheLobbyGoesWithEverythingTheRoomHeldOfIt
   EXPECT_EQ(room->lazyCreatePlayers.size(), 1u);
 
   // After the round nothing goes.
-  PlayerRootScript* q = room->CreatePlayer(4, false, 5004, 1, false, false);
-  ASSERT_NE(q, nullptr);
+  rt::Ref<PlayerRootScript> q = room->CreatePlayer(4, false, 5004, 1, false, false);
+  ASSERT_TRUE(q);
   mgr->has_run_game_round_over = true;
   room->RemovePlayer(4);
   Frames(1);
-  EXPECT_TRUE(rt::IsAlive(q));
+  EXPECT_TRUE(q);
 }
 
 TEST_F(RoomProfilesTest, TwoAgainstTwoCountsNamedLeaversByTeam) {
