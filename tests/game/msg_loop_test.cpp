@@ -483,6 +483,7 @@ TEST_F(MsgLoopTest, GameLogicOutcomesReachTheSeatsSyncedPlayer) {
 TEST_F(MsgLoopTest, SpawnsCustomRoomsProfilesAndLeavesReachTheirHandlers) {
   room->_AutoGenSpawnIdBaseOnThisMap = 40;
   std::string leaver;
+  const rt::Ref<PlayerRootScript> threeRef = three;
   const std::vector<Row> rows = {
       {"26 snake of a type no template has; the counter moves past an id below it by 10", [] {
          auto m = Ordinary(MsgType::GAME_SNAKE_SPAWN);
@@ -581,7 +582,7 @@ TEST_F(MsgLoopTest, SpawnsCustomRoomsProfilesAndLeavesReachTheirHandlers) {
        },
        [&] {
          EXPECT_EQ(room->GetSyncPlayer(3), nullptr);
-         EXPECT_FALSE(rt::IsAlive(three));
+         EXPECT_FALSE(threeRef) << "its character is destroyed";
          EXPECT_THAT(NewEvents(), Contains("uib|PlayerLeaveRoom|" + leaver));
        },
        {"E|player_leave 3"}},
