@@ -1,35 +1,63 @@
 #!/usr/bin/env bash
-# Builds the client and runs its main job. Extra arguments go to the client.
-# With --peers (anywhere on the line), the local peers (account servers, battle relay, web server
-# on the package folder) run beside it on loopback ports, and the client is told where they are.
+# Builds the client and runs its main job: a networked battle. The local peers start beside the
+# client on loopback ports (their relay as tools/peers/main-job.json sets it), make a room with the
+# client's seat and three bots (seeded by --seed), and the client hosts that room's battle.
+# With --offline the client fights the offline fight instead, and no peers run. Other arguments go
+# to the client; --peers (anywhere on the line) is taken and changes nothing. The exit code is the
+# client's.
 # RT_BIN_DIR=build/<preset>/bin runs the programs already built there instead of building.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
-peers=0
+offline=0
+direct=0
+seed=1
 args=()
+prev=""
 for a in "$@"; do
-  if [ "$a" = "--peers" ]; then peers=1; else args+=("$a"); fi
+  case "$a" in
+    --peers) continue ;;
+    --offline) offline=1 ;;
+    --help | -h | --version) direct=1 ;;
+    --seed=*) seed="${a#--seed=}" ;;
+    *) if [ "$prev" = "--seed" ]; then seed="$a"; fi ;;
+  esac
+  args+=("$a")
+  prev="$a"
 done
 bin="${RT_BIN_DIR:-}"
 if [ -z "$bin" ]; then
   "$ROOT/scripts/setup-deps.sh"
   bin="$ROOT/build/default/bin"
-  if [ "$peers" = 0 ]; then configure_and_build default client; else configure_and_build default client peers; fi
+  if [ "$offline" = 1 ] || [ "$direct" = 1 ]; then configure_and_build default client; else configure_and_build default client peers; fi
 fi
-if [ "$peers" = 0 ]; then
+# The offline fight, the help, and a seed the client will refuse need no peers.
+if [ "$offline" = 1 ] || [ "$direct" = 1 ] || ! [[ "$seed" =~ ^[0-9]{1,10}$ ]]; then
   exec "$bin/client" "${args[@]}"
 fi
 work="$(mktemp -d)"
-coproc PEERS { exec "$bin/peers" --http-root "$bin/../package" --write-settings "$work/peers.json" --control; }
+coproc PEERS { exec "$bin/peers" --config "$ROOT/tools/peers/main-job.json" --http-root "$bin/../package" \
+  --write-settings "$work/peers.json" --control 2>"$work/peers.log"; }
 peers_pid=$PEERS_PID
-trap 'echo "{\"cmd\":\"quit\"}" >&"${PEERS[1]}" 2>/dev/null || true; wait "$peers_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+peers_in=${PEERS[1]}
+trap 'echo "{\"cmd\":\"quit\"}" >&"$peers_in" 2>/dev/null || true; wait "$peers_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+failed() {
+  echo "run.sh: $1" >&2
+  cat "$work/peers.log" >&2 || true
+  exit 1
+}
+# The peers name their loopback ports, then say ready; the ports differ from run to run, so they
+# are not shown.
 ready=0
-while IFS= read -r line <&"${PEERS[0]}"; do
-  echo "peers: $line"
+while IFS= read -r -t 30 line <&"${PEERS[0]}"; do
   if [ "$line" = "ready" ]; then ready=1; break; fi
 done
-if [ "$ready" = 0 ]; then
-  echo "run.sh: the local peers did not start" >&2
-  exit 1
-fi
-"$bin/client" --net-settings "$work/peers.json" "${args[@]}"
+[ "$ready" = 1 ] || failed "the local peers did not start"
+echo "{\"cmd\":\"room\",\"players\":[{\"account\":10001,\"name\":\"Player1\",\"color\":2}],\"bots\":3,\"seed\":$seed}" >&"$peers_in"
+IFS= read -r -t 30 answer <&"${PEERS[0]}" || answer=""
+case "$answer" in
+  "ok room "*) printf '%s\n' "${answer#ok room }" >"$work/room.json" ;;
+  *) failed "the local peers made no room: $answer" ;;
+esac
+rc=0
+"$bin/client" --net-settings "$work/peers.json" --room "$work/room.json" "${args[@]}" || rc=$?
+exit "$rc"

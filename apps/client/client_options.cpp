@@ -6,9 +6,13 @@
 
 void AddClientOptions(CLI::App& app, ClientOptions& out) {
   constexpr int kMaxInt = std::numeric_limits<int>::max();
-  app.add_option("--frames", out.frames, "Frames to run at most (1/60 s each); the fight ends earlier once one is left")
+  app.add_option("--frames", out.frames,
+                 "Frames to run at most (1/60 s each); the offline fight ends earlier once one is left, a battle at "
+                 "its end")
       ->type_name("N")
-      ->check(cmdline::WholeNumber(1, kMaxInt));
+      ->check(cmdline::WholeNumber(1, kMaxInt))
+      ->default_str(std::to_string(out.frames) + " offline, " + std::to_string(ClientOptions::kBattleFrames) +
+                    " in a battle");
   app.add_option("--seed", out.seed, "Decides the fight: the same seed gives the same fight")
       ->type_name("N")
       ->check(cmdline::WholeNumber(0, kMaxInt));
@@ -38,6 +42,20 @@ void AddClientOptions(CLI::App& app, ClientOptions& out) {
       ->type_name("FILE")
       ->check(CLI::Validator([](std::string& v) { return v.empty() ? std::string("needs a file name") : ""; }, ""))
       ->default_str("none");
+  CLI::Option* room =
+      app.add_option("--room", out.room, "Host the battle of this relay room (the file scripts/run.sh makes with the peers)")
+          ->type_name("FILE")
+          ->check(CLI::Validator([](std::string& v) { return v.empty() ? std::string("needs a file name") : ""; }, ""))
+          ->default_str("none");
+  app.add_flag("--offline", out.offline, "The offline fight of four on a packaged battle map (the default without --room)")
+      ->excludes(room);
+  app.add_option("--result", out.result, "Also write the battle's result to FILE as JSON")
+      ->type_name("FILE")
+      ->check(CLI::Validator([](std::string& v) { return v.empty() ? std::string("needs a file name") : ""; }, ""))
+      ->needs(room)
+      ->default_str("none");
+  app.add_flag("--verbose", out.verbose, "Also print the loopback addresses of the peers and the relay");
+  for (const char* offlineOnly : {"--map", "--capture", "--capture-every"}) app.get_option(offlineOnly)->excludes(room);
   app.add_option("--physics-threads", out.physicsThreads,
                  "Threads of the physics step, the calling one included; the fight is the same on any count")
       ->type_name("N")

@@ -7,8 +7,10 @@ class App;
 }
 
 struct ClientOptions {
-  // 150 s: the fight stops earlier, a second after one fighter is left.
+  // 150 s: the fight stops earlier, a second after one fighter is left. A battle (--room) runs
+  // kBattleFrames unless told.
   int frames = 9000;
+  static constexpr int kBattleFrames = 54000;
   // Decides the whole fight: it seeds the shared generator (mixed first) and sets where the
   // run's wall clock starts, which the settings reseed the generator from.
   int seed = 1;
@@ -20,9 +22,14 @@ struct ClientOptions {
   std::string netSettings;  // where the peers are (a file the local peers write)
   std::string map;          // the packaged battle map of the offline fight
   int physicsThreads = 0;   // threads of the physics step, the calling one included
+  std::string room;         // the relay room to host (a file the peers' room command answers)
+  bool offline = false;     // the offline fight, as without --room
+  std::string result;       // the battle's result as JSON
+  bool verbose = false;     // also the peers' loopback addresses
 };
 
 // Adds the client's options to `app`, each writing into `out` and shown in the help with the
 // value `out` holds now as its default. Values are checked as they are read: a number must be
 // whole and in range, a picture's name end in .png and its folder exist (nothing is created).
+// The offline fight's options exclude --room, and --result needs it.
 void AddClientOptions(CLI::App& app, ClientOptions& out);

@@ -1,8 +1,11 @@
-// The client host: boots the entry scene headless and runs the frame loop.
+// The client host: boots the entry scene headless and runs the frame loop: a networked battle as
+// host of a relay room (--room), or the offline fight.
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "apps/client/battle_road.h"
 #include "apps/client/client_options.h"
 #include "apps/client/net_settings.h"
 #include "apps/client/package_check.h"
@@ -36,10 +39,53 @@ std::string HelpFooter(const ClientOptions& opt) {
   const std::string noPackage = rt::Application::CheckPackageFolder();
   return "Battle maps (--map): " + (noPackage.empty() ? MapList() : "none: " + noPackage) +
          "\n\n"
-         "A run prints the fight (lines starting \"practice:\": hit points over time, what each fighter did\n"
-         "with weapons, every knock-out and who is left) and one \"client:\" line with the frames run.\n"
+         "With --room the client hosts that relay room's battle, three bots in the other seats, until the\n"
+         "relay's round over. It prints each level (scene, knock-outs, crown holder) and the places (lines\n"
+         "starting \"battle:\"). Exit codes: 0 the round or match is over, a leave (SIGINT, SIGTERM) or the\n"
+         "--frames asked for; 1 an error was logged outside the battle's known error lines; 2 a bad command\n"
+         "line; 3 the session to the relay was lost, or this client was put out of the room; 4 the relay did\n"
+         "not answer within 10 s; 5 the default frame limit came first.\n\n"
+         "Offline it prints the fight (lines starting \"practice:\": hit points over time, what each fighter\n"
+         "did with weapons, every knock-out and who is left) and one \"client:\" line with the frames run.\n"
          "Exit codes: 0 the fight ran (however it ended), 1 an error was logged, a picture could not be\n"
          "written or the package cannot be used, 2 a bad command line.";
+}
+
+// SIGINT and SIGTERM during a battle: leave it as the user asked.
+volatile std::sig_atomic_t g_leave = 0;
+extern "C" void AskToLeave(int) { g_leave = 1; }
+
+int RunBattle(const ClientOptions& opt, bool framesAsked) {
+  BattleRoadOptions road;
+  std::string error;
+  if (!ReadRoomFile(opt.room, road.room, error)) {
+    std::fprintf(stderr, "client: --room: %s\n", error.c_str());
+    return cmdline::kBadUsage;
+  }
+  if (std::string why = CheckPackage(""); !why.empty()) {
+    std::fprintf(stderr, "client: the package cannot be used: %s\n", why.c_str());
+    return cmdline::kFailed;
+  }
+  InstallBattleSessions();
+  road.roomPath = opt.room;
+  road.seed = opt.seed;
+  road.frames = framesAsked ? opt.frames : ClientOptions::kBattleFrames;
+  road.framesAsked = framesAsked;
+  road.frameTime = opt.frameTime;
+  road.verbose = opt.verbose;
+  road.resultPath = opt.result;
+  BattleRoad battle(road);
+  if (!battle.Start(error)) {
+    std::fprintf(stderr, "client: %s\n", error.c_str());
+    return cmdline::kFailed;
+  }
+  std::signal(SIGINT, AskToLeave);
+  std::signal(SIGTERM, AskToLeave);
+  for (;;) {
+    if (g_leave) battle.Leave();
+    if (!battle.Frame()) break;
+  }
+  return battle.Finish();
 }
 
 }  // namespace
@@ -54,7 +100,9 @@ int main(int argc, char** argv) {
   ClientOptions opt;
   opt.map = practice::ChosenMap();
   opt.physicsThreads = rt::Physics::workerThreads();
-  CLI::App app{"The client, headless: the offline fight of four on a packaged battle map.", "client"};
+  CLI::App app{"The client, headless: the battle of a relay room as its host (--room), or the offline fight of four "
+               "on a packaged battle map.",
+               "client"};
   cmdline::Prepare(app);
   AddClientOptions(app, opt);
   app.footer([&opt] { return HelpFooter(opt); });
@@ -68,6 +116,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "client: %s\n", why.c_str());
     return cmdline::kFailed;
   }
+  if (!opt.netSettings.empty()) {
+    std::string error;
+    if (!ApplyNetSettings(opt.netSettings, error)) {
+      std::fprintf(stderr, "client: %s\n", error.c_str());
+      return cmdline::kBadUsage;
+    }
+    if (opt.verbose)
+      std::printf("client: web base %s, battle relay %s\n", NetConfig::GateWayWWW_IP.c_str(),
+                  ETGateBridge::BattleAdress.c_str());
+  }
+  if (!opt.room.empty()) return RunBattle(opt, app.count("--frames") > 0);
+  // The bridge's start and end, until its component holds them: the room pushes on the push table.
+  if (!opt.netSettings.empty()) ETGateBridge::OnStart();
+
   // A damaged package stops the run before the fight, with the file and the reason. A map the
   // user names that is not a battle map is a bad command line, said below.
   if (std::string why = CheckPackage(app.count("--map") ? "" : opt.map); !why.empty()) {
@@ -77,18 +139,6 @@ int main(int argc, char** argv) {
   if (!practice::SetMap(opt.map)) {
     std::fprintf(stderr, "client: --map: no battle map '%s'; the maps: %s\n", opt.map.c_str(), MapList().c_str());
     return cmdline::kBadUsage;
-  }
-
-  if (!opt.netSettings.empty()) {
-    std::string error;
-    if (!ApplyNetSettings(opt.netSettings, error)) {
-      std::fprintf(stderr, "client: %s\n", error.c_str());
-      return cmdline::kBadUsage;
-    }
-    std::printf("client: web base %s, battle relay %s\n", NetConfig::GateWayWWW_IP.c_str(),
-                ETGateBridge::BattleAdress.c_str());
-    // The bridge's start and end, until its component holds them: the room pushes on the push table.
-    ETGateBridge::OnStart();
   }
 
   // Until the game's own boot exists, the entry scene is the practice ground.

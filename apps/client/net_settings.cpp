@@ -57,10 +57,13 @@ bool ApplyNetSettings(const std::string& path, std::string& error) {
   }
   if (settings.web) NetConfig::GateWayWWW_IP = *settings.web;
   if (settings.relay) ETGateBridge::BattleAdress = *settings.relay;
+  InstallBattleSessions();
+  return true;
+}
 
+void InstallBattleSessions() {
   rt::net::Framework& fw = rt::net::Framework::Install();
   if (fw.opcodes().size() == 0)
     for (auto [opcode, prototype] : OuterOpcode::MessageTypes()) fw.opcodes().Register(opcode, *prototype);
   NetfwBattleSession::Install(fw);
-  return true;
 }

@@ -19,3 +19,7 @@ bool ParseNetSettings(std::string_view text, NetSettings& out, std::string& erro
 // Reads and applies the file. False with `error` set (naming the file) when it cannot be read
 // (missing, a folder, too large) or does not parse; nothing is changed then.
 bool ApplyNetSettings(const std::string& path, std::string& error);
+
+// Starts the session framework (once) with the battle road's records and lets the bridge open
+// battle sessions on it.
+void InstallBattleSessions();

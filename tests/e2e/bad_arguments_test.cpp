@@ -75,14 +75,19 @@ TEST(BadArguments, TheClient) {
       {{client, "--net-settings", "TMP/none.json"}, 2, "client: cannot read TMP/none.json: No such file or directory\n"},
       {{client, "--map", "nowhere"}, 2, "client: --map: no battle map 'nowhere'; the maps: flat_arena, platforms, slope_steps\n"},
       {{client, "--physics-threads", "0"}, 2, Refusal("client", "--physics-threads: 0 is out of range (1 to 64)")},
+      {{client, "--room", "TMP/none.json"}, 2, "client: --room: cannot read TMP/none.json: No such file or directory\n"},
+      {{client, "--room", "TMP/none.json", "--offline"}, 2, Refusal("client", "--room excludes --offline")},
+      {{client, "--result", "TMP/result.json"}, 2, Refusal("client", "--result requires --room")},
+      {{client, "--room", "TMP/none.json", "--map", "platforms"}, 2, Refusal("client", "--map excludes --room")},
       {{client, "extra"}, 2, Refusal("client", "The following argument was not expected: extra")},
       {{client, "--version"}, 0, Version() + "\n"},
       {{client, "--help"},
        0,
        "",
-       {"Usage: client [OPTIONS]", "--frames N ", "(default: 9000)", "--seed N ", "--map NAME ", "(default: flat_arena)",
-        "--capture FILE.png ", "--capture-every N DIR ", "--physics-threads N ", "--net-settings FILE ",
-        "--package-dir DIR ", "Battle maps (--map): flat_arena, platforms, slope_steps", "Exit codes: 0 "}},
+       {"Usage: client [OPTIONS]", "--frames N ", "(default: 9000 offline, 54000 in a battle)", "--seed N ", "--map NAME ",
+        "(default: flat_arena)", "--capture FILE.png ", "--capture-every N DIR ", "--physics-threads N ",
+        "--net-settings FILE ", "--room FILE ", "--offline ", "--result FILE ", "--verbose ", "--package-dir DIR ",
+        "Battle maps (--map): flat_arena, platforms, slope_steps", "Exit codes: 0 ", "5 the default frame limit"}},
       // Both forms of a value, and the physics thread count, give the same run.
       {{client, "--frames=30", "--seed", "4", "--physics-threads=1"}, 0, "",
        {"client: scene 'Practice', seed 4, 30 frames, 0.50 s game time, 0 errors\n"}},
@@ -150,27 +155,39 @@ TEST(BadArguments, TheFightQualityProgram) {
 }
 #endif
 
-// The main job's script with the local peers beside the client, --peers anywhere on the line,
-// on the programs this build made.
+// The main job's script: the local peers beside the client (--peers anywhere on the line changes
+// nothing), the battle's lines without the peers' ports; the offline fight with --offline; the
+// client's refusal as the script's.
 TEST(BadArguments, TheRunScript) {
   const std::string script = std::string(SOURCE_DIR) + "/scripts/run.sh";
   setenv("RT_BIN_DIR", BIN_DIR, 1);
   const std::vector<std::vector<std::string>> lines = {{script, "--seed", "3", "--peers", "--frames", "30"},
                                                        {script, "--peers", "--seed", "3", "--frames", "30"},
-                                                       {script, "--seed", "3", "--frames", "30", "--peers"}};
+                                                       {script, "--seed", "3", "--frames", "30", "--peers"},
+                                                       {script, "--seed", "3", "--frames", "30"}};
   for (const auto& args : lines) {
     SCOPED_TRACE(args[1] + " " + args[2] + " " + args[3]);
     const e2etest::Result r = e2etest::RunProgram(args);
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("peers: ready\n"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("client: web base http://127.0.0.1:"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("battle: room 1 as host on seat 1 with 3 bots, seed 3\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("battle: end frame_limit after "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(" of game time, 30 frames, 0 errors"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("127.0.0.1"), std::string::npos) << r.output;
+  }
+  {
+    const e2etest::Result r = e2etest::RunProgram({script, "--offline", "--seed", "3", "--frames", "30", "--peers"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("client: scene 'Practice', seed 3, 30 frames, 0.50 s game time, 0 errors\n"), std::string::npos)
         << r.output;
+    EXPECT_EQ(r.output.find("battle: "), std::string::npos) << r.output;
   }
-  // The client's refusal is the script's.
-  const e2etest::Result r = e2etest::RunProgram({script, "--peers", "--frames", "0"});
-  EXPECT_EQ(r.exitCode, 2) << r.output;
-  EXPECT_NE(r.output.find(Refusal("client", "--frames: 0 is out of range (1 to 2147483647)")), std::string::npos) << r.output;
+  for (const auto& args : std::vector<std::vector<std::string>>{{script, "--peers", "--frames", "0"},
+                                                               {script, "--offline", "--frames", "0"}}) {
+    const e2etest::Result r = e2etest::RunProgram(args);
+    EXPECT_EQ(r.exitCode, 2) << r.output;
+    EXPECT_NE(r.output.find(Refusal("client", "--frames: 0 is out of range (1 to 2147483647)")), std::string::npos)
+        << r.output;
+  }
   unsetenv("RT_BIN_DIR");
 }
 

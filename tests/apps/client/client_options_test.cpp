@@ -118,6 +118,32 @@ TEST(ClientOptions, PicturesGoToAFolderThatExistsAndArePng) {
   EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
+// A battle (--room) takes the result and the verbose flag; the offline fight's own options and
+// --offline exclude it, and the result needs it.
+TEST(ClientOptions, TheBattlesOptionsAndTheOfflineFightsExcludeEachOther) {
+  const testsupport::TempDir dir("client_options");
+  const std::string d = dir.string();
+  Check({
+      {{"--room", "room.json", "--result", "result.json", "--verbose", "--frames", "120"}, "", 120},
+      {{"--offline", "--map", "platforms"}, ""},
+      {{"--room", "room.json", "--offline"}, "--room excludes --offline"},
+      {{"--offline", "--room", "room.json"}, "--room excludes --offline"},
+      {{"--result", "result.json"}, "--result requires --room"},
+      {{"--room", "room.json", "--map", "platforms"}, "--map excludes --room"},
+      {{"--room", "room.json", "--capture", d + "/last.png"}, "--capture excludes --room"},
+      {{"--room", "room.json", "--capture-every", "5", d}, "--capture-every excludes --room"},
+      {{"--room="}, "--room: 1 required FILE missing"},
+      {{"--room", "r", "--result="}, "--result: 1 required FILE missing"},
+  });
+  const Parsed p = Parse({"--room", "room.json", "--result=out.json", "--verbose"});
+  ASSERT_EQ(p.exit, std::nullopt) << p.err;
+  EXPECT_EQ(p.opt.room, "room.json");
+  EXPECT_EQ(p.opt.result, "out.json");
+  EXPECT_TRUE(p.opt.verbose);
+  EXPECT_FALSE(p.opt.offline);
+  EXPECT_EQ(p.opt.frames, 9000) << "the battle's own default is the program's choice, not the parser's";
+}
+
 TEST(ClientOptions, EveryOptionTogether) {
   const testsupport::TempDir dir("client_options");
   const Parsed p = Parse({"--package-dir", "/p", "--capture", dir.string() + "/shot.png", "--frames=7", "--seed", "3",
@@ -147,9 +173,10 @@ TEST(ClientOptions, HelpListsEveryOptionWithItsDefault) {
   const std::string help = out.str();
   EXPECT_EQ(err.str(), "");
   for (const char* line :
-       {"--frames N ", "(default: 9000)", "--seed N ", "(default: 1)", "--map NAME ", "(default: flat_arena)",
-        "--package-dir DIR ", "--capture FILE.png ", "--capture-every N DIR ", "--net-settings FILE ",
-        "--physics-threads N ", "(default: 3)", "--version ", "-h,--help "})
+       {"--frames N ", "(default: 9000 offline, 54000 in a battle)", "--seed N ", "(default: 1)", "--map NAME ",
+        "(default: flat_arena)", "--package-dir DIR ", "--capture FILE.png ", "--capture-every N DIR ",
+        "--net-settings FILE ", "--room FILE ", "--offline ", "--result FILE ", "--verbose ", "--physics-threads N ",
+        "(default: 3)", "--version ", "-h,--help "})
     EXPECT_NE(help.find(line), std::string::npos) << line << " in\n" << help;
   std::ostringstream version;
   EXPECT_EQ(cmdline::Parse(app, {"--version"}, version, err), cmdline::kDone);

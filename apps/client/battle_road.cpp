@@ -1,0 +1,672 @@
+#include "apps/client/battle_road.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <regex>
+#include <set>
+#include <utility>
+
+#include <google/protobuf/message.h>
+#include <lua.hpp>
+#include <nlohmann/json.hpp>
+
+#include "account/bridge/msg_listener.h"
+#include "account/bridge/player_data.h"
+#include "app/resources/effects_loader.h"
+#include "app/resources/map_loader.h"
+#include "app/resources/misc_loader.h"
+#include "app/resources/scene_loader.h"
+#include "app/resources/weapons_loader.h"
+#include "app/scene/scene_mgr.h"
+#include "apps/client/known_error_lines.h"
+#include "apps/client/start_up.h"
+#include "battle.pb.h"
+#include "characters/body/player_root_script.h"
+#include "characters/body/tags.h"
+#include "characters/bots/simple_ai2.h"
+#include "characters/combat/player_info.h"
+#include "characters/controls/joy_stick.h"
+#include "characters/controls/mobile_input.h"
+#include "combat/weapons/weapon_armer.h"
+#include "foundation/config/config_loader.h"
+#include "foundation/config/settings.h"
+#include "foundation/config/static_data.h"
+#include "foundation/entities/entity_mgr.h"
+#include "game/core/game_mgr.h"
+#include "game/core/game_selector.h"
+#include "net/battle/battle_server.h"
+#include "net/battle/et_gate_bridge.h"
+#include "net/battle/msg_stream.h"
+#include "net/battle/msg_types.h"
+#include "net/battle/multi_player_mgr.h"
+#include "net/battle/public_data.h"
+#include "net/battle/syncable_player.h"
+#include "runtime/engine/file_io.h"
+#include "runtime/engine/rt_engine.h"
+#include "runtime/lua/lua_state.h"
+#include "runtime/netfw/framework.h"
+#include "ui/lua/lua_code_bridge.h"
+#include "ui/lua/lua_mgr.h"
+
+namespace {
+
+// The dialogs that end the battle for a client nobody sits at.
+constexpr std::string_view kLostSession = "您与战斗服断开连接";
+constexpr std::string_view kKicked = "您挂机太久已被房主请出房间";
+// The own fighter's colour id (the practice fighter's too).
+constexpr int kOwnColor = 2;
+
+// A battle message the relay answers or decides: the level flow's custom commands and the
+// game-logic requests.
+bool RelayAnswers(const std::string& bytes) {
+  if (bytes.size() < 3 || uint8_t(bytes[1]) != uint8_t(MsgType::CUSTOM_CMD)) return false;
+  switch (CustomMsgType(uint8_t(bytes[2]))) {
+    case CustomMsgType::load_scene_level:
+    case CustomMsgType::game_state_load_done:
+    case CustomMsgType::game_round_over_force:
+    case CustomMsgType::game_sync_background:
+    case CustomMsgType::game_preloading_map:
+    case CustomMsgType::_game_logic_root_:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What the frames sent that needs the relay's answer before the next frame.
+struct SyncFlag {
+  bool needed = false;
+};
+
+// The bridge's battle session with the frame's sends watched.
+class WatchedSession final : public ETGateBridge::Session {
+ public:
+  WatchedSession(std::shared_ptr<ETGateBridge::Session> inner, std::shared_ptr<SyncFlag> flag)
+      : inner_(std::move(inner)), flag_(std::move(flag)) {}
+  bool IsDisposed() const override { return inner_->IsDisposed(); }
+  void Send(uint16_t opcode, const google::protobuf::Message& message) override {
+    if (opcode == BattleOpcode::A2A_PlumeMsg)
+      if (const auto* plume = dynamic_cast<const battle::A2A_PlumeMsg*>(&message); plume && RelayAnswers(plume->bytes()))
+        flag_->needed = true;
+    inner_->Send(opcode, message);
+  }
+  void Call(uint16_t opcode, const google::protobuf::Message& request,
+            std::function<void(const google::protobuf::Message* answer)> done) override {
+    if (opcode == BattleOpcode::C2MP_EnterMapReq || opcode == BattleOpcode::C2MP_HeartBeatReq) flag_->needed = true;
+    inner_->Call(opcode, request, std::move(done));
+  }
+  void Dispose() override { inner_->Dispose(); }
+  void AddDisposeListener(std::function<void()> action) override { inner_->AddDisposeListener(std::move(action)); }
+  // The frame's closing heartbeat: not itself a send that asks for another.
+  void Beat(std::function<void(const google::protobuf::Message*)> done) {
+    inner_->Call(BattleOpcode::C2MP_HeartBeatReq, battle::C2MP_HeartBeatReq{}, std::move(done));
+  }
+
+ private:
+  std::shared_ptr<ETGateBridge::Session> inner_;
+  std::shared_ptr<SyncFlag> flag_;
+};
+
+// "127.0.0.1:4711" and the like, hidden without --verbose (they differ from run to run).
+std::string WithoutLoopback(const std::string& text) {
+  static const std::regex loopback(R"((127\.0\.0\.1|localhost|\[::1\]):[0-9]+)");
+  return std::regex_replace(text, loopback, "<loopback>");
+}
+
+std::string Seconds(double t) {
+  char s[32];
+  std::snprintf(s, sizeof s, "%.2f s", t);
+  return s;
+}
+
+}  // namespace
+
+const char* BattleEndName(BattleEnd end) {
+  switch (end) {
+    case BattleEnd::RoundOver: return "round_over";
+    case BattleEnd::MatchOver: return "match_over";
+    case BattleEnd::Left: return "left";
+    case BattleEnd::LostSession: return "lost_session";
+    case BattleEnd::NoAnswer: return "no_answer";
+    case BattleEnd::FrameLimit: return "frame_limit";
+    case BattleEnd::None: break;
+  }
+  return "none";
+}
+
+int BattleExitCode(const BattleRecord& r, bool framesAsked) {
+  switch (r.end) {
+    case BattleEnd::LostSession: return BattleExit::kLostSession;
+    case BattleEnd::NoAnswer: return BattleExit::kNoAnswer;
+    default: break;
+  }
+  if (r.errors > 0) return BattleExit::kFailed;
+  switch (r.end) {
+    case BattleEnd::RoundOver:
+    case BattleEnd::MatchOver:
+    case BattleEnd::Left: return BattleExit::kDone;
+    case BattleEnd::FrameLimit: return framesAsked ? BattleExit::kDone : BattleExit::kUnfinished;
+    default: return BattleExit::kFailed;
+  }
+}
+
+std::string BattleReport(const BattleRecord& r) {
+  std::string out;
+  const auto line = [&out](const std::string& text) { out += (out.empty() ? "" : "\n") + std::string("battle: ") + text; };
+  const auto nameOf = [&r](int seat) -> std::string {
+    for (const auto& p : r.players)
+      if (p.seat == seat) return p.name;
+    return "seat " + std::to_string(seat);
+  };
+  for (size_t i = 0; i < r.levels.size(); ++i) {
+    const BattleRecord::Level& l = r.levels[i];
+    std::string weapons;
+    for (int32_t id : l.weapons) weapons += (weapons.empty() ? "" : " ") + std::to_string(id);
+    line("level " + std::to_string(i + 1) + ", scene " + std::to_string(l.scene) + ": " +
+         std::to_string(l.kills.size()) + (l.kills.size() == 1 ? " kill" : " kills") + ", crown holder " +
+         (l.king ? nameOf(l.king) : std::string("none")) + ", weapons " + (weapons.empty() ? "none" : weapons));
+    for (const BattleRecord::Kill& k : l.kills)
+      line("  " + Seconds(k.t) + " " + (k.victim ? nameOf(k.victim) : k.victimName) + " knocked out by " +
+           (k.killer ? nameOf(k.killer) : std::string("the arena")));
+  }
+  for (size_t i = 0; i < r.places.size(); ++i)
+    for (const auto& p : r.players)
+      if (p.seat == r.places[i]) {
+        line("place " + std::to_string(i + 1) + ": " + p.name + (p.bot ? " (bot" : " (player") + ", seat " +
+             std::to_string(p.seat) + "), score " + std::to_string(p.score) + ", " + std::to_string(p.kills) +
+             (p.kills == 1 ? " kill, " : " kills, ") + std::to_string(p.deaths) +
+             (p.deaths == 1 ? " death, " : " deaths, ") + std::to_string(p.crowns) +
+             (p.crowns == 1 ? " crown" : " crowns"));
+      }
+  line(std::string("end ") + BattleEndName(r.end) + " after " + Seconds(r.duration) + " of game time, " +
+       std::to_string(r.frames) + " frames, " + std::to_string(r.errors) + " errors (" +
+       std::to_string(r.knownErrorLines) + " known error lines)");
+  return out;
+}
+
+std::string BattleResultJson(const BattleRecord& r) {
+  using J = nlohmann::ordered_json;
+  J j;
+  j["seed"] = r.seed;
+  j["room"] = r.room;
+  j["duration"] = std::round(r.duration * 1000) / 1000;
+  j["frames"] = r.frames;
+  j["end"] = BattleEndName(r.end);
+  j["levels"] = J::array();
+  for (const auto& l : r.levels) {
+    J level;
+    level["scene"] = l.scene;
+    level["king"] = l.king;
+    level["kills"] = J::array();
+    for (const auto& k : l.kills) {
+      J kill;
+      kill["killer"] = k.killer ? J(k.killer) : J(nullptr);
+      kill["victim"] = k.victim;
+      kill["t"] = std::round(k.t * 1000) / 1000;
+      level["kills"].push_back(std::move(kill));
+    }
+    j["levels"].push_back(std::move(level));
+  }
+  j["players"] = J::array();
+  for (const auto& p : r.players)
+    j["players"].push_back({{"seat", p.seat}, {"uuid", p.uuid}, {"name", p.name}, {"bot", p.bot}, {"kills", p.kills},
+                            {"deaths", p.deaths}, {"crowns", p.crowns}, {"score", p.score}, {"place", p.place}});
+  j["places"] = r.places;
+  return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+// ---- the road ----
+
+struct BattleRoad::Impl {
+  BattleRoad& road;
+  std::shared_ptr<SyncFlag> flag = std::make_shared<SyncFlag>();
+  std::weak_ptr<WatchedSession> session;
+  rt::net::Framework* fw = nullptr;
+  int logToken = 0;
+  std::atomic<int> errors{0}, known{0};
+  bool started = false;         // the room was handed over and the battle scene asked for
+  bool preloadingDone = false;  // every seat had its character: the countdown was ended
+  bool roundOverHeard = false;  // the relay's round over reached the queue
+  bool resultsHeard = false;    // the round's per-player result events came
+  double levelStart = 0;        // game time when the current level's play started
+  std::set<int> botSeats;
+  lua_Integer dialogsSeen = 0;
+  bool dialogEnds = false;
+  bool peeking = false;
+  std::vector<int32_t> weaponsAnnounced;
+
+  explicit Impl(BattleRoad& r) : road(r) {}
+  ~Impl() {
+    if (logToken) rt::LogEvents::Remove(logToken);
+    if (peeking) try {
+        MsgListener::RemoveListener(ListenerType::A2A_PlumeMsg, PeekCallBack());
+      } catch (const std::logic_error&) {
+        // The push table was emptied already.
+      }
+    if (Listening() == this) Listening() = nullptr;
+  }
+  // The road the scripts' listeners report to (one at a time).
+  static Impl*& Listening() {
+    static Impl* road = nullptr;
+    return road;
+  }
+
+  void Echo(const std::string& message, rt::LogType type) {
+    const std::string text = road.options_.verbose ? message : WithoutLoopback(message);
+    std::fprintf(stderr, "[%s] %s\n", rt::LogTypeName(type), text.c_str());
+    if (type != rt::LogType::Error && type != rt::LogType::Exception && type != rt::LogType::Assert) return;
+    if (IsKnownErrorLine(message))
+      ++known;
+    else
+      ++errors;
+  }
+
+  // ---- script events ----
+  static int Heard(lua_State* L) {
+    Impl* impl = Listening();
+    if (!impl) return 0;
+    std::vector<std::string> args;
+    std::vector<bool> given;
+    for (int i = 1; i <= lua_gettop(L); ++i) {
+      given.push_back(!lua_isnil(L, i));
+      size_t n = 0;
+      const char* s = luaL_tolstring(L, i, &n);
+      args.emplace_back(s, n);
+      lua_pop(L, 1);
+    }
+    if (args.size() >= 2) impl->OnEvent(args, given);
+    return 0;
+  }
+  // Listens to the events the record is made of; false when the scripts have no event table yet.
+  bool ListenToScripts() {
+    LuaMgr* lua = LuaMgr::ins();
+    if (!lua || !lua->state()) return false;
+    lua_State* L = lua->state()->L();
+    static constexpr const char* kListen = R"(
+      local hear = ...
+      if not (Events and Events.On) then return false end
+      for _, key in ipairs({{"uib", "PlayeWasKill"}, {"uib", "PlayerKingScore"}, {"uib", "SyncGameRoundOver"},
+                            {"ui", "BattleMapComment_SetMapId"}}) do
+        local group, name = key[1], key[2]
+        Events.On(group, name, function(...) hear(group, name, ...) end)
+      end
+      return true
+    )";
+    const int top = lua_gettop(L);
+    bool ok = luaL_loadstring(L, kListen) == LUA_OK;
+    if (ok) {
+      lua_pushcfunction(L, &Impl::Heard);
+      ok = lua_pcall(L, 1, 1, 0) == LUA_OK && lua_toboolean(L, -1);
+    }
+    if (!ok && lua_isstring(L, -1)) rt::Debug::LogError(std::string("battle: cannot listen to the scripts: ") + lua_tostring(L, -1));
+    lua_settop(L, top);
+    if (ok) Listening() = this;
+    return ok;
+  }
+
+  int SeatOf(const std::string& uuid) const {
+    MultiPlayerMgr* room = MultiPlayerMgr::ins();
+    if (!room || uuid.empty()) return 0;
+    int64_t id = 0;
+    try {
+      id = std::stoll(uuid);
+    } catch (const std::exception&) {
+      return 0;
+    }
+    auto it = room->PlayerList.find(id);
+    PlayerRootScript* p = it == room->PlayerList.end() ? nullptr : it->second.get();
+    return p && p->info ? p->info->id_in_room : 0;
+  }
+
+  void OnEvent(const std::vector<std::string>& a, const std::vector<bool>& given) {
+    BattleRecord& r = road.record_;
+    const std::string& group = a[0];
+    const std::string& name = a[1];
+    const auto arg = [&](size_t i) { return i + 2 < a.size() ? a[i + 2] : std::string(); };
+    const auto has = [&](size_t i) { return i + 2 < given.size() && given[i + 2]; };
+    if (group == "ui" && name == "BattleMapComment_SetMapId") {
+      GameMgr* mgr = GameMgr::ins();
+      const int scene = mgr ? mgr->mLoadMapInfo.mapIndex : 0;
+      if (scene <= 0) return;
+      r.levels.push_back({scene, 0, "", {}, {}});
+      levelStart = rt::Time::timeAsDouble();
+      TakeStock();
+    } else if (name == "PlayeWasKill") {
+      if (r.levels.empty()) return;
+      BattleRecord::Kill k;
+      if (has(0)) {
+        k.killer = SeatOf(arg(0));
+        k.killerName = arg(1);
+      }
+      k.victim = SeatOf(arg(2));
+      k.victimName = arg(3);
+      k.t = rt::Time::timeAsDouble() - levelStart;
+      r.levels.back().kills.push_back(std::move(k));
+    } else if (name == "PlayerKingScore") {
+      if (r.levels.empty()) return;
+      r.levels.back().king = SeatOf(arg(0));
+      r.levels.back().kingName = arg(1);
+    } else if (name == "SyncGameRoundOver") {
+      // Best first: place, uuid, ...
+      const int seat = SeatOf(arg(1));
+      if (seat > 0 && std::find(r.places.begin(), r.places.end(), seat) == r.places.end()) r.places.push_back(seat);
+      resultsHeard = true;
+      TakeStock();
+    }
+  }
+
+  // The dialogs the scripts were asked to show since the last look (they keep every one, as
+  // nobody answers them here): each is printed; the lost-session and kick dialogs end the battle.
+  void ReadDialogs() {
+    LuaMgr* lua = LuaMgr::ins();
+    if (!lua || !lua->state()) return;
+    lua_State* L = lua->state()->L();
+    const int top = lua_gettop(L);
+    if (lua_getglobal(L, "Dialogs") == LUA_TTABLE) {
+      const lua_Integer n = lua_Integer(lua_rawlen(L, -1));
+      for (; dialogsSeen < n; ++dialogsSeen) {
+        lua_rawgeti(L, -1, dialogsSeen + 1);
+        std::vector<std::string> texts;
+        if (lua_istable(L, -1) && lua_getfield(L, -1, "texts") == LUA_TTABLE)
+          for (lua_Integer i = 1; i <= lua_Integer(lua_rawlen(L, -1)); ++i) {
+            if (lua_rawgeti(L, -1, i) == LUA_TSTRING) texts.emplace_back(lua_tostring(L, -1));
+            lua_pop(L, 1);
+          }
+        lua_settop(L, top + 1);
+        std::string line;
+        for (const std::string& t : texts) line += (line.empty() ? "" : ": ") + t;
+        std::printf("battle: dialog %s\n", line.c_str());
+        std::fflush(stdout);
+        for (const std::string& t : texts) dialogEnds = dialogEnds || t == kLostSession || t == kKicked;
+      }
+    }
+    lua_settop(L, top);
+  }
+
+  // The players as the game counts them now (kept when the battle scene is gone).
+  void TakeStock() {
+    BattleRecord& r = road.record_;
+    MultiPlayerMgr* room = MultiPlayerMgr::ins();
+    if (!room) return;
+    std::vector<BattleRecord::Player> players;
+    const auto add = [&](int64_t account, int seat, bool bot) {
+      BattleRecord::Player p;
+      p.seat = seat;
+      p.uuid = std::to_string(account);
+      p.bot = bot;
+      auto it = room->PlayerList.find(account);
+      PlayerRootScript* c = it == room->PlayerList.end() ? nullptr : it->second.get();
+      if (c && c->info) {
+        p.bot = c->IsAI;
+        p.name = c->info->base_info_name;
+        p.kills = c->info->kill_num;
+        p.deaths = c->info->DeathNum();
+        p.score = c->info->score;
+      } else {
+        for (const auto& old : r.players)
+          if (old.seat == seat) p = old;
+      }
+      for (const auto& l : r.levels) p.crowns += l.king == seat;
+      const auto place = std::find(r.places.begin(), r.places.end(), seat);
+      p.place = place == r.places.end() ? 0 : int(place - r.places.begin()) + 1;
+      players.push_back(std::move(p));
+    };
+    for (const auto& p : road.options_.room.players) add(p.account, p.seat, false);
+    for (const auto& b : road.options_.room.bots) add(b.account, b.seat, true);
+    std::sort(players.begin(), players.end(), [](const auto& x, const auto& y) { return x.seat < y.seat; });
+    r.players = std::move(players);
+  }
+
+  // ---- the scripts' part after the match push ----
+  void HandOverRoom() {
+    const RoomFile& room = road.options_.room;
+    const RoomFile::Player& me = room.players.front();
+    battle::MP2C_SyncMapServer push;
+    push.set_mapadress(room.relay);
+    push.set_realmid(me.ticket);
+    push.mutable_config()->set_gamemode(0);
+    for (const RoomFile::Bot& b : room.bots) {
+      battle::GamerInfo* g = push.add_bots();
+      g->set_accountid(b.account);
+      g->set_idinroom(b.seat);
+      g->mutable_bundle()->set_accountid(b.account);
+      g->mutable_bundle()->set_name(b.name);
+      g->set_isbot(1);
+      g->set_color(b.color);
+    }
+    ETGateBridge::MP2C_SyncMapServer(push);
+    // What the scripts do with the match: the bots' records, the identity, the mode, the room
+    // data, then the battle scene.
+    for (const RoomFile::Bot& b : room.bots) {
+      StaticData::SetAIData(b.seat, b.account, 2, b.name, b.name, 2, 1, 10, "", uint8_t(b.color), false, "[]", 1);
+      botSeats.insert(b.seat);
+    }
+    StaticData::hasAiPlayer = !room.bots.empty();
+    StaticData::ai_entry_mode = 1;
+    const std::string myName = "Player" + std::to_string(me.seat);
+    StaticData::SetUUID(std::to_string(me.account));
+    StaticData::name = myName;
+    StaticData::battle_name = myName;
+    StaticData::colorId = uint8_t(kOwnColor);
+    PlayerData::AccountID = me.account;
+    GameMgr::mode = BattleMode::Team1;
+    GameSelector::map_game_mode = MapGameMode::Normal;
+    BattleServer::SetBattleMode(BattleServer::BattleGameMode::Normal);
+    PublicData::SetBaseData("127.0.0.1", 666, "666", std::to_string(room.room), int32_t(me.ticket));
+    SceneMgr::LoadLevel("GameLobby");
+    started = true;
+  }
+
+  // Every seat of the room has its character: the pre-loading countdown is over.
+  void CheckPreloading() {
+    MultiPlayerMgr* room = MultiPlayerMgr::ins();
+    if (preloadingDone || !room || !GameMgr::ins()) return;
+    const auto made = [room](int seat) {
+      SyncablePlayer* s = room->GetSyncPlayer(seat);
+      return s && s->controller;
+    };
+    for (const auto& p : road.options_.room.players)
+      if (!made(p.seat)) return;
+    for (const auto& b : road.options_.room.bots)
+      if (!made(b.seat)) return;
+    preloadingDone = true;
+    LuaCodeBridge::GameMgrTeam1PreLoadingDone();
+  }
+
+  // A bot brain for the local fighter, once it exists.
+  static void DriveLocalFighter() {
+    MultiPlayerMgr* room = MultiPlayerMgr::ins();
+    rt::GameObject* local = room ? room->LocalPlayer.get() : nullptr;
+    if (!local || local->GetComponent<SimpleAI2>()) return;
+    if (auto* p = local->GetComponent<PlayerRootScript>()) {
+      local->AddComponent<SimpleAI2>()->Initialize(p);
+      // Only the brain is a bot's: the fighter stays the user's for the battle's rules.
+      p->IsAI = false;
+    }
+  }
+
+  // Every battle message received passes here too: the relay's round over is noted.
+  // Every battle message received passes here too: the relay's round over is noted, and the ids
+  // the relay gives the weapons it spawns.
+  static void Peek(const battle::A2A_PlumeMsg& msg) {
+    Impl* impl = Listening();
+    const std::string& b = msg.bytes();
+    if (!impl || b.size() < 3 || uint8_t(b[1]) != uint8_t(MsgType::CUSTOM_CMD)) return;
+    if (uint8_t(b[2]) == uint8_t(CustomMsgType::game_round_over)) impl->roundOverHeard = true;
+    if (uint8_t(b[2]) != uint8_t(CustomMsgType::_game_logic_root_)) return;
+    // int16 number, int16 count, then count times {int32 id, int16 index, two floats}.
+    const auto at = [&b](size_t i, size_t n) {
+      uint32_t v = 0;
+      for (size_t k = 0; k < n && i + k < b.size(); ++k) v |= uint32_t(uint8_t(b[i + k])) << (8 * k);
+      return v;
+    };
+    if (b.size() < 7 || int16_t(at(3, 2)) != int16_t(MsgTypeGameLogic::spawn_weapon)) return;
+    const int n = int16_t(at(5, 2));
+    for (int i = 0; i < n && 7 + size_t(i + 1) * 14 <= b.size(); ++i)
+      impl->weaponsAnnounced.push_back(int32_t(at(7 + size_t(i) * 14, 4)));
+  }
+
+  // The announced weapons that are in the level now, with the relay's ids.
+  void CheckWeapons() {
+    GameMgr* mgr = GameMgr::ins();
+    if (!mgr || weaponsAnnounced.empty() || road.record_.levels.empty()) return;
+    std::erase_if(weaponsAnnounced, [&](int32_t id) {
+      for (const auto& ref : mgr->mSpawnWeapons)
+        if (rt::GameObject* go = ref.get())
+          if (auto* armer = go->GetComponent<WeaponArmer>(); armer && armer->SpawnId == id) {
+            road.record_.levels.back().weapons.push_back(id);
+            return true;
+          }
+      return false;
+    });
+  }
+  static PushCallBack PeekCallBack() { return PushCallBack::OfRecord<battle::A2A_PlumeMsg, &Impl::Peek>(); }
+
+  // The frame's closing heartbeat and the wait for its answer; false when none came in time.
+  bool Sync() {
+    if (!flag->needed) return true;
+    flag->needed = false;
+    auto s = session.lock();
+    if (!s || s->IsDisposed() || !fw) return true;
+    auto answered = std::make_shared<bool>(false);
+    s->Beat([answered](const google::protobuf::Message*) { *answered = true; });
+    const auto wait = std::chrono::milliseconds(int64_t(road.options_.answerWaitSeconds * 1000));
+    return fw->RunUntil([&] { return *answered || s->IsDisposed(); }, wait);
+  }
+};
+
+BattleRoad::BattleRoad(BattleRoadOptions options) : options_(std::move(options)), impl_(std::make_unique<Impl>(*this)) {
+  record_.room = options_.room.room;
+  record_.seed = options_.seed;
+}
+
+BattleRoad::~BattleRoad() = default;
+
+bool BattleRoad::Start(std::string& error) {
+  Impl& in = *impl_;
+  if (options_.room.players.empty()) {
+    error = "the room has no player";
+    return false;
+  }
+  // The log goes out as the console would show it, without the run's loopback ports unless asked.
+  rt::Debug::SetConsoleOutput(false);
+  in.logToken = rt::LogEvents::AddThreaded(
+      [&in](const std::string& message, const std::string&, rt::LogType type) { in.Echo(message, type); });
+  in.fw = &rt::net::Framework::Install();
+  if (in.fw->opcodes().size() == 0) {
+    error = "the session framework has no opcodes";
+    return false;
+  }
+  // Every battle session the bridge opens is watched for the sends that need the relay's answer.
+  auto open = ETGateBridge::CreateSession;
+  if (!open) {
+    error = "no battle sessions can be opened";
+    return false;
+  }
+  ETGateBridge::CreateSession = [open, flag = in.flag, &in](const std::string& address)
+      -> std::shared_ptr<ETGateBridge::Session> {
+    auto inner = open(address);
+    if (!inner) return nullptr;
+    auto watched = std::make_shared<WatchedSession>(std::move(inner), flag);
+    in.session = watched;
+    return watched;
+  };
+  ETGateBridge::OnStart();
+  MsgListener::AddListener(ListenerType::A2A_PlumeMsg, Impl::PeekCallBack());
+  in.peeking = true;
+  // What the first scene holds: the start-up components and the services of a battle.
+  StartUp::Build(true);
+  rt::GameObject* services = rt::GameObject::Create("Services");
+  rt::Object::KeepAcrossScenes(services);
+  services->AddComponent<Settings>();
+  services->AddComponent<ConfigLoader>();
+  services->AddComponent<SceneLoader>();
+  services->AddComponent<MapLoader>();
+  services->AddComponent<WeaponsLoader>();
+  services->AddComponent<EffectsLoader>();
+  services->AddComponent<MiscLoader>();
+  services->AddComponent<JoyStick>();
+  services->AddComponent<MobileInput>();
+  services->AddComponent<SystemRunner>();
+  for (const auto& b : options_.room.bots) in.botSeats.insert(b.seat);
+  std::printf("battle: room %lld as host on seat %d with %zu bots, seed %d\n", static_cast<long long>(options_.room.room),
+              options_.room.players.front().seat, options_.room.bots.size(), options_.seed);
+  if (options_.verbose)
+    std::printf("client: battle relay %s (from %s)\n", options_.room.relay.c_str(), options_.roomPath.c_str());
+  std::fflush(stdout);
+  return true;
+}
+
+bool BattleRoad::Frame() {
+  Impl& in = *impl_;
+  BattleRecord& r = record_;
+  if (r.end != BattleEnd::None) return false;
+  if (leaveAsked_) {
+    BattleServer::TryDisconnected(true);
+    r.end = BattleEnd::Left;
+    return false;
+  }
+  rt::Engine::Tick(options_.frameTime);
+  ++r.frames;
+  r.duration = rt::Time::timeAsDouble();
+  // After the first frame the scripts run: they are listened to, and the room handed over.
+  if (!in.started) {
+    if (!in.ListenToScripts()) {
+      rt::Debug::LogError("battle: the scripts did not start");
+      r.end = BattleEnd::MatchOver;
+      return false;
+    }
+    in.HandOverRoom();
+  }
+  in.CheckPreloading();
+  in.CheckWeapons();
+  Impl::DriveLocalFighter();
+  const bool answered = in.Sync();
+  in.ReadDialogs();
+  if (!answered) {
+    std::printf("client: the battle relay did not answer within %g s\n", options_.answerWaitSeconds);
+    std::fflush(stdout);
+    r.end = BattleEnd::NoAnswer;
+    return false;
+  }
+  if (in.dialogEnds) {
+    r.end = BattleEnd::LostSession;
+    return false;
+  }
+  if (in.resultsHeard) {
+    r.end = in.roundOverHeard ? BattleEnd::RoundOver : BattleEnd::MatchOver;
+    return false;
+  }
+  if (rt::Application::quitRequested()) {
+    r.end = BattleEnd::Left;
+    return false;
+  }
+  if (r.frames >= options_.frames) {
+    r.end = BattleEnd::FrameLimit;
+    return false;
+  }
+  return true;
+}
+
+int BattleRoad::Finish() {
+  Impl& in = *impl_;
+  in.TakeStock();
+  ETGateBridge::OnEnd();
+  record_.errors = in.errors;
+  record_.knownErrorLines = in.known;
+  std::printf("%s\n", BattleReport(record_).c_str());
+  std::fflush(stdout);
+  int code = BattleExitCode(record_, options_.framesAsked);
+  if (!options_.resultPath.empty()) {
+    std::string why;
+    if (!rt::WriteFileAtomically(options_.resultPath, BattleResultJson(record_), &why)) {
+      std::fprintf(stderr, "client: cannot write %s: %s\n", options_.resultPath.c_str(), why.c_str());
+      if (code == BattleExit::kDone) code = BattleExit::kFailed;
+    }
+  }
+  return code;
+}

@@ -1,0 +1,121 @@
+#pragma once
+// The networked main job: the client as host of a room of the battle relay. It does what the
+// scripts would do after a match: hands the room to the bridge as the match-found push, writes the
+// bots' records and its own identity, picks the mode Team1 and loads the battle scene "GameLobby";
+// once every seat has its character it ends the pre-loading countdown. A bot brain drives the
+// local fighter. The levels and their kills, crown holders and the places come from the script
+// events of the battle.
+//
+// Same seed, same result: at the end of a frame that sent the enter request, a heartbeat, or a
+// battle message the relay answers or decides, one more heartbeat goes out last and the frame
+// waits (at most 10 s of wall time) for its answer. The relay handles a session in order, so all
+// that the frame caused has arrived by then, and the next frame sees it whatever the speed.
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "apps/client/room_file.h"
+
+namespace BattleExit {
+inline constexpr int kDone = 0;          // round over, match over, a leave, the frame limit asked for
+inline constexpr int kFailed = 1;        // an error outside the known error lines
+inline constexpr int kBadUsage = 2;
+inline constexpr int kLostSession = 3;   // the lost-session or kick dialog
+inline constexpr int kNoAnswer = 4;      // the relay did not answer within 10 s
+inline constexpr int kUnfinished = 5;    // the default frame limit reached with the battle unfinished
+}  // namespace BattleExit
+
+struct BattleRoadOptions {
+  RoomFile room;
+  std::string roomPath;       // shown with --verbose
+  int seed = 1;
+  // On the battle road: 15 min of game time.
+  static constexpr int kDefaultFrames = 54000;
+  int frames = kDefaultFrames;
+  bool framesAsked = false;   // --frames was given: reaching it is a success
+  double frameTime = 1.0 / 60.0;
+  bool verbose = false;       // loopback addresses in the output
+  std::string resultPath;     // --result FILE, "" for none
+  // How long a frame waits for the relay's answer (wall time).
+  double answerWaitSeconds = 10;
+};
+
+// How the battle ended for this client (the result file's "end").
+enum class BattleEnd { None, RoundOver, MatchOver, Left, LostSession, NoAnswer, FrameLimit };
+const char* BattleEndName(BattleEnd end);
+
+// What the battle showed, for the printed report and the result file.
+struct BattleRecord {
+  struct Kill {
+    int killer = 0;  // seat, 0 without a credited killer
+    int victim = 0;
+    std::string killerName, victimName;
+    double t = 0;    // game seconds since the level's play started
+  };
+  struct Level {
+    int scene = 0;
+    int king = 0;    // the crown holder's seat, 0 for none yet
+    std::string kingName;
+    std::vector<Kill> kills;
+    std::vector<int32_t> weapons;  // the spawn ids the relay gave the level's weapons, in order
+  };
+  struct Player {
+    int seat = 0;
+    std::string uuid, name;
+    bool bot = false;
+    int kills = 0, deaths = 0, crowns = 0, score = 0;
+    int place = 0;   // 0 before the round's result
+  };
+  int64_t room = 0;
+  int seed = 0;
+  double duration = 0;  // game seconds
+  int frames = 0;
+  BattleEnd end = BattleEnd::None;
+  std::vector<Level> levels;
+  std::vector<Player> players;  // by seat
+  std::vector<int> places;      // seats, first place first
+  int errors = 0;               // error lines outside the known ones
+  int knownErrorLines = 0;
+};
+
+// The report lines of a record, as the run prints them (no trailing newline on the last).
+std::string BattleReport(const BattleRecord& record);
+// The result file's JSON text: {"seed", "room", "duration", "frames", "end", "levels": [{"scene",
+// "king", "kills": [{"killer" (null for none), "victim", "t"}]}], "players": [{"seat", "uuid",
+// "name", "bot", "kills", "deaths", "crowns", "score", "place"}], "places" (seats, first place
+// first)}; times in game seconds to the millisecond.
+std::string BattleResultJson(const BattleRecord& record);
+// The exit code of a finished record.
+int BattleExitCode(const BattleRecord& record, bool framesAsked);
+
+class BattleRoad {
+ public:
+  explicit BattleRoad(BattleRoadOptions options);
+  ~BattleRoad();
+  BattleRoad(const BattleRoad&) = delete;
+  BattleRoad& operator=(const BattleRoad&) = delete;
+
+  // Before the first frame: the session framework and the bridge's pushes, the start-up
+  // components. False with `error` set when the road cannot start.
+  bool Start(std::string& error);
+  // One frame, and the wait for the relay when the frame needs it. False once the run is over.
+  bool Frame();
+  // Asks the run to end as a leave the user asked for (the next frame closes the battle).
+  void Leave() { leaveAsked_ = true; }
+  // Prints the report, writes the result file when asked; the exit code.
+  int Finish();
+
+  const BattleRecord& record() const { return record_; }
+  int framesRun() const { return record_.frames; }
+
+  struct Impl;
+
+ private:
+  BattleRoadOptions options_;
+  BattleRecord record_;
+  bool leaveAsked_ = false;
+  std::unique_ptr<Impl> impl_;
+};
