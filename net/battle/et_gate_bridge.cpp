@@ -158,8 +158,13 @@ void ETGateBridge::DisConnectToBattleServer() {
 
 void ETGateBridge::SendPlumeMsg(const MsgStream* msg) {
   if (!msg || !IsBattleserverConnected()) return;
-  battle::A2A_PlumeMsg wrapped;
-  if (msg->length() > 0) wrapped.set_bytes(reinterpret_cast<const char*>(msg->data()), size_t(msg->length()));
+  // One record for every send (game thread only): its byte block keeps its room, so a steady
+  // stream of messages allocates nothing here.
+  static battle::A2A_PlumeMsg wrapped;
+  if (msg->length() > 0)
+    wrapped.mutable_bytes()->assign(reinterpret_cast<const char*>(msg->data()), size_t(msg->length()));
+  else
+    wrapped.mutable_bytes()->clear();
   BattleServerSession->Send(BattleOpcode::A2A_PlumeMsg, wrapped);
 }
 

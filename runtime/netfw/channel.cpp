@@ -1,5 +1,7 @@
 #include "runtime/netfw/channel.h"
 
+#include <asio/bind_allocator.hpp>
+
 #include <asio/connect.hpp>
 #include <asio/post.hpp>
 #include <asio/write.hpp>
@@ -75,9 +77,24 @@ bool Channel::Queue(uint16_t opcode, const google::protobuf::Message& message) {
   if (outbox_.size() > maxSendBuffer_) return false;
   if (connected_ && !flushPosted_ && !writeActive_) {
     flushPosted_ = true;
-    asio::post(socket_.get_executor(), [self = shared_from_this()] { self->Flush(); });
+    // The socket's own context, without its type-erased executor (whose wrapper allocates).
+    asio::post(io_->get_executor(),
+               asio::bind_allocator(FlushAllocator<int>(&flushRoom_), [self = shared_from_this()] { self->Flush(); }));
   }
   return true;
+}
+
+void* Channel::FlushRoom::Allocate(size_t n) {
+  bool free = false;
+  if (n <= sizeof(room_) && used_.compare_exchange_strong(free, true, std::memory_order_acquire)) return room_;
+  return ::operator new(n);
+}
+
+void Channel::FlushRoom::Deallocate(void* p) {
+  if (p == room_)
+    used_.store(false, std::memory_order_release);
+  else
+    ::operator delete(p);
 }
 
 void Channel::Flush() {

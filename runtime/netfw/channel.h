@@ -1,6 +1,8 @@
 #pragma once
 // Internal: the I/O-thread half of a session (socket, packet reader, send queue).
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -66,6 +68,30 @@ class Channel final : public IoResource, public std::enable_shared_from_this<Cha
   std::string writing_;
   bool failed_ = false;
   bool closedSocket_ = false;
+
+  // Room for the one flush a channel has posted at a time: posting it allocates nothing.
+  class FlushRoom {
+   public:
+    void* Allocate(size_t n);
+    void Deallocate(void* p);
+
+   private:
+    alignas(std::max_align_t) unsigned char room_[256];
+    std::atomic<bool> used_{false};
+  };
+  template <class T>
+  struct FlushAllocator {
+    using value_type = T;
+    FlushRoom* room;
+    explicit FlushAllocator(FlushRoom* r) : room(r) {}
+    template <class U>
+    FlushAllocator(const FlushAllocator<U>& o) : room(o.room) {}
+    T* allocate(size_t n) { return static_cast<T*>(room->Allocate(n * sizeof(T))); }
+    void deallocate(T* p, size_t) { room->Deallocate(p); }
+    template <class U>
+    bool operator==(const FlushAllocator<U>& o) const { return room == o.room; }
+  };
+  FlushRoom flushRoom_;
 
   // Shared with the owning thread.
   std::mutex mutex_;

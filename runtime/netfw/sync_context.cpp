@@ -1,6 +1,7 @@
 #include "runtime/netfw/sync_context.h"
 
 #include <exception>
+#include <optional>
 
 #include "runtime/engine/log.h"
 
@@ -32,12 +33,18 @@ void SyncContext::Attach() {
 SyncContext* SyncContext::Current() { return t_current; }
 
 size_t SyncContext::Update() {
-  std::deque<std::function<void()>> batch;
+  // Work that updates the context again (a wait for an answer inside a completion) takes a batch
+  // of its own.
+  std::optional<std::deque<std::function<void()>>> nested;
+  if (updating_) nested.emplace();
+  std::deque<std::function<void()>>& batch = updating_ ? *nested : running_;
   {
     std::lock_guard lock(mutex_);
     if (queue_.empty()) return 0;
     batch.swap(queue_);
   }
+  const bool outer = !updating_;
+  updating_ = true;
   size_t ran = 0;
   while (!batch.empty()) {
     auto work = std::move(batch.front());
@@ -52,6 +59,7 @@ size_t SyncContext::Update() {
       Debug::LogError("netfw: posted work failed with a non-standard exception");
     }
   }
+  if (outer) updating_ = false;
   return ran;
 }
 

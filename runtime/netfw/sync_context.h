@@ -42,6 +42,9 @@ class SyncContext {
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<std::function<void()>> queue_;
+  // The batch an Update runs, kept between updates so that taking a batch allocates nothing.
+  std::deque<std::function<void()>> running_;
+  bool updating_ = false;
   std::thread::id owner_;
   bool woken_ = false;
 };

@@ -30,6 +30,8 @@ struct LoopState {
   bool rendering = false;
   int frames = 0;
   std::vector<Ref<Animator>> animators;
+  // The frame's copy of `animators`, kept so that copying allocates nothing.
+  std::vector<Ref<Animator>> updating;
   std::vector<Ref<TrailRenderer>> trails;
   std::map<int, RenderLoop::DrawSource> sources;
   int nextToken = 0;
@@ -50,8 +52,8 @@ void FrameStep() {
   Prune(s.trails);
   float dt = Time::deltaTime();
   // Copies: event receivers may add or destroy animators.
-  auto animators = s.animators;
-  for (auto& a : animators)
+  s.updating.assign(s.animators.begin(), s.animators.end());
+  for (auto& a : s.updating)
     if (Animator* an = a.get(); an && an->isActiveAndEnabled()) an->Update(dt);
   double now = Time::timeAsDouble();
   for (auto& t : s.trails)

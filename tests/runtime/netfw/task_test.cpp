@@ -108,6 +108,34 @@ TEST(Task, CompletionFromAnotherThreadResumesOnTheAwaitersContext) {
   EXPECT_TRUE(t.IsCompleted());
 }
 
+// An update runs what was posted before it, in order; work posted meanwhile waits for the next one;
+// work that updates the context itself (a wait for an answer inside a completion) runs what was
+// posted since, and the outer batch goes on after it.
+TEST(SyncContext, UpdatesRunTheirBatchInOrderAndANestedUpdateTakesItsOwn) {
+  rt::net::SyncContext context;
+  context.Attach();
+  std::vector<std::string> ran;
+  for (int round = 0; round < 3; ++round) {  // the kept batch serves every update alike
+    ran.clear();
+    context.Post([&] { ran.push_back("a"); });
+    context.Post([&] {
+      ran.push_back("b");
+      context.Post([&] { ran.push_back("late"); });
+      EXPECT_EQ(context.Update(), 1u) << "the nested update takes what was posted since";
+    });
+    context.Post([&] {
+      ran.push_back("c");
+      context.Post([&] { ran.push_back("next"); });
+    });
+    EXPECT_EQ(context.Update(), 3u);
+    EXPECT_EQ(ran, (std::vector<std::string>{"a", "b", "late", "c"}));
+    EXPECT_EQ(context.pending(), 1u);
+    EXPECT_EQ(context.Update(), 1u);
+    EXPECT_EQ(ran.back(), "next");
+    EXPECT_EQ(context.Update(), 0u);
+  }
+}
+
 Task<void> WaitAndMark(rt::net::TimerService& timer, int64_t ms, std::vector<int>* order, int mark) {
   co_await timer.WaitAsync(ms);
   order->push_back(mark);
