@@ -31,7 +31,9 @@
 #include "characters/combat/player_info.h"
 #include "characters/controls/joy_stick.h"
 #include "characters/controls/mobile_input.h"
+#include "combat/effects/battle_effects.h"
 #include "combat/weapons/weapon_armer.h"
+#include "runtime/assets/asset_bundle.h"
 #include "foundation/config/config_loader.h"
 #include "foundation/config/settings.h"
 #include "foundation/config/static_data.h"
@@ -59,6 +61,8 @@ constexpr std::string_view kLostSession = "您与战斗服断开连接";
 constexpr std::string_view kKicked = "您挂机太久已被房主请出房间";
 // The own fighter's colour id (the practice fighter's too).
 constexpr int kOwnColor = 2;
+// The shipped weapons (bat, pistol, rifle, laser).
+constexpr int kShippedWeapons = 4;
 
 // A battle message the relay answers or decides: the level flow's custom commands and the
 // game-logic requests.
@@ -112,6 +116,9 @@ class WatchedSession final : public ETGateBridge::Session {
 };
 
 // "127.0.0.1:4711" and the like, hidden without --verbose (they differ from run to run).
+bool HasLoopback(std::string_view text) {
+  return text.find("127.0.0.1:") != text.npos || text.find("localhost:") != text.npos || text.find("[::1]:") != text.npos;
+}
 std::string WithoutLoopback(const std::string& text) {
   static const std::regex loopback(R"((127\.0\.0\.1|localhost|\[::1\]):[0-9]+)");
   return std::regex_replace(text, loopback, "<loopback>");
@@ -256,8 +263,10 @@ struct BattleRoad::Impl {
   }
 
   void Echo(const std::string& message, rt::LogType type) {
-    const std::string text = road.options_.verbose ? message : WithoutLoopback(message);
-    std::fprintf(stderr, "[%s] %s\n", rt::LogTypeName(type), text.c_str());
+    if (!road.options_.verbose && HasLoopback(message))
+      std::fprintf(stderr, "[%s] %s\n", rt::LogTypeName(type), WithoutLoopback(message).c_str());
+    else
+      std::fprintf(stderr, "[%s] %s\n", rt::LogTypeName(type), message.c_str());
     if (type != rt::LogType::Error && type != rt::LogType::Exception && type != rt::LogType::Assert) return;
     if (IsKnownErrorLine(message))
       ++known;
@@ -593,6 +602,12 @@ bool BattleRoad::Start(std::string& error) {
   services->AddComponent<MobileInput>();
   services->AddComponent<SystemRunner>();
   for (const auto& b : options_.room.bots) in.botSeats.insert(b.seat);
+  // Every shipped weapon is loaded now, with what it names, rather than when it first spawns; the
+  // shots' flash pool is filled.
+  if (WeaponsLoader* weapons = WeaponsLoader::ins())
+    for (int index = 0; index < kShippedWeapons; ++index) weapons->PreLoadIndex(index);
+  if (rt::AssetBundle* effects = rt::AssetBundle::FindLoaded("weapons/effects.ab"))
+    BattleEffects::WarmPool(effects->LoadAsset<rt::Prefab>("Assets/RawResources/Weapons/Effects/MuzzleFlash.prefab"), 4);
   std::printf("battle: room %lld as host on seat %d with %zu bots, seed %d\n", static_cast<long long>(options_.room.room),
               options_.room.players.front().seat, options_.room.bots.size(), options_.seed);
   if (options_.verbose)

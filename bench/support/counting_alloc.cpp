@@ -44,6 +44,7 @@ std::atomic<bool> g_sampling{false};
 std::atomic_flag g_sitesLock = ATOMIC_FLAG_INIT;
 long g_lostSites = 0;
 thread_local bool t_recording = false;
+thread_local long t_allocs = 0;
 
 __attribute__((noinline)) void Record() {
   if (t_recording) return;  // backtrace itself allocates once, when it first loads the unwinder
@@ -73,6 +74,7 @@ __attribute__((noinline)) void Record() {
 
 inline void Count() {
   g_allocs.fetch_add(1, std::memory_order_relaxed);
+  ++t_allocs;
   if (g_sampling.load(std::memory_order_relaxed)) Record();
 }
 
@@ -98,6 +100,7 @@ inline void Gave(void* p) {
 }  // namespace
 
 long bench::AllocCount() { return g_allocs.load(std::memory_order_relaxed); }
+long bench::ThreadAllocCount() { return t_allocs; }
 void bench::TrackBytes(bool on) { g_track.store(on, std::memory_order_relaxed); }
 void bench::ResetPeakBytes() {
   g_bytes.store(0, std::memory_order_relaxed);

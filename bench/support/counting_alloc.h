@@ -4,6 +4,8 @@
 // replacements in counting_alloc.cpp, linked into every benchmark.
 namespace bench {
 long AllocCount();
+// The calling thread's allocations since it started.
+long ThreadAllocCount();
 
 // Heap bytes (usable sizes) taken since the last ResetPeakBytes and their high-water mark; counted
 // only while tracking is on, so the other benchmarks pay nothing for it.

@@ -1,0 +1,145 @@
+// The networked main job in this process: the client hosting a room of the battle relay (the main
+// job's relay settings, on a peer thread of its own) with three bots, from the match to the relay's
+// round over, over several seeds. Counters: simulated (game) seconds per wall second, game-thread
+// allocations per steady frame (play running on a level for 2 s or more: the battle messages
+// encoded and sent, the relay's answers decoded, the frame's heartbeat and its wait), and the
+// battle message bytes each seat sent the relay and received from it per simulated second, as the
+// relay counts them (the bots' seats have no session: the host speaks for them).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "apps/client/battle_road.h"
+#include "apps/client/net_settings.h"
+#include "apps/client/practice_scene.h"
+#include "bench/support/counting_alloc.h"
+#include "game/core/game_mgr.h"
+#include "runtime/engine/rt_engine.h"
+#include "runtime/prefs/player_prefs.h"
+#include "tools/peers/battle_relay.h"
+#include "tools/peers/peer_host.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr float kWarmLevelSeconds = 2;
+
+peers::RelayConfig MainJobRelay() {
+  std::ifstream in(std::string(SOURCE_DIR) + "/tools/peers/main-job.json");
+  return peers::RelayConfig::FromJson(nlohmann::ordered_json::parse(in).at("relay"));
+}
+
+void BM_HostRoadWithThreeBots(benchmark::State& state) {
+  double wall = 0, simulated = 0, allocs = 0, steadyFrames = 0, frames = 0;
+  double bytesIn[4] = {}, bytesOut[4] = {};
+  int roundsOver = 0;
+  uint64_t run = 0;
+  const auto prefs = std::filesystem::temp_directory_path() / ("net_battle_bench_" + std::to_string(::getpid()) + ".dat");
+  const peers::RelayConfig relayConfig = MainJobRelay();
+  for (auto _ : state) {
+    state.PauseTiming();
+    const int seed = int(++run);
+    rt::ManualClock clock;
+    rt::Statics::ResetAll();
+    rt::Time::SetClock(&clock);
+    rt::Engine::Init();
+    rt::PlayerPrefs::SetFilePath(prefs.string());
+    practice::SeedRun(clock, seed);
+    InstallBattleSessions();
+    auto host = std::make_unique<peers::PeerHost>();
+    auto* relay = host->Make<peers::BattleRelay>(relayConfig, std::string("127.0.0.1:0"));
+    // What the peers' room command answers.
+    BattleRoadOptions options;
+    options.seed = seed;
+    host->Run([&](rt::net::Framework&) {
+      const std::vector<int64_t> tickets =
+          relay->CreateRoom({{10001, "Player1", 2}}, 3, &options.room.room, uint32_t(seed));
+      options.room.relay = relay->address();
+      options.room.players.push_back({10001, 1, tickets.at(0)});
+      for (const battle::GamerInfo& b : relay->Bots(options.room.room))
+        options.room.bots.push_back({b.accountid(), b.idinroom(), b.bundle().name(), b.color()});
+    });
+    auto road = std::make_unique<BattleRoad>(options);
+    std::string error;
+    if (!road->Start(error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    state.ResumeTiming();
+
+    const auto t0 = Clock::now();
+    bool counted = false;
+    for (;;) {
+      GameMgr* mgr = GameMgr::ins();
+      const bool steady = mgr && mgr->GameHasStartForMap() && !mgr->has_run_game_round_over &&
+                          mgr->gameLevelTime >= kWarmLevelSeconds;
+      const long before = bench::ThreadAllocCount();
+      if (steady) bench::SampleAllocSites(true);
+      const bool more = road->Frame();
+      bench::SampleAllocSites(false);
+      if (steady && more) {
+        allocs += double(bench::ThreadAllocCount() - before);
+        ++steadyFrames;
+      }
+      // The relay's count at its round over: the room goes once the client has left it.
+      if (!counted && (!more || (GameMgr::ins() && GameMgr::ins()->has_run_game_round_over))) {
+        state.PauseTiming();
+        counted = true;
+        for (const peers::RelaySeatView& s :
+             host->Run([&](rt::net::Framework&) { return relay->Seats(options.room.room); }))
+          if (s.seat >= 1 && s.seat <= 4) {
+            bytesIn[s.seat - 1] += double(s.bytesIn);
+            bytesOut[s.seat - 1] += double(s.bytesOut);
+          }
+        state.ResumeTiming();
+      }
+      if (!more) break;
+    }
+    const auto t1 = Clock::now();
+
+    state.PauseTiming();
+    wall += std::chrono::duration<double>(t1 - t0).count();
+    simulated += road->record().duration;
+    frames += road->record().frames;
+    roundsOver += road->record().end == BattleEnd::RoundOver;
+    road->Finish();
+    road.reset();
+    host.reset();
+    rt::Statics::ResetAll();
+    rt::Time::SetClock(nullptr);
+    state.ResumeTiming();
+  }
+  std::filesystem::remove(prefs);
+  state.counters["sim_s_per_wall_s"] = wall > 0 ? simulated / wall : 0;
+  state.counters["allocs_per_frame"] = steadyFrames > 0 ? allocs / steadyFrames : 0;
+  state.counters["steady_frames"] = frames > 0 ? steadyFrames / frames : 0;
+  state.counters["round_over"] = double(roundsOver) / double(state.iterations());
+  // Bytes the seat sent the relay ("in") and the relay sent the seat ("out"), per simulated second.
+  for (int seat = 1; seat <= 4; ++seat) {
+    state.counters["seat" + std::to_string(seat) + "_in_B_per_s"] = simulated > 0 ? bytesIn[seat - 1] / simulated : 0;
+    state.counters["seat" + std::to_string(seat) + "_out_B_per_s"] = simulated > 0 ? bytesOut[seat - 1] / simulated : 0;
+  }
+}
+BENCHMARK(BM_HostRoadWithThreeBots)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  if (!std::getenv("RT_PACKAGE_DIR")) {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) rt::Application::SetPackagePath((exe.parent_path().parent_path() / "package").string());
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
