@@ -13,6 +13,7 @@
 #include "foundation/config/dev_config.h"
 #include "net/battle/et_gate_bridge.h"
 #include "runtime/engine/rt_engine.h"
+#include "runtime/netfw/framework.h"
 #include "runtime/physics/physics.h"
 #include "tools/command_line/command_line.h"
 
@@ -96,6 +97,14 @@ int main(int argc, char** argv) {
   static rt::ManualClock clock;
   rt::Time::SetClock(&clock);
   rt::Engine::Init();
+  // Sessions close before the engine's objects go: a battle session still open when main returns
+  // would otherwise run its lost-session handling against an engine already destroyed.
+  struct NetworkDownFirst {
+    ~NetworkDownFirst() {
+      ETGateBridge::DisConnectToBattleServer();
+      rt::net::Framework::Uninstall();
+    }
+  } networkDownFirst;
 
   ClientOptions opt;
   opt.map = practice::ChosenMap();
