@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "apps/client/room_file.h"
 #include "fuzz/fuzz_setup.h"
 #include "runtime/engine/record_json.h"
