@@ -670,6 +670,9 @@ bool BattleRoad::Frame() {
 int BattleRoad::Finish() {
   Impl& in = *impl_;
   in.TakeStock();
+  // The run is over: the client leaves the room itself (a session still open would otherwise end
+  // with the program, its lost-session steps running among statics already gone).
+  ETGateBridge::DisConnectToBattleServer();
   ETGateBridge::OnEnd();
   record_.errors = in.errors;
   record_.knownErrorLines = in.known;

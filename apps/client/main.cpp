@@ -86,7 +86,10 @@ int RunBattle(const ClientOptions& opt, bool framesAsked) {
     if (g_leave) battle.Leave();
     if (!battle.Frame()) break;
   }
-  return battle.Finish();
+  const int code = battle.Finish();
+  // The session framework goes while what its sessions' hooks reach is still there.
+  rt::net::Framework::Uninstall();
+  return code;
 }
 
 }  // namespace

@@ -26,20 +26,31 @@ struct Result {
   std::string output;     // stdout and stderr together
 };
 
+// A program's arguments and environment as execve takes them: the test's environment with the
+// data folder (XDG_DATA_HOME) of the run's own.
+struct ExecLine {
+  ExecLine(const std::vector<std::string>& args, const testsupport::TempDir& data) {
+    env.push_back("XDG_DATA_HOME=" + data.string());
+    for (char** e = environ; *e; ++e)
+      if (std::string_view(*e).substr(0, 14) != "XDG_DATA_HOME=") env.emplace_back(*e);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+  }
+  std::vector<std::string> env;
+  std::vector<char*> envp, argv;
+};
+
 // `args`: the program first; `cwd` "" keeps the test's folder.
 inline Result RunProgram(const std::vector<std::string>& args, const std::string& cwd = "",
                          std::chrono::seconds limit = std::chrono::seconds(120)) {
   Result r;
   const testsupport::TempDir data("program_data");
   // Everything the child needs is made before the fork: after it, only system calls.
-  std::vector<std::string> env = {"XDG_DATA_HOME=" + data.string()};
-  for (char** e = environ; *e; ++e)
-    if (std::string_view(*e).substr(0, 14) != "XDG_DATA_HOME=") env.emplace_back(*e);
-  std::vector<char*> envp, argv;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  ExecLine line(args, data);
+  char** argv = line.argv.data();
+  char** envp = line.envp.data();
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return r;
   const pid_t pid = fork();
@@ -49,7 +60,7 @@ inline Result RunProgram(const std::vector<std::string>& args, const std::string
     const int null = open("/dev/null", O_RDONLY);
     if (null >= 0) dup2(null, 0);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-    execve(argv[0], argv.data(), envp.data());
+    execve(argv[0], argv, envp);
     _exit(127);
   }
   close(out[1]);
@@ -81,14 +92,7 @@ inline Result RunProgram(const std::vector<std::string>& args, const std::string
 class Child {
  public:
   explicit Child(const std::vector<std::string>& args) {
-    std::vector<std::string> env = {"XDG_DATA_HOME=" + data_.string()};
-    for (char** e = environ; *e; ++e)
-      if (std::string_view(*e).substr(0, 14) != "XDG_DATA_HOME=") env.emplace_back(*e);
-    std::vector<char*> envp, argv;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    ExecLine line(args, data_);
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     pid_ = fork();
@@ -96,7 +100,7 @@ class Child {
       dup2(in[0], 0);
       dup2(out[1], 1);
       dup2(out[1], 2);
-      execve(argv[0], argv.data(), envp.data());
+      execve(line.argv[0], line.argv.data(), line.envp.data());
       _exit(127);
     }
     close(in[0]);
