@@ -86,10 +86,7 @@ int RunBattle(const ClientOptions& opt, bool framesAsked) {
     if (g_leave) battle.Leave();
     if (!battle.Frame()) break;
   }
-  const int code = battle.Finish();
-  // The session framework goes while what its sessions' hooks reach is still there.
-  rt::net::Framework::Uninstall();
-  return code;
+  return battle.Finish();
 }
 
 }  // namespace
