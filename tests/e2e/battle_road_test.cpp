@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 #include <string>
@@ -134,22 +135,35 @@ TEST(BattleRoad, TheMainJobHostsAWholeBattleAndTheSameSeedPrintsTheSameText) {
   EXPECT_NE(a.output.find("battle: end round_over after "), std::string::npos) << a.output;
 }
 
-// The peers end mid-level: the lost-session dialog is printed and the client exits 3 at once.
-TEST(BattleRoad, PeersThatStopMidLevelEndTheBattleAsALostSession) {
-  const testsupport::TempDir dir("battle_lost");
-  Peers peers(dir, LongRound());
-  ASSERT_TRUE(peers.ready());
-  const std::string answer = peers.Room(R"([{"account":10001,"name":"Player1","color":2}])", 3, 2);
-  ASSERT_FALSE(answer.empty());
-  Client client = StartClient(peers, dir, answer);
-  ASSERT_TRUE(client.child->WaitForLine("  sync game start mapIndex=")) << client.child->output();
-  peers.process().Signal(SIGKILL);
-  const auto stopped = std::chrono::steady_clock::now();
-  EXPECT_EQ(client.child->Wait(15s), 3) << client.child->output();
-  EXPECT_LT(std::chrono::steady_clock::now() - stopped, 10s);
-  EXPECT_NE(client.child->output().find("battle: dialog 提示: 您与战斗服断开连接\n"), std::string::npos)
-      << client.child->output();
-  EXPECT_NE(client.child->output().find("battle: end lost_session after "), std::string::npos) << client.child->output();
+// The peers end mid-level, or the relay puts the client out of the room: the dialog nobody answers
+// is printed and the client exits 3 at once.
+TEST(BattleRoad, PeersThatStopOrAKickMidLevelEndTheBattleAsALostSession) {
+  struct Case {
+    const char* what;
+    std::function<void(Peers&)> act;
+    std::string dialog;
+  } cases[] = {
+      {"the peers killed", [](Peers& p) { p.process().Signal(SIGKILL); }, "您与战斗服断开连接"},
+      {"a kick", [](Peers& p) { p.process().Write(R"({"cmd":"kick","account":10001})"); }, "您挂机太久已被房主请出房间"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testsupport::TempDir dir("battle_lost");
+    Peers peers(dir, LongRound());
+    ASSERT_TRUE(peers.ready());
+    const std::string answer = peers.Room(R"([{"account":10001,"name":"Player1","color":2}])", 3, 2);
+    ASSERT_FALSE(answer.empty());
+    Client client = StartClient(peers, dir, answer);
+    ASSERT_TRUE(client.child->WaitForLine("  sync game start mapIndex=")) << client.child->output();
+    c.act(peers);
+    const auto acted = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.child->Wait(15s), 3) << client.child->output();
+    EXPECT_LT(std::chrono::steady_clock::now() - acted, 10s);
+    EXPECT_NE(client.child->output().find("battle: dialog 提示: " + c.dialog + "\n"), std::string::npos)
+        << client.child->output();
+    EXPECT_NE(client.child->output().find("battle: end lost_session after "), std::string::npos)
+        << client.child->output();
+  }
 }
 
 // A relay that stops answering (frozen, its connection open): the client gives up after 10 s.
