@@ -139,11 +139,6 @@ BENCHMARK(BM_LevelBuild)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
-  if (!std::getenv("RT_PACKAGE_DIR")) {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) rt::Application::SetPackagePath((exe.parent_path().parent_path() / "package").string());
-  }
   const fs::path data = fs::temp_directory_path() / ("map_document_bench_" + std::to_string(::getpid()));
   rt::Application::SetPersistentDataPath(data.string());
   rt::Engine::Init();

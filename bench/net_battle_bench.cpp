@@ -131,15 +131,5 @@ BENCHMARK(BM_HostRoadWithThreeBots)->Unit(benchmark::kMillisecond)->Iterations(6
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  namespace fs = std::filesystem;
-  if (!std::getenv("RT_PACKAGE_DIR")) {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) rt::Application::SetPackagePath((exe.parent_path().parent_path() / "package").string());
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+// The package is found where the client finds it: ../package from the program, or RT_PACKAGE_DIR.
+BENCHMARK_MAIN();

@@ -81,15 +81,15 @@ bool PercentDecode(std::string_view in, std::string& out) {
 RangeAnswer ParseRange(std::string_view header, int64_t size, int64_t& from, int64_t& to) {
   const std::string h = Trim(header);
   if (Lower(h.substr(0, 6)) != "bytes=") return RangeAnswer::Whole;
-  const std::string_view spec = std::string_view(h).substr(6);
-  const size_t dash = spec.find('-');
+  const std::string_view ranges = std::string_view(h).substr(6);
+  const size_t dash = ranges.find('-');
   // One range only: a list would need a multipart answer, and the whole body is as good.
-  if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return RangeAnswer::Whole;
+  if (dash == std::string_view::npos || ranges.find(',') != std::string_view::npos) return RangeAnswer::Whole;
   auto num = [](std::string_view t, int64_t& v) {
     auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
     return !t.empty() && ec == std::errc() && p == t.data() + t.size() && v >= 0;
   };
-  const std::string_view first = spec.substr(0, dash), last = spec.substr(dash + 1);
+  const std::string_view first = ranges.substr(0, dash), last = ranges.substr(dash + 1);
   int64_t a = 0, b = 0;
   if (first.empty()) {  // "-N": the last N bytes
     if (!num(last, b)) return RangeAnswer::Whole;

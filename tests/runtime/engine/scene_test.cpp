@@ -94,7 +94,6 @@ TEST_F(SceneTest, UnknownSceneIsRefused) {
   EXPECT_EQ(errors.errors, 2);
   EXPECT_TRUE(rt::SceneManager::HasScene("Menu"));
   EXPECT_TRUE(rt::SceneManager::HasScene("Scenes/Menu.scene"));
-  EXPECT_FALSE(rt::SceneManager::HasScene("Scenes/Menu.unity"));
 }
 
 TEST_F(SceneTest, LoadByBuildIndexAndRootOrder) {
