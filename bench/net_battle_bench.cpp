@@ -1,8 +1,9 @@
 // The networked main job in this process: the client hosting a room of the battle relay (the main
 // job's relay settings, on a peer thread of its own) with three bots, from the match to the relay's
 // round over, over several seeds. Counters: simulated (game) seconds per wall second, game-thread
-// allocations per steady frame (play running on a level for 2 s or more: the battle messages
-// encoded and sent, the relay's answers decoded, the frame's heartbeat and its wait), and the
+// allocations per steady frame (play running on a level for 2 s or more and still after the frame:
+// the battle messages encoded and sent, the relay's answers decoded, the frame's heartbeat and its
+// wait, the knock-outs), and the
 // battle message bytes each seat sent the relay and received from it per simulated second, as the
 // relay counts them (the bots' seats have no session: the host speaks for them).
 #include <benchmark/benchmark.h>
@@ -34,6 +35,13 @@ constexpr float kWarmLevelSeconds = 2;
 peers::RelayConfig MainJobRelay() {
   std::ifstream in(std::string(SOURCE_DIR) + "/tools/peers/main-job.json");
   return peers::RelayConfig::FromJson(nlohmann::ordered_json::parse(in).at("relay"));
+}
+
+// How long the running level has been played, or -1 when none is running (between levels, after
+// the round over).
+float SteadyLevelTime() {
+  GameMgr* mgr = GameMgr::ins();
+  return mgr && mgr->GameHasStartForMap() && !mgr->has_run_game_round_over ? mgr->gameLevelTime : -1;
 }
 
 void BM_HostRoadWithThreeBots(benchmark::State& state) {
@@ -77,14 +85,14 @@ void BM_HostRoadWithThreeBots(benchmark::State& state) {
     const auto t0 = Clock::now();
     bool counted = false;
     for (;;) {
-      GameMgr* mgr = GameMgr::ins();
-      const bool steady = mgr && mgr->GameHasStartForMap() && !mgr->has_run_game_round_over &&
-                          mgr->gameLevelTime >= kWarmLevelSeconds;
+      const float levelTime = SteadyLevelTime();
+      const bool steady = levelTime >= kWarmLevelSeconds;
       const long before = bench::ThreadAllocCount();
-      if (steady) bench::SampleAllocSites(true);
+      if (steady) bench::SampleThreadAllocSites(true);
       const bool more = road->Frame();
-      bench::SampleAllocSites(false);
-      if (steady && more) {
+      bench::SampleThreadAllocSites(false);
+      // A frame that ends the level (its next level loaded, or the round over) is no steady frame.
+      if (steady && more && SteadyLevelTime() > levelTime) {
         allocs += double(bench::ThreadAllocCount() - before);
         ++steadyFrames;
       }

@@ -86,6 +86,12 @@ struct SyncFlag {
   bool needed = false;
 };
 
+// Answers to the frames' closing heartbeats (game thread). A count outside every session and road:
+// an answer may come after the road that asked for it is gone, and a callback holding only a
+// plain function needs no room of its own.
+uint64_t g_beatsAnswered = 0;
+void BeatAnswered(const google::protobuf::Message*) { ++g_beatsAnswered; }
+
 // The bridge's battle session with the frame's sends watched.
 class WatchedSession final : public ETGateBridge::Session {
  public:
@@ -106,9 +112,7 @@ class WatchedSession final : public ETGateBridge::Session {
   void Dispose() override { inner_->Dispose(); }
   void AddDisposeListener(std::function<void()> action) override { inner_->AddDisposeListener(std::move(action)); }
   // The frame's closing heartbeat: not itself a send that asks for another.
-  void Beat(std::function<void(const google::protobuf::Message*)> done) {
-    inner_->Call(BattleOpcode::C2MP_HeartBeatReq, battle::C2MP_HeartBeatReq{}, std::move(done));
-  }
+  void Beat() { inner_->Call(BattleOpcode::C2MP_HeartBeatReq, battle::C2MP_HeartBeatReq{}, &BeatAnswered); }
 
  private:
   std::shared_ptr<ETGateBridge::Session> inner_;
@@ -541,10 +545,11 @@ struct BattleRoad::Impl {
     flag->needed = false;
     auto s = session.lock();
     if (!s || s->IsDisposed() || !fw) return true;
-    auto answered = std::make_shared<bool>(false);
-    s->Beat([answered](const google::protobuf::Message*) { *answered = true; });
+    // The relay answers a session's calls in order: once this one is answered, so are the others.
+    const uint64_t before = g_beatsAnswered;
+    s->Beat();
     const auto wait = std::chrono::milliseconds(int64_t(road.options_.answerWaitSeconds * 1000));
-    return fw->RunUntil([&] { return *answered || s->IsDisposed(); }, wait);
+    return fw->RunUntil([&] { return g_beatsAnswered != before || s->IsDisposed(); }, wait);
   }
 };
 
@@ -608,6 +613,12 @@ bool BattleRoad::Start(std::string& error) {
     for (int index = 0; index < kShippedWeapons; ++index) weapons->PreLoadIndex(index);
   if (rt::AssetBundle* effects = rt::AssetBundle::FindLoaded("weapons/effects.ab"))
     BattleEffects::WarmPool(effects->LoadAsset<rt::Prefab>("Assets/RawResources/Weapons/Effects/MuzzleFlash.prefab"), 4);
+  // The knock-outs' effects, loaded and pooled now rather than at the first knock-outs.
+  for (const char* effect : {"Effects_ghost", "Effects_headshot", "Death_score"}) BattleEffects::Preload(effect, 2);
+  if (EffectsLoader* loader = EffectsLoader::ins())
+    for (const char* medal : {"Ui_Effects_medal_L", "Ui_Effects_medal_L2", "Ui_Effects_medal_R", "Ui_Effects_medal_R2",
+                              "Ui_Effects_medal_M", "Ui_Effects_medal_M2"})
+      loader->LoadBattle(medal);
   std::printf("battle: room %lld as host on seat %d with %zu bots, seed %d\n", static_cast<long long>(options_.room.room),
               options_.room.players.front().seat, options_.room.bots.size(), options_.seed);
   if (options_.verbose)

@@ -44,6 +44,7 @@ std::atomic<bool> g_sampling{false};
 std::atomic_flag g_sitesLock = ATOMIC_FLAG_INIT;
 long g_lostSites = 0;
 thread_local bool t_recording = false;
+thread_local bool t_sampling = false;
 thread_local long t_allocs = 0;
 
 __attribute__((noinline)) void Record() {
@@ -75,7 +76,7 @@ __attribute__((noinline)) void Record() {
 inline void Count() {
   g_allocs.fetch_add(1, std::memory_order_relaxed);
   ++t_allocs;
-  if (g_sampling.load(std::memory_order_relaxed)) Record();
+  if (t_sampling || g_sampling.load(std::memory_order_relaxed)) Record();
 }
 
 int SitesToPrint() {
@@ -122,6 +123,9 @@ const bool g_sitesReady = [] {
 
 void bench::SampleAllocSites(bool on) {
   if (g_sitesReady) g_sampling.store(on, std::memory_order_relaxed);
+}
+void bench::SampleThreadAllocSites(bool on) {
+  if (g_sitesReady) t_sampling = on;
 }
 
 namespace {

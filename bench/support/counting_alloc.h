@@ -19,5 +19,8 @@ long PeakBytes();
 // resolved to functions and lines through addr2line, by PrintAllocSites (or at exit). Without the
 // variable SampleAllocSites does nothing and an allocation costs one extra load.
 void SampleAllocSites(bool on);
+// The same for the calling thread's allocations only (a benchmark whose peers run on threads of
+// their own).
+void SampleThreadAllocSites(bool on);
 void PrintAllocSites();
 }

@@ -12,25 +12,39 @@
 
 namespace BattleEffects {
 
+namespace {
+
+// A pooled copy, detached and shown; back to the pool after `seconds`.
+rt::GameObject* Shown(rt::GameObject* go, float seconds) {
+  if (!go) return nullptr;
+  go->transform()->SetParent(nullptr, true);
+  go->SetActive(true);
+  // Back to the pool when its time is up: the next one reuses it instead of copying the template.
+  DestroyAfterTimeRecycleable2::Set(go, seconds);
+  return go;
+}
+
+}  // namespace
+
 rt::GameObject* Show(const std::string& name, const rt::Vector3& position, float seconds) {
   EffectsLoader* loader = EffectsLoader::ins();
-  rt::GameObject* go = loader ? loader->LoadBattle(name, nullptr, true) : nullptr;
+  rt::Prefab* prefab = loader ? loader->LoadBattle(name) : nullptr;
+  if (!prefab) return nullptr;
+  // From the pool: a knock-out's effect reuses the last one's copy instead of copying the template.
+  rt::GameObject* go = Shown(Base::GameObjectPool::Alloc(prefab), seconds);
   if (!go) return nullptr;
   go->transform()->SetPosition(position);
-  DestroyAfterTime::Set(go, seconds);
   if (!go->GetComponent<DestroyWhenSceneChanged>()) go->AddComponent<DestroyWhenSceneChanged>();
   return go;
 }
 
+void Preload(const std::string& name, int count) {
+  EffectsLoader* loader = EffectsLoader::ins();
+  if (rt::Prefab* prefab = loader ? loader->LoadBattle(name) : nullptr) WarmPool(prefab, count);
+}
+
 rt::GameObject* FromPool(rt::GameObject* prototype, float seconds) {
-  if (!prototype) return nullptr;
-  rt::GameObject* go = Base::GameObjectPool::Alloc(prototype);
-  if (!go) return nullptr;
-  go->transform()->SetParent(nullptr, true);
-  go->SetActive(true);
-  // Back to the pool when its time is up: the next hit reuses it instead of copying the template.
-  DestroyAfterTimeRecycleable2::Set(go, seconds);
-  return go;
+  return prototype ? Shown(Base::GameObjectPool::Alloc(prototype), seconds) : nullptr;
 }
 
 void WarmPool(const rt::Object* prototype, int count) {

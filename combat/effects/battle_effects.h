@@ -1,6 +1,6 @@
 #pragma once
 // Short-lived battle effects: a copy of a battle effect of the effects loader, placed in the
-// world, destroyed after its life or when a level starts.
+// world, back to the scene-object pool after its life.
 #include <string>
 
 #include "runtime/engine/fwd.h"
@@ -15,6 +15,10 @@ rt::GameObject* Show(const std::string& name, const rt::Vector3& position, float
 // Takes a copy of `prototype` (a scene object) from the scene-object pool, activated and detached;
 // it goes back to the pool after `seconds`.
 rt::GameObject* FromPool(rt::GameObject* prototype, float seconds);
+
+// Loads battle effect `name` and fills its pool with `count` copies, so that the fight's first
+// showings neither open its bundle nor copy its template.
+void Preload(const std::string& name, int count);
 
 // Once per prototype, when its pool is still empty: makes `count` copies ready as FromPool hands
 // them out and gives them back, so that the fight's hits reuse them instead of copying the

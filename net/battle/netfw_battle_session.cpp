@@ -6,21 +6,6 @@
 #include "runtime/engine/log.h"
 #include "runtime/netfw/framework.h"
 
-namespace {
-
-rt::net::Task<void> Answer(rt::net::Task<rt::net::Session::MessagePtr> call,
-                           std::function<void(const google::protobuf::Message*)> done) {
-  rt::net::Session::MessagePtr answer;
-  try {
-    answer = co_await std::move(call);
-  } catch (const std::exception& e) {
-    rt::Debug::Log(std::string("battle session: ") + e.what());
-  }
-  if (done) done(answer.get());
-}
-
-}  // namespace
-
 NetfwBattleSession::NetfwBattleSession(std::shared_ptr<rt::net::Session> session) : session_(std::move(session)) {}
 
 bool NetfwBattleSession::IsDisposed() const { return session_->IsDisposed(); }
@@ -34,7 +19,7 @@ void NetfwBattleSession::Call(uint16_t opcode, const google::protobuf::Message& 
   // The registry knows each record's opcode; a caller's other number would be a mistake.
   if (session_->network() && session_->network()->registry().OpcodeOf(request.GetDescriptor()) != opcode)
     rt::Debug::LogError("battle session: " + request.GetTypeName() + " is not opcode " + std::to_string(opcode));
-  Answer(session_->Call(request), std::move(done)).Forget();
+  session_->Call(request, std::move(done));
 }
 
 void NetfwBattleSession::Dispose() { session_->Dispose(); }

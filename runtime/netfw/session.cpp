@@ -39,23 +39,62 @@ Task<Session::MessagePtr> Session::Call(const google::protobuf::Message& request
     throw std::invalid_argument(request.GetTypeName() + " has no RPC id field");
   TaskSource<MessagePtr> source;
   Task<MessagePtr> task = source.GetTask();
-  const std::string requestType = request.GetDescriptor()->full_name();
+  PendingCall call;
+  call.source.emplace(std::move(source));
+  call.request = request.GetDescriptor();
   if (disposed_) {
-    source.SetException(std::make_exception_ptr(RpcException(error_, requestType)));
+    Fail(call, error_);
     return task;
   }
-  std::unique_ptr<google::protobuf::Message> copy(request.New());
-  copy->CopyFrom(request);
-  const int32_t id = network_->NextRpcId();
-  SetRpcId(*copy, id);
-  pending_.emplace(id, PendingCall{std::move(source), requestType});
+  SendCall(request, std::move(call));
+  return task;
+}
+
+void Session::Call(const google::protobuf::Message& request, AnswerCallback done) {
+  if (!RpcFieldsOf(request.GetDescriptor()).rpcId)
+    throw std::invalid_argument(request.GetTypeName() + " has no RPC id field");
+  PendingCall call;
+  call.done = std::move(done);
+  call.request = request.GetDescriptor();
+  if (disposed_) {
+    Fail(call, error_);
+    return;
+  }
+  SendCall(request, std::move(call));
+}
+
+void Session::SendCall(const google::protobuf::Message& request, PendingCall call) {
+  google::protobuf::Message* copy = nullptr;
+  for (auto& c : copies_)
+    if (c->GetDescriptor() == request.GetDescriptor()) copy = c.get();
+  if (!copy) copy = copies_.emplace_back(request.New()).get();
+  // Clear and merge: a copy without the generic copy's checks, which allocate.
+  copy->Clear();
+  copy->MergeFrom(request);
+  call.id = network_->NextRpcId();
+  SetRpcId(*copy, call.id);
+  const int32_t id = call.id;
+  pending_.push_back(std::move(call));
   try {
     Send(*copy);
   } catch (...) {
-    pending_.erase(id);
+    for (auto it = pending_.begin(); it != pending_.end(); ++it)
+      if (it->id == id) {
+        pending_.erase(it);
+        break;
+      }
     throw;
   }
-  return task;
+}
+
+void Session::Fail(PendingCall& call, int error) {
+  RpcException failure(error, call.request->full_name());
+  if (call.source) {
+    call.source->SetException(std::make_exception_ptr(failure));
+  } else if (call.done) {
+    Debug::Log("netfw: session " + std::to_string(id_) + " (" + address_ + "): " + failure.what());
+    call.done(nullptr);
+  }
 }
 
 std::string Session::TypeName(const google::protobuf::Message& m) { return m.GetTypeName(); }
@@ -68,15 +107,19 @@ void Session::Reply(const google::protobuf::Message& request, google::protobuf::
 bool Session::MatchAnswer(const MessagePtr& message) {
   const RpcFields& fields = RpcFieldsOf(message->GetDescriptor());
   if (!fields.IsAnswer()) return false;
-  auto it = pending_.find(GetRpcId(*message));
+  const int32_t id = GetRpcId(*message);
+  auto it = pending_.begin();
+  while (it != pending_.end() && it->id != id) ++it;
   if (it == pending_.end()) return false;
-  PendingCall call = std::move(it->second);
+  PendingCall call = std::move(*it);
   pending_.erase(it);
   const int32_t error = GetRpcError(*message);
   if (ErrorCode::IsRpcFailure(error))
-    call.source.SetException(std::make_exception_ptr(RpcException(error, call.requestType)));
-  else
-    call.source.SetResult(message);
+    Fail(call, error);
+  else if (call.source)
+    call.source->SetResult(message);
+  else if (call.done)
+    call.done(message.get());
   return true;
 }
 
@@ -116,8 +159,7 @@ void Session::Dispose(int error) {
   }
   auto pending = std::move(pending_);
   pending_.clear();
-  for (auto& [id, call] : pending)
-    call.source.SetException(std::make_exception_ptr(RpcException(error_, call.requestType)));
+  for (PendingCall& call : pending) Fail(call, error_);
   network_ = nullptr;
 }
 

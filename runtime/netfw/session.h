@@ -4,15 +4,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 #include "runtime/netfw/error_code.h"
 #include "runtime/netfw/task.h"
 
 namespace google::protobuf {
+class Descriptor;
 class Message;
 }
 
@@ -76,6 +77,10 @@ class Session : public std::enable_shared_from_this<Session> {
   // The same, completing with the answer as T; an answer of another type fails the call.
   template <class T>
   Task<std::shared_ptr<T>> CallAs(const google::protobuf::Message& request);
+  // The same for calls made often (heartbeats): `done` runs on this thread with the answer, or with
+  // null when the call failed (the failure is logged). No task, and once warm no allocation here.
+  using AnswerCallback = std::function<void(const google::protobuf::Message* answer)>;
+  void Call(const google::protobuf::Message& request, AnswerCallback done);
 
   // Sends `answer` with the RPC id of `request` (the serving side of a call).
   void Reply(const google::protobuf::Message& request, google::protobuf::Message& answer);
@@ -104,9 +109,17 @@ class Session : public std::enable_shared_from_this<Session> {
   void AttachComponent(std::unique_ptr<SessionComponent> component);
 
   struct PendingCall {
-    TaskSource<MessagePtr> source;
-    std::string requestType;
+    int32_t id = 0;
+    // One of the two: the task's source, or the callback.
+    std::optional<TaskSource<MessagePtr>> source;
+    AnswerCallback done;
+    const google::protobuf::Descriptor* request = nullptr;
   };
+  // Sends a copy of `request` with a fresh RPC id (the copy is kept per type and reused) and keeps
+  // `call` under that id.
+  void SendCall(const google::protobuf::Message& request, PendingCall call);
+  // Fails a call: its task gets the RpcException, its callback null.
+  void Fail(PendingCall& call, int error);
 
   Network* network_;
   uint64_t id_;
@@ -114,7 +127,9 @@ class Session : public std::enable_shared_from_this<Session> {
   std::shared_ptr<Channel> channel_;
   bool disposed_ = false;
   int error_ = 0;
-  std::unordered_map<int32_t, PendingCall> pending_;
+  // Few at a time: a list, which keeps its room between calls.
+  std::vector<PendingCall> pending_;
+  std::vector<std::unique_ptr<google::protobuf::Message>> copies_;
   std::vector<std::unique_ptr<SessionComponent>> components_;
 };
 

@@ -80,7 +80,13 @@ TEST_F(FightEffects, TheLocalKillerSeesTheScoreOverItsVictim) {
   const rt::Vector3 expected = victim->rigTorso->position() + rt::Vector3(0, 0.8f, -1.2f);
   EXPECT_LT(rt::Vector3::Distance(shown[0]->transform()->position(), expected), 1e-4f);
   Frames(181);
-  EXPECT_TRUE(Marked().empty());
+  // Hidden after its 3 s, kept for the next: the next knock-out shows the same copy again.
+  ASSERT_EQ(Marked(), shown);
+  EXPECT_FALSE(shown[0]->activeInHierarchy());
+  victim->info->ShowDeathScore(2);
+  ASSERT_EQ(Marked(), shown);
+  EXPECT_TRUE(shown[0]->activeInHierarchy());
+  EXPECT_EQ(text->text(), "+2");
 }
 
 TEST_F(FightEffects, TheDeadShowTheirGhostOnceAfterASecond) {

@@ -157,6 +157,42 @@ TEST(Session, DisposingFailsEveryPendingCallAndRunsDestroyHooksOnce) {
   EXPECT_TRUE(ended);
 }
 
+// The callback form: answers by id in any order, a failure as null, calls still held at the end
+// as null, and the request left as the caller had it (the sent copy carries the id).
+TEST(Session, CallbackCallsGetTheirAnswerOrNullAndLeaveTheRequestAlone) {
+  ServerThread server(EchoServer);
+  Client client;
+  auto session = client.fw.network().Create(server.address());
+  struct Case {
+    int value;
+    int expected;  // the answer's value; -1: null
+  };
+  const Case cases[] = {{3, 6}, {-7, -1}, {0, 0}, {1000, -1}, {21, 42}};
+  std::vector<int> got(std::size(cases), -2);
+  PingReq req;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    req.set_value(cases[i].value);
+    session->Call(req, [&got, i](const google::protobuf::Message* answer) {
+      const auto* ack = dynamic_cast<const PingAck*>(answer);
+      got[i] = ack ? ack->value() : -1;
+    });
+    EXPECT_EQ(req.rpcid(), 0) << "the caller's request is not changed";
+  }
+  EXPECT_EQ(session->pendingCalls(), std::size(cases));
+  ASSERT_TRUE(client.Run([&] { return session->pendingCalls() == 1; }));  // the held one is left
+  for (size_t i = 0; i < std::size(cases); ++i)
+    if (cases[i].value != 1000) {
+      EXPECT_EQ(got[i], cases[i].expected) << cases[i].value;
+    }
+  EXPECT_EQ(got[3], -2);
+  session->Dispose();
+  EXPECT_EQ(got[3], -1);
+  // Once disposed, a call answers null at once.
+  int late = -2;
+  session->Call(req, [&late](const google::protobuf::Message* answer) { late = answer ? 1 : -1; });
+  EXPECT_EQ(late, -1);
+}
+
 TEST(Session, PushesReachTheirHandlerByClassNameAfterTheReceiveHook) {
   ServerThread server(nullptr, [](Framework&, const std::shared_ptr<Session>& s) {
     Notice n;
