@@ -17,9 +17,11 @@ void EffectsLoader::Destroy() {
 }
 
 rt::Prefab* EffectsLoader::LoadEffect(const std::string& folder, const std::string& name) {
-  const std::string key = folder + "/" + name;
-  auto it = __cache_prototype.find(key);
+  // The key is built in a buffer kept between calls: a knock-out's effects look up without allocating.
+  key_.assign(folder).append("/").append(name);
+  auto it = __cache_prototype.find(key_);
   if (it != __cache_prototype.end() && it->second) return it->second.get();
+  const std::string key = key_;
   rt::Prefab* prefab = Load<rt::Prefab>(folder, key + ".prefab");
   __cache_prototype[key] = prefab;
   return prefab;

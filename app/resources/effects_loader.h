@@ -40,6 +40,7 @@ class EffectsLoader : public ResourceLoaderBase {
   std::map<std::string, rt::Ref<rt::Prefab>> __cache_prototype;
 
  private:
+  std::string key_;
   static inline rt::Ref<EffectsLoader> ins_;
   friend struct EffectsLoaderReset;
 };
