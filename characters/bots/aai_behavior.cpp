@@ -12,6 +12,7 @@
 #include "game/core/battle_types.h"
 #include "game/core/game_mgr.h"
 #include "game/core/game_selector.h"
+#include "game/modes/sync_map_object_parkour_final_point.h"
 #include "maps/level/map_ray_line.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/layer_mask.h"
@@ -48,7 +49,12 @@ AAIBehavior* AAIBehavior::Initialize(const ConfigAIMainfest& c) {
   return this;
 }
 
-TargetData& AAIBehavior::Target() { return cachedTarget.Reset(FindAttack(), nullptr); }
+TargetData& AAIBehavior::Target() {
+  if (IsParkourMode)
+    if (SyncMapObjectParkourFinalPoint* finish = SyncMapObjectParkourFinalPoint::ins())
+      return cachedTarget.Reset(nullptr, finish->transform());
+  return cachedTarget.Reset(FindAttack(), nullptr);
+}
 
 rt::Vector3 AAIBehavior::HipPosition() const {
   PlayerRootScript* self = Self.get();

@@ -28,6 +28,7 @@
 #include "ui/core/ui_pop_msg.h"
 #include "ui/lua/lua_mgr.h"
 #include "ui/widgets/ui_count_down.h"
+#include "game/modes/ui_parkour_mode.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ void GameMgr::CheckGameSelectorMode() {
     UIPopMsg::Show("当前处于观战中");
     parkour_mode_viewer = true;
     EnableParkourCameraSlider();
-    // Restarting a torn-down parkour HUD comes with the HUD.
+    if (UIParkourMode* hud = UIParkourMode::ins(); hud && hud->HasDestroy) hud->ReStart();
   }
   if (parkour_mode_viewer) LazyCheckEdgeForParkourCameraSlider();
 }

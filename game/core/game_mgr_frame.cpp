@@ -32,6 +32,7 @@
 #include "runtime/engine/time.h"
 #include "runtime/engine/transform.h"
 #include "ui/widgets/ui_count_down.h"
+#include "game/modes/ui_parkour_mode.h"
 
 void GameMgr::Update() {
   // 1. Round over: the connection goes 2.5 s of real time later, once; nothing else runs.
@@ -70,11 +71,16 @@ void GameMgr::Update() {
 
 void GameMgr::UpdateParkourHud() {
   MultiPlayerMgr* room = MultiPlayerMgr::ins();
-  if (!room || BattleServer::IsNetwork()) return;
+  if (!room) return;
   // Offline the first character found becomes the local synced player.
-  if (!room->LocalPlayerSync) {
+  if (!BattleServer::IsNetwork() && !room->LocalPlayerSync) {
     if (auto* first = rt::FindObjectOfType<PlayerRootScript>()) room->LocalPlayerSync = first->syncPlayer;
+    return;
   }
+  SyncablePlayer* local = room->LocalPlayerSync.get();
+  PlayerRootScript* p = local ? local->controller.get() : nullptr;
+  UIParkourMode* hud = UIParkourMode::ins();
+  if (hud && p && p->hip) hud->SetCharacterPosition(p->hip->transform()->position());
 }
 
 void GameMgr::UpdateCameraChoice() {

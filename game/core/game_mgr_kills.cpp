@@ -282,7 +282,7 @@ void GameMgr::KillPlayer(PlayerRootScript* victim, bool force) {
   }
   if (KillLocking) return;
   if (ParkourMap())
-    if (ParkourGameMgr* race = ParkourGameMgr::ins(); race && race->has_process_game_result) return;
+    if (ParkourGameMgr* race = ParkourGameMgr::ins(); race && race->_has_process_game_result) return;
   const bool local = PlayerRootScript::IsSelf(victim);
   if (mode != BattleMode::T1WildMelee && mode != BattleMode::T1PK && local)
     Fire("ui", "BattleMapComment_TriggerShow", {rt::Variant(std::string("playerDie"))});

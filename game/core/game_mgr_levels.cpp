@@ -18,6 +18,8 @@
 #include "runtime/engine/time.h"
 #include "runtime/math/random.h"
 #include "runtime/ui/canvas.h"
+#include "game/modes/parkour_game_mgr.h"
+#include "game/core/game_selector.h"
 
 namespace {
 
@@ -62,7 +64,8 @@ void GameMgr::ChangeSceneLevel(const LoadMapInfo& info) {
   KillLocking = true;
   GameHasStartForMap(false);
   AllCharacterDeathLeftOne(info);
-  // On a parkour map the race manager joins here; it comes with the race.
+  if (GameSelector::map_game_mode == MapGameMode::Parkour && !ParkourGameMgr::ins())
+    gameObject()->AddComponent<ParkourGameMgr>();
 }
 
 void GameMgr::ChangeSceneLevelForce(const LoadMapInfo& info) {

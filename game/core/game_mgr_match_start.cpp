@@ -34,6 +34,7 @@
 #include "ui/lua/lua_mgr.h"
 #include "ui/widgets/ui_count_down.h"
 #include "ui/widgets/ui_rank_list.h"
+#include "game/modes/parkour_game_mgr.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ void GameMgr::SyncStartGame(const LoadMapInfo& info, bool just_check) {
       map && map->MapInfoMode == int(MapGameMode::Parkour)) {
     const auto everyone = characterAllList;
     for (const auto& ref : everyone) ParkourCanDamageFalse(ref.get());
-    // The race manager's start comes with the race.
+    if (ParkourGameMgr* race = ParkourGameMgr::ins()) race->GameStart();
   }
   SendGameStatisticsSync();
   if (mode == BattleMode::Team2V2) {
@@ -310,8 +311,11 @@ void GameMgr::SyncCharacterInfo(const std::vector<rt::Ref<PlayerRootScript>>& pl
 }
 
 void GameMgr::RemoveCharacter(int id) {
-  // A parkour level whose race result was processed keeps its characters; that comes with the race.
   if (has_run_game_round_over) return;
+  // A parkour level whose race result was processed keeps its characters.
+  if (const Serializable::Map* map = topSceneLevelInfo() ? topSceneLevelInfo()->CurrentSerializeMap.get() : nullptr;
+      map && map->MapInfoMode == int(MapGameMode::Parkour))
+    if (ParkourGameMgr* race = ParkourGameMgr::ins(); race && race->_has_process_game_result) return;
   const bool customLobby = mode == BattleMode::CreateOrJoinRoom && IsInLobby;
   if (!customLobby) {
     for (const auto& ref : characterWhoIsNotDeath)
@@ -355,7 +359,9 @@ void GameMgr::OnHost() {
     WaitingJoinOrCreateStart = false;
     if (MultiPlayerMgr* room = MultiPlayerMgr::ins()) room->SendChangeMap(LoadMapInfo{30, 0, 0});
   }
-  // A parkour level's host duties pass to the race manager; that comes with the race.
+  if (SceneLevelInfo* level = topSceneLevelInfo();
+      level && level->mode == MapGameMode::Parkour && BattleServer::battlemode != BattleServer::BattleGameMode::StoryMode)
+    if (ParkourGameMgr* race = ParkourGameMgr::ins()) race->OnBeginHost();
 }
 
 void GameMgr::OnKickHost() {

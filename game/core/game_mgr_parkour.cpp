@@ -24,6 +24,7 @@
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/transform.h"
 #include "runtime/physics/rigidbody.h"
+#include "game/modes/ui_parkour_mode.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ bool FirstStartPoint(const SceneLevelInfo* level, rt::Vector3& out) {
 
 bool RaceStillRuns() {
   ParkourGameMgr* race = ParkourGameMgr::ins();
-  return race && !race->has_process_game_result;
+  return race && !race->_has_process_game_result;
 }
 
 }  // namespace
@@ -71,7 +72,8 @@ void GameMgr::CheckAllPlayer() {
 
 rt::Routine GameMgr::CoParkourRevivePlayer(rt::Ref<PlayerRootScript> controller) {
   const float wait = float(GameSharingData::ins()->ReviveTime());
-  // The HUD's revive countdown for the local racer comes with the parkour HUD.
+  if (UIParkourMode* hud = UIParkourMode::ins(); hud && PlayerRootScript::IsSelf(controller.get()))
+    hud->StartCountDown5(int(wait));
   co_await rt::WaitForSecondsRealtime{wait};
   ParkourRevivePlayer(controller.get());
 }
@@ -83,7 +85,8 @@ void GameMgr::ParkourRevivePlayer(PlayerRootScript* controller) {
   if (!controller->health || !controller->info || !controller->syncPlayer || !controller->hip || !controller->aggress)
     return;
   ReviveParkourCharacter(controller, start, true, true);
-  // In story play the race re-aims its camera; that comes with the story run.
+  if (BattleServer::battlemode == BattleServer::BattleGameMode::StoryMode)
+    if (ParkourGameMgr* race = ParkourGameMgr::ins()) race->RechangeCamera();
 }
 
 void GameMgr::ReviveParkourCharacter(PlayerRootScript* controller, const rt::Vector3& start, bool usePoint,
@@ -151,7 +154,7 @@ void GameMgr::ParkourAllPlayerNewGame() {
   characterWhoIsNotDeath.clear();
   rt::Vector3 start;
   if (!FirstStartPoint(topSceneLevelInfo(), start)) return;
-  if (ParkourGameMgr* race = ParkourGameMgr::ins(); race && race->has_process_game_result) return;
+  if (ParkourGameMgr* race = ParkourGameMgr::ins(); race && race->_has_process_game_result) return;
   const auto everyone = characterAllList;
   for (const auto& ref : everyone)
     if (PlayerRootScript* p = ref.get()) ReviveParkourCharacter(p, start, false, false);

@@ -28,6 +28,7 @@
 #include "runtime/render/animator.h"
 #include "runtime/ui/canvas.h"
 #include "ui/widgets/ui_common_dialog.h"
+#include "game/modes/parkour_game_mgr.h"
 
 namespace {
 
@@ -258,7 +259,7 @@ rt::Routine GameMgr::LoadAndRemoveMapForce(LoadMapInfo info) {
   StopTeamIntro();
   GameHasStartForMap(true);
   OnCustomEventOnGameStart();
-  // A race manager restarts its race here; it comes with the race.
+  if (ParkourGameMgr::ins()) SyncStartGame(info, false);
 }
 
 rt::Routine GameMgr::LazyInitMapInfo(LoadMapInfo info) {

@@ -1,10 +1,38 @@
 #include "game/modes/parkour_game_mgr.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "account/bridge/voice_mgr.h"
+#include "app/resources/effects_loader.h"
+#include "characters/body/player_root_script.h"
+#include "characters/body/tags.h"
+#include "characters/combat/player_info.h"
+#include "characters/controls/ui_movement_ui.h"
+#include "combat/audio/audio_mgr.h"
+#include "foundation/config/dev_config.h"
 #include "foundation/core/events.h"
+#include "foundation/util/utils.h"
+#include "game/core/game_mgr.h"
 #include "game/core/game_selector.h"
+#include "game/core/revive_shield.h"
+#include "game/modes/parkour_count_down.h"
+#include "game/modes/sync_map_object_parkour_final_point.h"
+#include "game/modes/ui_parkour_mode.h"
+#include "net/battle/battle_server.h"
+#include "net/battle/msg.h"
+#include "net/battle/msg_stream.h"
+#include "net/battle/multi_player_mgr.h"
+#include "runtime/engine/game_object.h"
+#include "runtime/engine/log.h"
 #include "runtime/engine/statics.h"
 #include "runtime/engine/time.h"
+#include "runtime/engine/transform.h"
 #include "runtime/engine/type_registry.h"
+#include "runtime/physics/collider.h"
+#include "runtime/physics/joint.h"
+#include "runtime/physics/rigidbody.h"
+#include "runtime/render/camera.h"
 
 struct ParkourGameMgrReset {
   static void Run() {
@@ -15,15 +43,65 @@ struct ParkourGameMgrReset {
 RT_STATIC_RESET(ParkourGameMgr, { ParkourGameMgrReset::Run(); });
 
 RT_TYPE(ParkourGameMgr, rt::ScriptBehaviour) {
-  t.Field("has_process_game_result", &ParkourGameMgr::has_process_game_result);
+  t.Field("_has_process_game_result", &ParkourGameMgr::_has_process_game_result);
+  t.Field("time_start", &ParkourGameMgr::time_start);
+  t.Field("RoundNum", &ParkourGameMgr::RoundNum);
+  t.Field("playerNum", &ParkourGameMgr::playerNum);
+  t.Field("HasCountNum", &ParkourGameMgr::HasCountNum);
+  t.Field("HasProcessCurrentRound", &ParkourGameMgr::HasProcessCurrentRound);
+  t.Field("has_count_down_10_start", &ParkourGameMgr::has_count_down_10_start);
+  t.Field("time_since_count_down_start", &ParkourGameMgr::time_since_count_down_start);
+  t.Field("self_reach_final", &ParkourGameMgr::self_reach_final);
+  t.Field("currentRoundTime", &ParkourGameMgr::currentRoundTime);
   t.StaticField("OfflineModeEndTime", &ParkourGameMgr::OfflineModeEndTime);
   t.Field("OfflineTime", &ParkourGameMgr::OfflineTime);
   t.Field("EnableTimeCount", &ParkourGameMgr::EnableTimeCount);
 }
 
+namespace {
+
+// No finish counts in the first seconds of a round, on any client.
+constexpr float kFinishGate = 15;
+// The online host may decide finishes a little earlier; they are ignored everywhere until the gate.
+constexpr float kHostFinishGate = 10;
+// The final count after the first finish, and the penalty of a non-finisher over the first time.
+constexpr float kFinalCount = 10;
+constexpr float kEffectLife = 5;
+constexpr float kEffectPlaneX = -15;
+constexpr int kFirstFinisherLayer = 8;
+
+float Now() { return rt::Time::realtimeSinceStartup(); }
+
+std::string Localised(const std::string& name) { return DevConfig::LocalLanguage() != 0 ? name + "_EN" : name; }
+
+PlayerInfo* InfoOf(const PlayerRootScript* p) { return p ? p->info.get() : nullptr; }
+
+bool SameRacer(const PlayerRootScript* a, const PlayerRootScript* b) {
+  const PlayerInfo* x = InfoOf(a);
+  const PlayerInfo* y = InfoOf(b);
+  return x && y && x->uuid() == y->uuid();
+}
+
+int LiveCharacters(const GameMgr* mgr) {
+  if (!mgr) return 0;
+  return int(std::count_if(mgr->characterAllList.begin(), mgr->characterAllList.end(),
+                           [](const rt::Ref<PlayerRootScript>& r) { return bool(r); }));
+}
+
+bool OnlineHost() { return BattleServer::IsNetwork() && BattleServer::IsHost(); }
+
+void Broadcast(const std::shared_ptr<MsgStream>& msg) {
+  if (BattleServer* server = BattleServer::ins()) server->Broadcast(msg);
+}
+
+}  // namespace
+
+int32_t ParkourGameMgr::RankToScore(int32_t place) { return place == 1 ? 5 : std::max(0, 5 - place); }
+
 void ParkourGameMgr::Awake() {
   ins_ = this;
   GameSelector::map_game_mode = MapGameMode::Parkour;
+  MAX_TICK_SYNC_TIME = DevConfig::ParkourSyncStatusInterval;
 }
 
 void ParkourGameMgr::OnDestroy() {
@@ -39,4 +117,381 @@ rt::Routine ParkourGameMgr::ShowUIWhenPlayerDeath() {
   co_await rt::WaitForSeconds{2};
   // A manager replaced or torn down meanwhile stays quiet.
   if (ins_.get() == this) Base::Events::ins()->FireLua("ParkourGameMgr", "StoryModePlayerDeath");
+}
+
+// ---- totals ----
+
+ParkourTotalFinalData* ParkourGameMgr::TotalOf(const PlayerRootScript* who) {
+  for (ParkourTotalFinalData& e : _all_total_final_datas)
+    if (SameRacer(e.who.get(), who)) return &e;
+  return nullptr;
+}
+
+void ParkourGameMgr::CompleteTotals() {
+  GameMgr* mgr = GameMgr::ins();
+  if (!mgr) return;
+  for (const auto& ref : mgr->characterAllList)
+    if (PlayerRootScript* p = ref.get(); p && p->info && !TotalOf(p)) _all_total_final_datas.push_back({ref, 0, 0});
+}
+
+// ---- rounds ----
+
+void ParkourGameMgr::GameStart() {
+  time_start = Now();
+  for (const auto& j : joints)
+    if (rt::ConfigurableJoint* joint = j.get()) rt::Object::Destroy(joint);
+  joints.clear();
+  HasBindJoint.fill(false);
+  _all_final_datas.clear();
+  GameMgr* mgr = GameMgr::ins();
+  if (mgr)
+    for (const auto& ref : mgr->characterAllList)
+      if (PlayerInfo* in = InfoOf(ref.get())) {
+        in->num_final_point = 0;
+        in->parkour_revive_point_id = -1;
+      }
+  if (UIParkourMode* hud = UIParkourMode::ins()) {
+    hud->SyncRankList(_all_final_datas);
+    hud->SetCurrentRound(RoundNum, DevConfig::ParkourRoundNum());
+    hud->ChangeTimeRevImage(0);
+  }
+  if (OnlineHost()) SendRound();
+  HasProcessCurrentRound = false;
+  self_reach_final = false;
+  if (mgr) mgr->EnableParkourCameraFollowCharacter();
+  has_count_down_10_start = false;
+  time_since_count_down_start = 0;
+  currentRoundTime = 0;
+  UIMovementUI::TrySetActive(true);
+}
+
+void ParkourGameMgr::SendRound() {
+  auto msg = Msg::MsgGameParkourRound(RoundNum, int32_t(_all_total_final_datas.size()));
+  for (const ParkourTotalFinalData& e : _all_total_final_datas) {
+    const PlayerInfo* in = InfoOf(e.who.get());
+    msg->WriteInt64(in ? in->luuid() : 0).WriteInt32(e.totalScore);
+  }
+  Broadcast(msg);
+}
+
+void ParkourGameMgr::Update() {
+  if (!(time_start > 0) || !BattleServer::IsNetwork()) return;
+  const float dt = rt::Time::deltaTime();
+  const float now = Now();
+  time_tick_for_sync_time += dt;
+  if (time_tick_for_sync_time > MAX_TICK_SYNC_TIME) {
+    time_tick_for_sync_time = 0;
+    if (BattleServer::IsHost()) Broadcast(Msg::MsgGameParkourSyncStatus(now - time_start));
+  }
+  const float elapsed = now - time_start;
+  if (!has_count_down_10_start && elapsed > DevConfig::ParkourMaxRoundTime() - kFinalCount) {
+    if (!self_reach_final) StartRoutine(CoCountDown10Ani());
+    has_count_down_10_start = true;
+    if (UIParkourMode* hud = UIParkourMode::ins()) hud->ChangeTimeRevImage(1);
+  }
+  if (has_count_down_10_start) {
+    if (RoundNum > DevConfig::ParkourRoundNum()) return;
+    time_since_count_down_start += dt;
+    if (time_since_count_down_start >= kFinalCount && !HasProcessCurrentRound && !_has_process_game_result)
+      ProcessRoundEnd();
+  }
+  if (UIParkourMode* hud = UIParkourMode::ins()) {
+    GameMgr* mgr = GameMgr::ins();
+    hud->SetCurrentTime(mgr && mgr->GameHasStartForMap() && !self_reach_final ? elapsed : currentRoundTime);
+  }
+}
+
+void ParkourGameMgr::ProcessRoundEnd() {
+  HasProcessCurrentRound = true;
+  CompleteTotals();
+  GameMgr* mgr = GameMgr::ins();
+  const float penalty = _all_final_datas.empty() ? DevConfig::ParkourMaxRoundTime() : _all_final_datas.front().time + kFinalCount;
+  if (mgr) {
+    const auto everyone = mgr->characterAllList;
+    for (const auto& ref : everyone) {
+      PlayerRootScript* p = ref.get();
+      PlayerInfo* in = InfoOf(p);
+      if (!in || in->num_final_point > 0) continue;
+      if (ParkourTotalFinalData* total = TotalOf(p)) total->time += penalty;
+      const bool listed = std::any_of(_all_final_datas.begin(), _all_final_datas.end(),
+                                      [p](const ParkourFinalData& d) { return SameRacer(d.who.get(), p); });
+      if (!listed) _all_final_datas.push_back({ref, 0, 0});
+      if (PlayerRootScript::IsSelf(p)) ShowCameraEffect(Localised("Effects_unfinished"), "parkour_lose_text_01.wav");
+    }
+  }
+  self_reach_final = true;
+  if (UIParkourMode* hud = UIParkourMode::ins()) hud->SyncRankList(_all_final_datas);
+  MultiPlayerMgr* room = MultiPlayerMgr::ins();
+  const bool waiting = room && !room->lazyCreatePlayers.empty();
+  if (RoundNum < DevConfig::ParkourRoundNum() && (LiveCharacters(mgr) > 1 || waiting)) {
+    ++RoundNum;
+    if (mgr && !HasCountNum) {
+      HasCountNum = true;
+      playerNum = LiveCharacters(mgr);
+    }
+    _all_final_datas.clear();
+    ReStart();
+    has_count_down_10_start = false;
+    time_since_count_down_start = 0;
+    return;
+  }
+  ++RoundNum;
+  if (mgr)
+    for (const auto& ref : mgr->characterAllList)
+      if (PlayerInfo* in = InfoOf(ref.get())) in->num_final_point = 0;
+  has_count_down_10_start = false;
+  time_since_count_down_start = 0;
+  ProcessGameResult();
+}
+
+void ParkourGameMgr::ReStart() {
+  if (OnlineHost()) StartRoutine(CoRequestNextLevel());
+  if (GameMgr* mgr = GameMgr::ins())
+    for (const auto& ref : mgr->characterAllList)
+      if (PlayerInfo* in = InfoOf(ref.get())) in->num_final_point = 0;
+}
+
+rt::Routine ParkourGameMgr::CoRequestNextLevel() {
+  co_await rt::WaitForSeconds{1};
+  // 30 asks the server for the next level; it answers every client with the real one.
+  if (MultiPlayerMgr* room = MultiPlayerMgr::ins()) room->SendChangeMap(LoadMapInfo{30, 0, 0});
+}
+
+void ParkourGameMgr::OnBeginHost() {
+  // The previous host may have left between the round end and its level request.
+  if (HasProcessCurrentRound) ReStart();
+}
+
+void ParkourGameMgr::RechangeCamera() {
+  GameMgr* mgr = GameMgr::ins();
+  if (BattleServer::battlemode != BattleServer::BattleGameMode::StoryMode) {
+    if (RoundNum > DevConfig::ParkourRoundNum()) {
+      if (mgr) mgr->EnableParkourCameraSlider();
+      return;
+    }
+    if (RoundNum <= 0) return;
+    if (UIParkourMode* hud = UIParkourMode::ins()) hud->ResetFinal();
+    _has_process_game_result = false;
+  }
+  if (mgr) mgr->EnableParkourCameraFollowCharacter();
+}
+
+// ---- the match result ----
+
+void ParkourGameMgr::ProcessGameResult() {
+  if (_has_process_game_result) return;
+  if (BattleServer::IsNetwork()) Broadcast(Msg::MsgGameParkourProcessResult());
+  SyncProcessGameResult();
+}
+
+void ParkourGameMgr::SyncProcessGameResult() {
+  VoiceMgr::DestroyVoiceMgr();
+  for (const ParkourTotalFinalData& e : _all_total_final_datas)
+    if (PlayerInfo* in = InfoOf(e.who.get())) in->num_final_point = 0;
+  if (_has_process_game_result) return;
+  StartRoutine(_ProcessGameResult());
+  if (GameMgr* mgr = GameMgr::ins()) mgr->UploadBattleStatistic();
+  _has_process_game_result = true;
+}
+
+// ---- finishes ----
+
+void ParkourGameMgr::ReachFinalPoint(rt::Collider* other) {
+  float gate = kFinishGate;
+  if (BattleServer::IsNetwork()) {
+    if (!BattleServer::IsHost()) return;
+    gate = kHostFinishGate;
+  } else if (BattleServer::battlemode == BattleServer::BattleGameMode::StoryMode) {
+    // The story run's finish is its own (timed single run); it is not part of the race.
+    return;
+  }
+  if (!other) return;
+  PlayerRootScript* racer = other->transform()->root()->GetComponent<PlayerRootScript>();
+  PlayerInfo* in = InfoOf(racer);
+  if (!in) return;
+  const int32_t seat = in->id_in_room;
+  // Seats outside 1 to 4 have no pin flag.
+  if (seat < 1 || seat > int32_t(HasBindJoint.size())) return;
+  const float time = Now() - time_start;
+  if (in->num_final_point > 0 || in->isNotAlive || _has_process_game_result || !(time > gate) ||
+      RoundNum > DevConfig::ParkourRoundNum() || HasBindJoint[size_t(seat - 1)] || HasProcessCurrentRound)
+    return;
+  if (BattleServer::IsNetwork()) {
+    Broadcast(Msg::MsgGameParkourReachFinalPoint(uint8_t(seat), time));
+    SyncReachFinalPoint(seat, time);
+  } else if (BattleServer::battlemode == BattleServer::BattleGameMode::Normal) {
+    SyncReachFinalPoint(seat, time);
+  }
+}
+
+void ParkourGameMgr::SyncReachFinalPoint(int32_t seat, float time) {
+  GameMgr* mgr = GameMgr::ins();
+  if (!mgr || _has_process_game_result) return;
+  // A NaN or negative time would corrupt the totals for the whole match.
+  if (!std::isfinite(time) || time < 0) {
+    rt::Debug::LogWarning("parkour finish with a bad time ignored, seat " + std::to_string(seat));
+    return;
+  }
+  const bool online = BattleServer::IsNetwork();
+  if (online && seat <= 0) return;
+  if (Now() - time_start < kFinishGate) return;
+  PlayerRootScript* racer = nullptr;
+  for (const auto& ref : mgr->characterAllList) {
+    PlayerRootScript* p = ref.get();
+    if (!InfoOf(p)) continue;
+    if (!online || p->info->id_in_room == seat) {
+      racer = p;
+      break;
+    }
+  }
+  if (!racer) return;
+  for (const ParkourFinalData& d : _all_final_datas)
+    if (SameRacer(d.who.get(), racer)) return;
+  _all_final_datas.push_back({racer, time, 0});
+  const int32_t place = int32_t(_all_final_datas.size());
+  racer->info->num_final_point = place;
+  if (place >= LiveCharacters(mgr)) time_since_count_down_start = kFinalCount;
+  CompleteTotals();
+  const int32_t score = RankToScore(place);
+  _all_final_datas.back().score = float(score);
+  if (ParkourTotalFinalData* total = TotalOf(racer)) {
+    total->time += time;
+    total->totalScore += score;
+  }
+  FinishEffectsAndPin(racer, place == 1);
+  if (UIParkourMode* hud = UIParkourMode::ins()) hud->SyncRankList(_all_final_datas);
+  if (PlayerRootScript::IsSelf(racer)) {
+    self_reach_final = true;
+    mgr->EnableParkourCameraSlider();
+    currentRoundTime = time;
+    UIMovementUI::TrySetActive(false);
+  }
+  mgr->BattleMapStatisticParkourArrive(time);
+}
+
+void ParkourGameMgr::FinishEffectsAndPin(PlayerRootScript* who, bool first) {
+  SyncMapObjectParkourFinalPoint* finish = SyncMapObjectParkourFinalPoint::ins();
+  if (!InfoOf(who) || !GameMgr::ins() || !finish || HasProcessCurrentRound) return;
+  const bool self = PlayerRootScript::IsSelf(who);
+  if (first && !has_count_down_10_start) {
+    // The finisher's own screen shows its finish instead of the count.
+    if (!self) StartRoutine(CoCountDown10Ani());
+    has_count_down_10_start = true;
+  }
+  if (self) {
+    rt::GameObject* effect =
+        ShowCameraEffect(Localised(first ? "Effects_NO1" : "Effects_finish"), "parkour_win_text_01.wav");
+    if (effect && first && rt::Camera::main()) Utils::ChangeLayer(effect->transform(), kFirstFinisherLayer);
+    _StopCountDown10Ani();
+    Base::Events::ins()->FireLua("ui", "BattleMapComment_TriggerShow", {rt::Variant(std::string("arriveTarget"))});
+  }
+  who->info->CanTakeDamage = false;
+  const int32_t seat = who->info->id_in_room;
+  HasBindJoint[size_t(std::clamp(seat, 1, 4) - 1)] = true;
+  rt::Rigidbody* knee = nullptr;
+  if (auto* tag = who->GetComponentInChildren<TagPlayerLeftKnee>(true)) knee = tag->GetComponent<rt::Rigidbody>();
+  const auto& rigs = finish->rigs;
+  if (rigs.size() >= 4 && seat <= int32_t(rigs.size()) && knee) {
+    if (rt::Rigidbody* anchor = rigs[size_t(std::max(seat, 1) - 1)].get()) {
+      BindJoint(anchor, knee);
+      return;
+    }
+  }
+  if (rt::Rigidbody* hip = who->hipRig.get()) hip->SetIsKinematic(true);
+}
+
+void ParkourGameMgr::BindJoint(rt::Rigidbody* start, rt::Rigidbody* end) {
+  if (!start || !end) return;
+  auto* joint = start->gameObject()->AddComponent<rt::ConfigurableJoint>();
+  using M = rt::ConfigurableJointMotion;
+  joint->SetAngularXMotion(M::Free);
+  joint->SetAngularYMotion(M::Free);
+  joint->SetAngularZMotion(M::Free);
+  rt::SoftJointLimit none;
+  none.limit = 0;
+  joint->SetAngularYLimit(none);
+  joint->SetHighAngularXLimit(none);
+  joint->SetAngularZLimit(none);
+  joint->SetLowAngularXLimit(none);
+  joint->SetXMotion(M::Locked);
+  joint->SetYMotion(M::Locked);
+  joint->SetZMotion(M::Locked);
+  joint->SetAnchor(start->transform()->InverseTransformPoint(end->transform()->position()));
+  joint->SetConnectedBody(end);
+  joints.emplace_back(joint);
+}
+
+rt::GameObject* ParkourGameMgr::ShowCameraEffect(const std::string& name, const std::string& sound) {
+  EffectsLoader* loader = EffectsLoader::ins();
+  rt::GameObject* effect = loader ? loader->LoadBattle(name, nullptr, true) : nullptr;
+  if (!effect) return nullptr;
+  AudioMgr::PlayInGameSound(effect, sound);
+  ReviveShield::Expire(effect, kEffectLife);
+  if (rt::Camera* camera = rt::Camera::main()) {
+    const rt::Vector3 c = camera->transform()->position();
+    effect->transform()->SetPosition({kEffectPlaneX, c.y, c.z});
+    effect->transform()->SetParent(camera->transform(), true);
+  }
+  return effect;
+}
+
+// ---- messages ----
+
+void ParkourGameMgr::SyncGameParkourSyncStatus(MsgStream& msg) {
+  if (BattleServer::IsHost()) return;
+  const float value = msg.Float();
+  if (!std::isfinite(value) || value < 0) {
+    rt::Debug::LogWarning("parkour clock with a bad time ignored");
+    return;
+  }
+  if (value > 0) time_start = Now() - value;
+}
+
+void ParkourGameMgr::SyncParkourRoundNum(MsgStream& msg) {
+  if (BattleServer::IsHost()) return;
+  const int32_t round = msg.Int();
+  if (round > 0) {
+    RoundNum = round;
+    if (UIParkourMode* hud = UIParkourMode::ins()) hud->SetCurrentRound(RoundNum, DevConfig::ParkourRoundNum());
+  }
+  const int32_t n = msg.Int();
+  // At most one entry per seat, and only as many as the body holds.
+  constexpr int32_t kSeats = 4;
+  constexpr int kEntryBytes = 12;
+  if (n > kSeats) rt::Debug::LogWarning("parkour round message with " + std::to_string(n) + " totals");
+  for (int32_t i = 0; i < std::min(n, kSeats); ++i) {
+    if (!msg.stream || msg.stream->Remaining() < kEntryBytes) break;
+    const int64_t luuid = msg.Long();
+    const int32_t total = msg.Int();
+    for (ParkourTotalFinalData& e : _all_total_final_datas)
+      if (const PlayerInfo* in = InfoOf(e.who.get()); in && in->luuid() == luuid) e.totalScore = total;
+  }
+}
+
+// ---- the final countdown display ----
+
+rt::Routine ParkourGameMgr::CoCountDown10Ani() {
+  if (!count_down_10)
+    if (EffectsLoader* loader = EffectsLoader::ins())
+      if (rt::GameObject* go = loader->LoadBattle("count down_10", nullptr, true)) {
+        count_down_10 = go;
+        count_down_10_script = go->GetComponent<ParkourCountDown10>();
+        if (rt::Camera* camera = rt::Camera::main()) {
+          rt::Transform* t = go->transform();
+          t->SetParent(camera->transform(), true);
+          const rt::Vector3 c = camera->transform()->position();
+          t->SetPosition({t->position().x - 5, c.y + 6, c.z});
+        }
+      }
+  for (int i = 0; i < 10; ++i) {
+    if (ParkourCountDown10* script = count_down_10_script.get()) script->SetText(std::to_string(10 - i));
+    co_await rt::WaitForSeconds{1};
+  }
+  _StopCountDown10Ani();
+}
+
+void ParkourGameMgr::_StopCountDown10Ani() {
+  if (rt::GameObject* go = count_down_10.get()) rt::Object::Destroy(go);
+  count_down_10.reset();
+  count_down_10_script.reset();
 }

@@ -1,9 +1,43 @@
 #pragma once
-// The parkour race manager of a battle scene: present only during a parkour race. (This holds its
-// instance and the story run's clock as the kill handler uses it; the race itself comes with the
-// parkour mode.)
+// The parkour race manager of a battle scene: up to four racers run from the start points to the
+// finish; the first finisher starts the final ten seconds; places score points; a match is a series
+// of rounds, one level load each, and after the last one the totals rank the racers. Online the
+// host decides who finished and when, every client keeps its own lists and clock and ends each
+// round by itself. Offline (always host) the same code runs without messages and without rounds.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "runtime/engine/component.h"
 #include "runtime/engine/coroutine.h"
+#include "runtime/engine/fwd.h"
+
+class MsgStream;
+class ParkourCountDown10;
+class PlayerRootScript;
+namespace rt {
+class Collider;
+class ConfigurableJoint;
+class Rigidbody;
+}  // namespace rt
+
+// One finish entry of the current round.
+struct ParkourFinalData {
+  rt::Ref<PlayerRootScript> who;
+  // Seconds from the round start to the finish; 0 for a racer who did not finish.
+  float time = 0;
+  // The place score of this finish (0 for a non-finisher).
+  float score = 0;
+};
+
+// One racer's totals over the match.
+struct ParkourTotalFinalData {
+  rt::Ref<PlayerRootScript> who;
+  // Sum of the racer's round times, penalties included, in seconds.
+  float time = 0;
+  int32_t totalScore = 0;
+};
 
 class ParkourGameMgr : public rt::ScriptBehaviour {
  public:
@@ -11,8 +45,75 @@ class ParkourGameMgr : public rt::ScriptBehaviour {
   static ParkourGameMgr* ins() { return ins_.get(); }
   static void ClearIns() { ins_.reset(); }
 
-  // The race result of the level was processed: revives are refused from then on.
-  bool has_process_game_result = false;
+  // Place score: 5 for the first, then 3, 2, 1, and 0 from the fifth place on.
+  static int32_t RankToScore(int32_t place);
+
+  // ---- the race ----
+  // The current round's finishes in the order they came, then the round end's non-finishers.
+  std::vector<ParkourFinalData> _all_final_datas;
+  // At most one per racer (matched by uuid), for the whole match.
+  std::vector<ParkourTotalFinalData> _all_total_final_datas;
+  // Real-time clock at the round start; non-host clients re-base it from the host's clock message.
+  // 0 before the first round start.
+  float time_start = 0;
+  // The current round, 1 at creation; beyond the round count once the match is over.
+  int32_t RoundNum = 1;
+  // The number of racers, taken once at the first round end that leads to another round.
+  int32_t playerNum = 0;
+  bool HasCountNum = false;
+  // By seat - 1: that racer is pinned at the finish this round.
+  std::array<bool, 4> HasBindJoint{};
+  // The pin joints made this round.
+  std::vector<rt::Ref<rt::ConfigurableJoint>> joints;
+  // The current round's end has been processed.
+  bool HasProcessCurrentRound = false;
+  // The match result processing has started: revives and new characters are refused from then on.
+  bool _has_process_game_result = false;
+  // The final ten-second count runs.
+  bool has_count_down_10_start = false;
+  // Seconds (scaled frame time) since the final count started.
+  float time_since_count_down_start = 0;
+  // Seconds since the last clock broadcast, and the broadcast period (from the build settings).
+  float time_tick_for_sync_time = 0;
+  float MAX_TICK_SYNC_TIME = 10;
+  // The local racer finished or the round is over: the HUD clock stops at currentRoundTime.
+  bool self_reach_final = false;
+  float currentRoundTime = 0;
+  // The final countdown display and its component, while shown.
+  rt::Ref<rt::GameObject> count_down_10;
+  rt::Ref<ParkourCountDown10> count_down_10_script;
+
+  // Round start: clears the round's state, shows the round, and on an online host sends the totals.
+  void GameStart();
+  // Each level start: past the last round the free camera; otherwise the HUD takes the finish again
+  // and the camera follows the local racer.
+  void RechangeCamera();
+  // This client became host: a round that ended may still need its next level requested.
+  void OnBeginHost();
+  // The finish point's trigger was entered by `other`.
+  void ReachFinalPoint(rt::Collider* other);
+
+  // ---- messages of the battle loop ----
+  // The host's clock: seconds since its round start.
+  void SyncGameParkourSyncStatus(MsgStream& msg);
+  // A finish decided by the host (or by this client offline).
+  void SyncReachFinalPoint(int32_t seat, float time);
+  // The match is over: the results run once.
+  void SyncProcessGameResult();
+  // The host's round number and totals.
+  void SyncParkourRoundNum(MsgStream& msg);
+
+  // A pin: a configurable joint on `start` holding `end` where it is now.
+  void BindJoint(rt::Rigidbody* start, rt::Rigidbody* end);
+
+  // ---- the final countdown display ----
+  // Shows 10 .. 1 in front of the camera, one per second, then removes itself.
+  rt::Routine CoCountDown10Ani();
+  // Removes the display at once.
+  void _StopCountDown10Ani();
+
+  // The results of the match (ranking, script events, account report, disconnect).
+  rt::Routine _ProcessGameResult();
 
   // ---- story run (offline) ----
   // Seconds the scripts allow the run; 120 at program start.
@@ -31,9 +132,28 @@ class ParkourGameMgr : public rt::ScriptBehaviour {
 
   // Becomes the instance and marks the map being played as a parkour map.
   void Awake() override;
+  void Update() override;
   void OnDestroy() override;
 
  private:
+  // The racer's total entry, or null.
+  ParkourTotalFinalData* TotalOf(const PlayerRootScript* who);
+  // Every character gets a total entry (all of them when the list is empty).
+  void CompleteTotals();
+  // The round end of this client: non-finishers' penalties, then the next round or the match end.
+  void ProcessRoundEnd();
+  // Next round: the host asks for the next level after 1 s; every racer's place is cleared.
+  void ReStart();
+  rt::Routine CoRequestNextLevel();
+  // Sends (online) and applies the match result.
+  void ProcessGameResult();
+  // The countdown, the local racer's finish effect, and the pin of a finisher.
+  void FinishEffectsAndPin(PlayerRootScript* who, bool first);
+  // A finish or non-finish effect in front of the main camera, gone after 5 s or with the scene.
+  rt::GameObject* ShowCameraEffect(const std::string& name, const std::string& sound);
+  // Broadcasts the round and the totals (the host at each round start).
+  void SendRound();
+
   static inline rt::Ref<ParkourGameMgr> ins_;
   friend struct ParkourGameMgrReset;
 };

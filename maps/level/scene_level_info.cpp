@@ -7,6 +7,8 @@
 #include "combat/weapons/weapon_armer.h"
 #include "foundation/config/dev_config.h"
 #include "game/core/game_mgr.h"
+#include "game/core/game_selector.h"
+#include "game/modes/parkour_game_mgr.h"
 #include "maps/level/editor_weapon_spawn_point_tag.h"
 #include "maps/level/level_markers.h"
 #include "maps/level/runtime_serialize.h"
@@ -14,6 +16,7 @@
 #include "maps/objects/physical_broken_clip.h"
 #include "maps/objects/snake_spawn_point.h"
 #include "maps/serializable/serializable.h"
+#include "net/battle/battle_server.h"
 #include "net/battle/syncable_map_object.h"
 #include "net/battle/syncable_object.h"
 #include "runtime/engine/coroutine.h"
@@ -122,6 +125,10 @@ void SceneLevelInfo::Init() {
 }
 
 void SceneLevelInfo::Start() {
+  if (ParkourGameMgr* race = ParkourGameMgr::ins()) {
+    if (GameSelector::map_game_mode == MapGameMode::Parkour) race->RechangeCamera();
+    if (BattleServer::battlemode == BattleServer::BattleGameMode::StoryMode) race->RechangeCamera();
+  }
   if (!WeaponSpawnInfoForMapEditor.empty()) StartRoutine(PreloadWeapons(WeaponSpawnInfoForMapEditor));
   // The weapon waves' list, with room for every point: made now rather than at the first wave.
   weaponWave_ = std::make_shared<std::vector<int32_t>>();

@@ -39,3 +39,25 @@ std::shared_ptr<MsgStream> Msg::MsgLuaMsg() { return MsgStream::Create(MsgType::
 std::shared_ptr<MsgStream> Msg::MsgLuaMsgCustom() {
   return MsgStream::Create(MsgType::CUSTOM_CMD, CustomMsgType::lua_msg);
 }
+
+std::shared_ptr<MsgStream> Msg::MsgGameParkourSyncStatus(float time) {
+  std::shared_ptr<MsgStream> msg = MsgStream::Create(MsgType::GAME_PARKOUR_SYNC_STATUS, CustomMsgType::none);
+  msg->WriteFloat(time);
+  return msg;
+}
+
+std::shared_ptr<MsgStream> Msg::MsgGameParkourReachFinalPoint(uint8_t seat, float time) {
+  std::shared_ptr<MsgStream> msg = MsgStream::Create(MsgType::GAME_PARKOUR_REACH_FINAL_POINT, CustomMsgType::none);
+  msg->WriteByte(seat).WriteFloat(time);
+  return msg;
+}
+
+std::shared_ptr<MsgStream> Msg::MsgGameParkourProcessResult() {
+  return MsgStream::Create(MsgType::GAME_PARKOUR_PROCESS_RESULT, CustomMsgType::none);
+}
+
+std::shared_ptr<MsgStream> Msg::MsgGameParkourRound(int32_t round, int32_t n) {
+  std::shared_ptr<MsgStream> msg = MsgStream::Create(MsgType::GAME_PARKOUR_ROUND, CustomMsgType::none);
+  msg->WriteInt32(round).WriteInt32(n);
+  return msg;
+}

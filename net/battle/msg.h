@@ -27,4 +27,13 @@ class Msg {
   // command lua_msg.
   static std::shared_ptr<MsgStream> MsgLuaMsg();
   static std::shared_ptr<MsgStream> MsgLuaMsgCustom();
+  // GAME_PARKOUR_SYNC_STATUS: seconds since the host's round start.
+  static std::shared_ptr<MsgStream> MsgGameParkourSyncStatus(float time);
+  // GAME_PARKOUR_REACH_FINAL_POINT: the finisher's seat and its time in seconds.
+  static std::shared_ptr<MsgStream> MsgGameParkourReachFinalPoint(uint8_t seat, float time);
+  // GAME_PARKOUR_PROCESS_RESULT: no body.
+  static std::shared_ptr<MsgStream> MsgGameParkourProcessResult();
+  // GAME_PARKOUR_ROUND: the round and its count of (account id, total score) pairs; the caller
+  // writes the pairs.
+  static std::shared_ptr<MsgStream> MsgGameParkourRound(int32_t round, int32_t n);
 };

@@ -15,6 +15,7 @@
 #include "foundation/core/events.h"
 #include "foundation/util/extension.h"
 #include "game/core/game_mgr.h"
+#include "game/modes/parkour_game_mgr.h"
 #include "game/core/game_selector.h"
 #include "game/core/global_error.h"
 #include "game/modes/wild_melee_mgr.h"
@@ -339,10 +340,19 @@ bool MultiPlayerMgr::DispatchMsg(MsgStream& m) {
       if (GameMgr* mgr = GameMgr::ins()) mgr->SyncGameStatisticsSync(m);
       return true;
     case MsgType::GAME_PARKOUR_SYNC_STATUS:
+      if (ParkourGameMgr* race = ParkourGameMgr::ins()) race->SyncGameParkourSyncStatus(m);
+      return true;
     case MsgType::GAME_PARKOUR_REACH_FINAL_POINT:
+      if (ParkourGameMgr* race = ParkourGameMgr::ins()) {
+        const int seat = m.Byte();
+        race->SyncReachFinalPoint(seat, m.Float());
+      }
+      return true;
     case MsgType::GAME_PARKOUR_PROCESS_RESULT:
+      if (ParkourGameMgr* race = ParkourGameMgr::ins()) race->SyncProcessGameResult();
+      return true;
     case MsgType::GAME_PARKOUR_ROUND:
-      // For the race manager, which applies them once it runs races; until then they change nothing.
+      if (ParkourGameMgr* race = ParkourGameMgr::ins()) race->SyncParkourRoundNum(m);
       return true;
     case MsgType::GAME_JOIN_OR_CREATE_ROOM_SETTING_DONE_NORMAL:
       if (GameMgr* mgr = GameMgr::ins()) mgr->SyncJoinOrCreateRoomSettingDoneNormal(m);

@@ -10,10 +10,13 @@
 #include "foundation/core/events.h"
 #include "game/core/game_mgr.h"
 #include "game/core/game_selector.h"
+#include "game/modes/ui_parkour_mode.h"
 #include "game/modes/wild_melee_mgr.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/msg_stream.h"
 #include "net/battle/multi_player_mgr.h"
+
+#include "game/modes/ui_parkour_mode.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/time.h"
@@ -47,6 +50,14 @@ void DestroyAndForget(rt::Ref<rt::GameObject>& go) {
 
 }  // namespace
 
+namespace {
+// A custom room's parkour level brings back a HUD that a normal map switched off.
+void RestartParkourHud(BattleMode mode) {
+  if (mode != BattleMode::CreateOrJoinRoom || GameSelector::map_game_mode != MapGameMode::Parkour) return;
+  if (UIParkourMode* hud = UIParkourMode::ins(); hud && hud->HasDestroy) hud->ReStart();
+}
+}  // namespace
+
 void MultiPlayerMgr::SyncLoadSceneLevel(const LoadMapInfo& info, bool first) {
   GameMgr* mgr = GameMgr::ins();
   const bool trace = DevConfig::DebugCheckTestCase1();
@@ -60,7 +71,8 @@ void MultiPlayerMgr::SyncLoadSceneLevel(const LoadMapInfo& info, bool first) {
     }
     rt::Debug::Log("init first level = " + std::to_string(info.mapIndex));
     Fire("battle", "JoinOrCreateClose");
-    // A custom room's parkour HUD and scoreboard places come with those panels.
+    RestartParkourHud(mode);
+    // A custom room's scoreboard places come with that panel.
     switch (mode) {
       case BattleMode::RandomJoinOrCreate:
       case BattleMode::CreateOrJoinRoom: break;
@@ -86,6 +98,7 @@ void MultiPlayerMgr::SyncLoadSceneLevel(const LoadMapInfo& info, bool first) {
     rt::Debug::Log("SyncLoadSceneLevel  level=" + std::to_string(info.mapIndex) + "   king=" +
                    std::to_string(info.kingId) + " custom=" + std::to_string(info.customsId));
     if (mgr) mgr->ChangeSceneLevel(info);
+    RestartParkourHud(mode);
     if (mode == BattleMode::CreateOrJoinRoom && GameSelector::map_game_mode == MapGameMode::Parkour && mgr) {
       for (const auto& ref : mgr->characterAllList)
         if (PlayerInfo* in = ref ? ref->info.get() : nullptr) {

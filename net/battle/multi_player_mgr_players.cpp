@@ -236,7 +236,7 @@ PlayerRootScript* MultiPlayerMgr::CreatePlayer(int id, bool local, int64_t uuid,
                                                bool isAIRebot) {
   GameMgr* mgr = GameMgr::ins();
   if (mgr && mgr->has_run_game_round_over) return nullptr;
-  if (ParkourGameMgr* race = ParkourGameMgr::ins(); race && race->has_process_game_result) return nullptr;
+  if (ParkourGameMgr* race = ParkourGameMgr::ins(); race && race->_has_process_game_result) return nullptr;
   PlayerRootScript* p = MiscLoader::InstantiateCharacter("room client");
   if (!p || !p->info) {
     if (p) rt::Object::Destroy(p->gameObject());

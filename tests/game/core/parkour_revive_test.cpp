@@ -174,7 +174,7 @@ TEST_F(ParkourReviveTest, RevivesAreRefusedWithoutARunningRaceOrAStartPoint) {
     const char* name;
     std::function<void()> arrange;
   } cases[] = {
-      {"result processed", [&] { race->has_process_game_result = true; }},
+      {"result processed", [&] { race->_has_process_game_result = true; }},
       {"no race manager", [&] { rt::Object::DestroyImmediate(race); }},
       {"no start points", [&] { level->playerInitedPos.clear(); }},
       {"first start point gone", [&] { rt::Object::DestroyImmediate(level->playerInitedPos[0]->gameObject()); }},
@@ -190,13 +190,13 @@ TEST_F(ParkourReviveTest, RevivesAreRefusedWithoutARunningRaceOrAStartPoint) {
     EXPECT_EQ(me->health->hp(), 0);
     // Back to a running race on a fresh level.
     if (!ParkourGameMgr::ins()) race = mgr->gameObject()->AddComponent<ParkourGameMgr>();
-    race->has_process_game_result = false;
+    race->_has_process_game_result = false;
     level = ParkourLevel();
   }
   // A racer killed after the result is in is not even counted.
   auto session = Network(true);
   GameSelector::map_game_mode = MapGameMode::Parkour;
-  race->has_process_game_result = true;
+  race->_has_process_game_result = true;
   mgr->characterWhoIsNotDeath = mgr->characterAllList;
   mgr->KillPlayer(me, false);
   EXPECT_EQ(mgr->characterWhoIsNotDeath.size(), 1u);
@@ -271,7 +271,7 @@ TEST_F(ParkourReviveTest, ANewGamePutsEveryoneAtTheStartAndForgetsTheirCheckpoin
   }
   EXPECT_EQ(mgr->characterWhoIsNotDeath.size(), 2u);
   // Nothing after the result.
-  race->has_process_game_result = true;
+  race->_has_process_game_result = true;
   Kill(a);
   mgr->ParkourAllPlayerNewGame();
   EXPECT_TRUE(mgr->characterWhoIsNotDeath.empty());

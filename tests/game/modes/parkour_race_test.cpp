@@ -1,0 +1,365 @@
+// The parkour race: the finish gates, places and points, penalties of non-finishers, the final ten
+// seconds, round ends and the match end, the next-level request of a new host, offline play, the
+// pins at the finish, and the race's messages through the battle loop.
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "app/resources/effects_loader.h"
+#include "characters/body/tags.h"
+#include "game/core/game_selector.h"
+#include "game/modes/parkour_game_mgr.h"
+#include "game/modes/sync_map_object_parkour_final_point.h"
+#include "maps/serializable/serializable.h"
+#include "net/battle/msg.h"
+#include "runtime/engine/log.h"
+#include "runtime/engine/transform.h"
+#include "runtime/physics/collider.h"
+#include "runtime/physics/joint.h"
+#include "runtime/physics/rigidbody.h"
+#include "tests/game/level_flow_fixture.h"
+#include "tests/support/log_capture.h"
+
+namespace leveltest {
+namespace {
+
+using Bytes = RecordingBattleSession::Bytes;
+
+class ParkourRaceTest : public LevelFlowTest {
+ public:
+  // The scenarios below are plain functions of the fixture.
+  using LevelFlowTest::Custom;
+  using LevelFlowTest::Frames;
+  using LevelFlowTest::mgr;
+  using LevelFlowTest::server;
+  void SetUp() override {
+    LevelFlowTest::SetUp();
+    services->AddComponent<EffectsLoader>();
+    mgr->IsInLobby = false;
+    mgr->KillLocking = false;
+    GameSelector::map_game_mode = MapGameMode::Parkour;
+    race = mgr->gameObject()->AddComponent<ParkourGameMgr>();
+  }
+  // `n` racers on seats 1..n; seat 1 is the local one.
+  void Racers(int n) {
+    for (int seat = 1; seat <= n; ++seat) racers.push_back(Seat(seat, seat == 1));
+  }
+  // A finish with `anchors` kinematic bodies on its children.
+  SyncMapObjectParkourFinalPoint* Finish(int anchors, float z = -20) {
+    rt::GameObject* go = rt::GameObject::Create("Finish");
+    go->SetActive(false);
+    go->transform()->SetPosition({0, 1, z});
+    go->AddComponent<rt::BoxCollider>()->SetIsTrigger(true);
+    for (int i = 0; i < anchors; ++i) {
+      rt::GameObject* a = rt::GameObject::Create("Anchor" + std::to_string(i + 1), go->transform());
+      a->transform()->SetLocalPosition({0, 0, float(i)});
+      a->AddComponent<rt::Rigidbody>()->SetIsKinematic(true);
+    }
+    auto* point = go->AddComponent<SyncMapObjectParkourFinalPoint>();
+    go->SetActive(true);
+    Frames(1);
+    return point;
+  }
+  void Touch(PlayerRootScript* p) { race->ReachFinalPoint(p->GetComponentInChildren<rt::Collider>()); }
+  // Real time only: the round clock moves, the frame-timed countdown does not.
+  void Later(double seconds) { clock.Advance(seconds); }
+  // Battle messages of `type` sent so far.
+  std::vector<Bytes> Sent(MsgType type) const {
+    std::vector<Bytes> out;
+    for (const auto& b : session->sent)
+      if (b.size() >= 2 && b[1] == uint8_t(type)) out.push_back(b);
+    return out;
+  }
+  static float FloatAt(const Bytes& b, size_t at) {
+    float f = 0;
+    std::memcpy(&f, b.data() + at, 4);
+    return f;
+  }
+  ParkourTotalFinalData* Total(PlayerRootScript* p) {
+    for (auto& e : race->_all_total_final_datas)
+      if (e.who.get() == p) return &e;
+    return nullptr;
+  }
+  void Online(bool host) {
+    session = Network(host);
+    Frames(1);
+  }
+
+  ParkourGameMgr* race = nullptr;
+  std::vector<PlayerRootScript*> racers;
+  std::shared_ptr<RecordingBattleSession> session = std::make_shared<RecordingBattleSession>();
+};
+
+struct RaceCase {
+  const char* name;
+  int racers;
+  // 0 offline, 1 online host, 2 online non-host.
+  int net;
+  void (*run)(ParkourRaceTest& t);
+};
+
+class ParkourRaceScenario : public ParkourRaceTest, public ::testing::WithParamInterface<RaceCase> {};
+
+TEST_P(ParkourRaceScenario, Runs) {
+  const RaceCase& c = GetParam();
+  Racers(c.racers);
+  Finish(4);
+  if (c.net) Online(c.net == 1);
+  race->GameStart();
+  c.run(*this);
+}
+
+// ---- the scenarios ----
+
+void EarlyTouchIsBroadcastButAppliedByNoOne(ParkourRaceTest& t) {
+  PlayerRootScript* me = t.racers[0];
+  t.Later(12);
+  t.Touch(me);
+  const auto finishes = t.Sent(MsgType::GAME_PARKOUR_REACH_FINAL_POINT);
+  ASSERT_EQ(finishes.size(), 1u) << "the host decides a finish after 10 s";
+  ASSERT_EQ(finishes[0].size(), 2u + 5u);
+  EXPECT_EQ(finishes[0][2], 1) << "seat";
+  EXPECT_NEAR(ParkourRaceTest::FloatAt(finishes[0], 3), 12, 0.05);
+  EXPECT_TRUE(t.race->_all_final_datas.empty()) << "no client counts a finish before 15 s";
+  EXPECT_EQ(me->info->num_final_point, 0);
+  t.Later(3.1);
+  t.Touch(me);
+  ASSERT_EQ(t.race->_all_final_datas.size(), 1u);
+  EXPECT_EQ(me->info->num_final_point, 1);
+  EXPECT_NEAR(t.race->_all_final_datas[0].time, 15.1, 0.05);
+  EXPECT_EQ(t.Total(me)->totalScore, 5);
+  t.Touch(me);
+  EXPECT_EQ(t.Sent(MsgType::GAME_PARKOUR_REACH_FINAL_POINT).size(), 2u) << "a finished racer touches in vain";
+}
+
+void TwoOfThreeFinish(ParkourRaceTest& t) {
+  PlayerRootScript *a = t.racers[1], *b = t.racers[2], *c = t.racers[0];
+  t.Later(40 - 5.0 / 60);
+  t.Touch(a);
+  EXPECT_TRUE(t.race->has_count_down_10_start) << "the first finish starts the final count";
+  t.Frames(5 * 60);
+  t.Touch(b);
+  t.Frames(5 * 60 - 2);
+  EXPECT_FALSE(t.race->HasProcessCurrentRound) << "ten seconds after the first finish, not before";
+  t.Frames(3);
+  EXPECT_TRUE(t.race->HasProcessCurrentRound);
+  struct Want {
+    PlayerRootScript* who;
+    int score;
+    float time;
+  } wants[] = {{a, 5, 40}, {b, 3, 45}, {c, 0, 50}};
+  for (const Want& w : wants) {
+    ParkourTotalFinalData* total = t.Total(w.who);
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(total->totalScore, w.score);
+    EXPECT_NEAR(total->time, w.time, 0.1);
+  }
+  EXPECT_EQ(t.race->RoundNum, 2);
+  EXPECT_EQ(t.race->playerNum, 3);
+  EXPECT_FALSE(t.race->_has_process_game_result);
+  t.Frames(62);
+  EXPECT_EQ(t.Custom(*t.session, CustomMsgType::load_scene_level).size(), 1u) << "the host asks for the next level";
+}
+
+void AllFinish(ParkourRaceTest& t) {
+  t.Later(20);
+  for (PlayerRootScript* p : t.racers) t.Touch(p);
+  EXPECT_FALSE(t.race->HasProcessCurrentRound);
+  t.Frames(1);
+  EXPECT_TRUE(t.race->HasProcessCurrentRound) << "the round ends on the next frame";
+  for (int seat = 1; seat <= 4; ++seat)
+    EXPECT_EQ(t.Total(t.racers[size_t(seat - 1)])->totalScore, ParkourGameMgr::RankToScore(seat));
+}
+
+void NobodyFinishes(ParkourRaceTest& t) {
+  t.Later(109.9);
+  t.Frames(1);
+  EXPECT_FALSE(t.race->has_count_down_10_start);
+  t.Later(0.2);
+  t.Frames(1);
+  EXPECT_TRUE(t.race->has_count_down_10_start) << "ten seconds before the limit";
+  t.Frames(600);
+  ASSERT_TRUE(t.race->HasProcessCurrentRound);
+  for (PlayerRootScript* p : t.racers) {
+    EXPECT_NEAR(t.Total(p)->time, 120, 1e-3) << "the full limit";
+    EXPECT_EQ(t.Total(p)->totalScore, 0);
+  }
+  EXPECT_EQ(t.race->_all_final_datas.size(), 0u) << "the next round starts with an empty list";
+}
+
+void OneCharacterLeft(ParkourRaceTest& t) {
+  t.Later(110.1);
+  t.Frames(602);
+  EXPECT_TRUE(t.race->HasProcessCurrentRound);
+  EXPECT_TRUE(t.race->_has_process_game_result) << "one racer: the match ends";
+  EXPECT_EQ(t.race->playerNum, 0) << "never taken";
+  EXPECT_EQ(t.race->RoundNum, 2);
+  EXPECT_EQ(t.Sent(MsgType::GAME_PARKOUR_PROCESS_RESULT).size(), 1u);
+  EXPECT_TRUE(t.Custom(*t.session, CustomMsgType::load_scene_level).empty());
+}
+
+void NewHostAfterTheRoundEnd(ParkourRaceTest& t) {
+  t.Later(110.1);
+  t.Frames(602);
+  ASSERT_TRUE(t.race->HasProcessCurrentRound);
+  t.Frames(70);
+  EXPECT_TRUE(t.Custom(*t.session, CustomMsgType::load_scene_level).empty()) << "not the host's request";
+  // A parkour level for the game manager's host hand-over.
+  rt::GameObject* go = rt::GameObject::Create("RaceLevel");
+  auto* level = go->AddComponent<SceneLevelInfo>();
+  level->mode = MapGameMode::Parkour;
+  t.Frames(1);
+  t.server->SetHost();
+  t.mgr->OnHost();
+  t.Frames(62);
+  const auto asked = t.Custom(*t.session, CustomMsgType::load_scene_level);
+  ASSERT_EQ(asked.size(), 1u);
+  const Bytes want{1, uint8_t(MsgType::CUSTOM_CMD), uint8_t(CustomMsgType::load_scene_level), 30, 0, 0, 0, 0, 0, 0, 0,
+                   0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(asked[0], want) << "map index 30, king 0, custom 0";
+}
+
+void Offline(ParkourRaceTest& t) {
+  PlayerRootScript* me = t.racers[0];
+  t.Later(14.9);
+  t.Touch(me);
+  EXPECT_TRUE(t.race->_all_final_datas.empty()) << "offline the gate is 15 s";
+  t.Later(0.2);
+  t.Touch(me);
+  ASSERT_EQ(t.race->_all_final_datas.size(), 1u);
+  t.Later(200);
+  t.Frames(700);
+  EXPECT_FALSE(t.race->HasProcessCurrentRound) << "no rounds offline";
+  EXPECT_FALSE(t.race->has_count_down_10_start && t.race->time_since_count_down_start >= 10);
+}
+
+void NonHostTouchesInVain(ParkourRaceTest& t) {
+  t.Later(30);
+  t.Touch(t.racers[0]);
+  EXPECT_TRUE(t.Sent(MsgType::GAME_PARKOUR_REACH_FINAL_POINT).empty());
+  EXPECT_TRUE(t.race->_all_final_datas.empty());
+  t.race->SyncReachFinalPoint(1, 30);
+  EXPECT_EQ(t.race->_all_final_datas.size(), 1u) << "the host's word counts";
+}
+
+void BadTimesAreIgnored(ParkourRaceTest& t) {
+  t.Later(30);
+  for (float bad : {std::numeric_limits<float>::quiet_NaN(), -1.0f, std::numeric_limits<float>::infinity()})
+    t.race->SyncReachFinalPoint(2, bad);
+  EXPECT_TRUE(t.race->_all_final_datas.empty());
+  EXPECT_TRUE(t.race->_all_total_final_datas.empty());
+}
+
+const RaceCase kRaceCases[] = {
+    {"EarlyTouch", 4, 1, EarlyTouchIsBroadcastButAppliedByNoOne},
+    {"TwoOfThree", 3, 1, TwoOfThreeFinish},
+    {"AllFinish", 4, 1, AllFinish},
+    {"NobodyFinishes", 4, 1, NobodyFinishes},
+    {"OneLeft", 1, 1, OneCharacterLeft},
+    {"NewHost", 4, 2, NewHostAfterTheRoundEnd},
+    {"Offline", 4, 0, Offline},
+    {"NonHost", 4, 2, NonHostTouchesInVain},
+    {"BadTimes", 4, 2, BadTimesAreIgnored},
+};
+
+INSTANTIATE_TEST_SUITE_P(Race, ParkourRaceScenario, ::testing::ValuesIn(kRaceCases),
+                         [](const ::testing::TestParamInfo<RaceCase>& i) { return std::string(i.param.name); });
+
+TEST(ParkourRankToScore, PlacesScoreFiveThreeTwoOneThenNothing) {
+  const int want[] = {0, 5, 3, 2, 1, 0, 0};
+  for (int place = 1; place <= 6; ++place) EXPECT_EQ(ParkourGameMgr::RankToScore(place), want[place]) << place;
+}
+
+TEST_F(ParkourRaceTest, FourAnchorsPinTheKneeFewerFreezeTheHip) {
+  Racers(2);
+  Online(true);
+  for (int anchors : {4, 3}) {
+    SCOPED_TRACE(anchors);
+    SyncMapObjectParkourFinalPoint* finish = Finish(anchors, -20 - float(anchors) * 10);
+    race->GameStart();
+    PlayerRootScript* p = racers[1];
+    p->hipRig->SetIsKinematic(false);
+    Later(20);
+    Touch(p);
+    ASSERT_EQ(p->info->num_final_point, 1);
+    EXPECT_FALSE(p->info->CanTakeDamage);
+    EXPECT_TRUE(race->HasBindJoint[1]);
+    if (anchors == 4) {
+      ASSERT_EQ(race->joints.size(), 1u);
+      rt::ConfigurableJoint* joint = race->joints[0].get();
+      ASSERT_NE(joint, nullptr);
+      EXPECT_EQ(joint->gameObject(), finish->rigs[1]->gameObject()) << "seat 2 takes the second anchor";
+      EXPECT_EQ(joint->connectedBody(), p->GetComponentInChildren<TagPlayerLeftKnee>()->GetComponent<rt::Rigidbody>());
+      EXPECT_EQ(joint->xMotion(), rt::ConfigurableJointMotion::Locked);
+      EXPECT_EQ(joint->angularXMotion(), rt::ConfigurableJointMotion::Free);
+      EXPECT_FALSE(p->hipRig->isKinematic());
+    } else {
+      EXPECT_TRUE(race->joints.empty()) << "the previous round's pins are gone";
+      EXPECT_TRUE(p->hipRig->isKinematic());
+    }
+    Touch(p);
+    EXPECT_EQ(race->_all_final_datas.size(), 1u) << "a pinned racer touches in vain";
+    Frames(700);
+  }
+}
+
+TEST_F(ParkourRaceTest, TheNewestOfTwoFinishPointsReports) {
+  Racers(1);
+  SyncMapObjectParkourFinalPoint* first = Finish(4, -20);
+  rt::Ref<SyncMapObjectParkourFinalPoint> older(first);
+  SyncMapObjectParkourFinalPoint* second = Finish(4, -40);
+  EXPECT_EQ(SyncMapObjectParkourFinalPoint::ins(), second);
+  EXPECT_FALSE(older) << "the older finish goes";
+  EXPECT_EQ(second->rigs.size(), 4u);
+}
+
+// ---- the battle loop's rows ----
+
+TEST_F(ParkourRaceTest, TheLoopHandsTheRaceMessagesToTheRaceManager) {
+  Racers(2);
+  Finish(4);
+  Online(false);
+  race->GameStart();
+  const float start = race->time_start;
+  testsupport::LogCapture log;
+
+  // 30: the host's clock re-bases the start; a bad value is dropped.
+  Later(5);
+  session->Receive(*Msg::MsgGameParkourSyncStatus(20));
+  Frames(1);
+  EXPECT_NEAR(Now() - race->time_start, 20, 0.01);
+  const float rebased = race->time_start;
+  for (float bad : {std::numeric_limits<float>::quiet_NaN(), -3.0f}) session->Receive(*Msg::MsgGameParkourSyncStatus(bad));
+  Frames(1);
+  EXPECT_EQ(race->time_start, rebased);
+  EXPECT_NE(race->time_start, start);
+
+  // 31: a finish by seat.
+  session->Receive(*Msg::MsgGameParkourReachFinalPoint(2, 19.5f));
+  Frames(1);
+  ASSERT_EQ(race->_all_final_datas.size(), 1u);
+  EXPECT_EQ(race->_all_final_datas[0].who.get(), racers[1]);
+  EXPECT_FLOAT_EQ(race->_all_final_datas[0].time, 19.5f);
+
+  // 49: the round and the totals; a count larger than the body reads what is there, at most four.
+  auto round = Msg::MsgGameParkourRound(3, std::numeric_limits<int32_t>::max());
+  round->WriteInt64(racers[0]->info->luuid()).WriteInt32(7);
+  round->WriteInt64(racers[1]->info->luuid()).WriteInt32(9);
+  round->WriteInt32(1);  // a torn entry: too short to read
+  session->Receive(*round);
+  Frames(1);
+  EXPECT_EQ(race->RoundNum, 3);
+  EXPECT_EQ(Total(racers[0])->totalScore, 7);
+  EXPECT_EQ(Total(racers[1])->totalScore, 9);
+  EXPECT_EQ(log.Count(rt::LogType::Warning, "2147483647"), 1);
+
+  // 32: the match result runs once.
+  session->Receive(*Msg::MsgGameParkourProcessResult());
+  Frames(1);
+  EXPECT_TRUE(race->_has_process_game_result);
+}
+
+}  // namespace
+}  // namespace leveltest
