@@ -1,5 +1,6 @@
 #include "app/http/http_task_mgr.h"
 
+#include "foundation/storage/local_cache_mgr.h"
 #include "runtime/engine/statics.h"
 #include "runtime/engine/type_registry.h"
 #include "runtime/web/web_request.h"
@@ -84,3 +85,12 @@ rt::Routine HttpTaskMgr::Multi(std::string url, VoidFuncString cb) {
     }
   }
 }
+
+namespace {
+[[maybe_unused]] const bool kInstalled = (LocalDynamicDataMgr::httpGet = [](const std::string& url, VoidFuncString cb) {
+  HttpTaskMgr* http = HttpTaskMgr::ins();
+  if (!http) return false;
+  http->AddTaskMulti(url, std::move(cb));
+  return true;
+}, true);
+}  // namespace

@@ -1,5 +1,6 @@
 #include "app/pools/game_object_recycleable.h"
 
+#include "foundation/pools/game_object_pool.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/nested_scratch.h"
@@ -46,3 +47,15 @@ RT_TYPE(GameObjectRecycleableRoot, rt::ScriptBehaviour) {
   t.Field("HasCallCycle", &GameObjectRecycleableRoot::HasCallCycle);
   t.Field("HasCallAlloc", &GameObjectRecycleableRoot::HasCallAlloc);
 }
+
+namespace {
+[[maybe_unused]] const bool kInstalled = [] {
+  Base::GameObjectPool::notifyAlloc = [](rt::GameObject* go) {
+    if (auto* root = go->GetComponent<GameObjectRecycleableRoot>()) root->OnAlloc();
+  };
+  Base::GameObjectPool::notifyRecycle = [](rt::GameObject* go) {
+    if (auto* root = go->GetComponent<GameObjectRecycleableRoot>()) root->OnRecycle();
+  };
+  return true;
+}();
+}  // namespace

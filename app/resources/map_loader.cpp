@@ -1,6 +1,5 @@
 #include "app/resources/map_loader.h"
 
-#include "editor/core/component_config.h"
 #include "foundation/config/game_config.h"
 #include "maps/serializable/serializable.h"
 #include "runtime/engine/log.h"

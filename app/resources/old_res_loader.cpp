@@ -1,5 +1,6 @@
 #include "app/resources/old_res_loader.h"
 
+#include "foundation/pools/game_object_pool.h"
 #include "runtime/engine/statics.h"
 
 struct OldResLoaderReset {
@@ -17,3 +18,10 @@ void OldResLoader::Destroy() {
 rt::Prefab* OldResLoader::Load(const std::string& name) {
   return ResourceLoaderBase::Load<rt::Prefab>("oldres", "oldres/" + name + ".prefab", true);
 }
+
+namespace {
+[[maybe_unused]] const bool kInstalled = (PrefabsMgr::oldResTemplate = [](const std::string& asset) {
+  OldResLoader* loader = OldResLoader::ins();
+  return loader ? loader->Load(asset) : nullptr;
+}, true);
+}  // namespace

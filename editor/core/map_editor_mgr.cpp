@@ -32,6 +32,15 @@ bool MapEditorMgr::IsHasGameMode(const std::string& excelTxt, int curGameMode) {
   return ListHas(excelTxt, std::to_string(curGameMode));
 }
 
+namespace {
+[[maybe_unused]] const bool kEditorSideInstalled = (GameConfig::editor = {
+    [] { return int(MapEditorConfig::CurrentSelectTheme); },
+    [] { return int(MapEditorConfig::CurrentMapGameMode); },
+    &MapEditorMgr::IsHasTheme,
+    &MapEditorMgr::IsHasGameMode,
+}, true);
+}  // namespace
+
 RT_TYPE(MapEditorConfig) {
   t.StaticField("CurrentSelectTheme", &MapEditorConfig::CurrentSelectTheme);
   t.StaticField("CurrentMapGameMode", &MapEditorConfig::CurrentMapGameMode);

@@ -7,12 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "editor/core/component_config.h"
-#include "editor/core/map_editor_config.h"
-#include "editor/core/map_editor_mgr.h"
 #include "foundation/core/script_host.h"
 #include "foundation/core/singleton.h"
-#include "maps/level/old_component_index_config.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/statics.h"
 #include "runtime/lua/lua_stack.h"
@@ -77,6 +73,26 @@ std::string IConfigItem::Text(const rt::lua::LuaTable& content, const std::strin
 int IConfigItem::Int(const rt::lua::LuaTable& content, const std::string& field) {
   const std::string text = Text(content, field);
   return text.empty() ? 0 : StrictInt(text);
+}
+
+void ComponentConfig::CreateByLuaTable(const rt::lua::LuaTable& t) {
+  name = Text(t, "name");
+  brief = Text(t, "brief");
+  theme_id = Text(t, "theme_id");
+  group_id = Int(t, "group_id");
+  game_mode = Text(t, "game_mode");
+  prefab_name = Text(t, "prefab_name");
+  icon = Text(t, "icon");
+  copy_allow = Int(t, "copy_allow");
+  delete_allow = Int(t, "delete_allow");
+  rotate_zoom_allow = Int(t, "rotate_zoom_allow");
+  finger_allow = Int(t, "finger_allow");
+  GM_only = Int(t, "GM_only");
+}
+
+void OldComponentIndexConfig::CreateByLuaTable(const rt::lua::LuaTable& t) {
+  prefab_name = Text(t, "prefab_name");
+  index_id = Int(t, "index_id");
 }
 
 void MapThemeConfig::CreateByLuaTable(const rt::lua::LuaTable& t) {
@@ -185,12 +201,12 @@ std::vector<int> GameConfig::GetComponentGroupInfo() const {
 std::vector<std::shared_ptr<ComponentConfig>> GameConfig::GetComponentsByGroup(int groupId) const {
   std::vector<std::shared_ptr<ComponentConfig>> out;
   const IdMap<ComponentConfig>* rows = GetAllConfig<ComponentConfig>();
-  const int theme = MapEditorConfig::CurrentSelectTheme;
+  const int theme = editor.selectedTheme ? editor.selectedTheme() : 0;
   if (!rows || theme <= 0) return out;
-  const int mode = int(MapEditorConfig::CurrentMapGameMode);
+  const int mode = editor.mapGameMode();
   for (const auto& [id, row] : *rows)
-    if (row->group_id == groupId && MapEditorMgr::IsHasTheme(row->theme_id, theme) &&
-        MapEditorMgr::IsHasGameMode(row->game_mode, mode) && row->GM_only == 0)
+    if (row->group_id == groupId && editor.hasTheme(row->theme_id, theme) &&
+        editor.hasGameMode(row->game_mode, mode) && row->GM_only == 0)
       out.push_back(row);
   return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Three map-editor tables defined in the scripts (placeable components, the old component index,
-// map themes), copied once after the main script ran into typed tables keyed by id.
+// map themes), copied once after the main script ran into typed tables keyed by id, and their records.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,7 +43,41 @@ class MapThemeConfig : public IConfigItem {
   std::string GMweapon_id;
 };
 
-class ComponentConfig;
+// One palette row of the map editor (a placeable component), from "TBX.component_config".
+class ComponentConfig : public IConfigItem {
+ public:
+  int GetKey() const override { return id; }
+  void SetKey(int key) override { id = key; }
+  // Every field from the value of its own name; ints parse as decimal, "" giving 0.
+  void CreateByLuaTable(const rt::lua::LuaTable& content) override;
+
+  int id = 0;
+  std::string name;
+  std::string brief;
+  std::string theme_id;   // comma-separated theme numbers
+  int group_id = 0;
+  std::string game_mode;  // comma-separated map mode numbers
+  std::string prefab_name;
+  std::string icon;
+  int copy_allow = 0;
+  int delete_allow = 0;
+  int rotate_zoom_allow = 0;
+  int finger_allow = 0;
+  int GM_only = 0;
+};
+
+// A row of the old component index: an old template name (theme + "/" + name) and the component id
+// it became, from "TBX.OldComponentIndex_config".
+class OldComponentIndexConfig : public IConfigItem {
+ public:
+  int GetKey() const override { return id; }
+  void SetKey(int key) override { id = key; }
+  void CreateByLuaTable(const rt::lua::LuaTable& content) override;
+
+  int32_t id = 0;
+  std::string prefab_name;
+  int32_t index_id = 0;
+};
 
 class GameConfig {
  public:
@@ -82,6 +117,16 @@ class GameConfig {
   std::vector<int> GetComponentGroupInfo() const;
   // Components of the group usable in the editor's theme and map mode now (never GM-only ones).
   std::vector<std::shared_ptr<ComponentConfig>> GetComponentsByGroup(int groupId) const;
+
+  // The map editor's side of GetComponentsByGroup, put in by the editor at start: its selected
+  // theme (0 or less: none), its map's game mode and its two list tests. Unset, no theme is selected.
+  struct EditorSide {
+    int (*selectedTheme)();
+    int (*mapGameMode)();
+    bool (*hasTheme)(const std::string& list, int theme);
+    bool (*hasGameMode)(const std::string& list, int mode);
+  };
+  static inline EditorSide editor{};
 
  private:
   void ProcessPrefabIdRelation();

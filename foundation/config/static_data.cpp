@@ -1,16 +1,9 @@
 #include "foundation/config/static_data.h"
 
-
 #include <algorithm>
 #include <charconv>
 
-#include "app/scene/scene_first_scene_ins.h"
-#include "characters/body/player_root_script.h"
-#include "characters/combat/player_info.h"
-#include "characters/skins/character_skin.h"
 #include "foundation/core/script_host.h"
-#include "game/core/game_mgr.h"
-#include "net/battle/battle_server.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/scene.h"
 #include "runtime/engine/statics.h"
@@ -97,14 +90,12 @@ void StaticData::SetUUID(const std::string& luauuid) {
 
 void StaticData::SetColorID(uint8_t nColorId) {
   colorId = nColorId;
-  PlayerRootScript* self = PlayerRootScript::self();
-  PlayerInfo* info = self ? self->info.get() : nullptr;
-  if (info) PlayerRootScript::SetColor(self, nColorId, info->layer);
+  if (hooks.recolourSelf) hooks.recolourSelf(nColorId);
 }
 
-bool StaticData::CanLoadSkin() { return !BattleServer::HasInstance(); }
+bool StaticData::CanLoadSkin() { return !(hooks.battleServerExists && hooks.battleServerExists()); }
 
-bool StaticData::SelfControllerExiting() { return PlayerRootScript::self() != nullptr; }
+bool StaticData::SelfControllerExiting() { return hooks.selfExists && hooks.selfExists(); }
 
 void StaticData::SetHeadWord(const std::string& id, const std::string& words) {
   HeadWord[id] = words;
@@ -164,36 +155,14 @@ std::vector<std::string> StaticData::GetPlayerSkins(const std::string& uuid) {
   return out;
 }
 
-namespace {
-// Takes every part off, puts on the record's ids of types 1 to 20 and keeps the resulting mask.
-void Dress(PlayerRootScript& controller, Skin::CharacterSkin& skin, PlayerSkinInfo& record) {
-  skin.UnLoadAllSkinPart();
-  for (int type = 1; type <= 20; ++type)
-    if (const auto& ids = record.typetoid[size_t(type)])
-      for (const std::string& id : *ids) skin.LoadSkinPart(type, id);
-  record.JointRenderVisibleVue = skin.GetJointVisibleValue();
-  controller.SetJointRendererVisible(record.JointRenderVisibleVue);
-}
-}  // namespace
-
 void StaticData::SetPlayerSkin(const std::string& uuid, bool isTemp) {
   auto status = OtherUsed.find(uuid);
   if (status != OtherUsed.end() && status->second && status->second->m_HasUpdateSkin) return;
   auto record = otherPlayerSkinInfo.find(uuid);
-  GameMgr* game = GameMgr::ins();
-  if (record == otherPlayerSkinInfo.end() || !record->second || !game) return;
-  PlayerRootScript* target = nullptr;
-  for (const rt::Ref<PlayerRootScript>& ref : game->characterAllList) {
-    PlayerRootScript* p = ref.get();
-    if (p && p->skin && p->info && p->info->uuid() == uuid) {
-      target = p;
-      break;
-    }
-  }
-  if (!target) return;
+  if (record == otherPlayerSkinInfo.end() || !record->second || !hooks.dressPlayer) return;
   // The record is held: the dressing may not drop it, but keep it alive regardless.
   const std::shared_ptr<PlayerSkinInfo> info = record->second;
-  Dress(*target, *target->skin, *info);
+  if (!hooks.dressPlayer(uuid, *info)) return;
   std::shared_ptr<PlayerSkinStatus>& st = OtherUsed[uuid];
   if (!st) st = std::make_shared<PlayerSkinStatus>();
   st->m_IsUsed = true;
@@ -201,9 +170,9 @@ void StaticData::SetPlayerSkin(const std::string& uuid, bool isTemp) {
 }
 
 void StaticData::SetPlayerSingleSkin(PlayerRootScript* controller) {
-  if (!rt::IsAlive(controller) || !controller->skin || !controller->info || !singleSkinInfo) return;
+  if (!singleSkinInfo || !hooks.dressCharacter) return;
   const std::shared_ptr<PlayerSkinInfo> info = singleSkinInfo;
-  Dress(*controller, *controller->skin, *info);
+  hooks.dressCharacter(controller, *info);
 }
 
 void StaticData::LoadSingleSkinInfo(int32_t skinId) {
@@ -244,7 +213,7 @@ void StaticData::SetAIData(int32_t id_in_room, int64_t uuid, int32_t base_info_h
   d->is_skin_temp = is_skin_temp;
   d->skinIdsJson = skinIdsJson;
   d->aiIndex = aiIndex;
-  if (const auto& names = SceneFirstSceneIns::robotNames) {
+  if (const std::vector<std::string>* names = hooks.robotNames ? hooks.robotNames() : nullptr) {
     // The scripts' uuids should fall inside the list; one that does not keeps its own names.
     int64_t at = uuid - kFirstRobotUuid;
     if (at >= 0 && at < int64_t(names->size())) {

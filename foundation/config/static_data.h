@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "characters/bots/ai_player_static_data.h"
-#include "characters/skins/player_skin_info.h"
+#include "foundation/config/ai_player_static_data.h"
+#include "foundation/config/player_skin_info.h"
 #include "runtime/engine/fwd.h"
 #include "runtime/engine/object.h"
 
@@ -151,4 +151,23 @@ class StaticData {
   // The record's table index for seats 1 to 4 with a record; 1 otherwise.
   static int32_t GetAIConfigIndex(int32_t id_in_room);
   static void ClearAIData();
+
+  // What the session state asks of the folders above, put in by them at start. Unset: no
+  // character, no battle server, no English bot names.
+  struct Hooks {
+    // Recolours the local character with the colour id on its own layer, when it and its info exist.
+    void (*recolourSelf)(uint8_t colorId);
+    // The local character exists.
+    bool (*selfExists)();
+    // A battle server facade exists.
+    bool (*battleServerExists)();
+    // Dresses from the record the first of the game manager's characters with a skin and info whose
+    // uuid is `uuid`; false when there is no game manager or no such character.
+    bool (*dressPlayer)(const std::string& uuid, PlayerSkinInfo& record);
+    // Dresses a live character that has a skin and info from the record; false otherwise.
+    bool (*dressCharacter)(PlayerRootScript* controller, PlayerSkinInfo& record);
+    // The English bot names, or null when not read.
+    const std::vector<std::string>* (*robotNames)();
+  };
+  static inline Hooks hooks{};
 };

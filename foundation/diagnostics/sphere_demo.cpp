@@ -3,7 +3,6 @@
 #include "runtime/engine/application.h"
 #include "runtime/engine/time.h"
 #include "runtime/engine/transform.h"
-#include "runtime/engine/type_registry.h"
 #include "runtime/input/input.h"
 #include "runtime/math/math.h"
 
@@ -35,5 +34,3 @@ void SphereDemo::Update() {
 void SphereDemo::OnDestroy() {
   if (gyro_) rt::Input::gyro().enabled = false;
 }
-
-RT_TYPE(SphereDemo, rt::ScriptBehaviour) {}

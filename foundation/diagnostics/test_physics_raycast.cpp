@@ -1,16 +1,13 @@
 #include "foundation/diagnostics/test_physics_raycast.h"
 
-#include "game/core/game_mgr.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/transform.h"
-#include "runtime/engine/type_registry.h"
 #include "runtime/physics/collider.h"
 #include "runtime/physics/physics.h"
 
 void TestPhysicsRaycast::OnEnable() {
-  GameMgr* mgr = GameMgr::ins();
-  rt::Debug::LogError("live characters: " + std::to_string(mgr ? mgr->characterWhoIsNotDeath.size() : 0));
+  rt::Debug::LogError("live characters: " + std::to_string(liveCharacters ? liveCharacters() : 0));
   transform()->SetLocalScale(rt::Vector3::one * (2 * radius));
   const rt::Vector3 at = transform()->position();
   std::vector<rt::Collider*> overlaps = rt::Physics::OverlapSphere(at, radius);
@@ -27,5 +24,3 @@ void TestPhysicsRaycast::OnEnable() {
             "\n";
   rt::Debug::LogError(report_);
 }
-
-RT_TYPE(TestPhysicsRaycast, rt::ScriptBehaviour) { t.Field("radius", &TestPhysicsRaycast::radius); }

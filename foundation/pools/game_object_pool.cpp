@@ -1,7 +1,5 @@
 #include "foundation/pools/game_object_pool.h"
 
-#include "app/pools/game_object_recycleable.h"
-#include "app/resources/old_res_loader.h"
 #include "foundation/config/dev_config.h"
 #include "foundation/core/singleton.h"
 #include "runtime/engine/log.h"
@@ -47,8 +45,7 @@ rt::GameObject* Copy(const rt::Object* prototype) {
 }
 
 void NotifyAlloc(rt::GameObject* go) {
-  if (!go) return;
-  if (auto* root = go->GetComponent<GameObjectRecycleableRoot>()) root->OnAlloc();
+  if (go && GameObjectPool::notifyAlloc) GameObjectPool::notifyAlloc(go);
 }
 
 }  // namespace
@@ -108,7 +105,7 @@ void GameObjectPool::Recycle(rt::GameObject*& instance) {
         auto held = inner.find(iid);
         if (held != inner.end() && held->second) return;  // already cached and alive
         inner[iid] = instance;
-        if (auto* root = instance->GetComponent<GameObjectRecycleableRoot>()) root->OnRecycle();
+        if (notifyRecycle) notifyRecycle(instance);
         instance->SetActive(false);
         instance = nullptr;
         return;
@@ -207,8 +204,7 @@ void PrefabsCache::PrintCacheStatus() {
 }
 
 rt::GameObject* PrefabsMgr::Load(const std::string& asset, bool show_error) {
-  OldResLoader* loader = OldResLoader::ins();
-  rt::Prefab* prefab = loader ? loader->Load(asset) : nullptr;
+  rt::Prefab* prefab = oldResTemplate ? oldResTemplate(asset) : nullptr;
   if (!prefab) {
     if (show_error) rt::Debug::LogError("PrefabsMgr.Load can not find" + asset);
     return nullptr;

@@ -33,6 +33,11 @@ class GameObjectPool {
   // For tests and diagnostics: cached entries (alive or not) of one template.
   static int CachedCount(const rt::Object* prototype);
 
+  // Tell a pooled object's recycle-aware parts that it is handed out or given back; put in by the
+  // app shell's pooled-object root.
+  static inline void (*notifyAlloc)(rt::GameObject* instance) = nullptr;
+  static inline void (*notifyRecycle)(rt::GameObject* instance) = nullptr;
+
  private:
   // A map from int keys (instance or template ids) kept as one sorted vector, in key order:
   // lookups by binary search, and emptying it keeps its room, so handing out, giving back and
@@ -117,6 +122,9 @@ class PrefabsMgr {
   // A new copy of the template "oldres/" + asset + ".prefab", at its own pose; null (logged when
   // `show_error`) when there is no such template.
   static rt::GameObject* Load(const std::string& asset, bool show_error);
+  // The old-resources loader's template of that name, or null without a loader or template; put in
+  // by the loader.
+  static inline rt::Prefab* (*oldResTemplate)(const std::string& asset) = nullptr;
   static void Destroy(rt::Object* obj) { rt::Object::Destroy(obj); }
   static void DestroyImmediate(rt::Object* obj) { rt::Object::DestroyImmediate(obj); }
 };

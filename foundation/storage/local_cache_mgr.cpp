@@ -5,7 +5,6 @@
 #include <iterator>
 #include <optional>
 
-#include "app/http/http_task_mgr.h"
 #include "foundation/storage/storage_path.h"
 #include "runtime/engine/application.h"
 #include "runtime/engine/file_io.h"
@@ -131,9 +130,8 @@ void LocalDynamicDataMgr::RequestFromUrl(const std::string& key, const std::stri
     return;
   }
   // Without an HTTP task manager nothing happens and cb is not called.
-  HttpTaskMgr* http = HttpTaskMgr::ins();
-  if (!http) return;
-  http->AddTaskMulti(url, [key, cb = std::move(cb)](const std::string& result) {
+  if (!httpGet) return;
+  httpGet(url, [key, cb = std::move(cb)](const std::string& result) {
     // Saved before the callback sees it; a failure (the empty text) is not saved.
     if (!result.empty()) saveLocalData(key, result);
     if (cb) cb(result);

@@ -40,6 +40,10 @@ class LocalDynamicDataMgr {
   // The local text when there is one, else RequestFromUrl (an empty key answers "").
   static void GetDataFromLocalOrUrl(const std::string& key, const std::string* url, VoidFuncString cb);
 
+  // Starts a parallel download through the HTTP task manager (cb(text), or cb("") on failure);
+  // false when there is no manager. Put in by the manager.
+  static inline bool (*httpGet)(const std::string& url, VoidFuncString cb) = nullptr;
+
   static inline std::string ext = ".json";
 };
 

@@ -9,7 +9,7 @@
 #include "characters/body/skating_widget.h"
 #include "characters/combat/player_health.h"
 #include "characters/combat/player_info.h"
-#include "characters/skins/player_skin_info.h"
+#include "foundation/config/player_skin_info.h"
 #include "combat/audio/audio_effect_mgr.h"
 #include "combat/audio/battle_bg_audio.h"
 #include "foundation/config/static_data.h"

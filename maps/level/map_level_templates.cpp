@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "app/resources/map_loader.h"
-#include "editor/core/component_config.h"
 #include "foundation/config/game_config.h"
 #include "maps/level/map_scene_root.h"
 #include "maps/level/runtime_serialize.h"

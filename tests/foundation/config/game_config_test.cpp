@@ -1,10 +1,8 @@
 #include <gmock/gmock.h>
 
-#include "editor/core/component_config.h"
 #include "editor/core/map_editor_config.h"
 #include "editor/core/map_editor_mgr.h"
 #include "foundation/config/game_config.h"
-#include "maps/level/old_component_index_config.h"
 #include "runtime/lua/lua_state.h"
 #include "tests/runtime/engine/engine_fixture.h"
 #include "ui/lua/lua_mgr.h"

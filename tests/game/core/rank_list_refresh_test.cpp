@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "characters/skins/player_skin_info.h"
+#include "foundation/config/player_skin_info.h"
 #include "runtime/engine/time.h"
 #include "runtime/ui/widgets.h"
 #include "tests/game/battle_end_fixture.h"

@@ -2,7 +2,6 @@
 
 #include <map>
 
-#include "editor/core/component_config.h"
 #include "foundation/config/game_config.h"
 #include "game/core/game_mgr.h"
 #include "maps/level/editor_weapon_spawn_point_tag.h"

@@ -2,7 +2,6 @@
 // the cached calls, script objects from prototypes and teardown.
 #include <gmock/gmock.h>
 
-#include "editor/core/component_config.h"
 #include "foundation/config/config_loader.h"
 #include "foundation/config/dev_config.h"
 #include "foundation/config/game_config.h"
