@@ -1,8 +1,9 @@
-// Reflection of the body folder: the hub, its body parts and physics parts, and the markers that
+// Reflection of the body folder: the hub, its body parts and physics parts, skating, and the markers that
 // the character template puts on its objects.
 #include "characters/body/player_physicial_animation.h"
 #include "characters/body/player_physics_misc.h"
 #include "characters/body/player_root_script.h"
+#include "characters/body/skating.h"
 #include "characters/body/skating_widget.h"
 #include "characters/body/tags.h"
 #include "runtime/audio/audio.h"
@@ -93,3 +94,11 @@ RT_TYPE(PlayerPhysicsMisc, rt::ScriptBehaviour) {
   t.Field("stand", &M::stand);
   t.Field("move", &M::move);
 }
+
+RT_TYPE(Skating, rt::ScriptBehaviour) {
+  t.Field("forceFactor", &Skating::forceFactor);
+  t.Field("slopeStartDisplacementFactor", &Skating::slopeStartDisplacementFactor);
+  t.Field("slopeRadian", &Skating::slopeRadian);
+  t.Field("slopeRadianForForceFactor", &Skating::slopeRadianForForceFactor);
+}
+RT_TYPE(SkatingAttenuation, rt::ScriptBehaviour) { t.Field("attenuationFactor", &SkatingAttenuation::attenuationFactor); }

@@ -26,13 +26,6 @@ struct SkatingReset {
   }
 };
 RT_STATIC_RESET(Skating, { SkatingReset::Run(); });
-RT_TYPE(Skating, rt::ScriptBehaviour) {
-  t.Field("forceFactor", &Skating::forceFactor);
-  t.Field("slopeStartDisplacementFactor", &Skating::slopeStartDisplacementFactor);
-  t.Field("slopeRadian", &Skating::slopeRadian);
-  t.Field("slopeRadianForForceFactor", &Skating::slopeRadianForForceFactor);
-}
-RT_TYPE(SkatingAttenuation, rt::ScriptBehaviour) { t.Field("attenuationFactor", &SkatingAttenuation::attenuationFactor); }
 
 namespace {
 // A body collider of a character: on a player layer, under the "Rigidbodies" holder.

@@ -10,7 +10,6 @@
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/transform.h"
-#include "runtime/engine/type_registry.h"
 #include "runtime/render/animator.h"
 #include "runtime/render/camera.h"
 #include "runtime/render/light.h"
@@ -19,12 +18,6 @@
 #include "runtime/render/renderer.h"
 #include "runtime/render/texture.h"
 #include "runtime/ui/canvas.h"
-
-RT_TYPE(D3Player, PlayerBase) {
-  t.Property("Layer", &D3Player::Layer, &D3Player::SetLayer);
-  t.Property("Skeleton", &D3Player::Skeleton, &D3Player::SetSkeleton);
-  t.Field("m_SkinColor", &D3Player::m_SkinColor);
-}
 
 namespace {
 

@@ -21,22 +21,6 @@ RT_STATIC_RESET(HPlayerMgr, {
   HPlayerMgr::s_PlayerMaterial = nullptr;
 });
 
-RT_TYPE(HPlayerMgr) {
-  using M = HPlayerMgr;
-  t.NoFactory();
-  t.Method("HCreatePlayer", &M::HCreatePlayer);
-  t.Method("SetSkinData", &M::SetSkinData);
-  t.Method("StartDress", &M::StartDress);
-  t.Method("SetPlayerAct", &M::SetPlayerAct);
-  t.Method("UpdatePlayerSkinColor", &M::UpdatePlayerSkinColor);
-  t.Method("UpdatePlayerTouch", &M::UpdatePlayerTouch);
-  t.Method("ShowCustomCameraRT", &M::ShowCustomCameraRT);
-  t.Method("SetPlayerParent", &M::SetPlayerParent);
-  t.Method("ReleasePlayer", &M::ReleasePlayer);
-  t.Method("BeginUpdtatePlayerHeadPos", &M::BeginUpdtatePlayerHeadPos);
-  t.Method("UpdtatePlayerHeadPos", &M::UpdtatePlayerHeadPos);
-}
-
 namespace {
 
 // The live avatar of an id, or null.

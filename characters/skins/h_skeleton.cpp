@@ -2,7 +2,6 @@
 
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/transform.h"
-#include "runtime/engine/type_registry.h"
 
 void SkeletonSlot::SetData(const std::string& key, rt::Transform* value) {
   m_Key = key;
@@ -42,17 +41,4 @@ void HSkeleton::ChangeParent(rt::Transform* child, rt::Transform* parent, bool u
   child->SetLocalPosition(position);
   child->SetLocalRotation(rotation);
   child->SetLocalScale(scale);
-}
-
-RT_TYPE(SkeletonSlot) {
-  t.Field("m_Key", &SkeletonSlot::m_Key);
-  t.Field("m_Value", &SkeletonSlot::m_Value);
-}
-RT_TYPE(SkeletonSlotKVPData) { t.Field("m_KVList", &SkeletonSlotKVPData::m_KVList); }
-RT_TYPE(HSkeleton, rt::ScriptBehaviour) {
-  t.Property(
-       "m_Slot",
-       [](const HSkeleton& s) { return SkeletonSlotKVPData{PairsOf<SkeletonSlot>(s.m_Slot)}; },
-       [](HSkeleton& s, const SkeletonSlotKVPData& d) { s.m_Slot = DictionaryOf<SkeletonSlotKVP>(d.m_KVList); })
-      .Serialized();
 }

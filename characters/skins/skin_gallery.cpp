@@ -1,6 +1,5 @@
 #include "characters/skins/skin_gallery.h"
 
-
 #include "app/resources/effects_loader.h"
 #include "app/resources/misc_loader.h"
 #include "app/resources/ui_resources_loader.h"
@@ -19,31 +18,6 @@ struct SkinGalleryReset {
   }
 };
 RT_STATIC_RESET(SkinGallery, { SkinGalleryReset::Run(); });
-
-RT_TYPE(SkinGalleryTerrainController, rt::ScriptBehaviour) {
-  using C = SkinGalleryTerrainController;
-  t.Field("Background", &C::Background);
-  t.Field("BGHolder", &C::BGHolder);
-  t.Field("SkinGalleryObj", &C::SkinGalleryObj);
-  t.Field("SkinGalleryHolder", &C::SkinGalleryHolder);
-  t.Field("NPCHolder", &C::NPCHolder);
-  t.Field("RightCubePos", &C::RightCubePos);
-  t.Method("AddNewFillbackGround", &C::AddNewFillbackGround);
-  t.Method("AddNewSkinGallery", &C::AddNewSkinGallery);
-  t.Method("SetCubePos", &C::SetCubePos);
-  t.Method("AddNewNPC", &C::AddNewNPC);
-}
-RT_TYPE(SkinGallerySpriteController, rt::ScriptBehaviour) {
-  t.Field("CurrentStatueID", &SkinGallerySpriteController::CurrentStatueID);
-}
-RT_TYPE(SkinGallerySpriteMgr, rt::ScriptBehaviour) {
-  using M = SkinGallerySpriteMgr;
-  t.Method("ResetSkinGalleryNpcControllers", &M::ResetSkinGalleryNpcControllers);
-  t.Method("SetSpriteVisible", &M::SetSpriteVisible);
-  t.Method("SetSetSceneSprite", &M::SetSetSceneSprite);
-  t.Method("AddSpriteEffect", &M::AddSpriteEffect);
-  t.Method("DeleteSpriteAllEffect", &M::DeleteSpriteAllEffect);
-}
 
 // ---- terrain ----
 

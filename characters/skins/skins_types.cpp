@@ -1,13 +1,23 @@
 // Reflection of the skins folder: part-template skins, the character looks and their facing
-// components, so templates carry them and scripts reach them by name.
+// components, the showcase avatars and the skin gallery, so templates carry them and scripts reach
+// them by name.
 #include "characters/skins/character_looks.h"
 #include "characters/skins/character_skin.h"
+#include "characters/skins/d3_player.h"
+#include "characters/skins/h_player_mgr.h"
+#include "characters/skins/h_skeleton.h"
+#include "characters/skins/player_base.h"
+#include "characters/skins/skin_gallery.h"
 #include "characters/skins/skin_part.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/transform.h"
 #include "runtime/engine/type_registry.h"
+#include "runtime/render/animator.h"
+#include "runtime/render/camera.h"
 #include "runtime/render/material.h"
 #include "runtime/render/renderer.h"
+#include "runtime/ui/canvas.h"
+#include "runtime/ui/rect_transform.h"
 
 RT_TYPE(SkinPartType) {
   for (int v = 0; v <= 21; ++v) t.Value(std::string(Skin::SkinPartTypeName(v)), SkinPartType(v));
@@ -82,3 +92,65 @@ RT_TYPE(NewChangeLocalRotation, rt::ScriptBehaviour) { t.Field("revert", &NewCha
 RT_TYPE(TryUseSkin, rt::ScriptBehaviour) { t.Field("SkinId", &TryUseSkin::SkinId); }
 RT_TYPE(SkinInfoData, rt::ScriptBehaviour) {}
 RT_TYPE(SkinInfomation, rt::ScriptBehaviour) {}
+
+RT_TYPE(D3Player, PlayerBase) {
+  t.Property("Layer", &D3Player::Layer, &D3Player::SetLayer);
+  t.Property("Skeleton", &D3Player::Skeleton, &D3Player::SetSkeleton);
+  t.Field("m_SkinColor", &D3Player::m_SkinColor);
+}
+
+RT_TYPE(HPlayerMgr) {
+  using M = HPlayerMgr;
+  t.NoFactory();
+  t.Method("HCreatePlayer", &M::HCreatePlayer);
+  t.Method("SetSkinData", &M::SetSkinData);
+  t.Method("StartDress", &M::StartDress);
+  t.Method("SetPlayerAct", &M::SetPlayerAct);
+  t.Method("UpdatePlayerSkinColor", &M::UpdatePlayerSkinColor);
+  t.Method("UpdatePlayerTouch", &M::UpdatePlayerTouch);
+  t.Method("ShowCustomCameraRT", &M::ShowCustomCameraRT);
+  t.Method("SetPlayerParent", &M::SetPlayerParent);
+  t.Method("ReleasePlayer", &M::ReleasePlayer);
+  t.Method("BeginUpdtatePlayerHeadPos", &M::BeginUpdtatePlayerHeadPos);
+  t.Method("UpdtatePlayerHeadPos", &M::UpdtatePlayerHeadPos);
+}
+
+RT_TYPE(SkeletonSlot) {
+  t.Field("m_Key", &SkeletonSlot::m_Key);
+  t.Field("m_Value", &SkeletonSlot::m_Value);
+}
+RT_TYPE(SkeletonSlotKVPData) { t.Field("m_KVList", &SkeletonSlotKVPData::m_KVList); }
+RT_TYPE(HSkeleton, rt::ScriptBehaviour) {
+  t.Property(
+       "m_Slot",
+       [](const HSkeleton& s) { return SkeletonSlotKVPData{PairsOf<SkeletonSlot>(s.m_Slot)}; },
+       [](HSkeleton& s, const SkeletonSlotKVPData& d) { s.m_Slot = DictionaryOf<SkeletonSlotKVP>(d.m_KVList); })
+      .Serialized();
+}
+
+RT_TYPE(PlayerBase, rt::ScriptBehaviour) { t.NoFactory(); }
+
+RT_TYPE(SkinGalleryTerrainController, rt::ScriptBehaviour) {
+  using C = SkinGalleryTerrainController;
+  t.Field("Background", &C::Background);
+  t.Field("BGHolder", &C::BGHolder);
+  t.Field("SkinGalleryObj", &C::SkinGalleryObj);
+  t.Field("SkinGalleryHolder", &C::SkinGalleryHolder);
+  t.Field("NPCHolder", &C::NPCHolder);
+  t.Field("RightCubePos", &C::RightCubePos);
+  t.Method("AddNewFillbackGround", &C::AddNewFillbackGround);
+  t.Method("AddNewSkinGallery", &C::AddNewSkinGallery);
+  t.Method("SetCubePos", &C::SetCubePos);
+  t.Method("AddNewNPC", &C::AddNewNPC);
+}
+RT_TYPE(SkinGallerySpriteController, rt::ScriptBehaviour) {
+  t.Field("CurrentStatueID", &SkinGallerySpriteController::CurrentStatueID);
+}
+RT_TYPE(SkinGallerySpriteMgr, rt::ScriptBehaviour) {
+  using M = SkinGallerySpriteMgr;
+  t.Method("ResetSkinGalleryNpcControllers", &M::ResetSkinGalleryNpcControllers);
+  t.Method("SetSpriteVisible", &M::SetSpriteVisible);
+  t.Method("SetSetSceneSprite", &M::SetSetSceneSprite);
+  t.Method("AddSpriteEffect", &M::AddSpriteEffect);
+  t.Method("DeleteSpriteAllEffect", &M::DeleteSpriteAllEffect);
+}

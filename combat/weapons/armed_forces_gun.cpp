@@ -28,6 +28,7 @@
 #include "runtime/engine/template.h"
 #include "runtime/engine/time.h"
 #include "runtime/engine/transform.h"
+#include "runtime/engine/type_registry.h"
 #include "runtime/math/math.h"
 #include "runtime/math/random.h"
 #include "runtime/physics/rigidbody.h"
@@ -347,3 +348,40 @@ void SnipeRayLine::FixedUpdate() {
   if (rt::Physics::Raycast(aim->transform()->position(), aim->transform()->forward(), hit, BallisticSimulater::MAX_DISTANCE))
     transform()->SetLocalScale(Vector3(2 * hit.distance, 0.05f, 1));
 }
+
+RT_TYPE(ArmedForcesGun, rt::ScriptBehaviour) {
+  using G = ArmedForcesGun;
+  t.Field("enableMultiShoot", &G::enableMultiShoot);
+  t.Field("timeForCountDown", &G::timeForCountDown);
+  t.Field("firmShootDirection", &G::firmShootDirection);
+  t.Field("gameObjectTransformRotFactorOfRun", &G::gameObjectTransformRotFactorOfRun);
+  t.Field("canUseable", &G::canUseable);
+  t.Field("holdThisArmerNeededForceForV3Pos", &G::holdThisArmerNeededForceForV3Pos);
+  t.Field("bullet", &G::bullet);
+  t.Field("splineData", &G::splineData);
+  t.Field("forcePushBackToPlayer", &G::forcePushBackToPlayer);
+  t.Field("timeForUseageRange", &G::timeForUseageRange);
+  t.Field("holdThisArmerNeededForceForV3Rot", &G::holdThisArmerNeededForceForV3Rot);
+  t.Field("factorOfTouch", &G::factorOfTouch);
+  t.Field("armrNumberOfbulletStartup", &G::armrNumberOfbulletStartup);
+  t.Field("forUseageRangeForceFactor", &G::forUseageRangeForceFactor);
+  t.Field("factorOfBlasted", &G::factorOfBlasted);
+  t.Field("soundsList", &G::soundsList);
+  t.Field("forceAddedToPlayerMainRigidbodyTorso", &G::forceAddedToPlayerMainRigidbodyTorso);
+  t.Field("isGun", &G::isGun);
+  t.Field("loopGunClip", &G::loopGunClip);
+  t.Field("effectLight", &G::effectLight);
+  t.Field("effectShell", &G::effectShell);
+}
+
+RT_TYPE(ShotWeapon, ArmedForcesGun) { t.Field("projectile", &ShotWeapon::projectile); }
+RT_TYPE(ArmedForcesGunExtra, ArmedForcesGun) {
+  t.Field("objects", &ArmedForcesGunExtra::objects);
+  t.Field("activeWhenDestroy", &ArmedForcesGunExtra::activeWhenDestroy);
+}
+RT_TYPE(WeaponOfLaser, ArmedForcesGun) {
+  t.Field("isMuzzleEffectLoop", &WeaponOfLaser::isMuzzleEffectLoop);
+  t.Field("muzzleEffectDuration", &WeaponOfLaser::muzzleEffectDuration);
+  t.Field("sss", &WeaponOfLaser::sss);
+}
+RT_TYPE(SnipeRayLine, rt::ScriptBehaviour) {}

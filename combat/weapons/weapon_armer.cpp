@@ -23,8 +23,10 @@
 #include "runtime/engine/log.h"
 #include "runtime/engine/time.h"
 #include "runtime/engine/transform.h"
+#include "runtime/engine/type_registry.h"
 #include "runtime/math/random.h"
 #include "runtime/physics/collider.h"
+#include "runtime/physics/rigidbody.h"
 
 void WeaponArmer::Start() {
   attached = GetComponent<rt::Rigidbody>();
@@ -199,3 +201,18 @@ rt::GameObject* WeaponArmer::SpawnPickup(int weaponIndex, int spawnId) {
   if (auto* body = go->GetComponent<rt::Rigidbody>()) body->SetIsKinematic(false);
   return go;
 }
+
+RT_TYPE(WeaponArmer, rt::ScriptBehaviour) {
+  t.Field("touchSounds", &WeaponArmer::touchSounds);
+  t.Field("canbeArmer", &WeaponArmer::canbeArmer);
+}
+
+RT_TYPE(WeaponTransformUpwardStayer, rt::ScriptBehaviour) {
+  using W = WeaponTransformUpwardStayer;
+  t.Field("range", &W::range);
+  t.Field("rateForApply", &W::rateForApply);
+  t.Field("torqueIsUp", &W::torqueIsUp);
+  t.Field("forceMode", &W::forceMode);
+}
+
+RT_TYPE(WeaponDestroyInLogin, rt::ScriptBehaviour) {}
