@@ -24,6 +24,8 @@
 #include "combat/weapons/weapon_armer.h"
 #include "foundation/config/const.h"
 #include "game/core/game_mgr.h"
+#include "game/core/game_selector.h"
+#include "game/modes/sync_map_object_parkour_final_point.h"
 #include "net/battle/multi_player_mgr.h"
 #include "runtime/engine/time.h"
 #include "runtime/math/random.h"
@@ -801,6 +803,55 @@ TEST_F(BehaviourTest, AWalkerBacksOffAWallForTwoSeconds) {
   NextDraws({LeafDraw(EBehavior::LeafIdle)});
   Step();
   EXPECT_EQ(State(idleEntered), "Idle again");
+}
+
+}  // namespace
+}  // namespace chartest
+
+namespace chartest {
+namespace {
+
+// In the race (random room on a parkour map) a bot runs for the finish; elsewhere, or with no
+// finish in the level, it goes for an opponent.
+TEST_F(BehaviourTest, InTheRaceTheTargetIsTheFinish) {
+  rt::GameObject* finishGo = rt::GameObject::Create("Finish");
+  finishGo->transform()->SetPosition({0, 1, -30});
+  auto* finish = finishGo->AddComponent<SyncMapObjectParkourFinalPoint>();
+  struct Case {
+    const char* name;
+    BattleMode mode;
+    MapGameMode map;
+    bool withFinish;
+    bool aimsAtFinish;
+  } cases[] = {
+      {"race", BattleMode::RandomJoinOrCreate, MapGameMode::Parkour, true, true},
+      {"race without a finish", BattleMode::RandomJoinOrCreate, MapGameMode::Parkour, false, false},
+      {"team battle on a parkour map", BattleMode::Team1, MapGameMode::Parkour, true, false},
+      {"random room on a normal map", BattleMode::RandomJoinOrCreate, MapGameMode::Normal, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameMgr::mode = c.mode;
+    GameSelector::map_game_mode = c.map;
+    if (c.withFinish && !finish) finish = rt::GameObject::Create("Finish")->AddComponent<SyncMapObjectParkourFinalPoint>();
+    if (!c.withFinish && finish) {
+      rt::Object::DestroyImmediate(finish->gameObject());
+      finish = nullptr;
+    }
+    NewBot();
+    PlayerRootScript* opponent = Opponent({0, 0, 5}, std::string("o") + c.name);
+    for (int id : {int(EBehavior::Chase), int(EBehavior::Walk)}) {
+      TargetData& t = sys->GetBehavior(id)->Target();
+      if (c.aimsAtFinish) {
+        EXPECT_EQ(t.obj.get(), finish->transform());
+        EXPECT_FALSE(t.player);
+      } else {
+        EXPECT_EQ(t.player.get(), opponent);
+        EXPECT_FALSE(t.obj);
+      }
+    }
+    ClearCase();
+  }
 }
 
 }  // namespace
