@@ -35,6 +35,8 @@ struct BattleRelay::Seat {
   bool reserved = false;  // a player's seat (by ticket or open entry)
   bool entered = false;
   bool loaded = false;
+  // Left while a level was loading or running: the host drives its character from then on.
+  bool leftInPlay = false;
   int32_t heldWeapon = 0;  // spawn id, 0 for none
   int64_t bytesIn = 0, bytesOut = 0;
   std::weak_ptr<Session> session;
@@ -283,6 +285,7 @@ void BattleRelay::OnEnter(Session& s, const google::protobuf::Message& message) 
   seat->session = s.shared_from_this();
   seat->entered = true;
   seat->loaded = false;
+  seat->leftInPlay = false;
   s.AddComponent<SeatLink>(this, room->id, seat->seat);
   ack.set_result(0);
   s.Reply(req, ack);
@@ -333,6 +336,7 @@ void BattleRelay::Leave(int64_t roomId, int seatNumber) {
   Seat& seat = room->seats[size_t(seatNumber - 1)];
   seat.session.reset();
   seat.loaded = false;
+  seat.leftInPlay = room->phase != Room::Phase::Lobby;
   Broadcast(*room, BattleWriter::Custom(C(CustomMsgType::player_leave)).Byte(uint8_t(seatNumber)).bytes());
   if (room->host == seat.account) {
     int64_t next = 0;
@@ -395,6 +399,9 @@ void BattleRelay::Receive(int64_t roomId, int seat, const std::string& bytes) {
   if (type != uint8_t(MsgType::CUSTOM_CMD)) {
     if (config_.hostOnly.count(type) && room->host != from.account)
       return Refuse(from, "message type " + std::to_string(type) + " is the host's");
+    // A profile names its seat after the player's uuid.
+    if (type == uint8_t(MsgType::GAME_PLAYER_INFO) && !SpeaksFor(*room, from, bytes, 10, "a profile"))
+      return;
     ++counters_.forwarded;
     return Broadcast(*room, bytes, from.seat);
   }
@@ -408,6 +415,9 @@ void BattleRelay::HandleCustom(Room& room, Seat& from, uint8_t custom, const std
     case CustomMsgType::_game_logic_root_:
       return HandleGameLogic(room, from, bytes);
     case CustomMsgType::player_status:
+      if (!SpeaksFor(room, from, bytes, 3, "a status")) return;
+      ++counters_.forwarded;
+      return Broadcast(room, bytes, from.seat);
     case CustomMsgType::lua_msg:
       ++counters_.forwarded;
       return Broadcast(room, bytes, from.seat);
@@ -461,7 +471,17 @@ void BattleRelay::HandleCustom(Room& room, Seat& from, uint8_t custom, const std
 bool BattleRelay::MaySpeakFor(const Room& room, const Seat& from, int seat) const {
   if (seat < 1 || seat > int(room.seats.size())) return false;
   if (seat == from.seat) return true;
-  return room.host == from.account && room.seats[size_t(seat - 1)].bot;
+  const Seat& other = room.seats[size_t(seat - 1)];
+  return room.host == from.account && (other.bot || other.leftInPlay);
+}
+
+bool BattleRelay::SpeaksFor(const Room& room, const Seat& from, const std::string& bytes, size_t at,
+                            const char* what) {
+  // A message too short to name a seat names seat 0, as the clients read it: nobody's.
+  const int seat = at < bytes.size() ? uint8_t(bytes[at]) : 0;
+  if (MaySpeakFor(room, from, seat)) return true;
+  Refuse(from, std::string(what) + " for seat " + std::to_string(seat));
+  return false;
 }
 
 void BattleRelay::HandleGameLogic(Room& room, Seat& from, const std::string& bytes) {

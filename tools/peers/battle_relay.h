@@ -1,7 +1,8 @@
 #pragma once
 // The local battle relay: rooms of up to four seats (bots hold seats too), entry by ticket, the
 // host named and switched, every battle message forwarded to the other seats and never back to
-// its sender, host-only messages from another seat refused, and the answers to the custom
+// its sender, host-only messages from another seat refused, statuses, profiles and game-logic
+// requests for a seat the sender may not speak for refused, and the answers to the custom
 // commands and game-logic requests the clients send to the server. Its own policy (levels, start
 // delay, round length, weapon spawn ids, bots) comes from its configuration. Runs on a PeerHost.
 #include <cstdint>
@@ -96,7 +97,7 @@ class BattleRelay {
   // What happened, for tests.
   struct Counters {
     int forwarded = 0;  // messages passed on (each counted once, whatever the receivers)
-    int refused = 0;    // host-only messages from another seat, and malformed ones
+    int refused = 0;    // host-only messages from another seat, ones for a seat not the sender's, malformed ones
     int levelDecisions = 0;
     int roundsOver = 0;
   };
@@ -118,7 +119,11 @@ class BattleRelay {
   void Broadcast(Room& room, const std::string& bytes, int exceptSeat = 0);
   void SwitchHost(Room& room, int64_t account);
   battle::GamerInfo Info(const Room& room, const Seat& seat) const;
+  // The sender's own seat, or the host for a bot's seat or one left during play.
   bool MaySpeakFor(const Room& room, const Seat& from, int seat) const;
+  // MaySpeakFor the seat byte at `at` of a message; else the message is refused (counted, and the
+  // warning names both seats).
+  bool SpeaksFor(const Room& room, const Seat& from, const std::string& bytes, size_t at, const char* what);
   RelayLevel NextLevel(Room& room);
   void Refuse(const Seat& from, const std::string& why);
   void StartGameLater(int64_t room, int serial);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
+
 #include "peers_fixture.h"
 #include "runtime/engine/clock.h"
+#include "runtime/engine/log.h"
 #include "tools/peers/battle_relay.h"
 #include "tools/peers/peer_host.h"
 
@@ -342,6 +346,132 @@ TEST_F(RelayTest, WeaponRequestsAreDecidedByTheServerForEveryone) {
   EXPECT_EQ(client.Plumes(*a, spawn).size(), 1u);
   EXPECT_EQ(client.Plumes(*b, pick).size(), 2u);
   EXPECT_EQ(OnRelay([](peers::BattleRelay& r) { return r.counters().refused; }), 3);
+}
+
+// A status (custom 29, seat after the header) or a profile (39, seat after the uuid) passes only for
+// the sender's own seat, or from the host for a bot's seat or one whose player left during play.
+TEST_F(RelayTest, StatusesAndProfilesPassOnlyForSeatsTheSenderMaySpeakFor) {
+  Start();
+  int64_t room = 0;
+  auto tickets = OnRelay([&](peers::BattleRelay& r) {
+    return r.CreateRoom({{101, "Ann", 1}, {102, "Bob", 2}, {103, "Cid", 3}}, 1, &room);
+  });
+  std::mutex logMutex;
+  std::vector<std::string> warnings;
+  const int token = rt::LogEvents::AddThreaded([&](const std::string& text, const std::string&, rt::LogType type) {
+    std::lock_guard lock(logMutex);
+    if (type == rt::LogType::Warning && text.rfind("relay: refused", 0) == 0) warnings.push_back(text);
+  });
+  auto a = Enter(tickets[0]), b = Enter(tickets[1]), c = Enter(tickets[2]);
+  ASSERT_TRUE(a && b && c);
+  ASSERT_TRUE(client.WaitGot<battle::MP2C_SwitchHost>(*c));
+  std::map<char, Session*> by = {{'a', a.get()}, {'b', b.get()}, {'c', c.get()}};
+  const auto status = [](int seat) { return Header(CustomMsgType::player_status) + BattleWriter().Byte(uint8_t(seat)).Int32(7).bytes(); };
+  const auto profile = [](int seat) { return Header(MsgType::GAME_PLAYER_INFO) + BattleWriter().Int64(555).Byte(uint8_t(seat)).Int32(1).bytes(); };
+  const std::string pick = Header(MsgTypeGameLogic::pcik_up_weapon);
+  struct Case {
+    const char* name;
+    char from;
+    std::string bytes;
+    bool passes;
+  };
+  const auto check = [&](const std::vector<Case>& cases, const std::vector<char>& listeners) {
+    for (const Case& k : cases) {
+      const int refusedBefore = OnRelay([](peers::BattleRelay& r) { return r.counters().refused; });
+      std::map<char, size_t> seen;
+      for (char l : listeners) seen[l] = client.Plumes(*by[l], k.bytes).size();
+      SendPlume(*by[k.from], k.bytes);
+      // A marker from the host after it: once every listener has the marker, the case is decided.
+      const std::string mark = Header(MsgType::PLAYER_ADD_FORCE) + k.name;
+      SendPlume(*a, mark);
+      for (char l : listeners) {
+        if (l != 'a') {
+          ASSERT_TRUE(client.WaitPlumes(*by[l], mark, 1)) << k.name;
+        }
+      }
+      client.Settle();
+      for (char l : listeners) {
+        if (l != k.from) {
+          EXPECT_EQ(client.Plumes(*by[l], k.bytes).size() - seen[l], k.passes ? 1u : 0u) << k.name << " at " << l;
+        }
+      }
+      EXPECT_EQ(OnRelay([](peers::BattleRelay& r) { return r.counters().refused; }) - refusedBefore, k.passes ? 0 : 1)
+          << k.name;
+    }
+  };
+  check({{"b's own status", 'b', status(2), true},
+         {"b speaking for a", 'b', status(1), false},
+         {"the host speaking for a connected player", 'a', status(2), false},
+         {"the host speaking for the bot", 'a', status(4), true},
+         {"b speaking for the bot", 'b', status(4), false},
+         {"a status too short to name a seat", 'b', Header(CustomMsgType::player_status), false},
+         {"b's own profile", 'b', profile(2), true},
+         {"b's profile as a", 'b', profile(1), false},
+         {"a profile too short to name a seat", 'c', Header(MsgType::GAME_PLAYER_INFO) + BattleWriter().Int64(5).bytes(), false}},
+        {'a', 'b', 'c'});
+  {
+    std::lock_guard lock(logMutex);
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.front(), "relay: refused a message from seat 2: a status for seat 1");
+  }
+
+  // c leaves during play: from then on the host speaks for c's seat, for statuses and weapons alike.
+  SendPlume(*a, BattleWriter::Custom(uint8_t(CustomMsgType::load_scene_level)).Int32(30).Int32(0).Int64(0).bytes());
+  ASSERT_TRUE(client.WaitPlumes(*b, Header(CustomMsgType::load_scene_level), 1));
+  c->Dispose();
+  ASSERT_TRUE(client.WaitPlumes(*b, Header(CustomMsgType::player_leave), 1));
+  check({{"the host speaking for the leaver", 'a', status(3), true},
+         {"b speaking for the leaver", 'b', status(3), false},
+         {"the host picking up for the leaver", 'a', pick + BattleWriter().Byte(3).Int32(2000000).Int16(1).bytes(), true},
+         {"b picking up for the leaver", 'b', pick + BattleWriter().Byte(3).Int32(2000001).Int16(1).bytes(), false}},
+        {'a', 'b'});
+  rt::LogEvents::Remove(token);
+}
+
+// A leave in the lobby is no leave during play: nobody speaks for that seat.
+TEST_F(RelayTest, NobodySpeaksForASeatLeftInTheLobby) {
+  Start();
+  auto a = Enter(12), b = Enter(12), c = Enter(12);
+  ASSERT_TRUE(a && b && c);
+  ASSERT_TRUE(client.WaitGot<battle::MP2C_SwitchHost>(*c));
+  c->Dispose();
+  ASSERT_TRUE(client.WaitPlumes(*b, Header(CustomMsgType::player_leave), 1));
+  const std::string status = Header(CustomMsgType::player_status) + BattleWriter().Byte(3).Int32(7).bytes();
+  SendPlume(*a, status);
+  const std::string mark = Header(MsgType::PLAYER_ADD_FORCE);
+  SendPlume(*a, mark);
+  ASSERT_TRUE(client.WaitPlumes(*b, mark, 1));
+  EXPECT_TRUE(client.Plumes(*b, status).empty());
+  EXPECT_EQ(OnRelay([](peers::BattleRelay& r) { return r.counters().refused; }), 1);
+}
+
+// The host leaves while the start is counted in heartbeats: the new host's heartbeats count on.
+TEST_F(RelayTest, APendingStartSurvivesAHostSwitchAndCountsTheNewHostsHeartbeats) {
+  rt::ManualClock clock;
+  peers::RelayConfig config;
+  config.levels = {{5, 0}};
+  config.startDelayHeartbeats = 3;
+  Start(config, &clock);
+  auto a = Enter(6), b = Enter(6);
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(client.WaitGot<battle::MP2C_SwitchHost>(*b));
+  const auto beat = [&](Session& s, int n) {
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(client.CallAndWait(s, battle::C2MP_HeartBeatReq{}));
+  };
+  const std::string game = Header(CustomMsgType::game_state_game);
+  SendPlume(*a, BattleWriter::Custom(uint8_t(CustomMsgType::load_scene_level)).Int32(30).Int32(0).Int64(0).bytes());
+  SendPlume(*a, Header(CustomMsgType::game_state_load_done));
+  SendPlume(*b, Header(CustomMsgType::game_state_load_done));
+  ASSERT_TRUE(client.WaitPlumes(*b, Header(CustomMsgType::game_state_load_done), 1));
+  beat(*a, 1);
+  beat(*b, 1);  // not yet the host's
+  a->Dispose();
+  ASSERT_TRUE(client.WaitGot<battle::MP2C_SwitchHost>(*b, 2));
+  beat(*b, 1);
+  client.Settle();
+  EXPECT_TRUE(client.Plumes(*b, game).empty());
+  beat(*b, 1);
+  EXPECT_EQ(client.Plumes(*b, game).size(), 1u);
 }
 
 TEST_F(RelayTest, BotsFillSeatsAndFullRoomsRefuseEntry) {
