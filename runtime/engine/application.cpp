@@ -52,6 +52,7 @@ struct AppState {
   bool runInBackground = false;
   bool quitRequested = false;
   int quitExitCode = 0;
+  std::string quitReason;
   std::vector<std::string> openedURLs;
   std::map<int, std::function<void()>> lowMemory;
   int nextToken = 0;
@@ -123,12 +124,14 @@ int Application::targetFrameRate() { return S().targetFrameRate; }
 void Application::SetTargetFrameRate(int fps) { S().targetFrameRate = fps; }
 bool Application::runInBackground() { return S().runInBackground; }
 void Application::SetRunInBackground(bool on) { S().runInBackground = on; }
-void Application::Quit(int exitCode) {
+void Application::Quit(int exitCode, std::string reason) {
   S().quitRequested = true;
   S().quitExitCode = exitCode;
+  S().quitReason = std::move(reason);
 }
 bool Application::quitRequested() { return S().quitRequested; }
 int Application::quitExitCode() { return S().quitExitCode; }
+const std::string& Application::quitReason() { return S().quitReason; }
 void Application::OpenURL(const std::string& url) { S().openedURLs.push_back(url); }
 const std::vector<std::string>& Application::openedURLs() { return S().openedURLs; }
 int Application::AddLowMemoryListener(std::function<void()> fn) {

@@ -57,10 +57,12 @@ class Application {
   static bool runInBackground();
   static void SetRunInBackground(bool on);
 
-  // Quit is recorded; the host checks quitRequested() after each frame and exits.
-  static void Quit(int exitCode = 0);
+  // Quit is recorded; the host checks quitRequested() after each frame and exits. `reason` is
+  // what the host prints (empty: nothing).
+  static void Quit(int exitCode = 0, std::string reason = {});
   static bool quitRequested();
   static int quitExitCode();
+  static const std::string& quitReason();
   // OpenURL is recorded (no browser here).
   static void OpenURL(const std::string& url);
   static const std::vector<std::string>& openedURLs();

@@ -1,0 +1,136 @@
+#pragma once
+// The patcher: the start-up component that keeps the downloaded content in step with the
+// installed package. At creation it checks the saved client version against the package's base
+// version (throwing away content of versions too old to keep); every frame it watches that the
+// scripts confirm their start, and repairs the client and quits when they never do.
+//
+// While `useLebian` is on (at construction) an outside update service does the updating: the
+// local version is the base version and nothing is downloaded here.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "runtime/engine/component.h"
+#include "runtime/engine/coroutine.h"
+
+namespace Patches {
+
+enum class PatcherErrorCode : int { DL_UNKNOW_ERROR = 1, DL_NET_ERROR = 2, DL_FILE_ERROR = 3 };
+
+// A version text: three decimal integers joined by ".".
+class Version {
+ public:
+  int32_t MainVersion = 1;
+  int32_t SubVersion = 7;
+  int32_t PatchVersion = 0;
+  std::string MD5;
+  int32_t FileSize = 0;
+  // The text it was parsed from.
+  std::string version;
+
+  // False with `error` set when the text has fewer than three pieces or a piece is not a
+  // 32-bit integer; the numbers read before the bad piece stay set.
+  bool Parse(std::string_view text, std::string* error = nullptr);
+  int64_t GetVersionLong() const {
+    return int64_t(MainVersion) * 1'000'000'000'000LL + int64_t(SubVersion) * 1'000'000LL + PatchVersion;
+  }
+  bool Match(const Version& other) const {
+    return MainVersion == other.MainVersion && SubVersion == other.SubVersion && PatchVersion == other.PatchVersion;
+  }
+  bool WillForceUpdate(const Version& other) const {
+    return MainVersion != other.MainVersion || SubVersion != other.SubVersion;
+  }
+  int CompareTo(const Version& other) const {
+    if (Match(other)) return 0;
+    return GetVersionLong() > other.GetVersionLong() ? 1 : -1;
+  }
+  std::string GetString() const;
+};
+
+// The version manifest of one distribution channel.
+struct MAX_VERSION {
+  std::string Version;
+  std::string MD5;
+  int32_t FileSize = 5000;
+  std::string Url;
+  std::string RollBackUrl;
+  std::string FileVersionListMD5;
+
+  bool IsLegal() const { return Version.size() > 4 && !MD5.empty() && FileSize > 0 && Url.size() > 5; }
+};
+
+class Patcher : public rt::ScriptBehaviour {
+ public:
+  static Patcher* ins() { return ins_.get(); }
+  // The text of the last download error.
+  static inline std::string LastErrorStr;
+
+  // Set once the scripts confirmed their start; the restart clears it.
+  bool _LuaHasResponseOK = false;
+  // Game time at creation.
+  float time = 0;
+  std::optional<Version> base_version;
+  // The greater of the local and the server's version text after the last good check.
+  std::string max_version;
+  // The package's base version is at least the saved one: the base version then stands for the
+  // local version.
+  bool IsNewerFirm = false;
+  rt::Coroutine co_check_current_max_version;
+  std::string _current_server_version_;
+  std::optional<MAX_VERSION> _MAX_VERSION;
+  rt::Coroutine check_version_info;
+  // A verification found a wrong patch copy of a package file.
+  bool WillRebotClient = false;
+  bool CheckMD5 = false;
+  rt::Coroutine co_checkdownload_task;
+
+  bool useLebian() const { return mUseLb; }
+  void setUseLebian(bool on) { mUseLb = on; }
+
+  // Folders and files, all below the persistent data folder.
+  static std::string __BASE_VERSION__();
+  static std::string WriteablePath();
+  static std::string PatchRootDir();
+  static std::string VersionListCacheFileName();
+  static std::string EnginePath();
+
+  // The local version text: the base version while `useLebian` is on, else the saved one (the
+  // base version, saved, when none is). The running patcher's switch decides.
+  static std::string GetVersion();
+  // "main.sub" of GetVersion(); "x.x" when it does not parse.
+  static std::string GetVersionWebPre();
+  // The base version parsed (kept after the first call), or none when it does not parse.
+  std::optional<Version> GetBaseVersion();
+  std::optional<Version> GetCurrentVersion();
+  // The version text the checks and the download URLs use.
+  std::string LocalVersionText();
+
+  // The scripts confirm their start: the watchdog stops.
+  void LuaResponseOK();
+  // Throws away everything downloaded: the saved version goes back to the base version, the
+  // local stores and the patch folder are deleted. Without `slice` the scripts hear of it, and a
+  // client without scripts quits.
+  void RepairClient(bool slice);
+  // Saves the version reached by patching (not while a new package is demanded).
+  void CheckSaveVersionInfo();
+
+  static std::string ToFileSizeString(int size);
+  static void MakeLastError(PatcherErrorCode code, const std::string& text);
+
+  void Awake() override;
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  // The creation check of the saved version against the base version.
+  void CheckVersionFolder();
+  void Watchdog();
+  static void DeletePatchFolder();
+
+  bool mUseLb = true;
+  bool watchdogFired_ = false;
+  static inline rt::Ref<Patcher> ins_;
+};
+
+}  // namespace Patches
