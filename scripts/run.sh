@@ -2,7 +2,8 @@
 # Builds the client and runs its main job: a networked battle. The local peers start beside the
 # client on loopback ports (their relay as tools/peers/main-job.json sets it), make a room with the
 # client's seat and three bots (seeded by --seed), and the client hosts that room's battle.
-# With --offline the client fights the offline fight instead, and no peers run. Other arguments go
+# With --offline (--road offline) the client fights the offline fight instead, and no peers run;
+# nor do they for any other road but battle (--road NAME, see the client's --help). Other arguments go
 # to the client; --peers (anywhere on the line) is taken and changes nothing. The exit code is the
 # client's.
 # RT_BIN_DIR=build/<preset>/bin runs the programs already built there instead of building.
@@ -19,7 +20,11 @@ for a in "$@"; do
     --offline) offline=1 ;;
     --help | -h | --version) direct=1 ;;
     --seed=*) seed="${a#--seed=}" ;;
-    *) if [ "$prev" = "--seed" ]; then seed="$a"; fi ;;
+    --road=*) [ "${a#--road=}" = battle ] || offline=1 ;;
+    *)
+      if [ "$prev" = "--seed" ]; then seed="$a"; fi
+      if [ "$prev" = "--road" ] && [ "$a" != battle ]; then offline=1; fi
+      ;;
   esac
   args+=("$a")
   prev="$a"

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "apps/client/roads.h"
 #include "tools/command_line/command_line.h"
 
 void AddClientOptions(CLI::App& app, ClientOptions& out) {
@@ -47,8 +48,22 @@ void AddClientOptions(CLI::App& app, ClientOptions& out) {
           ->type_name("FILE")
           ->check(CLI::Validator([](std::string& v) { return v.empty() ? std::string("needs a file name") : ""; }, ""))
           ->default_str("none");
-  app.add_flag("--offline", out.offline, "The offline fight of four on a packaged battle map (the default without --room)")
-      ->excludes(room);
+  CLI::Option* offline =
+      app.add_flag("--offline", out.offline,
+                   "The offline fight of four on a packaged battle map (the default without --room): --road offline")
+          ->excludes(room);
+  std::string roadHelp = "The road after the menu scene:";
+  for (const Road& r : Roads())
+    roadHelp += std::string("\n  ") + r.name + ": " + r.help + (r.entry ? "" : " (not built yet)");
+  app.add_option("--road", out.road, roadHelp)
+      ->type_name("NAME")
+      ->check(CLI::Validator(
+          [](std::string& v) {
+            return FindRoad(v) ? std::string() : "no road '" + v + "'; the roads: " + RoadNames();
+          },
+          ""))
+      ->excludes(offline)
+      ->default_str("battle with --room, else offline");
   app.add_option("--result", out.result, "Also write the battle's result to FILE as JSON")
       ->type_name("FILE")
       ->check(CLI::Validator([](std::string& v) { return v.empty() ? std::string("needs a file name") : ""; }, ""))

@@ -23,7 +23,9 @@ struct ClientOptions {
   std::string map;          // the packaged battle map of the offline fight
   int physicsThreads = 0;   // threads of the physics step, the calling one included
   std::string room;         // the relay room to host (a file the peers' room command answers)
-  bool offline = false;     // the offline fight, as without --room
+  bool offline = false;     // the offline fight, as without --room: --road offline
+  std::string road;         // --road NAME; empty: chosen by --offline and --room (ChosenRoad)
+  bool mapAsked = false;    // --map was on the command line
   std::string result;       // the battle's result as JSON
   bool verbose = false;     // also the peers' loopback addresses
 };

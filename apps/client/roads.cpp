@@ -1,0 +1,32 @@
+#include "apps/client/roads.h"
+
+#include "apps/client/battle_entry.h"
+#include "apps/client/client_options.h"
+#include "apps/client/offline_road.h"
+
+const std::vector<Road>& Roads() {
+  static const std::vector<Road> roads = {
+      {"battle", "the networked battle of the relay room --room names, as its host", &RunBattleRoad},
+      {"offline", "the offline fight of four on a packaged battle map", &RunOfflineRoad},
+      {"menu", "stay in the menu scene \"GameLogin\" until --frames", nullptr},
+  };
+  return roads;
+}
+
+const Road* FindRoad(std::string_view name) {
+  for (const Road& road : Roads())
+    if (name == road.name) return &road;
+  return nullptr;
+}
+
+std::string RoadNames() {
+  std::string names;
+  for (const Road& road : Roads()) names += (names.empty() ? "" : ", ") + std::string(road.name);
+  return names;
+}
+
+std::string ChosenRoad(const ClientOptions& opt) {
+  if (!opt.road.empty()) return opt.road;
+  if (opt.offline) return "offline";
+  return opt.room.empty() ? "offline" : "battle";
+}
