@@ -61,6 +61,8 @@ constexpr float kAfterLastKnockOut = 0;
 constexpr const char* kDefaultMap = "flat_arena";
 // The tutorial's map: its pieces are the tutorial's steps, not a fighting ground.
 constexpr std::string_view kTutorialMap = "tutorial";
+// The race course has a finish, not an arena to fight in.
+constexpr std::string_view kRaceMap = "race";
 // The plain ground that stands in for a map that cannot be loaded reaches this far either side of
 // z = 0, as the arena's floor does.
 constexpr float kArenaHalfLength = 10;
@@ -554,7 +556,7 @@ void Build(rt::Scene) {
 std::vector<std::string> BattleMaps() {
   std::vector<std::string> maps;
   for (auto& [name, text] : MapLevelTemplates::PackagedMaps()) {
-    if (name == kTutorialMap) continue;
+    if (name == kTutorialMap || name == kRaceMap) continue;
     const auto map = Serializable::Map::FromJson(text);
     if (map && map->spawn.points.size() >= std::size(kFighterColorIds)) maps.push_back(std::move(name));
   }

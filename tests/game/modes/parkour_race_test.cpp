@@ -10,6 +10,7 @@
 #include "app/resources/effects_loader.h"
 #include "characters/body/tags.h"
 #include "game/core/game_selector.h"
+#include "game/modes/parkour_count_down.h"
 #include "game/modes/parkour_game_mgr.h"
 #include "game/modes/sync_map_object_parkour_final_point.h"
 #include "maps/serializable/serializable.h"
@@ -19,6 +20,7 @@
 #include "runtime/physics/collider.h"
 #include "runtime/physics/joint.h"
 #include "runtime/physics/rigidbody.h"
+#include "runtime/render/text_mesh.h"
 #include "tests/game/level_flow_fixture.h"
 #include "tests/support/log_capture.h"
 
@@ -359,6 +361,50 @@ TEST_F(ParkourRaceTest, TheLoopHandsTheRaceMessagesToTheRaceManager) {
   session->Receive(*Msg::MsgGameParkourProcessResult());
   Frames(1);
   EXPECT_TRUE(race->_has_process_game_result);
+}
+
+}  // namespace
+}  // namespace leveltest
+
+namespace leveltest {
+namespace {
+
+// The final ten seconds in front of the camera: 10 .. 1, one a second, on every screen but the
+// first finisher's own; a local finish removes it at once.
+TEST_F(ParkourRaceTest, TheFinalCountShowsTenToOneExceptOnTheFirstFinishersScreen) {
+  Racers(3);
+  Finish(4);
+  Online(true);
+  const struct {
+    const char* name;
+    int first;       // index of the first finisher
+    int second;      // -1: none
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"another racer first", 1, -1, {"10", "9", "8", "7", "6", "5", "4", "3", "2", "1"}},
+      {"the local racer first", 0, -1, {}},
+      {"the local racer finishes during the count", 1, 0, {"10", "9", "8"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    race->GameStart();
+    Later(20);
+    Touch(racers[size_t(c.first)]);
+    std::vector<std::string> texts;
+    for (int frame = 0; frame < 11 * 60 && !race->HasProcessCurrentRound; ++frame) {
+      if (c.second >= 0 && frame == int(2.5 * 60)) {
+        Touch(racers[size_t(c.second)]);
+        EXPECT_FALSE(race->count_down_10) << "gone at once";
+      }
+      ParkourCountDown10* script = race->count_down_10_script.get();
+      if (script && script->text && (texts.empty() || texts.back() != script->text->text()))
+        texts.push_back(script->text->text());
+      Frames(1);
+    }
+    EXPECT_EQ(texts, c.texts);
+    EXPECT_FALSE(race->count_down_10);
+    Frames(120);
+  }
 }
 
 }  // namespace

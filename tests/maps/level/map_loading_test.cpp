@@ -214,7 +214,7 @@ TEST_F(MapLoadingTest, TheLevelsModeMovesTheEdgeBox) {
 }
 
 TEST_F(MapLoadingTest, ShippedMapsReadBackToTheirOwnText) {
-  for (const char* name : {"flat_arena", "platforms", "slope_steps", "tutorial"}) {
+  for (const char* name : {"flat_arena", "platforms", "slope_steps", "tutorial", "race"}) {
     const std::string text = MapLevelTemplates::PackagedMap(name);
     ASSERT_FALSE(text.empty()) << name;
     EXPECT_TRUE(Map::IsMapJson(text));
@@ -228,7 +228,7 @@ TEST_F(MapLoadingTest, ShippedMapsReadBackToTheirOwnText) {
 
 // Every shipped map holds the four start points a level takes over, and weapon points of its own.
 TEST_F(MapLoadingTest, ShippedMapsPlaceTheLevelsStartAndWeaponMarkers) {
-  for (const char* name : {"flat_arena", "platforms", "slope_steps", "tutorial"}) {
+  for (const char* name : {"flat_arena", "platforms", "slope_steps", "tutorial", "race"}) {
     SCOPED_TRACE(name);
     const std::string text = MapLevelTemplates::PackagedMap(name);
     auto map = Map::FromJson(text);

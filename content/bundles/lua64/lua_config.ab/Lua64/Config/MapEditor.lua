@@ -23,6 +23,8 @@ TBX.component_config = {
   [1141] = { name = "Tutorial left wall", prefab_name = "guide_edge_1", theme_id = "1", group_id = "2", game_mode = "1" },
   [1142] = { name = "Tutorial right wall", prefab_name = "guide_edge_2", theme_id = "1", group_id = "2", game_mode = "1" },
   [1151] = { name = "Tutorial checkpoint", prefab_name = "guide_checkpoint", theme_id = "1", group_id = "2", game_mode = "1" },
+  [1201] = { name = "Race finish", prefab_name = "parkour_finish", theme_id = "1", group_id = "3", game_mode = "1" },
+  [1202] = { name = "Race checkpoint", prefab_name = "parkour_revive_point", theme_id = "1", group_id = "3", game_mode = "1" },
 }
 TBX.OldComponentIndex_config = {}
 TBX.MapTheme_config = {
