@@ -7,6 +7,7 @@
 #include <google/protobuf/message.h>
 
 #include "account.pb.h"
+#include "account_catalogue.pb.h"
 #include "battle.pb.h"
 
 namespace OuterOpcode {
@@ -64,19 +65,22 @@ uint16_t Of(std::string_view className) {
   return 0;
 }
 
-std::vector<std::pair<uint16_t, const google::protobuf::Message*>> MessageTypes() {
+const google::protobuf::Descriptor* FindType(std::string_view className) {
   // Naming one record of each file links its descriptors into the generated pool.
   const google::protobuf::FileDescriptor* files[] = {account::C2R_Login::descriptor()->file(),
+                                                     account::G2C_ForceUpdate::descriptor()->file(),
                                                      battle::A2A_PlumeMsg::descriptor()->file()};
+  for (const auto* file : files)
+    if (const auto* type = file->pool()->FindMessageTypeByName(file->package() + "." + std::string(className)))
+      return type;
+  return nullptr;
+}
+
+std::vector<std::pair<uint16_t, const google::protobuf::Message*>> MessageTypes() {
   std::vector<std::pair<uint16_t, const google::protobuf::Message*>> out;
-  for (size_t i = 0; i < kNames.size(); ++i) {
-    for (const auto* file : files) {
-      const auto* type = file->pool()->FindMessageTypeByName(file->package() + "." + std::string(kNames[i]));
-      if (!type) continue;
+  for (size_t i = 0; i < kNames.size(); ++i)
+    if (const auto* type = FindType(kNames[i]))
       out.emplace_back(uint16_t(kFirst + i), google::protobuf::MessageFactory::generated_factory()->GetPrototype(type));
-      break;
-    }
-  }
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace google::protobuf {
+class Descriptor;
 class Message;
 }
 
@@ -19,6 +20,8 @@ inline constexpr uint16_t kFirst = 101;
 std::span<const std::string_view> Names();
 // 0 for a name outside the table.
 uint16_t Of(std::string_view className);
+// The record class of that name in proto/ (account or battle road), or null.
+const google::protobuf::Descriptor* FindType(std::string_view className);
 // Every name of the table that a record of proto/ defines, with its opcode and default instance,
 // in opcode order.
 std::vector<std::pair<uint16_t, const google::protobuf::Message*>> MessageTypes();

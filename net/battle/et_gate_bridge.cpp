@@ -18,6 +18,7 @@
 #include "net/battle/msg_stream.h"
 #include "net/battle/multi_player_mgr.h"
 #include "net/rpc/rpc_client.h"
+#include "net/rpc/rpc_respone.h"
 #include "proto/opcode_table.h"
 #include "runtime/engine/application.h"
 #include "runtime/engine/log.h"
@@ -39,7 +40,9 @@ RT_STATIC_RESET(ETGateBridge, {
   ETGateBridge::GateAddress.clear();
   ETGateBridge::GateKey = 0;
   ETGateBridge::GateSession.reset();
-  ETGateBridge::RequestHandlers.clear();
+  ETGateBridge::HeartBeatTimeOut = 15;
+  ETGateBridge::FocusTime = 0;
+  ETGateBridge::RequestHandlers = ETGateBridge::DefaultRequestHandlers();
 });
 
 namespace {
@@ -71,49 +74,6 @@ std::shared_ptr<MsgStream> LocalCustomCmd(CustomMsgType type) {
 }
 
 }  // namespace
-
-bool ETGateBridge::IsGateConnected() { return GateSession && !GateSession->IsDisposed(); }
-
-void ETGateBridge::Connect(const std::string& ip) {
-  using Status = RpcTcpSocket::Status;
-  RpcClient::ins()->OnTcpStatusChange(Status::Connecting);
-  if (auto old = std::move(RealmSession)) {
-    RealmSession.reset();
-    old->Dispose();
-  }
-  auto failed = [] { RpcClient::ins()->OnTcpStatusChange(Status::ConnectFaild); };
-  try {
-    const std::string& device = rt::SystemInfo::deviceUniqueIdentifier();
-    auto session = CreateSession ? CreateSession(ip) : nullptr;
-    if (!session) throw std::runtime_error("no realm session to " + ip);
-    RealmSession = session;
-    account::C2R_Login login;
-    login.set_account(device);
-    session->Call(OuterOpcode::Of("C2R_Login"), login, [failed](const google::protobuf::Message* answer) {
-      const auto* r = dynamic_cast<const account::R2C_Login*>(answer);
-      if (!r) return failed();
-      GateAddress = r->address();
-      GateKey = r->key();
-      RpcClient::ins()->OnTcpStatusChange(Status::Connected);
-    });
-  } catch (const std::exception& e) {
-    rt::Debug::LogWarning(e.what());
-    failed();
-  }
-}
-
-void ETGateBridge::SendRequest(const std::string& service, const std::string& method, const std::string& json,
-                               RequestCallback cb) {
-  auto it = RequestHandlers.find(method);
-  if (it == RequestHandlers.end() || !it->second.handler) return;
-  if (!it->second.service.empty() && it->second.service != service) return;
-  try {
-    it->second.handler(json, std::move(cb));
-  } catch (const std::exception& e) {
-    // Handlers answer their own failures; nothing escapes to the caller.
-    rt::Debug::LogException(e);
-  }
-}
 
 bool ETGateBridge::IsBattleserverConnected() { return BattleServerSession && !BattleServerSession->IsDisposed(); }
 
@@ -207,6 +167,50 @@ void ETGateBridge::KickSelf() {
     scripts->CallGlobalFunction("GLOBAL_ERROR_PHYSICS_CHARACTER", {rt::Variant(int32_t(0))});
   else
     SceneMgr::LoadLevel(kLoginScene);
+}
+
+void ETGateBridge::Enqueue(int32_t gameMode, const RequestCallback& cb, bool answerFailure) {
+  auto resp = std::make_shared<RpcRespone>();
+  resp->protocol = std::make_shared<rpc::Protocol>();
+  resp->ok = true;
+  resp->timeout = false;
+  battle::C2G_StartQuickMatch start;
+  start.mutable_config()->set_gamemode(gameMode);
+  start.mutable_config()->set_matchtype(0);
+  if (answerFailure) {
+    try {
+      SendMsgToGate(start);
+      resp->protocol->set_json("0");
+    } catch (const std::exception& e) {
+      rt::Debug::LogError(e.what());
+      resp->protocol->set_json("3");
+    }
+  } else {
+    SendMsgToGate(start);
+    resp->protocol->set_json("0");
+  }
+  // The match itself comes later, as the match-found push.
+  if (cb) cb(resp);
+}
+
+void ETGateBridge::MeleeEnqueue(const std::string&, RequestCallback cb) { Enqueue(0, cb, false); }
+void ETGateBridge::ParkourEnqueue(const std::string&, RequestCallback cb) { Enqueue(1, cb, false); }
+void ETGateBridge::WildmeleeEnqueue(const std::string&, RequestCallback cb) { Enqueue(2, cb, false); }
+void ETGateBridge::Team1v1Enqueue(const std::string&, RequestCallback cb) { Enqueue(3, cb, true); }
+
+void ETGateBridge::CancleMatch(const std::string&, RequestCallback cb) {
+  auto resp = std::make_shared<RpcRespone>();
+  resp->protocol = std::make_shared<rpc::Protocol>();
+  resp->ok = true;
+  resp->timeout = false;
+  try {
+    SendMsgToGate(battle::C2MH_CancleMatch{});
+    resp->protocol->set_json("0");
+  } catch (const std::exception& e) {
+    rt::Debug::LogError(e.what());
+    resp->protocol->set_json("3");
+  }
+  if (cb) cb(resp);
 }
 
 void ETGateBridge::MP2C_SyncMapServer(const battle::MP2C_SyncMapServer& msg) {
@@ -348,6 +352,7 @@ void RoomPushes(Each each) {
 
 void ETGateBridge::OnStart() {
   RoomPushes([](ListenerType type, PushCallBack cb) { MsgListener::AddListener(type, cb); });
+  FocusTime = rt::Time::realtimeSinceStartup();
   Utils::InitGameModeNumOfTimes();
 }
 

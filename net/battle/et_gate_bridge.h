@@ -14,6 +14,9 @@ class MsgStream;
 namespace google::protobuf {
 class Message;
 }
+namespace account {
+class PlayerBaseInfo;
+}
 namespace battle {
 class A2A_PlumeMsg;
 class MP2C_FirstEnterMap;
@@ -75,34 +78,78 @@ class ETGateBridge {
   static inline std::function<std::shared_ptr<Session>(const std::string& address)> CreateSession;
 
   // ---- account half: state ----
-  // The realm session of the last realm login (kept open after its answer).
+  // The realm session of the last realm login (kept open after its answer, closed at the end of
+  // the next gate login or by the next realm login).
   static inline std::shared_ptr<Session> RealmSession;
   // The gate address and key of the last realm answer.
   static inline std::string GateAddress;
   static inline int64_t GateKey = 0;
-  // The one gate session of the account servers (set by the gate login).
+  // The session holder: the one gate session of the account servers (set by the gate login).
   static inline std::shared_ptr<Session> GateSession;
+  // Real time (s) an unanswered heartbeat is waited for before the gate counts as lost: a gate
+  // that keeps the connection but stops answering would otherwise hold every request for ever.
+  static inline float HeartBeatTimeOut = 15;
+  // Real time since start-up (s) when the application last lost focus, or when the bridge started.
+  static inline float FocusTime = 0;
 
   // A request handler: the request's JSON and the callback that it answers once (or never).
   using RequestCallback = std::function<void(const std::shared_ptr<RpcRespone>&)>;
   using RequestHandler = std::function<void(const std::string& json, RequestCallback cb)>;
-  struct RequestRoute {
-    // When not empty, the request's service must equal it too.
+  // A route: the method, and the service the request must name too ("" for any).
+  struct RequestKey {
+    std::string method;
     std::string service;
-    RequestHandler handler;
+    friend bool operator<(const RequestKey& a, const RequestKey& b) {
+      return a.method != b.method ? a.method < b.method : a.service < b.service;
+    }
   };
-  // The handlers by method name, filled by the request handlers of the account half.
-  static inline std::map<std::string, RequestRoute> RequestHandlers;
+  // The request table; the statics' reset puts back DefaultRequestHandlers().
+  static std::map<RequestKey, RequestHandler> DefaultRequestHandlers();
+  static std::map<RequestKey, RequestHandler> RequestHandlers;
+
+  // What a gate call completes with: the answer, or null when there is no gate session or the
+  // call failed (an error answer, the session closing first, an answer of another type).
+  using CallDone = std::function<void(const google::protobuf::Message* answer)>;
 
   // ---- account half: operations ----
   // The realm login to `ip` ("host:port"), not waited for: reports Connecting, then Connected
   // with the gate address and key stored, or ConnectFaild.
   static void Connect(const std::string& ip);
+  // The gate login ("login"): answers the profile as the scripts' JSON, or {"ret":3} with ok
+  // false, time-out true and the status Disconnected. The JSON is not read.
+  static void Login(const std::string& json, RequestCallback cb);
+  // "trust_me": the JSON text goes unchanged to the realm; ok with "00000000" when accepted.
+  static void Verify(const std::string& json, RequestCallback cb);
   // The gate session exists and is not disposed.
   static bool IsGateConnected();
-  // Runs the handler of `method` (and its service); a request without one is never answered.
+  // One-way send on the gate session (plain and actor messages alike); dropped silently while
+  // not connected.
+  static void SendMsgToGate(const google::protobuf::Message& message);
+  // A call on the gate session; without one, `done` runs at once with null and nothing is sent.
+  static void CallToGate(const google::protobuf::Message& request, CallDone done);
+  // The gate session's end hook: the held session goes and the status becomes Disconnected.
+  static void OnGateDisconnect();
+  // In a networked battle: focus back more than 10 s of real time after the last battle
+  // heartbeat leaves the battle (KickSelf). Elsewhere nothing.
+  static void OnApplicationFocusChange(bool focus);
+  // Runs the handler of (method, service), or of the method for any service; a request without
+  // one is never answered.
   static void SendRequest(const std::string& service, const std::string& method, const std::string& json,
                           RequestCallback cb);
+  // The player's profile as the scripts' flat JSON object (80 members, fixed order).
+  static std::string GetDataPlayerBaseInfo(const account::PlayerBaseInfo& info);
+  // "feedback": the suggestion and contact go one way to the gate; answered at once.
+  static void FeedBack(const std::string& json, RequestCallback cb);
+
+  // The requests answered on the client itself with fixed JSON.
+  static void GetDatas(const std::string& json, RequestCallback cb);
+  static void AddOnlineDays(const std::string& json, RequestCallback cb);
+  static void FlollowList(const std::string& json, RequestCallback cb);
+  static void FansList(const std::string& json, RequestCallback cb);
+  static void UpdateSignStatus(const std::string& json, RequestCallback cb);
+  static void ActivityInfo(const std::string& json, RequestCallback cb);
+  static void Goods(const std::string& json, RequestCallback cb);
+  static void RequestMailList(const std::string& json, RequestCallback cb);
 
   // ---- battle half: state ----
   static inline std::shared_ptr<Session> BattleServerSession;
@@ -140,6 +187,15 @@ class ETGateBridge {
   // "GLOBAL_ERROR_PHYSICS_CHARACTER" (0), or without them the menu scene loads.
   static void KickSelf();
 
+  // ---- battle half: matchmaking (request handlers; the JSON is not read) ----
+  // Queue for a match of game mode 0 to 3 on the gate session; answered "0" at once, sent or not.
+  static void MeleeEnqueue(const std::string& json, RequestCallback cb);
+  static void ParkourEnqueue(const std::string& json, RequestCallback cb);
+  static void WildmeleeEnqueue(const std::string& json, RequestCallback cb);
+  static void Team1v1Enqueue(const std::string& json, RequestCallback cb);
+  // Leaves the queue; "0", or "3" when sending fails.
+  static void CancleMatch(const std::string& json, RequestCallback cb);
+
   // ---- battle half: the room pushes (the push table's kinds 31-38) ----
   // Match found: keeps the relay's address and the room id, counts a play of the mode and hands
   // the room to the scripts as a server request (service "lTeam").
@@ -175,6 +231,7 @@ class ETGateBridge {
 
  private:
   static void HeartBeat();
+  static void Enqueue(int32_t gameMode, const RequestCallback& cb, bool answerFailure);
   // Both buttons of the lost-session and kick dialogs.
   static void LeaveBattleToLogin();
 };

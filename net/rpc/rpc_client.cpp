@@ -109,6 +109,7 @@ void RpcClient::OnTcpStatusChange(RpcTcpSocket::Status status) {
       _Status = status;
       break;
   }
+  if (statusObserver) statusObserver(status);
 }
 
 void RpcClient::Deliver(uint32_t id, const std::shared_ptr<RpcRespone>& resp) {

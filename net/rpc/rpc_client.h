@@ -5,6 +5,7 @@
 // account tick, and routes the server's requests to the scripts (services beginning with "l") or
 // to registered host-side services. Game thread only; the socket posts what it receives here.
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -68,6 +69,8 @@ class RpcClient : public Singleton<RpcClient> {
   int32_t nframe_dis = 0;
   RpcTcpSocket::Status _Status = RpcTcpSocket::Status::Disconnected;
   float tick = 0;
+  // Sees every status change after the scripts and the supervisor (the host's trace, tests).
+  std::function<void(RpcTcpSocket::Status)> statusObserver;
   const std::shared_ptr<RpcRespone>& timeOutAnswer() const { return _resp_time_out; }
 
  private:

@@ -7,6 +7,7 @@
 
 #include "account.pb.h"
 #include "battle.pb.h"
+#include "proto/opcode_table.h"
 #include "runtime/engine/log.h"
 #include "runtime/netfw/rpc_fields.h"
 #include "tools/peers/battle_relay.h"
@@ -24,14 +25,7 @@ class GateConnection final : public rt::net::SessionComponent {};
 // Error codes of refused logins (below 200001: the client's call fails).
 constexpr int kErrUnknownKey = 120001;
 
-const google::protobuf::Descriptor* FindType(const std::string& name) {
-  // Link both files' descriptors into the pool before looking names up.
-  const google::protobuf::FileDescriptor* files[] = {account::C2R_Login::descriptor()->file(),
-                                                     battle::A2A_PlumeMsg::descriptor()->file()};
-  for (const auto* f : files)
-    if (const auto* d = f->pool()->FindMessageTypeByName(f->package() + "." + name)) return d;
-  return nullptr;
-}
+const google::protobuf::Descriptor* FindType(const std::string& name) { return OuterOpcode::FindType(name); }
 
 }  // namespace
 
@@ -48,6 +42,7 @@ AccountConfig AccountConfig::FromJson(const nlohmann::ordered_json& j) {
   if (j.contains("defaultProfile")) c.defaultProfile = j.at("defaultProfile");
   c.firstAccount = WholeNumberOr(j, "firstAccount", c.firstAccount);
   c.verifyResult = WholeNumberOr(j, "verifyResult", c.verifyResult);
+  c.realmError = WholeNumberOr(j, "realmError", c.realmError);
   c.answerHeartbeats = j.value("answerHeartbeats", c.answerHeartbeats);
   c.matchPlayers = WholeNumberOr(j, "matchPlayers", c.matchPlayers);
   c.matchBots = WholeNumberOr(j, "matchBots", c.matchBots);
@@ -75,6 +70,12 @@ AccountServer::AccountServer(rt::net::Framework& fw, AccountConfig config, Battl
   tokens_.push_back(d.Add<account::C2R_Login>([this](Session& s, const account::C2R_Login& m) {
     if (!s.GetComponent<RealmConnection>()) return;
     ++counters_.realmLogins;
+    if (config_.realmError != 0) {
+      account::R2C_Login refused;
+      refused.set_error(config_.realmError);
+      refused.set_message("refused");
+      return s.Reply(m, refused);
+    }
     AccountFor(m.account());
     int64_t key;
     do key = keyIds_.Next();
@@ -87,6 +88,7 @@ AccountServer::AccountServer(rt::net::Framework& fw, AccountConfig config, Battl
   }));
   tokens_.push_back(d.Add<account::C2R_VerifyReq>([this](Session& s, const account::C2R_VerifyReq& m) {
     if (!s.GetComponent<RealmConnection>()) return;
+    counters_.verifyKeys.push_back(m.key());
     account::R2C_VerifyAck answer;
     answer.set_result(config_.verifyResult);
     s.Reply(m, answer);
@@ -112,7 +114,8 @@ AccountServer::AccountServer(rt::net::Framework& fw, AccountConfig config, Battl
     } catch (const std::exception& e) {
       rt::Debug::LogWarning(std::string("gate: profile of ") + device + ": " + e.what());
     }
-    answer.mutable_info()->set_uuid(std::to_string(account));
+    // A profile may name its own uuid (a test of a bad one); otherwise it is the account id.
+    if (!profile.contains("Uuid")) answer.mutable_info()->set_uuid(std::to_string(account));
     if (auto* link = s.GetComponent<GateLink>())
       link->account = account;
     else
@@ -129,7 +132,9 @@ AccountServer::AccountServer(rt::net::Framework& fw, AccountConfig config, Battl
     s.Reply(m, answer);
   }));
   tokens_.push_back(d.Add<account::C2G_Feedback_Ntt>([this](Session& s, const account::C2G_Feedback_Ntt& m) {
-    if (s.GetComponent<GateConnection>()) counters_.feedback.push_back(m.suggestion());
+    if (!s.GetComponent<GateConnection>()) return;
+    counters_.feedback.push_back(m.suggestion());
+    counters_.feedbackMessages.push_back(std::make_shared<account::C2G_Feedback_Ntt>(m));
   }));
   tokens_.push_back(d.Add<battle::C2G_StartQuickMatch>([this](Session& s, const battle::C2G_StartQuickMatch& m) {
     if (s.GetComponent<GateConnection>()) Match(s, m.config().gamemode(), m.config().matchtype());

@@ -26,6 +26,8 @@ struct AccountConfig {
   nlohmann::ordered_json defaultProfile = nlohmann::ordered_json::object();
   int64_t firstAccount = 10001;
   int verifyResult = 0;
+  // An Error the realm answers its logins with (0: none; below 200001 the client's call fails).
+  int realmError = 0;
   bool answerHeartbeats = true;
   // Players per match, and seats each match fills with bots.
   int matchPlayers = 1;
@@ -74,6 +76,8 @@ class AccountServer {
     int heartbeats = 0;
     int matches = 0;
     std::vector<std::string> feedback;  // suggestions received
+    std::vector<std::shared_ptr<google::protobuf::Message>> feedbackMessages;  // the whole messages
+    std::vector<std::string> verifyKeys;  // texts of the verify requests
   };
   const Counters& counters() const { return counters_; }
 

@@ -16,7 +16,7 @@ bool ParseControlLine(std::string_view line, ControlCommand& out, std::string& e
       out.account = WholeNumberOr(j, "account", int64_t(0));
       out.type = j.at("type").get<std::string>();
       out.fields = j.value("fields", nlohmann::ordered_json::object());
-    } else if (out.cmd == "kick") {
+    } else if (out.cmd == "kick" || out.cmd == "drop_gate") {
       out.account = WholeNumber<int64_t>(j.at("account"), "account");
     } else if (out.cmd == "set_host") {
       out.room = WholeNumber<int64_t>(j.at("room"), "room");

@@ -14,9 +14,9 @@
 namespace peers {
 
 struct ControlCommand {
-  // "quit", "push", "kick", "set_host", "room", "fault", "clear_faults" or "put".
+  // "quit", "push", "kick", "drop_gate", "set_host", "room", "fault", "clear_faults" or "put".
   std::string cmd;
-  int64_t account = 0;  // push (0: every gate session), kick, set_host
+  int64_t account = 0;  // push (0: every gate session), kick, drop_gate, set_host
   int64_t room = 0;     // set_host
   std::string type;     // push: the message class
   nlohmann::ordered_json fields = nlohmann::ordered_json::object();  // push

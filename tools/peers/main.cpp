@@ -120,6 +120,13 @@ bool Command(const std::string& line, peers::PeerHost& host, peers::AccountServe
     } else if (cmd == "kick") {
       host.Run([&](rt::net::Framework&) { relay->Kick(c.account); });
       std::printf("ok kick\n");
+    } else if (cmd == "drop_gate") {
+      const bool was = host.Run([&](rt::net::Framework&) {
+        const bool connected = account->GateConnected(c.account);
+        account->Disconnect(c.account);
+        return connected;
+      });
+      std::printf("ok drop_gate %d\n", was ? 1 : 0);
     } else if (cmd == "set_host") {
       host.Run([&](rt::net::Framework&) { relay->SetHost(c.room, c.account); });
       std::printf("ok set_host\n");

@@ -35,8 +35,8 @@ TEST_P(ParkourResultTest, ReportsTheRanking) {
   mgr->mLoadMapInfo = {103, 0, 900001};
   mgr->UseFacialTimes = 2;
   std::vector<std::string> requests;
-  ETGateBridge::RequestHandlers["parkour_result"] = {
-      "battle", [&](const std::string& json, ETGateBridge::RequestCallback) { requests.push_back(json); }};
+  ETGateBridge::RequestHandlers[{"parkour_result", "battle"}] =
+      [&](const std::string& json, ETGateBridge::RequestCallback) { requests.push_back(json); };
   RecordScriptEvents();
   auto* race = mgr->gameObject()->AddComponent<ParkourGameMgr>();
   for (size_t i = 0; i < c.racers.size(); ++i) {

@@ -47,8 +47,8 @@ class HostMovers : public chartest::FightTest {
     FightTest::SetUp();
     rt::Random::InitState(7);
     // The request client's JSON requests reach the account half's handlers: record the claims.
-    ETGateBridge::RequestHandlers["spring_festival_2018_dumping_kill_one"] = {
-        "activity", [this](const std::string& json, ETGateBridge::RequestCallback) { claims.push_back(json); }};
+    ETGateBridge::RequestHandlers[{"spring_festival_2018_dumping_kill_one", "activity"}] =
+        [this](const std::string& json, ETGateBridge::RequestCallback) { claims.push_back(json); };
   }
   // A creature standing on ground on both sides, landed, rolling 0.05 per 1/60 s toward `sign` z.
   MapObjectTangyuan* Creature(float sign = 1) {

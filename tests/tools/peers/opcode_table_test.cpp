@@ -5,6 +5,7 @@
 #include <google/protobuf/descriptor.h>
 
 #include "account.pb.h"
+#include "account_catalogue.pb.h"
 #include "battle.pb.h"
 #include "net/battle/et_gate_bridge.h"
 #include "proto/opcode_table.h"
@@ -44,10 +45,14 @@ TEST(OpcodeTable, EveryRecordHasItsNumberAndTheBattleConstantsAgree) {
     registry.Register(opcode, *prototype);
     registered.insert(prototype->GetDescriptor()->full_name());
   }
-  for (const auto* file : {battle::A2A_PlumeMsg::descriptor()->file(), account::C2R_Login::descriptor()->file()})
+  for (const auto* file : {battle::A2A_PlumeMsg::descriptor()->file(), account::C2R_Login::descriptor()->file(),
+                           account::G2C_ForceUpdate::descriptor()->file()})
     for (int i = 0; i < file->message_type_count(); ++i)
       EXPECT_TRUE(registered.count(file->message_type(i)->full_name())) << file->message_type(i)->full_name();
   EXPECT_EQ(registry.OpcodeOf(account::G2C_LoginGate::descriptor()), 116);
+  // Every name of the table has a class, so no message of the set closes its session as unknown.
+  for (uint16_t opcode = OuterOpcode::kFirst; opcode < OuterOpcode::kFirst + OuterOpcode::Names().size(); ++opcode)
+    EXPECT_NE(registry.Prototype(opcode), nullptr) << OuterOpcode::Names()[opcode - OuterOpcode::kFirst];
 }
 
 }  // namespace

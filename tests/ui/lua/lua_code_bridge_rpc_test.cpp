@@ -41,7 +41,7 @@ class AccountFacadeTest : public LuaHostTest {
   }
   // A handler of the gateway bridge for `method` that answers with the given record.
   void Answer(const std::string& method, std::shared_ptr<RpcRespone> resp) {
-    ETGateBridge::RequestHandlers[method] = {"", [resp](const std::string&, ETGateBridge::RequestCallback cb) { cb(resp); }};
+    ETGateBridge::RequestHandlers[{method, ""}] = [resp](const std::string&, ETGateBridge::RequestCallback cb) { cb(resp); };
   }
   static std::shared_ptr<RpcRespone> Resp(bool ok, std::shared_ptr<rpc::Protocol> p) {
     auto r = std::make_shared<RpcRespone>();
@@ -64,9 +64,9 @@ TEST_F(AccountFacadeTest, AnswersReachTheScriptsByTheirIdsInEachForm) {
   Answer("bare", Resp(true, nullptr));
   Answer("bytes", Resp(true, bytes));
   Answer("nobytes", Resp(true, empty));
-  ETGateBridge::RequestHandlers["other_only"] = {"other", [](const std::string&, ETGateBridge::RequestCallback cb) {
-                                                   cb(Resp(true, nullptr));
-                                                 }};
+  ETGateBridge::RequestHandlers[{"other_only", "other"}] = [](const std::string&, ETGateBridge::RequestCallback cb) {
+    cb(Resp(true, nullptr));
+  };
   Run(R"(
     LuaCodeBridge.SendRequestJsonJson(1, "player", "good", "{}")
     LuaCodeBridge.SendRequestJsonJson(2, "player", "bad", "{}")

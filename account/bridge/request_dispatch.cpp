@@ -1,0 +1,155 @@
+// The gateway bridge's request table: (method, service) -> handler, the answers given on the
+// client itself, and the feedback.
+#include <google/protobuf/message.h>
+#include <nlohmann/json.hpp>
+#include <utf8.h>
+
+#include "account.pb.h"
+#include "foundation/util/utils.h"
+#include "net/battle/et_gate_bridge.h"
+#include "net/rpc/rpc_respone.h"
+#include "runtime/engine/application.h"
+#include "runtime/engine/log.h"
+#include "runtime/engine/record_json.h"
+
+namespace {
+
+std::shared_ptr<RpcRespone> NewAnswer() {
+  auto resp = std::make_shared<RpcRespone>();
+  resp->protocol = std::make_shared<rpc::Protocol>();
+  resp->ok = false;
+  resp->timeout = false;
+  return resp;
+}
+
+void AnswerLocal(const ETGateBridge::RequestCallback& cb, std::string json) {
+  auto resp = NewAnswer();
+  resp->ok = true;
+  resp->protocol->set_json(std::move(json));
+  if (cb) cb(resp);
+}
+
+// The first `units` UTF-16 code units of a valid UTF-8 text, one fewer where the cut would
+// split a surrogate pair.
+std::string FirstUnits(const std::string& text, size_t units) {
+  std::u16string wide = utf8::utf8to16(text);
+  if (wide.size() <= units) return text;
+  if (units > 0 && utf8::internal::is_lead_surrogate(wide[units - 1])) --units;
+  wide.resize(units);
+  return utf8::utf16to8(wide);
+}
+
+size_t Units(const std::string& text) { return utf8::utf8to16(text).size(); }
+
+const char* PlatformName(rt::RuntimePlatform p) {
+  switch (p) {
+    case rt::RuntimePlatform::LinuxPlayer: return "LinuxPlayer";
+    case rt::RuntimePlatform::WindowsPlayer: return "WindowsPlayer";
+    case rt::RuntimePlatform::OSXPlayer: return "OSXPlayer";
+    case rt::RuntimePlatform::Android: return "Android";
+    case rt::RuntimePlatform::IPhonePlayer: return "IPhonePlayer";
+    case rt::RuntimePlatform::LinuxEditor: return "LinuxEditor";
+    case rt::RuntimePlatform::WindowsEditor: return "WindowsEditor";
+    case rt::RuntimePlatform::OSXEditor: return "OSXEditor";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::map<ETGateBridge::RequestKey, ETGateBridge::RequestHandler> ETGateBridge::DefaultRequestHandlers() {
+  using B = ETGateBridge;
+  return {
+      {{"login", ""}, &B::Login},
+      {{"trust_me", ""}, &B::Verify},
+      {{"feedback", ""}, &B::FeedBack},
+      {{"melee_enqueue", ""}, &B::MeleeEnqueue},
+      {{"parkour_enqueue", ""}, &B::ParkourEnqueue},
+      {{"wildmelee_enqueue", ""}, &B::WildmeleeEnqueue},
+      {{"team1v1_enqueue", ""}, &B::Team1v1Enqueue},
+      {{"melee_dequeue", ""}, &B::CancleMatch},
+      {{"get_datas", ""}, &B::GetDatas},
+      {{"add_online_days", ""}, &B::AddOnlineDays},
+      {{"follow_list", ""}, &B::FlollowList},
+      {{"fans_list", ""}, &B::FansList},
+      {{"update_sign_status", ""}, &B::UpdateSignStatus},
+      {{"info", "activity.info"}, &B::ActivityInfo},
+      {{"info", "goods"}, &B::Goods},
+      {{"req_mail_list", ""}, &B::RequestMailList},
+  };
+}
+
+std::map<ETGateBridge::RequestKey, ETGateBridge::RequestHandler> ETGateBridge::RequestHandlers =
+    ETGateBridge::DefaultRequestHandlers();
+
+void ETGateBridge::SendRequest(const std::string& service, const std::string& method, const std::string& json,
+                               RequestCallback cb) {
+  auto it = RequestHandlers.find({method, service});
+  if (it == RequestHandlers.end()) it = RequestHandlers.find({method, ""});
+  if (it == RequestHandlers.end() || !it->second) return;
+  try {
+    it->second(json, std::move(cb));
+  } catch (const std::exception& e) {
+    // Handlers answer their own failures; nothing escapes to the caller.
+    rt::Debug::LogException(e);
+  }
+}
+
+void ETGateBridge::FeedBack(const std::string& json, RequestCallback cb) {
+  auto resp = NewAnswer();
+  try {
+    rt::Json j;
+    std::string why;
+    if (!rt::ParseJson(json, j, why)) throw std::invalid_argument("not JSON: " + why);
+    if (!j.is_object()) throw std::invalid_argument("not a JSON object");
+    auto text = [&j](const char* key) {
+      auto it = j.find(key);
+      if (it == j.end() || !it->is_string()) throw std::invalid_argument(std::string("\"") + key + "\" is not a text");
+      return it->get<std::string>();
+    };
+    std::string suggestion = text("fb");
+    std::string contact = text("contact");
+    if (!suggestion.empty()) {
+      if (Units(suggestion) > 400) suggestion = FirstUnits(suggestion, 200);
+      if (Units(contact) > 100) contact = FirstUnits(contact, 100);
+      account::C2G_Feedback_Ntt msg;
+      msg.set_contact(contact);
+      msg.set_suggestion(suggestion);
+      msg.set_ramsize(std::to_string(rt::SystemInfo::systemMemorySize()));
+      msg.set_osv(PlatformName(rt::Application::platform()));
+      SendMsgToGate(msg);
+    }
+    resp->ok = true;
+  } catch (const std::exception& e) {
+    // The reason only: the player's text stays out of the log.
+    rt::Debug::LogWarning(std::string("feedback: ") + e.what());
+    resp = NewAnswer();
+  }
+  if (cb) cb(resp);
+}
+
+void ETGateBridge::GetDatas(const std::string&, RequestCallback cb) {
+  AnswerLocal(cb,
+              "{\"ret\":0,\"register_timestamp\":1660206861,\"add_days_ts\":1660720070,\"online_days\":5,"
+              "\"T1WildMelee\":0,\"T2V2\":0,\"T1Melee\":0,\"T1Parkour\":0}");
+}
+
+void ETGateBridge::AddOnlineDays(const std::string&, RequestCallback cb) {
+  nlohmann::ordered_json j;
+  j["ret"] = 0;
+  j["add_days_ts"] = Utils::GetTimestampSecondsInt();
+  AnswerLocal(cb, j.dump());
+}
+
+void ETGateBridge::FlollowList(const std::string&, RequestCallback cb) { AnswerLocal(cb, "{\"ret\":0}"); }
+void ETGateBridge::FansList(const std::string&, RequestCallback cb) { AnswerLocal(cb, "{\"ret\":0}"); }
+void ETGateBridge::UpdateSignStatus(const std::string&, RequestCallback cb) {
+  AnswerLocal(cb, "{\"ret\":0,\"status\":2}");
+}
+void ETGateBridge::ActivityInfo(const std::string&, RequestCallback cb) {
+  AnswerLocal(cb, "{\"ret\":1,\"tag_small_activity_reward\":0}");
+}
+void ETGateBridge::Goods(const std::string&, RequestCallback cb) { AnswerLocal(cb, "{\"ret\":0}"); }
+void ETGateBridge::RequestMailList(const std::string&, RequestCallback cb) {
+  AnswerLocal(cb, "{\"ret\":0,\"list\":{}}");
+}

@@ -1,0 +1,117 @@
+// Gate requests: 1,000 heartbeat calls one after another over loopback to the local account
+// server, through the script request road (the dispatch, a handler, the bridge's gate call, the
+// answer record) against the bare framework call on the same gate session. Counters: requests
+// per second and the game thread's allocations per request.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+#include "account.pb.h"
+#include "bench/support/counting_alloc.h"
+#include "net/battle/et_gate_bridge.h"
+#include "net/battle/netfw_battle_session.h"
+#include "net/rpc/rpc_client.h"
+#include "net/rpc/rpc_respone.h"
+#include "proto/opcode_table.h"
+#include "runtime/engine/rt_engine.h"
+#include "runtime/netfw/framework.h"
+#include "tools/peers/account_server.h"
+#include "tools/peers/peer_host.h"
+
+namespace {
+
+constexpr int kRequests = 1000;
+
+// A logged-in client: the framework installed as the game's, realm and gate login done.
+struct LoggedIn {
+  std::unique_ptr<peers::PeerHost> host;
+  rt::net::Framework* fw = nullptr;
+  bool ok = false;
+
+  LoggedIn() {
+    rt::Statics::ResetAll();
+    rt::Engine::Init();
+    fw = &rt::net::Framework::Install();
+    for (auto [opcode, prototype] : OuterOpcode::MessageTypes()) fw->opcodes().Register(opcode, *prototype);
+    NetfwBattleSession::Install(*fw);
+    host = std::make_unique<peers::PeerHost>();
+    auto* account = host->Make<peers::AccountServer>(peers::AccountConfig{}, nullptr, std::string("127.0.0.1:0"),
+                                                     std::string("127.0.0.1:0"));
+    const std::string realm = host->Run([account](rt::net::Framework&) { return account->realmAddress(); });
+    ETGateBridge::Connect(realm);
+    if (!fw->RunUntil([] { return !ETGateBridge::GateAddress.empty(); }, std::chrono::seconds(10))) return;
+    bool answered = false;
+    ETGateBridge::SendRequest("", "login", "{}", [&](const std::shared_ptr<RpcRespone>& r) { answered = r->ok; });
+    ok = fw->RunUntil([&] { return answered; }, std::chrono::seconds(10));
+  }
+  ~LoggedIn() {
+    host.reset();
+    rt::Statics::ResetAll();
+  }
+};
+
+void Report(benchmark::State& state, long allocs) {
+  state.SetItemsProcessed(state.iterations() * kRequests);
+  state.counters["allocs_per_request"] = double(allocs) / double(state.iterations() * kRequests);
+}
+
+void BM_GateRequestsThroughTheDispatch(benchmark::State& state) {
+  LoggedIn client;
+  if (!client.ok) return state.SkipWithError("no login");
+  // A route as the request handlers have them: one gate call, its answer turned into the record.
+  ETGateBridge::RequestHandlers[{"bench_heartbeat", ""}] = [](const std::string&, ETGateBridge::RequestCallback cb) {
+    ETGateBridge::CallToGate(account::C2G_HeartBeat{}, [cb = std::move(cb)](const google::protobuf::Message* answer) {
+      auto resp = std::make_shared<RpcRespone>();
+      resp->protocol = std::make_shared<rpc::Protocol>();
+      resp->ok = answer != nullptr;
+      cb(resp);
+    });
+  };
+  long allocs = 0;
+  for (auto _ : state) {
+    int done = 0;
+    std::function<void()> next;
+    ETGateBridge::RequestCallback answered = [&](const std::shared_ptr<RpcRespone>& r) {
+      if (r->ok && ++done < kRequests) next();
+    };
+    next = [&] { ETGateBridge::SendRequest("bench", "bench_heartbeat", "{}", answered); };
+    const long before = bench::ThreadAllocCount();
+    next();
+    if (!client.fw->RunUntil([&] { return done == kRequests; }, std::chrono::seconds(60)))
+      return state.SkipWithError("the requests did not finish");
+    allocs += bench::ThreadAllocCount() - before;
+  }
+  Report(state, allocs);
+}
+BENCHMARK(BM_GateRequestsThroughTheDispatch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+rt::net::Task<void> Bare(rt::net::Session& s, int* done) {
+  account::C2G_HeartBeat req;
+  for (int i = 0; i < kRequests; ++i) {
+    co_await s.Call(req);
+    ++*done;
+  }
+}
+
+void BM_GateRequestsBareFrameworkCall(benchmark::State& state) {
+  LoggedIn client;
+  if (!client.ok) return state.SkipWithError("no login");
+  auto* gate = dynamic_cast<NetfwBattleSession*>(ETGateBridge::GateSession.get());
+  if (!gate) return state.SkipWithError("no framework gate session");
+  long allocs = 0;
+  for (auto _ : state) {
+    int done = 0;
+    const long before = bench::ThreadAllocCount();
+    rt::net::Task<void> run = Bare(gate->session(), &done);
+    if (!client.fw->RunUntil([&] { return done == kRequests; }, std::chrono::seconds(60)))
+      return state.SkipWithError("the calls did not finish");
+    allocs += bench::ThreadAllocCount() - before;
+  }
+  Report(state, allocs);
+}
+BENCHMARK(BM_GateRequestsBareFrameworkCall)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,234 @@
+// The gateway bridge against the local account servers: realm and gate logins with the status
+// reports, the verify request, re-login, a gate that drops, and heartbeats answered or not.
+#include <gmock/gmock.h>
+
+#include <nlohmann/json.hpp>
+
+#include "account/bridge/heart_beat_component.h"
+#include "account/bridge/player_data.h"
+#include "net/battle/et_gate_bridge.h"
+#include "net/rpc/rpc_client.h"
+#include "net/rpc/rpc_respone.h"
+#include "runtime/engine/application.h"
+#include "runtime/engine/clock.h"
+#include "tests/net/netfw_client_fixture.h"
+#include "tests/support/log_capture.h"
+#include "tools/peers/account_server.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using Status = RpcTcpSocket::Status;
+
+class GateLoginTest : public NetfwClientTest {
+ protected:
+  void SetUp() override {
+    NetfwClientTest::SetUp();
+    rt::SystemInfo::SetDeviceUniqueIdentifier("device-a");
+    RpcClient::ins()->statusObserver = [this](Status s) { statuses.push_back(int(s)); };
+  }
+  void TearDown() override {
+    // The sessions still open go after the test: their reports must not reach it.
+    RpcClient::ins()->statusObserver = nullptr;
+    NetfwClientTest::TearDown();
+  }
+  // The account servers of `config`; a second call replaces the peers (servers of one peer
+  // thread share its push handlers).
+  void Serve(peers::AccountConfig config = {}) {
+    if (account) {
+      host = std::make_unique<peers::PeerHost>();
+      relay = host->Make<peers::BattleRelay>(peers::RelayConfig{}, std::string("127.0.0.1:0"));
+    }
+    account = host->Make<peers::AccountServer>(config, relay, std::string("127.0.0.1:0"), std::string("127.0.0.1:0"));
+    realm = host->Run([this](rt::net::Framework&) { return account->realmAddress(); });
+  }
+  template <class F>
+  auto OnServer(F f) {
+    return host->Run([this, f](rt::net::Framework&) { return f(*account); });
+  }
+  bool ConnectRealm() {
+    const size_t before = statuses.size();
+    RpcClient::ins()->Connect(realm);
+    return Frames([&] { return statuses.size() >= before + 2; });
+  }
+  // A request through the dispatch, waited for.
+  std::shared_ptr<RpcRespone> Ask(const std::string& method, const std::string& json = "{}") {
+    std::shared_ptr<RpcRespone> got;
+    ETGateBridge::SendRequest("", method, json, [&](const std::shared_ptr<RpcRespone>& r) { got = r; });
+    Frames([&] { return got != nullptr; });
+    return got;
+  }
+  static std::string Json(const std::shared_ptr<RpcRespone>& r) { return r && r->protocol ? r->protocol->json() : "<none>"; }
+
+  peers::AccountServer* account = nullptr;
+  std::string realm;
+  std::vector<int> statuses;
+};
+
+TEST_F(GateLoginTest, RealmThenGateLoginGivesTheProfileAndTheVerifyWorksOnlyInBetween) {
+  peers::AccountConfig config;
+  config.profiles["device-a"] = {{"Name", "Ann"}, {"Fans", 3000000000LL}, {"SkinList", {3, 7}}};
+  config.verifyResult = 0;
+  Serve(config);
+  ASSERT_TRUE(ConnectRealm());
+  EXPECT_THAT(statuses, ElementsAre(1, 2));
+
+  auto verified = Ask("trust_me", "the scripts' text");
+  ASSERT_TRUE(verified);
+  EXPECT_TRUE(verified->ok);
+  EXPECT_EQ(Json(verified), "00000000");
+  EXPECT_THAT(OnServer([](peers::AccountServer& a) { return a.counters().verifyKeys; }),
+              ElementsAre("the scripts' text"));
+
+  auto realmSession = ETGateBridge::RealmSession;
+  auto login = Ask("login");
+  ASSERT_TRUE(login);
+  EXPECT_TRUE(login->ok);
+  EXPECT_FALSE(login->timeout);
+  const auto profile = nlohmann::ordered_json::parse(Json(login));
+  EXPECT_EQ(profile.at("uuid"), "10001");
+  EXPECT_EQ(profile.at("name"), "Ann");
+  EXPECT_EQ(profile.at("fans"), 3000000000LL);
+  EXPECT_EQ(profile.at("skin_list"), "[3,7]");
+  EXPECT_EQ(PlayerData::AccountID, 10001);
+  EXPECT_TRUE(ETGateBridge::IsGateConnected());
+  EXPECT_TRUE(RpcClient::ins()->IsConnected());
+  // The realm session went with the gate login; a successful login reports nothing.
+  EXPECT_FALSE(ETGateBridge::RealmSession);
+  EXPECT_TRUE(realmSession->IsDisposed());
+  EXPECT_THAT(statuses, ElementsAre(1, 2));
+  EXPECT_TRUE(OnServer([](peers::AccountServer& a) { return a.GateConnected(10001); }));
+
+  auto late = Ask("trust_me", "again");
+  ASSERT_TRUE(late);
+  EXPECT_FALSE(late->ok);
+  EXPECT_EQ(Json(late), "");
+}
+
+TEST_F(GateLoginTest, FailedLoginsAnswerRet3WithTheStatusDisconnectedAndInstallNothing) {
+  struct Case {
+    const char* what;
+    peers::AccountConfig config;
+    bool realm;          // a realm login first
+    int64_t key = 0;     // not 0: the key the gate login sends instead of the realm's
+    std::vector<int> statuses;
+  };
+  peers::AccountConfig badUuid;
+  badUuid.profiles["device-a"] = {{"Uuid", "not a number"}};
+  const std::vector<Case> cases = {
+      {"no realm login", {}, false, 0, {4}},
+      {"unknown key", {}, true, 424242, {1, 2, 4}},
+      {"bad uuid", badUuid, true, 0, {1, 2, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    statuses.clear();
+    ETGateBridge::GateAddress.clear();
+    ETGateBridge::GateKey = 0;
+    Serve(c.config);
+    if (c.realm) {
+      ASSERT_TRUE(ConnectRealm());
+    }
+    if (c.key) ETGateBridge::GateKey = c.key;
+    auto login = Ask("login");
+    ASSERT_TRUE(login);
+    EXPECT_FALSE(login->ok);
+    EXPECT_TRUE(login->timeout);
+    EXPECT_EQ(Json(login), "{\"ret\":3}");
+    EXPECT_EQ(statuses, c.statuses);
+    EXPECT_FALSE(ETGateBridge::GateSession);
+    EXPECT_FALSE(ETGateBridge::RealmSession);
+    EXPECT_EQ(PlayerData::AccountID, 0);
+    EXPECT_TRUE(HeartBeatComponent::Live().empty());
+  }
+}
+
+TEST_F(GateLoginTest, ARefusedRealmLoginReportsConnectFaild) {
+  peers::AccountConfig config;
+  config.realmError = 120002;
+  Serve(config);
+  ASSERT_TRUE(ConnectRealm());
+  EXPECT_THAT(statuses, ElementsAre(1, 3));
+  EXPECT_TRUE(ETGateBridge::GateAddress.empty());
+}
+
+TEST_F(GateLoginTest, ReLoginKeepsTheNewSessionAndADroppedGateReportsOneDisconnect) {
+  Serve();
+  ASSERT_TRUE(ConnectRealm());
+  ASSERT_TRUE(Ask("login")->ok);
+  auto first = ETGateBridge::GateSession;
+  ASSERT_TRUE(ConnectRealm());
+  ASSERT_TRUE(Ask("login")->ok);
+  // The old session's end hook found the new one held and left it alone.
+  EXPECT_TRUE(first->IsDisposed());
+  ASSERT_TRUE(ETGateBridge::GateSession);
+  EXPECT_NE(ETGateBridge::GateSession, first);
+  EXPECT_TRUE(ETGateBridge::IsGateConnected());
+  EXPECT_THAT(statuses, ElementsAre(1, 2, 1, 2));
+
+  OnServer([](peers::AccountServer& a) {
+    a.Disconnect(10001);
+    return 0;
+  });
+  ASSERT_TRUE(Frames([&] { return !ETGateBridge::IsGateConnected(); }));
+  for (int i = 0; i < 10; ++i) rt::Engine::Tick(1.0 / 60);
+  EXPECT_THAT(statuses, ElementsAre(1, 2, 1, 2, 4));
+  EXPECT_FALSE(ETGateBridge::GateSession);
+}
+
+TEST_F(GateLoginTest, HeartbeatsKeepTheGateUntilOneGoesUnansweredForFifteenSeconds) {
+  peers::AccountConfig config;
+  config.answerHeartbeats = false;
+  Serve(config);
+  ASSERT_TRUE(ConnectRealm());
+  ASSERT_TRUE(Ask("login")->ok);
+  rt::ManualClock clock;
+  rt::Time::SetClock(&clock);
+  rt::Engine::SetAdvanceManualClock(true);
+  testsupport::LogCapture log;
+  auto beats = [&] { return OnServer([](peers::AccountServer& a) { return a.counters().heartbeats; }); };
+  // 5 s: the first heartbeat goes; it stays unanswered and no second one starts.
+  int frame = 0;
+  for (; frame < 60 * 19 && ETGateBridge::IsGateConnected(); ++frame) rt::Engine::Tick(1.0 / 60);
+  EXPECT_TRUE(ETGateBridge::IsGateConnected()) << "gone after " << frame << " frames";
+  ASSERT_TRUE(Frames([&] { return beats() == 1; }));
+  EXPECT_THAT(statuses, ElementsAre(1, 2));
+  // 20 s: the wait ran out, the gate went the failure road.
+  for (; frame < 60 * 21 && ETGateBridge::IsGateConnected(); ++frame) rt::Engine::Tick(1.0 / 60);
+  EXPECT_FALSE(ETGateBridge::IsGateConnected());
+  EXPECT_GE(frame, 60 * 20 - 2);
+  EXPECT_THAT(statuses, ElementsAre(1, 2, 4));
+  EXPECT_EQ(log.Count(rt::LogType::Log, "掉线TODO!"), 1);
+  EXPECT_EQ(beats(), 1);
+  rt::Engine::SetAdvanceManualClock(false);
+  rt::Time::SetClock(nullptr);
+}
+
+TEST_F(GateLoginTest, AnsweredHeartbeatsGoEveryFiveSecondsAndAreNotLogged) {
+  Serve();
+  ASSERT_TRUE(ConnectRealm());
+  ASSERT_TRUE(Ask("login")->ok);
+  rt::ManualClock clock;
+  rt::Time::SetClock(&clock);
+  rt::Engine::SetAdvanceManualClock(true);
+  testsupport::LogCapture log;
+  ASSERT_EQ(HeartBeatComponent::Live().size(), 1u);
+  const HeartBeatComponent& beat = *HeartBeatComponent::Live()[0];
+  for (int frame = 0; frame < 60 * 31; ++frame) {
+    rt::Engine::Tick(1.0 / 60);
+    // Each heartbeat's answer is waited for in real time; frames meanwhile count on.
+    if (beat.HeartBeatLock) {
+      ASSERT_TRUE(Frames([&] { return !beat.HeartBeatLock; }));
+    }
+  }
+  EXPECT_TRUE(ETGateBridge::IsGateConnected());
+  EXPECT_THAT(statuses, ElementsAre(1, 2));
+  const int beats = OnServer([](peers::AccountServer& a) { return a.counters().heartbeats; });
+  EXPECT_GE(beats, 5);
+  EXPECT_LE(beats, 6);
+  EXPECT_FALSE(log.Has("G2C_HeartBeat"));
+  rt::Engine::SetAdvanceManualClock(false);
+  rt::Time::SetClock(nullptr);
+}
+
+}  // namespace
