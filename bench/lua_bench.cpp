@@ -6,11 +6,13 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/pairs.h"
+#include "foundation/config/settings.h"
 #include "runtime/engine/rt_engine.h"
 #include "runtime/engine/type_registry.h"
 #include "runtime/lua/class_binder.h"
 #include "runtime/lua/lua_state.h"
 #include "runtime/lua/type_binder.h"
+#include "ui/lua/lua_code_bridge.h"
 
 namespace luabench {
 // The same call declared through the type registry.
@@ -65,6 +67,22 @@ int RawTransformSiblingIndex(lua_State* L) {
   return 1;
 }
 
+// The script facade's functions as bare C functions over the same host code.
+int RawGetStringLength(lua_State* L) {
+  size_t n = 0;
+  const char* s = luaL_checklstring(L, 1, &n);
+  lua_pushinteger(L, LuaCodeBridge::GetStringLength(std::string_view(s, n)));
+  return 1;
+}
+int RawIsSameDayUtc8(lua_State* L) {
+  lua_pushboolean(L, LuaCodeBridge::IsSameDayUTC_8_Hour(int(luaL_checkinteger(L, 1)), int(luaL_checkinteger(L, 2))));
+  return 1;
+}
+int RawQualityLevel(lua_State* L) {
+  lua_pushinteger(L, LuaCodeBridge::SettingsGetQualityLevel());
+  return 1;
+}
+
 void RawClass(lua_State* L, const char* name, const char* method, lua_CFunction fn) {
   luaL_newmetatable(L, name);
   lua_newtable(L);
@@ -89,6 +107,13 @@ struct Fixture {
         .Method("AddWithAVeryLongName", &Counter::AddWithAVeryLongName)
         .Field("total", &Counter::total);
     lua::BindType(state, *rt::TypeOf<rt::Transform>());
+    lua::BindType(state, *rt::TypeOf<LuaCodeBridge>());
+    const luaL_Reg rawBridge[] = {{"GetStringLength", RawGetStringLength},
+                                  {"IsSameDayUTC_8_Hour", RawIsSameDayUtc8},
+                                  {"SettingsGetQualityLevel", RawQualityLevel},
+                                  {nullptr, nullptr}};
+    luaL_newlib(L, rawBridge);
+    lua_setglobal(L, "RawBridge");
     lua_register(L, "RawAdd", RawAdd);
     const luaL_Reg rawHost[] = {{"Add", RawAdd}, {nullptr, nullptr}};
     luaL_newlib(L, rawHost);
@@ -119,7 +144,18 @@ struct Fixture {
       function MethodBare(n) local c = rawCounter for i = 1, n do c:Add(i) end end
       function EngineRegistry(n) local t = tr for i = 1, n do t:GetSiblingIndex() end end
       function EngineBare(n) local t = rawTr for i = 1, n do t:GetSiblingIndex() end end
+      -- 40 bytes: Latin letters and CJK characters (three bytes each)
+      text40 = "player 玩家名字 in the room, ok!!!!!"
+      assert(#text40 == 40)
+      function LengthFacade(n) local s = text40 for i = 1, n do LuaCodeBridge.GetStringLength(s) end end
+      function LengthBare(n) local s = text40 for i = 1, n do RawBridge.GetStringLength(s) end end
+      function SameDayFacade(n) for i = 1, n do LuaCodeBridge.IsSameDayUTC_8_Hour(57599, i) end end
+      function SameDayBare(n) for i = 1, n do RawBridge.IsSameDayUTC_8_Hour(57599, i) end end
+      function QualityFacade(n) for i = 1, n do LuaCodeBridge.SettingsGetQualityLevel() end end
+      function QualityBare(n) for i = 1, n do RawBridge.SettingsGetQualityLevel() end end
     )");
+    // The quality level is read from a live settings object.
+    rt::GameObject::Create("Settings")->AddComponent<Settings>();
     onTwo = state.GetFunction("OnTwo");
   }
   ~Fixture() { rt::Statics::ResetAll(); }
@@ -185,6 +221,20 @@ void BM_MethodLongName_Binder(benchmark::State& st) {
 void BM_EngineMethod_Registry(benchmark::State& st) {
   ScriptToHost(st, "lua.engine_method_registry", "EngineRegistry", "EngineBare");
 }
+// The script facade's cheap functions, each against a bare C function doing the same: goal at most
+// 1.3 times the bare instructions (scripts/callgrind.sh), no allocation.
+void BM_Facade_GetStringLength(benchmark::State& st) {
+  ScriptToHost(st, "lua.facade_string_length", "LengthFacade", "LengthBare");
+}
+void BM_Facade_IsSameDay(benchmark::State& st) {
+  ScriptToHost(st, "lua.facade_same_day", "SameDayFacade", "SameDayBare");
+}
+void BM_Facade_QualityLevel(benchmark::State& st) {
+  ScriptToHost(st, "lua.facade_quality_level", "QualityFacade", "QualityBare");
+}
+BENCHMARK(BM_Facade_GetStringLength)->Apply(bench::PairOptions);
+BENCHMARK(BM_Facade_IsSameDay)->Apply(bench::PairOptions);
+BENCHMARK(BM_Facade_QualityLevel)->Apply(bench::PairOptions);
 BENCHMARK(BM_ScriptToHostStatic_Binder)->Apply(bench::PairOptions);
 BENCHMARK(BM_ScriptToHostStatic_Registry)->Apply(bench::PairOptions);
 BENCHMARK(BM_ScriptToHostStatic_BinderGlobal)->Apply(bench::PairOptions);

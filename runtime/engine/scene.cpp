@@ -13,6 +13,7 @@
 #include "runtime/engine/statics.h"
 #include "runtime/engine/string_room.h"
 #include "runtime/engine/template.h"
+#include "runtime/engine/type_registry.h"
 
 namespace rt {
 namespace {
@@ -516,3 +517,12 @@ void ForEachRoot(FunctionRef<void(GameObject*)> visit) {
 }  // namespace detail
 
 }  // namespace rt
+
+// Scripts poll the loads they start.
+RT_TYPE(rt::AsyncOperation) {
+  t.Plain().NoFactory();
+  t.Property("isDone", &rt::AsyncOperation::isDone);
+  t.Property("progress", &rt::AsyncOperation::progress);
+  t.Field("allowSceneActivation", &rt::AsyncOperation::allowSceneActivation);
+  t.Field("priority", &rt::AsyncOperation::priority);
+}

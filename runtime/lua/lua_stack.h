@@ -364,6 +364,9 @@ bool PCallWith(lua_State* L, int handler, int nargs, int nresults, std::string* 
 // The message handler of protected calls: the error with its traceback.
 int Traceback(lua_State* L);
 void LogScriptError(const std::string& err);
+// How many script errors this thread has logged so far: a host callback made from a script
+// function logs its error instead of raising it, and a caller that must know compares counts.
+uint64_t ScriptErrorCount();
 
 // Restores the stack height on scope exit.
 class StackGuard {

@@ -303,7 +303,16 @@ bool PCallWith(lua_State* L, int handler, int nargs, int nresults, std::string* 
   return false;
 }
 
-void LogScriptError(const std::string& err) { Debug::LogError(err); }
+namespace {
+thread_local uint64_t scriptErrors = 0;
+}
+
+void LogScriptError(const std::string& err) {
+  ++scriptErrors;
+  Debug::LogError(err);
+}
+
+uint64_t ScriptErrorCount() { return scriptErrors; }
 
 void RaiseInvalidArguments(lua_State* L, const std::string& fullName) {
   lua_pushfstring(L, "invalid arguments to method: %s", fullName.c_str());

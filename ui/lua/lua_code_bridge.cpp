@@ -3,8 +3,8 @@
 #include "app/resources/effects_loader.h"
 #include "combat/audio/audio_effect_info.h"
 #include "combat/audio/audio_mgr.h"
-#include "foundation/config/settings.h"
 #include "foundation/util/extension.h"
+#include "foundation/util/stopwatch.h"
 #include "net/battle/msg.h"
 #include "net/battle/msg_stream.h"
 #include "net/battle/msg_stream_reflect.h"
@@ -24,7 +24,13 @@
 RT_STATIC_RESET(LuaCodeBridge, {
   LuaCodeBridge::_my_map.clear();
   LuaCodeBridge::is_toutiao = 5;
+  LuaCodeBridge::g_sw().Reset();
 });
+
+Stopwatch& LuaCodeBridge::g_sw() {
+  static Stopwatch sw;
+  return sw;
+}
 
 namespace {
 // The UTF-8 form of one UTF-16 code unit; empty for a surrogate half, which no UTF-8 text holds.
@@ -148,21 +154,6 @@ bool LuaCodeBridge::IsNativeNil(const rt::Variant& user_data) {
 
 void LuaCodeBridge::EvalLuaScript(const std::string& lua) { LuaMgr::TryEvalLuaScript(lua); }
 
-void LuaCodeBridge::SetSettingMusicVolume(float volume) { Settings::ApplyMusicVolume(volume); }
-
-void LuaCodeBridge::SetSettingEffectVolume(float volume) { Settings::ApplyEffectVolume(volume); }
-
-int LuaCodeBridge::SettingsGetQualityLevel() { return Settings::ins() ? int(Settings::_QualityLevel) : 3; }
-
-void LuaCodeBridge::SettingsChatVoice(bool boo) {
-  if (Settings* s = Settings::ins()) s->_chat_enable = boo;
-}
-
-bool LuaCodeBridge::SettingsGetChatVoice() {
-  const Settings* s = Settings::ins();
-  return s && s->_chat_enable;
-}
-
 RT_TYPE(LuaCodeBridge) {
   t.Constructor<>();
   t.Method("ToString", &LuaCodeBridge::ToString);
@@ -191,13 +182,13 @@ RT_TYPE(LuaCodeBridge) {
   t.Method("NewListString", &LuaCodeBridge::NewListString);
   t.Method("IsNativeNil", &LuaCodeBridge::IsNativeNil);
   t.Method("EvalLuaScript", &LuaCodeBridge::EvalLuaScript);
-  t.Method("SetSettingMusicVolume", &LuaCodeBridge::SetSettingMusicVolume);
-  t.Method("SetSettingEffectVolume", &LuaCodeBridge::SetSettingEffectVolume);
-  t.Method("SettingsGetQualityLevel", &LuaCodeBridge::SettingsGetQualityLevel);
-  t.Method("SettingsChatVoice", &LuaCodeBridge::SettingsChatVoice);
-  t.Method("SettingsGetChatVoice", &LuaCodeBridge::SettingsGetChatVoice);
-  LuaCodeBridge::DescribeAccountRequests(t);
   LuaCodeBridge::DescribeBattle(t);
+  LuaCodeBridge::DescribeModes(t);
+  LuaCodeBridge::DescribeAccountRequests(t);
+  LuaCodeBridge::DescribeSettings(t);
+  LuaCodeBridge::DescribeText(t);
+  LuaCodeBridge::DescribeTime(t);
   LuaCodeBridge::DescribeGallery(t);
-  LuaCodeBridge::DescribeGuide(t);
+  LuaCodeBridge::DescribeMapEditor(t);
+  LuaCodeBridge::DescribeScenes(t);
 }

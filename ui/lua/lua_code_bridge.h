@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/core/singleton.h"
@@ -16,11 +17,14 @@ namespace rt {
 template <class T>
 class TypeBuilder;
 class Animator;
+class AsyncOperation;
 class GameObject;
 class RectTransform;
+class Text;
 class Transform;
 }  // namespace rt
 class MsgStream;
+class Stopwatch;
 
 class LuaCodeBridge : public Singleton<LuaCodeBridge> {
  public:
@@ -29,6 +33,8 @@ class LuaCodeBridge : public Singleton<LuaCodeBridge> {
   static inline std::vector<std::string> _my_map;
   // A variable of the scripts', read and written by them only.
   static inline uint8_t is_toutiao = 5;
+  // The one stopwatch the scripts share (GStartStopWatch / GStopStopWatch); made stopped.
+  static Stopwatch& g_sw();
 
   // ---- user interface and scene objects ----
   // Splits at every occurrence of the one character (a UTF-16 code unit); empty pieces stay.
@@ -73,15 +79,45 @@ class LuaCodeBridge : public Singleton<LuaCodeBridge> {
   static bool IsNativeNil(const rt::Variant& user_data);
   static void EvalLuaScript(const std::string& lua);
 
-  // ---- settings (sound) ----
+  // ---- settings and application (lua_code_bridge_settings.cpp) ----
+  // Each quality setter stores the level and "QualitySetting" (1 Low, 2 Normal, 3 Ultimate),
+  // with a Settings instance only.
+  static void SetSettingsQualityLevelLow();
+  static void SetSettingsQualityLevelNormal();
+  static void SetSettingsQualityLevelUltimate();
+  // The current quality level as a number; 3 without a Settings instance.
+  static int SettingsGetQualityLevel();
+  // The touch controls re-read their modes and placements from the preferences.
+  static void SettingsSyncMovementUI();
+  static void SettingsSyncCancelFire();
+  static void SettingsSyncDrop();
+  static void SetJoyStickPos();
+  static void SetSettingsAlphaValue(float alpha);
   // Sets Settings' music volume and the main camera's audio source volume.
   static void SetSettingMusicVolume(float volume);
   static void SetSettingEffectVolume(float volume);
-  // The current quality level as a number; 3 without a Settings instance.
-  static int SettingsGetQualityLevel();
-  // The voice-chat switch of Settings; setting it does nothing and reading gives false without one.
+  // The stored volumes, applied only while their switch ("music_on", "music_effect_on") is 1.
+  static void SetScaleMusicVolume(float scale);
+  static void SetScaleEffectVolume(float scale);
+  static void ResumeMusicAndEffectVolume();
+  // The switches of Settings; setting does nothing and reading gives false without one.
   static void SettingsChatVoice(bool boo);
   static bool SettingsGetChatVoice();
+  static void SettingsFacial(bool boo);
+  static bool SettingsGetFacial();
+  static void SetTargetFrameRate(int targetFrameRate);
+  static void SetVSyncCount(int vSyncCount);
+  // Opens an http or https address (the web-site setting for none); other schemes are logged and
+  // not opened.
+  static void OpenForceUpdateURL(bool quit, std::string_view url);
+  static void OpenURL(std::string_view url);
+  static void Quit();
+  static void AppalicationQuitGame();
+  static void QuitGame();
+  static bool HasQuitDialog();
+  // The address OpenURL uses when the scripts pass none.
+  static inline std::string web_site_url = "https://www.example.com/";
+  static void DescribeSettings(rt::TypeBuilder<LuaCodeBridge>& t);
 
   // ---- battle (lua_code_bridge_battle.cpp) ----
   // A message the scripts built (their own LUA_MSG or lua_msg among them) to the room, when the
@@ -105,6 +141,34 @@ class LuaCodeBridge : public Singleton<LuaCodeBridge> {
   static void GameMgrParkourPreLoadingDone();
   static void GameMgrMeleePKPreLoadingDone();
   static bool IsInRoom(int64_t uuid);
+  static void BattleServerTryDisconnected(bool ignore_any_error);
+  // "RandomJoinOrCreate", "CreateOrJoinRoom", ... : the game manager's battle mode by name.
+  static std::string GetBattleMode();
+  // -1 without the battle facade.
+  static int BattleServerPingg();
+  static void SetBattleMode(int mode);
+  static bool IsLoadingMap();
+  // Queues a map id of the player's own while networked; GameMgrEndPushMap sends the ids that are
+  // whole numbers above 0 (messages 36 and custom 17) and clears the queue.
+  static void GameMgrStartPushMyMap(std::string_view uuid);
+  static void GameMgrEndPushMap();
+  static void RefreshCharacterMiscSet();
+  // The rewards the account server computed, to the room (networked, with the battle facade).
+  static void SendPlayerGameOverReward(int64_t uuid, int gen_coin, int gen_exp, int t1_score, int t1_score_gen,
+                                       int exp_multi, float coin_extra = 0);
+  static void SendPlayerGameOverPassReward(int64_t uuid, int pass_score_gen_now, int battle_box_coin_gen,
+                                           int t1_score, int t1_score_gen, int multi);
+  // Into the local synced player's character (nothing without one).
+  static void SetLocalPlayerSyncSeasonScore(int t1_score, int t1_score_gen);
+  static void SetLocalPlayerSyncReward(int gen_coin, int gen_exp, int exp_multi, float coin_extra = 0);
+  static void SetLocalPlayerSyncPassReward(int pass_score_gen_now, int battle_box_coin_gen, int multi);
+  // Into the first character of the game manager's list with that uuid.
+  static void SetAIPlayerSyncReward(int64_t uuid, int gen_coin, int gen_exp);
+  static void ForceGameOver();
+  static void _StopAutomaticChangeCameraAndStillFollow();
+  static void _BtnChangeCameraFollowPlayer();
+  static void _StartMultiTouch();
+  static void _StopMultiTouch();
   static void DescribeBattle(rt::TypeBuilder<LuaCodeBridge>& t);
 
   // ---- skin gallery (lua_code_bridge_gallery.cpp) ----
@@ -121,14 +185,107 @@ class LuaCodeBridge : public Singleton<LuaCodeBridge> {
   static void SkinGalleryDeleteSpriteAllEffect(int statueid, int index);
   static void DescribeGallery(rt::TypeBuilder<LuaCodeBridge>& t);
 
-  // ---- tutorial and map preview (lua_code_bridge_guide.cpp) ----
+  // ---- mode entry and tutorial (lua_code_bridge_modes.cpp) ----
+  // Each stores the room's address for the battle scene, sets the modes the battle scene reads,
+  // drops any previous battle connection and loads "GameLobby".
+  static void GameSelectorCreateRoom(const std::string& ip, int port, const std::string& rid, const std::string& vid,
+                                     int token);
+  static void GameSelectorJoinRoom(const std::string& ip, int port, const std::string& rid, const std::string& vid,
+                                   int token);
+  static void GameSelectorJoinOrCreateRoom(const std::string& ip, int port, const std::string& rid,
+                                           const std::string& vid, int token);
+  static void GameSelectorTeam1(const std::string& ip, int port, const std::string& rid, const std::string& vid,
+                                int token);
+  static void GameSelectorParkour(const std::string& ip, int port, const std::string& rid, const std::string& vid,
+                                  int token);
+  static void GameSelectorTeam2V2Go(int id_in_room, const std::string& ip, int port, const std::string& rid,
+                                    const std::string& vid, int token);
+  static void GameSelectorWildMelee(const std::string& ip, int port, const std::string& rid, const std::string& vid,
+                                    int token, int blackHoleDuration);
+  // Keeps the seat number of the last selector.
+  static void GameSelectorMeleePK(const std::string& ip, int port, const std::string& rid, const std::string& vid,
+                                  int token, int blackHoleDuration);
+  static void SetNextGameSelectorAutoRandomJoinRoom();
   // Each ignores an empty id.
   static void GoMapPreviewWithGuide(const std::string& uuid);
-  static void MapEditorGoMapPreview(const std::string& uuid);
-  static std::string MapEditorGetCurrentMapPreviewUUID();
   static void SetNeedReportGuideEvent(bool needReport);
   static bool CheckNeedReportGuideEvent();
-  static void DescribeGuide(rt::TypeBuilder<LuaCodeBridge>& t);
+  static void DescribeModes(rt::TypeBuilder<LuaCodeBridge>& t);
+
+  // ---- map editor (lua_code_bridge_map_editor.cpp) ----
+  static void MapEditorGoMapPreview(const std::string& uuid);
+  static std::string MapEditorGetCurrentMapPreviewUUID();
+  static void DescribeMapEditor(rt::TypeBuilder<LuaCodeBridge>& t);
+
+  // ---- text helpers (lua_code_bridge_text.cpp) ----
+  // Texts are UTF-8 here and counted in UTF-16 units; a cut through a surrogate pair gives
+  // U+FFFD. Counts that size a result above kMaxSpaces raise a script error.
+  static constexpr int kMaxSpaces = 4096;
+  static std::string EncodeStringToBase64(std::string_view str);
+  static std::string DecodeBase64ToString(std::string_view str);
+  static int EncodeCRC32(const std::vector<uint8_t>& bytes);
+  static int EncodeCRC32Text(std::string_view str);
+  static std::string GetCharFromString(std::string_view str, int i);
+  static int GetStringLength(std::string_view str);
+  static std::string GetSubString(std::string_view str, int start, int length);
+  static std::string GetSubStringToEnd(std::string_view str, int start);
+  static int GetNameStringLength(std::string_view str);
+  static int GetStringLengthIgnoreCode(std::string_view str);
+  static std::string FromatUserName(std::string_view str);
+  static std::string ProcessPlayerName(std::string_view name);
+  static bool CheckAge(std::string_view str);
+  static bool CheckInvalidChar(std::string_view str);
+  static int CheckPassword(std::string_view pwd);
+  static std::string CheckUnsupportCharacter(rt::Text* textText, std::string_view txt);
+  static std::string GetSpace(int num);
+  static std::string StringInsertSpace(std::string_view source, int spaceNum);
+  static std::string StringInsertNoBreakingSpace(std::string_view source, int spaceNum);
+  static std::string Int2BinaryString(int val);
+  static bool ValidBinaryFlag(int val, int power);
+  static std::string GetI2LocTeam(std::string_view teamName, const std::vector<rt::Variant>& args);
+  static void InitSensitiveWord(const std::string& path, const std::string& name);
+  static void SensitiveWordsCheck(std::string_view words, std::function<void(bool)> cb);
+  static void UIPanelSpringFestival2018ListXXXSplit(std::string_view json,
+                                                    std::function<void(std::string, std::string, int, bool)> cb);
+  static void DescribeText(rt::TypeBuilder<LuaCodeBridge>& t);
+
+  // ---- time, counters, tasks and callbacks (lua_code_bridge_time.cpp) ----
+  static bool IsSameDay(int t1, int t2);
+  static bool IsSameDayUTC_8_Hour(int t1, int t2);
+  static bool IsSameDayUTC_N_Hour(int t1, int t2, int time_zone);
+  static int GetDiffDays(int cur, int last);
+  static int GetWeekUTC_8_Hour(int t1, int time_zone = 28800);
+  static int GetCurrentServerTimeWeek(int time_zone = 28800);
+  static int GetCurrentServerWeekPassTime(int time_zone = 28800);
+  static bool IsSameWeekCurrentServerTime(int t, int time_zone = 28800);
+  // "2019-02-05" for "YYMMDD", "2019-02-05   13:07:00" for "YYMMDDHHMMSS", at UTC+8; another
+  // type gives "". A timestamp that is not a number raises a script error.
+  static std::string GetDateFromTimeStamp(std::string_view timeStamp, std::string_view type);
+  static std::string GetTimeFormat00_00_00(float time_milsecond);
+  static void GStartStopWatch();
+  static double GStopStopWatch();
+  static std::shared_ptr<Stopwatch> StartStopWatch();
+  static double StopStopWatch(std::shared_ptr<Stopwatch> userdata);
+  // At least min and below max; min when max <= min.
+  static int GetOneRandom(int min, int max);
+  static void AddGameModeNumOfTime(int key, int times);
+  static int GetGameModeNumOfTime(int key);
+  static void MainThreadStartHeartBeat(int interval);
+  static void MainThreadStopHeartBeat();
+  static void MainThreadResumeHeartBeat();
+  static void PostPerFrameTask(std::function<void()> task);
+  static void CallVoidFuncVoid(std::function<void()> cb);
+  static bool TryCallVoidFuncVoid(std::function<void()> cb);
+  static void DescribeTime(rt::TypeBuilder<LuaCodeBridge>& t);
+
+  // ---- scene loading (lua_code_bridge_scenes.cpp) ----
+  // Only scenes the scene table or the package holds load; other names log an error.
+  static void LoadLevel(const std::string& name);
+  static std::shared_ptr<rt::AsyncOperation> LoadLevelAsync(const std::string& name);
+  static void LoadLevelNameAdditive(const std::string& name);
+  static void LoadLevelIndex(int index);
+  static void LoadLevelIndexAdditive(int index);
+  static void DescribeScenes(rt::TypeBuilder<LuaCodeBridge>& t);
 
   // ---- account requests (lua_code_bridge_rpc.cpp) ----
   // Answers reach "ON_RPC_RESPONSE_JSON_JSON"(id, text): the JSON of an ok answer, else "".

@@ -24,8 +24,9 @@ bool ParsesAsInt64(std::string_view s) {
   return ec == std::errc() && end == s.data() + s.size();
 }
 
+// The JSON text of an ok answer; null when the answer is not ok, has no body or its body no text.
 const std::string* OkJson(const std::shared_ptr<RpcRespone>& resp) {
-  return resp && resp->ok && resp->protocol ? &resp->protocol->json() : nullptr;
+  return resp && resp->ok && resp->protocol && resp->protocol->has_json() ? &resp->protocol->json() : nullptr;
 }
 
 }  // namespace

@@ -59,7 +59,17 @@ TEST_F(AccountFacadeTest, AnswersReachTheScriptsByTheirIdsInEachForm) {
   bytes->set_type(2);
   bytes->set_pb(std::string("\x01\x02\x03", 3));
   auto empty = std::make_shared<rpc::Protocol>();
+  auto nullJson = std::make_shared<rpc::Protocol>();  // a JSON body whose text is null
+  nullJson->set_type(1);
+  auto emptyJson = std::make_shared<rpc::Protocol>();  // ... and one whose text is empty
+  emptyJson->set_type(1);
+  emptyJson->set_json("");
+  // The body crosses the wire: presence must survive encoding.
+  ASSERT_TRUE(nullJson->ParseFromString(nullJson->SerializeAsString()));
+  ASSERT_TRUE(emptyJson->ParseFromString(emptyJson->SerializeAsString()));
   Answer("good", Resp(true, json));
+  Answer("nulljson", Resp(true, nullJson));
+  Answer("emptyjson", Resp(true, emptyJson));
   Answer("bad", Resp(false, json));
   Answer("bare", Resp(true, nullptr));
   Answer("bytes", Resp(true, bytes));
@@ -80,9 +90,12 @@ TEST_F(AccountFacadeTest, AnswersReachTheScriptsByTheirIdsInEachForm) {
     LuaCodeBridge.SendRequestJsonJson(10, "player", "unhandled", "{}")
     LuaCodeBridge.SendRequestJsonJson(11, "player", "other_only", "{}")
     LuaCodeBridge.SendRequestJsonJson(12, "other", "other_only", "{}")
+    LuaCodeBridge.SendRequestJsonJson(13, "player", "nulljson", "{}")
+    LuaCodeBridge.SendRequestJsonJsonNIL(14, "player", "nulljson", "{}")
+    LuaCodeBridge.SendRequestJsonJsonNIL(15, "player", "emptyjson", "{}")
   )");
   EXPECT_THAT(Heard(), ::testing::ElementsAre("1='{\"ret\":0}'", "2=''", "3=''", "4='{\"ret\":0}'", "5=nil", "6=nil",
-                                              "7pb=3", "8pb=nil", "9pb=nil", "12=''"));
+                                              "7pb=3", "8pb=nil", "9pb=nil", "12=''", "13=''", "14=nil", "15=''"));
 }
 
 TEST_F(AccountFacadeTest, ConnectionStateRoundTripAndAccountIds) {

@@ -82,6 +82,69 @@ TEST_F(LuaCodeBridgeTest, ArgumentsAreCheckedBeforeAFunctionRuns) {
   EXPECT_EQ(Text("tostring(LuaCodeBridge.New())"), "LuaCodeBridge");
 }
 
+TEST_F(LuaCodeBridgeTest, WithoutTheirManagersFunctionsGiveTheirNeutralValues) {
+  // No game manager, battle facade, room client, settings object, dispatcher or request client.
+  const std::pair<const char*, const char*> results[] = {
+      {"LuaCodeBridge.BattleServerPingg()", "-1"},
+      {"LuaCodeBridge.IsLoadingMap()", "false"},
+      {"LuaCodeBridge.IsInRoom(1)", "false"},
+      {"LuaCodeBridge.GetBattleMode()", "RandomJoinOrCreate"},
+      {"LuaCodeBridge.SettingsGetQualityLevel()", "3"},
+      {"LuaCodeBridge.SettingsGetChatVoice()", "false"},
+      {"LuaCodeBridge.SettingsGetFacial()", "false"},
+      {"LuaCodeBridge.HasQuitDialog()", "false"},
+      {"LuaCodeBridge.RpcClientIsConnected()", "false"},
+      {"LuaCodeBridge.GetRpcRTT()", "-1"},
+      {"LuaCodeBridge.CheckNeedReportGuideEvent()", "false"},
+      {"LuaCodeBridge.StopStopWatch(nil)", "0.0"},
+      {"LuaCodeBridge.GetGameModeNumOfTime(1)", "0"},
+      {"LuaCodeBridge.TryCallVoidFuncVoid(nil)", "false"},
+      {"LuaCodeBridge.GetI2LocTeam('Team_Red', {})", ""},
+      {"LuaCodeBridge.LoadLevelAsync('Nowhere')", "nil"},
+  };
+  for (const auto& [call, result] : results) EXPECT_EQ(Text("tostring(" + std::string(call) + ")"), result) << call;
+  // The rest do nothing and raise nothing.
+  Logs logs;
+  Run(R"(
+    LuaCodeBridge.BattleServerTryDisconnected(true)
+    LuaCodeBridge.BattleUseFacial(1, "smile")
+    LuaCodeBridge.GameMgrStartPushMyMap("12")
+    LuaCodeBridge.GameMgrEndPushMap()
+    LuaCodeBridge.RefreshCharacterMiscSet()
+    LuaCodeBridge.SendPlayerGameOverReward(1, 2, 3, 4, 5, 6)
+    LuaCodeBridge.SendPlayerGameOverPassReward(1, 2, 3, 4, 5, 6)
+    LuaCodeBridge.SetLocalPlayerSyncSeasonScore(1, 2)
+    LuaCodeBridge.SetLocalPlayerSyncReward(1, 2, 3, 4)
+    LuaCodeBridge.SetLocalPlayerSyncPassReward(1, 2, 3)
+    LuaCodeBridge.SetAIPlayerSyncReward(1, 2, 3)
+    LuaCodeBridge.ForceGameOver()
+    LuaCodeBridge._StopAutomaticChangeCameraAndStillFollow()
+    LuaCodeBridge._BtnChangeCameraFollowPlayer()
+    LuaCodeBridge._StartMultiTouch()
+    LuaCodeBridge._StopMultiTouch()
+    LuaCodeBridge.GameMgrTeam2V2PreLoadingDone()
+    LuaCodeBridge.SetSettingsQualityLevelUltimate()
+    LuaCodeBridge.SettingsSyncMovementUI()
+    LuaCodeBridge.SettingsSyncCancelFire()
+    LuaCodeBridge.SettingsSyncDrop()
+    LuaCodeBridge.SetJoyStickPos()
+    LuaCodeBridge.SetSettingsAlphaValue(0.5)
+    LuaCodeBridge.SetSettingMusicVolume(0.5)
+    LuaCodeBridge.SetScaleMusicVolume(0.5)
+    LuaCodeBridge.ResumeMusicAndEffectVolume()
+    LuaCodeBridge.SettingsChatVoice(true)
+    LuaCodeBridge.SettingsFacial(true)
+    LuaCodeBridge.MainThreadStartHeartBeat(5)
+    LuaCodeBridge.MainThreadStopHeartBeat()
+    LuaCodeBridge.MainThreadResumeHeartBeat()
+    LuaCodeBridge.PostPerFrameTask(function() end)
+  )");
+  EXPECT_EQ(logs.ErrorCount(), 0);
+  EXPECT_TRUE(LuaCodeBridge::_my_map.empty());
+  EXPECT_EQ(Text("tostring(LuaCodeBridge.SettingsGetFacial())"), "false");
+  EXPECT_EQ(Number("LuaCodeBridge.SettingsGetQualityLevel()"), 3);
+}
+
 TEST_F(LuaCodeBridgeTest, ChildIndicesAreRangeCheckedAndObjectsCloneUnderTheirParent) {
   rt::GameObject* parent = rt::GameObject::Create("Parent");
   for (const char* n : {"c0", "c1"}) rt::GameObject::Create(n)->transform()->SetParent(parent->transform());
