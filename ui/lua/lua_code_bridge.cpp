@@ -25,6 +25,7 @@ RT_STATIC_RESET(LuaCodeBridge, {
   LuaCodeBridge::_my_map.clear();
   LuaCodeBridge::is_toutiao = 5;
   LuaCodeBridge::g_sw().Reset();
+  LuaCodeBridge::web_site_url = LuaCodeBridge::kWebSite;
 });
 
 Stopwatch& LuaCodeBridge::g_sw() {

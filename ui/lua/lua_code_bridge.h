@@ -115,8 +115,9 @@ class LuaCodeBridge : public Singleton<LuaCodeBridge> {
   static void AppalicationQuitGame();
   static void QuitGame();
   static bool HasQuitDialog();
-  // The address OpenURL uses when the scripts pass none.
-  static inline std::string web_site_url = "https://www.example.com/";
+  // The address OpenURL uses when the scripts pass none (the game's web site).
+  static constexpr const char* kWebSite = "https://www.example.com/";
+  static inline std::string web_site_url = kWebSite;
   static void DescribeSettings(rt::TypeBuilder<LuaCodeBridge>& t);
 
   // ---- battle (lua_code_bridge_battle.cpp) ----
