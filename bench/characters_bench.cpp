@@ -8,7 +8,6 @@
 #include "bench/support/counting_alloc.h"
 #include "bench/support/eight_fighters.h"
 #include "characters/body/character_builder.h"
-#include "characters/body/player_root_script.h"
 #include "characters/controls/joy_stick.h"
 #include "characters/controls/mobile_input.h"
 #include "foundation/config/settings.h"

@@ -5,9 +5,10 @@
 #include "combat/effects/screen_shocker.h"
 #include "combat/weapons/armed_forces_gun.h"
 #include "combat/weapons/weapon_armer.h"
-#include "game/core/game_mgr.h"
 #include "runtime/audio/audio.h"
 #include "tests/characters/fight_fixture.h"
+
+class GameMgr;
 
 namespace weapontest {
 
@@ -17,13 +18,7 @@ constexpr int kBat = 1, kPistol = 2, kRifle = 3, kLaser = 4;
 
 class WeaponsTest : public chartest::FightTest {
  protected:
-  void SetUp() override {
-    FightTest::SetUp();
-    weapons = scene->AddComponent<WeaponsLoader>();
-    game = scene->AddComponent<GameMgr>();
-    shaker = MakeShaker();
-    Settings::ins()->soundEffect = 1;  // effects switched on
-  }
+  void SetUp() override;
 
   // A shaker that nothing else moves: no gravity, no drag.
   static ScreenShocker* MakeShaker() {
@@ -37,11 +32,7 @@ class WeaponsTest : public chartest::FightTest {
   rt::Vector3 ShakeVelocity() const { return shaker->attached->velocity(); }
 
   // Weapon `index` spawned by the game manager with the next spawn id, started.
-  WeaponArmer* Spawn(int index, rt::Vector3 at = {0, 3, 0}) {
-    rt::GameObject* go = game->SpawnWeapon(index, room->AutoGenSpawnIdBaseOnThisMap(), at);
-    Frames(1);
-    return go ? go->GetComponent<WeaponArmer>() : nullptr;
-  }
+  WeaponArmer* Spawn(int index, rt::Vector3 at = {0, 3, 0});
   // Weapon `index` thrown by `thrower` (as its attack component throws: the thrower's layer on
   // every collider), flying along +z at `speed` without gravity.
   WeaponArmer* Throw(PlayerRootScript* thrower, float speed, int index = kPistol) {

@@ -13,7 +13,6 @@
 
 #include "app/resources/scene_loader.h"
 #include "characters/body/character_builder.h"
-#include "characters/body/player_root_script.h"
 #include "characters/body/tags.h"
 #include "characters/combat/player_info.h"
 #include "characters/controls/joy_stick.h"
@@ -21,7 +20,6 @@
 #include "foundation/config/config_loader.h"
 #include "foundation/config/settings.h"
 #include "foundation/entities/entity_mgr.h"
-#include "game/core/game_mgr.h"
 #include "maps/level/map_level_templates.h"
 #include "maps/level/scene_level_info.h"
 #include "net/battle/battle_server.h"
@@ -36,36 +34,16 @@
 #include "tests/support/temp_dir.h"
 #include "ui/lua/lua_mgr.h"
 
+class GameMgr;
+class PlayerRootScript;
+
 namespace leveltest {
 
 class LevelFlowTest : public ::testing::Test {
  protected:
   static constexpr double kFrame = 1.0 / 60.0;
 
-  void SetUp() override {
-    rt::Statics::ResetAll();
-    rt::Time::SetClock(&clock);
-    rt::Engine::Init();
-    rt::PlayerPrefs::SetFilePath(prefsPath.string());
-    // A map store of the test's own.
-    std::filesystem::create_directories(dataPath);
-    rt::Application::SetPersistentDataPath(dataPath.string());
-    ASSERT_TRUE(CharacterBuilder::ApplyPhysicsSettings());
-    services = rt::GameObject::Create("Services");
-    services->AddComponent<Settings>();
-    services->AddComponent<ConfigLoader>();
-    services->AddComponent<SceneLoader>();
-    services->AddComponent<JoyStick>();
-    services->AddComponent<MobileInput>();
-    services->AddComponent<SystemRunner>();
-    ASSERT_NE(MapLevelTemplates::CreateBattle(), nullptr);
-    mgr = GameMgr::ins();
-    room = MultiPlayerMgr::ins();
-    ASSERT_NE(mgr, nullptr);
-    ASSERT_NE(room, nullptr);
-    // The lobby's terrain, gone with the first level.
-    mgr->TerrainBox = CharacterBuilder::BuildGround(12);
-  }
+  void SetUp() override;
   void TearDown() override {
     rt::Statics::ResetAll();
     rt::Time::SetClock(nullptr);
@@ -85,22 +63,7 @@ class LevelFlowTest : public ::testing::Test {
 
   // A fighter on `seat` (its synced id and room seat), standing in the lobby, listed by the game
   // manager as the room client lists it.
-  PlayerRootScript* Seat(int seat, bool local = false, bool bot = false) {
-    CharacterBuilder::Spawn s;
-    s.hipPosition = {0, 0.98f, 9.0f - 3.0f * float(seat)};
-    s.layer = 19 + seat;
-    s.luuid = 1000 + seat;
-    s.local = local;
-    PlayerRootScript* p = CharacterBuilder::CreateCharacter(s);
-    EXPECT_NE(p, nullptr);
-    if (!p) return nullptr;
-    p->syncPlayer->id = seat;
-    p->info->id_in_room = seat;
-    p->IsAI = bot;
-    room->AddSyncPlayer(p->syncPlayer.get());
-    mgr->AddPlayer(p);
-    return p;
-  }
+  PlayerRootScript* Seat(int seat, bool local = false, bool bot = false);
 
   // A networked battle through the recording session; `host` names this client host.
   std::shared_ptr<RecordingBattleSession> Network(bool host) {
@@ -141,7 +104,7 @@ class LevelFlowTest : public ::testing::Test {
       if (ani->GetCurrentAnimatorStateInfo(0).IsName(s)) return s;
     return "?";
   }
-  static rt::Vector3 Hip(PlayerRootScript* p) { return p->hip->transform()->position(); }
+  static rt::Vector3 Hip(PlayerRootScript* p);
   static rt::Vector3 StartPoint(SceneLevelInfo* level, int seat) {
     return level->playerInitedPos[size_t(seat - 1)]->position();
   }

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/resources/old_res_loader.h"
-#include "game/core/game_mgr.h"
 #include "maps/level/map_level_templates.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/msg_types.h"
@@ -76,13 +75,7 @@ class LevelObjectTest : public enginetest::EngineTest {
     if (battleScene) Battle();
   }
   // The packaged battle scene (game manager, room client, edge walls) with the old-resources loader.
-  void Battle() {
-    battleScene = true;
-    ASSERT_NE(MapLevelTemplates::CreateBattle(), nullptr);
-    ASSERT_NE(GameMgr::ins(), nullptr);
-    rt::GameObject::Create("loaders")->AddComponent<OldResLoader>();
-    OnBattle();
-  }
+  void Battle();
   // What a test adds to each new battle scene.
   virtual void OnBattle() {}
   // Runs frames as host, keeping what each frame sent; `after` gets the frame's number.

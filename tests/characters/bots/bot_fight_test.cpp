@@ -15,7 +15,6 @@
 #include "characters/combat/player_health.h"
 #include "characters/combat/player_info.h"
 #include "tests/characters/characters_fixture.h"
-#include "game/core/game_mgr.h"
 #include "tests/support/mixed_seed.h"
 
 namespace chartest {

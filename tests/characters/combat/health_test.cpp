@@ -6,7 +6,6 @@
 #include "combat/weapons/armed_forces_gun.h"
 #include "characters/combat/player_info.h"
 #include "tests/characters/fight_fixture.h"
-#include "game/core/game_mgr.h"
 #include "game/core/game_selector.h"
 #include "maps/level/level_markers.h"
 #include "runtime/physics/collider.h"

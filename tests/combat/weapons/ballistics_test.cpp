@@ -8,6 +8,7 @@
 #include "characters/combat/role_ability.h"
 #include "combat/weapons/ballistic_collision_checker.h"
 #include "combat/weapons/ballistic_simulater.h"
+#include "game/core/game_mgr.h"
 #include "runtime/engine/template.h"
 #include "runtime/engine/time.h"
 #include "runtime/physics/collider.h"

@@ -4,6 +4,7 @@
 #include "characters/combat/team_markers.h"
 #include "combat/weapons/dark_cricle_object.h"
 #include "foundation/config/config_tables.h"
+#include "game/core/game_mgr.h"
 #include "runtime/audio/audio.h"
 #include "tests/combat/weapons_fixture.h"
 

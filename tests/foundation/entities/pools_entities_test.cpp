@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "characters/body/player_physics_misc.h"
-#include "characters/body/player_root_script.h"
 #include "foundation/entities/entity_mgr.h"
 #include "foundation/pools/object_pool.h"
 #include "tests/runtime/engine/engine_fixture.h"

@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 
 #include "app/resources/effects_loader.h"
+#include "characters/body/player_root_script.h"
 #include "editor_panels/gallery/map_http_task.h"
 #include "foundation/config/static_data.h"
+#include "game/core/game_mgr.h"
 #include "game/core/game_selector.h"
 #include "game/core/game_sharing_data.h"
 #include "tests/game/level_flow_fixture.h"

@@ -5,7 +5,9 @@
 
 #include <cmath>
 
+#include "characters/body/player_root_script.h"
 #include "characters/combat/team_markers.h"
+#include "game/core/game_mgr.h"
 #include "tests/game/level_flow_fixture.h"
 #include "maps/serializable/serializable.h"
 #include "runtime/engine/log.h"

@@ -4,7 +4,9 @@
 
 #include <limits>
 
+#include "characters/body/player_root_script.h"
 #include "characters/combat/player_health.h"
+#include "game/core/game_mgr.h"
 #include "game/core/game_selector.h"
 #include "game/core/game_sharing_data.h"
 #include "game/core/global_error.h"

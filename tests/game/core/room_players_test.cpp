@@ -7,9 +7,11 @@
 #include <set>
 
 #include "app/resources/misc_loader.h"
+#include "characters/body/player_root_script.h"
 #include "characters/bots/simple_ai2.h"
 #include "characters/combat/team_markers.h"
 #include "foundation/config/static_data.h"
+#include "game/core/game_mgr.h"
 #include "tests/game/level_flow_fixture.h"
 #include "net/battle/msg_stream.h"
 #include "tests/support/log_capture.h"

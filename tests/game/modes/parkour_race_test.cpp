@@ -8,7 +8,9 @@
 #include <limits>
 
 #include "app/resources/effects_loader.h"
+#include "characters/body/player_root_script.h"
 #include "characters/body/tags.h"
+#include "game/core/game_mgr.h"
 #include "game/core/game_selector.h"
 #include "game/modes/parkour_count_down.h"
 #include "game/modes/parkour_game_mgr.h"

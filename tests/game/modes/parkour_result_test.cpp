@@ -2,6 +2,8 @@
 // own result sent to the account server, and what a custom room or an unfinished count changes.
 #include <gmock/gmock.h>
 
+#include "characters/body/player_root_script.h"
+#include "game/core/game_mgr.h"
 #include "game/core/game_selector.h"
 #include "game/modes/parkour_game_mgr.h"
 #include "net/battle/et_gate_bridge.h"

@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 
 #include "app/resources/effects_loader.h"
+#include "characters/body/player_root_script.h"
 #include "characters/combat/player_health.h"
+#include "game/core/game_mgr.h"
 #include "game/modes/parkour_game_mgr.h"
 #include "tests/game/level_flow_fixture.h"
 #include "maps/serializable/serializable.h"

@@ -3,6 +3,7 @@
 // off on a normal map.
 #include <gmock/gmock.h>
 
+#include "characters/body/player_root_script.h"
 #include "game/core/game_selector.h"
 #include "game/core/game_sharing_data.h"
 #include "game/modes/parkour_game_mgr.h"

@@ -9,7 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/resources/effects_loader.h"
+#include "characters/body/player_root_script.h"
 #include "characters/combat/player_health.h"
+#include "game/core/game_mgr.h"
 #include "game/core/global_error.h"
 #include "game/modes/wild_melee_mgr.h"
 #include "tests/game/level_flow_fixture.h"

@@ -10,7 +10,6 @@
 #include "editor/core/map_editor_stroage_data.h"
 #include "foundation/config/static_data.h"
 #include "game/core/battle_types.h"
-#include "game/core/game_mgr.h"
 #include "maps/level/editor_serialize.h"
 #include "maps/level/editor_weapon_spawn_point_tag.h"
 #include "maps/level/map_level_templates.h"

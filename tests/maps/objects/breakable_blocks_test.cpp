@@ -13,6 +13,7 @@
 #include "combat/weapons/ballistic_collision_checker.h"
 #include "combat/weapons/ballistic_simulater.h"
 #include "combat/weapons/blast_object.h"
+#include "game/core/game_mgr.h"
 #include "maps/objects/physical_broken_clip.h"
 #include "runtime/engine/transform.h"
 #include "runtime/physics/collider.h"

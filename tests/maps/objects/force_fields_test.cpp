@@ -7,6 +7,7 @@
 
 #include "characters/body/character_builder.h"
 #include "characters/body/player_root_script.h"
+#include "game/core/game_mgr.h"
 #include "maps/objects/add_cube_to_scene.h"
 #include "maps/objects/add_torque.h"
 #include "maps/objects/apply_rigidbody_force.h"

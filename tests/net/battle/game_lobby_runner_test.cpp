@@ -2,6 +2,7 @@
 // lobby) and the room data the scripts fill in before the scene.
 #include <gmock/gmock.h>
 
+#include "game/core/game_mgr.h"
 #include "net/battle/game_lobby_runner.h"
 #include "net/battle/public_data.h"
 #include "runtime/lua/lua_state.h"
