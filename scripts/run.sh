@@ -2,8 +2,10 @@
 # Builds the client and runs its main job: a networked battle. The local peers start beside the
 # client on loopback ports (their relay as tools/peers/main-job.json sets it), make a room with the
 # client's seat and three bots (seeded by --seed), and the client hosts that room's battle.
+# With --race (--road race) the peers run the race's relay (tools/peers/race.json: five rounds of the
+# race course, its map served by the web server) and the client hosts the parkour race.
 # With --offline (--road offline) the client fights the offline fight instead, and no peers run;
-# nor do they for any other road but battle (--road NAME, see the client's --help). Other arguments go
+# nor do they for any other road but battle and race (--road NAME, see the client's --help). Other arguments go
 # to the client; --peers (anywhere on the line) is taken and changes nothing. The exit code is the
 # client's.
 # RT_BIN_DIR=build/<preset>/bin runs the programs already built there instead of building.
@@ -11,6 +13,7 @@ set -euo pipefail
 source "$(dirname "$0")/env.sh"
 offline=0
 direct=0
+config=main-job
 seed=1
 args=()
 prev=""
@@ -20,10 +23,11 @@ for a in "$@"; do
     --offline) offline=1 ;;
     --help | -h | --version) direct=1 ;;
     --seed=*) seed="${a#--seed=}" ;;
-    --road=*) [ "${a#--road=}" = battle ] || offline=1 ;;
+    --race) config=race ;;
+    --road=*) case "${a#--road=}" in battle) ;; race) config=race ;; *) offline=1 ;; esac ;;
     *)
       if [ "$prev" = "--seed" ]; then seed="$a"; fi
-      if [ "$prev" = "--road" ] && [ "$a" != battle ]; then offline=1; fi
+      if [ "$prev" = "--road" ]; then case "$a" in battle) ;; race) config=race ;; *) offline=1 ;; esac; fi
       ;;
   esac
   args+=("$a")
@@ -40,7 +44,7 @@ if [ "$offline" = 1 ] || [ "$direct" = 1 ] || ! [[ "$seed" =~ ^[0-9]{1,10}$ ]]; 
   exec "$bin/client" "${args[@]}"
 fi
 work="$(mktemp -d)"
-coproc PEERS { exec "$bin/peers" --config "$ROOT/tools/peers/main-job.json" --http-root "$bin/../package" \
+coproc PEERS { exec "$bin/peers" --config "$ROOT/tools/peers/$config.json" --http-root "$bin/../package" \
   --write-settings "$work/peers.json" --control 2>"$work/peers.log"; }
 peers_pid=$PEERS_PID
 peers_in=${PEERS[1]}
@@ -64,5 +68,8 @@ case "$answer" in
   *) failed "the local peers made no room: $answer" ;;
 esac
 rc=0
+# The race downloads its course from the web server: into a data folder of the run's own, so that
+# no document an earlier run stored is taken instead.
+if [ "$config" = race ]; then export XDG_DATA_HOME="$work/data"; fi
 "$bin/client" --net-settings "$work/peers.json" --room "$work/room.json" "${args[@]}" || rc=$?
 exit "$rc"

@@ -1,6 +1,7 @@
 #include "apps/client/battle_entry.h"
 
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <string>
 
@@ -19,10 +20,13 @@ extern "C" void AskToLeave(int) { g_leave = 1; }
 
 }  // namespace
 
-int RunBattleRoad(const RoadRun& run) {
+int RunBattleRoad(const RoadRun& run) { return RunBattleRoadWith(run, nullptr, "battle"); }
+
+int RunBattleRoadWith(const RoadRun& run, std::shared_ptr<BattleRoadFlavour> flavour, const char* roadName) {
   const ClientOptions& opt = run.opt;
   if (opt.room.empty()) {
-    std::fprintf(stderr, "client: --road battle needs --room FILE (scripts/run.sh makes one with the local peers)\n");
+    std::fprintf(stderr, "client: --road %s needs --room FILE (scripts/run.sh makes one with the local peers)\n",
+                 roadName);
     return cmdline::kBadUsage;
   }
   BattleRoadOptions road;
@@ -43,6 +47,7 @@ int RunBattleRoad(const RoadRun& run) {
   road.frameTime = opt.frameTime;
   road.verbose = opt.verbose;
   road.resultPath = opt.result;
+  road.flavour = std::move(flavour);
   BattleRoad battle(road);
   if (!battle.Start(error)) {
     std::fprintf(stderr, "client: %s\n", error.c_str());

@@ -1,5 +1,11 @@
 #pragma once
 // The battle road's entry: the room file read, the battle hosted until its end.
+#include <memory>
+
+class BattleRoadFlavour;
 struct RoadRun;
 
 int RunBattleRoad(const RoadRun& run);
+// The same with a road's own flavour of the battle (null: the plain battle); `roadName` for the
+// messages.
+int RunBattleRoadWith(const RoadRun& run, std::shared_ptr<BattleRoadFlavour> flavour, const char* roadName);

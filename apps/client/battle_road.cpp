@@ -51,6 +51,7 @@
 #include "runtime/engine/rt_engine.h"
 #include "runtime/lua/lua_state.h"
 #include "runtime/netfw/framework.h"
+#include "runtime/web/web_request.h"
 #include "ui/lua/lua_code_bridge.h"
 #include "ui/lua/lua_mgr.h"
 
@@ -229,6 +230,13 @@ std::string BattleResultJson(const BattleRecord& r) {
   j["places"] = r.places;
   return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
+
+void BattleRoadFlavour::ChooseModes() {
+  GameMgr::mode = BattleMode::Team1;
+  GameSelector::map_game_mode = MapGameMode::Normal;
+}
+
+void BattleRoadFlavour::PreloadingDone() { LuaCodeBridge::GameMgrTeam1PreLoadingDone(); }
 
 // ---- the road ----
 
@@ -466,8 +474,7 @@ struct BattleRoad::Impl {
     StaticData::battle_name = myName;
     StaticData::colorId = uint8_t(kOwnColor);
     PlayerData::AccountID = me.account;
-    GameMgr::mode = BattleMode::Team1;
-    GameSelector::map_game_mode = MapGameMode::Normal;
+    Flavour().ChooseModes();
     BattleServer::SetBattleMode(BattleServer::BattleGameMode::Normal);
     PublicData::SetBaseData("127.0.0.1", 666, "666", std::to_string(room.room), int32_t(me.ticket));
     SceneMgr::LoadLevel("GameLobby");
@@ -487,7 +494,11 @@ struct BattleRoad::Impl {
     for (const auto& b : road.options_.room.bots)
       if (!made(b.seat)) return;
     preloadingDone = true;
-    LuaCodeBridge::GameMgrTeam1PreLoadingDone();
+    Flavour().PreloadingDone();
+  }
+  BattleRoadFlavour& Flavour() {
+    static BattleRoadFlavour plain;
+    return road.options_.flavour ? *road.options_.flavour : plain;
   }
 
   // A bot brain for the local fighter, once it exists.
@@ -538,6 +549,18 @@ struct BattleRoad::Impl {
     });
   }
   static PushCallBack PeekCallBack() { return PushCallBack::OfRecord<battle::A2A_PlumeMsg, &Impl::Peek>(); }
+
+  // A download the frame started (a level's map document) is done before the next frame, so how
+  // many frames it takes does not depend on the machine; false when one is not done in time.
+  bool FinishDownloads() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(road.options_.answerWaitSeconds * 1000));
+    while (rt::WebRequest::inFlight() > 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || !rt::WebRequest::WaitForCompletions(int(left.count()))) return false;
+      rt::WebRequest::DeliverCompletions();
+    }
+    return true;
+  }
 
   // The frame's closing heartbeat and the wait for its answer; false when none came in time.
   bool Sync() {
@@ -651,12 +674,16 @@ bool BattleRoad::Frame() {
   in.CheckPreloading();
   in.CheckWeapons();
   Impl::DriveLocalFighter();
-  const bool answered = in.Sync();
+  const bool answered = in.Sync() && in.FinishDownloads();
   in.ReadDialogs();
   if (!answered) {
     std::printf("client: the battle relay did not answer within %g s\n", options_.answerWaitSeconds);
     std::fflush(stdout);
     r.end = BattleEnd::NoAnswer;
+    return false;
+  }
+  if (in.Flavour().AfterFrame(r)) {
+    r.end = BattleEnd::MatchOver;
     return false;
   }
   if (in.dialogEnds) {
@@ -687,12 +714,14 @@ int BattleRoad::Finish() {
   ETGateBridge::OnEnd();
   record_.errors = in.errors;
   record_.knownErrorLines = in.known;
+  const std::string own = in.Flavour().Report(record_);
+  if (!own.empty()) std::printf("%s\n", own.c_str());
   std::printf("%s\n", BattleReport(record_).c_str());
   std::fflush(stdout);
   int code = BattleExitCode(record_, options_.framesAsked);
   if (!options_.resultPath.empty()) {
     std::string why;
-    if (!rt::WriteFileAtomically(options_.resultPath, BattleResultJson(record_), &why)) {
+    if (!rt::WriteFileAtomically(options_.resultPath, in.Flavour().ResultJson(BattleResultJson(record_)), &why)) {
       std::fprintf(stderr, "client: cannot write %s: %s\n", options_.resultPath.c_str(), why.c_str());
       if (code == BattleExit::kDone) code = BattleExit::kFailed;
     }

@@ -28,6 +28,31 @@ inline constexpr int kNoAnswer = 4;      // the relay did not answer within 10 s
 inline constexpr int kUnfinished = 5;    // the default frame limit reached with the battle unfinished
 }  // namespace BattleExit
 
+struct BattleRecord;
+
+// What a road built on the battle changes: the modes the scripts would choose, the end of the
+// pre-loading, and what it watches and reports. The plain battle takes the defaults.
+class BattleRoadFlavour {
+ public:
+  virtual ~BattleRoadFlavour() = default;
+  // After the match push: the battle mode, the map game mode and the entry mode.
+  virtual void ChooseModes();
+  // Every seat has its character: the pre-loading countdown ends.
+  virtual void PreloadingDone();
+  // After each frame; true ends the run as the match's end.
+  virtual bool AfterFrame(BattleRecord& record) {
+    (void)record;
+    return false;
+  }
+  // Lines of its own before the report's end line ("" for none; no trailing newline).
+  virtual std::string Report(const BattleRecord& record) const {
+    (void)record;
+    return "";
+  }
+  // The result file's text with what the road adds.
+  virtual std::string ResultJson(const std::string& battleJson) const { return battleJson; }
+};
+
 struct BattleRoadOptions {
   RoomFile room;
   std::string roomPath;       // shown with --verbose
@@ -41,6 +66,8 @@ struct BattleRoadOptions {
   std::string resultPath;     // --result FILE, "" for none
   // How long a frame waits for the relay's answer (wall time).
   double answerWaitSeconds = 10;
+  // Null: the plain battle.
+  std::shared_ptr<BattleRoadFlavour> flavour;
 };
 
 // How the battle ended for this client (the result file's "end").

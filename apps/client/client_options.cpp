@@ -55,7 +55,7 @@ void AddClientOptions(CLI::App& app, ClientOptions& out) {
   std::string roadHelp = "The road after the menu scene:";
   for (const Road& r : Roads())
     roadHelp += std::string("\n  ") + r.name + ": " + r.help + (r.entry ? "" : " (not built yet)");
-  app.add_option("--road", out.road, roadHelp)
+  CLI::Option* roadOption = app.add_option("--road", out.road, roadHelp)
       ->type_name("NAME")
       ->check(CLI::Validator(
           [](std::string& v) {
@@ -64,6 +64,9 @@ void AddClientOptions(CLI::App& app, ClientOptions& out) {
           ""))
       ->excludes(offline)
       ->default_str("battle with --room, else offline");
+  app.add_flag_callback("--race", [&out] { out.road = "race"; }, "The parkour race of the relay room --room names: --road race")
+      ->excludes(offline)
+      ->excludes(roadOption);
   app.add_option("--result", out.result, "Also write the battle's result to FILE as JSON")
       ->type_name("FILE")
       ->check(CLI::Validator([](std::string& v) { return v.empty() ? std::string("needs a file name") : ""; }, ""))

@@ -72,8 +72,9 @@ int main(int argc, char** argv) {
                  RoadNames().c_str());
     return cmdline::kBadUsage;
   }
-  if (!opt.room.empty() && roadName != "battle") {
-    std::fprintf(stderr, "client: --room is the battle road's; --road %s takes none\n", roadName.c_str());
+  if (!opt.room.empty() && !road->room) {
+    std::fprintf(stderr, "client: --room is for the roads of a relay room (battle, race); --road %s takes none\n",
+                 roadName.c_str());
     return cmdline::kBadUsage;
   }
 

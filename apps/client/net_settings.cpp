@@ -40,7 +40,7 @@ bool ParseNetSettings(std::string_view text, NetSettings& out, std::string& erro
     value = it->get<std::string>();
     return true;
   };
-  return text_of("GateWayWWW_IP", out.web) && text_of("relay", out.relay);
+  return text_of("GateWayWWW_IP", out.web) && text_of("relay", out.relay) && text_of("MapDownloadUrl", out.maps);
 }
 
 bool ApplyNetSettings(const std::string& path, std::string& error) {
@@ -57,6 +57,7 @@ bool ApplyNetSettings(const std::string& path, std::string& error) {
   }
   if (settings.web) NetConfig::GateWayWWW_IP = *settings.web;
   if (settings.relay) ETGateBridge::BattleAdress = *settings.relay;
+  if (settings.maps) DevConfig::MapDownloadUrl = *settings.maps;
   InstallBattleSessions();
   return true;
 }

@@ -3,12 +3,15 @@
 #include "apps/client/battle_entry.h"
 #include "apps/client/client_options.h"
 #include "apps/client/offline_road.h"
+#include "apps/client/race_road.h"
 
 const std::vector<Road>& Roads() {
   static const std::vector<Road> roads = {
-      {"battle", "the networked battle of the relay room --room names, as its host", &RunBattleRoad},
+      {"battle", "the networked battle of the relay room --room names, as its host", &RunBattleRoad, true},
       {"offline", "the offline fight of four on a packaged battle map", &RunOfflineRoad},
       {"menu", "stay in the menu scene \"GameLogin\" until --frames", nullptr},
+      {"race", "the parkour race of the relay room --room names, as its host: five rounds, bots running for the finish",
+       &RunRaceRoad, true},
   };
   return roads;
 }

@@ -21,13 +21,14 @@ struct Road {
   const char* name;
   const char* help;   // one line for --help
   RoadEntry entry;    // null: not built yet
+  bool room = false;  // hosts the relay room --room names
 };
 
 const std::vector<Road>& Roads();
 // The row of `name`, or null.
 const Road* FindRoad(std::string_view name);
-// "battle, offline, menu": every road, in table order.
+// "battle, offline, menu, race": every road, in table order.
 std::string RoadNames();
-// The road a run takes: --road's value; without it --offline's, else battle with --room and the
-// offline fight without.
+// The road a run takes: --road's value (--race: race); without it --offline's, else battle with
+// --room and the offline fight without.
 std::string ChosenRoad(const ClientOptions& opt);

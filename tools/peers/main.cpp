@@ -11,6 +11,8 @@
 #include <cstring>
 #include <functional>
 #include <cstdio>
+#include <filesystem>
+#include <stdexcept>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -232,12 +234,27 @@ int main(int argc, char** argv) {
     const auto httpConfig = config.value("http", nlohmann::ordered_json::object());
     const auto files = httpConfig.value("files", nlohmann::ordered_json::object());
     const auto faults = httpConfig.value("faults", nlohmann::ordered_json::object());
+    // Map documents the clients download by id: "maps": {"900001": "file"} serves the file (a
+    // path from the config file's folder) as /maps/map_900001.json.
+    std::vector<std::pair<std::string, std::string>> maps;
+    const auto mapFiles = httpConfig.value("maps", nlohmann::ordered_json::object());
+    for (const auto& [id, file] : mapFiles.items()) {
+      if (!std::regex_match(id, std::regex("[0-9]{1,19}")) || !file.is_string())
+        throw std::runtime_error("http maps: \"" + id + "\" is no map id with a file name");
+      const std::filesystem::path path = std::filesystem::path(o.config).parent_path() / file.get<std::string>();
+      std::ifstream in(path, std::ios::binary);
+      std::stringstream body;
+      body << in.rdbuf();
+      if (!in) throw std::runtime_error("http maps: cannot read " + path.string());
+      maps.emplace_back("/maps/map_" + id + ".json", body.str());
+    }
     for (auto* server : {&http, https.get()}) {
       if (!server) continue;
       for (const auto& [prefix, dir] : o.mounts) server->Mount(prefix, dir);
       for (const auto& [path, body] : files.items())
         server->Put(path, body.is_string() ? body.get<std::string>() : body.dump());
       for (const auto& [path, fault] : faults.items()) server->SetFault(path, peers::HttpFaultFromJson(fault.dump()));
+      for (const auto& [path, body] : maps) server->Put(path, body);
       // The gateway server list of any version and channel names the realm.
       nlohmann::ordered_json list = httpConfig.value("serverlist", nlohmann::ordered_json::object());
       if (!list.contains("status")) list["status"] = 1;
@@ -263,6 +280,7 @@ int main(int argc, char** argv) {
       s["gate"] = gate;
       s["relay"] = relayAddress;
       s["http"] = http.BaseUrl();
+      s["MapDownloadUrl"] = http.BaseUrl() + "/maps/";
       if (https) {
         s["https"] = https->BaseUrl();
         s["caFile"] = certs.caCert.string();

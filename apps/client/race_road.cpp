@@ -1,0 +1,178 @@
+#include "apps/client/race_road.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "apps/client/battle_entry.h"
+#include "apps/client/battle_road.h"
+#include "characters/body/player_root_script.h"
+#include "characters/combat/player_info.h"
+#include "foundation/config/dev_config.h"
+#include "game/core/game_mgr.h"
+#include "game/core/game_selector.h"
+#include "game/modes/parkour_game_mgr.h"
+#include "game/modes/ui_parkour_mode.h"
+#include "net/battle/battle_server.h"
+#include "ui/lua/lua_code_bridge.h"
+
+
+namespace {
+
+double Millis(double t) { return std::round(t * 1000) / 1000; }
+
+RaceRecord::Finish FinishOf(const ParkourFinalData& d) {
+  RaceRecord::Finish f;
+  const PlayerRootScript* p = d.who.get();
+  const PlayerInfo* in = p ? p->info.get() : nullptr;
+  if (in) {
+    f.seat = in->id_in_room;
+    f.name = in->base_info_name;
+  }
+  f.time = d.time;
+  f.score = int(d.score);
+  return f;
+}
+
+// Watches the race manager frame by frame: the round's finishes as they come, the round's end,
+// the totals at the match's end.
+class RaceFlavour final : public BattleRoadFlavour {
+ public:
+  void ChooseModes() override {
+    GameMgr::mode = BattleMode::RandomJoinOrCreate;
+    GameMgr::EntryMode = BattleEntryMode::T1Parkour;
+    GameSelector::map_game_mode = MapGameMode::Parkour;
+  }
+  void PreloadingDone() override { LuaCodeBridge::GameMgrParkourPreLoadingDone(); }
+
+  bool AfterFrame(BattleRecord&) override {
+    ParkourGameMgr* race = ParkourGameMgr::ins();
+    if (!race) return resultDone_;
+    record_.roundCount = DevConfig::ParkourRoundNum();
+    if (!race->HasProcessCurrentRound) {
+      roundEndSeen_ = false;
+      finishes_.clear();
+      for (const ParkourFinalData& d : race->_all_final_datas) finishes_.push_back(FinishOf(d));
+    } else if (!roundEndSeen_) {
+      roundEndSeen_ = true;
+      RoundEnded(*race);
+    }
+    if (race->_has_process_game_result && !resultDone_) {
+      resultDone_ = true;
+      TakeTotals(*race);
+    }
+    // The result closes the battle connection once its events are out.
+    return resultDone_ && !BattleServer::IsNetwork();
+  }
+
+  std::string Report(const BattleRecord&) const override { return RaceTotalsReport(record_); }
+  std::string ResultJson(const std::string& battleJson) const override { return RaceResultJson(record_, battleJson); }
+
+ private:
+  void RoundEnded(const ParkourGameMgr& race) {
+    RaceRecord::Round round;
+    // The manager has counted on to the next round already.
+    round.round = race.RoundNum - 1;
+    // At the match's end the list stays, non-finishers included; otherwise it was emptied for the
+    // next round and the last frame's finishes are what the round had.
+    if (!race._all_final_datas.empty()) {
+      for (const ParkourFinalData& d : race._all_final_datas) round.finishes.push_back(FinishOf(d));
+    } else {
+      round.finishes = finishes_;
+      if (GameMgr* mgr = GameMgr::ins())
+        for (const auto& ref : mgr->characterAllList) {
+          const PlayerRootScript* p = ref.get();
+          if (!p || !p->info) continue;
+          const int seat = p->info->id_in_room;
+          if (std::none_of(round.finishes.begin(), round.finishes.end(), [seat](const auto& f) { return f.seat == seat; }))
+            round.finishes.push_back({seat, p->info->base_info_name, 0, 0, 0});
+        }
+    }
+    int place = 0;
+    for (RaceRecord::Finish& f : round.finishes) f.place = f.time > 0 ? ++place : 0;
+    std::printf("%s\n", RaceRoundLine(round, record_.roundCount).c_str());
+    std::fflush(stdout);
+    record_.rounds.push_back(std::move(round));
+  }
+
+  void TakeTotals(const ParkourGameMgr& race) {
+    std::vector<ParkourTotalFinalData> sorted = race._all_total_final_datas;
+    // As the result ranks them: more points first, then the lower time.
+    std::stable_sort(sorted.begin(), sorted.end(), [](const ParkourTotalFinalData& a, const ParkourTotalFinalData& b) {
+      return a.totalScore != b.totalScore ? a.totalScore > b.totalScore : a.time < b.time;
+    });
+    for (const ParkourTotalFinalData& e : sorted) {
+      const PlayerRootScript* p = e.who.get();
+      if (!p || !p->info) continue;
+      RaceRecord::Total t;
+      t.seat = p->info->id_in_room;
+      t.uuid = p->info->uuid();
+      t.name = p->info->base_info_name;
+      t.bot = p->IsAI;
+      t.totalScore = e.totalScore;
+      t.time = e.time;
+      t.place = int(record_.totals.size()) + 1;
+      record_.totals.push_back(std::move(t));
+    }
+  }
+
+  RaceRecord record_;
+  std::vector<RaceRecord::Finish> finishes_;
+  bool roundEndSeen_ = false;
+  bool resultDone_ = false;
+};
+
+}  // namespace
+
+std::string RaceRoundLine(const RaceRecord::Round& round, int roundCount) {
+  std::string line = "race: round " + std::to_string(round.round) + "/" + std::to_string(roundCount) + ":";
+  std::string clock;
+  for (size_t i = 0; i < round.finishes.size(); ++i) {
+    const RaceRecord::Finish& f = round.finishes[i];
+    line += i ? ", " : " ";
+    if (f.place > 0) {
+      UIParkourMode::TimeText(float(f.time), clock);
+      line += std::to_string(f.place) + ". " + f.name + " " + clock;
+    } else {
+      line += f.name + " Failed";
+    }
+    line += " +" + std::to_string(f.score);
+  }
+  return line;
+}
+
+std::string RaceTotalsReport(const RaceRecord& r) {
+  std::string out, clock;
+  for (const RaceRecord::Total& t : r.totals) {
+    UIParkourMode::TimeText(float(t.time), clock);
+    out += (out.empty() ? "" : "\n") + std::string("race: place ") + std::to_string(t.place) + ": " + t.name +
+           (t.bot ? " (bot" : " (player") + ", seat " + std::to_string(t.seat) + "), " + std::to_string(t.totalScore) +
+           (t.totalScore == 1 ? " point, " : " points, ") + clock;
+  }
+  return out;
+}
+
+std::string RaceResultJson(const RaceRecord& r, const std::string& battleJson) {
+  using J = nlohmann::ordered_json;
+  J j = J::parse(battleJson, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return battleJson;
+  J race;
+  race["rounds"] = J::array();
+  for (const RaceRecord::Round& round : r.rounds) {
+    J finishes = J::array();
+    for (const RaceRecord::Finish& f : round.finishes)
+      finishes.push_back({{"seat", f.seat}, {"place", f.place}, {"time", Millis(f.time)}, {"score", f.score}});
+    race["rounds"].push_back({{"round", round.round}, {"finishes", std::move(finishes)}});
+  }
+  race["totals"] = J::array();
+  for (const RaceRecord::Total& t : r.totals)
+    race["totals"].push_back({{"seat", t.seat}, {"uuid", t.uuid}, {"totalScore", t.totalScore}, {"time", Millis(t.time)},
+                              {"place", t.place}});
+  j["race"] = std::move(race);
+  return j.dump(2, ' ', false, J::error_handler_t::replace) + "\n";
+}
+
+int RunRaceRoad(const RoadRun& run) { return RunBattleRoadWith(run, std::make_shared<RaceFlavour>(), "race"); }

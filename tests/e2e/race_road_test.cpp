@@ -1,0 +1,91 @@
+// The parkour race against the real relay and web server, as the user runs it: five rounds of the
+// race course downloaded from the web server, bots running for the finish, each round's places
+// printed, the totals ranked, and the same text for the same seed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "foundation/config/dev_config.h"
+#include "game/modes/parkour_game_mgr.h"
+#include "tests/e2e/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+Json ReadJson(const fs::path& path) {
+  std::ifstream in(path);
+  return Json::parse(in);
+}
+
+// The race ends its match itself and never asks the relay for the round's end: the relay's round
+// must hold at least the race's rounds.
+TEST(RaceRoad, TheRelaysRoundHoldsTheRacesRounds) {
+  const Json config = ReadJson(fs::path(SOURCE_DIR) / "tools/peers/race.json");
+  EXPECT_EQ(config["relay"]["levelsPerRound"].get<int>(), DevConfig::ParkourRoundNum());
+  EXPECT_EQ(config["relay"]["randomLevels"], false);
+  EXPECT_EQ(config["relay"]["levels"], Json::parse(R"([{"scene": 103, "customId": 900001}])"));
+  EXPECT_TRUE(config["http"]["maps"].contains("900001")) << "the web server publishes the course";
+}
+
+TEST(RaceRoad, FiveRoundsOfTheRaceAndTheSameSeedPrintsTheSameText) {
+  const std::string script = std::string(SOURCE_DIR) + "/scripts/run.sh";
+  setenv("RT_BIN_DIR", BIN_DIR, 1);
+  const testsupport::TempDir dir("race_road");
+  const e2etest::Result a = e2etest::RunProgram({script, "--race", "--seed", "5", "--result", (dir / "a.json").string()});
+  const e2etest::Result b =
+      e2etest::RunProgram({script, "--road", "race", "--seed", "5", "--result", (dir / "b.json").string()});
+  unsetenv("RT_BIN_DIR");
+  ASSERT_EQ(a.exitCode, 0) << a.output;
+  ASSERT_EQ(b.exitCode, 0) << b.output;
+  EXPECT_EQ(a.output, b.output) << "--race is --road race, and the same seed runs the same race";
+  EXPECT_EQ(a.output.find("127.0.0.1"), std::string::npos) << a.output;
+
+  const Json r = ReadJson(dir / "a.json");
+  EXPECT_EQ(r["end"], "match_over") << "the race's result closed the battle";
+  ASSERT_EQ(r["levels"].size(), 5u) << "one level a round";
+  for (const Json& level : r["levels"]) EXPECT_EQ(level["scene"], 103) << level.dump();
+  const Json& race = r["race"];
+  ASSERT_EQ(race["rounds"].size(), 5u) << a.output;
+  std::map<int, int> points;
+  for (size_t i = 0; i < race["rounds"].size(); ++i) {
+    const Json& round = race["rounds"][i];
+    SCOPED_TRACE(round.dump());
+    EXPECT_EQ(round["round"], int(i) + 1);
+    ASSERT_EQ(round["finishes"].size(), 4u) << "every racer has its entry";
+    int finishers = 0;
+    for (const Json& f : round["finishes"]) {
+      const int place = f["place"];
+      EXPECT_EQ(f["score"].get<int>(), place > 0 ? ParkourGameMgr::RankToScore(place) : 0);
+      if (place > 0) {
+        ++finishers;
+        EXPECT_GT(f["time"].get<double>(), 15) << "no finish counts in the first 15 s";
+        EXPECT_LT(f["time"].get<double>(), 120);
+      }
+      points[f["seat"].get<int>()] += f["score"].get<int>();
+    }
+    EXPECT_GE(finishers, 1) << "seed 5 has a finisher every round";
+    const std::string line = "race: round " + std::to_string(i + 1) + "/5: ";
+    EXPECT_NE(a.output.find(line), std::string::npos) << a.output;
+  }
+  ASSERT_EQ(race["totals"].size(), 4u);
+  int lastScore = 1 << 30;
+  for (size_t i = 0; i < race["totals"].size(); ++i) {
+    const Json& t = race["totals"][i];
+    EXPECT_EQ(t["place"], int(i) + 1);
+    EXPECT_EQ(t["totalScore"].get<int>(), points[t["seat"].get<int>()]) << "the totals sum the places' points";
+    EXPECT_LE(t["totalScore"].get<int>(), lastScore) << "ranked by points";
+    lastScore = t["totalScore"];
+  }
+  EXPECT_NE(a.output.find("race: place 1: "), std::string::npos) << a.output;
+  EXPECT_NE(a.output.find("battle: end match_over after "), std::string::npos) << a.output;
+}
+
+}  // namespace
