@@ -1,6 +1,8 @@
 #include "apps/client/start_up.h"
 
 #include "app/resources/resources_mgr.h"
+#include "platform/ads/ad_mgr.h"
+#include "platform/ads/ad_mgr_listener.h"
 #include "runtime/engine/rt_engine.h"
 #include "runtime/ui/canvas.h"
 #include "runtime/ui/rect_transform.h"
@@ -37,6 +39,9 @@ void Build(bool canvasAcrossScenes) {
   startUp->AddComponent<ResourcesMgr>();
   rt::GameObject* canvas = BuildUICanvas();
   if (canvasAcrossScenes) rt::Object::KeepAcrossScenes(canvas);
+  // Before the script host: both start before the scripts configure ads, and only once a run.
+  startUp->AddComponent<ADMgr>();
+  startUp->AddComponent<ADMgrListener>();
   startUp->AddComponent<LuaMgr>();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The start-up components of a headless run, as the first scene holds them: the resources
-// manager (whose loaders register our script bundles and read the UI bundles), the UI canvas the
-// scripts open their panels in (five layers under "Root", the UI manager and the dialog service),
-// and the script host, which starts the scripts at the first frame.
+// manager (whose loaders register our script bundles and read the UI bundles), the ad manager and
+// its listener, the UI canvas the scripts open their panels in (five layers under "Root", the UI
+// manager and the dialog service), and the script host, which starts the scripts at the first frame.
 namespace StartUp {
 
 // Builds them unless the script host exists. The start-up object lives across scenes; the canvas
