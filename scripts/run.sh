@@ -5,7 +5,8 @@
 # With --race (--road race) the peers run the race's relay (tools/peers/race.json: five rounds of the
 # race course, its map served by the web server) and the client hosts the parkour race.
 # With --offline (--road offline) the client fights the offline fight instead, and no peers run;
-# nor do they for any other road but battle and race (--road NAME, see the client's --help). Other arguments go
+# nor do they for any other road but battle and race (--road NAME, see the client's --help).
+# --ads-demo is --road ads on the fixture tools/fake_ads/ads_demo.json (with --fake-ads). Other arguments go
 # to the client; --peers (anywhere on the line) is taken and changes nothing. The exit code is the
 # client's.
 # RT_BIN_DIR=build/<preset>/bin runs the programs already built there instead of building.
@@ -22,6 +23,7 @@ for a in "$@"; do
     --peers) continue ;;
     --offline) offline=1 ;;
     --help | -h | --version) direct=1 ;;
+    --ads-demo) offline=1; args+=(--road ads --ads-config "$ROOT/tools/fake_ads/ads_demo.json"); prev="$a"; continue ;;
     --seed=*) seed="${a#--seed=}" ;;
     --race) config=race ;;
     --road=*) case "${a#--road=}" in battle) ;; race) config=race ;; *) offline=1 ;; esac ;;

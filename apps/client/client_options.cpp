@@ -74,6 +74,11 @@ void AddClientOptions(CLI::App& app, ClientOptions& out) {
       ->default_str("none");
   app.add_flag("--verbose", out.verbose, "Also print the loopback addresses of the peers and the relay");
   for (const char* offlineOnly : {"--map", "--capture", "--capture-every"}) app.get_option(offlineOnly)->excludes(room);
+  app.add_flag("--fake-ads", out.fakeAds, "Scripted fake ad networks behind the ad bridges (no real ad is shown)");
+  app.add_option("--ads-config", out.adsConfig, "The ads road's configuration (JSON: adapter class -> setter -> text)")
+      ->type_name("FILE")
+      ->check(CLI::ExistingFile)
+      ->default_str("none");
   app.add_option("--physics-threads", out.physicsThreads,
                  "Threads of the physics step, the calling one included; the fight is the same on any count")
       ->type_name("N")

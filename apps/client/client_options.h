@@ -28,6 +28,8 @@ struct ClientOptions {
   bool mapAsked = false;    // --map was on the command line
   std::string result;       // the battle's result as JSON
   bool verbose = false;     // also the peers' loopback addresses
+  std::string adsConfig;    // the ads road's configuration (a JSON file)
+  bool fakeAds = false;     // the scripted fake ad networks behind the bridges
 };
 
 // Adds the client's options to `app`, each writing into `out` and shown in the help with the

@@ -1,5 +1,6 @@
 #include "apps/client/roads.h"
 
+#include "apps/client/ads_road.h"
 #include "apps/client/battle_entry.h"
 #include "apps/client/client_options.h"
 #include "apps/client/offline_road.h"
@@ -12,6 +13,8 @@ const std::vector<Road>& Roads() {
       {"menu", "stay in the menu scene \"GameLogin\" until --frames", nullptr},
       {"race", "the parkour race of the relay room --room names, as its host: five rounds, bots running for the finish",
        &RunRaceRoad, true},
+      {"ads", "ads configured from --ads-config, a rewarded video and a banner asked for, the ad events printed",
+       &RunAdsRoad},
   };
   return roads;
 }

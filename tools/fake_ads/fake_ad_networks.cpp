@@ -1,6 +1,7 @@
 #include "tools/fake_ads/fake_ad_networks.h"
 
 #include <set>
+#include <string_view>
 
 #include "runtime/android/android_java.h"
 #include "runtime/android/java_fakes.h"
@@ -198,6 +199,8 @@ bool Show(const Slot& slot) {
   if (script.showAnswersFalse || !ready) return false;
   st.ready = false;
   Post(0, slot.adapter, slot.shown);
+  // A banner stays up until the game takes it down.
+  if (std::string_view(slot.adapter).find("Banner") != std::string_view::npos) return true;
   switch (script.watch) {
     case Watch::Complete:
       Post(0, slot.adapter, slot.completed, st.placement);
@@ -244,7 +247,10 @@ void InstallBridge(const std::string& bridge) {
       return s->boolShow ? rt::JavaValue(shown) : rt::JavaValue();
     });
     if (slot.close)
-      method(slot.close, [](rt::JavaInstance*, const std::vector<rt::JavaValue>&) { return rt::JavaValue(); });
+      method(slot.close, [s](rt::JavaInstance*, const std::vector<rt::JavaValue>&) {
+        Post(0, s->adapter, s->closed);
+        return rt::JavaValue();
+      });
     if (slot.ready)
       method(slot.ready, [s](rt::JavaInstance*, const std::vector<rt::JavaValue>&) {
         SlotState& st = St().slots[s->adapter];

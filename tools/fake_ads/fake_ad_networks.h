@@ -9,7 +9,7 @@
 
 namespace fakeads {
 
-// How a shown ad ends.
+// How a shown video or interstitial ends. A banner stays up until the game's close call.
 enum class Watch { Complete, Skip, SkipThenComplete, ClosedEarly };
 
 // The script of one ad slot (adapter class) and placement id.

@@ -72,6 +72,16 @@ const ManagerRow kManagerRows[] = {
        EXPECT_EQ(FakeAdNetworks::CountsFor("GDTBannerADMgr").shows, 1);
        EXPECT_EQ(FakeAdNetworks::CountsFor("CSJBannerADMgr").shows, 0);
      }},
+    {"ForceCloseTakesTheBannerDown",
+     [](AdsTest& t) {
+       t.Configure({{"GDTBannerADMgr", {}}});
+       t.mgr->ADShowBanner();
+       t.Seconds(1.1);
+       EXPECT_TRUE(t.EventsOf("Close").empty());
+       t.mgr->ADForceClose(EADSDKType::GDTBanner);
+       t.Frames(1);
+       EXPECT_THAT(t.EventsOf("Close"), ElementsAre("Close:703:ADVIDEO_CLOSE"));
+     }},
     {"BannerShowFalseNextTried",
      [](AdsTest& t) {
        t.Configure({{"DYBanner", {}}, {"GDTBannerADMgr", {}}});

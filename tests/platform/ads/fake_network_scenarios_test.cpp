@@ -82,8 +82,7 @@ const FakeRow kRows[] = {
      0, 0},
     {"VivoReward", "VivoRewardADMgr", EADStyle::RewardVideo, kFill, "Show:801: Complete:801: Close:801:ADVIDEO_CLOSE", 0,
      0},
-    {"XiaomiBanner", "XiaomiBannerADMgr", EADStyle::Banner, [](Script& s) { s.watch = Watch::ClosedEarly; },
-     "Show:1103: Close:1103:ADVIDEO_CLOSE", 0, 0},
+    {"XiaomiBannerStaysUp", "XiaomiBannerADMgr", EADStyle::Banner, kFill, "Show:1103:", 0, 0},
     {"MetaAdInterstitialOnlyForInterstitials", "MetaAdInterstitialADMgr", EADStyle::Interstitial,
      [](Script& s) { s.watch = Watch::ClosedEarly; }, "Show:1204:ADVIDEO_SHOW Close:1204:ADVIDEO_CLOSE", 0, 0},
 };
