@@ -77,7 +77,7 @@ void AddClientOptions(CLI::App& app, ClientOptions& out) {
   app.add_flag("--fake-ads", out.fakeAds, "Scripted fake ad networks behind the ad bridges (no real ad is shown)");
   app.add_option("--ads-config", out.adsConfig, "The ads road's configuration (JSON: adapter class -> setter -> text)")
       ->type_name("FILE")
-      ->check(CLI::ExistingFile)
+      ->check(CLI::Validator([](std::string& v) { return v.empty() ? std::string("needs a file name") : ""; }, ""))
       ->default_str("none");
   app.add_option("--physics-threads", out.physicsThreads,
                  "Threads of the physics step, the calling one included; the fight is the same on any count")

@@ -99,5 +99,28 @@ class CADManager : public SingletonBehavior<T>, public ADAdapterCore {
   void NameObject(std::string_view className) { this->gameObject()->SetName(className); }
 };
 
+// The callbacks of the common pattern with the video texts ("ADVIDEO_SHOW", "ADVideoComplete"),
+// whose close asks for the reward of a completed ad (LG, DY).
+template <class Base>
+class VideoPatternCallbacks : public Base {
+ public:
+  void OnADShow() {
+    this->DebugLog("OnADShow");
+    this->FireShow("ADVIDEO_SHOW");
+  }
+  void OnADClose() {
+    this->DebugLog("OnADClose");
+    this->FireCloseWithReward("ADVIDEO_CLOSE");
+  }
+  void OnADComplete() {
+    this->DebugLog("OnADComplete");
+    this->FireComplete("ADVideoComplete");
+  }
+  void OnADClicked() { this->DebugLog("OnADClicked"); }
+
+ protected:
+  bool MakesRewardRequests() const override { return true; }
+};
+
 // Registers the one-text setters a configuration may call by name (inside RT_TYPE).
 #define ADS_SETTERS(C) t.Method("SetAPPKEY", &C::SetAPPKEY); t.Method("SetPOSID", &C::SetPOSID)

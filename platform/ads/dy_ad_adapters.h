@@ -6,7 +6,7 @@
 #include "platform/ads/cad_manager.h"
 
 template <class T>
-class DYADMgrBase : public CADManager<T> {
+class DYADMgrBase : public VideoPatternCallbacks<CADManager<T>> {
  public:
   std::string APPID;
   std::string ADUINTID;
@@ -26,22 +26,6 @@ class DYADMgrBase : public CADManager<T> {
     if (this->m_WhenLoadFailIsReload) this->FireLoadFail("ADVideoLoadFail");
     this->DebugLog(code_message);
   }
-  void OnADShow() {
-    this->DebugLog("OnADShow");
-    this->FireShow("ADVIDEO_SHOW");
-  }
-  void OnADClose() {
-    this->DebugLog("OnADClose");
-    this->FireCloseWithReward("ADVIDEO_CLOSE");
-  }
-  void OnADComplete() {
-    this->DebugLog("OnADComplete");
-    this->FireComplete("ADVideoComplete");
-  }
-  void OnADClicked() { this->DebugLog("OnADClicked"); }
-
- protected:
-  bool MakesRewardRequests() const override { return true; }
 };
 
 class DYBanner : public DYADMgrBase<DYBanner> {

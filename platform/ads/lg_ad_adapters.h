@@ -11,7 +11,7 @@ inline constexpr const char* kLGAppId =
     "UG9uZGxhcmsgTEcgYXBwbGljYXRpb24gaWQ6IHRoZSBuZXR3b3JrIGdpdmVzIGVhY2ggZ2FtZSBvbmU7IHRoaXMgYnVpbGQgY2FycmllcyBpdHMgb3duIGZpeGVkIGtleSEhLi4ueHg=";
 
 template <class T>
-class LGADMgrBase : public CADManager<T> {
+class LGADMgrBase : public VideoPatternCallbacks<CADManager<T>> {
  public:
   std::string APPID = kLGAppId;
   rt::AndroidJavaObject _lgADJC;
@@ -61,26 +61,10 @@ class LGADMgrBase : public CADManager<T> {
     if (this->m_WhenLoadFailIsReload) this->FireLoadFail("ADVideoLoadFail");
     this->DebugLog(code_message);
   }
-  void OnADShow() {
-    this->DebugLog("OnADShow");
-    this->FireShow("ADVIDEO_SHOW");
-  }
-  void OnADClose() {
-    this->DebugLog("OnADClose");
-    this->FireCloseWithReward("ADVIDEO_CLOSE");
-  }
-  void OnADComplete() {
-    this->DebugLog("OnADComplete");
-    this->FireComplete("ADVideoComplete");
-  }
-  void OnADClicked() { this->DebugLog("OnADClicked"); }
   void OnADSkiped() {
     this->DebugLog("OnADSkiped");
-    OnADComplete();
+    this->OnADComplete();
   }
-
- protected:
-  bool MakesRewardRequests() const override { return true; }
 };
 
 class LGFullscreenADMgr : public LGADMgrBase<LGFullscreenADMgr> {

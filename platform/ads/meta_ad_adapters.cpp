@@ -4,13 +4,6 @@
 
 #include "runtime/engine/type_registry.h"
 
-void MetaAdBannerADMgr::LoadLines() const {
-  rt::Debug::Log(name() + " loadAd");
-  rt::Debug::Log("MetaAdBannerADMgr loadAd");
-}
-
-void MetaAdInterstitialADMgr::LoadLines() const { rt::Debug::Log(name() + " loadAd"); }
-
 void MPGCMRewardADMgr::Awake() {
   CADManager<MPGCMRewardADMgr>::Awake();
   NameObject("MPGCMRewardADMgr");

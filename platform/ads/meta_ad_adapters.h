@@ -70,7 +70,55 @@ class MetaAdADMgrBase : public CADManager<T> {
   }
 };
 
-class MetaAdBannerADMgr : public MetaAdADMgrBase<MetaAdBannerADMgr> {
+// Banner and interstitial: the network's app key and a placement id of their own.
+template <class T>
+class MetaAdKeyedADMgr : public MetaAdADMgrBase<T> {
+ public:
+  std::string AppKey = kMetaAdAppKey;
+  std::string PosID;
+
+  void SetAPPKEY(const std::string& key) override { AppKey = key; }
+  void SetPOSID(const std::string& key) override { PosID = key; }
+  const std::string& BindKey() const { return AppKey; }
+  const std::string& Placement() const { return PosID; }
+  void LoadLines() const {
+    rt::Debug::Log(this->name() + " loadAd");
+    if constexpr (T::kLoadLine != nullptr) rt::Debug::Log(T::kLoadLine);
+  }
+
+ protected:
+  // The show-failed callbacks pass the bridge's text on.
+  void ShowFailed(const std::string& code_message) {
+    if (this->m_WhenLoadFailIsReload) this->FireLoadFail(code_message);
+  }
+};
+
+// Full screen and rewarded video: the application id and a placement id.
+template <class T>
+class MetaAdVideoKindADMgr : public MetaAdADMgrBase<T> {
+ public:
+  std::string APPID = "1233804362";
+  std::string ADUINT = T::kDefaultADUINT;
+
+  void SetAPPKEY(const std::string& key) override { APPID = key; }
+  void SetPOSID(const std::string& key) override { ADUINT = key; }
+  const std::string& BindKey() const { return APPID; }
+  const std::string& Placement() const { return ADUINT; }
+  void LoadLines() const {
+    if constexpr (T::kLoadLine != nullptr) rt::Debug::Log(T::kLoadLine);
+  }
+
+ protected:
+  void InitResult(const std::string& error) {
+    if (this->m_IsDebug) rt::Debug::LogError(error);
+  }
+  // The load-failed callbacks pass a fixed text, not the bridge's.
+  void LoadFailed() {
+    if (this->m_WhenLoadFailIsReload) this->FireLoadFail("ADVideoLoadFail");
+  }
+};
+
+class MetaAdBannerADMgr : public MetaAdKeyedADMgr<MetaAdBannerADMgr> {
  public:
   static constexpr const char* kClassName = "MetaAdBannerADMgr";
   static constexpr EADSDKType kSDKType = EADSDKType::MetaAdBanner;
@@ -86,25 +134,15 @@ class MetaAdBannerADMgr : public MetaAdADMgrBase<MetaAdBannerADMgr> {
   static constexpr bool kShowLogsName = true;
   static constexpr const char* kShowCallback = "MetaAdBannerAdShow";
   static constexpr const char* kCloseCallback = "MetaAdBannerAdClosed";
-
-  std::string AppKey = kMetaAdAppKey;
-  std::string PosID;
-
-  void SetAPPKEY(const std::string& key) override { AppKey = key; }
-  void SetPOSID(const std::string& key) override { PosID = key; }
-  const std::string& BindKey() const { return AppKey; }
-  const std::string& Placement() const { return PosID; }
-  void LoadLines() const;
+  static constexpr const char* kLoadLine = "MetaAdBannerADMgr loadAd";
 
   void MetaAdBannerAdShow(const std::string&) { Shown(); }
   void MetaAdBannerAdClick(const std::string&) { DebugLog("MetaAdBannerAdClick"); }
   void MetaAdBannerAdClosed() { Closed(); }
-  void MetaAdBannerAdShowFail(const std::string& code_message) {
-    if (m_WhenLoadFailIsReload) FireLoadFail(code_message);
-  }
+  void MetaAdBannerAdShowFail(const std::string& code_message) { ShowFailed(code_message); }
 };
 
-class MetaAdInterstitialADMgr : public MetaAdADMgrBase<MetaAdInterstitialADMgr> {
+class MetaAdInterstitialADMgr : public MetaAdKeyedADMgr<MetaAdInterstitialADMgr> {
  public:
   static constexpr const char* kClassName = "MetaAdInterstitialADMgr";
   static constexpr EADSDKType kSDKType = EADSDKType::MetaAdInter;
@@ -120,29 +158,20 @@ class MetaAdInterstitialADMgr : public MetaAdADMgrBase<MetaAdInterstitialADMgr> 
   static constexpr bool kShowLogsName = true;
   static constexpr const char* kShowCallback = "MetaAdInterAdShow";
   static constexpr const char* kCloseCallback = "MetaAdInterAdClosed";
-
-  std::string AppKey = kMetaAdAppKey;
-  std::string PosID;
-
-  void SetAPPKEY(const std::string& key) override { AppKey = key; }
-  void SetPOSID(const std::string& key) override { PosID = key; }
-  const std::string& BindKey() const { return AppKey; }
-  const std::string& Placement() const { return PosID; }
-  void LoadLines() const;
+  static constexpr const char* kLoadLine = nullptr;
 
   void MetaAdInterAdShow(const std::string&) { Shown(); }
   void MetaAdInterAdClick(const std::string&) { DebugLog("MetaAdInterAdClick"); }
   void MetaAdInterAdClosed() { Closed(); }
-  void MetaAdInterAdShowFail(const std::string& code_message) {
-    if (m_WhenLoadFailIsReload) FireLoadFail(code_message);
-  }
+  void MetaAdInterAdShowFail(const std::string& code_message) { ShowFailed(code_message); }
 };
 
-class MetaAdFullscreenMgr : public MetaAdADMgrBase<MetaAdFullscreenMgr> {
+class MetaAdFullscreenMgr : public MetaAdVideoKindADMgr<MetaAdFullscreenMgr> {
  public:
   static constexpr const char* kClassName = "MetaAdFullscreenMgr";
   static constexpr EADSDKType kSDKType = EADSDKType::MetaAdFull;
   static constexpr EADStyle kStyle = EADStyle::FullScreenVideo;
+  static constexpr const char* kDefaultADUINT = "999000001";
   static constexpr const char* kLoad = "adLoadFullAd";
   static constexpr const char* kShow = "adShowFullAd";
   static constexpr const char* kReady = "hasFullAdCachedFinished";
@@ -154,34 +183,23 @@ class MetaAdFullscreenMgr : public MetaAdADMgrBase<MetaAdFullscreenMgr> {
   static constexpr bool kShowLogsName = false;
   static constexpr const char* kShowCallback = "MetaAdFullAdShow";
   static constexpr const char* kCloseCallback = "MetaAdFullAdClosed";
+  static constexpr const char* kLoadLine = nullptr;
 
-  std::string APPID = "1233804362";
-  std::string ADUINT = "999000001";
-
-  void SetAPPKEY(const std::string& key) override { APPID = key; }
-  void SetPOSID(const std::string& key) override { ADUINT = key; }
-  const std::string& BindKey() const { return APPID; }
-  const std::string& Placement() const { return ADUINT; }
-  void LoadLines() const {}
-
-  void MetaFullAdInitResult(const std::string& error) {
-    if (m_IsDebug) rt::Debug::LogError(error);
-  }
+  void MetaFullAdInitResult(const std::string& error) { InitResult(error); }
   void MetaAdFullAdLoaded(const std::string&) { DebugLog("MetaAdFullAdLoaded"); }
   void MetaAdFullAdShow(const std::string&) { Shown(); }
   void MetaAdFullAdClick(const std::string&) { DebugLog("MetaAdFullAdClick"); }
   void MetaAdFullAdClosed() { Closed(); }
   void MetaAdFullAdSkip() { FireSkiped("ADVIDEO_SKIP"); }
-  void MetaAdFullAdFailed(const std::string&) {
-    if (m_WhenLoadFailIsReload) FireLoadFail("ADVideoLoadFail");
-  }
+  void MetaAdFullAdFailed(const std::string&) { LoadFailed(); }
 };
 
-class MetaAdVideoADMgr : public MetaAdADMgrBase<MetaAdVideoADMgr> {
+class MetaAdVideoADMgr : public MetaAdVideoKindADMgr<MetaAdVideoADMgr> {
  public:
   static constexpr const char* kClassName = "MetaAdVideoADMgr";
   static constexpr EADSDKType kSDKType = EADSDKType::MetaAdVideo;
   static constexpr EADStyle kStyle = EADStyle::RewardVideo;
+  static constexpr const char* kDefaultADUINT = "999000000";
   static constexpr const char* kLoad = "adLoadVideoAd";
   static constexpr const char* kShow = "adShowVideoAd";
   static constexpr const char* kReady = "hasVideoAdCachedFinished";
@@ -193,19 +211,9 @@ class MetaAdVideoADMgr : public MetaAdADMgrBase<MetaAdVideoADMgr> {
   static constexpr bool kShowLogsName = true;
   static constexpr const char* kShowCallback = "MetaAdVideoAdShow";
   static constexpr const char* kCloseCallback = "MetaAdVideoAdClosed";
+  static constexpr const char* kLoadLine = "MetaAdVideoADMgr loadAd";
 
-  std::string APPID = "1233804362";
-  std::string ADUINT = "999000000";
-
-  void SetAPPKEY(const std::string& key) override { APPID = key; }
-  void SetPOSID(const std::string& key) override { ADUINT = key; }
-  const std::string& BindKey() const { return APPID; }
-  const std::string& Placement() const { return ADUINT; }
-  void LoadLines() const { rt::Debug::Log("MetaAdVideoADMgr loadAd"); }
-
-  void MetaAdInitResult(const std::string& error) {
-    if (m_IsDebug) rt::Debug::LogError(error);
-  }
+  void MetaAdInitResult(const std::string& error) { InitResult(error); }
   void MetaAdVideoAdLoaded(const std::string&) { DebugLog("MetaAdVideoAdLoaded"); }
   void MetaAdVideoAdShow(const std::string&) { Shown(); }
   void MetaAdVideoAdClick(const std::string&) { DebugLog("MetaAdVideoAdClick"); }
@@ -218,9 +226,7 @@ class MetaAdVideoADMgr : public MetaAdADMgrBase<MetaAdVideoADMgr> {
     FireComplete("ADVideoComplete");
   }
   void MetaAdVideoAdShowFail(const std::string&) {}
-  void MetaAdVideoAdFailed(const std::string&) {
-    if (m_WhenLoadFailIsReload) FireLoadFail("ADVideoLoadFail");
-  }
+  void MetaAdVideoAdFailed(const std::string&) { LoadFailed(); }
 
  protected:
   bool MakesRewardRequests() const override { return true; }
