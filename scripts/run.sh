@@ -5,7 +5,8 @@
 # With --race (--road race) the peers run the race's relay (tools/peers/race.json: five rounds of the
 # race course, its map served by the web server) and the client hosts the parkour race.
 # With --offline (--road offline) the client fights the offline fight instead, and no peers run;
-# nor do they for any other road but battle and race (--road NAME, see the client's --help).
+# nor do they for any other road but battle, race and login (--road NAME, see the client's --help).
+# --login (--road login) logs in to the peers' account servers instead of a battle.
 # --ads-demo is --road ads on the fixture tools/fake_ads/ads_demo.json (with --fake-ads). Other arguments go
 # to the client; --peers (anywhere on the line) is taken and changes nothing. The exit code is the
 # client's.
@@ -15,21 +16,23 @@ source "$(dirname "$0")/env.sh"
 offline=0
 direct=0
 config=main-job
+login=0
 seed=1
 args=()
 prev=""
 for a in "$@"; do
   case "$a" in
     --peers) continue ;;
+    --login) login=1; continue ;;
     --offline) offline=1 ;;
     --help | -h | --version) direct=1 ;;
     --ads-demo) offline=1; args+=(--road ads --ads-config "$ROOT/tools/fake_ads/ads_demo.json"); prev="$a"; continue ;;
     --seed=*) seed="${a#--seed=}" ;;
     --race) config=race ;;
-    --road=*) case "${a#--road=}" in battle) ;; race) config=race ;; *) offline=1 ;; esac ;;
+    --road=*) case "${a#--road=}" in battle) ;; race) config=race ;; login) login=1 ;; *) offline=1 ;; esac ;;
     *)
       if [ "$prev" = "--seed" ]; then seed="$a"; fi
-      if [ "$prev" = "--road" ]; then case "$a" in battle) ;; race) config=race ;; *) offline=1 ;; esac; fi
+      if [ "$prev" = "--road" ]; then case "$a" in battle) ;; race) config=race ;; login) login=1 ;; *) offline=1 ;; esac; fi
       ;;
   esac
   args+=("$a")
@@ -63,6 +66,13 @@ while IFS= read -r -t 30 line <&"${PEERS[0]}"; do
   if [ "$line" = "ready" ]; then ready=1; break; fi
 done
 [ "$ready" = 1 ] || failed "the local peers did not start"
+if [ "$login" = 1 ]; then
+  road=(--road login)
+  for a in "${args[@]}"; do case "$a" in --road | --road=*) road=() ;; esac; done
+  rc=0
+  "$bin/client" --net-settings "$work/peers.json" "${road[@]}" "${args[@]}" || rc=$?
+  exit "$rc"
+fi
 echo "{\"cmd\":\"room\",\"players\":[{\"account\":10001,\"name\":\"Player1\",\"color\":2}],\"bots\":3,\"seed\":$seed}" >&"$peers_in"
 IFS= read -r -t 30 answer <&"${PEERS[0]}" || answer=""
 case "$answer" in

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <filesystem>
 
+#include "account/bridge/gateway_server.h"
 #include "foundation/config/dev_config.h"
 #include "foundation/config/static_data.h"
 #include "foundation/storage/local_cache_mgr.h"
@@ -198,6 +199,32 @@ void Patcher::Watchdog() {
   rt::Application::Quit(1, "quit by the start watchdog: the scripts never confirmed their start");
 }
 
+void Patcher::CheckVersion(bool) {
+  if (check_version_info) return;
+  // A check that ended at once has already cleared the handle: it is not kept.
+  rt::Coroutine started = StartRoutine(CheckVersionRoutine());
+  if (started.running()) check_version_info = started;
+}
+
+rt::Routine Patcher::CheckVersionRoutine() {
+  CheckResult result = CheckResult::DoNot;
+  if (mUseLb) {
+    // The outside update service has the versions in hand: nothing is to be done here.
+    co_await rt::WaitForSecondsRealtime(0.5f);
+  } else {
+    // The manifest check of the patcher's own updating comes with its download road.
+    rt::Debug::LogWarning("Patcher: the version manifest is not checked in this build");
+    result = CheckResult::Unknown;
+  }
+  StaticData::ClientVersionHotUpdateStatus = result;
+  if (GatewayServer* gateway = GatewayServer::ins()) gateway->OnCheckVersionResult(result);
+  if (LuaMgr* lua = LuaMgr::ins())
+    lua->CallGlobalEvent("Patcher", "PATCHER_CHECK_VERSION_RESULT",
+                         std::vector<rt::Variant>{rt::Variant(int(result)),
+                                                  _MAX_VERSION ? rt::Variant(_MAX_VERSION->Version) : rt::Variant()});
+  check_version_info = {};
+}
+
 void Patcher::OnDestroy() {
   if (ins_.get() == this) ins_.reset();
   co_check_current_max_version = {};
@@ -217,6 +244,7 @@ RT_TYPE(Patches::Patcher, rt::ScriptBehaviour) {
   t.StaticProperty("PatchRootDir", +[] { return P::PatchRootDir(); });
   t.StaticProperty("WriteablePath", +[] { return P::WriteablePath(); });
   t.Method("LuaResponseOK", &P::LuaResponseOK);
+  t.Method("CheckVersion", &P::CheckVersion);
   t.Method("RepairClient", &P::RepairClient);
   t.Method("GetVersion", &P::GetVersion);
   t.Method("GetVersionWebPre", &P::GetVersionWebPre);

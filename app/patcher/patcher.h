@@ -106,6 +106,10 @@ class Patcher : public rt::ScriptBehaviour {
   // The version text the checks and the download URLs use.
   std::string LocalVersionText();
 
+  // Starts the version check unless one runs (its handle is check_version_info); the flag has no
+  // effect. The result goes to the gateway supervisor and to the scripts.
+  void CheckVersion(bool back_ground);
+
   // The scripts confirm their start: the watchdog stops.
   void LuaResponseOK();
   // Throws away everything downloaded: the saved version goes back to the base version, the
@@ -125,6 +129,7 @@ class Patcher : public rt::ScriptBehaviour {
  private:
   // The creation check of the saved version against the base version.
   void CheckVersionFolder();
+  rt::Routine CheckVersionRoutine();
   void Watchdog();
   static void DeletePatchFolder();
 

@@ -72,6 +72,10 @@ void AddClientOptions(CLI::App& app, ClientOptions& out) {
       ->check(CLI::Validator([](std::string& v) { return v.empty() ? std::string("needs a file name") : ""; }, ""))
       ->needs(room)
       ->default_str("none");
+  app.add_option("--device", out.device, "The device's unique id the login road logs in with (never printed)")
+      ->type_name("ID")
+      ->check(CLI::Validator([](std::string& v) { return v.empty() ? std::string("needs an id") : ""; }, ""))
+      ->default_str("the runtime's");
   app.add_flag("--verbose", out.verbose, "Also print the loopback addresses of the peers and the relay");
   for (const char* offlineOnly : {"--map", "--capture", "--capture-every"}) app.get_option(offlineOnly)->excludes(room);
   app.add_flag("--fake-ads", out.fakeAds, "Scripted fake ad networks behind the ad bridges (no real ad is shown)");

@@ -27,6 +27,7 @@ struct ClientOptions {
   std::string road;         // --road NAME; empty: chosen by --offline and --room (ChosenRoad)
   bool mapAsked = false;    // --map was on the command line
   std::string result;       // the battle's result as JSON
+  std::string device;       // the device's unique id on the login road ("" keeps the runtime's)
   bool verbose = false;     // also the peers' loopback addresses
   std::string adsConfig;    // the ads road's configuration (a JSON file)
   bool fakeAds = false;     // the scripted fake ad networks behind the bridges

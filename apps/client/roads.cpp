@@ -3,6 +3,7 @@
 #include "apps/client/ads_road.h"
 #include "apps/client/battle_entry.h"
 #include "apps/client/client_options.h"
+#include "apps/client/login_road.h"
 #include "apps/client/offline_road.h"
 #include "apps/client/race_road.h"
 
@@ -15,6 +16,8 @@ const std::vector<Road>& Roads() {
        &RunRaceRoad, true},
       {"ads", "ads configured from --ads-config, a rewarded video and a banner asked for, the ad events printed",
        &RunAdsRoad},
+      {"login", "log in to the account servers of --net-settings as a player would, and print the profile",
+       &RunLoginRoadEntry},
   };
   return roads;
 }

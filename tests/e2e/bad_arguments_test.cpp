@@ -81,8 +81,8 @@ TEST(BadArguments, TheClient) {
       {{client, "--room", "TMP/none.json", "--map", "platforms"}, 2, Refusal("client", "--map excludes --room")},
       {{client, "extra"}, 2, Refusal("client", "The following argument was not expected: extra")},
       // Roads: an unknown name and a road not built yet are refused by name; the battle needs its room.
-      {{client, "--road", "nowhere"}, 2, Refusal("client", "--road: no road 'nowhere'; the roads: battle, offline, menu, race, ads")},
-      {{client, "--road", "menu"}, 2, "client: --road menu: that road is not built yet; the roads: battle, offline, menu, race, ads\n"},
+      {{client, "--road", "nowhere"}, 2, Refusal("client", "--road: no road 'nowhere'; the roads: battle, offline, menu, race, ads, login")},
+      {{client, "--road", "menu"}, 2, "client: --road menu: that road is not built yet; the roads: battle, offline, menu, race, ads, login\n"},
       {{client, "--road", "battle"}, 2,
        "client: --road battle needs --room FILE (scripts/run.sh makes one with the local peers)\n"},
       {{client, "--road", "offline", "--offline"}, 2, Refusal("client", "--offline excludes --road")},
@@ -95,7 +95,7 @@ TEST(BadArguments, TheClient) {
        {"Usage: client [OPTIONS]", "--frames N ", "(default: 9000 offline, 54000 in a battle)", "--seed N ", "--map NAME ",
         "(default: flat_arena)", "--capture FILE.png ", "--capture-every N DIR ", "--physics-threads N ",
         "--net-settings FILE ", "--room FILE ", "--offline ", "--road NAME ", "--result FILE ", "--verbose ", "--package-dir DIR ",
-        "Battle maps (--map): flat_arena, platforms, slope_steps", "Roads (--road): battle, offline, menu, race, ads", "Exit codes: 0 ", "5 the default frame limit"}},
+        "Battle maps (--map): flat_arena, platforms, slope_steps", "Roads (--road): battle, offline, menu, race, ads, login", "Exit codes: 0 ", "5 the default frame limit"}},
       // Both forms of a value, and the physics thread count, give the same run.
       {{client, "--frames=30", "--seed", "4", "--physics-threads=1"}, 0, "",
        {"client: scene 'Practice', seed 4, 30 frames, 0.50 s game time, 0 errors\n"}},
