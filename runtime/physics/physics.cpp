@@ -51,6 +51,8 @@ void Physics::SetWorkerThreads(int n) {
   settings().workerThreads = std::max(1, n);
   if (World* w = World::Get()) w->workers.SetThreadCount(settings().workerThreads);
 }
+bool Physics::sweepFastBodies() { return settings().sweepFastBodies; }
+void Physics::SetSweepFastBodies(bool on) { settings().sweepFastBodies = on; }
 bool Physics::queriesHitTriggers() { return settings().queriesHitTriggers; }
 void Physics::SetQueriesHitTriggers(bool on) { settings().queriesHitTriggers = on; }
 float Physics::sleepThreshold() { return settings().sleepThreshold; }

@@ -110,6 +110,10 @@ class Physics {
   // Results do not depend on it. Default: 1 (more gain only on a host with cores to spare).
   static int workerThreads();
   static void SetWorkerThreads(int n);
+  // A body that would move more than its own thickness in a step sweeps against static geometry
+  // and stops at it (default on).
+  static bool sweepFastBodies();
+  static void SetSweepFastBodies(bool on);
   // Separation (metres) up to which a pair counts as touching.
   static constexpr float kContactOffset = 0.01f;
 

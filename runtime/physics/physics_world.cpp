@@ -127,6 +127,31 @@ void ApplyAsForces(btRigidBody* body, const btVector3& inertiaLocal, const btVec
   }
 }
 
+// A body that would move more than its own thickness in this step sweeps for continuous
+// collision: a limb thrown by a hit at tens of metres a second would otherwise pass into or
+// through a floor between two steps and stay stuck inside it. Slower bodies do not sweep, so
+// most steps keep the passes for bodies without sweeps.
+void SweepIfFast(PhysObject* o, btRigidBody* body, const btVector3& motion) {
+  // A sweep that someone else set up stays as it is.
+  if (!o->sweepsWhenFast && body->getCcdMotionThreshold() != 0) return;
+  // Thinner than any body part the game makes: nothing slower can pass through one.
+  constexpr float kSlowest = 0.04f;
+  const float len2 = motion.length2();
+  float threshold = 0;
+  if (len2 > kSlowest * kSlowest) {
+    btVector3 mn, mx;
+    body->getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
+    const btVector3 half = (mx - mn) * 0.5f;
+    const float thin = std::max(kSlowest, std::min(half.x(), std::min(half.y(), half.z())));
+    if (len2 > thin * thin) {
+      threshold = thin;
+      body->setCcdSweptSphereRadius(thin * 0.8f);
+    }
+  }
+  if (body->getCcdMotionThreshold() != threshold) body->setCcdMotionThreshold(threshold);
+  o->sweepsWhenFast = threshold != 0;
+}
+
 }  // namespace
 
 Settings& settings() {
@@ -589,6 +614,7 @@ void World::Step(float dt) {
     dw = ClampedAngular(rb, w + dw) - w;
     body->setLinearVelocity(v);
     body->setAngularVelocity(w);
+    SweepIfFast(o, body, settings().sweepFastBodies ? (v + dv) * dt : btVector3(0, 0, 0));
     // The pushes go to the solver as forces, not into the velocity: a 6-DoF limit that sees a body
     // arrive faster than it could stop in one step halts it where it is, short of the limit.
     ApplyAsForces(body, ToBt(rb->inertia_), dv, dw, dt);

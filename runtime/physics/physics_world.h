@@ -64,6 +64,7 @@ struct PhysObject {
   bool inWorld = false;
   bool shapeDirty = true;
   btVector3 preVelocity{0, 0, 0};   // linear velocity before the solver, for contact reports
+  bool sweepsWhenFast = false;      // the world set this step's sweep threshold (a fast body)
 
   btRigidBody* rb() const { return static_cast<btRigidBody*>(co.get()); }
   bool IsBodyObject() const { return collider == nullptr; }
@@ -101,6 +102,7 @@ struct Settings {
   int solverIterations = 6;
   int solverVelocityIterations = 1;
   bool queriesHitTriggers = true;
+  bool sweepFastBodies = true;
   float sleepThreshold = 0.005f;
   int workerThreads = WorkerPool::DefaultThreadCount();
   uint32_t ignoreLayers[32] = {};  // bit j of entry i: layers i and j do not collide

@@ -1,6 +1,7 @@
 #include "runtime/physics/step_world.h"
 
 #include "runtime/physics/island_solver.h"
+#include "runtime/physics/physics_world.h"
 #include "runtime/physics/room.h"
 #include "runtime/physics/shape_bounds.h"
 #include "runtime/physics/step_broadphase.h"
@@ -9,6 +10,40 @@
 #include "runtime/physics/worker_pool.h"
 
 namespace rt::physics_detail {
+
+namespace {
+
+// The sweep of a fast body: the first static surface it would pass into on its way. Other bodies
+// are left to the contacts: a limb stopped short on another fighter while its chain flies on
+// would tear at its joints.
+struct StaticSweep final : btCollisionWorld::ClosestConvexResultCallback {
+  StaticSweep(btCollisionObject* me, const btVector3& from, const btVector3& to)
+      : ClosestConvexResultCallback(from, to), me_(me) {}
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    auto* other = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (other == me_ || !other->isStaticObject() || !other->hasContactResponse()) return false;
+    const PhysObject* a = ObjOf(me_);
+    const PhysObject* b = ObjOf(other);
+    World* w = World::Get();
+    return a && b && w && w->ShouldPair(a, b);
+  }
+
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+    // Leaving a surface is no hit.
+    const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                           : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    if ((m_convexToWorld - m_convexFromWorld).dot(n) >= -allowedPenetration) return 1;
+    return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+  }
+
+  btScalar allowedPenetration = 0;
+
+ private:
+  btCollisionObject* me_;
+};
+
+}  // namespace
 
 StepWorld::StepWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, IslandSolver& solver,
                      btCollisionConfiguration* config, WorkerPool& pool)
@@ -20,6 +55,7 @@ StepWorld::StepWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase
   // Room for a busy scene, so that steps do not grow the list as objects come and go.
   integrated_.reserve(256);
   rotations_.reserve(256);
+  statics_.reserve(256);
 }
 
 int StepWorld::stepSimulation(btScalar timeStep, int maxSubSteps, btScalar fixedTimeStep) {
@@ -99,7 +135,8 @@ void StepWorld::IntegrateSolved(void* ctx, btCollisionObject** bodies, int count
 
 void StepWorld::integrateTransforms(btScalar timeStep) {
   if (!inIslands_) {
-    btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+    if (sweeps_) IntegrateWithSweeps(timeStep);
+    else btDiscreteDynamicsWorld::integrateTransforms(timeStep);
     return;
   }
   BT_PROFILE("integrateTransforms");
@@ -114,6 +151,55 @@ void StepWorld::integrateTransforms(btScalar timeStep) {
     integrateTransformsInternal(&body, 1, timeStep);
   }
   if (any) ++stepsIntegratedInIslands_;
+}
+
+void StepWorld::IntegrateWithSweeps(btScalar timeStep) {
+  BT_PROFILE("integrateTransforms");
+  // Bullet's integration, with the continuous sweep of a fast body against static geometry only:
+  // the body stops where its sweep sphere meets the surface, and the contact takes it from there.
+  // The static objects are walked directly: a broad-phase query inside the step would disturb
+  // what the broad phase keeps for the next one.
+  statics_.clear();
+  for (int i = 0; i < m_collisionObjects.size(); ++i) {
+    btCollisionObject* co = m_collisionObjects[i];
+    if (co->isStaticObject() && co->hasContactResponse() && co->getBroadphaseHandle()) statics_.push_back(co);
+  }
+  btTransform predicted;
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    body->setHitFraction(1.f);
+    if (!body->isActive() || body->isStaticOrKinematicObject()) continue;
+    body->predictIntegratedTransform(timeStep, predicted);
+    const btVector3& from = body->getWorldTransform().getOrigin();
+    const btScalar motion2 = (predicted.getOrigin() - from).length2();
+    const btScalar threshold2 = body->getCcdSquareMotionThreshold();
+    if (threshold2 != 0 && threshold2 < motion2) {
+      const btScalar radius = body->getCcdSweptSphereRadius();
+      btSphereShape sphere(radius);
+      StaticSweep sweep(body, from, predicted.getOrigin());
+      sweep.allowedPenetration = getDispatchInfo().m_allowedCcdPenetration;
+      btTransform to = predicted;
+      to.setBasis(body->getWorldTransform().getBasis());
+      btVector3 lo = from, hi = from;
+      lo.setMin(predicted.getOrigin());
+      hi.setMax(predicted.getOrigin());
+      lo -= btVector3(radius, radius, radius);
+      hi += btVector3(radius, radius, radius);
+      for (btCollisionObject* co : statics_) {
+        const btBroadphaseProxy* proxy = co->getBroadphaseHandle();
+        if (!TestAabbAgainstAabb2(lo, hi, proxy->m_aabbMin, proxy->m_aabbMax)) continue;
+        if (!sweep.needsCollision(co->getBroadphaseHandle())) continue;
+        objectQuerySingle(&sphere, body->getWorldTransform(), to, co, co->getCollisionShape(), co->getWorldTransform(),
+                          sweep, sweep.allowedPenetration);
+      }
+      if (sweep.hasHit() && sweep.m_closestHitFraction < 1.f) {
+        body->setHitFraction(sweep.m_closestHitFraction);
+        body->predictIntegratedTransform(timeStep * body->getHitFraction(), predicted);
+        body->setHitFraction(0);
+      }
+    }
+    body->proceedToTransform(predicted);
+  }
 }
 
 void StepWorld::UpdateActivation(btRigidBody* body, btScalar timeStep) {
@@ -186,11 +272,9 @@ void StepWorld::updateAabbs() {
   }
 }
 
-void StepWorld::createPredictiveContacts(btScalar timeStep) {
-  if (sweeps_) {
-    btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
-    return;
-  }
+void StepWorld::createPredictiveContacts(btScalar) {
+  // No predictive contacts, also for sweeping bodies: their sweep in the integration stops them
+  // at static surfaces, and between bodies the ordinary contacts act.
   BT_PROFILE("createPredictiveContacts");
   releasePredictiveContacts();
   for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) m_nonStaticRigidBodies[i]->setHitFraction(1.f);

@@ -78,6 +78,8 @@ class StepWorld final : public btDiscreteDynamicsWorld {
   // Whether a body may sweep against the world this step.
   bool AnySweeps() const;
   static void IntegrateSolved(void* self, btCollisionObject** bodies, int count);
+  // The serial integration of a step with sweeping bodies.
+  void IntegrateWithSweeps(btScalar timeStep);
   // Bullet's activation update of one body after the step.
   static void UpdateActivation(btRigidBody* body, btScalar timeStep);
   static void IslandsBesideNarrowPhase(void* self);
@@ -97,6 +99,7 @@ class StepWorld final : public btDiscreteDynamicsWorld {
   static constexpr char kIntegrated = 1, kRotated = 2, kActivated = 4;
   std::vector<char> integrated_;
   std::vector<btQuaternion> rotations_;
+  std::vector<btCollisionObject*> statics_;  // a sweeping step's static objects
   long stepsIntegratedInIslands_ = 0;
   IslandWalk walk_;
   bool walkIslands_ = true;

@@ -44,21 +44,28 @@ TEST(ClientRun, MainJobRunsTheRequestedFramesWithoutErrors) {
 }
 
 TEST(ClientRun, PracticeFightBotsPickUpAndFireTheShippedGun) {
-  ClientResult r = RunClient("");
-  ASSERT_EQ(r.exitCode, 0) << r.output;
-  // The gun dropped in first, between the start points, is taken and fired by the one who took it.
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(r.output, m, std::regex("practice: (Player1|Bot[234]) picked up the pistol at ")))
-      << r.output;
-  const std::regex fired("practice: " + m[1].str() + " fired the pistol ([0-9]+) times? from ");
-  ASSERT_TRUE(std::regex_search(r.output, m, fired)) << r.output;
-  EXPECT_GE(std::stoi(m[1].str()), 1);
+  // One fight's shots may all leave while nobody stands in front of the gun: the aim is judged over
+  // a few seeds' fights.
+  int toward = 0;
+  for (const char* seed : {"1", "2", "3"}) {
+    SCOPED_TRACE(seed);
+    ClientResult r = RunClient(std::string("--seed ") + seed);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    // The gun dropped in first, between the start points, is taken and fired by the one who took it.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.output, m, std::regex("practice: (Player1|Bot[234]) picked up the pistol at ")))
+        << r.output;
+    const std::regex fired("practice: " + m[1].str() + " fired the pistol ([0-9]+) times? from ");
+    ASSERT_TRUE(std::regex_search(r.output, m, fired)) << r.output;
+    EXPECT_GE(std::stoi(m[1].str()), 1);
+    ASSERT_TRUE(std::regex_search(r.output, m, std::regex("practice: ([0-9]+) gun shots? fired \\(([0-9]+) toward another fighter\\), ")))
+        << r.output;
+    EXPECT_GE(std::stoi(m[1].str()), 1);
+    toward += std::stoi(m[2].str());
+    EXPECT_NE(r.output.find(" was knocked out at "), std::string::npos) << r.output;
+  }
   // Some of the shots point at another fighter (within 30 degrees) when they leave the gun.
-  ASSERT_TRUE(std::regex_search(r.output, m, std::regex("practice: ([0-9]+) gun shots? fired \\(([0-9]+) toward another fighter\\), ")))
-      << r.output;
-  EXPECT_GE(std::stoi(m[1].str()), 1);
-  EXPECT_GE(std::stoi(m[2].str()), 1);
-  EXPECT_NE(r.output.find(" was knocked out at "), std::string::npos) << r.output;
+  EXPECT_GE(toward, 1);
 }
 
 // The lines of the run's summary that start with `prefix` ("" keeps all but the engine's log).

@@ -14,7 +14,7 @@
 namespace chartest {
 namespace {
 
-constexpr uint64_t kFightHash = 0xa35d90a3eb6fa12eull;
+constexpr uint64_t kFightHash = 0x52ceb7b07dd18a0bull;
 
 constexpr int kFrames = 600;  // 10 s at 60 frames/s
 

@@ -222,4 +222,32 @@ TEST_F(PhysicsTest, AColliderTakenAwayByABreakCallbackEntersAnewWhenItComesBack)
   }
 }
 
+
+// A body thrown at a floor faster than its thickness per step stops on it: it neither ends inside
+// the floor nor passes through. The floor is a 1 m slab, a hit's throw tens of metres a second.
+TEST_F(PhysicsTest, FastBodyStopsOnTheFloorInsteadOfPassingIn) {
+  struct Throw {
+    Vector3 size;  // a box the size of a part of a fighter
+    Vector3 velocity;
+  };
+  for (const Throw& t : {Throw{{0.12f, 0.12f, 0.12f}, {0, -80, 0}}, Throw{{0.13f, 0.45f, 0.13f}, {0, -40, 30}},
+                         Throw{{0.30f, 0.44f, 0.22f}, {0, -83, -20}}}) {
+    SCOPED_TRACE(t.velocity.y);
+    Ground();  // top at y = 0, bottom at y = -1
+    auto* go = Box("Thrown", {0, 0.6f, 0}, t.size, true);
+    auto* rb = go->GetComponent<Rigidbody>();
+    rb->SetVelocity(t.velocity);
+    float lowest = 1e9f;
+    for (int i = 0; i < 30; ++i) {
+      Steps(1);
+      lowest = std::min(lowest, rb->position().y);
+    }
+    // Its centre never went below the floor's top by more than its half height.
+    EXPECT_GT(lowest, -0.5f * t.size.y);
+    EXPECT_GT(rb->position().y, 0);
+    Object::DestroyImmediate(go);
+    for (auto* g : FindObjectsOfType<GameObject>()) Object::DestroyImmediate(g);  // the floor
+  }
+}
+
 }  // namespace physicstest

@@ -202,8 +202,10 @@ size_t FirstDifference(const std::vector<uint32_t>& a, const std::vector<uint32_
 }  // namespace
 
 TEST_F(PhysicsTest, ParallelStepGivesTheBodiesAndContactEventsOfTheSerialStepBitForBit) {
+  // Every step here is to integrate in the islands' jobs: no body sweeps for going fast.
   constexpr int kSteps = 400;
   Physics::SetWorkerThreads(1);
+  Physics::SetSweepFastBodies(false);
   SceneLog serial;
   RunScene(serial, kSteps);
   EXPECT_EQ(physics_detail::World::Get()->dispatcher->parallelPasses(), 0);
@@ -215,6 +217,7 @@ TEST_F(PhysicsTest, ParallelStepGivesTheBodiesAndContactEventsOfTheSerialStepBit
     Time::SetClock(&clock);
     Engine::Init();
     Physics::SetWorkerThreads(threads);
+    Physics::SetSweepFastBodies(false);
     SceneLog parallel;
     RunScene(parallel, kSteps);
     // Most steps have enough pairs to be split over the threads, and the split passes both create
@@ -241,6 +244,7 @@ TEST_F(PhysicsTest, ParallelStepGivesTheBodiesAndContactEventsOfTheSerialStepBit
 }
 
 TEST_F(PhysicsTest, ParallelStepPutsTheSameBodiesToSleepAtTheSameStepsAsTheSerialStep) {
+  // Every step here is to integrate in the islands' jobs: no body sweeps for going fast.
   // Pushed for a second, then left alone for long enough to rest and sleep (the trace records who
   // sleeps after every step).
   constexpr int kSteps = 700, kPushSteps = 50;
@@ -250,6 +254,7 @@ TEST_F(PhysicsTest, ParallelStepPutsTheSameBodiesToSleepAtTheSameStepsAsTheSeria
     return n;
   };
   Physics::SetWorkerThreads(1);
+  Physics::SetSweepFastBodies(false);
   SceneLog serial;
   RunScene(serial, kSteps, false, kPushSteps);
   EXPECT_GT(sleepers(), 1);
@@ -258,6 +263,7 @@ TEST_F(PhysicsTest, ParallelStepPutsTheSameBodiesToSleepAtTheSameStepsAsTheSeria
   Time::SetClock(&clock);
   Engine::Init();
   Physics::SetWorkerThreads(4);
+  Physics::SetSweepFastBodies(false);
   SceneLog parallel;
   RunScene(parallel, kSteps, false, kPushSteps);
   EXPECT_GT(physics_detail::World::Get()->dynamics->stepsIntegratedInIslands(), kSteps / 2);
