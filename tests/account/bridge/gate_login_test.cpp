@@ -13,6 +13,8 @@
 #include "runtime/engine/clock.h"
 #include "tests/net/netfw_client_fixture.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/script_event_log.h"
+#include "foundation/util/utils.h"
 #include "tools/peers/account_server.h"
 
 namespace {
@@ -229,6 +231,55 @@ TEST_F(GateLoginTest, AnsweredHeartbeatsGoEveryFiveSecondsAndAreNotLogged) {
   EXPECT_FALSE(log.Has("G2C_HeartBeat"));
   rt::Engine::SetAdvanceManualClock(false);
   rt::Time::SetClock(nullptr);
+}
+
+TEST_F(GateLoginTest, PushesWithoutListenersAreLoggedAndLeaveTheGateOpen) {
+  Serve();
+  ASSERT_TRUE(ConnectRealm());
+  ASSERT_TRUE(Ask("login")->ok);
+  testsupport::LogCapture log;
+  for (const char* type : {"G2C_ForceUpdate", "D2C_SettleRank", "G2C_SyncRankData", "MH2C_TalkGet"}) {
+    EXPECT_EQ(OnServer([type](peers::AccountServer& a) { return a.Push(10001, type, nlohmann::ordered_json::object()); }), 1)
+        << type;
+    ASSERT_TRUE(Frames([&] { return log.Has(type); })) << type;
+  }
+  for (int i = 0; i < 10; ++i) rt::Engine::Tick(1.0 / 60);
+  EXPECT_TRUE(ETGateBridge::IsGateConnected());
+  EXPECT_TRUE(OnServer([](peers::AccountServer& a) { return a.GateConnected(10001); }));
+  EXPECT_THAT(statuses, ElementsAre(1, 2));
+}
+
+TEST_F(GateLoginTest, MeleeEnqueueAnswersAtOnceAndTheMatchFoundPushSetsTheRoom) {
+  peers::AccountConfig config;
+  config.matchPlayers = 1;
+  config.matchBots = 1;
+  Serve(config);
+  ASSERT_TRUE(ConnectRealm());
+  ASSERT_TRUE(Ask("login")->ok);
+  LuaMgr* lua = scripttest::InstallScriptEventLog();
+  ASSERT_TRUE(lua->state()->DoString(R"(
+    requests = {}
+    function __CALL_LUA_RPC__JSON(id, service, method, json) requests[#requests + 1] = service .. "|" .. method .. "|" .. json end
+  )"));
+  ETGateBridge::OnStart();
+  const int before = Utils::GetGameModeNumOfTime(1);
+  std::shared_ptr<RpcRespone> answer;
+  ETGateBridge::SendRequest("battle", "melee_enqueue", "{}", [&](const std::shared_ptr<RpcRespone>& r) { answer = r; });
+  ASSERT_TRUE(answer);  // before any reply of the server
+  EXPECT_TRUE(answer->ok);
+  EXPECT_EQ(Json(answer), "0");
+  ASSERT_TRUE(Frames([] { return ETGateBridge::RealmId != 0; }));
+  EXPECT_EQ(ETGateBridge::BattleAdress, relayAddress);
+  EXPECT_EQ(Utils::GetGameModeNumOfTime(1), before + 1);
+  auto got = lua->state()->Eval("return requests[1]");
+  ASSERT_TRUE(got && !got->empty() && (*got)[0].is<std::string>());
+  const std::string request = (*got)[0].as<std::string>();
+  EXPECT_EQ(request.rfind("lTeam|T1_MeleeMatchSuccess|{", 0), 0u) << request;
+  const auto room = nlohmann::ordered_json::parse(request.substr(request.find('{')));
+  EXPECT_EQ(room.at("token"), ETGateBridge::RealmId);
+  EXPECT_EQ(room.at("robot_list").size(), 1u);
+  EXPECT_EQ(OnServer([](peers::AccountServer& a) { return a.counters().matches; }), 1);
+  ETGateBridge::OnEnd();
 }
 
 }  // namespace
