@@ -175,4 +175,6 @@ std::string RaceResultJson(const RaceRecord& r, const std::string& battleJson) {
   return j.dump(2, ' ', false, J::error_handler_t::replace) + "\n";
 }
 
-int RunRaceRoad(const RoadRun& run) { return RunBattleRoadWith(run, std::make_shared<RaceFlavour>(), "race"); }
+std::shared_ptr<BattleRoadFlavour> MakeRaceFlavour() { return std::make_shared<RaceFlavour>(); }
+
+int RunRaceRoad(const RoadRun& run) { return RunBattleRoadWith(run, MakeRaceFlavour(), "race"); }

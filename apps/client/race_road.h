@@ -3,9 +3,11 @@
 // race's modes (random room, parkour map, parkour entry). Each round's places and times are
 // printed as the round ends, the totals ranked once the match is over; the run ends when the
 // race's result closes the battle connection.
+#include <memory>
 #include <string>
 #include <vector>
 
+class BattleRoadFlavour;
 struct RoadRun;
 
 // What the race showed.
@@ -43,3 +45,5 @@ std::string RaceTotalsReport(const RaceRecord& record);
 std::string RaceResultJson(const RaceRecord& record, const std::string& battleJson);
 
 int RunRaceRoad(const RoadRun& run);
+// The race's flavour of the battle road (for hosts that run the road themselves).
+std::shared_ptr<BattleRoadFlavour> MakeRaceFlavour();

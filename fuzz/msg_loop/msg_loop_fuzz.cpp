@@ -1,5 +1,6 @@
 // One received battle message into a seated room: four fighters (the own one, two others and a
-// bot), a loose synced object and a level object, a connected battle session. The input is the
+// bot), a loose synced object and a level object, a race running to a finish with its anchors, a
+// connected battle session. The input is the
 // message's bytes as the relay delivers them; one frame of the room client drains it. Whatever it
 // holds, nothing crashes, and the frame leaves nothing queued.
 #include <cstddef>
@@ -17,6 +18,8 @@
 #include "fuzz/fuzz_setup.h"
 #include "game/core/game_mgr.h"
 #include "game/core/global_error.h"
+#include "game/modes/parkour_game_mgr.h"
+#include "game/modes/sync_map_object_parkour_final_point.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/et_gate_bridge.h"
 #include "net/battle/multi_player_mgr.h"
@@ -63,6 +66,22 @@ void Seat() {
     auto* o = go->AddComponent<SyncableObject>();
     o->id = 101;
     g_room->AddSyncObject(o, false);
+  }
+  if (!SyncMapObjectParkourFinalPoint::ins()) {
+    rt::GameObject* finish = rt::GameObject::Create("Finish");
+    finish->SetActive(false);
+    for (int i = 0; i < 4; ++i)
+      rt::GameObject::Create("Anchor", finish->transform())->AddComponent<rt::Rigidbody>()->SetIsKinematic(true);
+    finish->AddComponent<SyncMapObjectParkourFinalPoint>();
+    finish->SetActive(true);
+  }
+  // A race whose result ran is replaced by a new one: each input meets a running round.
+  if (ParkourGameMgr* race = ParkourGameMgr::ins(); !race || race->_has_process_game_result) {
+    if (race) rt::Object::DestroyImmediate(race);
+    race = g_mgr->gameObject()->AddComponent<ParkourGameMgr>();
+    race->GameStart();
+    // Past the first seconds, in which no finish counts.
+    race->time_start -= 20;
   }
   if (!g_room->GetSyncMapObject(7)) {
     auto* o = rt::GameObject::Create("LevelObject")->AddComponent<SyncableMapObject>();

@@ -62,8 +62,8 @@ void SyncMapObjectParkourRevivePoint::OnSyncMapCustomCmd(int32_t seat) {
   if (BattleServer::IsNetwork()) {
     GameMgr* mgr = GameMgr::ins();
     if (!mgr) return;
-    const auto alive = mgr->characterWhoIsNotDeath;
-    for (const auto& ref : alive) TakePoint(this, ref.get(), seat);
+    // Taking a point changes no one's life: the living list is walked as it is.
+    for (const auto& ref : mgr->characterWhoIsNotDeath) TakePoint(this, ref.get(), seat);
     return;
   }
   for (PlayerRootScript* p : rt::FindObjectsOfType<PlayerRootScript>()) TakePoint(this, p, seat);
