@@ -21,6 +21,7 @@
 #include "apps/client/net_settings.h"
 #include "apps/client/practice_scene.h"
 #include "bench/support/counting_alloc.h"
+#include "bench/support/relay_road.h"
 #include "game/core/game_mgr.h"
 #include "runtime/engine/rt_engine.h"
 #include "runtime/prefs/player_prefs.h"
@@ -54,32 +55,16 @@ void BM_HostRoadWithThreeBots(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const int seed = int(++run);
-    rt::ManualClock clock;
-    rt::Statics::ResetAll();
-    rt::Time::SetClock(&clock);
-    rt::Engine::Init();
-    rt::PlayerPrefs::SetFilePath(prefs.string());
-    practice::SeedRun(clock, seed);
-    InstallBattleSessions();
-    auto host = std::make_unique<peers::PeerHost>();
-    auto* relay = host->Make<peers::BattleRelay>(relayConfig, std::string("127.0.0.1:0"));
-    // What the peers' room command answers.
-    BattleRoadOptions options;
-    options.seed = seed;
-    host->Run([&](rt::net::Framework&) {
-      const std::vector<int64_t> tickets =
-          relay->CreateRoom({{10001, "Player1", 2}}, 3, &options.room.room, uint32_t(seed));
-      options.room.relay = relay->address();
-      options.room.players.push_back({10001, 1, tickets.at(0)});
-      for (const battle::GamerInfo& b : relay->Bots(options.room.room))
-        options.room.bots.push_back({b.accountid(), b.idinroom(), b.bundle().name(), b.color()});
-    });
-    auto road = std::make_unique<BattleRoad>(options);
+    bench::RelayRoadRun r;
     std::string error;
-    if (!road->Start(error)) {
+    if (!r.Start(relayConfig, seed, prefs.string(), nullptr, nullptr, error)) {
       state.SkipWithError(error.c_str());
       break;
     }
+    BattleRoad* road = r.road.get();
+    peers::PeerHost* host = r.host.get();
+    peers::BattleRelay* relay = r.relay;
+    const BattleRoadOptions& options = r.options;
     state.ResumeTiming();
 
     const auto t0 = Clock::now();
@@ -117,11 +102,7 @@ void BM_HostRoadWithThreeBots(benchmark::State& state) {
     simulated += road->record().duration;
     frames += road->record().frames;
     roundsOver += road->record().end == BattleEnd::RoundOver;
-    road->Finish();
-    road.reset();
-    host.reset();
-    rt::Statics::ResetAll();
-    rt::Time::SetClock(nullptr);
+    r.End();
     state.ResumeTiming();
   }
   std::filesystem::remove(prefs);

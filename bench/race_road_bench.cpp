@@ -16,18 +16,14 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/client/battle_road.h"
-#include "apps/client/net_settings.h"
-#include "apps/client/practice_scene.h"
 #include "apps/client/race_road.h"
 #include "bench/support/counting_alloc.h"
+#include "bench/support/relay_road.h"
 #include "game/core/game_mgr.h"
 #include "game/modes/parkour_game_mgr.h"
 #include "maps/serializable/serializable.h"
 #include "runtime/engine/application.h"
-#include "runtime/engine/rt_engine.h"
-#include "runtime/prefs/player_prefs.h"
 #include "tools/peers/battle_relay.h"
-#include "tools/peers/peer_host.h"
 
 namespace {
 
@@ -64,34 +60,17 @@ void BM_HostRaceWithThreeBots(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const int seed = int(++run);
-    rt::ManualClock clock;
-    rt::Statics::ResetAll();
-    rt::Time::SetClock(&clock);
-    rt::Engine::Init();
-    rt::PlayerPrefs::SetFilePath((dir / "prefs.dat").string());
-    rt::Application::SetPersistentDataPath((dir / "data").string());
-    Serializable::SaveToFile("900001.json", course);
-    practice::SeedRun(clock, seed);
-    InstallBattleSessions();
-    auto host = std::make_unique<peers::PeerHost>();
-    auto* relay = host->Make<peers::BattleRelay>(relayConfig, std::string("127.0.0.1:0"));
-    BattleRoadOptions options;
-    options.seed = seed;
-    options.flavour = MakeRaceFlavour();
-    host->Run([&](rt::net::Framework&) {
-      const std::vector<int64_t> tickets =
-          relay->CreateRoom({{10001, "Player1", 2}}, 3, &options.room.room, uint32_t(seed));
-      options.room.relay = relay->address();
-      options.room.players.push_back({10001, 1, tickets.at(0)});
-      for (const battle::GamerInfo& b : relay->Bots(options.room.room))
-        options.room.bots.push_back({b.accountid(), b.idinroom(), b.bundle().name(), b.color()});
-    });
-    auto road = std::make_unique<BattleRoad>(options);
+    bench::RelayRoadRun r;
     std::string error;
-    if (!road->Start(error)) {
+    const auto prepare = [&] {
+      rt::Application::SetPersistentDataPath((dir / "data").string());
+      Serializable::SaveToFile("900001.json", course);
+    };
+    if (!r.Start(relayConfig, seed, (dir / "prefs.dat").string(), MakeRaceFlavour(), prepare, error)) {
       state.SkipWithError(error.c_str());
       break;
     }
+    BattleRoad* road = r.road.get();
     state.ResumeTiming();
 
     const auto t0 = Clock::now();
@@ -116,11 +95,7 @@ void BM_HostRaceWithThreeBots(benchmark::State& state) {
     simulated += road->record().duration;
     frames += road->record().frames;
     matches += road->record().end == BattleEnd::MatchOver;
-    road->Finish();
-    road.reset();
-    host.reset();
-    rt::Statics::ResetAll();
-    rt::Time::SetClock(nullptr);
+    r.End();
     state.ResumeTiming();
   }
   std::filesystem::remove_all(dir);

@@ -99,12 +99,8 @@ class RaceFlavour final : public BattleRoadFlavour {
   }
 
   void TakeTotals(const ParkourGameMgr& race) {
-    std::vector<ParkourTotalFinalData> sorted = race._all_total_final_datas;
-    // As the result ranks them: more points first, then the lower time.
-    std::stable_sort(sorted.begin(), sorted.end(), [](const ParkourTotalFinalData& a, const ParkourTotalFinalData& b) {
-      return a.totalScore != b.totalScore ? a.totalScore > b.totalScore : a.time < b.time;
-    });
-    for (const ParkourTotalFinalData& e : sorted) {
+    // As the result ranks them.
+    for (const ParkourTotalFinalData& e : ParkourGameMgr::RankTotals(race._all_total_final_datas)) {
       const PlayerRootScript* p = e.who.get();
       if (!p || !p->info) continue;
       RaceRecord::Total t;

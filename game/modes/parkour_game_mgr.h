@@ -47,6 +47,8 @@ class ParkourGameMgr : public rt::ScriptBehaviour {
 
   // Place score: 5 for the first, then 3, 2, 1, and 0 from the fifth place on.
   static int32_t RankToScore(int32_t place);
+  // The totals ranked: more points first, then the lower time (equal in both: as they were).
+  static std::vector<ParkourTotalFinalData> RankTotals(std::vector<ParkourTotalFinalData> totals);
 
   // ---- the race ----
   // The current round's finishes in the order they came, then the round end's non-finishers.

@@ -40,10 +40,7 @@ struct Ranking {
 
 Ranking Rank(const std::vector<ParkourTotalFinalData>& totals) {
   Ranking r;
-  r.sorted = totals;
-  std::stable_sort(r.sorted.begin(), r.sorted.end(), [](const ParkourTotalFinalData& a, const ParkourTotalFinalData& b) {
-    return a.totalScore != b.totalScore ? a.totalScore > b.totalScore : a.time < b.time;
-  });
+  r.sorted = ParkourGameMgr::RankTotals(totals);
   for (size_t i = 0; i < r.sorted.size(); ++i) {
     PlayerRootScript* who = r.sorted[i].who.get();
     const PlayerInfo* in = who ? who->info.get() : nullptr;
@@ -64,6 +61,13 @@ Ranking Rank(const std::vector<ParkourTotalFinalData>& totals) {
 }
 
 }  // namespace
+
+std::vector<ParkourTotalFinalData> ParkourGameMgr::RankTotals(std::vector<ParkourTotalFinalData> totals) {
+  std::stable_sort(totals.begin(), totals.end(), [](const ParkourTotalFinalData& a, const ParkourTotalFinalData& b) {
+    return a.totalScore != b.totalScore ? a.totalScore > b.totalScore : a.time < b.time;
+  });
+  return totals;
+}
 
 rt::Routine ParkourGameMgr::_ProcessGameResult() {
   _StopCountDown10Ani();
