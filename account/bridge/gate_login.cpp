@@ -21,14 +21,6 @@ namespace {
 
 using Status = RpcTcpSocket::Status;
 
-std::shared_ptr<RpcRespone> NewAnswer() {
-  auto resp = std::make_shared<RpcRespone>();
-  resp->protocol = std::make_shared<rpc::Protocol>();
-  resp->ok = false;
-  resp->timeout = false;
-  return resp;
-}
-
 uint16_t OpcodeOf(const google::protobuf::Message& m) {
   const uint16_t opcode = OuterOpcode::Of(m.GetDescriptor()->name());
   if (opcode == 0) throw std::invalid_argument("no opcode for " + m.GetTypeName());
@@ -52,6 +44,14 @@ bool ParseAccountId(const std::string& text, int64_t& out) {
 }
 
 }  // namespace
+
+std::shared_ptr<RpcRespone> ETGateBridge::NewAnswer() {
+  auto resp = std::make_shared<RpcRespone>();
+  resp->protocol = std::make_shared<rpc::Protocol>();
+  resp->ok = false;
+  resp->timeout = false;
+  return resp;
+}
 
 bool ETGateBridge::IsGateConnected() { return GateSession && !GateSession->IsDisposed(); }
 
@@ -84,7 +84,7 @@ void ETGateBridge::Connect(const std::string& ip) {
 
 void ETGateBridge::Login(const std::string&, RequestCallback cb) {
   std::shared_ptr<Session> previous = GateSession;
-  auto resp = NewAnswer();
+  auto resp = ETGateBridge::NewAnswer();
   // Not connected while the login runs.
   GateSession.reset();
   auto finish = [cb, resp, previous] {
@@ -137,7 +137,7 @@ void ETGateBridge::Login(const std::string&, RequestCallback cb) {
 }
 
 void ETGateBridge::Verify(const std::string& json, RequestCallback cb) {
-  auto resp = NewAnswer();
+  auto resp = ETGateBridge::NewAnswer();
   auto answer = [resp, cb](const google::protobuf::Message* m) {
     if (const auto* ack = dynamic_cast<const account::R2C_VerifyAck*>(m)) {
       resp->ok = ack->result() >= 0;

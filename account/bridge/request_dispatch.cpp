@@ -14,16 +14,8 @@
 
 namespace {
 
-std::shared_ptr<RpcRespone> NewAnswer() {
-  auto resp = std::make_shared<RpcRespone>();
-  resp->protocol = std::make_shared<rpc::Protocol>();
-  resp->ok = false;
-  resp->timeout = false;
-  return resp;
-}
-
 void AnswerLocal(const ETGateBridge::RequestCallback& cb, std::string json) {
-  auto resp = NewAnswer();
+  auto resp = ETGateBridge::NewAnswer();
   resp->ok = true;
   resp->protocol->set_json(std::move(json));
   if (cb) cb(resp);
@@ -96,7 +88,7 @@ void ETGateBridge::SendRequest(const std::string& service, const std::string& me
 }
 
 void ETGateBridge::FeedBack(const std::string& json, RequestCallback cb) {
-  auto resp = NewAnswer();
+  auto resp = ETGateBridge::NewAnswer();
   try {
     rt::Json j;
     std::string why;
@@ -123,7 +115,7 @@ void ETGateBridge::FeedBack(const std::string& json, RequestCallback cb) {
   } catch (const std::exception& e) {
     // The reason only: the player's text stays out of the log.
     rt::Debug::LogWarning(std::string("feedback: ") + e.what());
-    resp = NewAnswer();
+    resp = ETGateBridge::NewAnswer();
   }
   if (cb) cb(resp);
 }

@@ -170,10 +170,8 @@ void ETGateBridge::KickSelf() {
 }
 
 void ETGateBridge::Enqueue(int32_t gameMode, const RequestCallback& cb, bool answerFailure) {
-  auto resp = std::make_shared<RpcRespone>();
-  resp->protocol = std::make_shared<rpc::Protocol>();
+  auto resp = NewAnswer();
   resp->ok = true;
-  resp->timeout = false;
   battle::C2G_StartQuickMatch start;
   start.mutable_config()->set_gamemode(gameMode);
   start.mutable_config()->set_matchtype(0);
@@ -199,10 +197,8 @@ void ETGateBridge::WildmeleeEnqueue(const std::string&, RequestCallback cb) { En
 void ETGateBridge::Team1v1Enqueue(const std::string&, RequestCallback cb) { Enqueue(3, cb, true); }
 
 void ETGateBridge::CancleMatch(const std::string&, RequestCallback cb) {
-  auto resp = std::make_shared<RpcRespone>();
-  resp->protocol = std::make_shared<rpc::Protocol>();
+  auto resp = NewAnswer();
   resp->ok = true;
-  resp->timeout = false;
   try {
     SendMsgToGate(battle::C2MH_CancleMatch{});
     resp->protocol->set_json("0");

@@ -107,6 +107,10 @@ class ETGateBridge {
   static std::map<RequestKey, RequestHandler> DefaultRequestHandlers();
   static std::map<RequestKey, RequestHandler> RequestHandlers;
 
+  // A new answer record as every handler starts it: an empty protocol record, ok and time-out
+  // false.
+  static std::shared_ptr<RpcRespone> NewAnswer();
+
   // What a gate call completes with: the answer, or null when there is no gate session or the
   // call failed (an error answer, the session closing first, an answer of another type).
   using CallDone = std::function<void(const google::protobuf::Message* answer)>;

@@ -30,6 +30,8 @@ class GateLoginTest : public NetfwClientTest {
     RpcClient::ins()->statusObserver = [this](Status s) { statuses.push_back(int(s)); };
   }
   void TearDown() override {
+    rt::Engine::SetAdvanceManualClock(false);
+    rt::Time::SetClock(nullptr);
     // The sessions still open go after the test: their reports must not reach it.
     RpcClient::ins()->statusObserver = nullptr;
     NetfwClientTest::TearDown();
@@ -60,11 +62,20 @@ class GateLoginTest : public NetfwClientTest {
     Frames([&] { return got != nullptr; });
     return got;
   }
+  // Realm and gate login, then real time follows the frames (1/60 s each).
+  void LoggedInOnFrameTime(peers::AccountConfig config = {}) {
+    Serve(config);
+    ASSERT_TRUE(ConnectRealm());
+    ASSERT_TRUE(Ask("login")->ok);
+    rt::Time::SetClock(&clock);
+    rt::Engine::SetAdvanceManualClock(true);
+  }
   static std::string Json(const std::shared_ptr<RpcRespone>& r) { return r && r->protocol ? r->protocol->json() : "<none>"; }
 
   peers::AccountServer* account = nullptr;
   std::string realm;
   std::vector<int> statuses;
+  rt::ManualClock clock;
 };
 
 TEST_F(GateLoginTest, RealmThenGateLoginGivesTheProfileAndTheVerifyWorksOnlyInBetween) {
@@ -181,12 +192,7 @@ TEST_F(GateLoginTest, ReLoginKeepsTheNewSessionAndADroppedGateReportsOneDisconne
 TEST_F(GateLoginTest, HeartbeatsKeepTheGateUntilOneGoesUnansweredForFifteenSeconds) {
   peers::AccountConfig config;
   config.answerHeartbeats = false;
-  Serve(config);
-  ASSERT_TRUE(ConnectRealm());
-  ASSERT_TRUE(Ask("login")->ok);
-  rt::ManualClock clock;
-  rt::Time::SetClock(&clock);
-  rt::Engine::SetAdvanceManualClock(true);
+  LoggedInOnFrameTime(config);
   testsupport::LogCapture log;
   auto beats = [&] { return OnServer([](peers::AccountServer& a) { return a.counters().heartbeats; }); };
   // 5 s: the first heartbeat goes; it stays unanswered and no second one starts.
@@ -202,17 +208,10 @@ TEST_F(GateLoginTest, HeartbeatsKeepTheGateUntilOneGoesUnansweredForFifteenSecon
   EXPECT_THAT(statuses, ElementsAre(1, 2, 4));
   EXPECT_EQ(log.Count(rt::LogType::Log, "掉线TODO!"), 1);
   EXPECT_EQ(beats(), 1);
-  rt::Engine::SetAdvanceManualClock(false);
-  rt::Time::SetClock(nullptr);
 }
 
 TEST_F(GateLoginTest, AnsweredHeartbeatsGoEveryFiveSecondsAndAreNotLogged) {
-  Serve();
-  ASSERT_TRUE(ConnectRealm());
-  ASSERT_TRUE(Ask("login")->ok);
-  rt::ManualClock clock;
-  rt::Time::SetClock(&clock);
-  rt::Engine::SetAdvanceManualClock(true);
+  LoggedInOnFrameTime();
   testsupport::LogCapture log;
   ASSERT_EQ(HeartBeatComponent::Live().size(), 1u);
   const HeartBeatComponent& beat = *HeartBeatComponent::Live()[0];
@@ -229,8 +228,6 @@ TEST_F(GateLoginTest, AnsweredHeartbeatsGoEveryFiveSecondsAndAreNotLogged) {
   EXPECT_GE(beats, 5);
   EXPECT_LE(beats, 6);
   EXPECT_FALSE(log.Has("G2C_HeartBeat"));
-  rt::Engine::SetAdvanceManualClock(false);
-  rt::Time::SetClock(nullptr);
 }
 
 TEST_F(GateLoginTest, PushesWithoutListenersAreLoggedAndLeaveTheGateOpen) {
