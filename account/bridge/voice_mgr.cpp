@@ -7,7 +7,12 @@
 struct VoiceMgrReset {
   static void Run() { VoiceMgr::ins_.reset(); }
 };
-RT_STATIC_RESET(VoiceMgr, { VoiceMgrReset::Run(); });
+RT_STATIC_RESET(VoiceMgr, {
+  VoiceMgrReset::Run();
+  VoiceButtJoint::_volumeScaleRate = 0.5f;
+  VoiceButtJoint::sVoiceController = nullptr;
+  VoiceButtJoint::LogEnable = false;
+});
 RT_TYPE(AVoiceModeMgr, rt::ScriptBehaviour) {}
 RT_TYPE(VoiceMgr, rt::ScriptBehaviour) { t.Method("StartDownload", &VoiceMgr::StartDownload); }
 

@@ -18,6 +18,23 @@ class IVoiceControl {
   virtual void OnApplicationPause(bool pause) = 0;
 };
 
+// The static door to the installed voice controller (none is installed here).
+class VoiceButtJoint {
+ public:
+  static inline float _volumeScaleRate = 0.5f;
+  static inline IVoiceControl* sVoiceController = nullptr;
+  static inline bool LogEnable = false;
+  // Every frame, from the persistent root.
+  static void OnUpdate() {
+    if (sVoiceController) sVoiceController->OnUpdate();
+  }
+  static void OnApplicationPause(bool pause) {
+    if (sVoiceController) sVoiceController->OnApplicationPause(pause);
+  }
+  static void SetVolumeScaleRate(float value) { _volumeScaleRate = value; }
+  static float GetVolumeScaleRate() { return _volumeScaleRate; }
+};
+
 // The per-mode half of a voice service, a component on the voice manager's object.
 class AVoiceModeMgr : public rt::ScriptBehaviour {
  public:

@@ -192,4 +192,5 @@ RT_TYPE(LuaCodeBridge) {
   LuaCodeBridge::DescribeGallery(t);
   LuaCodeBridge::DescribeMapEditor(t);
   LuaCodeBridge::DescribeScenes(t);
+  LuaCodeBridge::DescribeShell(t);
 }

@@ -312,5 +312,14 @@ class LuaCodeBridge : public Singleton<LuaCodeBridge> {
   static void ON_SWITCH_LOGIN_OK(const std::string& old_uuid, const std::string& new_uuid);
   static void DescribeAccountRequests(rt::TypeBuilder<LuaCodeBridge>& t);
 
+  // ---- start-up: the splash, the patcher and the resources manager ----
+  static void ShowSplashFilm();
+  // The scripts confirm their start (also while the outside updater is on).
+  static void PatcherLuaResponseOK();
+  static void PatcherRepairClient();
+  // A sweep of unused assets at the end of the next frame.
+  static void ResourcesMgrTieupMmeoryWithAsync();
+  static void DescribeShell(rt::TypeBuilder<LuaCodeBridge>& t);
+
   std::string ToString() const { return "LuaCodeBridge"; }
 };

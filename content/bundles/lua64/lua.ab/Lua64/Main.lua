@@ -30,7 +30,7 @@ function GET_PLAYER_WEARING_SKIN(playerId, isTempSkin) Note("skin", "GET_PLAYER_
 
 -- Functions the host calls by name; each is only noted.
 for _, name in ipairs({
-  "SPLASH_FILM_DONE", "ON_LOW_MEMEORY", "PATCH2_INSTALL_HAS_BEEN_ABORT", "QUITGAME",
+  "ON_LOW_MEMEORY", "PATCH2_INSTALL_HAS_BEEN_ABORT", "QUITGAME",
   "BATTLE_GAME_PLAYER_DATA_CENTER_T1", "BATTLE_GAME_PLAYER_OVER_BATTLE_SEASON_CHECK",
   "BATTLE_GAME_PLAYER_OVER_LEVEL_UP_CHECK", "GLOBAL_ERROR_PHYSICS_CHARACTER", "ANIM_NOTIFY",
   "MAP_EDITOR_PREVIEW_ON_CLICK_UPLOAD", "_____DeleteOneLocalMap", "SDK_PERMISSION_RESULT",
@@ -43,8 +43,18 @@ end
 function GetFollowingShip() return nil end
 function IsUGCMap() return false end
 
+-- The splash is over: on to the menu scene, while the outside updater keeps the client current.
+function SPLASH_FILM_DONE()
+  Note("call", "SPLASH_FILM_DONE")
+  local patcher = Patches and Patches.Patcher and Patches.Patcher.ins
+  if patcher and patcher.useLebian then LuaCodeBridge.LoadLevel("GameLogin") end
+end
+
 function Main()
   print("scripts: Main (" .. _VERSION .. ")")
+  -- The patcher hears that the scripts started; the splash shows its film (when there is one).
+  LuaCodeBridge.PatcherLuaResponseOK()
+  LuaCodeBridge.ShowSplashFilm()
   -- The battle log goes into the middle layer when the host has a UI canvas.
   if UIMgr and UIMgr.ins then UIMgr.ins:ShowOrCreatePanel("UIPanelBattleLog", 1) end
 end
