@@ -8,7 +8,6 @@
 #include "apps/client/battle_road.h"
 #include "apps/client/client_options.h"
 #include "apps/client/net_settings.h"
-#include "apps/client/package_check.h"
 #include "apps/client/roads.h"
 #include "tools/command_line/command_line.h"
 
@@ -18,27 +17,45 @@ namespace {
 volatile std::sig_atomic_t g_leave = 0;
 extern "C" void AskToLeave(int) { g_leave = 1; }
 
+// The room file, read by the check.
+RoomFile& CheckedRoom() {
+  static RoomFile room;
+  return room;
+}
+bool& Checked() {
+  static bool checked = false;
+  return checked;
+}
+
 }  // namespace
 
-int RunBattleRoad(const RoadRun& run) { return RunBattleRoadWith(run, nullptr, "battle"); }
-
-int RunBattleRoadWith(const RoadRun& run, std::shared_ptr<BattleRoadFlavour> flavour, const char* roadName) {
+int CheckBattleRoad(const RoadRun& run) {
   const ClientOptions& opt = run.opt;
+  const std::string roadName = ChosenRoad(opt);
   if (opt.room.empty()) {
     std::fprintf(stderr, "client: --road %s needs --room FILE (scripts/run.sh makes one with the local peers)\n",
-                 roadName);
+                 roadName.c_str());
     return cmdline::kBadUsage;
   }
-  BattleRoadOptions road;
   std::string error;
-  if (!ReadRoomFile(opt.room, road.room, error)) {
+  if (!ReadRoomFile(opt.room, CheckedRoom(), error)) {
     std::fprintf(stderr, "client: --room: %s\n", error.c_str());
     return cmdline::kBadUsage;
   }
-  if (std::string why = CheckPackage(""); !why.empty()) {
-    std::fprintf(stderr, "client: the package cannot be used: %s\n", why.c_str());
-    return cmdline::kFailed;
-  }
+  Checked() = true;
+  return CheckPackageForRoad(run);
+}
+
+int RunBattleRoad(const RoadRun& run) { return RunBattleRoadWith(run, nullptr, "battle"); }
+
+int RunBattleRoadWith(const RoadRun& run, std::shared_ptr<BattleRoadFlavour> flavour, const char* /*roadName*/) {
+  // The check reads the room; a caller that skipped it has it read now.
+  if (!Checked())
+    if (int code = CheckBattleRoad(run)) return code;
+  const ClientOptions& opt = run.opt;
+  BattleRoadOptions road;
+  std::string error;
+  road.room = CheckedRoom();
   InstallBattleSessions();
   road.roomPath = opt.room;
   road.seed = opt.seed;

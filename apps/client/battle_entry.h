@@ -5,6 +5,8 @@
 class BattleRoadFlavour;
 struct RoadRun;
 
+// Before the start-up chain: the room file and the package.
+int CheckBattleRoad(const RoadRun& run);
 int RunBattleRoad(const RoadRun& run);
 // The same with a road's own flavour of the battle (null: the plain battle); `roadName` for the
 // messages.

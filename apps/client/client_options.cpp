@@ -1,9 +1,26 @@
 #include "apps/client/client_options.h"
 
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "apps/client/roads.h"
 #include "tools/command_line/command_line.h"
+
+namespace {
+// One of a few words, said as "'x' is not one of a, b, c".
+CLI::Validator OneOf(std::vector<std::string> words) {
+  return CLI::Validator(
+      [words](std::string& v) {
+        for (const std::string& w : words)
+          if (v == w) return std::string();
+        std::string list;
+        for (const std::string& w : words) list += (list.empty() ? "" : ", ") + w;
+        return "'" + v + "' is not one of " + list;
+      },
+      "");
+}
+}  // namespace
 
 void AddClientOptions(CLI::App& app, ClientOptions& out) {
   constexpr int kMaxInt = std::numeric_limits<int>::max();
@@ -67,6 +84,17 @@ void AddClientOptions(CLI::App& app, ClientOptions& out) {
   app.add_flag_callback("--race", [&out] { out.road = "race"; }, "The parkour race of the relay room --room names: --road race")
       ->excludes(offline)
       ->excludes(roadOption);
+  app.add_option("--consent", out.consent, "The answer to the privacy consent panel of a first run")
+      ->type_name("agree|refuse|wait")
+      ->check(OneOf({"agree", "refuse", "wait"}));
+  app.add_option("--splash", out.splash, "The splash film: skip it with a tap after 2.1 s, or watch its 15 s")
+      ->type_name("skip|watch")
+      ->check(OneOf({"skip", "watch"}));
+  app.add_option("--data-dir", out.dataDir,
+                 "The data folder (preferences, caches, downloads); the same folder twice is a second run")
+      ->type_name("DIR")
+      ->check(CLI::Validator([](std::string& v) { return v.empty() ? std::string("needs a folder name") : ""; }, ""))
+      ->default_str("a new empty folder, removed at exit");
   app.add_option("--result", out.result, "Also write the battle's result to FILE as JSON")
       ->type_name("FILE")
       ->check(CLI::Validator([](std::string& v) { return v.empty() ? std::string("needs a file name") : ""; }, ""))

@@ -26,6 +26,11 @@ struct ClientOptions {
   bool offline = false;     // the offline fight, as without --room: --road offline
   std::string road;         // --road NAME; empty: chosen by --offline and --room (ChosenRoad)
   bool mapAsked = false;    // --map was on the command line
+  // The headless user at start-up: the consent panel's answer (agree, refuse, wait) and the
+  // splash (skip: a tap 2.1 s after it shows; watch: it runs its 15 s).
+  std::string consent = "agree";
+  std::string splash = "skip";
+  std::string dataDir;      // the data folder; empty: a new one under the temporary folder, removed at exit
   std::string result;       // the battle's result as JSON
   std::string device;       // the device's unique id on the login road ("" keeps the runtime's)
   bool verbose = false;     // also the peers' loopback addresses

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "apps/client/boot.h"
 #include "apps/client/client_options.h"
 #include "apps/client/net_settings.h"
 #include "apps/client/offline_road.h"
@@ -17,6 +18,9 @@
 #include "tools/command_line/command_line.h"
 
 namespace {
+
+// The frames the start-up may take to reach the menu scene (60 s).
+constexpr int kBootFrames = 3600;
 
 // After the options in --help: the maps, what a run prints and how it exits.
 std::string HelpFooter(const ClientOptions& opt) {
@@ -97,5 +101,34 @@ int main(int argc, char** argv) {
                   ETGateBridge::BattleAdress.c_str());
   }
   opt.mapAsked = app.count("--map") > 0;
-  return road->entry(RoadRun{opt, app.count("--frames") > 0});
+  const RoadRun run{opt, app.count("--frames") > 0};
+  if (road->check)
+    if (int code = road->check(run)) return code;
+
+  // Every run is a first run unless it is pointed at the data folder of an earlier one.
+  RunDataFolder data(opt.dataDir);
+  if (!data.error().empty()) {
+    std::fprintf(stderr, "client: %s\n", data.error().c_str());
+    return cmdline::kFailed;
+  }
+  BootOptions bootOptions;
+  bootOptions.consent = opt.consent == "refuse" ? Consent::Refuse : opt.consent == "wait" ? Consent::Wait : Consent::Agree;
+  bootOptions.splash = opt.splash == "watch" ? SplashWatch::Watch : SplashWatch::Skip;
+  // The start-up is done in a few seconds; a user who never answers the consent panel keeps the
+  // run there for --frames.
+  const bool waits = bootOptions.consent == Consent::Wait;
+  bootOptions.maxFrames = waits ? opt.frames : kBootFrames;
+  bootOptions.frameTime = opt.frameTime;
+  const BootResult boot = RunBoot(bootOptions);
+  std::printf("%s, %d errors\n", BootLine(boot).c_str(), boot.errors);
+  std::fflush(stdout);
+  if (boot.quit) {
+    if (!boot.quitReason.empty()) std::printf("client: %s\n", boot.quitReason.c_str());
+    return boot.exitCode;
+  }
+  if (!boot.reached) return waits && boot.errors == 0 ? cmdline::kDone : cmdline::kFailed;
+  // The road starts from the seed's moment, however long the start-up took.
+  practice::SeedRun(clock, opt.seed);
+  const int code = road->entry(run);
+  return code == cmdline::kDone && boot.errors > 0 ? cmdline::kFailed : code;
 }

@@ -29,12 +29,9 @@ std::string BattleMapList() {
   return list.empty() ? "(none)" : list;
 }
 
-int RunOfflineRoad(const RoadRun& run) {
+int CheckOfflineRoad(const RoadRun& run) {
   const ClientOptions& opt = run.opt;
-  // The bridge's start and end, until its component holds them: the room pushes on the push table.
-  if (!opt.netSettings.empty()) ETGateBridge::OnStart();
-
-  // A damaged package stops the run before the fight, with the file and the reason. A map the
+  // A damaged package stops the run before anything, with the file and the reason. A map the
   // user names that is not a battle map is a bad command line, said below.
   if (std::string why = CheckPackage(opt.mapAsked ? "" : opt.map); !why.empty()) {
     std::fprintf(stderr, "client: the package cannot be used: %s\n", why.c_str());
@@ -44,6 +41,15 @@ int RunOfflineRoad(const RoadRun& run) {
     std::fprintf(stderr, "client: --map: no battle map '%s'; the maps: %s\n", opt.map.c_str(), BattleMapList().c_str());
     return cmdline::kBadUsage;
   }
+  return 0;
+}
+
+int RunOfflineRoad(const RoadRun& run) {
+  const ClientOptions& opt = run.opt;
+  // The bridge's start and end, until its component holds them: the room pushes on the push table.
+  if (!opt.netSettings.empty()) ETGateBridge::OnStart();
+  // The fight's own clock: the frames and game time since the road began.
+  const double start = rt::Time::timeAsDouble();
 
   practice::Register();
   rt::Ref<FrameCounter> counter;
@@ -67,7 +73,7 @@ int RunOfflineRoad(const RoadRun& run) {
     }
   }
   std::printf("client: scene '%s', seed %d, %d frames, %.2f s game time, %d errors\n",
-              rt::SceneManager::GetActiveScene().name().c_str(), opt.seed, ran, rt::Time::timeAsDouble(), errors);
+              rt::SceneManager::GetActiveScene().name().c_str(), opt.seed, ran, rt::Time::timeAsDouble() - start, errors);
   if (opt.captureEvery > 0)
     std::printf("client: %d pictures, every %d frames, through the battle camera to %s\n", pictures, opt.captureEvery,
                 opt.captureDir.c_str());

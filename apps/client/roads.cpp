@@ -4,16 +4,22 @@
 #include "apps/client/battle_entry.h"
 #include "apps/client/client_options.h"
 #include "apps/client/login_road.h"
+#include "apps/client/menu_road.h"
 #include "apps/client/offline_road.h"
+#include "apps/client/package_check.h"
 #include "apps/client/race_road.h"
+#include "tools/command_line/command_line.h"
+
+#include <cstdio>
 
 const std::vector<Road>& Roads() {
   static const std::vector<Road> roads = {
-      {"battle", "the networked battle of the relay room --room names, as its host", &RunBattleRoad, true},
-      {"offline", "the offline fight of four on a packaged battle map", &RunOfflineRoad},
-      {"menu", "stay in the menu scene \"GameLogin\" until --frames", nullptr},
+      {"battle", "the networked battle of the relay room --room names, as its host", &RunBattleRoad, true,
+       &CheckBattleRoad},
+      {"offline", "the offline fight of four on a packaged battle map", &RunOfflineRoad, false, &CheckOfflineRoad},
+      {"menu", "stay in the menu scene \"GameLogin\" for --frames", &RunMenuRoad, false, &CheckPackageForRoad},
       {"race", "the parkour race of the relay room --room names, as its host: five rounds, bots running for the finish",
-       &RunRaceRoad, true},
+       &RunRaceRoad, true, &CheckBattleRoad},
       {"ads", "ads configured from --ads-config, a rewarded video and a banner asked for, the ad events printed",
        &RunAdsRoad},
       {"login", "log in to the account servers of --net-settings as a player would, and print the profile",
@@ -38,4 +44,12 @@ std::string ChosenRoad(const ClientOptions& opt) {
   if (!opt.road.empty()) return opt.road;
   if (opt.offline) return "offline";
   return opt.room.empty() ? "offline" : "battle";
+}
+
+int CheckPackageForRoad(const RoadRun&) {
+  if (std::string why = CheckPackage(""); !why.empty()) {
+    std::fprintf(stderr, "client: the package cannot be used: %s\n", why.c_str());
+    return cmdline::kFailed;
+  }
+  return 0;
 }

@@ -14,14 +14,21 @@ struct RoadRun {
   bool framesAsked = false;  // --frames was on the command line
 };
 
+// The package checked for every road (any map); 0 or the exit code.
+int CheckPackageForRoad(const RoadRun& run);
+
 // Runs the road to its end; the program's exit code.
 using RoadEntry = int (*)(const RoadRun&);
+// Before the start-up chain: checks what the road needs (its files, the package); 0 to go on,
+// else the exit code, after saying why.
+using RoadCheck = int (*)(const RoadRun&);
 
 struct Road {
   const char* name;
   const char* help;   // one line for --help
   RoadEntry entry;    // null: not built yet
   bool room = false;  // hosts the relay room --room names
+  RoadCheck check = nullptr;
 };
 
 const std::vector<Road>& Roads();

@@ -82,7 +82,8 @@ TEST(BadArguments, TheClient) {
       {{client, "extra"}, 2, Refusal("client", "The following argument was not expected: extra")},
       // Roads: an unknown name and a road not built yet are refused by name; the battle needs its room.
       {{client, "--road", "nowhere"}, 2, Refusal("client", "--road: no road 'nowhere'; the roads: battle, offline, menu, race, ads, login")},
-      {{client, "--road", "menu"}, 2, "client: --road menu: that road is not built yet; the roads: battle, offline, menu, race, ads, login\n"},
+      {{client, "--consent", "maybe"}, 2, Refusal("client", "--consent: 'maybe' is not one of agree, refuse, wait")},
+      {{client, "--splash", "later"}, 2, Refusal("client", "--splash: 'later' is not one of skip, watch")},
       {{client, "--road", "battle"}, 2,
        "client: --road battle needs --room FILE (scripts/run.sh makes one with the local peers)\n"},
       {{client, "--road", "offline", "--offline"}, 2, Refusal("client", "--offline excludes --road")},
@@ -94,13 +95,19 @@ TEST(BadArguments, TheClient) {
        "",
        {"Usage: client [OPTIONS]", "--frames N ", "(default: 9000 offline, 54000 in a battle)", "--seed N ", "--map NAME ",
         "(default: flat_arena)", "--capture FILE.png ", "--capture-every N DIR ", "--physics-threads N ",
-        "--net-settings FILE ", "--room FILE ", "--offline ", "--road NAME ", "--result FILE ", "--verbose ", "--package-dir DIR ",
+        "--net-settings FILE ", "--room FILE ", "--offline ", "--road NAME ", "--consent agree|refuse|wait ",
+        "--splash skip|watch ", "--data-dir DIR ", "--result FILE ", "--verbose ", "--package-dir DIR ",
         "Battle maps (--map): flat_arena, platforms, slope_steps", "Roads (--road): battle, offline, menu, race, ads, login", "Exit codes: 0 ", "5 the default frame limit"}},
       // Both forms of a value, and the physics thread count, give the same run.
       {{client, "--frames=30", "--seed", "4", "--physics-threads=1"}, 0, "",
        {"client: scene 'Practice', seed 4, 30 frames, 0.50 s game time, 0 errors\n"}},
       {{client, "--road=offline", "--frames=30", "--seed", "4"}, 0, "",
        {"client: scene 'Practice', seed 4, 30 frames, 0.50 s game time, 0 errors\n"}},
+      // The start-up chain comes first on every road; a refused consent ends the run there.
+      {{client, "--road", "menu", "--frames", "30"}, 0, "",
+       {"client: boot Init 0.00 s, FirstScene 2.02 s, GameLogin 4.13 s, 0 errors\n",
+        "client: scene 'GameLogin', seed 1, 30 frames, 0.50 s game time, 0 errors\n"}},
+      {{client, "--consent", "refuse"}, 0, "", {"client: boot Init 0.00 s, then quit, 0 errors\nclient: quit: consent refused\n"}},
   });
 }
 

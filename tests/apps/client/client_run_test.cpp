@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
@@ -138,6 +139,37 @@ TEST(ClientRun, TheSeedDecidesTheWholeFight) {
     const auto [at, fresh] = seen.emplace(fight, seed);
     EXPECT_TRUE(fresh) << "seeds " << at->second << " and " << seed << " fought the same fight:\n" << fight;
   }
+}
+
+// The consent given in a run is kept in its data folder: a second run there passes the panel; a
+// run without --data-dir starts in a new folder and asks again.
+TEST(ClientRun, ConsentIsKeptInTheDataFolderAndEveryPlainRunIsAFirstRun) {
+  const testsupport::TempDir data("consent_data");
+  const std::string dir = " --data-dir '" + data.string() + "'";
+  const std::string reached = "client: boot Init 0.00 s, FirstScene ";
+  const std::string stuck = "client: boot Init 0.00 s, not at GameLogin after 300 frames, 0 errors\n";
+  struct Case {
+    std::string args;
+    bool passes;  // reaches the menu with a user who never answers
+  };
+  const Case cases[] = {
+      {"--road menu --consent wait --frames 300", false},
+      {"--road menu --frames 10 --consent agree" + dir, true},
+      {"--road menu --frames 300 --consent wait" + dir, true},
+      {"--road menu --frames 300 --consent wait", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ClientResult r = RunClient(c.args);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    if (c.passes) {
+      EXPECT_NE(r.output.find(reached), std::string::npos) << r.output;
+      EXPECT_NE(r.output.find("client: scene 'GameLogin', seed 1, "), std::string::npos) << r.output;
+    } else {
+      EXPECT_NE(r.output.find(stuck), std::string::npos) << r.output;
+    }
+  }
+  EXPECT_TRUE(std::filesystem::exists(data / "prefs.dat"));
 }
 
 }  // namespace
