@@ -93,6 +93,7 @@ rt::Routine RestartHandler::RunRestartForHotUpdate() {
   restarting = true;
   bool fatal = false;
   rt::Ref<rt::GameObject> canvas;
+  rt::Ref<rt::GameObject> oldHost;
   if (RpcClient::HasInstance()) RpcClient::ins()->Disconnect(false);
   BattleServer::TryDisconnected(false);
   SDKButtJoint::Instance().ClearCached();
@@ -101,7 +102,10 @@ rt::Routine RestartHandler::RunRestartForHotUpdate() {
       canvas = ui->gameObject();
       rt::Object::DestroyImmediate(ui);
     }
-    if (LuaMgr* lua = LuaMgr::ins()) rt::Object::Destroy(lua->gameObject());
+    if (LuaMgr* lua = LuaMgr::ins()) {
+      oldHost = lua->gameObject();
+      rt::Object::Destroy(lua->gameObject());
+    }
     DestroyCustom();
     FullCollect();
     MainThread::Clear();
@@ -111,6 +115,10 @@ rt::Routine RestartHandler::RunRestartForHotUpdate() {
   }
   co_await rt::WaitForEndOfFrame{};
 
+  // The engine runs end-of-frame routines before the frame's deferred destroys: the old host's
+  // object goes now, as it would have by the end of the frame, so that the new start-up
+  // components do not meet the old ones and remove themselves.
+  if (rt::GameObject* old = oldHost.get()) rt::Object::DestroyImmediate(old);
   rt::GameObject* target = rt::GameObject::Create("RestartTarget");
   try {
     ResetStaticMembers();

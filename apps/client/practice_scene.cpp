@@ -548,6 +548,8 @@ void Build(rt::Scene) {
   // Every shot of every gun shows this flash from one pool: filled now, not at the first shots.
   if (rt::AssetBundle* effects = rt::AssetBundle::FindLoaded("weapons/effects.ab"))
     BattleEffects::WarmPool(effects->LoadAsset<rt::Prefab>("Assets/RawResources/Weapons/Effects/MuzzleFlash.prefab"), 4);
+  // A knock-out's effects come from pools filled now, not at the first knock-outs.
+  for (const char* effect : {"Death_score", "Effects_ghost", "Effects_headshot"}) BattleEffects::Preload(effect, 4);
   st.arena.StartMatch();
 }
 

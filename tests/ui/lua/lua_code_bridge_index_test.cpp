@@ -90,6 +90,9 @@ const Entry kIndex[] = {
     // scene loading
     {"LoadLevel", 1, 1}, {"LoadLevelAsync", 1, 1}, {"LoadLevelNameAdditive", 1, 1}, {"LoadLevelIndex", 1, 1},
     {"LoadLevelIndexAdditive", 1, 1},
+    // start-up: the splash, the patcher, the resources manager
+    {"ShowSplashFilm", 0, 0}, {"PatcherLuaResponseOK", 0, 0}, {"PatcherRepairClient", 0, 0},
+    {"ResourcesMgrTieupMmeoryWithAsync", 0, 0},
 };
 
 // Functions of the scripts' facade whose hosts come later; each moves into the index when it is
@@ -102,8 +105,7 @@ const char* const kPending[] = {
     "GameOfflineModeReloadMapAndRevivePlayer", "DecreaseOfflineModeTime", "SetOfflineEndTime",
     "SetOfflineStarFillamount", "GetOfflineTime", "ParkourBackToLastOfflineTime", "ParkourOfflineModeEnableTimeCount",
     // patcher and start-up
-    "PatcherLuaResponseOK", "PatcherCheckVersion", "PatcherCheckFile", "PatcherStartUpdate", "PatcherRepairClient",
-    "PatcherStartInstallerDownload", "ShowSplashFilm", "ResourcesMgrTieupMmeoryWithAsync",
+    "PatcherCheckVersion", "PatcherCheckFile", "PatcherStartUpdate", "PatcherStartInstallerDownload",
     // menu scene
     "GetAttackTargetHead", "GameLoginStartSpawnWeapons", "GameLoginRemoveSpawnWeapons", "GameLoginSetSpawnWeapons", "GameLoginSetTargetPlayerJointRendererVisible", "GameLoginTrySetTargetPlayerJointRendererVisible", "GameLoginLoadTargetPlayerSkinPart", "GameLoginLoadSelfPlayerSkinPart", "GameLoginRemoveTargetSkinComponent", "SetPlayerJointRenderVisible", "GameLoginSetSignPostVisible", "SetCanGoNextScene", "GameLoginHideNotify", "GameLoginResumeNotify", "SetMainCityCameraDepth", "SetMainCityCameraEulerAngleY", "SetPlayerPos", "CreateLoginSceneLocalPlayer", "CreateLoginSceneAIPlayer", "RemoveLoginSceneLocalPlayer", "RemoveLoginSceneAIPlayer", "SetActiveAllCameras", "GoGameLogin", "ReadSkinFromStaticData", "ClearSelfSkin", "LoadLobbySceneSkin",
     // map editor, map files and captures
