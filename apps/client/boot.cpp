@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "account/bridge/gateway_server.h"
 #include "app/startup/init.h"
 #include "app/startup/splash_film.h"
 #include "app/scene/scene_game_login_ins.h"
@@ -34,6 +35,10 @@ struct HeadlessUser {
   double splashSeen = -1;
 
   void Act() {
+    // The user logs in on a road of its own (the login road brings its own supervisor): until
+    // then the start-up's gateway supervisor is off, as the scripts of a player who has not
+    // logged in keep it.
+    if (GatewayServer* gateway = GatewayServer::ins()) gateway->Disable = true;
     if (!answered && options.consent != Consent::Wait) {
       if (Init* init = rt::FindObjectOfType<Init>()) {
         const char* control = options.consent == Consent::Agree ? "PrivacyGo/Agree" : "PrivacyGo/Refuse";

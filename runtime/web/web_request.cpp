@@ -1,5 +1,7 @@
 #include "runtime/web/web_request.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -154,7 +156,18 @@ class WebWorker {
   std::vector<TransferPtr> adds_, cancels_, completed_;
 };
 
+// False once the process's statics are going: a request destroyed after the web state (held by
+// another static) has no worker left to tell.
+std::atomic<bool> g_webStateAlive{false};
+
 struct WebState {
+  WebState() { g_webStateAlive = true; }
+  ~WebState() {
+    // Requests still in flight go first, while the worker can hear of them.
+    inFlight.clear();
+    worker.reset();
+    g_webStateAlive = false;
+  }
   std::unique_ptr<WebWorker> worker;
   // Running requests' operations: they (and their callbacks) live until the request ends.
   std::vector<std::shared_ptr<WebRequestAsyncOperation>> inFlight;
@@ -191,7 +204,7 @@ RT_STATIC_RESET_ORDERED(web_requests, 100, {
 WebRequest::WebRequest(std::string url, std::string method) : url_(std::move(url)), method_(std::move(method)) {}
 
 WebRequest::~WebRequest() {
-  if (transfer_ && S().worker) S().worker->Cancel(transfer_);
+  if (transfer_ && g_webStateAlive && S().worker) S().worker->Cancel(transfer_);
 }
 
 std::shared_ptr<WebRequest> WebRequest::Get(std::string url) {

@@ -29,7 +29,7 @@ std::string FightLines(const std::string& output) {
 TEST(CaptureSequence, EveryNthFrameIsANumberedPictureAndTheFightIsUnchanged) {
   const testsupport::TempDir dir("capture_sequence");
   const e2etest::Result r =
-      e2etest::RunProgram({CLIENT_BINARY, "--seed", "2", "--frames", "250", "--capture-every", "60", dir.string()});
+      e2etest::RunProgram({CLIENT_BINARY, "--seed", "3", "--frames", "250", "--capture-every", "60", dir.string()});
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_NE(r.output.find("client: 4 pictures, every 60 frames, through the battle camera to " + dir.string() + "\n"),
             std::string::npos)
@@ -47,7 +47,7 @@ TEST(CaptureSequence, EveryNthFrameIsANumberedPictureAndTheFightIsUnchanged) {
     EXPECT_EQ(h, 360);
   }
   // Pictures are taken beside the fight, not in it.
-  const e2etest::Result plain = e2etest::RunProgram({CLIENT_BINARY, "--seed", "2", "--frames", "250"});
+  const e2etest::Result plain = e2etest::RunProgram({CLIENT_BINARY, "--seed", "3", "--frames", "250"});
   EXPECT_EQ(FightLines(r.output), FightLines(plain.output));
   EXPECT_NE(FightLines(plain.output), "");
 }

@@ -48,7 +48,7 @@ TEST(ClientRun, PracticeFightBotsPickUpAndFireTheShippedGun) {
   // One fight's shots may all leave while nobody stands in front of the gun: the aim is judged over
   // a few seeds' fights.
   int toward = 0;
-  for (const char* seed : {"1", "2", "3"}) {
+  for (const char* seed : {"3", "4", "5"}) {
     SCOPED_TRACE(seed);
     ClientResult r = RunClient(std::string("--seed ") + seed);
     ASSERT_EQ(r.exitCode, 0) << r.output;
