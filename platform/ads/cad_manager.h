@@ -9,6 +9,7 @@
 #include "foundation/core/singleton.h"
 #include "platform/ads/iad_manager.h"
 #include "runtime/android/android_java.h"
+#include "runtime/engine/log.h"
 
 // The part of the base that does not depend on the adapter class.
 class ADAdapterCore : public IADManager {

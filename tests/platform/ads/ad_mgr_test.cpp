@@ -71,6 +71,9 @@ const ManagerRow kManagerRows[] = {
        t.Seconds(1.1);
        EXPECT_EQ(FakeAdNetworks::CountsFor("GDTBannerADMgr").shows, 1);
        EXPECT_EQ(FakeAdNetworks::CountsFor("CSJBannerADMgr").shows, 0);
+       // A walk that showed at its first run is not run again.
+       t.Seconds(2);
+       EXPECT_EQ(FakeAdNetworks::CountsFor("GDTBannerADMgr").shows + FakeAdNetworks::CountsFor("CSJBannerADMgr").shows, 1);
      }},
     {"ForceCloseTakesTheBannerDown",
      [](AdsTest& t) {
