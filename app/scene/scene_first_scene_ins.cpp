@@ -7,7 +7,7 @@
 #include "runtime/engine/log.h"
 #include "runtime/engine/statics.h"
 #include "runtime/engine/type_registry.h"
-#include "runtime/ui/localisation.h"
+#include "runtime/ui/localization.h"
 
 RT_STATIC_RESET(SceneFirstSceneIns, { SceneFirstSceneIns::robotNames.reset(); });
 
@@ -21,9 +21,9 @@ void SceneFirstSceneIns::Awake() {
   ins_ = this;
   size_t count = 0;
   if (DevConfig::LocalLanguage() == 0) {
-    rt::Localisation::SetLanguageCode("zh-CN");
+    rt::Localization::SetCurrentLanguageCode("zh-CN");
   } else {
-    rt::Localisation::SetLanguageCode("en");
+    rt::Localization::SetCurrentLanguageCode("en");
     auto names = std::make_shared<std::vector<std::string>>();
     if (auto* text = rt::Resources::Load<rt::TextAsset>("RobotConfig/robot_en")) {
       // Lines end in "\n" or "\r\n"; blank ones are no names.

@@ -19,6 +19,7 @@ namespace {
 struct Terms {
   bool loaded = false;
   std::string language = "English";
+  std::string code = "en";
   std::map<std::string, std::map<std::string, std::string, std::less<>>, std::less<>> byLanguage;
   std::set<std::string, std::less<>> rightToLeft;
 };
@@ -78,6 +79,8 @@ bool Localization::LoadFromText(std::string_view json, std::string* error) {
 
 void Localization::SetCurrentLanguage(std::string language) { T().language = std::move(language); }
 const std::string& Localization::CurrentLanguage() { return T().language; }
+void Localization::SetCurrentLanguageCode(std::string code) { T().code = std::move(code); }
+const std::string& Localization::CurrentLanguageCode() { return T().code; }
 
 bool Localization::IsRightToLeft(std::string_view language) {
   if (!T().loaded) LoadPackageFile();

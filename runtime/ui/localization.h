@@ -18,6 +18,9 @@ class Localization {
   // The language translations come in; "English" until set.
   static void SetCurrentLanguage(std::string language);
   static const std::string& CurrentLanguage();
+  // The interface's language code ("en", "zh-CN"); "en" until set.
+  static void SetCurrentLanguageCode(std::string code);
+  static const std::string& CurrentLanguageCode();
   static bool IsRightToLeft(std::string_view language);
   // The term in the current language, its code points reversed for a right-to-left language (the
   // display draws left to right); none for a term or language the terms lack.

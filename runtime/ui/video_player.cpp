@@ -53,4 +53,6 @@ RT_TYPE(rt::VideoPlayer, rt::ScriptBehaviour) {
   t.Field("isLooping", &V::isLooping);
   t.Field("playOnAwake", &V::playOnAwake);
   t.Field("targetImage", &V::targetImage);
+  t.Method("Play", &V::Play);
+  t.Method("Stop", &V::Stop);
 }

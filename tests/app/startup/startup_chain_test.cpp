@@ -25,7 +25,7 @@
 #include "runtime/input/input.h"
 #include "runtime/lua/lua_state.h"
 #include "runtime/prefs/player_prefs.h"
-#include "runtime/ui/localisation.h"
+#include "runtime/ui/localization.h"
 #include "runtime/ui/video_player.h"
 #include "runtime/ui/widgets.h"
 #include "tests/app/startup/startup_fixture.h"
@@ -181,10 +181,10 @@ TEST_F(StartUpChainTest, TheFirstScenesMarkerPicksTheLanguageAndReadsTheEnglishB
     SceneFirstSceneIns::robotNames.reset();
     log.Clear();
     rt::Application::SetSystemLanguage(c.language);
-    rt::Localisation::SetLanguageCode("none");
+    rt::Localization::SetCurrentLanguageCode("none");
     auto* marker = rt::GameObject::Create("FirstScene")->AddComponent<SceneFirstSceneIns>();
     EXPECT_EQ(SceneFirstSceneIns::ins(), marker);
-    EXPECT_EQ(rt::Localisation::languageCode(), c.code);
+    EXPECT_EQ(rt::Localization::CurrentLanguageCode(), c.code);
     EXPECT_TRUE(log.Has("robotNames  count:" + std::to_string(c.count)));
     if (c.count) {
       ASSERT_TRUE(SceneFirstSceneIns::robotNames);
