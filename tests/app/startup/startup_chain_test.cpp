@@ -20,6 +20,8 @@
 #include "foundation/core/main_thread.h"
 #include "foundation/pools/game_object_pool.h"
 #include "net/battle/battle_server.h"
+#include "platform/ads/ad_mgr.h"
+#include "platform/ads/ad_mgr_listener.h"
 #include "runtime/assets/bundle_packer.h"
 #include "runtime/engine/rt_engine.h"
 #include "runtime/input/input.h"
@@ -108,6 +110,12 @@ TEST_F(StartUpChainTest, TheFirstSceneHoldsTheStartUpComponentsAndTheScriptsGoOn
   EXPECT_EQ(ResourcesMgr::ins()->gameObject(), LuaMgr::ins()->gameObject()) << "one start-up object";
   ASSERT_TRUE(RestartHandler::ins() && MainThread::ins() && UIMgr::ins() && GameObjectSingleton::ins());
   EXPECT_NE(RestartHandler::ins()->gameObject(), LuaMgr::ins()->gameObject()) << "the restart handler outlives a restart";
+  // The ad manager and its listener start before the scripts could configure ads, once a run.
+  ADMgr* ads = ADMgr::Instance();
+  ASSERT_TRUE(ads && ADMgrListener::Instance());
+  EXPECT_TRUE(ads->started());
+  EXPECT_LT(ads->creationSeq(), LuaMgr::ins()->creationSeq()) << "starts run in creation order";
+  EXPECT_EQ(ads->gameObject(), ADMgrListener::Instance()->gameObject());
   Frames(2);
   EXPECT_TRUE(Patches::Patcher::ins()->_LuaHasResponseOK) << "the scripts confirmed their start";
   // The film plays in the splash.
@@ -123,6 +131,7 @@ TEST_F(StartUpChainTest, TheFirstSceneHoldsTheStartUpComponentsAndTheScriptsGoOn
   EXPECT_EQ(LoadsOf("GameLogin"), 1);
   // The start-up components live on in the menu.
   EXPECT_TRUE(ResourcesMgr::ins() && Patches::Patcher::ins() && LuaMgr::ins() && UIMgr::ins() && RestartHandler::ins());
+  EXPECT_EQ(ADMgr::Instance(), ads);
   EXPECT_FALSE(rt::Application::quitRequested());
   EXPECT_THAT(log.Errors(), ::testing::IsEmpty());
 }
