@@ -10,7 +10,9 @@
 #include "app/scene/scene_hot_update_ins.h"
 #include "foundation/config/dev_config.h"
 #include "foundation/core/main_thread.h"
+#include "runtime/assets/bundle_packer.h"
 #include "runtime/math/random.h"
+#include "ui/lua/lua_script_loader.h"
 #include "tests/app/startup/startup_fixture.h"
 #include "ui/core/ui_mgr.h"
 
@@ -134,6 +136,27 @@ TEST_F(RestartTest, ASecondHandlerSeedsTrimsAndMakesTheFoldersThenRemovesItself)
   EXPECT_TRUE(fs::is_directory(data / "LocalCache"));
   EXPECT_TRUE(fs::is_directory(data / "LocalDynamicData"));
   EXPECT_NE(rt::Random::value(), afterSeven) << "reseeded from the clock";
+}
+
+// An update that changed the scripts: the restart reads the script bundle from the patch folder.
+TEST_F(RestartTest, AChangedScriptBundleInThePatchFolderRunsAfterTheRestart) {
+  ToMenu();
+  testsupport::TempDir made("patched_scripts");
+  WriteFile(made / "content" / "bundles" / "lua64" / "lua.ab" / "Lua64" / "Main.lua",
+            "function Main() print('scripts: Main of the update') LuaCodeBridge.PatcherLuaResponseOK() end\n");
+  // As the shipped script bundles: the chunks enciphered.
+  WriteFile(made / "content" / "bundles" / "lua64" / "lua.ab" / "bundle.json", R"({"encipher": [".lua"]})");
+  rt::BundlePacker::Options options;
+  options.cipherKey = std::string(LuaScriptLoader::ABC);
+  std::string error;
+  ASSERT_TRUE(rt::BundlePacker::PackPackage(made / "content", made / "package", &error, nullptr, options)) << error;
+  fs::create_directories(data / "Patch3" / "AssetBundles" / "lua64");
+  fs::copy_file(made / "package" / "AssetBundles" / "lua64" / "lua.ab", data / "Patch3" / "AssetBundles" / "lua64" / "lua.ab");
+  EXPECT_FALSE(log.Has("scripts: Main of the update"));
+  RestartHandler::RestartForHotUpdate();
+  ASSERT_TRUE(RunUntil([] { return SceneHotUpdateIns::ins() != nullptr; }, 2));
+  Frames(2);
+  EXPECT_TRUE(log.Has("scripts: Main of the update")) << ::testing::PrintToString(log.All());
 }
 
 }  // namespace
