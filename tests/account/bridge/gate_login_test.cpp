@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "account.pb.h"
 #include "account/bridge/heart_beat_component.h"
 #include "account/bridge/player_data.h"
 #include "net/battle/et_gate_bridge.h"
@@ -11,6 +12,7 @@
 #include "net/rpc/rpc_respone.h"
 #include "runtime/engine/application.h"
 #include "runtime/engine/clock.h"
+#include "runtime/engine/time.h"
 #include "tests/net/netfw_client_fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/script_event_log.h"
@@ -244,6 +246,24 @@ TEST_F(GateLoginTest, PushesWithoutListenersAreLoggedAndLeaveTheGateOpen) {
   EXPECT_TRUE(ETGateBridge::IsGateConnected());
   EXPECT_TRUE(OnServer([](peers::AccountServer& a) { return a.GateConnected(10001); }));
   EXPECT_THAT(statuses, ElementsAre(1, 2));
+}
+
+TEST_F(GateLoginTest, FeedbackReachesTheGateWithEveryField) {
+  Serve();
+  ASSERT_TRUE(ConnectRealm());
+  ASSERT_TRUE(Ask("login")->ok);
+  rt::SystemInfo::SetSystemMemorySize(2048);
+  rt::Application::SetPlatform(rt::RuntimePlatform::Android);
+  auto answer = Ask("feedback", R"({"fb":"the jump is too short","contact":"me@example.org"})");
+  ASSERT_TRUE(answer && answer->ok);
+  auto seen = [this] { return OnServer([](peers::AccountServer& a) { return a.counters().feedbackMessages; }); };
+  ASSERT_TRUE(Frames([&] { return !seen().empty(); }));
+  const auto* fb = dynamic_cast<const account::C2G_Feedback_Ntt*>(seen().at(0).get());
+  ASSERT_TRUE(fb);
+  EXPECT_EQ(fb->suggestion(), "the jump is too short");
+  EXPECT_EQ(fb->contact(), "me@example.org");
+  EXPECT_EQ(fb->ramsize(), "2048");
+  EXPECT_EQ(fb->osv(), "Android");
 }
 
 TEST_F(GateLoginTest, MeleeEnqueueAnswersAtOnceAndTheMatchFoundPushSetsTheRoom) {
