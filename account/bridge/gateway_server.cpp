@@ -7,6 +7,8 @@
 #include <utf8.h>
 
 #include "app/patcher/patcher.h"
+#include "app/scene/scene_first_scene_ins.h"
+#include "app/scene/scene_hot_update_ins.h"
 #include "foundation/config/dev_config.h"
 #include "foundation/core/events.h"
 #include "net/rpc/rpc_client.h"
@@ -37,9 +39,8 @@ size_t Utf16Units(const std::string& text) {
   return utf8::utf8to16(valid).size();
 }
 
-// While the first scene or the update scene runs (their markers exist), no pass starts. The
-// markers come with the start-up chain; until they are built no such scene runs.
-bool InStartUpScene() { return false; }
+// While the first scene or the update scene runs (their markers exist), no pass starts.
+bool InStartUpScene() { return SceneFirstSceneIns::ins() || SceneHotUpdateIns::ins(); }
 
 // A "Net" event for the scripts, with the log number written first when there is one.
 void NetError(int number) {

@@ -78,12 +78,13 @@ bool LoginRoad::Start(std::string& error) {
     std::printf("client: status %d (%s)\n", int(s), StatusName(s));
     std::fflush(stdout);
   };
-  // What the first scene holds for the account road.
-  rt::GameObject* startUp = rt::GameObject::Create("StartUp");
-  rt::Object::KeepAcrossScenes(startUp);
-  startUp->AddComponent<Patches::Patcher>();
-  in.gateway = startUp->AddComponent<GatewayServer>();
-  startUp->AddComponent<ETGateBridgeMono>();
+  // The start-up's patcher checks the version; the road brings its own supervisor (the start-up's
+  // stays off until a player logs in) and the bridge's component.
+  rt::GameObject* road = rt::GameObject::Create("LoginRoad");
+  rt::Object::KeepAcrossScenes(road);
+  if (!Patches::Patcher::ins()) road->AddComponent<Patches::Patcher>();
+  in.gateway = road->AddComponent<GatewayServer>();
+  road->AddComponent<ETGateBridgeMono>();
   return true;
 }
 

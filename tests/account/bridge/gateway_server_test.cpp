@@ -10,6 +10,7 @@
 #include "account/bridge/gateway_server.h"
 #include "app/patcher/patcher.h"
 #include "app/scene/scene_first_scene_ins.h"
+#include "app/scene/scene_hot_update_ins.h"
 #include "foundation/config/dev_config.h"
 #include "foundation/config/static_data.h"
 #include "net/battle/et_gate_bridge.h"
@@ -207,9 +208,14 @@ TEST_F(GatewayServerTest, NoPassWhileConnectedDisabledOrInAStartUpScene) {
     std::function<void()> arrange, undo;
   };
   std::shared_ptr<GateSessionDouble> gate;
+  rt::GameObject* marker = nullptr;
   const std::vector<Case> cases = {
       {"connected", [&] { gate = GateSessionDouble::Install(); }, [&] { ETGateBridge::GateSession.reset(); }},
       {"disabled", [&] { gateway->Disable = true; }, [&] { gateway->Disable = false; }},
+      {"first scene", [&] { marker = rt::GameObject::Create("FirstScene"); marker->AddComponent<SceneFirstSceneIns>(); },
+       [&] { rt::Object::DestroyImmediate(marker); }},
+      {"update scene", [&] { marker = rt::GameObject::Create("HotUpdate"); marker->AddComponent<SceneHotUpdateIns>(); },
+       [&] { rt::Object::DestroyImmediate(marker); }},
   };
   for (const Case& c : cases) {
     c.arrange();
