@@ -5,6 +5,7 @@
 
 #include "platform/ads/csj_ad_adapters.h"
 #include "platform/ads/dy_ad_adapters.h"
+#include "platform/ads/lg_ad_adapters.h"
 #include "platform/ads/meta_ad_adapters.h"
 #include "runtime/android/java_fakes.h"
 #include "tests/platform/ads/ads_fixture.h"
@@ -157,6 +158,63 @@ INSTANTIATE_TEST_SUITE_P(Adapters, GoldenCalls, testing::ValuesIn(kGolden),
                          [](const testing::TestParamInfo<GoldenRow>& i) {
                            return std::string(i.param.adapter) + (i.param.debugBuild ? "Debug" : "");
                          });
+
+// Without configured ids the adapters start and load with their own defaults.
+struct DefaultsRow {
+  const char* adapter;
+  const char* calls;  // init, then load
+};
+void PrintTo(const DefaultsRow& r, std::ostream* os) { *os << r.adapter; }
+
+const DefaultsRow kDefaults[] = {
+    {"GDTBannerADMgr", GDT "enableDebug(false, false); " GDT "bind(activity, \"1101152570\", \"TEST\"); " GDT
+                       "loadBanner(\"4080052898050840\")"},
+    {"GDTInterADMgr", GDT "enableDebug(false, false); " GDT "bind(activity, \"1101152570\", \"TEST\"); " GDT
+                      "loadInter(\"4080298282218338\")"},
+    {"GDTRewardADMgr", GDT "enableDebug(false, false); " GDT "bind(activity, \"1101152570\", \"TEST\"); " GDT
+                       "loadRewardAd(\"2090845242931421\", \"UUID\")"},
+    {"ADUnionBannerADMgr", UNI "enableDebug(false, false); " UNI "bind(activity, \"2195\"); " UNI "adLoadBanner(\"8508\")"},
+    {"ADUnionInterstitialADMgr",
+     UNI "enableDebug(false, false); " UNI "bind(activity, \"2195\"); " UNI "adLoadInterstitialAd(\"8507\")"},
+    {"ADUnionVideoADMgr", UNI "enableDebug(false, false); " UNI "bind(activity, \"2195\"); " UNI "adLoadVideoAd(\"8506\")"},
+    {"VivoRewardADMgr", VIVO "init(activity, \"\"); " VIVO "loadReward(\"\")"},
+    {"OPPOBannerADMgr", "new OPPOAdBridge(); OPPOAdBridge.initOppoAdSdk(activity, \"3705524\"); OPPOAdBridge.loadBanner(\"23211\")"},
+    {"XiaomiRewardADMgr", "new XiaomiAdBridge(); XiaomiAdBridge.initXiaomiAdSDK(activity, \"2882303761517411490\"); "
+                          "XiaomiAdBridge.loadAd(\"17853953c5adafd100f24cd747edd6b7\")"},
+    {"HuaweiInterADMgr", "new HuaweiAdBridge(); HuaweiAdBridge.initHuaweiAdSDK(activity); "
+                         "HuaweiAdBridge.loadInterAd(\"teste9ih9j0rc3\")"},
+    {"MetaAdVideoADMgr", META "enableDebug(false, false); " META "bind(activity, \"1233804362\"); " META
+                         "adLoadVideoAd(\"999000000\")"},
+    {"MetaAdFullscreenMgr", META "enableDebug(false, false); " META "bind(activity, \"1233804362\"); " META
+                            "adLoadFullAd(\"999000001\")"},
+};
+
+class DefaultIds : public AdsTest, public testing::WithParamInterface<DefaultsRow> {};
+
+TEST_P(DefaultIds, StartAndLoad) {
+  IADManager* ad = ADMgr::CreateADMgrByClass(GetParam().adapter);
+  ASSERT_NE(ad, nullptr);
+  rt::JavaFakes::ClearCalls();
+  ad->InitSDK();
+  ad->ADLoad(ADMgr::DEFAULT_USER);
+  EXPECT_EQ(BridgeCalls(), GetParam().calls);
+}
+
+// The LG application id is the build's key of 140 Base64 characters.
+TEST_F(AdsTest, LGStartsWithTheBuildsApplicationId) {
+  IADManager* ad = ADMgr::CreateADMgrByClass("LGRewardADMgr");
+  rt::JavaFakes::ClearCalls();
+  ad->InitSDK();
+  ad->ADLoad(ADMgr::DEFAULT_USER);
+  EXPECT_EQ(BridgeCalls(), std::string(LG "bind(activity, \"") + kLGAppId + "\", \"Pondlark\"); " LG
+                               "loadVideoAd(\"936588269\", 2, \"UUID\")");
+  const std::string key = kLGAppId;
+  EXPECT_EQ(key.size(), 140u);
+  EXPECT_EQ(key.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapters, DefaultIds, testing::ValuesIn(kDefaults),
+                         [](const testing::TestParamInfo<DefaultsRow>& i) { return std::string(i.param.adapter); });
 
 // ---- callbacks by name -> triggers ----
 
