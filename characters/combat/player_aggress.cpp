@@ -15,6 +15,7 @@
 #include "combat/effects/aim_displays.h"
 #include "combat/effects/screen_shocker.h"
 #include "combat/weapons/armed_forces_gun.h"
+#include "combat/weapons/ballistic_simulater.h"
 #include "combat/weapons/weapon_armer.h"
 #include "foundation/config/config_loader.h"
 #include "foundation/config/config_tables.h"
@@ -80,6 +81,14 @@ rt::Routine GrabRoutine(rt::Ref<PlayerAggress> self) {
   a->configurableBinded = a->GenConfiguarbleJointBindedForPickUpWeapon(hand, a->weaponRigidbody.get());
 }
 
+// Room kept for every fighter's next pick-up, enough for a busy arena, made at load rather than at
+// the first pick-up mid-fight.
+std::vector<WeaponArmer*> g_pickUpArmers = [] {
+  std::vector<WeaponArmer*> room;
+  room.reserve(32);
+  return room;
+}();
+
 }  // namespace
 
 ScreenShocker* PlayerAggress::socker() const { return ScreenShocker::ins(); }
@@ -98,6 +107,11 @@ void PlayerAggress::Awake() {
   // Room for what one punch touches (every part of three others) and the punches under way, so
   // a fight does not grow them.
   hasUsedTargetRigidbodySet.reserve(64);
+  // A pick-up walks the new weapon's colliders and transforms, a shot its bullet's simulators:
+  // their lists are made with the fighter, not at the first pick-up or shot mid-fight.
+  rt::ComponentsInChildren<rt::Collider>::Prime();
+  rt::ComponentsInChildren<rt::Transform>::Prime();
+  rt::ComponentsInChildren<BallisticSimulater>::Prime();
   hasUsedTargetPlayersSet.reserve(8);
   _dopunch.reserve(8);
   // Stamps run on pooled processors (one pool for all fighters), each with its own copy of the
@@ -451,12 +465,7 @@ void PlayerAggress::SyncWeaponPickUp(int index, int id) {
   }
   if (attachedArmed()) rt::Debug::Log("has weapon ignore weapon pick up");
   WeaponArmer* found = nullptr;
-  // Room kept for every fighter's next pick-up, enough for a busy arena from the first one.
-  static std::vector<WeaponArmer*> armers = [] {
-    std::vector<WeaponArmer*> room;
-    room.reserve(32);
-    return room;
-  }();
+  std::vector<WeaponArmer*>& armers = g_pickUpArmers;
   rt::FindObjectsOfType(armers);
   for (auto* armer : armers)
     if (armer->SpawnId == id) {

@@ -113,6 +113,9 @@ void GameMgr::Awake() {
   edgebox_gaming.Init();
   // A level's spawned weapons stay listed until it changes: room for a long round taken now.
   mSpawnWeapons.reserve(64);
+  // The shared rules (scores, revive time) are read at every knock-out: made with the level, not at
+  // the first knock-out mid-fight.
+  (void)GameSharingData::ins();
   BlackHoleTime = 0;
   StaticData::myRank = 0;
   StaticData::t1melee_kill_1 = false;

@@ -19,6 +19,9 @@ class ComponentsInChildren {
   }
   ComponentsInChildren(const Component* c, bool includeInactive = false)
       : ComponentsInChildren(c ? c->gameObject() : nullptr, includeInactive) {}
+  // Makes this type's lists now (they are made at their first use otherwise): code that first walks
+  // a subtree mid-fight, on a shot or a pick-up, primes them when it is set up.
+  static void Prime() { (void)Scratch(); }
   T** begin() { return lease_->data(); }
   T** end() { return lease_->data() + lease_->size(); }
   size_t size() { return lease_->size(); }

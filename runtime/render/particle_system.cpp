@@ -8,6 +8,16 @@
 
 namespace rt {
 
+namespace {
+// Reused by every walk of a subtree's systems (each swing plays its particle, and a visit starts no
+// other walk); made with room at load rather than at the first walk, mid-fight.
+std::vector<ParticleSystem*> g_tree = [] {
+  std::vector<ParticleSystem*> room;
+  room.reserve(64);
+  return room;
+}();
+}  // namespace
+
 void ParticleSystem::Awake() {
   // The engine gives every particle system its renderer.
   if (!GetComponent<ParticleSystemRenderer>()) gameObject()->AddComponent<ParticleSystemRenderer>();
@@ -20,10 +30,8 @@ void ParticleSystem::ForTree(bool withChildren, F&& f) {
     f(this);
     return;
   }
-  // Reused: every swing plays its particle, and the visits below start no other walk.
-  static std::vector<ParticleSystem*> tree;
-  gameObject()->GetComponentsInChildren(true, tree);
-  for (ParticleSystem* p : tree) f(p);
+  gameObject()->GetComponentsInChildren(true, g_tree);
+  for (ParticleSystem* p : g_tree) f(p);
 }
 
 void ParticleSystem::Play(bool withChildren) {
