@@ -9,7 +9,10 @@
 # --login (--road login) logs in to the peers' account servers instead of a battle.
 # --ads-demo is --road ads on the fixture tools/fake_ads/ads_demo.json (with --fake-ads). Other arguments go
 # to the client; --peers (anywhere on the line) is taken and changes nothing. The exit code is the
-# client's.
+# client's. With --clients 2 the battle's room has two players and two bots, and two client
+# processes play it, the second on seat 2, their frames paced to the wall clock (--pace 1 unless
+# given); both print their summaries, then "the two clients agree" or the first field in which
+# their results differ (the exit code: the first failing client's, or 1 when they disagree).
 # RT_BIN_DIR=build/<preset>/bin runs the programs already built there instead of building.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
@@ -18,12 +21,19 @@ direct=0
 config=main-job
 login=0
 seed=1
+clients=1
+paced=0
+result=""
 args=()
 prev=""
 for a in "$@"; do
+  if [ "$prev" = "--clients" ]; then clients="$a"; prev="$a"; continue; fi
   case "$a" in
     --peers) continue ;;
     --login) login=1; continue ;;
+    --clients) prev="$a"; continue ;;
+    --clients=*) clients="${a#--clients=}"; prev="$a"; continue ;;
+    --pace | --pace=*) paced=1 ;;
     --offline) offline=1 ;;
     --help | -h | --version) direct=1 ;;
     --ads-demo) offline=1; args+=(--road ads --ads-config "$ROOT/tools/fake_ads/ads_demo.json"); prev="$a"; continue ;;
@@ -38,11 +48,31 @@ for a in "$@"; do
   args+=("$a")
   prev="$a"
 done
+case "$clients" in
+  1 | 2) ;;
+  *) echo "run.sh: --clients: 1 or 2, not $clients" >&2; exit 2 ;;
+esac
+if [ "$clients" = 2 ]; then
+  # --result is the host's then; the second client's goes beside it (NAME.seat2.json).
+  filtered=()
+  skip=0
+  for a in "${args[@]}"; do
+    if [ "$skip" = 1 ]; then result="$a"; skip=0; continue; fi
+    case "$a" in
+      --result) skip=1 ;;
+      --result=*) result="${a#--result=}" ;;
+      *) filtered+=("$a") ;;
+    esac
+  done
+  args=("${filtered[@]+"${filtered[@]}"}")
+fi
 bin="${RT_BIN_DIR:-}"
 if [ -z "$bin" ]; then
   "$ROOT/scripts/setup-deps.sh"
   bin="$ROOT/build/default/bin"
-  if [ "$offline" = 1 ] || [ "$direct" = 1 ]; then configure_and_build default client; else configure_and_build default client peers; fi
+  if [ "$offline" = 1 ] || [ "$direct" = 1 ]; then configure_and_build default client
+  elif [ "$clients" = 2 ]; then configure_and_build default client peers battle_agree
+  else configure_and_build default client peers; fi
 fi
 # The offline fight, the help, and a seed the client will refuse need no peers.
 if [ "$offline" = 1 ] || [ "$direct" = 1 ] || ! [[ "$seed" =~ ^[0-9]{1,10}$ ]]; then
@@ -73,15 +103,53 @@ if [ "$login" = 1 ]; then
   "$bin/client" --net-settings "$work/peers.json" "${road[@]}" "${args[@]}" || rc=$?
   exit "$rc"
 fi
-echo "{\"cmd\":\"room\",\"players\":[{\"account\":10001,\"name\":\"Player1\",\"color\":2}],\"bots\":3,\"seed\":$seed}" >&"$peers_in"
+players='{"account":10001,"name":"Player1","color":2}'
+bots=3
+if [ "$clients" = 2 ]; then
+  players="$players"',{"account":10002,"name":"Player2","color":2}'
+  bots=2
+fi
+echo "{\"cmd\":\"room\",\"players\":[$players],\"bots\":$bots,\"seed\":$seed}" >&"$peers_in"
 IFS= read -r -t 30 answer <&"${PEERS[0]}" || answer=""
 case "$answer" in
   "ok room "*) printf '%s\n' "${answer#ok room }" >"$work/room.json" ;;
   *) failed "the local peers made no room: $answer" ;;
 esac
-rc=0
-# The race downloads its course from the web server: into a data folder of the run's own, so that
-# no document an earlier run stored is taken instead.
-if [ "$config" = race ]; then export XDG_DATA_HOME="$work/data"; fi
-"$bin/client" --net-settings "$work/peers.json" --room "$work/room.json" "${args[@]}" || rc=$?
-exit "$rc"
+if [ "$clients" = 1 ]; then
+  rc=0
+  # The race downloads its course from the web server: into a data folder of the run's own, so that
+  # no document an earlier run stored is taken instead.
+  if [ "$config" = race ]; then export XDG_DATA_HOME="$work/data"; fi
+  "$bin/client" --net-settings "$work/peers.json" --room "$work/room.json" "${args[@]}" || rc=$?
+  exit "$rc"
+fi
+# Two processes in one room, each with its own result; their logs are shown when they fail.
+pace=()
+[ "$paced" = 1 ] || pace=(--pace 1)
+"$bin/client" --net-settings "$work/peers.json" --room "$work/room.json" --result "$work/result1.json" \
+  "${pace[@]+"${pace[@]}"}" "${args[@]+"${args[@]}"}" >"$work/out1" 2>"$work/err1" &
+first=$!
+"$bin/client" --net-settings "$work/peers.json" --room "$work/room.json" --seat 2 --result "$work/result2.json" \
+  "${pace[@]+"${pace[@]}"}" "${args[@]+"${args[@]}"}" >"$work/out2" 2>"$work/err2" &
+second=$!
+rc1=0 rc2=0
+wait "$first" || rc1=$?
+wait "$second" || rc2=$?
+for n in 1 2; do
+  echo "client $n:"
+  cat "$work/out$n"
+done
+for n in 1 2; do
+  code="rc$n"
+  if [ "${!code}" != 0 ]; then
+    echo "run.sh: client $n exited ${!code}; its log:" >&2
+    cat "$work/err$n" >&2
+  fi
+done
+[ -z "$result" ] || cp "$work/result1.json" "$result" 2>/dev/null || true
+[ -z "$result" ] || cp "$work/result2.json" "${result%.json}.seat2.json" 2>/dev/null || true
+[ "$rc1" = 0 ] || exit "$rc1"
+[ "$rc2" = 0 ] || exit "$rc2"
+agree=0
+"$bin/battle_agree" "$work/result1.json" "$work/result2.json" || agree=$?
+exit "$agree"

@@ -42,6 +42,10 @@ int CheckBattleRoad(const RoadRun& run) {
     std::fprintf(stderr, "client: --room: %s\n", error.c_str());
     return cmdline::kBadUsage;
   }
+  if (opt.seat > 0 && !CheckedRoom().PlayerOn(opt.seat)) {
+    std::fprintf(stderr, "client: --seat: the room has no player on seat %d\n", opt.seat);
+    return cmdline::kBadUsage;
+  }
   Checked() = true;
   return CheckPackageForRoad(run);
 }
@@ -64,6 +68,9 @@ int RunBattleRoadWith(const RoadRun& run, std::shared_ptr<BattleRoadFlavour> fla
   road.frameTime = opt.frameTime;
   road.verbose = opt.verbose;
   road.resultPath = opt.result;
+  road.seat = opt.seat;
+  road.pace = opt.pace;
+  road.leaveAt = opt.leaveAt;
   road.flavour = std::move(flavour);
   BattleRoad battle(road);
   if (!battle.Start(error)) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include <google/protobuf/message.h>
@@ -120,6 +121,13 @@ class WatchedSession final : public ETGateBridge::Session {
   std::shared_ptr<SyncFlag> flag_;
 };
 
+// A name as the report shows it: a name that came over the wire keeps the writer's final 0
+// character, which would end the printed line there.
+std::string Printable(std::string name) {
+  std::erase(name, '\0');
+  return name;
+}
+
 // "127.0.0.1:4711" and the like, hidden without --verbose (they differ from run to run).
 bool HasLoopback(std::string_view text) {
   return text.find("127.0.0.1:") != text.npos || text.find("localhost:") != text.npos || text.find("[::1]:") != text.npos;
@@ -208,6 +216,7 @@ std::string BattleResultJson(const BattleRecord& r) {
   j["duration"] = std::round(r.duration * 1000) / 1000;
   j["frames"] = r.frames;
   j["end"] = BattleEndName(r.end);
+  j["host"] = r.host;
   j["levels"] = J::array();
   for (const auto& l : r.levels) {
     J level;
@@ -228,6 +237,7 @@ std::string BattleResultJson(const BattleRecord& r) {
     j["players"].push_back({{"seat", p.seat}, {"uuid", p.uuid}, {"name", p.name}, {"bot", p.bot}, {"kills", p.kills},
                             {"deaths", p.deaths}, {"crowns", p.crowns}, {"score", p.score}, {"place", p.place}});
   j["places"] = r.places;
+  j["weapons"] = r.weapons;
   return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
@@ -248,6 +258,7 @@ struct BattleRoad::Impl {
   int logToken = 0;
   std::atomic<int> errors{0}, known{0};
   bool started = false;         // the room was handed over and the battle scene asked for
+  std::chrono::steady_clock::time_point paceStart;  // the wall time of the first frame (paced)
   bool preloadingDone = false;  // every seat had its character: the countdown was ended
   bool roundOverHeard = false;  // the relay's round over reached the queue
   bool resultsHeard = false;    // the round's per-player result events came
@@ -257,12 +268,15 @@ struct BattleRoad::Impl {
   bool dialogEnds = false;
   bool peeking = false;
   std::vector<int32_t> weaponsAnnounced;
+  int64_t hostAccount = 0;  // the last host the relay named
+  int roundHost = 0;        // the host's seat when the round over came
 
   explicit Impl(BattleRoad& r) : road(r) {}
   ~Impl() {
     if (logToken) rt::LogEvents::Remove(logToken);
     if (peeking) try {
         MsgListener::RemoveListener(ListenerType::A2A_PlumeMsg, PeekCallBack());
+        MsgListener::RemoveListener(ListenerType::MP2C_SwitchHost, HostCallBack());
       } catch (const std::logic_error&) {
         // The push table was emptied already.
       }
@@ -361,16 +375,16 @@ struct BattleRoad::Impl {
       BattleRecord::Kill k;
       if (has(0)) {
         k.killer = SeatOf(arg(0));
-        k.killerName = arg(1);
+        k.killerName = Printable(arg(1));
       }
       k.victim = SeatOf(arg(2));
-      k.victimName = arg(3);
+      k.victimName = Printable(arg(3));
       k.t = rt::Time::timeAsDouble() - levelStart;
       r.levels.back().kills.push_back(std::move(k));
     } else if (name == "PlayerKingScore") {
       if (r.levels.empty()) return;
       r.levels.back().king = SeatOf(arg(0));
-      r.levels.back().kingName = arg(1);
+      r.levels.back().kingName = Printable(arg(1));
     } else if (name == "SyncGameRoundOver") {
       // Best first: place, uuid, ...
       const int seat = SeatOf(arg(1));
@@ -423,7 +437,7 @@ struct BattleRoad::Impl {
       PlayerRootScript* c = it == room->PlayerList.end() ? nullptr : it->second.get();
       if (c && c->info) {
         p.bot = c->IsAI;
-        p.name = c->info->base_info_name;
+        p.name = Printable(c->info->base_info_name);
         p.kills = c->info->kill_num;
         p.deaths = c->info->DeathNum();
         p.score = c->info->score;
@@ -445,7 +459,7 @@ struct BattleRoad::Impl {
   // ---- the scripts' part after the match push ----
   void HandOverRoom() {
     const RoomFile& room = road.options_.room;
-    const RoomFile::Player& me = room.players.front();
+    const RoomFile::Player& me = road.Me();
     battle::MP2C_SyncMapServer push;
     push.set_mapadress(room.relay);
     push.set_realmid(me.ticket);
@@ -501,11 +515,16 @@ struct BattleRoad::Impl {
     return road.options_.flavour ? *road.options_.flavour : plain;
   }
 
-  // A bot brain for the local fighter, once it exists.
+  // A bot brain for the local fighter, once it exists. The room's bot brains think on the host
+  // only; this one stands for the user at this client, so it thinks here, host or not.
   static void DriveLocalFighter() {
     MultiPlayerMgr* room = MultiPlayerMgr::ins();
     rt::GameObject* local = room ? room->LocalPlayer.get() : nullptr;
-    if (!local || local->GetComponent<SimpleAI2>()) return;
+    if (!local) return;
+    if (auto* brain = local->GetComponent<SimpleAI2>()) {
+      brain->runAI = brain->runAI || (!BattleServer::IsHost() && GameMgr::ins() && GameMgr::ins()->GameHasStartForMap());
+      return;
+    }
     if (auto* p = local->GetComponent<PlayerRootScript>()) {
       local->AddComponent<SimpleAI2>()->Initialize(p);
       // Only the brain is a bot's: the fighter stays the user's for the battle's rules.
@@ -520,7 +539,11 @@ struct BattleRoad::Impl {
     Impl* impl = Listening();
     const std::string& b = msg.bytes();
     if (!impl || b.size() < 3 || uint8_t(b[1]) != uint8_t(MsgType::CUSTOM_CMD)) return;
-    if (uint8_t(b[2]) == uint8_t(CustomMsgType::game_round_over)) impl->roundOverHeard = true;
+    if (uint8_t(b[2]) == uint8_t(CustomMsgType::game_round_over)) {
+      impl->roundOverHeard = true;
+      // The host of the round: a host that leaves once it is over does not count.
+      if (!impl->roundHost) impl->roundHost = impl->HostSeat();
+    }
     if (uint8_t(b[2]) != uint8_t(CustomMsgType::_game_logic_root_)) return;
     // int16 number, int16 count, then count times {int32 id, int16 index, two floats}.
     const auto at = [&b](size_t i, size_t n) {
@@ -530,8 +553,11 @@ struct BattleRoad::Impl {
     };
     if (b.size() < 7 || int16_t(at(3, 2)) != int16_t(MsgTypeGameLogic::spawn_weapon)) return;
     const int n = int16_t(at(5, 2));
-    for (int i = 0; i < n && 7 + size_t(i + 1) * 14 <= b.size(); ++i)
-      impl->weaponsAnnounced.push_back(int32_t(at(7 + size_t(i) * 14, 4)));
+    for (int i = 0; i < n && 7 + size_t(i + 1) * 14 <= b.size(); ++i) {
+      const int32_t id = int32_t(at(7 + size_t(i) * 14, 4));
+      impl->weaponsAnnounced.push_back(id);
+      impl->road.record_.weapons.push_back(id);
+    }
   }
 
   // The announced weapons that are in the level now, with the relay's ids.
@@ -549,6 +575,16 @@ struct BattleRoad::Impl {
     });
   }
   static PushCallBack PeekCallBack() { return PushCallBack::OfRecord<battle::A2A_PlumeMsg, &Impl::Peek>(); }
+  static void HeardHost(const battle::MP2C_SwitchHost& msg) {
+    if (Impl* impl = Listening()) impl->hostAccount = msg.host();
+  }
+  static PushCallBack HostCallBack() { return PushCallBack::OfRecord<battle::MP2C_SwitchHost, &Impl::HeardHost>(); }
+  // The seat of the last host the relay named, 0 for none.
+  int HostSeat() const {
+    for (const auto& p : road.options_.room.players)
+      if (p.account == hostAccount) return p.seat;
+    return 0;
+  }
 
   // A download the frame started (a level's map document) is done before the next frame, so how
   // many frames it takes does not depend on the machine; false when one is not done in time.
@@ -614,6 +650,7 @@ bool BattleRoad::Start(std::string& error) {
   };
   ETGateBridge::OnStart();
   MsgListener::AddListener(ListenerType::A2A_PlumeMsg, Impl::PeekCallBack());
+  MsgListener::AddListener(ListenerType::MP2C_SwitchHost, Impl::HostCallBack());
   in.peeking = true;
   // What the first scene holds: the start-up components and the services of a battle.
   StartUp::Build(true);
@@ -642,8 +679,9 @@ bool BattleRoad::Start(std::string& error) {
     for (const char* medal : {"Ui_Effects_medal_L", "Ui_Effects_medal_L2", "Ui_Effects_medal_R", "Ui_Effects_medal_R2",
                               "Ui_Effects_medal_M", "Ui_Effects_medal_M2"})
       loader->LoadBattle(medal);
-  std::printf("battle: room %lld as host on seat %d with %zu bots, seed %d\n", static_cast<long long>(options_.room.room),
-              options_.room.players.front().seat, options_.room.bots.size(), options_.seed);
+  const bool first = &Me() == &options_.room.players.front();
+  std::printf("battle: room %lld as %s on seat %d with %zu bots, seed %d\n", static_cast<long long>(options_.room.room),
+              first ? "host" : "a player", Me().seat, options_.room.bots.size(), options_.seed);
   if (options_.verbose)
     std::printf("client: battle relay %s (from %s)\n", options_.room.relay.c_str(), options_.roomPath.c_str());
   std::fflush(stdout);
@@ -654,11 +692,14 @@ bool BattleRoad::Frame() {
   Impl& in = *impl_;
   BattleRecord& r = record_;
   if (r.end != BattleEnd::None) return false;
+  if (options_.leaveAt >= 0 && r.duration >= options_.leaveAt) leaveAsked_ = true;
   if (leaveAsked_) {
+    // The client's own decision: the session closes quietly, without the lost-session dialog.
     BattleServer::TryDisconnected(true);
     r.end = BattleEnd::Left;
     return false;
   }
+  if (in.paceStart.time_since_epoch().count() == 0) in.paceStart = std::chrono::steady_clock::now();
   rt::Engine::Tick(options_.frameTime);
   ++r.frames;
   r.duration = rt::Time::timeAsDouble();
@@ -675,6 +716,10 @@ bool BattleRoad::Frame() {
   in.CheckWeapons();
   Impl::DriveLocalFighter();
   const bool answered = in.Sync() && in.FinishDownloads();
+  // Paced: the frame waits for its time on the wall clock (two clients in a room keep step so).
+  if (options_.pace > 0)
+    std::this_thread::sleep_until(in.paceStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                      std::chrono::duration<double>(r.frames * options_.frameTime / options_.pace)));
   in.ReadDialogs();
   if (!answered) {
     std::printf("client: the battle relay did not answer within %g s\n", options_.answerWaitSeconds);
@@ -705,9 +750,15 @@ bool BattleRoad::Frame() {
   return true;
 }
 
+const RoomFile::Player& BattleRoad::Me() const {
+  const RoomFile::Player* me = options_.seat > 0 ? options_.room.PlayerOn(options_.seat) : nullptr;
+  return me ? *me : options_.room.players.front();
+}
+
 int BattleRoad::Finish() {
   Impl& in = *impl_;
   in.TakeStock();
+  record_.host = in.roundHost ? in.roundHost : in.HostSeat();
   // The run is over: the client leaves the room itself (a session still open would otherwise end
   // with the program, its lost-session steps running among statics already gone).
   ETGateBridge::DisConnectToBattleServer();

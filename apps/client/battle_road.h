@@ -1,5 +1,6 @@
 #pragma once
-// The networked main job: the client as host of a room of the battle relay. It does what the
+// The networked main job: the client in a room of the battle relay, as its host (the room's first
+// player) or as another player (--seat). It does what the
 // scripts would do after a match: hands the room to the bridge as the match-found push, writes the
 // bots' records and its own identity, picks the mode Team1 and loads the battle scene "GameLobby";
 // once every seat has its character it ends the pre-loading countdown. A bot brain drives the
@@ -68,6 +69,9 @@ struct BattleRoadOptions {
   double answerWaitSeconds = 10;
   // Null: the plain battle.
   std::shared_ptr<BattleRoadFlavour> flavour;
+  int seat = 0;               // the player this client is, by seat; 0: the room's first
+  int pace = 0;               // game seconds per wall second; 0: unpaced
+  double leaveAt = -1;        // game seconds after which the client leaves; below 0: never
 };
 
 // How the battle ended for this client (the result file's "end").
@@ -104,16 +108,19 @@ struct BattleRecord {
   std::vector<Level> levels;
   std::vector<Player> players;  // by seat
   std::vector<int> places;      // seats, first place first
+  std::vector<int32_t> weapons; // every spawn id the relay gave a weapon, in order
+  int host = 0;                 // the seat of the room's host at the end, 0 for none known
   int errors = 0;               // error lines outside the known ones
   int knownErrorLines = 0;
 };
 
 // The report lines of a record, as the run prints them (no trailing newline on the last).
 std::string BattleReport(const BattleRecord& record);
-// The result file's JSON text: {"seed", "room", "duration", "frames", "end", "levels": [{"scene",
-// "king", "kills": [{"killer" (null for none), "victim", "t"}]}], "players": [{"seat", "uuid",
-// "name", "bot", "kills", "deaths", "crowns", "score", "place"}], "places" (seats, first place
-// first)}; times in game seconds to the millisecond.
+// The result file's JSON text: {"seed", "room", "duration", "frames", "end", "host" (the host's
+// seat at the end), "levels": [{"scene", "king", "kills": [{"killer" (null for none), "victim",
+// "t"}]}], "players": [{"seat", "uuid", "name", "bot", "kills", "deaths", "crowns", "score",
+// "place"}], "places" (seats, first place first), "weapons" (every spawn id, in order)}; times in
+// game seconds to the millisecond.
 std::string BattleResultJson(const BattleRecord& record);
 // The exit code of a finished record.
 int BattleExitCode(const BattleRecord& record, bool framesAsked);
@@ -136,6 +143,8 @@ class BattleRoad {
   int Finish();
 
   const BattleRecord& record() const { return record_; }
+  // The room file's player this client is.
+  const RoomFile::Player& Me() const;
   int framesRun() const { return record_.frames; }
 
   struct Impl;

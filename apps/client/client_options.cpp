@@ -104,6 +104,22 @@ void AddClientOptions(CLI::App& app, ClientOptions& out) {
       ->type_name("ID")
       ->check(CLI::Validator([](std::string& v) { return v.empty() ? std::string("needs an id") : ""; }, ""))
       ->default_str("the runtime's");
+  app.add_option("--seat", out.seat, "Play as the room's player on this seat (the first player is the host)")
+      ->type_name("N")
+      ->check(cmdline::WholeNumber(1, 255))
+      ->needs(room)
+      ->default_str("the first player's");
+  app.add_option("--pace", out.pace,
+                 "Pace the frames to the wall clock, N game seconds a wall second (two clients in one room)")
+      ->type_name("N")
+      ->check(cmdline::WholeNumber(1, 16))
+      ->needs(room)
+      ->default_str("as fast as they run");
+  app.add_option("--leave-at", out.leaveAt, "Leave the battle after this many seconds of game time")
+      ->type_name("SECONDS")
+      ->check(cmdline::WholeNumber(0, kMaxInt))
+      ->needs(room)
+      ->default_str("never");
   app.add_flag("--verbose", out.verbose, "Also print the loopback addresses of the peers and the relay");
   for (const char* offlineOnly : {"--map", "--capture", "--capture-every"}) app.get_option(offlineOnly)->excludes(room);
   app.add_flag("--fake-ads", out.fakeAds, "Scripted fake ad networks behind the ad bridges (no real ad is shown)");

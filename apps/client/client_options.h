@@ -33,6 +33,9 @@ struct ClientOptions {
   std::string dataDir;      // the data folder; empty: a new one under the temporary folder, removed at exit
   std::string result;       // the battle's result as JSON
   std::string device;       // the device's unique id on the login road ("" keeps the runtime's)
+  int seat = 0;             // the room file's player this client is, by seat; 0: the first
+  int pace = 0;             // game seconds per wall second; 0: as fast as the frames run
+  int leaveAt = -1;         // game seconds after which the client leaves the battle; -1: never
   bool verbose = false;     // also the peers' loopback addresses
   std::string adsConfig;    // the ads road's configuration (a JSON file)
   bool fakeAds = false;     // the scripted fake ad networks behind the bridges

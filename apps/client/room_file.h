@@ -1,8 +1,9 @@
 #pragma once
-// The room the client plays in as host: what the local peers answer to their "room" control
-// command (the JSON after "ok room "), which scripts/run.sh hands the client as --room FILE:
+// The room the client plays in: what the local peers answer to their "room" control command (the
+// JSON after "ok room "), which scripts/run.sh hands the client as --room FILE:
 // {"relay": "host:port", "room": N, "players": [{"account", "seat", "ticket"}],
-//  "bots": [{"account", "seat", "name", "color"}]}. The client is the first player.
+//  "bots": [{"account", "seat", "name", "color"}]}. The client is the first player unless --seat
+// names another; the first is the room's host.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +25,12 @@ struct RoomFile {
   int64_t room = 0;
   std::vector<Player> players;  // at least one
   std::vector<Bot> bots;
+  // The player on `seat`, or null.
+  const Player* PlayerOn(int seat) const {
+    for (const Player& p : players)
+      if (p.seat == seat) return &p;
+    return nullptr;
+  }
 };
 
 // False with `error` set (naming the member) for a text that is not such an object: a member

@@ -19,6 +19,7 @@
 #include "net/battle/msg_types.h"
 #include "proto/opcode_table.h"
 #include "runtime/netfw/framework.h"
+#include "tests/e2e/battle_peers.h"
 #include "tests/e2e/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -27,45 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
-
-Json ReadJson(const fs::path& path) {
-  std::ifstream in(path);
-  return Json::parse(in);
-}
-
-// The local peers with a relay of the test's own, taking control lines.
-class Peers {
- public:
-  Peers(const fs::path& dir, const Json& relay)
-      : settings_((dir / "peers.json").string()), config_((dir / "config.json").string()) {
-    std::ofstream(config_) << Json{{"relay", relay}}.dump();
-    child_ = std::make_unique<e2etest::Child>(
-        std::vector<std::string>{PEERS_PROGRAM, "--config", config_, "--control", "--write-settings", settings_});
-    std::string line;
-    while (child_->ReadLine(line) && line != "ready")
-      if (line.rfind("relay ", 0) == 0) relay_ = line.substr(6);
-    ready_ = line == "ready";
-  }
-  bool ready() const { return ready_; }
-  const std::string& settings() const { return settings_; }
-  const std::string& relay() const { return relay_; }
-  // The room command's answer (the JSON after "ok room "), or "" when refused.
-  std::string Room(const std::string& players, int bots, int seed) {
-    child_->Write(R"({"cmd":"room","players":)" + players + R"(,"bots":)" + std::to_string(bots) +
-                  R"(,"seed":)" + std::to_string(seed) + "}");
-    std::string line;
-    // The relay logs on the same output: the answer is the line that starts so.
-    while (child_->ReadLine(line))
-      if (line.rfind("ok room ", 0) == 0) return line.substr(8);
-    return "";
-  }
-  e2etest::Child& process() { return *child_; }
-
- private:
-  std::string settings_, config_, relay_;
-  std::unique_ptr<e2etest::Child> child_;
-  bool ready_ = false;
-};
+using e2etest::Peers;
+using e2etest::ReadJson;
 
 // The main job's relay, with a round long enough never to end within a test's frames.
 Json LongRound() {

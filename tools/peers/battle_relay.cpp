@@ -180,6 +180,8 @@ std::vector<int64_t> BattleRelay::CreateRoom(const std::vector<RelayPlayer>& pla
     s.name = "Bot " + std::to_string(s.seat);
     s.color = s.seat;
   }
+  // The first player is the room's host, though another player may come first.
+  if (!players.empty()) room->host = players.front().account;
   if (roomOut) *roomOut = room->id;
   rooms_.emplace(room->id, std::move(room));
   return tickets;
@@ -304,9 +306,12 @@ void BattleRelay::OnEnter(Session& s, const google::protobuf::Message& message) 
     if (&other != seat)
       if (auto os = other.session.lock()) os->Send(joined);
 
+  // The host stays while connected or still to come (a room's first player who has not entered
+  // yet); otherwise the newcomer is host.
   const Seat* host = nullptr;
   for (const auto& other : room->seats)
-    if (!other.bot && other.account == room->host && other.connected()) host = &other;
+    if (!other.bot && other.account == room->host && (other.connected() || (other.reserved && !other.entered)))
+      host = &other;
   if (!host) {
     SwitchHost(*room, seat->account);
   } else {

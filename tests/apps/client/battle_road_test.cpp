@@ -2,8 +2,11 @@
 // places, and the result file.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
+#include "apps/client/battle_agree.h"
 #include "apps/client/battle_road.h"
 
 namespace {
@@ -21,6 +24,8 @@ BattleRecord TwoLevels() {
                {2, "900000012", "Bot 2", true, 0, 1, 0, 0, 3},
                {3, "900000013", "Bot 3", true, 1, 0, 1, 13, 1}};
   r.places = {3, 1, 2};
+  r.weapons = {2000000, 2000001};
+  r.host = 1;
   r.knownErrorLines = 4;
   return r;
 }
@@ -86,7 +91,9 @@ TEST(BattleRoad, TheResultFileHasTheRecordsKeysInOrder) {
     return k;
   };
   using Keys = std::vector<std::string>;
-  EXPECT_EQ(keys(j), (Keys{"seed", "room", "duration", "frames", "end", "levels", "players", "places"}));
+  EXPECT_EQ(keys(j), (Keys{"seed", "room", "duration", "frames", "end", "host", "levels", "players", "places", "weapons"}));
+  EXPECT_EQ(j["host"], 1);
+  EXPECT_EQ(j["weapons"], nlohmann::ordered_json::array({2000000, 2000001}));
   EXPECT_EQ(j["seed"], 5);
   EXPECT_EQ(j["room"], 7);
   EXPECT_EQ(j["duration"], 41.25);
@@ -120,6 +127,56 @@ TEST(BattleRoad, TheResultFileHasTheRecordsKeysInOrder) {
     r.end = end;
     EXPECT_EQ(nlohmann::json::parse(BattleResultJson(r))["end"], name);
   }
+}
+
+// Two clients' results agree on what is fixed between them and on nothing less; what varies from
+// run to run is not compared.
+TEST(BattleAgree, TheFirstFieldThatDiffersIsNamed) {
+  using J = nlohmann::ordered_json;
+  const J base = J::parse(BattleResultJson(TwoLevels()));
+  struct Case {
+    const char* name;
+    std::function<void(J&)> change;
+    const char* differs;  // "" when they still agree
+  } cases[] = {
+      {"the same record", [](J&) {}, ""},
+      {"durations, frames, kill times, ends and names", [](J& j) {
+         j["duration"] = 3;
+         j["frames"] = 9;
+         j["end"] = "left";
+         j["levels"][0]["kills"][0]["t"] = 8.5;
+         j["players"][0]["name"] = "Other";
+         j["seed"] = 77;
+       }, ""},
+      {"the room", [](J& j) { j["room"] = 8; }, "room"},
+      {"the final host", [](J& j) { j["host"] = 2; }, "host"},
+      {"a weapon id", [](J& j) { j["weapons"][1] = 2000009; }, "weapons"},
+      {"one weapon more", [](J& j) { j["weapons"].push_back(2000002); }, "weapons"},
+      {"the places", [](J& j) { j["places"] = J::array({1, 3, 2}); }, "places"},
+      {"a level's scene", [](J& j) { j["levels"][1]["scene"] = 101; }, "levels[1].scene"},
+      {"a level's crown holder", [](J& j) { j["levels"][0]["king"] = 1; }, "levels[0].king"},
+      {"a level fewer", [](J& j) { j["levels"].erase(1); }, "the number of levels"},
+      {"a seat", [](J& j) { j["players"][1]["seat"] = 4; }, "players[1].seat"},
+      {"a bot that is none", [](J& j) { j["players"][1]["bot"] = false; }, "players[seat 2].bot"},
+      {"a player's account", [](J& j) { j["players"][0]["uuid"] = "10002"; }, "players[seat 1].uuid"},
+      {"kills", [](J& j) { j["players"][2]["kills"] = 2; }, "players[seat 3].kills"},
+      {"deaths", [](J& j) { j["players"][0]["deaths"] = 0; }, "players[seat 1].deaths"},
+      {"crowns", [](J& j) { j["players"][2]["crowns"] = 0; }, "players[seat 3].crowns"},
+      {"score", [](J& j) { j["players"][0]["score"] = 4; }, "players[seat 1].score"},
+      {"place", [](J& j) { j["players"][1]["place"] = 2; }, "players[seat 2].place"},
+  };
+  for (const auto& c : cases) {
+    J other = base;
+    c.change(other);
+    const std::string d = BattleResultsDisagree(base.dump(), other.dump());
+    if (*c.differs == 0) {
+      EXPECT_EQ(d, "") << c.name;
+    } else {
+      EXPECT_EQ(d.rfind(std::string(c.differs) + " differs", 0), 0u) << c.name << ": " << d;
+    }
+  }
+  EXPECT_NE(BattleResultsDisagree("{", base.dump()).find("not JSON"), std::string::npos);
+  EXPECT_NE(BattleResultsDisagree("[]", base.dump()).find("not a JSON object"), std::string::npos);
 }
 
 }  // namespace

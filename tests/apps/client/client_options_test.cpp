@@ -134,7 +134,20 @@ TEST(ClientOptions, TheBattlesOptionsAndTheOfflineFightsExcludeEachOther) {
       {{"--room", "room.json", "--capture-every", "5", d}, "--capture-every excludes --room"},
       {{"--room="}, "--room: 1 required FILE missing"},
       {{"--room", "r", "--result="}, "--result: 1 required FILE missing"},
+      {{"--room", "r", "--seat", "2", "--pace", "4", "--leave-at", "30"}, ""},
+      {{"--seat", "2"}, "--seat requires --room"},
+      {{"--pace", "1"}, "--pace requires --room"},
+      {{"--leave-at", "5"}, "--leave-at requires --room"},
+      {{"--room", "r", "--seat", "0"}, "--seat: 0 is out of range (1 to 255)"},
+      {{"--room", "r", "--pace", "17"}, "--pace: 17 is out of range (1 to 16)"},
+      {{"--room", "r", "--pace", "0.5"}, "--pace: '0.5' is not a whole number"},
+      {{"--room", "r", "--leave-at", "-1"}, "--leave-at: -1 is out of range (0 to 2147483647)"},
   });
+  const Parsed two = Parse({"--room", "room.json", "--seat=2", "--pace", "4", "--leave-at", "30"});
+  ASSERT_EQ(two.exit, std::nullopt) << two.err;
+  EXPECT_EQ(two.opt.seat, 2);
+  EXPECT_EQ(two.opt.pace, 4);
+  EXPECT_EQ(two.opt.leaveAt, 30);
   const Parsed p = Parse({"--room", "room.json", "--result=out.json", "--verbose"});
   ASSERT_EQ(p.exit, std::nullopt) << p.err;
   EXPECT_EQ(p.opt.room, "room.json");

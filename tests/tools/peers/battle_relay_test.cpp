@@ -428,6 +428,29 @@ TEST_F(RelayTest, StatusesAndProfilesPassOnlyForSeatsTheSenderMaySpeakFor) {
   rt::LogEvents::Remove(token);
 }
 
+// A made room's first player is its host even when another player enters first; once it has
+// come and gone, the next connected player is.
+TEST_F(RelayTest, AMadeRoomsFirstPlayerIsHostWhileStillToCome) {
+  Start();
+  int64_t room = 0;
+  auto tickets = OnRelay([&](peers::BattleRelay& r) { return r.CreateRoom({{101, "Ann", 1}, {102, "Bob", 2}}, 2, &room); });
+  auto b = Enter(tickets[1]);
+  ASSERT_TRUE(b);
+  ASSERT_TRUE(client.WaitGot<battle::MP2C_SwitchHost>(*b));
+  EXPECT_EQ(client.Got<battle::MP2C_SwitchHost>(*b)[0]->host(), 101) << "told of the host still to come";
+  EXPECT_EQ(OnRelay([&](peers::BattleRelay& r) { return r.HostOf(room); }), 101);
+  // Until it comes, b's host-only messages are refused.
+  SendPlume(*b, Header(MsgType::PLAYER_TAKE_DAMAGE));
+  auto a = Enter(tickets[0]);
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(client.WaitGot<battle::MP2C_SwitchHost>(*a));
+  EXPECT_EQ(client.Got<battle::MP2C_SwitchHost>(*a)[0]->host(), 101);
+  EXPECT_EQ(OnRelay([](peers::BattleRelay& r) { return r.counters().refused; }), 1);
+  a->Dispose();
+  ASSERT_TRUE(client.WaitGot<battle::MP2C_SwitchHost>(*b, 2));
+  EXPECT_EQ(client.Got<battle::MP2C_SwitchHost>(*b)[1]->host(), 102);
+}
+
 // A leave in the lobby is no leave during play: nobody speaks for that seat.
 TEST_F(RelayTest, NobodySpeaksForASeatLeftInTheLobby) {
   Start();

@@ -1,0 +1,57 @@
+#pragma once
+// The local peers as the battle end-to-end tests run them: a relay of the test's own, taking
+// control lines; and reading a result file.
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/e2e/run_program.h"
+
+namespace e2etest {
+
+namespace battle_fs = std::filesystem;
+
+inline nlohmann::ordered_json ReadJson(const battle_fs::path& path) {
+  std::ifstream in(path);
+  return nlohmann::ordered_json::parse(in);
+}
+
+// The local peers with a relay of the test's own, taking control lines.
+class Peers {
+ public:
+  Peers(const battle_fs::path& dir, const nlohmann::ordered_json& relay)
+      : settings_((dir / "peers.json").string()), config_((dir / "config.json").string()) {
+    std::ofstream(config_) << nlohmann::ordered_json{{"relay", relay}}.dump();
+    child_ = std::make_unique<Child>(
+        std::vector<std::string>{PEERS_PROGRAM, "--config", config_, "--control", "--write-settings", settings_});
+    std::string line;
+    while (child_->ReadLine(line) && line != "ready")
+      if (line.rfind("relay ", 0) == 0) relay_ = line.substr(6);
+    ready_ = line == "ready";
+  }
+  bool ready() const { return ready_; }
+  const std::string& settings() const { return settings_; }
+  const std::string& relay() const { return relay_; }
+  // The room command's answer (the JSON after "ok room "), or "" when refused.
+  std::string Room(const std::string& players, int bots, int seed) {
+    child_->Write(R"({"cmd":"room","players":)" + players + R"(,"bots":)" + std::to_string(bots) +
+                  R"(,"seed":)" + std::to_string(seed) + "}");
+    std::string line;
+    // The relay logs on the same output: the answer is the line that starts so.
+    while (child_->ReadLine(line))
+      if (line.rfind("ok room ", 0) == 0) return line.substr(8);
+    return "";
+  }
+  Child& process() { return *child_; }
+
+ private:
+  std::string settings_, config_, relay_;
+  std::unique_ptr<Child> child_;
+  bool ready_ = false;
+};
+
+}  // namespace e2etest

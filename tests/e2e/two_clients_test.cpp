@@ -1,0 +1,139 @@
+// Two client processes in one room of the real relay, their frames paced to the wall clock: they
+// agree on the room, the weapons' spawn ids and the scoreboard; a player who leaves, the host
+// among them, is handled as the relay and the room clients say.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "apps/client/battle_agree.h"
+#include "tests/e2e/battle_peers.h"
+#include "tests/e2e/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Json = nlohmann::ordered_json;
+using e2etest::Peers;
+using e2etest::ReadJson;
+
+// The main job's relay: three levels a round.
+Json MainJobRelay() {
+  return Json::parse(R"({"seats":4,"levels":[{"scene":101},{"scene":102}],"randomLevels":true,
+                         "levelsPerRound":3,"openRooms":false,"startDelayHeartbeats":3})");
+}
+
+// A client with its output in a file (two clients log more than a pipe holds while the test waits
+// on the other).
+struct Client {
+  std::unique_ptr<e2etest::Child> child;
+  fs::path log, result;
+  std::string Output() const {
+    std::ifstream in(log);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  Json Result() const { return ReadJson(result); }
+};
+
+Client StartClient(Peers& peers, const fs::path& dir, int seat, std::vector<std::string> extra = {}) {
+  Client c;
+  c.log = dir / ("client" + std::to_string(seat) + ".log");
+  c.result = dir / ("result" + std::to_string(seat) + ".json");
+  std::string line = std::string("exec '") + CLIENT_BINARY + "' --net-settings '" + peers.settings() + "' --room '" +
+                     (dir / "room.json").string() + "' --seat " + std::to_string(seat) + " --pace 8 --result '" +
+                     c.result.string() + "'";
+  for (const std::string& e : extra) line += " " + e;
+  line += " >'" + c.log.string() + "' 2>&1";
+  c.child = std::make_unique<e2etest::Child>(std::vector<std::string>{"/bin/sh", "-c", line});
+  return c;
+}
+
+struct Room {
+  std::unique_ptr<testsupport::TempDir> dir;
+  std::unique_ptr<Peers> peers;
+};
+// A room of two players and two bots.
+Room MakeRoom(const char* name, int seed) {
+  Room r;
+  r.dir = std::make_unique<testsupport::TempDir>(name);
+  r.peers = std::make_unique<Peers>(*r.dir, MainJobRelay());
+  if (!r.peers->ready()) return r;
+  const std::string answer = r.peers->Room(
+      R"([{"account":10001,"name":"Player1","color":2},{"account":10002,"name":"Player2","color":2}])", 2, seed);
+  std::ofstream(*r.dir / "room.json") << answer;
+  return r;
+}
+
+// Both clients through a whole round: the same room, host, weapons, levels and scoreboard.
+TEST(TwoClients, PlayingARoundTogetherTheyAgreeOnTheRoomTheWeaponsAndTheScoreboard) {
+  Room room = MakeRoom("two_clients_round", 5);
+  ASSERT_TRUE(room.peers->ready());
+  Client host = StartClient(*room.peers, *room.dir, 1);
+  Client other = StartClient(*room.peers, *room.dir, 2);
+  ASSERT_EQ(host.child->Wait(120s), 0) << host.Output();
+  ASSERT_EQ(other.child->Wait(30s), 0) << other.Output();
+  EXPECT_NE(host.Output().find("battle: room 1 as host on seat 1 with 2 bots"), std::string::npos);
+  EXPECT_NE(other.Output().find("battle: room 1 as a player on seat 2 with 2 bots"), std::string::npos);
+  const Json a = host.Result(), b = other.Result();
+  EXPECT_EQ(BattleResultsDisagree(a.dump(), b.dump()), "");
+  EXPECT_EQ(a["end"], "round_over");
+  EXPECT_EQ(b["end"], "round_over");
+  EXPECT_EQ(a["host"], 1);
+  ASSERT_EQ(a["players"].size(), 4u) << "a character per seat on the host";
+  ASSERT_EQ(b["players"].size(), 4u) << "and on the other client";
+  for (const Json& r : {a, b})
+    for (const Json& p : r["players"]) EXPECT_EQ(p["bot"], p["seat"].get<int>() > 2) << p.dump();
+  ASSERT_FALSE(a["weapons"].empty());
+  for (const Json& id : a["weapons"]) EXPECT_GE(id.get<int>(), 2000000);
+  EXPECT_EQ(a["places"].size(), 4u);
+}
+
+// The second client leaves mid-level: the host hears the leave, the leaver's fighter stays (the
+// host drives it) and the round still ends on the host.
+TEST(TwoClients, WhenTheOtherPlayerLeavesMidLevelTheHostPlaysTheRoundOut) {
+  Room room = MakeRoom("two_clients_leave", 3);
+  ASSERT_TRUE(room.peers->ready());
+  Client host = StartClient(*room.peers, *room.dir, 1);
+  Client other = StartClient(*room.peers, *room.dir, 2, {"--leave-at", "8"});
+  ASSERT_EQ(other.child->Wait(60s), 0) << other.Output();
+  EXPECT_EQ(other.Result()["end"], "left");
+  EXPECT_EQ(other.Output().find("您与战斗服断开连接"), std::string::npos) << "the client's own leave shows no dialog";
+  ASSERT_EQ(host.child->Wait(120s), 0) << host.Output();
+  EXPECT_NE(host.Output().find("[Error] player_leave 2\n"), std::string::npos);
+  const Json a = host.Result();
+  EXPECT_EQ(a["end"], "round_over");
+  EXPECT_EQ(a["levels"].size(), 3u);
+  ASSERT_EQ(a["players"].size(), 4u) << "the leaver's seat stays";
+  EXPECT_EQ(a["places"].size(), 4u);
+}
+
+// The host leaves mid-level: the other client is named host, drives the bots and ends the round.
+TEST(TwoClients, WhenTheHostLeavesMidLevelTheOtherClientBecomesHostAndEndsTheRound) {
+  Room room = MakeRoom("two_clients_host_leaves", 4);
+  ASSERT_TRUE(room.peers->ready());
+  Client host = StartClient(*room.peers, *room.dir, 1, {"--leave-at", "8"});
+  Client other = StartClient(*room.peers, *room.dir, 2);
+  ASSERT_EQ(host.child->Wait(60s), 0) << host.Output();
+  EXPECT_EQ(host.Result()["end"], "left");
+  ASSERT_EQ(other.child->Wait(120s), 0) << other.Output();
+  const std::string out = other.Output();
+  // The relay's second host switch names this client.
+  EXPECT_NE(out.find("MP2C_SwitchHost"), out.rfind("MP2C_SwitchHost")) << "switched twice";
+  const Json b = other.Result();
+  EXPECT_EQ(b["end"], "round_over");
+  EXPECT_EQ(b["host"], 2);
+  EXPECT_EQ(b["levels"].size(), 3u);
+  EXPECT_EQ(b["places"].size(), 4u);
+}
+
+}  // namespace
