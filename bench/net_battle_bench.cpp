@@ -3,10 +3,13 @@
 // round over, over several seeds. Counters: simulated (game) seconds per wall second, game-thread
 // allocations per steady frame (play running on a level for 2 s or more and still after the frame:
 // the battle messages encoded and sent, the relay's answers decoded, the frame's heartbeat and its
-// wait, the knock-outs), and the
-// battle message bytes each seat sent the relay and received from it per simulated second, as the
-// relay counts them (the bots' seats have no session: the host speaks for them).
+// wait, the knock-outs), and the battle message bytes each seat sent the relay and received from it
+// per simulated second, as the relay counts them (the bots' seats have no session: the host speaks
+// for them). A second case has two players: the bench is the non-host, the host a client process
+// it starts.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -32,6 +35,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr float kWarmLevelSeconds = 2;
+// Game seconds per wall second of the two-seat case (both processes).
+constexpr int kTwoSeatPace = 8;
 
 peers::RelayConfig MainJobRelay() {
   std::ifstream in(std::string(SOURCE_DIR) + "/tools/peers/main-job.json");
@@ -117,6 +122,108 @@ void BM_HostRoadWithThreeBots(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HostRoadWithThreeBots)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// The room's first player, as a client process of its own (the host).
+pid_t StartHost(const std::string& roomPath) {
+  const std::string line = std::string("exec '") + CLIENT_BINARY + "' --room '" + roomPath +
+                           "' --seat 1 --pace " + std::to_string(kTwoSeatPace) + " >/dev/null 2>&1";
+  char sh[] = "/bin/sh", c[] = "-c";
+  std::string text = line;
+  char* argv[] = {sh, c, text.data(), nullptr};
+  pid_t pid = 0;
+  return posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) == 0 ? pid : 0;
+}
+
+// Two players in one room: this process is the second (not the host) with its frames paced to the
+// wall clock, the host a client process it starts; two bots. Counters: the non-host's game-thread
+// allocations per steady frame, and each seat's bytes in and out at the relay per simulated second.
+void BM_NonHostRoadWithAHostProcess(benchmark::State& state) {
+  double simulated = 0, allocs = 0, steadyFrames = 0;
+  double bytesIn[4] = {}, bytesOut[4] = {};
+  int roundsOver = 0;
+  uint64_t run = 0;
+  const auto work = std::filesystem::temp_directory_path() / ("net_battle_bench_two_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(work);
+  const peers::RelayConfig relayConfig = MainJobRelay();
+  for (auto _ : state) {
+    const int seed = int(++run);
+    rt::ManualClock clock;
+    rt::Statics::ResetAll();
+    rt::Time::SetClock(&clock);
+    rt::Engine::Init();
+    rt::PlayerPrefs::SetFilePath((work / "prefs.dat").string());
+    practice::SeedRun(clock, seed);
+    InstallBattleSessions();
+    auto host = std::make_unique<peers::PeerHost>();
+    auto* relay = host->Make<peers::BattleRelay>(relayConfig, std::string("127.0.0.1:0"));
+    BattleRoadOptions options;
+    options.seed = seed;
+    options.seat = 2;
+    options.pace = kTwoSeatPace;
+    host->Run([&](rt::net::Framework&) {
+      const std::vector<int64_t> tickets =
+          relay->CreateRoom({{10001, "Player1", 2}, {10002, "Player2", 2}}, 2, &options.room.room, uint32_t(seed));
+      options.room.relay = relay->address();
+      options.room.players = {{10001, 1, tickets.at(0)}, {10002, 2, tickets.at(1)}};
+      for (const battle::GamerInfo& b : relay->Bots(options.room.room))
+        options.room.bots.push_back({b.accountid(), b.idinroom(), b.bundle().name(), b.color()});
+    });
+    nlohmann::ordered_json file = {{"relay", options.room.relay}, {"room", options.room.room}};
+    for (const auto& p : options.room.players)
+      file["players"].push_back({{"account", p.account}, {"seat", p.seat}, {"ticket", p.ticket}});
+    for (const auto& b : options.room.bots)
+      file["bots"].push_back({{"account", b.account}, {"seat", b.seat}, {"name", b.name}, {"color", b.color}});
+    const std::string roomPath = (work / "room.json").string();
+    std::ofstream(roomPath) << file.dump();
+    const pid_t hostProcess = StartHost(roomPath);
+    auto road = std::make_unique<BattleRoad>(options);
+    std::string error;
+    if (!hostProcess || !road->Start(error)) {
+      state.SkipWithError(hostProcess ? error.c_str() : "the host process did not start");
+      break;
+    }
+    bool counted = false;
+    for (;;) {
+      const float levelTime = SteadyLevelTime();
+      const bool steady = levelTime >= kWarmLevelSeconds;
+      const long before = bench::ThreadAllocCount();
+      if (steady) bench::SampleThreadAllocSites(true);
+      const bool more = road->Frame();
+      bench::SampleThreadAllocSites(false);
+      if (steady && more && SteadyLevelTime() > levelTime) {
+        allocs += double(bench::ThreadAllocCount() - before);
+        ++steadyFrames;
+      }
+      if (!counted && (!more || (GameMgr::ins() && GameMgr::ins()->has_run_game_round_over))) {
+        counted = true;
+        for (const peers::RelaySeatView& s :
+             host->Run([&](rt::net::Framework&) { return relay->Seats(options.room.room); }))
+          if (s.seat >= 1 && s.seat <= 4) {
+            bytesIn[s.seat - 1] += double(s.bytesIn);
+            bytesOut[s.seat - 1] += double(s.bytesOut);
+          }
+      }
+      if (!more) break;
+    }
+    simulated += road->record().duration;
+    roundsOver += road->record().end == BattleEnd::RoundOver;
+    road->Finish();
+    road.reset();
+    int status = 0;
+    waitpid(hostProcess, &status, 0);
+    host.reset();
+    rt::Statics::ResetAll();
+    rt::Time::SetClock(nullptr);
+  }
+  std::filesystem::remove_all(work);
+  state.counters["allocs_per_frame"] = steadyFrames > 0 ? allocs / steadyFrames : 0;
+  state.counters["round_over"] = double(roundsOver) / double(state.iterations());
+  for (int seat = 1; seat <= 4; ++seat) {
+    state.counters["seat" + std::to_string(seat) + "_in_B_per_s"] = simulated > 0 ? bytesIn[seat - 1] / simulated : 0;
+    state.counters["seat" + std::to_string(seat) + "_out_B_per_s"] = simulated > 0 ? bytesOut[seat - 1] / simulated : 0;
+  }
+}
+BENCHMARK(BM_NonHostRoadWithAHostProcess)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 
