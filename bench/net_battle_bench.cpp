@@ -50,9 +50,57 @@ float SteadyLevelTime() {
   return mgr && mgr->GameHasStartForMap() && !mgr->has_run_game_round_over ? mgr->gameLevelTime : -1;
 }
 
-void BM_HostRoadWithThreeBots(benchmark::State& state) {
-  double wall = 0, simulated = 0, allocs = 0, steadyFrames = 0, frames = 0;
+// What a road's frames showed: game-thread allocations over its steady frames, and each seat's
+// battle message bytes at the relay by its round over.
+struct RoadCounts {
+  double allocs = 0, steadyFrames = 0;
   double bytesIn[4] = {}, bytesOut[4] = {};
+};
+
+// Runs the road's frames to its end. The relay's count is taken at its round over (the room goes
+// once the client has left it), with `timing` (when given) paused meanwhile.
+void PlayOut(BattleRoad& road, peers::PeerHost& host, peers::BattleRelay& relay, int64_t room, RoadCounts& c,
+             benchmark::State* timing) {
+  bool counted = false;
+  for (;;) {
+    const float levelTime = SteadyLevelTime();
+    const bool steady = levelTime >= kWarmLevelSeconds;
+    const long before = bench::ThreadAllocCount();
+    if (steady) bench::SampleThreadAllocSites(true);
+    const bool more = road.Frame();
+    bench::SampleThreadAllocSites(false);
+    // A frame that ends the level (its next level loaded, or the round over) is no steady frame.
+    if (steady && more && SteadyLevelTime() > levelTime) {
+      c.allocs += double(bench::ThreadAllocCount() - before);
+      ++c.steadyFrames;
+    }
+    if (!counted && (!more || (GameMgr::ins() && GameMgr::ins()->has_run_game_round_over))) {
+      if (timing) timing->PauseTiming();
+      counted = true;
+      for (const peers::RelaySeatView& s : host.Run([&](rt::net::Framework&) { return relay.Seats(room); }))
+        if (s.seat >= 1 && s.seat <= 4) {
+          c.bytesIn[s.seat - 1] += double(s.bytesIn);
+          c.bytesOut[s.seat - 1] += double(s.bytesOut);
+        }
+      if (timing) timing->ResumeTiming();
+    }
+    if (!more) return;
+  }
+}
+
+// Allocations per steady frame, and the bytes each seat sent the relay ("in") and the relay sent
+// the seat ("out") per simulated second.
+void Report(benchmark::State& state, const RoadCounts& c, double simulated) {
+  state.counters["allocs_per_frame"] = c.steadyFrames > 0 ? c.allocs / c.steadyFrames : 0;
+  for (int seat = 1; seat <= 4; ++seat) {
+    state.counters["seat" + std::to_string(seat) + "_in_B_per_s"] = simulated > 0 ? c.bytesIn[seat - 1] / simulated : 0;
+    state.counters["seat" + std::to_string(seat) + "_out_B_per_s"] = simulated > 0 ? c.bytesOut[seat - 1] / simulated : 0;
+  }
+}
+
+void BM_HostRoadWithThreeBots(benchmark::State& state) {
+  double wall = 0, simulated = 0, frames = 0;
+  RoadCounts counts;
   int roundsOver = 0;
   uint64_t run = 0;
   const auto prefs = std::filesystem::temp_directory_path() / ("net_battle_bench_" + std::to_string(::getpid()) + ".dat");
@@ -73,33 +121,7 @@ void BM_HostRoadWithThreeBots(benchmark::State& state) {
     state.ResumeTiming();
 
     const auto t0 = Clock::now();
-    bool counted = false;
-    for (;;) {
-      const float levelTime = SteadyLevelTime();
-      const bool steady = levelTime >= kWarmLevelSeconds;
-      const long before = bench::ThreadAllocCount();
-      if (steady) bench::SampleThreadAllocSites(true);
-      const bool more = road->Frame();
-      bench::SampleThreadAllocSites(false);
-      // A frame that ends the level (its next level loaded, or the round over) is no steady frame.
-      if (steady && more && SteadyLevelTime() > levelTime) {
-        allocs += double(bench::ThreadAllocCount() - before);
-        ++steadyFrames;
-      }
-      // The relay's count at its round over: the room goes once the client has left it.
-      if (!counted && (!more || (GameMgr::ins() && GameMgr::ins()->has_run_game_round_over))) {
-        state.PauseTiming();
-        counted = true;
-        for (const peers::RelaySeatView& s :
-             host->Run([&](rt::net::Framework&) { return relay->Seats(options.room.room); }))
-          if (s.seat >= 1 && s.seat <= 4) {
-            bytesIn[s.seat - 1] += double(s.bytesIn);
-            bytesOut[s.seat - 1] += double(s.bytesOut);
-          }
-        state.ResumeTiming();
-      }
-      if (!more) break;
-    }
+    PlayOut(*road, *host, *relay, options.room.room, counts, &state);
     const auto t1 = Clock::now();
 
     state.PauseTiming();
@@ -112,14 +134,9 @@ void BM_HostRoadWithThreeBots(benchmark::State& state) {
   }
   std::filesystem::remove(prefs);
   state.counters["sim_s_per_wall_s"] = wall > 0 ? simulated / wall : 0;
-  state.counters["allocs_per_frame"] = steadyFrames > 0 ? allocs / steadyFrames : 0;
-  state.counters["steady_frames"] = frames > 0 ? steadyFrames / frames : 0;
+  state.counters["steady_frames"] = frames > 0 ? counts.steadyFrames / frames : 0;
   state.counters["round_over"] = double(roundsOver) / double(state.iterations());
-  // Bytes the seat sent the relay ("in") and the relay sent the seat ("out"), per simulated second.
-  for (int seat = 1; seat <= 4; ++seat) {
-    state.counters["seat" + std::to_string(seat) + "_in_B_per_s"] = simulated > 0 ? bytesIn[seat - 1] / simulated : 0;
-    state.counters["seat" + std::to_string(seat) + "_out_B_per_s"] = simulated > 0 ? bytesOut[seat - 1] / simulated : 0;
-  }
+  Report(state, counts, simulated);
 }
 BENCHMARK(BM_HostRoadWithThreeBots)->Unit(benchmark::kMillisecond)->Iterations(6);
 
@@ -138,8 +155,8 @@ pid_t StartHost(const std::string& roomPath) {
 // wall clock, the host a client process it starts; two bots. Counters: the non-host's game-thread
 // allocations per steady frame, and each seat's bytes in and out at the relay per simulated second.
 void BM_NonHostRoadWithAHostProcess(benchmark::State& state) {
-  double simulated = 0, allocs = 0, steadyFrames = 0;
-  double bytesIn[4] = {}, bytesOut[4] = {};
+  double simulated = 0;
+  RoadCounts counts;
   int roundsOver = 0;
   uint64_t run = 0;
   const auto work = std::filesystem::temp_directory_path() / ("net_battle_bench_two_" + std::to_string(::getpid()));
@@ -182,29 +199,7 @@ void BM_NonHostRoadWithAHostProcess(benchmark::State& state) {
       state.SkipWithError(hostProcess ? error.c_str() : "the host process did not start");
       break;
     }
-    bool counted = false;
-    for (;;) {
-      const float levelTime = SteadyLevelTime();
-      const bool steady = levelTime >= kWarmLevelSeconds;
-      const long before = bench::ThreadAllocCount();
-      if (steady) bench::SampleThreadAllocSites(true);
-      const bool more = road->Frame();
-      bench::SampleThreadAllocSites(false);
-      if (steady && more && SteadyLevelTime() > levelTime) {
-        allocs += double(bench::ThreadAllocCount() - before);
-        ++steadyFrames;
-      }
-      if (!counted && (!more || (GameMgr::ins() && GameMgr::ins()->has_run_game_round_over))) {
-        counted = true;
-        for (const peers::RelaySeatView& s :
-             host->Run([&](rt::net::Framework&) { return relay->Seats(options.room.room); }))
-          if (s.seat >= 1 && s.seat <= 4) {
-            bytesIn[s.seat - 1] += double(s.bytesIn);
-            bytesOut[s.seat - 1] += double(s.bytesOut);
-          }
-      }
-      if (!more) break;
-    }
+    PlayOut(*road, *host, *relay, options.room.room, counts, nullptr);
     simulated += road->record().duration;
     roundsOver += road->record().end == BattleEnd::RoundOver;
     road->Finish();
@@ -216,12 +211,8 @@ void BM_NonHostRoadWithAHostProcess(benchmark::State& state) {
     rt::Time::SetClock(nullptr);
   }
   std::filesystem::remove_all(work);
-  state.counters["allocs_per_frame"] = steadyFrames > 0 ? allocs / steadyFrames : 0;
   state.counters["round_over"] = double(roundsOver) / double(state.iterations());
-  for (int seat = 1; seat <= 4; ++seat) {
-    state.counters["seat" + std::to_string(seat) + "_in_B_per_s"] = simulated > 0 ? bytesIn[seat - 1] / simulated : 0;
-    state.counters["seat" + std::to_string(seat) + "_out_B_per_s"] = simulated > 0 ? bytesOut[seat - 1] / simulated : 0;
-  }
+  Report(state, counts, simulated);
 }
 BENCHMARK(BM_NonHostRoadWithAHostProcess)->Unit(benchmark::kMillisecond)->Iterations(2);
 
