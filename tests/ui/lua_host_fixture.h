@@ -88,4 +88,21 @@ class LuaHostTest : public enginetest::EngineTest {
   LuaMgr* host = nullptr;
 };
 
+// A started host whose "Main.lua" only makes the table `heard`, for tests of the script facade.
+class ScriptFacadeTest : public LuaHostTest {
+ protected:
+  void SetUp() override {
+    LuaHostTest::SetUp();
+    Chunk("Main.lua", "heard = {}");
+    Pack();
+    StartHost();
+  }
+  void Run(const std::string& text) { ASSERT_TRUE(host->state()->DoString(text)); }
+  bool Flag(const std::string& expr) { return Global(expr).as<bool>(); }
+  // The error a call raises, or "no error".
+  std::string ErrorOf(const std::string& call) {
+    return Text("select(2, pcall(function() " + call + " end)) or 'no error'");
+  }
+};
+
 }  // namespace uitest

@@ -22,18 +22,14 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-class BattleFacadeTest : public LuaHostTest {
+class BattleFacadeTest : public ScriptFacadeTest {
  protected:
   void SetUp() override {
-    LuaHostTest::SetUp();
-    Chunk("Main.lua", "heard = {}");
-    Pack();
-    StartHost();
+    ScriptFacadeTest::SetUp();
     rt::GameObject* battle = rt::GameObject::Create("Battle");
     mgr = battle->AddComponent<GameMgr>();
     battle->AddComponent<MultiPlayerMgr>();
   }
-  void Run(const std::string& text) { ASSERT_TRUE(host->state()->DoString(text)); }
   void Connect(bool host) {
     server = rt::GameObject::Create("BattleServer")->AddComponent<BattleServer>();
     server->ishost = host;

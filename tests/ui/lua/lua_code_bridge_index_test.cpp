@@ -117,17 +117,8 @@ const char* const kPending[] = {
 // Members every registered class carries, not facade functions.
 const std::set<std::string> kClassMembers = {"New", "ToString"};
 
-class FacadeIndexTest : public LuaHostTest {
+class FacadeIndexTest : public ScriptFacadeTest {
  protected:
-  void SetUp() override {
-    LuaHostTest::SetUp();
-    Chunk("Main.lua", "heard = {}");
-    Pack();
-    StartHost();
-  }
-  std::string ErrorOf(const std::string& call) {
-    return Text("select(2, pcall(function() " + call + " end)) or 'no error'");
-  }
   static std::string Call(const char* name, int argc, const char* value) {
     std::string s = std::string("LuaCodeBridge.") + name + "(";
     for (int i = 0; i < argc; ++i) s += std::string(i ? ", " : "") + value;

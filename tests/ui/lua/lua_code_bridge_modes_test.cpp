@@ -17,17 +17,13 @@
 namespace uitest {
 namespace {
 
-class ModesFacadeTest : public LuaHostTest {
+class ModesFacadeTest : public ScriptFacadeTest {
  protected:
   void SetUp() override {
-    LuaHostTest::SetUp();
-    Chunk("Main.lua", "heard = {}");
-    Pack();
-    StartHost();
+    ScriptFacadeTest::SetUp();
     rt::SceneManager::RegisterScene("MapPreview", [](rt::Scene) { rt::GameObject::Create("preview scene"); });
     rt::SceneManager::RegisterScene("GameLobby", [](rt::Scene) { rt::GameObject::Create("lobby scene"); });
   }
-  void Run(const std::string& text) { ASSERT_TRUE(host->state()->DoString(text)); }
 };
 
 TEST_F(ModesFacadeTest, TheScriptsSwitchReportingAndOpenTheTutorialOnAMapPreview) {

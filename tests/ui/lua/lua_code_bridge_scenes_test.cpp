@@ -11,10 +11,10 @@
 namespace uitest {
 namespace {
 
-class ScenesFacadeTest : public LuaHostTest {
+class ScenesFacadeTest : public ScriptFacadeTest {
  protected:
   void SetUp() override {
-    LuaHostTest::SetUp();
+    LuaHostTest::SetUp();  // its own package: the scene table and a scene bundle beside the chunk
     Chunk("Main.lua", "heard = {}");
     Write(content / "bundles" / "config.ab" / "Config" / "ConfigScene.asset",
           R"({"type": "ConfigScene", "data": {"scenes": [{"index": 2, "name": "Arena"}, {"index": 3, "name": "Shop"}]}})");
@@ -28,7 +28,6 @@ class ScenesFacadeTest : public LuaHostTest {
     loaders->AddComponent<ConfigLoader>();
     loaders->AddComponent<SceneLoader>();
   }
-  void Run(const std::string& text) { ASSERT_TRUE(host->state()->DoString(text)); }
   std::string Active() { return rt::SceneManager::GetActiveScene().name(); }
 };
 

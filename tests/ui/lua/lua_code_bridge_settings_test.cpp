@@ -15,16 +15,8 @@ namespace {
 
 using rt::PlayerPrefs;
 
-class SettingsFacadeTest : public LuaHostTest {
+class SettingsFacadeTest : public ScriptFacadeTest {
  protected:
-  void SetUp() override {
-    LuaHostTest::SetUp();
-    Chunk("Main.lua", "heard = {}");
-    Pack();
-    StartHost();
-  }
-  void Run(const std::string& text) { ASSERT_TRUE(host->state()->DoString(text)); }
-  bool Flag(const std::string& expr) { return Global(expr).as<bool>(); }
   Settings* MakeSettings() {
     auto* s = rt::GameObject::Create("Settings")->AddComponent<Settings>();
     Frames(1);  // its start sets the normal quality

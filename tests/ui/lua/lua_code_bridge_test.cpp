@@ -17,19 +17,8 @@ using ::testing::ElementsAre;
 namespace uitest {
 namespace {
 
-class LuaCodeBridgeTest : public LuaHostTest {
+class LuaCodeBridgeTest : public ScriptFacadeTest {
  protected:
-  void SetUp() override {
-    LuaHostTest::SetUp();
-    Chunk("Main.lua", "heard = {}");
-    Pack();
-    StartHost();
-  }
-  void Run(const std::string& text) { ASSERT_TRUE(host->state()->DoString(text)); }
-  // The error a call raises, or "".
-  std::string ErrorOf(const std::string& text) {
-    return Text("select(2, pcall(function() " + text + " end)) or ''");
-  }
   // A UI rectangle of `size` with its pivot at `pivot`, its world position at `at`.
   rt::Transform* Rect(rt::Vector2 size, rt::Vector2 at, rt::Vector2 pivot = {0.5f, 0.5f}) {
     rt::GameObject* go = rt::GameObject::Create("Tip");
@@ -69,7 +58,7 @@ TEST_F(LuaCodeBridgeTest, ArgumentsAreCheckedBeforeAFunctionRuns) {
   EXPECT_EQ(ErrorOf("LuaCodeBridge.GameObjectInstantiate(nil, nil, 1)"),
             "invalid arguments to method: LuaCodeBridge.GameObjectInstantiate");
   EXPECT_EQ(ErrorOf("LuaCodeBridge.GetClipLength(nil, 'x', 3)"), "invalid arguments to method: LuaCodeBridge.GetClipLength");
-  EXPECT_EQ(ErrorOf("LuaCodeBridge.StringSplit('a', 44)"), "");
+  EXPECT_EQ(ErrorOf("LuaCodeBridge.StringSplit('a', 44)"), "no error");
   // Null objects give the neutral values.
   EXPECT_TRUE(Global("LuaCodeBridge.GameObjectInstantiate(nil, nil, true)").isNil());
   EXPECT_EQ(Number("LuaCodeBridge.GetClipLength(nil, 'Run')"), 0);

@@ -18,18 +18,8 @@ using ::testing::ElementsAre;
 constexpr const char* kClef = "\xF0\x9D\x84\x9E";
 constexpr const char* kReplacement = "\xEF\xBF\xBD";
 
-class TextFacadeTest : public LuaHostTest {
+class TextFacadeTest : public ScriptFacadeTest {
  protected:
-  void SetUp() override {
-    LuaHostTest::SetUp();
-    Chunk("Main.lua", "heard = {}");
-    Pack();
-    StartHost();
-  }
-  void Run(const std::string& text) { ASSERT_TRUE(host->state()->DoString(text)); }
-  std::string ErrorOf(const std::string& call) {
-    return Text("select(2, pcall(function() " + call + " end)) or 'no error'");
-  }
   // Passes `text` to the script as the global `s` (any bytes).
   void Set(const std::string& text) { host->state()->SetGlobal("s", text); }
 };

@@ -14,24 +14,16 @@ namespace {
 
 constexpr int kMonday = 4 * 86400 - 28800;  // Monday 1970-01-05 00:00 at UTC+8
 
-class TimeFacadeTest : public LuaHostTest {
+class TimeFacadeTest : public ScriptFacadeTest {
  protected:
   void SetUp() override {
-    LuaHostTest::SetUp();
-    Chunk("Main.lua", "heard = {}");
-    Pack();
-    StartHost();
+    ScriptFacadeTest::SetUp();
     Stopwatch::ticks = [] { return clock; };
     Stopwatch::ticksPerSecond = 1000;
   }
   void TearDown() override {
     Stopwatch::ticksPerSecond = 1'000'000'000;
-    LuaHostTest::TearDown();
-  }
-  void Run(const std::string& text) { ASSERT_TRUE(host->state()->DoString(text)); }
-  bool Flag(const std::string& expr) { return Global(expr).as<bool>(); }
-  std::string ErrorOf(const std::string& call) {
-    return Text("select(2, pcall(function() " + call + " end)) or 'no error'");
+    ScriptFacadeTest::TearDown();
   }
   static std::string Args(std::initializer_list<int64_t> v) {
     std::string s;
