@@ -337,3 +337,50 @@ TEST_F(ParkourReviveTest, TouchingACheckpointMakesItTheRacersPointAndMovesTheLoc
 
 }  // namespace
 }  // namespace leveltest
+
+namespace leveltest {
+namespace {
+
+// The game manager's calls into the race: a level start re-arms the race while rounds remain, a
+// decided race keeps its characters when players leave, and a level change on a parkour map brings
+// the race manager.
+TEST_F(ParkourReviveTest, TheGameManagerHandsTheLevelFlowToTheRace) {
+  const struct {
+    const char* name;
+    int round;
+    bool armed;
+  } starts[] = {{"rounds remain", 3, true}, {"past the last round", 6, false}};
+  for (const auto& c : starts) {
+    SCOPED_TRACE(c.name);
+    race->RoundNum = c.round;
+    race->_has_process_game_result = true;
+    ParkourLevel();
+    Frames(1);
+    EXPECT_EQ(race->_has_process_game_result, !c.armed) << "a level's start re-arms the race only while rounds remain";
+  }
+  race->RoundNum = 1;
+  race->_has_process_game_result = false;
+  ParkourLevel();
+  Frames(1);
+
+  Seat(1, true);
+  Seat(2);
+  Seat(3);
+  race->_has_process_game_result = true;
+  mgr->RemoveCharacter(2);
+  EXPECT_EQ(mgr->characterAllList.size(), 3u) << "the decided race keeps the leaver";
+  race->_has_process_game_result = false;
+  mgr->RemoveCharacter(2);
+  EXPECT_EQ(mgr->characterAllList.size(), 2u);
+
+  rt::Object::DestroyImmediate(race);
+  ASSERT_EQ(ParkourGameMgr::ins(), nullptr);
+  GameSelector::map_game_mode = MapGameMode::Parkour;
+  mgr->KillLocking = false;
+  mgr->ChangeSceneLevel({101, 0, 0});
+  ASSERT_NE(ParkourGameMgr::ins(), nullptr) << "a level change on a parkour map brings the race";
+  EXPECT_EQ(ParkourGameMgr::ins()->gameObject(), mgr->gameObject());
+}
+
+}  // namespace
+}  // namespace leveltest
