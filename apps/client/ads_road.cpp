@@ -58,11 +58,16 @@ int RunAdsDemo(const AdsDemoOptions& options) {
       std::printf("ads: %s %s %s\n", what, EADSDKTypeName(type).c_str(), msg.c_str());
     };
   };
-  mgr->OnADShow.Add(print("OnADShow"));
-  mgr->OnADComplete.Add(print("OnADComplete"));
-  mgr->OnADClose.Add(print("OnADClose"));
-  mgr->OnADSkiped.Add(print("OnADSkiped"));
-  mgr->OnADLoadFail.Add(print("OnADLoadFail"));
+  // Removed before the road returns: the handlers use this frame's locals.
+  struct Printed {
+    ADEvent& event;
+    int token;
+  };
+  const Printed printed[] = {{mgr->OnADShow, mgr->OnADShow.Add(print("OnADShow"))},
+                             {mgr->OnADComplete, mgr->OnADComplete.Add(print("OnADComplete"))},
+                             {mgr->OnADClose, mgr->OnADClose.Add(print("OnADClose"))},
+                             {mgr->OnADSkiped, mgr->OnADSkiped.Add(print("OnADSkiped"))},
+                             {mgr->OnADLoadFail, mgr->OnADLoadFail.Add(print("OnADLoadFail"))}};
 
   mgr->InitSDK(text.str());
   std::string order;
@@ -83,6 +88,7 @@ int RunAdsDemo(const AdsDemoOptions& options) {
   auto finish = lua->state()->Eval("return ads_demo_finish");
   const int count = finish && !finish->empty() ? int((*finish)[0].number()) : 0;
   std::printf("AdShowFinish %d\n", count);
+  for (const Printed& p : printed) p.event.Remove(p.token);
   return count == 1 && bannerShown ? cmdline::kDone : cmdline::kFailed;
 }
 
