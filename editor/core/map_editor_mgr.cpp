@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "foundation/config/game_config.h"
+#include "maps/serializable/serializable.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/transform.h"
 #include "runtime/engine/statics.h"
@@ -96,4 +97,17 @@ int MapEditorMgr::GetDecorateIndex(const rt::GameObject* obj) {
     if ((n == 6 || n == 16) && active(n + 100)) return n + 100;
   }
   return 0;
+}
+
+void MapEditorMgr::Clear() {
+  HasPreview = false;
+  CurrentStep = MapEditorStep::MapObject;
+  EnableAutoGrid = true;
+  IsShowBottomToolbar = true;
+  touchBehaviour = TouchBehaviour::Added;
+}
+
+std::string MapEditorMgr::ConvertPrefabName(const std::string& name, const Serializable::Map& map) {
+  if (IsNewMapVersion(map.version)) return name;
+  return std::to_string(GameConfig::instance()->GetComponentIdByName(std::to_string(map.theme) + "/" + name));
 }

@@ -1,13 +1,43 @@
 #pragma once
-// The editor's session state: its comma-list tests, the document version test and the
-// corrections old documents need.
+// The editor's session state, shared by the panels, the touch input and the map object root, and
+// the conversions that bring documents of the first map version into the current form.
 #include <string>
 
+#include "foundation/core/singleton.h"
 #include "runtime/engine/fwd.h"
 #include "runtime/math/vector.h"
 
-class MapEditorMgr {
+namespace Serializable {
+class Map;
+}
+
+// What a touch on the editing area does.
+enum class TouchBehaviour : int { Added = 0, Deleted = 1, Select = 2 };
+enum class MapEditorStep : int { MapObject = 0, SpawnPoint = 1, WeaponSpawn = 2 };
+// What a palette list loads.
+enum class LoadType : int { MapObject = 0, Weapon = 1, SpawPoint = 2 };
+
+class MapEditorMgr : public Singleton<MapEditorMgr> {
  public:
+  TouchBehaviour touchBehaviour = TouchBehaviour::Added;
+  int CurrentStepIndex = 0;
+  MapEditorStep CurrentStep = MapEditorStep::MapObject;
+  // New objects snap to their grid cell, and identical pieces may not share one.
+  bool EnableAutoGrid = true;
+  bool IsShowBottomToolbar = true;
+  bool HasPreview = false;
+
+  // Created on first use; lives for the whole run (kept across editor visits).
+  static MapEditorMgr* ins() { return Singleton<MapEditorMgr>::ins().get(); }
+  // The state a fresh editor starts with (what leaving the editor restores).
+  void Clear();
+
+  // New documents name pieces by component id already; old ones by theme + "/" + template name,
+  // looked up in the old-name table ("0" when unknown).
+  static std::string ConvertPrefabName(const std::string& name, const Serializable::Map& map);
+  // Layer 0 of old documents is the first terrain layer, 21.
+  static int ConvertLayerIndex(int layerIndex) { return layerIndex == 0 ? 21 : layerIndex; }
+
   // Whether a piece of `excelTxt` split at "," equals the decimal text of the number (no trimming).
   static bool IsHasTheme(const std::string& excelTxt, int curThemeId);
   static bool IsHasGameMode(const std::string& excelTxt, int curGameMode);

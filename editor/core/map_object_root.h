@@ -1,13 +1,24 @@
 #pragma once
 // The root of the map being edited in the editor scene. For now it holds what level effects need
 // of it: the live root and its store of click effects ready for reuse.
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "runtime/engine/component.h"
 #include "runtime/engine/fwd.h"
 
+class MapEditorStroageData;
+
 class MapObjectRoot : public rt::ScriptBehaviour {
  public:
+  // A document waiting for the next editor start-up to rebuild it, or null.
+  static inline std::shared_ptr<MapEditorStroageData> data;
+  // The last serialised map text; emptied by the document's clear.
+  static inline std::string json;
+  // The same text, kept when `json` is emptied (test play, publishing, captures read it).
+  static inline std::string record_json;
+
   // The live root, or null.
   static MapObjectRoot* ins() { return ins_.get(); }
 
