@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "editor/core/editor_layer_mgr.h"
 #include "editor/core/map_editor_mgr.h"
 #include "foundation/config/dev_config.h"
 #include "foundation/storage/local_storage.h"
@@ -183,6 +184,10 @@ void MapLayer::Fill(const rt::Variant& source) {
   if (!go) return WrongKind(source, "MapLayer");
   const std::string& n = go->name();
   layerIndex = n.size() > 5 ? std::atoi(n.c_str() + 5) : 0;
+  if (const auto* record = EditorLayerMgr::ins()->GetLayerDataByIndex(layerIndex)) {
+    moveFactorX = record->moveFactorX;
+    moveFactorY = record->moveFactorY;
+  }
 }
 
 void MapLayer::Emplace(const rt::Variant& target) {
