@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the client and runs its main job: a networked battle. The local peers start beside the
-# client on loopback ports (their relay as tools/peers/main-job.json sets it), make a room with the
-# client's seat and three bots (seeded by --seed), and the client hosts that room's battle.
+# client on loopback ports (their relay and account servers as tools/peers/main-job.json sets
+# them); the client logs in, asks for a match ("melee_enqueue"), and the match the account server
+# makes (the client's seat and three bots, its levels seeded by --seed) is the room whose battle
+# the client hosts.
 # With --race (--road race) the peers run the race's relay (tools/peers/race.json: five rounds of the
 # race course, its map served by the web server) and the client hosts the parkour race.
 # With --offline (--road offline) the client fights the offline fight instead, and no peers run;
@@ -79,8 +81,12 @@ if [ "$offline" = 1 ] || [ "$direct" = 1 ] || ! [[ "$seed" =~ ^[0-9]{1,10}$ ]]; 
   exec "$bin/client" "${args[@]}"
 fi
 work="$(mktemp -d)"
+# The single client's battle comes from matchmaking: the account server's rooms take the run's seed.
+matched=0
+match=()
+if [ "$login" = 0 ] && [ "$clients" = 1 ] && [ "$config" = main-job ]; then matched=1; match=(--match-seed "$seed"); fi
 coproc PEERS { exec "$bin/peers" --config "$ROOT/tools/peers/$config.json" --http-root "$bin/../package" \
-  --write-settings "$work/peers.json" --control 2>"$work/peers.log"; }
+  --write-settings "$work/peers.json" "${match[@]+"${match[@]}"}" --control 2>"$work/peers.log"; }
 peers_pid=$PEERS_PID
 peers_in=${PEERS[1]}
 trap 'echo "{\"cmd\":\"quit\"}" >&"$peers_in" 2>/dev/null || true; wait "$peers_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -101,6 +107,13 @@ if [ "$login" = 1 ]; then
   for a in "${args[@]}"; do case "$a" in --road | --road=*) road=() ;; esac; done
   rc=0
   "$bin/client" --net-settings "$work/peers.json" "${road[@]}" "${args[@]}" || rc=$?
+  exit "$rc"
+fi
+if [ "$matched" = 1 ]; then
+  road=(--road battle)
+  for a in "${args[@]}"; do case "$a" in --road | --road=*) road=() ;; esac; done
+  rc=0
+  "$bin/client" --net-settings "$work/peers.json" "${road[@]+"${road[@]}"}" "${args[@]+"${args[@]}"}" || rc=$?
   exit "$rc"
 fi
 players='{"account":10001,"name":"Player1","color":2}'

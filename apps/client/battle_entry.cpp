@@ -7,6 +7,7 @@
 
 #include "apps/client/battle_road.h"
 #include "apps/client/client_options.h"
+#include "apps/client/match_entry.h"
 #include "apps/client/net_settings.h"
 #include "apps/client/roads.h"
 #include "tools/command_line/command_line.h"
@@ -26,14 +27,27 @@ bool& Checked() {
   static bool checked = false;
   return checked;
 }
+// The battle's room comes from matchmaking.
+bool& Matched() {
+  static bool matched = false;
+  return matched;
+}
 
 }  // namespace
 
 int CheckBattleRoad(const RoadRun& run) {
   const ClientOptions& opt = run.opt;
   const std::string roadName = ChosenRoad(opt);
+  // The battle without a room file finds its room through the account servers.
+  if (opt.room.empty() && roadName == "battle" && !opt.netSettings.empty()) {
+    Matched() = true;
+    Checked() = true;
+    return CheckPackageForRoad(run);
+  }
   if (opt.room.empty()) {
-    std::fprintf(stderr, "client: --road %s needs --room FILE (scripts/run.sh makes one with the local peers)\n",
+    std::fprintf(stderr,
+                 "client: --road %s needs --room FILE, or --net-settings to find a match (scripts/run.sh makes either "
+                 "with the local peers)\n",
                  roadName.c_str());
     return cmdline::kBadUsage;
   }
@@ -59,7 +73,13 @@ int RunBattleRoadWith(const RoadRun& run, std::shared_ptr<BattleRoadFlavour> fla
   const ClientOptions& opt = run.opt;
   BattleRoadOptions road;
   std::string error;
+  MatchLog matchLog;
+  if (Matched())
+    if (int code = MatchRoom(run, CheckedRoom(), matchLog)) return code;
   road.room = CheckedRoom();
+  road.matched = Matched();
+  road.errorsBefore = matchLog.errors;
+  road.knownBefore = matchLog.known;
   InstallBattleSessions();
   road.roomPath = opt.room;
   road.seed = opt.seed;

@@ -145,6 +145,15 @@ std::string Seconds(double t) {
 
 }  // namespace
 
+LogLineKind EchoBattleLogLine(const std::string& message, rt::LogType type, bool verbose) {
+  if (!verbose && HasLoopback(message))
+    std::fprintf(stderr, "[%s] %s\n", rt::LogTypeName(type), WithoutLoopback(message).c_str());
+  else
+    std::fprintf(stderr, "[%s] %s\n", rt::LogTypeName(type), message.c_str());
+  if (type != rt::LogType::Error && type != rt::LogType::Exception && type != rt::LogType::Assert) return LogLineKind::Other;
+  return IsKnownErrorLine(message) ? LogLineKind::KnownError : LogLineKind::Error;
+}
+
 const char* BattleEndName(BattleEnd end) {
   switch (end) {
     case BattleEnd::RoundOver: return "round_over";
@@ -277,6 +286,7 @@ struct BattleRoad::Impl {
     if (peeking) try {
         MsgListener::RemoveListener(ListenerType::A2A_PlumeMsg, PeekCallBack());
         MsgListener::RemoveListener(ListenerType::MP2C_SwitchHost, HostCallBack());
+        if (road.options_.matched) MsgListener::RemoveListener(ListenerType::MP2C_FirstEnterMap, RoomCallBack());
       } catch (const std::logic_error&) {
         // The push table was emptied already.
       }
@@ -289,15 +299,11 @@ struct BattleRoad::Impl {
   }
 
   void Echo(const std::string& message, rt::LogType type) {
-    if (!road.options_.verbose && HasLoopback(message))
-      std::fprintf(stderr, "[%s] %s\n", rt::LogTypeName(type), WithoutLoopback(message).c_str());
-    else
-      std::fprintf(stderr, "[%s] %s\n", rt::LogTypeName(type), message.c_str());
-    if (type != rt::LogType::Error && type != rt::LogType::Exception && type != rt::LogType::Assert) return;
-    if (IsKnownErrorLine(message))
-      ++known;
-    else
-      ++errors;
+    switch (EchoBattleLogLine(message, type, road.options_.verbose)) {
+      case LogLineKind::KnownError: ++known; break;
+      case LogLineKind::Error: ++errors; break;
+      case LogLineKind::Other: break;
+    }
   }
 
   // ---- script events ----
@@ -460,20 +466,7 @@ struct BattleRoad::Impl {
   void HandOverRoom() {
     const RoomFile& room = road.options_.room;
     const RoomFile::Player& me = road.Me();
-    battle::MP2C_SyncMapServer push;
-    push.set_mapadress(room.relay);
-    push.set_realmid(me.ticket);
-    push.mutable_config()->set_gamemode(0);
-    for (const RoomFile::Bot& b : room.bots) {
-      battle::GamerInfo* g = push.add_bots();
-      g->set_accountid(b.account);
-      g->set_idinroom(b.seat);
-      g->mutable_bundle()->set_accountid(b.account);
-      g->mutable_bundle()->set_name(b.name);
-      g->set_isbot(1);
-      g->set_color(b.color);
-    }
-    ETGateBridge::MP2C_SyncMapServer(push);
+    if (!road.options_.matched) ReplayMatchPush();
     // What the scripts do with the match: the bots' records, the identity, the mode, the room
     // data, then the battle scene.
     for (const RoomFile::Bot& b : room.bots) {
@@ -493,6 +486,25 @@ struct BattleRoad::Impl {
     PublicData::SetBaseData("127.0.0.1", 666, "666", std::to_string(room.room), int32_t(me.ticket));
     SceneMgr::LoadLevel("GameLobby");
     started = true;
+  }
+  // A room file's room reaches the bridge as the match push would.
+  void ReplayMatchPush() {
+    const RoomFile& room = road.options_.room;
+    const RoomFile::Player& me = road.Me();
+    battle::MP2C_SyncMapServer push;
+    push.set_mapadress(room.relay);
+    push.set_realmid(me.ticket);
+    push.mutable_config()->set_gamemode(0);
+    for (const RoomFile::Bot& b : room.bots) {
+      battle::GamerInfo* g = push.add_bots();
+      g->set_accountid(b.account);
+      g->set_idinroom(b.seat);
+      g->mutable_bundle()->set_accountid(b.account);
+      g->mutable_bundle()->set_name(b.name);
+      g->set_isbot(1);
+      g->set_color(b.color);
+    }
+    ETGateBridge::MP2C_SyncMapServer(push);
   }
 
   // Every seat of the room has its character: the pre-loading countdown is over.
@@ -579,6 +591,11 @@ struct BattleRoad::Impl {
     if (Impl* impl = Listening()) impl->hostAccount = msg.host();
   }
   static PushCallBack HostCallBack() { return PushCallBack::OfRecord<battle::MP2C_SwitchHost, &Impl::HeardHost>(); }
+  // A matched room's number, as the relay seats the client.
+  static void HeardRoom(const battle::MP2C_FirstEnterMap& msg) {
+    if (Impl* impl = Listening(); impl && impl->road.record_.room == 0) impl->road.record_.room = msg.roomid();
+  }
+  static PushCallBack RoomCallBack() { return PushCallBack::OfRecord<battle::MP2C_FirstEnterMap, &Impl::HeardRoom>(); }
   // The seat of the last host the relay named, 0 for none.
   int HostSeat() const {
     for (const auto& p : road.options_.room.players)
@@ -627,6 +644,8 @@ bool BattleRoad::Start(std::string& error) {
   }
   // The log goes out as the console would show it, without the run's loopback ports unless asked.
   rt::Debug::SetConsoleOutput(false);
+  in.errors += options_.errorsBefore;
+  in.known += options_.knownBefore;
   in.logToken = rt::LogEvents::AddThreaded(
       [&in](const std::string& message, const std::string&, rt::LogType type) { in.Echo(message, type); });
   in.fw = &rt::net::Framework::Install();
@@ -648,9 +667,10 @@ bool BattleRoad::Start(std::string& error) {
     in.session = watched;
     return watched;
   };
-  ETGateBridge::OnStart();
+  if (!options_.matched) ETGateBridge::OnStart();
   MsgListener::AddListener(ListenerType::A2A_PlumeMsg, Impl::PeekCallBack());
   MsgListener::AddListener(ListenerType::MP2C_SwitchHost, Impl::HostCallBack());
+  if (options_.matched) MsgListener::AddListener(ListenerType::MP2C_FirstEnterMap, Impl::RoomCallBack());
   in.peeking = true;
   // What the first scene holds: the start-up components and the services of a battle.
   StartUp::Build(true);
@@ -680,8 +700,9 @@ bool BattleRoad::Start(std::string& error) {
                               "Ui_Effects_medal_M", "Ui_Effects_medal_M2"})
       loader->LoadBattle(medal);
   const bool first = &Me() == &options_.room.players.front();
-  std::printf("battle: room %lld as %s on seat %d with %zu bots, seed %d\n", static_cast<long long>(options_.room.room),
-              first ? "host" : "a player", Me().seat, options_.room.bots.size(), options_.seed);
+  const std::string room = options_.matched ? "matched" : "room " + std::to_string(options_.room.room);
+  std::printf("battle: %s as %s on seat %d with %zu bots, seed %d\n", room.c_str(), first ? "host" : "a player", Me().seat,
+              options_.room.bots.size(), options_.seed);
   if (options_.verbose)
     std::printf("client: battle relay %s (from %s)\n", options_.room.relay.c_str(), options_.roomPath.c_str());
   std::fflush(stdout);
@@ -762,7 +783,7 @@ int BattleRoad::Finish() {
   // The run is over: the client leaves the room itself (a session still open would otherwise end
   // with the program, its lost-session steps running among statics already gone).
   ETGateBridge::DisConnectToBattleServer();
-  ETGateBridge::OnEnd();
+  if (!options_.matched) ETGateBridge::OnEnd();
   record_.errors = in.errors;
   record_.knownErrorLines = in.known;
   const std::string own = in.Flavour().Report(record_);

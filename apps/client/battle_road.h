@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "apps/client/room_file.h"
+#include "runtime/engine/log.h"
 
 namespace BattleExit {
 inline constexpr int kDone = 0;          // round over, match over, a leave, the frame limit asked for
@@ -72,7 +73,18 @@ struct BattleRoadOptions {
   int seat = 0;               // the player this client is, by seat; 0: the room's first
   int pace = 0;               // game seconds per wall second; 0: unpaced
   double leaveAt = -1;        // game seconds after which the client leaves; below 0: never
+  // The room came from matchmaking: the bridge runs already and has taken the match push (which
+  // counted the mode and asked the scripts), so neither is done again; the room's number is
+  // learnt when the relay seats the client.
+  bool matched = false;
+  // Error lines logged before the road started (the matchmaking's), counted with the battle's.
+  int errorsBefore = 0, knownBefore = 0;
 };
+
+// A log line as the battle shows it: on stderr with its type, the loopback addresses hidden unless
+// `verbose`; what kind of line it is for the counts.
+enum class LogLineKind { Other, KnownError, Error };
+LogLineKind EchoBattleLogLine(const std::string& message, rt::LogType type, bool verbose);
 
 // How the battle ended for this client (the result file's "end").
 enum class BattleEnd { None, RoundOver, MatchOver, Left, LostSession, NoAnswer, FrameLimit };

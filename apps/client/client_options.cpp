@@ -98,7 +98,6 @@ void AddClientOptions(CLI::App& app, ClientOptions& out) {
   app.add_option("--result", out.result, "Also write the battle's result to FILE as JSON")
       ->type_name("FILE")
       ->check(CLI::Validator([](std::string& v) { return v.empty() ? std::string("needs a file name") : ""; }, ""))
-      ->needs(room)
       ->default_str("none");
   app.add_option("--device", out.device, "The device's unique id the login road logs in with (never printed)")
       ->type_name("ID")

@@ -20,6 +20,8 @@ constexpr std::array kLines{
     KnownErrorLine{Form::PrefixSeat, "GAME_PLAYER_RELIVE====="},
     // The udp_info port.
     KnownErrorLine{Form::Number, ""},
+    // The gateway supervisor names the server list it fetches.
+    KnownErrorLine{Form::Prefix, "GatewayServer:"},
 };
 
 bool Digits(std::string_view s) {
@@ -44,6 +46,9 @@ const KnownErrorLine* FindKnownErrorLine(std::string_view line) {
         break;
       case Form::PrefixSeat:
         if (line.starts_with(k.text) && Digits(line.substr(k.text.size()))) return &k;
+        break;
+      case Form::Prefix:
+        if (line.starts_with(k.text)) return &k;
         break;
       case Form::Number:
         if (Integer(line)) return &k;

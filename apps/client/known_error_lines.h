@@ -10,6 +10,7 @@ struct KnownErrorLine {
     Exact,       // the whole line
     PrefixSeat,  // the prefix, then a seat number (decimal digits)
     Number,      // decimal digits only (the udp_info port)
+    Prefix,      // the prefix, then anything
   };
   Form form;
   std::string_view text;  // the line, or its prefix; empty for Number

@@ -76,6 +76,11 @@ int main(int argc, char** argv) {
                  RoadNames().c_str());
     return cmdline::kBadUsage;
   }
+  if (!opt.result.empty() && !road->room) {
+    std::fprintf(stderr, "client: --result is for the roads of a relay room (battle, race); --road %s writes none\n",
+                 roadName.c_str());
+    return cmdline::kBadUsage;
+  }
   if (!opt.room.empty() && !road->room) {
     std::fprintf(stderr, "client: --room is for the roads of a relay room (battle, race); --road %s takes none\n",
                  roadName.c_str());

@@ -77,7 +77,8 @@ TEST(BadArguments, TheClient) {
       {{client, "--physics-threads", "0"}, 2, Refusal("client", "--physics-threads: 0 is out of range (1 to 64)")},
       {{client, "--room", "TMP/none.json"}, 2, "client: --room: cannot read TMP/none.json: No such file or directory\n"},
       {{client, "--room", "TMP/none.json", "--offline"}, 2, Refusal("client", "--room excludes --offline")},
-      {{client, "--result", "TMP/result.json"}, 2, Refusal("client", "--result requires --room")},
+      {{client, "--result", "TMP/result.json"}, 2,
+       "client: --result is for the roads of a relay room (battle, race); --road offline writes none\n"},
       {{client, "--room", "TMP/none.json", "--map", "platforms"}, 2, Refusal("client", "--map excludes --room")},
       {{client, "extra"}, 2, Refusal("client", "The following argument was not expected: extra")},
       // Roads: an unknown name and a road not built yet are refused by name; the battle needs its room.
@@ -85,7 +86,8 @@ TEST(BadArguments, TheClient) {
       {{client, "--consent", "maybe"}, 2, Refusal("client", "--consent: 'maybe' is not one of agree, refuse, wait")},
       {{client, "--splash", "later"}, 2, Refusal("client", "--splash: 'later' is not one of skip, watch")},
       {{client, "--road", "battle"}, 2,
-       "client: --road battle needs --room FILE (scripts/run.sh makes one with the local peers)\n"},
+       "client: --road battle needs --room FILE, or --net-settings to find a match (scripts/run.sh makes either with "
+       "the local peers)\n"},
       {{client, "--road", "offline", "--offline"}, 2, Refusal("client", "--offline excludes --road")},
       {{client, "--road", "offline", "--room", "TMP/none.json"}, 2,
        "client: --room is for the roads of a relay room (battle, race); --road offline takes none\n"},
@@ -186,7 +188,9 @@ TEST(BadArguments, TheRunScript) {
     SCOPED_TRACE(args[1] + " " + args[2] + " " + args[3]);
     const e2etest::Result r = e2etest::RunProgram(args);
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("battle: room 1 as host on seat 1 with 3 bots, seed 3\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("client: logged in as 10001\nbattle: matched as host on seat 1 with 3 bots, seed 3\n"),
+              std::string::npos)
+        << r.output;
     EXPECT_NE(r.output.find("battle: end frame_limit after "), std::string::npos) << r.output;
     EXPECT_NE(r.output.find(" of game time, 30 frames, 0 errors"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("127.0.0.1"), std::string::npos) << r.output;

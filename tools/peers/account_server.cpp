@@ -46,6 +46,7 @@ AccountConfig AccountConfig::FromJson(const nlohmann::ordered_json& j) {
   c.answerHeartbeats = j.value("answerHeartbeats", c.answerHeartbeats);
   c.matchPlayers = WholeNumberOr(j, "matchPlayers", c.matchPlayers);
   c.matchBots = WholeNumberOr(j, "matchBots", c.matchBots);
+  if (j.contains("matchSeed")) c.matchSeed = WholeNumber<uint32_t>(j.at("matchSeed"), "matchSeed");
   if (j.contains("handlers"))
     for (const auto& [type, script] : j.at("handlers").items()) c.handlers[type] = script;
   if (c.matchPlayers < 1) throw std::invalid_argument("matchPlayers must be at least 1");
@@ -251,7 +252,7 @@ void AccountServer::Match(Session& s, int gameMode, int matchType) {
   std::vector<RelayPlayer> players;
   for (size_t i = 0; i < matched.size(); ++i) players.push_back({matched[i], "Player " + std::to_string(matched[i]), int(i + 1)});
   int64_t room = 0;
-  const auto tickets = relay_->CreateRoom(players, config_.matchBots, &room);
+  const auto tickets = relay_->CreateRoom(players, config_.matchBots, &room, config_.matchSeed);
   const auto bots = relay_->Bots(room);
   ++counters_.matches;
   for (size_t i = 0; i < matched.size(); ++i) {

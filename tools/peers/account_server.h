@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct AccountConfig {
   // Players per match, and seats each match fills with bots.
   int matchPlayers = 1;
   int matchBots = 0;
+  // The seed of the rooms matches make (their random levels); none: the relay's own.
+  std::optional<uint32_t> matchSeed;
   // Scripted answers: request class -> {"answer": class, "fields": {...}, "pushes": [{"type", "fields"}]}.
   std::map<std::string, nlohmann::ordered_json> handlers;
 

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@ struct Options {
   uint16_t httpPort = 0;
   std::string settings;
   bool control = false;
+  std::optional<uint32_t> matchSeed;
 };
 
 void AddOptions(CLI::App& app, Options& o) {
@@ -79,6 +81,9 @@ void AddOptions(CLI::App& app, Options& o) {
   app.add_option("--write-settings", o.settings, "Write the peers' addresses to FILE for the client's --net-settings")
       ->type_name("FILE")
       ->default_str("none");
+  app.add_option("--match-seed", o.matchSeed, "The seed of the rooms matchmaking makes (their random levels)")
+      ->type_name("N")
+      ->default_str("the account settings' matchSeed, else the relay's seed");
   app.add_flag("--control", o.control,
                "Take JSON commands on stdin, one a line; stop at its end or {\"cmd\":\"quit\"} (and on SIGINT or SIGTERM)");
 }
@@ -217,6 +222,7 @@ int main(int argc, char** argv) {
     peers::PeerHost host;
     auto relayConfig = peers::RelayConfig::FromJson(config.value("relay", nlohmann::ordered_json::object()));
     auto accountConfig = peers::AccountConfig::FromJson(config.value("account", nlohmann::ordered_json::object()));
+    if (o.matchSeed) accountConfig.matchSeed = o.matchSeed;
     auto* relay = host.Make<peers::BattleRelay>(relayConfig, o.relay);
     auto* account = host.Make<peers::AccountServer>(accountConfig, relay, o.realm, o.gate);
     const std::string realm = host.Run([&](rt::net::Framework&) { return account->realmAddress(); });

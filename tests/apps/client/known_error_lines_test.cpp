@@ -32,6 +32,11 @@ TEST(KnownErrorLines, EachFormMatchesItsLinesAndNothingElse) {
       {"", false},
       {"parse type:GAME_PARKOUR_GAMERESTART", false},
       {"unknow custom cmd type:CUSTOM_CMD   21", false},
+      // The server list the gateway supervisor fetches, whatever its address.
+      {"GatewayServer:http://127.0.0.1:4711/1.0.0/serverlist_1.json", true},
+      {"GatewayServer:", true},
+      {"GatewayServer", false},
+      {" GatewayServer:http://x", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsKnownErrorLine(c.line), c.known) << '"' << c.line << '"';
 }

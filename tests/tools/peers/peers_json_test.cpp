@@ -70,6 +70,8 @@ TEST(PeersJson, NumbersMustBeWholeAndFitTheirMember) {
       {"first account huge", &kAccount, R"({"firstAccount": 1e300})", "firstAccount: expected a whole number"},
       {"match players", &kAccount, R"({"matchPlayers": 0})", "matchPlayers must be at least 1"},
       {"match bots", &kAccount, R"({"matchBots": -3e40})", "matchBots: expected a whole number"},
+      {"match seed the largest", &kAccount, R"({"matchSeed": 4294967295})", ""},
+      {"match seed past uint32", &kAccount, R"({"matchSeed": 4294967296})", "matchSeed: expected a whole number"},
       {"fault", &kFault, R"({"status": 503, "times": 2, "truncateAt": 9007199254740992})", ""},
       {"fault status", &kFault, R"({"status": 5e38})", "status: expected a whole number"},
       {"fault delay", &kFault, R"({"delayMs": 0.5})", "delayMs: expected a whole number"},
@@ -156,6 +158,12 @@ TEST(PeersJson, TheMainJobsRelayConfigurationReads) {
   EXPECT_EQ(c.levelsPerRound, 3);
   EXPECT_FALSE(c.openRooms);
   EXPECT_GT(c.startDelayHeartbeats, 0);
+  // Its battle comes from matchmaking: one player a match, the other seats bots.
+  ASSERT_TRUE(j.contains("account"));
+  const peers::AccountConfig a = peers::AccountConfig::FromJson(j["account"]);
+  EXPECT_EQ(a.matchPlayers, 1);
+  EXPECT_EQ(a.matchBots, c.seats - 1);
+  EXPECT_FALSE(a.matchSeed) << "the run's seed comes with --match-seed";
 }
 
 }  // namespace
