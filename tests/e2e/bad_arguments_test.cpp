@@ -188,9 +188,8 @@ TEST(BadArguments, TheRunScript) {
     SCOPED_TRACE(args[1] + " " + args[2] + " " + args[3]);
     const e2etest::Result r = e2etest::RunProgram(args);
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("client: logged in as 10001\nbattle: matched as host on seat 1 with 3 bots, seed 3\n"),
-              std::string::npos)
-        << r.output;
+    EXPECT_NE(r.output.find("client: logged in as 10001\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("battle: matched as host on seat 1 with 3 bots, seed 3\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("battle: end frame_limit after "), std::string::npos) << r.output;
     EXPECT_NE(r.output.find(" of game time, 30 frames, 0 errors"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("127.0.0.1"), std::string::npos) << r.output;

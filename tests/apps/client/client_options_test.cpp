@@ -119,7 +119,8 @@ TEST(ClientOptions, PicturesGoToAFolderThatExistsAndArePng) {
 }
 
 // A battle (--room) takes the result and the verbose flag; the offline fight's own options and
-// --offline exclude it, and the result needs it.
+// --offline exclude it. The result parses without a room (a matched battle writes one too); the
+// roads without a relay room refuse it.
 TEST(ClientOptions, TheBattlesOptionsAndTheOfflineFightsExcludeEachOther) {
   const testsupport::TempDir dir("client_options");
   const std::string d = dir.string();
@@ -128,7 +129,7 @@ TEST(ClientOptions, TheBattlesOptionsAndTheOfflineFightsExcludeEachOther) {
       {{"--offline", "--map", "platforms"}, ""},
       {{"--room", "room.json", "--offline"}, "--room excludes --offline"},
       {{"--offline", "--room", "room.json"}, "--room excludes --offline"},
-      {{"--result", "result.json"}, "--result requires --room"},
+      {{"--result", "result.json"}, ""},
       {{"--room", "room.json", "--map", "platforms"}, "--map excludes --room"},
       {{"--room", "room.json", "--capture", d + "/last.png"}, "--capture excludes --room"},
       {{"--room", "room.json", "--capture-every", "5", d}, "--capture-every excludes --room"},
