@@ -1,11 +1,71 @@
 #pragma once
-// The editor's static helpers; here the way into the map preview.
+// The editor's static helpers: the rules of the player's local map files (one JSON file per map
+// in the store "MapTmp", the auto-save file beside them), the entry points through which the
+// scripts start and leave the editor, and the way into the map preview.
+//
+// Every map file is written whole through a temporary and a rename, so a failed or killed write
+// leaves the previous file as it was. Local map ids become file names: an id that could leave the
+// folder (separators, "..", NUL, control characters) is refused with an error line.
+#include <cstdint>
+#include <optional>
 #include <string>
 
 class MapEditorUtils {
  public:
+  static constexpr const char* kAutoSaveIdKey = "___auto_save_tmp_id";
+  static constexpr const char* kTimeTableKey = "__local_map_version_time";
+
   // Stores the id as the map to preview and loads "MapPreview"; nothing for an empty id.
   static void GoMapPreview(const std::string& uuid);
   // The same in the tutorial's battle mode.
   static void GoMapPreviewWithGuide(const std::string& uuid);
+
+  // ---- entering and leaving the editor ----
+  // Begins a new map (its id from the two clocks) and loads the editor scene.
+  static void GoMapEditor(int theme_id, int mode);
+  // Opens a local map (plain file first, then the UGC copy); false when it cannot be opened.
+  static bool RequestEditorLocalMap(const std::string& id);
+  // Leaves without saving.
+  static void SettingQuit();
+  // Saves into the local map file named by the stored auto-save id and leaves; nothing without
+  // an id; a failed write keeps the editor open and the auto-save as it was. The flag is unused.
+  static void SettingQuitAndSave(bool isUGCMap);
+  // The scripts' global "IsUGCMap"(); false without one.
+  static bool IsUGCMap();
+  static void TrySetCurrentNameBrief(const std::string& name, const std::string& brief);
+  static void TrySetCurrentName(const std::string& name);
+  static void TrySetCurrentBrief(const std::string& brief);
+  static std::string TyrGetCurrentEditName();
+  static std::string TyrGetCurrentEditBrief();
+
+  // ---- auto-save recovery ----
+  static bool HasRecover();
+  static bool RecoverAuto();
+  static void DeleteAutoFile();
+
+  // ---- local map files ----
+  static bool SwapToLocalMap(const std::string& id);
+  static bool ModifyLocalMapName(const std::string& map_id, const std::string& map_name);
+  static bool ModifyLocalMapBrief(const std::string& map_id, const std::string& map_brief);
+  // Nothing stands for the scripts' null.
+  static std::optional<std::string> GetLocalMapName(const std::string& map_id);
+  static std::optional<std::string> GetLocalMapBrief(const std::string& map_id);
+  static bool IsLocalMapValid(const std::string& map_id);
+  static bool IsLocalMapExist(const std::string& map_id);
+  static void UpdateLocalMapTime(const std::string& id);
+  static void UpdateLocalMapTargetTime(const std::string& id, const std::string& time);
+
+  // ---- file rules ----
+  // The account's uuid text ("" before sign-in).
+  static std::string Uuid();
+  // uuid + "_" + id + ".json", and the UGC copy's uuid + "_" + id + "_1.json".
+  static std::string LocalMapFile(const std::string& id) { return Uuid() + "_" + id + ".json"; }
+  static std::string LocalMapUgcFile(const std::string& id) { return Uuid() + "_" + id + "_1.json"; }
+  static std::string AutoSaveFile() { return Uuid() + "_auto_save_tmp.json"; }
+  // Whether an id may name a local map file; otherwise an error line naming it and `what`.
+  static bool IsSafeLocalMapId(const std::string& id, const char* what);
+  // The text of a file of the local map store; nothing when missing, unreadable or refused.
+  static std::optional<std::string> ReadLocalMapFile(const std::string& file);
+  // Replaces a file of the local map store whole; false with an error line.
+  static bool WriteLocalMapFile(const std::string& file, const std::string& text);
 };

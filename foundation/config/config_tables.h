@@ -79,7 +79,7 @@ class ConfigGuideExtra : public ConfigBase {
 
 class ConfigMapEditor : public ConfigBase {
  public:
-  float AutoSaveInterval = 0;
+  float AutoSaveInterval = 10;
 };
 
 class ConfigMapEditorTheme : public ConfigBase {
