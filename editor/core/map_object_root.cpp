@@ -101,38 +101,26 @@ rt::GameObject* MapObjectRoot::CreateObjectById(int id, rt::Transform* parent) {
   return obj;
 }
 
-void MapObjectRoot::CheckAddObject(rt::GameObject* obj) {
+void MapObjectRoot::Register(rt::GameObject* obj, bool add) {
   MapObjectBase* base = obj ? obj->GetComponent<MapObjectBase>() : nullptr;
   if (!base) {
     rt::Debug::LogError("  create object error  CreateObject");
     return;
   }
+  auto apply = [add](auto& list, auto* item) {
+    if (add)
+      list.emplace_back(item);
+    else
+      Erase(list, item);
+  };
   if (auto* o = dynamic_cast<MapObject*>(base))
-    _list_map_object.emplace_back(o);
+    apply(_list_map_object, o);
   else if (auto* d = dynamic_cast<MapObjectDecorate*>(base))
-    _list_map_object_decroate.emplace_back(d);
-  else if (auto* s = dynamic_cast<MapObjectSpawnPoint*>(base))
-    _list_spawn_points.emplace_back(s);
+    apply(_list_map_object_decroate, d);
+  else if (auto* sp = dynamic_cast<MapObjectSpawnPoint*>(base))
+    apply(_list_spawn_points, sp);
   else if (auto* w = dynamic_cast<MapObjectWeaponSpawnPoint*>(base))
-    _list_weapon_spawn_points.emplace_back(w);
-  else
-    rt::Debug::LogError("unknow type of " + TypeName(base));
-}
-
-void MapObjectRoot::CheckDestroyObject(rt::GameObject* obj) {
-  MapObjectBase* base = obj ? obj->GetComponent<MapObjectBase>() : nullptr;
-  if (!base) {
-    rt::Debug::LogError("  create object error  CreateObject");
-    return;
-  }
-  if (auto* o = dynamic_cast<MapObject*>(base))
-    Erase(_list_map_object, o);
-  else if (auto* d = dynamic_cast<MapObjectDecorate*>(base))
-    Erase(_list_map_object_decroate, d);
-  else if (auto* s = dynamic_cast<MapObjectSpawnPoint*>(base))
-    Erase(_list_spawn_points, s);
-  else if (auto* w = dynamic_cast<MapObjectWeaponSpawnPoint*>(base))
-    Erase(_list_weapon_spawn_points, w);
+    apply(_list_weapon_spawn_points, w);
   else
     rt::Debug::LogError("unknow type of " + TypeName(base));
 }

@@ -54,8 +54,9 @@ class MapObjectRoot : public rt::ScriptBehaviour {
   // The editor template of the component, under `parent` (the root when null), named with the
   // id and registered; null when the component has no template.
   rt::GameObject* CreateObjectById(int id, rt::Transform* parent = nullptr);
-  void CheckAddObject(rt::GameObject* obj);
-  void CheckDestroyObject(rt::GameObject* obj);
+  // Into or out of the list of its class; objects of no listed class are refused with a line.
+  void CheckAddObject(rt::GameObject* obj) { Register(obj, true); }
+  void CheckDestroyObject(rt::GameObject* obj) { Register(obj, false); }
   void DestroyObject(rt::GameObject* obj);
   void DestroyObjectImmediate(rt::GameObject* obj);
   static bool IsGridObject(const rt::GameObject* obj);
@@ -112,5 +113,6 @@ class MapObjectRoot : public rt::ScriptBehaviour {
 
  private:
   void MakeMarkers();
+  void Register(rt::GameObject* obj, bool add);
   static inline rt::Ref<MapObjectRoot> ins_;
 };
