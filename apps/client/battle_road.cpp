@@ -24,11 +24,11 @@
 #include "app/resources/weapons_loader.h"
 #include "app/scene/scene_mgr.h"
 #include "apps/client/known_error_lines.h"
+#include "apps/client/local_brain.h"
 #include "apps/client/start_up.h"
 #include "battle.pb.h"
 #include "characters/body/player_root_script.h"
 #include "characters/body/tags.h"
-#include "characters/bots/simple_ai2.h"
 #include "characters/combat/player_info.h"
 #include "characters/controls/joy_stick.h"
 #include "characters/controls/mobile_input.h"
@@ -527,23 +527,6 @@ struct BattleRoad::Impl {
     return road.options_.flavour ? *road.options_.flavour : plain;
   }
 
-  // A bot brain for the local fighter, once it exists. The room's bot brains think on the host
-  // only; this one stands for the user at this client, so it thinks here, host or not.
-  static void DriveLocalFighter() {
-    MultiPlayerMgr* room = MultiPlayerMgr::ins();
-    rt::GameObject* local = room ? room->LocalPlayer.get() : nullptr;
-    if (!local) return;
-    if (auto* brain = local->GetComponent<SimpleAI2>()) {
-      brain->runAI = brain->runAI || (!BattleServer::IsHost() && GameMgr::ins() && GameMgr::ins()->GameHasStartForMap());
-      return;
-    }
-    if (auto* p = local->GetComponent<PlayerRootScript>()) {
-      local->AddComponent<SimpleAI2>()->Initialize(p);
-      // Only the brain is a bot's: the fighter stays the user's for the battle's rules.
-      p->IsAI = false;
-    }
-  }
-
   // Every battle message received passes here too: the relay's round over is noted.
   // Every battle message received passes here too: the relay's round over is noted, and the ids
   // the relay gives the weapons it spawns.
@@ -735,7 +718,7 @@ bool BattleRoad::Frame() {
   }
   in.CheckPreloading();
   in.CheckWeapons();
-  Impl::DriveLocalFighter();
+  LocalFighterBrain::DriveLocalFighter();
   const bool answered = in.Sync() && in.FinishDownloads();
   // Paced: the frame waits for its time on the wall clock (two clients in a room keep step so).
   if (options_.pace > 0)

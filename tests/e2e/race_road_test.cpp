@@ -75,6 +75,15 @@ TEST(RaceRoad, FiveRoundsOfTheRaceAndTheSameSeedPrintsTheSameText) {
     const std::string line = "race: round " + std::to_string(i + 1) + "/5: ";
     EXPECT_NE(a.output.find(line), std::string::npos) << a.output;
   }
+  // The client's own fighter walks by its brain as the bots do: it finishes too.
+  int ownSeat = 0;
+  for (const Json& p : r["players"])
+    if (!p["bot"].get<bool>()) ownSeat = p["seat"];
+  ASSERT_GT(ownSeat, 0) << r["players"].dump();
+  int ownFinishes = 0;
+  for (const Json& round : race["rounds"])
+    for (const Json& f : round["finishes"]) ownFinishes += f["seat"] == ownSeat && f["place"].get<int>() > 0;
+  EXPECT_GE(ownFinishes, 1) << a.output;
   ASSERT_EQ(race["totals"].size(), 4u);
   int lastScore = 1 << 30;
   for (size_t i = 0; i < race["totals"].size(); ++i) {
