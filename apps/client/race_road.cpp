@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -91,6 +93,21 @@ class RaceFlavour final : public BattleRoadFlavour {
             round.finishes.push_back({seat, p->info->base_info_name, 0, 0, 0});
         }
     }
+    // A finish in the frame that ends the round is in no frame's list: the totals' points tell it.
+    for (const ParkourTotalFinalData& e : race._all_total_final_datas) {
+      const PlayerRootScript* p = e.who.get();
+      if (!p || !p->info) continue;
+      const int seat = p->info->id_in_room;
+      const auto [lastScore, lastTime] = totalsBefore_[seat];
+      totalsBefore_[seat] = {e.totalScore, e.time};
+      auto f = std::find_if(round.finishes.begin(), round.finishes.end(), [seat](const auto& x) { return x.seat == seat; });
+      if (e.totalScore <= lastScore || (f != round.finishes.end() && f->time > 0)) continue;
+      RaceRecord::Finish late{seat, p->info->base_info_name, 0, double(e.time - lastTime), e.totalScore - lastScore};
+      if (f != round.finishes.end()) round.finishes.erase(f);
+      const auto firstOther =
+          std::find_if(round.finishes.begin(), round.finishes.end(), [](const auto& x) { return x.time <= 0; });
+      round.finishes.insert(firstOther, std::move(late));
+    }
     int place = 0;
     for (RaceRecord::Finish& f : round.finishes) f.place = f.time > 0 ? ++place : 0;
     std::printf("%s\n", RaceRoundLine(round, record_.roundCount).c_str());
@@ -117,6 +134,8 @@ class RaceFlavour final : public BattleRoadFlavour {
 
   RaceRecord record_;
   std::vector<RaceRecord::Finish> finishes_;
+  // Each seat's total points and time at the last round's end.
+  std::map<int, std::pair<int, float>> totalsBefore_;
   bool roundEndSeen_ = false;
   bool resultDone_ = false;
 };

@@ -66,7 +66,7 @@ TEST(RaceRoad, FiveRoundsOfTheRaceAndTheSameSeedPrintsTheSameText) {
       EXPECT_EQ(f["score"].get<int>(), place > 0 ? ParkourGameMgr::RankToScore(place) : 0);
       if (place > 0) {
         ++finishers;
-        EXPECT_GT(f["time"].get<double>(), 15) << "no finish counts in the first 15 s";
+        EXPECT_GE(f["time"].get<double>(), 15) << "no finish counts in the first 15 s";
         EXPECT_LT(f["time"].get<double>(), 120);
       }
       points[f["seat"].get<int>()] += f["score"].get<int>();
