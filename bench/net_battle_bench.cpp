@@ -66,13 +66,18 @@ void PlayOut(BattleRoad& road, peers::PeerHost& host, peers::BattleRelay& relay,
     const float levelTime = SteadyLevelTime();
     const bool steady = levelTime >= kWarmLevelSeconds;
     const long before = bench::ThreadAllocCount();
-    if (steady) bench::SampleThreadAllocSites(true);
+    if (steady) {
+      bench::MarkAllocSites();
+      bench::SampleThreadAllocSites(true);
+    }
     const bool more = road.Frame();
     bench::SampleThreadAllocSites(false);
     // A frame that ends the level (its next level loaded, or the round over) is no steady frame.
     if (steady && more && SteadyLevelTime() > levelTime) {
       c.allocs += double(bench::ThreadAllocCount() - before);
       ++c.steadyFrames;
+    } else if (steady) {
+      bench::DropAllocSitesSinceMark();
     }
     if (!counted && (!more || (GameMgr::ins() && GameMgr::ins()->has_run_game_round_over))) {
       if (timing) timing->PauseTiming();

@@ -8,6 +8,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <span>
 #include <thread>
 #include <utility>
 
@@ -65,6 +66,8 @@ constexpr std::string_view kKicked = "您挂机太久已被房主请出房间";
 constexpr int kOwnColor = 2;
 // The shipped weapons (bat, pistol, rifle, laser).
 constexpr int kShippedWeapons = 4;
+// Knock-outs a level records without growing its list (a longer level grows it).
+constexpr size_t kKillsReserved = 64;
 
 // A battle message the relay answers or decides: the level flow's custom commands and the
 // game-logic requests.
@@ -272,6 +275,8 @@ struct BattleRoad::Impl {
   bool roundOverHeard = false;  // the relay's round over reached the queue
   bool resultsHeard = false;    // the round's per-player result events came
   double levelStart = 0;        // game time when the current level's play started
+  std::vector<std::string> heardArgs;  // the last script event's values, as texts
+  std::vector<bool> heardGiven;        // which of them were not nil
   std::set<int> botSeats;
   lua_Integer dialogsSeen = 0;
   bool dialogEnds = false;
@@ -310,16 +315,20 @@ struct BattleRoad::Impl {
   static int Heard(lua_State* L) {
     Impl* impl = Listening();
     if (!impl) return 0;
-    std::vector<std::string> args;
-    std::vector<bool> given;
-    for (int i = 1; i <= lua_gettop(L); ++i) {
-      given.push_back(!lua_isnil(L, i));
+    // Kept between events, so that a knock-out's texts reuse the room of the last ones.
+    std::vector<std::string>& args = impl->heardArgs;
+    std::vector<bool>& given = impl->heardGiven;
+    const size_t count = size_t(lua_gettop(L));
+    if (args.size() < count) args.resize(count);
+    given.assign(count, false);
+    for (size_t i = 0; i < count; ++i) {
+      given[i] = !lua_isnil(L, int(i) + 1);
       size_t n = 0;
-      const char* s = luaL_tolstring(L, i, &n);
-      args.emplace_back(s, n);
+      const char* s = luaL_tolstring(L, int(i) + 1, &n);
+      args[i].assign(s, n);
       lua_pop(L, 1);
     }
-    if (args.size() >= 2) impl->OnEvent(args, given);
+    if (count >= 2) impl->OnEvent(std::span<const std::string>(args.data(), count), given);
     return 0;
   }
   // Listens to the events the record is made of; false when the scripts have no event table yet.
@@ -363,34 +372,35 @@ struct BattleRoad::Impl {
     return p && p->info ? p->info->id_in_room : 0;
   }
 
-  void OnEvent(const std::vector<std::string>& a, const std::vector<bool>& given) {
+  void OnEvent(std::span<const std::string> a, const std::vector<bool>& given) {
+    static const std::string kNone;
     BattleRecord& r = road.record_;
     const std::string& group = a[0];
     const std::string& name = a[1];
-    const auto arg = [&](size_t i) { return i + 2 < a.size() ? a[i + 2] : std::string(); };
+    const auto arg = [&](size_t i) -> const std::string& { return i + 2 < a.size() ? a[i + 2] : kNone; };
     const auto has = [&](size_t i) { return i + 2 < given.size() && given[i + 2]; };
     if (group == "ui" && name == "BattleMapComment_SetMapId") {
       GameMgr* mgr = GameMgr::ins();
       const int scene = mgr ? mgr->mLoadMapInfo.mapIndex : 0;
       if (scene <= 0) return;
-      r.levels.push_back({scene, 0, "", {}, {}});
+      r.levels.push_back({scene, 0, {}, {}});
+      // Knock-outs are recorded during play: their room is taken now.
+      r.levels.back().kills.reserve(kKillsReserved);
       levelStart = rt::Time::timeAsDouble();
       TakeStock();
     } else if (name == "PlayeWasKill") {
       if (r.levels.empty()) return;
       BattleRecord::Kill k;
-      if (has(0)) {
-        k.killer = SeatOf(arg(0));
-        k.killerName = Printable(arg(1));
-      }
+      if (has(0)) k.killer = SeatOf(arg(0));
       k.victim = SeatOf(arg(2));
-      k.victimName = Printable(arg(3));
+      // The report names seated players from the players' list; only a victim without a seat
+      // keeps the name the event gave.
+      if (!k.victim) k.victimName = Printable(arg(3));
       k.t = rt::Time::timeAsDouble() - levelStart;
       r.levels.back().kills.push_back(std::move(k));
     } else if (name == "PlayerKingScore") {
       if (r.levels.empty()) return;
       r.levels.back().king = SeatOf(arg(0));
-      r.levels.back().kingName = Printable(arg(1));
     } else if (name == "SyncGameRoundOver") {
       // Best first: place, uuid, ...
       const int seat = SeatOf(arg(1));

@@ -95,13 +95,12 @@ struct BattleRecord {
   struct Kill {
     int killer = 0;  // seat, 0 without a credited killer
     int victim = 0;
-    std::string killerName, victimName;
+    std::string victimName;  // only for a victim without a seat
     double t = 0;    // game seconds since the level's play started
   };
   struct Level {
     int scene = 0;
     int king = 0;    // the crown holder's seat, 0 for none yet
-    std::string kingName;
     std::vector<Kill> kills;
     std::vector<int32_t> weapons;  // the spawn ids the relay gave the level's weapons, in order
   };

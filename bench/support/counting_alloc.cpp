@@ -40,6 +40,7 @@ struct Site {
   long count;
 };
 Site g_sites[kSlots];
+long g_markedCounts[kSlots];  // each site's count at the last MarkAllocSites
 std::atomic<bool> g_sampling{false};
 std::atomic_flag g_sitesLock = ATOMIC_FLAG_INIT;
 long g_lostSites = 0;
@@ -126,6 +127,21 @@ void bench::SampleAllocSites(bool on) {
 }
 void bench::SampleThreadAllocSites(bool on) {
   if (g_sitesReady) t_sampling = on;
+}
+void bench::MarkAllocSites() {
+  if (!g_sitesReady) return;
+  while (g_sitesLock.test_and_set(std::memory_order_acquire)) {
+  }
+  for (int i = 0; i < kSlots; ++i) g_markedCounts[i] = g_sites[i].count;
+  g_sitesLock.clear(std::memory_order_release);
+}
+void bench::DropAllocSitesSinceMark() {
+  if (!g_sitesReady) return;
+  while (g_sitesLock.test_and_set(std::memory_order_acquire)) {
+  }
+  // Sites first seen since the mark go back to empty slots; no older site's probe passed them.
+  for (int i = 0; i < kSlots; ++i) g_sites[i].count = g_markedCounts[i];
+  g_sitesLock.clear(std::memory_order_release);
 }
 
 namespace {

@@ -22,5 +22,9 @@ void SampleAllocSites(bool on);
 // The same for the calling thread's allocations only (a benchmark whose peers run on threads of
 // their own).
 void SampleThreadAllocSites(bool on);
+// The sampled counts now, and a return to them: what a stretch sampled before it was known not to
+// count (a frame that turned out to end the level) is dropped.
+void MarkAllocSites();
+void DropAllocSitesSinceMark();
 void PrintAllocSites();
 }

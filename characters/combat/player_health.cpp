@@ -32,6 +32,9 @@
 
 namespace {
 
+// Alerts shown at once at most: each lasts 1 s.
+constexpr int kPooledRedAlerts = 2;
+
 // The victim's synced id of a character, 0 for none.
 int SyncedId(const PlayerRootScript* p) { return p && p->syncPlayer ? p->syncPlayer->id : 0; }
 
@@ -46,6 +49,7 @@ void PlayerHealth::Start() {
     else alert->transform()->SetPosition({999, 999, 999});
   }
   player = GetComponent<PlayerRootScript>();
+  if (PlayerRootScript::IsSelf(player.get())) WarmRedAlert();
   hasControllerScript = bool(player);
   if (auto* edge = GetComponentInChildren<EdgeDieParticle>(true)) {
     if (DevConfig::MemoryOrCpuUseageTypeIsTie()) {
@@ -137,6 +141,12 @@ void PlayerHealth::TakeDamageNet(int attackerId, int newHealth, int) {
 void PlayerHealth::NoteHit(float newHp) {
   // The hit flash reads this as the time since the last hit that took hit points.
   if (newHp < hp()) timeFromReduceHpFormHit = 0;
+}
+
+void PlayerHealth::WarmRedAlert() {
+  if (DevConfig::MemoryOrCpuUseageTypeIsTie()) return;
+  PunchRedAlert* alert = punchRedAlert ? punchRedAlert.get() : GetComponentInChildren<PunchRedAlert>(true);
+  if (alert) BattleEffects::WarmPool(alert->gameObject(), kPooledRedAlerts);
 }
 
 void PlayerHealth::ShowRedAlert() {

@@ -69,6 +69,9 @@ class PlayerHealth : public rt::ScriptBehaviour {
   std::vector<std::pair<int, DieEvent>> mDieEvent;
   bool hasControllerScript = false;
   rt::Ref<PunchRedAlert> punchRedAlert;
+  // The own fighter's hits show the alert from the pool: filled once the fighter is known as the
+  // own one, so no hit copies it.
+  void WarmRedAlert();
 
  private:
   static constexpr uint32_t kHpMask = 0x3C6EF372u;

@@ -1,7 +1,13 @@
 // The game manager's kill handling: every death of a character in a battle passes through
 // KillPlayer on every client.
 #include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <memory>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/resources/effects_loader.h"
 #include "characters/body/player_root_script.h"
@@ -42,8 +48,32 @@ namespace {
 
 using Params = Base::Events::Params;
 
-void Fire(const char* group, const char* name, Params params = {}) {
-  Base::Events::ins()->FireLua(group, name, params);
+// Knock-outs fire these in steady play: the keys and values go through buffers kept for the next
+// event (the scripts take the values before a nested event could reuse them).
+void Fire(const char* group, const char* name, std::span<const rt::Variant> params) {
+  thread_local std::string groupText, nameText;
+  thread_local Params values;
+  groupText.assign(group);
+  nameText.assign(name);
+  values.assign(params.begin(), params.end());
+  Base::Events::ins()->FireLua(groupText, nameText, values);
+  values.clear();
+}
+void Fire(const char* group, const char* name, std::initializer_list<rt::Variant> params = {}) {
+  Fire(group, name, std::span<const rt::Variant>(params.begin(), params.size()));
+}
+
+// A text value sharing one copy per distinct text: the same few names and ids come back at every
+// knock-out. The cache starts over once it holds many texts (rooms come and go).
+rt::Variant Text(const std::string& text) {
+  thread_local std::vector<std::pair<std::shared_ptr<std::string>, rt::Variant>> cache;
+  for (const auto& [key, value] : cache)
+    if (*key == text) return value;
+  if (cache.size() >= 64) cache.clear();
+  if (cache.empty()) cache.reserve(64);
+  auto shared = std::make_shared<std::string>(text);
+  cache.emplace_back(shared, rt::Variant::FromSharedString(shared));
+  return cache.back().second;
 }
 
 bool ParkourMap() { return GameSelector::map_game_mode == MapGameMode::Parkour; }
@@ -56,14 +86,16 @@ bool ParkourLevel(const GameMgr& mgr) {
 
 PlayerInfo* InfoOf(const PlayerRootScript* p) { return p ? p->info.get() : nullptr; }
 
-std::string UuidOf(const PlayerRootScript* p) {
+const std::string kNoText;
+
+const std::string& UuidOf(const PlayerRootScript* p) {
   PlayerInfo* in = InfoOf(p);
-  return in ? in->uuid() : std::string();
+  return in ? in->uuid() : kNoText;
 }
 
-std::string NameOf(const PlayerRootScript* p) {
+const std::string& NameOf(const PlayerRootScript* p) {
   PlayerInfo* in = InfoOf(p);
-  return in ? in->base_info_name : std::string();
+  return in ? in->base_info_name : kNoText;
 }
 
 // The killer is the local player's character: its uuid is the local synced player's.
@@ -172,7 +204,7 @@ void GameMgr::Boss3V1Die(PlayerRootScript* damager, bool killByDamager) {
     return;
   }
   if (ConfigBoss* table = _boss_config.get()) in->score += table->_3V1KillScore;
-  Fire("uib", "BossSpecialLevelBossDie", {rt::Variant(in->characterName), rt::Variant(in->uuid())});
+  Fire("uib", "BossSpecialLevelBossDie", {Text(in->characterName), Text(in->uuid())});
   if (PlayerRootScript::IsSelf(damager)) Fire("uib", "BossSpecialLevelSelfKillBoss");
   in->has_kill_boss = true;
 }
@@ -196,7 +228,7 @@ void GameMgr::Boss4VNPCDie(int64_t uuid) {
   PlayerInfo* in = killer->info.get();
   const int gained = _boss_config ? _boss_config->_4VNPCKillScore : 10;
   in->score += gained;
-  Fire("uib", "BossSpecialLevelBossDie", {rt::Variant(in->characterName), rt::Variant(in->uuid()), rt::Variant(gained)});
+  Fire("uib", "BossSpecialLevelBossDie", {Text(in->characterName), Text(in->uuid()), rt::Variant(gained)});
   if (PlayerRootScript::IsSelf(killer)) Fire("uib", "BossSpecialLevelSelfKillNpcBoss");
   in->has_kill_boss = true;
   KingOfNormalBattle(killer);
@@ -209,7 +241,7 @@ void GameMgr::KingOfNormalBattle(PlayerRootScript* ctrl) {
   in->ImTheKing();
   if (ParkourMap()) return;
   if (mode == BattleMode::RandomJoinOrCreate || mode == BattleMode::CreateOrJoinRoom || mode == BattleMode::Team1)
-    Fire("uib", "PlayerKingScore", {rt::Variant(in->uuid()), rt::Variant(in->base_info_name), rt::Variant(in->score - before)});
+    Fire("uib", "PlayerKingScore", {Text(in->uuid()), Text(in->base_info_name), rt::Variant(in->score - before)});
   if (_BossType != BossType::_None) return;
   // The name is another player's text: its tags must not change the line.
   const std::string& color =
@@ -232,7 +264,7 @@ void GameMgr::KingOfTeam2v2() {
     ++in->king_ids_num_total;
     in->SyncKingType();
     Fire("uib", "PlayeWin2V2",
-         {rt::Variant(in->uuid()), rt::Variant(in->base_info_name), rt::Variant(IsLocalTeam(p)),
+         {Text(in->uuid()), Text(in->base_info_name), rt::Variant(IsLocalTeam(p)),
           rt::Variant(in->score - before)});
   }
   PlayerRootScript* self = PlayerRootScript::self();
@@ -260,14 +292,14 @@ void GameMgr::PayCrownBonus(PlayerRootScript* victim) {
     case BattleMode::RandomJoinOrCreate:
     case BattleMode::CreateOrJoinRoom:
     case BattleMode::Team1:
-      Fire("uib", "PlayeWasKill", {none, none, rt::Variant(UuidOf(victim)), rt::Variant(NameOf(victim)), rt::Variant(bonus)});
+      Fire("uib", "PlayeWasKill", {none, none, Text(UuidOf(victim)), Text(NameOf(victim)), rt::Variant(bonus)});
       break;
     case BattleMode::Team2V2:
       Fire("uib", "PlayeDie2V2",
-           {rt::Variant(UuidOf(victim)), rt::Variant(NameOf(victim)), rt::Variant(IsLocalTeam(victim)), rt::Variant(bonus)});
+           {Text(UuidOf(victim)), Text(NameOf(victim)), rt::Variant(IsLocalTeam(victim)), rt::Variant(bonus)});
       break;
     case BattleMode::T1WildMelee:
-      Fire("uib", "PlayeWasKill", {none, none, rt::Variant(UuidOf(victim)), rt::Variant(NameOf(victim))});
+      Fire("uib", "PlayeWasKill", {none, none, Text(UuidOf(victim)), Text(NameOf(victim))});
       break;
     case BattleMode::T1PK: break;
     default: rt::Debug::LogError(std::string("unsuport mode=") + BattleModeName(mode)); break;
@@ -285,7 +317,7 @@ void GameMgr::KillPlayer(PlayerRootScript* victim, bool force) {
     if (ParkourGameMgr* race = ParkourGameMgr::ins(); race && race->_has_process_game_result) return;
   const bool local = PlayerRootScript::IsSelf(victim);
   if (mode != BattleMode::T1WildMelee && mode != BattleMode::T1PK && local)
-    Fire("ui", "BattleMapComment_TriggerShow", {rt::Variant(std::string("playerDie"))});
+    Fire("ui", "BattleMapComment_TriggerShow", {Text("playerDie")});
   std::erase_if(characterWhoIsNotDeath, [victim](const rt::Ref<PlayerRootScript>& r) { return r.get() == victim; });
   if (IsInLobby) {
     characterWhoIsNotDeath.clear();
@@ -306,8 +338,8 @@ void GameMgr::KillPlayer(PlayerRootScript* victim, bool force) {
       }
       if (ParkourMap()) gained = 0;
       if (credited) {
-        const Params feed{rt::Variant(killerInfo->uuid()), rt::Variant(killerInfo->base_info_name),
-                          rt::Variant(UuidOf(victim)), rt::Variant(NameOf(victim)), rt::Variant(gained)};
+        const std::array<rt::Variant, 5> feed{Text(killerInfo->uuid()), Text(killerInfo->base_info_name),
+                                              Text(UuidOf(victim)), Text(NameOf(victim)), rt::Variant(gained)};
         switch (mode) {
           case BattleMode::CreateOrJoinRoom: Fire("uib", "PlayeWasKill", feed); break;
           case BattleMode::Team2V2:

@@ -8,6 +8,7 @@
 #include "characters/body/player_root_script.h"
 #include "foundation/config/ai_player_static_data.h"
 #include "characters/bots/simple_ai2.h"
+#include "characters/combat/player_health.h"
 #include "characters/combat/player_info.h"
 #include "characters/combat/team_markers.h"
 #include "foundation/config/player_skin_info.h"
@@ -287,6 +288,7 @@ PlayerRootScript* MultiPlayerMgr::CreatePlayer(int id, bool local, int64_t uuid,
     go->SetName(std::string(go->name()) + "Local");
     LocalPlayer = go;
     p->SetHasControl();
+    if (PlayerHealth* health = p->health.get()) health->WarmRedAlert();
     LocalPlayerSync = p->syncPlayer;
     if (ParkourMap() && mgr && mgr->parkour_mode_viewer) {
       mgr->EnableParkourCameraFollowCharacter();

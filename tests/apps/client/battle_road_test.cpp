@@ -18,8 +18,8 @@ BattleRecord TwoLevels() {
   r.duration = 41.2504;
   r.frames = 2475;
   r.end = BattleEnd::RoundOver;
-  r.levels.push_back({101, 3, "Bot 3", {{3, 2, "Bot 3", "Bot 2", 4.50049}, {0, 1, "", "Player1", 9.25}}, {2000000}});
-  r.levels.push_back({102, 0, "", {}, {}});
+  r.levels.push_back({101, 3, {{3, 2, "", 4.50049}, {0, 1, "", 9.25}}, {2000000}});
+  r.levels.push_back({102, 0, {}, {}});
   r.players = {{1, "10001", "Player1", false, 0, 1, 0, 3, 2},
                {2, "900000012", "Bot 2", true, 0, 1, 0, 0, 3},
                {3, "900000013", "Bot 3", true, 1, 0, 1, 13, 1}};
@@ -140,14 +140,16 @@ TEST(BattleAgree, TheFirstFieldThatDiffersIsNamed) {
     const char* differs;  // "" when they still agree
   } cases[] = {
       {"the same record", [](J&) {}, ""},
-      {"durations, frames, kill times, ends and names", [](J& j) {
+      {"durations, frames, kill times and ends", [](J& j) {
          j["duration"] = 3;
          j["frames"] = 9;
          j["end"] = "left";
          j["levels"][0]["kills"][0]["t"] = 8.5;
-         j["players"][0]["name"] = "Other";
          j["seed"] = 77;
        }, ""},
+      // Each client hears the other's name only through the profiles: a name that never crossed
+      // shows here.
+      {"a player's name", [](J& j) { j["players"][0]["name"] = "Other"; }, "players[seat 1].name"},
       {"the room", [](J& j) { j["room"] = 8; }, "room"},
       {"the final host", [](J& j) { j["host"] = 2; }, "host"},
       {"a weapon id", [](J& j) { j["weapons"][1] = 2000009; }, "weapons"},
