@@ -48,7 +48,7 @@ std::string BattleResultsDisagree(std::string_view textA, std::string_view textB
     const std::string at = "players[" + std::to_string(i) + "].";
     if (std::string d = Same(at, pa[i], pb[i], "seat"); !d.empty()) return d;
     const std::string field = "players[seat " + pa[i].value("seat", J(0)).dump() + "].";
-    for (const char* key : {"uuid", "bot", "kills", "deaths", "crowns", "score", "place"})
+    for (const char* key : {"uuid", "name", "bot", "kills", "deaths", "crowns", "score", "place"})
       if (std::string d = Same(field, pa[i], pb[i], key); !d.empty()) return d;
   }
   return "";

@@ -1,9 +1,9 @@
 #pragma once
 // Whether two clients of one room saw the same battle: their result files (--result) are compared
-// on what is fixed between them — the room, the seats with their players and bots, the final host,
-// every weapon spawn id, each level's scene and crown holder, each player's kills, deaths, crowns,
-// score and place, and the places. What varies from run to run (durations, frames, kill times, how
-// each client's run ended, names) is not compared.
+// on what is fixed between them — the room, the seats with their players, names and bots, the final
+// host, every weapon spawn id, each level's scene and crown holder, each player's kills, deaths,
+// crowns, score and place, and the places. What varies from run to run (durations, frames, kill
+// times, how each client's run ended) is not compared.
 #include <string>
 #include <string_view>
 

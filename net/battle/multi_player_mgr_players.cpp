@@ -157,11 +157,13 @@ bool MultiPlayerMgr::ApplyPlayerCommand(MsgStream& m) {
     case CustomMsgType::join_room:
       rt::Debug::LogError("CustomMsgType.join_room");
       SyncSelfPlayerEnterRoom(m);
-      // The own profile follows with the room's profiles.
+      SendPlayerInfo();
       return true;
     case CustomMsgType::new_player_enter:
       SyncNewPlayerEnterRoom(m);
       if (BattleServer::IsHost() && mgr) mgr->SendGameStatisticsSync();
+      // The newcomer has none of the profiles sent before it came: each client sends its own again.
+      SendPlayerInfo();
       if (mgr && GameMgr::mode == BattleMode::CreateOrJoinRoom) {
         mgr->SendJoinOrCreateRoomSettingDone();
         if (mgr->IsInLobby) mgr->JoinOrCreateRoomMemberNumChange();
