@@ -1,5 +1,7 @@
 #include "game/core/character_placement.h"
 
+#include <vector>
+
 #include "characters/body/player_root_script.h"
 #include "characters/body/tags.h"
 #include "foundation/util/extension.h"
@@ -14,7 +16,11 @@ namespace CharacterPlacement {
 
 void SetBodiesKinematic(PlayerRootScript* p, bool kinematic) {
   if (!rt::IsAlive(p)) return;
-  for (rt::Rigidbody* rb : p->gameObject()->GetComponentsInChildren<rt::Rigidbody>(true)) rb->SetIsKinematic(kinematic);
+  // A revive freezes and frees the bodies mid-fight: the list keeps its memory between calls.
+  thread_local std::vector<rt::Rigidbody*> bodies;
+  p->gameObject()->GetComponentsInChildren(true, bodies);
+  for (rt::Rigidbody* rb : bodies) rb->SetIsKinematic(kinematic);
+  bodies.clear();
 }
 
 bool HipPosition(const PlayerRootScript* p, rt::Vector3& out) {
