@@ -3,12 +3,16 @@
 // control lines; and reading a result file.
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "battle.pb.h"
+#include "proto/opcode_table.h"
+#include "runtime/netfw/framework.h"
 #include "tests/e2e/run_program.h"
 
 namespace e2etest {
@@ -52,6 +56,40 @@ class Peers {
   std::string settings_, config_, relay_;
   std::unique_ptr<Child> child_;
   bool ready_ = false;
+};
+
+// A seat of a room that the test plays itself: entered with its ticket, it sends battle messages
+// as bytes, whatever they say.
+class RawSeat {
+ public:
+  explicit RawSeat(const std::string& relay) {
+    for (auto [opcode, prototype] : OuterOpcode::MessageTypes()) fw_.opcodes().Register(opcode, *prototype);
+    session_ = fw_.network().Create(relay);
+  }
+  // True once the relay answered the enter request within `limit`.
+  bool Enter(int64_t ticket, std::chrono::seconds limit) {
+    battle::C2MP_EnterMapReq enter;
+    enter.set_realmid(ticket);
+    auto entered = session_->Call(enter);
+    return fw_.RunUntil([&] { return entered.IsCompleted(); }, limit);
+  }
+  void Send(std::string bytes) {
+    battle::A2A_PlumeMsg m;
+    m.set_bytes(std::move(bytes));
+    session_->Send(m);
+  }
+  // A heartbeat and its answer: everything sent before it has reached the relay.
+  bool Beat(std::chrono::seconds limit) {
+    auto beat = session_->Call(battle::C2MP_HeartBeatReq{});
+    if (!fw_.RunUntil([&] { return beat.IsCompleted(); }, limit)) return false;
+    beat.Result();
+    return true;
+  }
+  void Leave() { session_->Dispose(); }
+
+ private:
+  rt::net::Framework fw_;
+  std::shared_ptr<rt::net::Session> session_;
 };
 
 }  // namespace e2etest

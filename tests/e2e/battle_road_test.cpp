@@ -166,28 +166,16 @@ TEST(BattleRoad, GarbageFromAnotherSeatIsRefusedOrLoggedAndCountsAsAnError) {
   // The client is in the room, and its host, before the other seat comes.
   ASSERT_TRUE(client.child->WaitForLine("MP2C_SwitchHost")) << client.child->output();
 
-  rt::net::Framework fw;
-  for (auto [opcode, prototype] : OuterOpcode::MessageTypes()) fw.opcodes().Register(opcode, *prototype);
-  auto seat = fw.network().Create(peers.relay());
-  battle::C2MP_EnterMapReq enter;
-  enter.set_realmid(rawTicket);
-  auto entered = seat->Call(enter);
-  ASSERT_TRUE(fw.RunUntil([&] { return entered.IsCompleted(); }, 10s));
-  const auto send = [&](std::string bytes) {
-    battle::A2A_PlumeMsg m;
-    m.set_bytes(std::move(bytes));
-    seat->Send(m);
-  };
+  e2etest::RawSeat seat(peers.relay());
+  ASSERT_TRUE(seat.Enter(rawTicket, 10s));
   std::string oversized(20481, '\x05');
   oversized[0] = 1;
-  send(oversized);                                     // a type the relay passes on, too long for any reader
-  send(std::string("\x01", 1));                        // no type: the relay's to refuse
-  send(std::string("\x01\xfa\x00\x00", 4));            // type 250: no such type
-  send(std::string("\x01\x07\x63", 3));                // custom command 99: not for the server
+  seat.Send(oversized);                           // a type the relay passes on, too long for any reader
+  seat.Send(std::string("\x01", 1));              // no type: the relay's to refuse
+  seat.Send(std::string("\x01\xfa\x00\x00", 4));  // type 250: no such type
+  seat.Send(std::string("\x01\x07\x63", 3));      // custom command 99: not for the server
   // Still answering after all that.
-  auto beat = seat->Call(battle::C2MP_HeartBeatReq{});
-  ASSERT_TRUE(fw.RunUntil([&] { return beat.IsCompleted(); }, 10s));
-  EXPECT_NO_THROW(beat.Result());
+  EXPECT_NO_THROW(EXPECT_TRUE(seat.Beat(10s)));
 
   EXPECT_EQ(client.child->Wait(60s), 1) << client.child->output();
   const std::string& out = client.child->output();
@@ -195,7 +183,7 @@ TEST(BattleRoad, GarbageFromAnotherSeatIsRefusedOrLoggedAndCountsAsAnError) {
   EXPECT_NE(out.find("[Error] parse type:250\n"), std::string::npos) << out;
   EXPECT_NE(out.find("battle: end frame_limit after "), std::string::npos) << out;
   EXPECT_NE(out.find(", 900 frames, 1 errors"), std::string::npos) << out;
-  seat->Dispose();
+  seat.Leave();
   peers.process().Write(R"({"cmd":"quit"})");
   EXPECT_EQ(peers.process().Wait(10s), 0) << peers.process().output();
   const std::string& relayLog = peers.process().output();

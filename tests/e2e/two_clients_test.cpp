@@ -14,9 +14,6 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/client/battle_agree.h"
-#include "battle.pb.h"
-#include "proto/opcode_table.h"
-#include "runtime/netfw/framework.h"
 #include "tests/e2e/battle_peers.h"
 #include "tests/e2e/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -151,7 +148,7 @@ TEST(TwoClients, WhenTheHostLeavesMidLevelTheOtherClientBecomesHostAndEndsTheRou
 
 // A third seat of the room, played by the test, speaks for the host's seat: damage (host-only), a
 // weapon spawn (the host's) and a status naming seat 1. The relay refuses each, naming both seats,
-// and neither client hears of them: both play their frames out without an error.
+// and neither client hears of them: both play their frames (or a quick round) out without an error.
 TEST(TwoClients, ARawSeatSpeakingForTheHostIsRefusedAndChangesNothing) {
   const testsupport::TempDir dir("two_clients_raw_seat");
   Peers peers(dir, MainJobRelay());
@@ -163,39 +160,27 @@ TEST(TwoClients, ARawSeatSpeakingForTheHostIsRefusedAndChangesNothing) {
   std::ofstream(dir / "room.json") << answer;
   const int64_t rawTicket = Json::parse(answer)["players"][2]["ticket"];
   // The raw seat is in the room before the clients come, so the match waits for nobody.
-  rt::net::Framework fw;
-  for (auto [opcode, prototype] : OuterOpcode::MessageTypes()) fw.opcodes().Register(opcode, *prototype);
-  auto seat = fw.network().Create(peers.relay());
-  battle::C2MP_EnterMapReq enter;
-  enter.set_realmid(rawTicket);
-  auto entered = seat->Call(enter);
-  ASSERT_TRUE(fw.RunUntil([&] { return entered.IsCompleted(); }, 10s));
-  const auto send = [&](std::string bytes) {
-    battle::A2A_PlumeMsg m;
-    m.set_bytes(std::move(bytes));
-    seat->Send(m);
-  };
+  e2etest::RawSeat seat(peers.relay());
+  ASSERT_TRUE(seat.Enter(rawTicket, 10s));
   // 40 s of game time: long enough for the messages to have reached both, were they passed on.
   Client host = StartClient(peers, dir, 1, {"--frames", "2400"});
   Client other = StartClient(peers, dir, 2, {"--frames", "2400"});
   // The first level loaded on both: the raw seat says it has loaded too, and play starts.
   ASSERT_TRUE(host.WaitForText("load map done", 60s)) << host.Output();
   ASSERT_TRUE(other.WaitForText("load map done", 60s)) << other.Output();
-  send(std::string("\x01\x07\x17", 3));
+  seat.Send(std::string("\x01\x07\x17", 3));
   ASSERT_TRUE(host.WaitForText("sync game start mapIndex=", 60s)) << host.Output();
   ASSERT_TRUE(other.WaitForText("sync game start mapIndex=", 60s)) << other.Output();
 
   // PLAYER_TAKE_DAMAGE 13 on seat 1 for 13 points.
-  send(std::string("\x01\x0d\x01\x0d\x00\x00\x00", 7));
+  seat.Send(std::string("\x01\x0d\x01\x0d\x00\x00\x00", 7));
   // Game logic spawn_weapon 4: weapon 1 at (0, 5, 0).
-  send(std::string("\x01\x07\x02\x04\x00\x01\x00" "0,5,0\0\0\0", 15));
+  seat.Send(std::string("\x01\x07\x02\x04\x00\x01\x00" "0,5,0\0\0\0", 15));
   // A status naming seat 1.
-  send(std::string("\x01\x07\x1d\x01\x00\x00\x00\x00", 8));
-  auto beat = seat->Call(battle::C2MP_HeartBeatReq{});
-  ASSERT_TRUE(fw.RunUntil([&] { return beat.IsCompleted(); }, 10s));
-  EXPECT_NO_THROW(beat.Result());
+  seat.Send(std::string("\x01\x07\x1d\x01\x00\x00\x00\x00", 8));
+  EXPECT_NO_THROW(EXPECT_TRUE(seat.Beat(10s)));
   // Gone again: the seat is a leaver the host plays on, so no level waits for it.
-  seat->Dispose();
+  seat.Leave();
 
   // Exit 0: the frames asked for, and no error line on either (a damage, spawn or status for a
   // seat the sender does not hold would have reached the loops).
@@ -207,8 +192,11 @@ TEST(TwoClients, ARawSeatSpeakingForTheHostIsRefusedAndChangesNothing) {
   for (const char* why : {"message type 13 is the host's", "weapon spawns are the host's", "a status for seat 1"})
     EXPECT_NE(relayLog.find(std::string("relay: refused a message from seat 3: ") + why + "\n"), std::string::npos)
         << why << "\n" << relayLog;
-  EXPECT_EQ(host.Result()["end"], "frame_limit");
-  EXPECT_EQ(other.Result()["end"], "frame_limit");
+  // A quick round may be over within the frames.
+  for (const Client* c : {&host, &other}) {
+    const std::string end = c->Result()["end"];
+    EXPECT_TRUE(end == "frame_limit" || end == "round_over") << end;
+  }
 }
 
 }  // namespace
