@@ -7,8 +7,8 @@ endforeach()
 set(client_deps rt_math rt_engine rt_physics rt_render rt_ui rt_audio rt_input rt_gui rt_assets rt_prefs rt_web rt_lua
   rt_netfw rt_android proto_msgs)
 if(client_sources)
-  # lz4: the raw blocks of the request channel.
-  rt_add_library(client_core SOURCES ${client_sources} DEPS ${client_deps} script_chunk_key PkgConfig::LZ4)
+  # lz4: the raw blocks of the request channel; libcrypto: the patcher's file digests.
+  rt_add_library(client_core SOURCES ${client_sources} DEPS ${client_deps} script_chunk_key PkgConfig::LZ4 PkgConfig::LIBCRYPTO)
 else()
   add_library(client_core INTERFACE)
   target_link_libraries(client_core INTERFACE project_options ${client_deps})

@@ -7,17 +7,26 @@
 #include <filesystem>
 
 #include "account/bridge/gateway_server.h"
+#include "app/patcher/md5_code.h"
 #include "foundation/config/dev_config.h"
 #include "foundation/config/static_data.h"
 #include "foundation/storage/local_cache_mgr.h"
 #include "foundation/storage/local_storage.h"
+#include "foundation/util/utils.h"
 #include "runtime/engine/application.h"
 #include "runtime/engine/log.h"
+#include <nlohmann/json.hpp>
+
+#include "runtime/engine/record_json.h"
 #include "runtime/engine/statics.h"
 #include "runtime/engine/time.h"
 #include "runtime/engine/type_registry.h"
 #include "runtime/prefs/player_prefs.h"
+#include "runtime/web/web_request.h"
 #include "ui/lua/lua_mgr.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace fs = std::filesystem;
 
@@ -60,6 +69,43 @@ bool Version::Parse(std::string_view text, std::string* error) {
   return true;
 }
 
+bool MAX_VERSION::FromJson(std::string_view text, MAX_VERSION& out, std::string& error) {
+  rt::Json j;
+  std::string why;
+  if (!rt::ParseJson(std::string(text), j, why) || !j.is_object()) {
+    error = why.empty() ? "the manifest is not a JSON object" : "the manifest is not JSON: " + why;
+    return false;
+  }
+  MAX_VERSION m;
+  std::pair<const char*, std::string*> texts[] = {{"Version", &m.Version}, {"MD5", &m.MD5}, {"Url", &m.Url},
+                                                  {"RollBackUrl", &m.RollBackUrl},
+                                                  {"FileVersionListMD5", &m.FileVersionListMD5}};
+  for (auto [key, field] : texts) {
+    const auto it = j.find(key);
+    if (it == j.end()) continue;
+    if (it->is_null()) {
+      field->clear();
+    } else if (it->is_string()) {
+      *field = it->get<std::string>();
+    } else {
+      error = fmt::format("the manifest's '{}' is not a text", key);
+      return false;
+    }
+  }
+  if (const auto it = j.find("FileSize"); it != j.end()) {
+    const bool whole = it->is_number_integer() || it->is_number_unsigned();
+    if (!whole || (it->is_number_unsigned() && it->get<uint64_t>() > uint64_t(std::numeric_limits<int32_t>::max())) ||
+        (!it->is_number_unsigned() && (it->get<int64_t>() < std::numeric_limits<int32_t>::min() ||
+                                       it->get<int64_t>() > std::numeric_limits<int32_t>::max()))) {
+      error = "the manifest's 'FileSize' is not a 32-bit whole number";
+      return false;
+    }
+    m.FileSize = int32_t(it->get<int64_t>());
+  }
+  out = std::move(m);
+  return true;
+}
+
 std::string Version::GetString() const { return fmt::format("{}.{}.{}", MainVersion, SubVersion, PatchVersion); }
 
 std::string Patcher::__BASE_VERSION__() { return DevConfig::_VERSION_(); }
@@ -68,6 +114,7 @@ std::string Patcher::PatchRootDir() { return rt::Application::persistentDataPath
 std::string Patcher::VersionListCacheFileName() {
   return rt::Application::persistentDataPath() + "/VersionListCache.json";
 }
+std::string Patcher::InstallRootDir() { return rt::Application::persistentDataPath() + "/Installer"; }
 std::string Patcher::EnginePath() { return rt::Application::persistentDataPath() + "/Patch3/AssetBundles/engine"; }
 
 void Patcher::DeletePatchFolder() {
@@ -176,7 +223,9 @@ void Patcher::CheckSaveVersionInfo() {
   rt::PlayerPrefs::Save();
 }
 
-std::string Patcher::ToFileSizeString(int size) {
+std::string Patcher::ToFileSizeString(int size) { return SizeText(size); }
+
+std::string Patcher::SizeText(int64_t size) {
   if (size <= 0) return "0MB";
   return fmt::format("{:.2f}MB", double(size) / 1024.0 / 1024.0);
 }
@@ -207,31 +256,133 @@ void Patcher::CheckVersion(bool) {
 }
 
 rt::Routine Patcher::CheckVersionRoutine() {
-  CheckResult result = CheckResult::DoNot;
   if (mUseLb) {
     // The outside update service has the versions in hand: nothing is to be done here.
     co_await rt::WaitForSecondsRealtime(0.5f);
-  } else {
-    // The manifest check of the patcher's own updating comes with its download road.
-    rt::Debug::LogWarning("Patcher: the version manifest is not checked in this build");
-    result = CheckResult::Unknown;
+    StaticData::ClientVersionHotUpdateStatus = CheckResult::DoNot;
+    ReportCheckResult(CheckResult::DoNot);
+    co_return;
   }
+  CheckResult result = CheckResult::Unknown;
+  StaticData::ClientVersionHotUpdateStatus = CheckResult::Unknown;
+  max_version.clear();
+  _current_server_version_.clear();
+  _MAX_VERSION.reset();
+
+  const std::string localText = LocalVersionText();
+  const std::string url = fmt::format("{}/{}/MAX_VERSION_{}.json", NetConfig::GateWayWWW_IP, localText,
+                                      DevConfig::_DownloadSourcesLua());
+  std::shared_ptr<rt::WebRequest> request = rt::WebRequest::Get(url);
+  request->timeout = 8;
+  rt::Debug::Log("Patcher check version " + url);
+  const int64_t startSeconds = Utils::GetTimestampSeconds();
+  co_await request->SendWebRequest();
+
+  if (request->isDone() && !request->isNetworkError()) {
+    MAX_VERSION manifest;
+    Version server;
+    std::string error;
+    bool good = false;
+    if (!MAX_VERSION::FromJson(request->text(), manifest, error)) {
+      rt::Debug::LogWarning("Patcher version manifest of " + url + ": " + error);
+    } else if (manifest.IsLegal()) {
+      if (server.Parse(manifest.Version, &error)) {
+        _current_server_version_ = manifest.Version;
+        _MAX_VERSION = manifest;
+        good = true;
+      } else {
+        rt::Debug::LogWarning(error + "  " + rt::Debug::CurrentStackTrace());
+      }
+    }
+    if (good) {
+      // The cached file list stays only while it is the one the manifest names.
+      const std::string cache = VersionListCacheFileName();
+      std::error_code ec;
+      const bool keep = manifest.FileVersionListMD5.size() >= 4 && fs::exists(cache, ec) &&
+                        MD5Code::GetMD5HashFromFile(cache) == manifest.FileVersionListMD5;
+      if (!keep) fs::remove(cache, ec);
+      const std::optional<CheckResult> compared = CompareWithServer(server, localText);
+      // An unreadable local version repaired the client: the check ends here, its handle kept.
+      if (!compared) co_return;
+      result = *compared;
+    } else {
+      // A server that answers nonsense is not asked again at once: the time it took is waited.
+      const int64_t elapsed = std::clamp<int64_t>(Utils::GetTimestampSeconds() - startSeconds, 0, 8);
+      if (elapsed >= 1) co_await rt::WaitForSeconds(float(elapsed));
+    }
+  }
+  request.reset();
   StaticData::ClientVersionHotUpdateStatus = result;
-  if (GatewayServer* gateway = GatewayServer::ins()) gateway->OnCheckVersionResult(result);
-  if (LuaMgr* lua = LuaMgr::ins())
-    lua->CallGlobalEvent("Patcher", "PATCHER_CHECK_VERSION_RESULT",
-                         std::vector<rt::Variant>{rt::Variant(int(result)),
-                                                  _MAX_VERSION ? rt::Variant(_MAX_VERSION->Version) : rt::Variant()});
+  co_await rt::WaitForEndOfFrame();
+  ReportCheckResult(result);
+}
+
+std::optional<CheckResult> Patcher::CompareWithServer(const Version& server, const std::string& localText) {
+  Version local;
+  std::string error;
+  if (!local.Parse(localText, &error)) {
+    rt::Debug::LogWarning(error + "  " + rt::Debug::CurrentStackTrace());
+    RepairClient(false);
+    return std::nullopt;
+  }
+  max_version = local.GetVersionLong() < server.GetVersionLong() ? server.version : local.version;
+  CheckResult result;
+  if (server.Match(local) || local.GetVersionLong() > server.GetVersionLong())
+    result = CheckResult::DoNot;
+  else if (server.MainVersion > local.MainVersion)
+    result = CheckResult::NeedForceUpdate;
+  else
+    result = CheckResult::NeedHotUpdate;
+  // A partial installer is kept only while a new package is demanded, so that it can resume.
+  if (result != CheckResult::NeedForceUpdate) {
+    std::error_code ec;
+    fs::remove_all(InstallRootDir(), ec);
+  }
+  return result;
+}
+
+std::string Patcher::RemainingInstallerSizeText() const {
+  int64_t remaining = _MAX_VERSION ? _MAX_VERSION->FileSize : 0;
+  std::error_code ec;
+  const auto partial = fs::file_size(InstallRootDir() + "/qmv.apk", ec);
+  if (!ec) remaining -= int64_t(partial);
+  remaining = std::clamp<int64_t>(remaining, 0, std::numeric_limits<int32_t>::max());
+  return ToFileSizeString(int(remaining));
+}
+
+void Patcher::ReportCheckResult(CheckResult result) {
   check_version_info = {};
+  if (GatewayServer* gateway = GatewayServer::ins()) gateway->OnCheckVersionResult(result);
+  LuaMgr* lua = LuaMgr::ins();
+  if (!lua) return;
+  rt::Variant manifest = _MAX_VERSION ? rt::Variant::FromRecord(std::make_shared<MAX_VERSION>(*_MAX_VERSION),
+                                                                rt::TypeOf<MAX_VERSION>())
+                                      : rt::Variant();
+  std::vector<rt::Variant> args{rt::Variant(int(result)), manifest};
+  if (result == CheckResult::NeedForceUpdate) args.emplace_back(RemainingInstallerSizeText());
+  lua->CallGlobalEvent("Patcher", "PATCHER_CHECK_VERSION_RESULT", args);
 }
 
 void Patcher::OnDestroy() {
   if (ins_.get() == this) ins_.reset();
+  _thread_tags.reset();
+  JoinVerifyWorkers();
   co_check_current_max_version = {};
   co_checkdownload_task = {};
 }
 
 }  // namespace Patches
+
+RT_TYPE(Patches::MAX_VERSION) {
+  using M = Patches::MAX_VERSION;
+  t.Field("Version", &M::Version);
+  t.Field("MD5", &M::MD5);
+  t.Field("FileSize", &M::FileSize);
+  t.Field("Url", &M::Url);
+  t.Field("RollBackUrl", &M::RollBackUrl);
+  t.Field("FileVersionListMD5", &M::FileVersionListMD5);
+  t.Method("IsLegal", &M::IsLegal);
+}
 
 RT_TYPE(Patches::Patcher, rt::ScriptBehaviour) {
   using P = Patches::Patcher;
@@ -245,6 +396,7 @@ RT_TYPE(Patches::Patcher, rt::ScriptBehaviour) {
   t.StaticProperty("WriteablePath", +[] { return P::WriteablePath(); });
   t.Method("LuaResponseOK", &P::LuaResponseOK);
   t.Method("CheckVersion", &P::CheckVersion);
+  t.Method("CheckFileVersionList", &P::CheckFileVersionList);
   t.Method("RepairClient", &P::RepairClient);
   t.Method("GetVersion", &P::GetVersion);
   t.Method("GetVersionWebPre", &P::GetVersionWebPre);

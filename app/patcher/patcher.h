@@ -6,11 +6,20 @@
 //
 // While `useLebian` is on (at construction) an outside update service does the updating: the
 // local version is the base version and nothing is downloaded here.
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/patcher/file_version_list.h"
+#include "foundation/config/static_data.h"
 #include "runtime/engine/component.h"
 #include "runtime/engine/coroutine.h"
 
@@ -58,6 +67,11 @@ struct MAX_VERSION {
   std::string FileVersionListMD5;
 
   bool IsLegal() const { return Version.size() > 4 && !MD5.empty() && FileSize > 0 && Url.size() > 5; }
+  // Reads the manifest's JSON object: keys that are missing keep the defaults, unknown keys are
+  // ignored, a null text reads as empty. False with `error` set for text that is not a JSON
+  // object, a text key holding another kind of value, or a `FileSize` that is not a 32-bit
+  // whole number.
+  static bool FromJson(std::string_view text, MAX_VERSION& out, std::string& error);
 };
 
 class Patcher : public rt::ScriptBehaviour {
@@ -80,10 +94,29 @@ class Patcher : public rt::ScriptBehaviour {
   std::string _current_server_version_;
   std::optional<MAX_VERSION> _MAX_VERSION;
   rt::Coroutine check_version_info;
+  // The verification's shared state: the status table (one checker per server entry, by
+  // identity) and the package's files by name, with what the workers need to know. The workers
+  // hold it weakly, so a run that dropped it tells its late workers to stop.
+  struct VerifyTables {
+    std::mutex lock;
+    std::map<const FileVersion*, FileVersionChecker> _thread_tags;
+    std::map<std::string, std::shared_ptr<FileVersion>> _fsfirm_files;
+    std::atomic<bool> wrongPackageCopy{false};
+    bool useLebian = false;
+    CheckResult status = CheckResult::Unknown;
+    std::string patchRoot;
+  };
+  std::shared_ptr<VerifyTables> _thread_tags;
   // A verification found a wrong patch copy of a package file.
   bool WillRebotClient = false;
   bool CheckMD5 = false;
   rt::Coroutine co_checkdownload_task;
+  // Files still to download (largest first) and the server's list they came from.
+  std::vector<std::shared_ptr<FileVersion>> invalid_file_list;
+  std::optional<FileVersionList> file_version_list;
+  // The package's own file list; none: the built-in text asset (hosts that ship it elsewhere, and
+  // tests, set it).
+  std::optional<std::string> packageFileList;
 
   bool useLebian() const { return mUseLb; }
   void setUseLebian(bool on) { mUseLb = on; }
@@ -94,6 +127,8 @@ class Patcher : public rt::ScriptBehaviour {
   static std::string PatchRootDir();
   static std::string VersionListCacheFileName();
   static std::string EnginePath();
+  // The installer download's folder.
+  static std::string InstallRootDir();
 
   // The local version text: the base version while `useLebian` is on, else the saved one (the
   // base version, saved, when none is). The running patcher's switch decides.
@@ -107,8 +142,20 @@ class Patcher : public rt::ScriptBehaviour {
   std::string LocalVersionText();
 
   // Starts the version check unless one runs (its handle is check_version_info); the flag has no
-  // effect. The result goes to the gateway supervisor and to the scripts.
+  // effect. The result goes to the gateway supervisor and to the scripts. With the switch off it
+  // fetches the channel's manifest from the gateway web base and compares its version with the
+  // local one.
   void CheckVersion(bool back_ground);
+
+  // Starts the verification of the patch folder against the server's file list unless one runs.
+  void CheckFileVersionList(bool check_md5);
+  // The server's file list of the newer of the local and the server's version.
+  std::string ServerFileListUrl();
+  // The verification's worker threads for a machine of `cores` processor cores.
+  static int VerifyWorkerCount(int cores) { return std::max(6, 2 * cores); }
+  // Entry i of `sorted` goes to list i mod `workers`.
+  static std::vector<std::vector<std::shared_ptr<FileVersion>>> DealToWorkers(
+      const std::vector<std::shared_ptr<FileVersion>>& sorted, int workers);
 
   // The scripts confirm their start: the watchdog stops.
   void LuaResponseOK();
@@ -120,6 +167,8 @@ class Patcher : public rt::ScriptBehaviour {
   void CheckSaveVersionInfo();
 
   static std::string ToFileSizeString(int size);
+  // The same for sizes beyond 32 bits (the sum of a list).
+  static std::string SizeText(int64_t size);
   static void MakeLastError(PatcherErrorCode code, const std::string& text);
 
   void Awake() override;
@@ -130,11 +179,22 @@ class Patcher : public rt::ScriptBehaviour {
   // The creation check of the saved version against the base version.
   void CheckVersionFolder();
   rt::Routine CheckVersionRoutine();
+  rt::Routine CheckFileVersionListRoutine();
+  static void FileCheckThreadTask(std::weak_ptr<VerifyTables> tables, std::vector<std::shared_ptr<FileVersion>> list);
+  void JoinVerifyWorkers();
+  void RaiseEvent(const char* name, std::vector<rt::Variant> args = {});
+  // Compares a good manifest's version with the local text; none when the local text does not
+  // parse (the client is then repaired).
+  std::optional<CheckResult> CompareWithServer(const Version& server, const std::string& localText);
+  void ReportCheckResult(CheckResult result);
+  // The installer's size still to fetch, as the scripts show it.
+  std::string RemainingInstallerSizeText() const;
   void Watchdog();
   static void DeletePatchFolder();
 
   bool mUseLb = true;
   bool watchdogFired_ = false;
+  std::vector<std::thread> verifyWorkers_;
   static inline rt::Ref<Patcher> ins_;
 };
 
