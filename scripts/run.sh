@@ -7,7 +7,8 @@
 # With --race (--road race) the peers run the race's relay (tools/peers/race.json: five rounds of the
 # race course, its map served by the web server) and the client hosts the parkour race.
 # With --offline (--road offline) the client fights the offline fight instead, and no peers run;
-# nor do they for any other road but battle, race and login (--road NAME, see the client's --help).
+# nor do they for any other road but battle, race, login and script (--road NAME, see the client's --help).
+# --road script plays the battle with tests/scripts/facade_road.lua driving it (--script FILE for another).
 # --login (--road login) logs in to the peers' account servers instead of a battle.
 # --ads-demo is --road ads on the fixture tools/fake_ads/ads_demo.json (with --fake-ads). Other arguments go
 # to the client; --peers (anywhere on the line) is taken and changes nothing. The exit code is the
@@ -22,6 +23,8 @@ offline=0
 direct=0
 config=main-job
 login=0
+script=0
+script_given=0
 seed=1
 clients=1
 paced=0
@@ -41,10 +44,11 @@ for a in "$@"; do
     --ads-demo) offline=1; args+=(--road ads --ads-config "$ROOT/tools/fake_ads/ads_demo.json"); prev="$a"; continue ;;
     --seed=*) seed="${a#--seed=}" ;;
     --race) config=race ;;
-    --road=*) case "${a#--road=}" in battle) ;; race) config=race ;; login) login=1 ;; *) offline=1 ;; esac ;;
+    --road=*) case "${a#--road=}" in battle) ;; race) config=race ;; login) login=1 ;; script) script=1 ;; *) offline=1 ;; esac ;;
+    --script | --script=*) script_given=1 ;;
     *)
       if [ "$prev" = "--seed" ]; then seed="$a"; fi
-      if [ "$prev" = "--road" ]; then case "$a" in battle) ;; race) config=race ;; login) login=1 ;; *) offline=1 ;; esac; fi
+      if [ "$prev" = "--road" ]; then case "$a" in battle) ;; race) config=race ;; login) login=1 ;; script) script=1 ;; *) offline=1 ;; esac; fi
       ;;
   esac
   args+=("$a")
@@ -128,6 +132,7 @@ case "$answer" in
   "ok room "*) printf '%s\n' "${answer#ok room }" >"$work/room.json" ;;
   *) failed "the local peers made no room: $answer" ;;
 esac
+if [ "$script" = 1 ] && [ "$script_given" = 0 ]; then args+=(--script "$ROOT/tests/scripts/facade_road.lua"); fi
 if [ "$clients" = 1 ]; then
   rc=0
   # The race downloads its course from the web server: into a data folder of the run's own, so that

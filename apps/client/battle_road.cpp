@@ -258,6 +258,11 @@ void BattleRoadFlavour::ChooseModes() {
   GameSelector::map_game_mode = MapGameMode::Normal;
 }
 
+void BattleRoadFlavour::EnterRoom(int64_t room, int32_t token) {
+  PublicData::SetBaseData("127.0.0.1", 666, "666", std::to_string(room), token);
+  SceneMgr::LoadLevel("GameLobby");
+}
+
 void BattleRoadFlavour::PreloadingDone() { LuaCodeBridge::GameMgrTeam1PreLoadingDone(); }
 
 // ---- the road ----
@@ -493,8 +498,7 @@ struct BattleRoad::Impl {
     PlayerData::AccountID = me.account;
     Flavour().ChooseModes();
     BattleServer::SetBattleMode(BattleServer::BattleGameMode::Normal);
-    PublicData::SetBaseData("127.0.0.1", 666, "666", std::to_string(room.room), int32_t(me.ticket));
-    SceneMgr::LoadLevel("GameLobby");
+    Flavour().EnterRoom(room.room, int32_t(me.ticket));
     started = true;
   }
   // A room file's room reaches the bridge as the match push would.

@@ -39,6 +39,8 @@ class BattleRoadFlavour {
   virtual ~BattleRoadFlavour() = default;
   // After the match push: the battle mode, the map game mode and the entry mode.
   virtual void ChooseModes();
+  // Then the room's data and the battle scene "GameLobby" (a selector does both).
+  virtual void EnterRoom(int64_t room, int32_t token);
   // Every seat has its character: the pre-loading countdown ends.
   virtual void PreloadingDone();
   // After each frame; true ends the run as the match's end.

@@ -119,6 +119,11 @@ void AddClientOptions(CLI::App& app, ClientOptions& out) {
       ->check(cmdline::WholeNumber(0, kMaxInt))
       ->needs(room)
       ->default_str("never");
+  app.add_option("--script", out.script, "The Lua file the script road runs (tests/scripts/facade_road.lua)")
+      ->type_name("FILE")
+      ->check(CLI::ExistingFile)
+      ->needs(room)
+      ->default_str("none");
   app.add_flag("--verbose", out.verbose, "Also print the loopback addresses of the peers and the relay");
   for (const char* offlineOnly : {"--map", "--capture", "--capture-every"}) app.get_option(offlineOnly)->excludes(room);
   app.add_flag("--fake-ads", out.fakeAds, "Scripted fake ad networks behind the ad bridges (no real ad is shown)");

@@ -39,6 +39,7 @@ struct ClientOptions {
   bool verbose = false;     // also the peers' loopback addresses
   std::string adsConfig;    // the ads road's configuration (a JSON file)
   bool fakeAds = false;     // the scripted fake ad networks behind the bridges
+  std::string script;       // the script road's Lua file
 };
 
 // Adds the client's options to `app`, each writing into `out` and shown in the help with the

@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     return cmdline::kBadUsage;
   }
   if (!opt.room.empty() && !road->room) {
-    std::fprintf(stderr, "client: --room is for the roads of a relay room (battle, race); --road %s takes none\n",
+    std::fprintf(stderr, "client: --room is for the roads of a relay room (battle, race, script); --road %s takes none\n",
                  roadName.c_str());
     return cmdline::kBadUsage;
   }

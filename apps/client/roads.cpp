@@ -8,6 +8,7 @@
 #include "apps/client/offline_road.h"
 #include "apps/client/package_check.h"
 #include "apps/client/race_road.h"
+#include "apps/client/script_road.h"
 #include "tools/command_line/command_line.h"
 
 #include <cstdio>
@@ -24,6 +25,8 @@ const std::vector<Road>& Roads() {
        &RunAdsRoad},
       {"login", "log in to the account servers of --net-settings as a player would, and print the profile",
        &RunLoginRoadEntry},
+      {"script", "the battle of the relay room --room names, as its host, driven by the Lua file --script",
+       &RunScriptRoad, true, &CheckScriptRoad},
   };
   return roads;
 }
