@@ -113,6 +113,7 @@ if [ "$login" = 1 ]; then
   "$bin/client" --net-settings "$work/peers.json" "${road[@]}" "${args[@]}" || rc=$?
   exit "$rc"
 fi
+if [ "$script" = 1 ] && [ "$script_given" = 0 ]; then args+=(--script "$ROOT/tests/scripts/facade_road.lua"); fi
 if [ "$matched" = 1 ]; then
   road=(--road battle)
   for a in "${args[@]}"; do case "$a" in --road | --road=*) road=() ;; esac; done
@@ -132,7 +133,6 @@ case "$answer" in
   "ok room "*) printf '%s\n' "${answer#ok room }" >"$work/room.json" ;;
   *) failed "the local peers made no room: $answer" ;;
 esac
-if [ "$script" = 1 ] && [ "$script_given" = 0 ]; then args+=(--script "$ROOT/tests/scripts/facade_road.lua"); fi
 if [ "$clients" = 1 ]; then
   rc=0
   # The race downloads its course from the web server: into a data folder of the run's own, so that

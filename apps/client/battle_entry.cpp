@@ -38,8 +38,8 @@ bool& Matched() {
 int CheckBattleRoad(const RoadRun& run) {
   const ClientOptions& opt = run.opt;
   const std::string roadName = ChosenRoad(opt);
-  // The battle without a room file finds its room through the account servers.
-  if (opt.room.empty() && roadName == "battle" && !opt.netSettings.empty()) {
+  // The battle (and the script road) without a room file finds its room through the account servers.
+  if (opt.room.empty() && (roadName == "battle" || roadName == "script") && !opt.netSettings.empty()) {
     Matched() = true;
     Checked() = true;
     return CheckPackageForRoad(run);

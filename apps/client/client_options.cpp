@@ -122,7 +122,6 @@ void AddClientOptions(CLI::App& app, ClientOptions& out) {
   app.add_option("--script", out.script, "The Lua file the script road runs (tests/scripts/facade_road.lua)")
       ->type_name("FILE")
       ->check(CLI::ExistingFile)
-      ->needs(room)
       ->default_str("none");
   app.add_flag("--verbose", out.verbose, "Also print the loopback addresses of the peers and the relay");
   for (const char* offlineOnly : {"--map", "--capture", "--capture-every"}) app.get_option(offlineOnly)->excludes(room);

@@ -1,5 +1,5 @@
-// The script road as the user runs it: scripts/run.sh --road script starts the peers, and our Lua
-// file drives the client through the bridge: settings, the selector, the battle as host with
+// The script road as the user runs it: scripts/run.sh --road script starts the peers, the client
+// logs in and takes the room of its match, and our Lua file drives it through the bridge: settings, the selector, the battle as host with
 // bots, the scoreboard rows, one message of its own, the quit.
 #include <gtest/gtest.h>
 
@@ -49,6 +49,8 @@ TEST(ScriptRoad, OurScriptPlaysTheBattleAndQuitsWithTheQualityStored) {
   const testsupport::TempDir dir("script_road");
   const e2etest::Result r = RunScript(dir.path(), "");
   ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("battle: matched as host on seat 1 with 3 bots"), std::string::npos)
+      << "the room comes from the account server's match\n" << r.output;
   EXPECT_NE(r.output.find("script: row UpdateRankList|"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("script: row UpdateRankListSelf|"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("script: 1 battle message(s) sent, battle mode RandomJoinOrCreate"), std::string::npos)
