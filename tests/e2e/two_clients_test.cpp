@@ -55,12 +55,19 @@ struct Client {
   }
 };
 
+// Game seconds per wall second: a pace a loaded machine still holds (a sanitizer build is slower).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr const char* kPace = "2";
+#else
+constexpr const char* kPace = "4";
+#endif
+
 Client StartClient(Peers& peers, const fs::path& dir, int seat, std::vector<std::string> extra = {}) {
   Client c;
   c.log = dir / ("client" + std::to_string(seat) + ".log");
   c.result = dir / ("result" + std::to_string(seat) + ".json");
   std::string line = std::string("exec '") + CLIENT_BINARY + "' --net-settings '" + peers.settings() + "' --room '" +
-                     (dir / "room.json").string() + "' --seat " + std::to_string(seat) + " --pace 8 --result '" +
+                     (dir / "room.json").string() + "' --seat " + std::to_string(seat) + " --pace " + kPace + " --result '" +
                      c.result.string() + "'";
   for (const std::string& e : extra) line += " " + e;
   line += " >'" + c.log.string() + "' 2>&1";
