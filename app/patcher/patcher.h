@@ -22,6 +22,7 @@
 #include "foundation/config/static_data.h"
 #include "runtime/engine/component.h"
 #include "runtime/engine/coroutine.h"
+#include "runtime/engine/variant.h"
 
 namespace Patches {
 
