@@ -83,7 +83,7 @@ class MapObjectSpawnPoint : public MapObjectMarker {
 class MapObjectWeaponSpawnPoint : public MapObjectMarker {
  public:
   static constexpr int MAX_WEAPON_NUM_CAN_SELECT = 5;
-  rt::TextMesh* txt = nullptr;
+  rt::Ref<rt::TextMesh> txt;
   int32_t order = -1;
   std::vector<int32_t> _weapon_ids;
 
@@ -102,7 +102,7 @@ class MapObjectWeaponSpawnPoint : public MapObjectMarker {
 // Box bounds that templates may carry; nothing in the editor asks them.
 class AABBCollider : public rt::ScriptBehaviour {
  public:
-  rt::BoxCollider* box = nullptr;
+  rt::Ref<rt::BoxCollider> box;
   std::map<AABBCollider*, bool> _cache;
   rt::Bounds _inner;
   bool isBoxCollider = true;

@@ -22,8 +22,8 @@ class OneMapObjectBase : public rt::ScriptBehaviour {
 
 class OneMapObjectWeapon : public OneMapObjectBase {
  public:
-  rt::Text* txt_num = nullptr;
-  rt::GameObject* obj_num = nullptr;
+  rt::Ref<rt::Text> txt_num;
+  rt::Ref<rt::GameObject> obj_num;
 
   // Finds the badge ("num" under the cell's parent, its child "Text") and hides it.
   void OnAwake() override;
