@@ -31,6 +31,11 @@ RT_TYPE(UILuaPanel, UILuaBase) {
   t.Field("isFullScreenUI", &UILuaPanel::isFullScreenUI);
   t.Field("showOrder", &UILuaPanel::showOrder);
   t.Field("is3dPanel", &UILuaPanel::is3dPanel);
+  t.Method("Batch", &UILuaPanel::Batch);
+  t.Method("AddBatchComponent", &UILuaPanel::AddBatchComponent);
+  t.Method("RemoveBatchComponent", &UILuaPanel::RemoveBatchComponent);
+  t.Method("UnBatchComponent", &UILuaPanel::UnBatchComponent);
+  t.Method("UnBatch", &UILuaPanel::UnBatch);
 }
 RT_TYPE(UILuaPanelH, UILuaPanel) {}
 RT_TYPE(UILuaPanelUpdate, UILuaPanel) {}

@@ -26,3 +26,5 @@ RT_TYPE(UIBatch, rt::ScriptBehaviour) {
   t.Field("Sort", &UIBatch::Sort);
 }
 RT_TYPE(UIBatchContentTag, rt::ScriptBehaviour) {}
+RT_TYPE(BatchRoot, rt::ScriptBehaviour) {}
+RT_TYPE(BatchNode, rt::ScriptBehaviour) { t.Field("BatchTag", &BatchNode::BatchTag); }

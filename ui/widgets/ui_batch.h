@@ -29,3 +29,12 @@ class UIBatch : public rt::ScriptBehaviour {
 
 // Marks the content object of a list view.
 class UIBatchContentTag : public rt::ScriptBehaviour {};
+
+// Marks a panel's "BatchRoot" node, under which the tag nodes hang.
+class BatchRoot : public rt::ScriptBehaviour {};
+
+// Marks one tag's node "Batch_" + tag.
+class BatchNode : public rt::ScriptBehaviour {
+ public:
+  std::string BatchTag;
+};
