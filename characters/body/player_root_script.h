@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "characters/body/body_part.h"
 #include "foundation/core/callbacks.h"
 #include "runtime/engine/component.h"
 #include "runtime/engine/fwd.h"
@@ -188,9 +189,8 @@ class PlayerRootScript : public rt::ScriptBehaviour {
 };
 
 // The fourteen body parts by type.
-class PlayerRigidbodiesRoot : public rt::ScriptBehaviour {
+class PlayerRigidbodiesRoot : public rt::ScriptBehaviour, public BodyParts {
  public:
-  enum Type : int { H = 0, N, AL, EL, HL, AR, ER, HR, T, Hip, LL, KL, LR, KR, Max };
 
   void Awake() override;
   rt::Rigidbody* GetRigidbody(int type) const;

@@ -9,7 +9,7 @@
 
 #include "characters/body/character_builder.h"
 #include "characters/body/player_physics_misc.h"
-#include "characters/body/player_root_script.h"
+#include "characters/body/body_part.h"
 #include "characters/combat/player_info.h"
 #include "characters/controls/joy_stick.h"
 #include "characters/controls/mobile_input.h"
@@ -24,7 +24,7 @@
 
 namespace chartest {
 
-using Part = PlayerRigidbodiesRoot::Type;
+using Part = BodyParts;
 
 class CharacterTest : public ::testing::Test {
  protected:
@@ -49,25 +49,14 @@ class CharacterTest : public ::testing::Test {
 
   void AddRunner() { scene->AddComponent<SystemRunner>(); }
 
-  PlayerRootScript* Create(bool local, rt::Vector3 hip = {0, 0.98f, 0}, int layer = 20, int64_t luuid = 1001) {
-    CharacterBuilder::Spawn s;
-    s.hipPosition = hip;
-    s.layer = layer;
-    s.luuid = luuid;
-    s.local = local;
-    return CharacterBuilder::CreateCharacter(s);
-  }
+  PlayerRootScript* Create(bool local, rt::Vector3 hip = {0, 0.98f, 0}, int layer = 20, int64_t luuid = 1001);
 
   void Frames(int n) { rt::Engine::Run(n, 1.0 / 60.0); }
 
-  static rt::Vector3 Pos(PlayerRootScript* p, int part) { return p->GetRigidbody(part)->position(); }
+  static rt::Vector3 Pos(PlayerRootScript* p, int part);
   static float RestHeadAboveHip() { return 0.85f; }
   // Head above hip by at least half the rest distance, torso within 35 degrees of upright.
-  static bool Upright(PlayerRootScript* p) {
-    float headAbove = Pos(p, Part::H).y - Pos(p, Part::Hip).y;
-    float tilt = rt::Vector3::Angle(p->GetRigidbody(Part::T)->transform()->up(), rt::Vector3::up);
-    return headAbove >= 0.5f * RestHeadAboveHip() && tilt <= 35;
-  }
+  static bool Upright(PlayerRootScript* p);
 
   rt::ManualClock clock;
   testsupport::TempDir prefsDir{"chars_prefs"};

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/body/player_root_script.h"
 #include "characters/combat/player_aggress.h"
 #include "characters/combat/player_health.h"
 #include "characters/combat/rigidbodies_body_unit.h"

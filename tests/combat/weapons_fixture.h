@@ -1,6 +1,7 @@
 #pragma once
 // Harness for weapon tests: the fight harness with the weapons loader (the shipped weapons), a
 // game manager that spawns them and a screen shaker whose body the tests read.
+#include "characters/body/player_root_script.h"
 #include "app/resources/weapons_loader.h"
 #include "combat/effects/screen_shocker.h"
 #include "combat/weapons/armed_forces_gun.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/body/player_root_script.h"
 #include "characters/combat/player_info.h"
 #include "characters/combat/team_markers.h"
 #include "game/core/game_mgr.h"

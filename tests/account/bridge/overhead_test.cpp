@@ -1,5 +1,6 @@
 // The names over the characters (filtered, cut to width outside 2v2, coloured by the name rule)
 // and the emoji faces placed on the interface canvas over the heads.
+#include "characters/body/player_root_script.h"
 #include "account/bridge/emoji_play.h"
 #include "account/bridge/head_displays.h"
 #include "account/bridge/word_filter.h"

@@ -1,4 +1,5 @@
 // Rules of the body systems seen through the simulation.
+#include "characters/body/player_root_script.h"
 #include "tests/characters/characters_fixture.h"
 #include "foundation/config/const.h"
 #include "runtime/physics/collider.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "characters/body/player_root_script.h"
 #include "characters/combat/player_info.h"
 #include "tests/characters/fight_fixture.h"
 #include "game/core/game_mgr.h"

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "characters/body/player_root_script.h"
 #include "tests/characters/characters_fixture.h"
 
 namespace chartest {

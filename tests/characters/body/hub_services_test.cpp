@@ -1,5 +1,6 @@
 // The hub's use of the session services: the aimer table and the audio listener when it takes
 // control, the session colour, and the colouring of its looks.
+#include "characters/body/player_root_script.h"
 #include "characters/body/tags.h"
 #include "characters/skins/character_looks.h"
 #include "characters/skins/skin_part.h"

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "characters/body/player_root_script.h"
 #include "characters/body/skating_widget.h"
 #include "characters/body/tags.h"
 #include "characters/combat/player_aggress.h"

@@ -1,4 +1,5 @@
 // Walking by the stick and by received bits, and the jump gate.
+#include "characters/body/player_root_script.h"
 #include "tests/characters/characters_fixture.h"
 #include "net/battle/battle_server.h"
 #include "tests/support/battle_session_double.h"

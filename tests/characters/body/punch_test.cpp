@@ -2,6 +2,7 @@
 #include <memory>
 #include <vector>
 
+#include "characters/body/player_root_script.h"
 #include "characters/body/do_punch_processor.h"
 #include "characters/combat/player_aggress.h"
 #include "characters/combat/rigidbodies_body_unit.h"

@@ -2,6 +2,7 @@
 // surface at a time, slopes, flying characters, damping surfaces and the push-to-factor rule.
 #include <cmath>
 
+#include "characters/body/player_root_script.h"
 #include "characters/body/player_physics_misc.h"
 #include "characters/body/skating.h"
 #include "characters/body/skating_widget.h"

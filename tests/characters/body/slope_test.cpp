@@ -2,6 +2,7 @@
 // thigh lean, and nothing pushes back: facing uphill the legs settle into a split whose lean points
 // downhill, so the push keeps sliding the fighter down; facing downhill the thighs stay upright and
 // it holds. A loose box on the same slope holds, so friction alone would.
+#include "characters/body/player_root_script.h"
 #include "tests/characters/characters_fixture.h"
 #include "foundation/config/const.h"
 #include "runtime/physics/collider.h"

@@ -1,4 +1,5 @@
 // In a slow-motion pause the stand-up, gravity and stand forces stop; flight goes on.
+#include "characters/body/player_root_script.h"
 #include "characters/body/body_systems.h"
 #include "tests/characters/characters_fixture.h"
 

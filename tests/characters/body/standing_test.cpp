@@ -1,4 +1,5 @@
 // The body systems, not stiff joints, keep a fighter up.
+#include "characters/body/player_root_script.h"
 #include "tests/characters/characters_fixture.h"
 
 namespace chartest {

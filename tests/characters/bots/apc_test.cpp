@@ -1,5 +1,6 @@
 // The tutorial NPCs' state machines: building from the table, the machine's rules, hovering,
 // the chase distances and the delayed switch when the player comes near.
+#include "characters/body/player_root_script.h"
 #include "characters/bots/apc.h"
 #include "characters/bots/apc_widget.h"
 #include "characters/combat/player_aggress.h"

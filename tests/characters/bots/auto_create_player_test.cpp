@@ -3,6 +3,7 @@
 // death once half a second of slow motion has passed.
 #include <gtest/gtest.h>
 
+#include "characters/body/player_root_script.h"
 #include "app/resources/misc_loader.h"
 #include "app/resources/skin_loader.h"
 #include "characters/bots/auto_create_player.h"

@@ -1,5 +1,6 @@
 // Bots' emoji: the kill triggers, the one-per-second sending while a match runs, the facade's
 // battle emote message, and silence on a client that is not host.
+#include "characters/body/player_root_script.h"
 #include "account/bridge/emoji_play.h"
 #include "characters/bots/ai_manager.h"
 #include "tests/characters/fight_fixture.h"

@@ -1,6 +1,7 @@
 // Unarmed attacks on the physics scene: the swing timing rules and what the limbs do.
 #include <vector>
 
+#include "characters/body/player_root_script.h"
 #include "characters/body/do_punch_processor.h"
 #include "characters/combat/player_aggress.h"
 #include "characters/controls/fire_joy_stick.h"

@@ -3,6 +3,7 @@
 // a client that is not host.
 #include <algorithm>
 
+#include "characters/body/player_root_script.h"
 #include "characters/body/do_punch_processor.h"
 #include "characters/combat/player_info.h"
 #include "tests/characters/fight_fixture.h"

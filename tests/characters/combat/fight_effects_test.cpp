@@ -1,5 +1,6 @@
 // What fights show: the crown's after-images while a level runs, the death score over a victim,
 // the ghost over the dead, and the effects loader's template cache.
+#include "characters/body/player_root_script.h"
 #include "app/resources/effects_loader.h"
 #include "app/scene/destroy_when_scene_changed.h"
 #include "characters/combat/player_info.h"

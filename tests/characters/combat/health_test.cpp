@@ -1,6 +1,7 @@
 // Health, shield and the level's kill zones: what a raised shield takes, when it may be raised
 // again and what it tells the room; the kill zones through spawn protection; the host's arena
 // limit; the half second after creation; the death and its listeners.
+#include "characters/body/player_root_script.h"
 #include "app/resources/weapons_loader.h"
 #include "characters/combat/player_defence.h"
 #include "combat/weapons/armed_forces_gun.h"

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "characters/body/player_root_script.h"
 #include "characters/combat/player_info.h"
 #include "characters/combat/team_markers.h"
 #include "tests/characters/fight_fixture.h"

@@ -2,6 +2,7 @@
 // manager and numbered by the room client.
 #include <nlohmann/json.hpp>
 
+#include "characters/body/player_root_script.h"
 #include "app/resources/weapons_loader.h"
 #include "characters/body/tags.h"
 #include "characters/combat/player_aggress.h"

@@ -1,6 +1,7 @@
 // The on-screen controls under injected touches.
 #include <cmath>
 
+#include "characters/body/player_root_script.h"
 #include "characters/body/tags.h"
 #include "characters/controls/control_input.h"
 #include "characters/combat/player_aggress.h"

@@ -2,6 +2,7 @@
 // place on the screen.
 #include <gtest/gtest.h>
 
+#include "characters/body/player_root_script.h"
 #include "characters/body/tags.h"
 #include "combat/effects/copy_transform.h"
 #include "combat/effects/follow_head.h"

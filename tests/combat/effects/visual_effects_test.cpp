@@ -2,6 +2,7 @@
 // the small components that colour, scale, order, scroll, start and put away effect objects.
 #include <gtest/gtest.h>
 
+#include "characters/body/player_root_script.h"
 #include "app/pools/game_object_recycleable.h"
 #include "app/scene/destroy_when_scene_changed.h"
 #include "characters/body/tags.h"

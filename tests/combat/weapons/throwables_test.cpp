@@ -2,6 +2,7 @@
 // through their owner and vanish at the first other thing, leaving a hit effect when told to.
 #include <gtest/gtest.h>
 
+#include "characters/body/player_root_script.h"
 #include "combat/effects/destroy_after_time.h"
 #include "combat/weapons/throw_collider.h"
 #include "combat/weapons/throw_launch.h"

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "characters/body/player_root_script.h"
 #include "app/resources/map_loader.h"
 #include "app/resources/misc_loader.h"
 #include "characters/combat/player_info.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/body/player_root_script.h"
 #include "characters/bots/ai_manager.h"
 #include "characters/combat/player_info.h"
 #include "characters/combat/team_markers.h"

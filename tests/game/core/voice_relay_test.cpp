@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/body/player_root_script.h"
 #include "account/bridge/voice_mgr.h"
 #include "characters/combat/team_markers.h"
 #include "foundation/config/settings.h"

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "characters/body/player_root_script.h"
 #include "characters/combat/player_health.h"
 #include "game/core/game_mgr.h"
 #include "game/modes/de_change_to_boss.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/body/player_root_script.h"
 #include "app/resources/misc_loader.h"
 #include "app/resources/weapons_loader.h"
 #include "characters/body/tags.h"

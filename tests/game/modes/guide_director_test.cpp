@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/body/player_root_script.h"
 #include "characters/body/tags.h"
 #include "characters/cameras/i_follow.h"
 #include "foundation/config/config_loader.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/body/player_root_script.h"
 #include "app/resources/misc_loader.h"
 #include "app/resources/weapons_loader.h"
 #include "characters/body/player_physicial_animation.h"

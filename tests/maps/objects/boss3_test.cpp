@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/body/player_root_script.h"
 #include "foundation/config/config_loader.h"
 #include "foundation/config/config_tables.h"
 #include "game/core/game_mgr.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/body/player_root_script.h"
 #include "app/resources/old_res_loader.h"
 #include "characters/combat/player_info.h"
 #include "characters/skins/character_looks.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/body/player_root_script.h"
 #include "foundation/config/static_data.h"
 #include "maps/objects/bird_foolish.h"
 #include "maps/objects/common_health_handler.h"

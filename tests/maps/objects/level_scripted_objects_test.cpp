@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/body/player_root_script.h"
 #include "maps/level/map_ray_line.h"
 #include "maps/objects/level_scripted_objects.h"
 #include "maps/objects/ray_map_object.h"
