@@ -4,6 +4,7 @@
 
 #include <charconv>
 
+#include "editor/runtime/editor_undo.h"
 #include "foundation/config/game_config.h"
 #include "maps/serializable/serializable.h"
 #include "runtime/engine/game_object.h"
@@ -98,6 +99,8 @@ int MapEditorMgr::GetDecorateIndex(const rt::GameObject* obj) {
   }
   return 0;
 }
+
+void MapEditorMgr::Init() { EditorUndo::Reset(); }
 
 void MapEditorMgr::Clear() {
   HasPreview = false;

@@ -29,6 +29,8 @@ class MapEditorMgr : public Singleton<MapEditorMgr> {
 
   // Created on first use; lives for the whole run (kept across editor visits).
   static MapEditorMgr* ins() { return Singleton<MapEditorMgr>::ins().get(); }
+  // Each editor start-up: a fresh undo history.
+  void Init();
   // The state a fresh editor starts with (what leaving the editor restores).
   void Clear();
 

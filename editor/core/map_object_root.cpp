@@ -18,6 +18,7 @@
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/layer_mask.h"
 #include "runtime/engine/log.h"
+#include "runtime/math/random.h"
 #include "runtime/engine/statics.h"
 #include "runtime/engine/transform.h"
 #include "runtime/engine/type_registry.h"
@@ -224,6 +225,82 @@ void MapObjectRoot::OnEndMoveObject(rt::GameObject* obj) {
   AddCheckDecrate(obj);
 }
 
+// ---- grid tiling ----
+
+namespace {
+
+// Above, the lower-z side, below, the higher-z side.
+const rt::Vector3 kNeighbours[4] = {{0, 1, 0}, {0, 0, -1}, {0, -1, 0}, {0, 0, 1}};
+
+// The objects of the map objects every editor ray through the probe point meets.
+template <class F>
+void ForProbe(const rt::Vector3& at, F&& f) {
+  auto ray = EditorRay(at);
+  if (!ray) return;
+  for (const rt::RaycastHit& hit : rt::Physics::RaycastAll(*ray, MapObjectRoot::kRayLength, EditorMask()))
+    if (auto* base = hit.collider ? Extension::GetComponentFully<MapObjectBase>(hit.collider->gameObject()) : nullptr)
+      f(base->gameObject());
+}
+
+// Variant by (above, lower z, below, higher z) as four bits, above the highest.
+constexpr int kVariants[16] = {5, 8, 4, 7, 14, 16, 3, 6, 11, 10, 15, 9, 13, 12, 2, 17};
+
+}  // namespace
+
+std::vector<rt::GameObject*> MapObjectRoot::GetAdjacentObjects(rt::GameObject* obj) {
+  std::vector<rt::GameObject*> out;
+  if (!obj) return out;
+  const rt::Vector3 p = obj->transform()->position();
+  for (const rt::Vector3& d : kNeighbours)
+    ForProbe(p + d, [&](rt::GameObject* g) {
+      if (IsGridObject(g)) out.push_back(g);
+    });
+  return out;
+}
+
+int MapObjectRoot::GetDecrateType(rt::GameObject* obj) {
+  if (!obj || !obj->transform()->Find("change")) return -1;
+  const rt::Vector3 p = obj->transform()->position();
+  int bits = 0;
+  for (const rt::Vector3& d : kNeighbours) {
+    bool present = false;
+    ForProbe(p + d, [&](rt::GameObject* g) { present = present || g->name() == obj->name(); });
+    bits = bits * 2 + (present ? 1 : 0);
+  }
+  return kVariants[bits];
+}
+
+void MapObjectRoot::RefreshDecrate(rt::GameObject* obj) {
+  rt::Transform* change = obj ? obj->transform()->Find("change") : nullptr;
+  if (!change) return;
+  const int variant = GetDecrateType(obj);
+  if (variant < 0) return;
+  auto set = [&](int n, bool on) {
+    if (rt::Transform* t = change->Find(std::to_string(n))) t->gameObject()->SetActive(on);
+  };
+  for (int n = 2; n <= 16; ++n) set(n, n == variant);
+  set(106, false);
+  set(116, false);
+  // A straight run shows its alternate look about one time in five.
+  if ((variant == 6 || variant == 16) && rt::Random::Range(0, 100) <= 20) {
+    if (change->Find(std::to_string(variant + 100))) {
+      set(variant + 100, true);
+      set(variant, false);
+    }
+  }
+}
+
+void MapObjectRoot::AddCheckDecrate(rt::GameObject* obj) {
+  if (!IsGridObject(obj)) return;
+  RefreshDecrate(obj);
+  for (rt::GameObject* g : GetAdjacentObjects(obj)) RefreshDecrate(g);
+}
+
+void MapObjectRoot::DeleteCheckDecrate(rt::GameObject* obj) {
+  if (!IsGridObject(obj)) return;
+  for (rt::GameObject* g : GetAdjacentObjects(obj)) RefreshDecrate(g);
+}
+
 // ---- checks ----
 
 bool MapObjectRoot::CheckAllConflict() {
@@ -332,6 +409,7 @@ void MapObjectRoot::Start() {
   MakeMarkers();
   SetSpawnPointVisible(false);
   SetWeaponSpawnPointVisible(false);
+  MapEditorMgr::ins()->Init();
   if (data) {
     std::shared_ptr<MapEditorStroageData> doc = data;
     Reload(*doc);

@@ -108,8 +108,17 @@ class MapObjectRoot : public rt::ScriptBehaviour {
   // Appends a (deactivated) click effect to the store for reuse.
   void RecyleClickEffect(rt::GameObject* obj);
 
-  // The tiling of grid pieces around a new, erased or refreshed piece (none yet: kept whole).
-  void AddCheckDecrate(rt::GameObject* obj) { (void)obj; }
+  // ---- grid tiling ----
+  // A grid piece and the grid pieces around it pick their look again.
+  void AddCheckDecrate(rt::GameObject* obj);
+  // The grid pieces around an erased piece pick their look again (not the piece).
+  void DeleteCheckDecrate(rt::GameObject* obj);
+  void RefreshDecrate(rt::GameObject* obj);
+  // The grid pieces the rays one unit above, to the lower z, below and to the higher z meet, in
+  // that order (repeats and the piece itself included).
+  std::vector<rt::GameObject*> GetAdjacentObjects(rt::GameObject* obj);
+  // The look variant 2..17 from the identical neighbours; -1 without a "change" child.
+  int GetDecrateType(rt::GameObject* obj);
 
  private:
   void MakeMarkers();

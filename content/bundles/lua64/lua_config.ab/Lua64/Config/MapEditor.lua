@@ -25,6 +25,8 @@ TBX.component_config = {
   [1151] = { name = "Tutorial checkpoint", prefab_name = "guide_checkpoint", theme_id = "1", group_id = "2", game_mode = "1" },
   [1201] = { name = "Race finish", prefab_name = "parkour_finish", theme_id = "1", group_id = "3", game_mode = "1" },
   [1202] = { name = "Race checkpoint", prefab_name = "parkour_revive_point", theme_id = "1", group_id = "3", game_mode = "1" },
+  [14001] = { name = "Terrain Dirt", prefab_name = "grid_dirt", theme_id = "1", group_id = "4", game_mode = "0,1,2", finger_allow = 1 },
+  [14002] = { name = "Terrain Stone", prefab_name = "grid_stone", theme_id = "1", group_id = "4", game_mode = "0,1,2", finger_allow = 1 },
 }
 TBX.OldComponentIndex_config = {}
 TBX.MapTheme_config = {

@@ -1,0 +1,31 @@
+#include "editor_panels/panels/ui_panel_map_editor.h"
+
+#include "editor/core/map_editor_input_mgr.h"
+#include "editor/core/map_editor_mgr.h"
+#include "editor/core/map_object_base.h"
+#include "editor/runtime/editor_undo.h"
+#include "runtime/engine/type_registry.h"
+
+void UIPanelMapEditor::ChangeToFingerMode() {
+  MapEditorInputMgr* input = MapEditorInputMgr::ins();
+  if (input->CurrentSelectObject && !MapEditorInputMgr::CanChangeToFingerMode(input->CurrentSelectObject.get())) return;
+  MapEditorMgr* mgr = MapEditorMgr::ins();
+  if (mgr->touchBehaviour == TouchBehaviour::Added || mgr->touchBehaviour == TouchBehaviour::Deleted)
+    mgr->touchBehaviour = TouchBehaviour::Select;
+}
+
+void UIPanelMapEditor::RefreshUndoBtnState() { undoActive = EditorUndo::GetStackCount() > 0; }
+
+void UIPanelMapEditorDown::Sync(MapObjectWeaponSpawnPoint* marker) {
+  if (MapEditorMgr::ins()->CurrentStep != MapEditorStep::WeaponSpawn) return;
+  if (!marker || marker == shown.get()) return;
+  if (MapObjectWeaponSpawnPoint* old = shown.get()) old->FillEmpty();
+  shown = marker;
+}
+
+RT_TYPE(UIPanelMapEditor, rt::ScriptBehaviour) {
+  t.Method("ChangeToFingerMode", &UIPanelMapEditor::ChangeToFingerMode);
+  t.Method("RefreshUndoBtnState", &UIPanelMapEditor::RefreshUndoBtnState);
+}
+RT_TYPE(UIPanelMapEditorDown, rt::ScriptBehaviour) {}
+RT_TYPE(UIPanelMapEditorOperation, rt::ScriptBehaviour) {}

@@ -1,0 +1,40 @@
+#pragma once
+// The editor's main panel, its palette, and the operation overlay of a selected object: the
+// members the editor core calls.
+#include "editor_panels/panels/map_editor_ui_mgr.h"
+#include "runtime/engine/fwd.h"
+#include "runtime/engine/object.h"
+
+class MapObjectWeaponSpawnPoint;
+
+class UIPanelMapEditor : public MapEditorPanel<UIPanelMapEditor> {
+ public:
+  static constexpr const char* kPanelName = "UIPanelMapEditor";
+  // Whether the undo button shows its active image.
+  bool undoActive = false;
+
+  // Finger mode, unless the input's current target does not allow it.
+  void ChangeToFingerMode();
+  // The undo button is active while the history holds a step.
+  void RefreshUndoBtnState();
+};
+
+class UIPanelMapEditorDown : public MapEditorPanel<UIPanelMapEditorDown> {
+ public:
+  static constexpr const char* kPanelName = "UIPanelMapEditorDown";
+  // The weapon marker whose slots the weapon cells show.
+  rt::Ref<MapObjectWeaponSpawnPoint> shown;
+
+  // In the weapon step: a different live marker becomes the shown one (the old one's slots
+  // compacted first).
+  void Sync(MapObjectWeaponSpawnPoint* marker);
+};
+
+class UIPanelMapEditorOperation : public MapEditorPanel<UIPanelMapEditorOperation> {
+ public:
+  static constexpr const char* kPanelName = "UIPanelMapEditorOperation";
+  // The transform the handles work on.
+  rt::Ref<rt::Transform> target;
+
+  void InitData(rt::Transform* t) { target = t; }
+};

@@ -1,0 +1,210 @@
+#!/usr/bin/env python3
+"""Writes the map editor's content into content/: the editor scene "MapEditor" in its scene bundle
+(the side-on camera looking along x, the map writer's subtree with its four start points and one
+weapon tag, the map object root, the runner), the editor template of every palette row of
+Lua64/Config/MapEditor.lua (a box collider on the layer "MapEditorObject", the look under the child
+"main", grid pieces with their look variants under "change"), the two kinds of spawn marker, the
+click effect and the cube mesh they draw with. The same input gives the same bytes. Not part of
+the build: run it by hand after changing the editor content here, and commit the result."""
+import importlib.util
+import json
+import os
+import re
+
+_spec = importlib.util.spec_from_file_location(
+    "level_scenes", os.path.join(os.path.dirname(os.path.abspath(__file__)), "make-level-scenes.py"))
+levels = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(levels)
+Tree, asset, vec, write, BUNDLES = levels.Tree, levels.asset, levels.vec, levels.write, levels.BUNDLES
+
+EDITOR_LAYER = 17  # "MapEditorObject" in PhysicsSettings.json
+PREFABS = "prefabs.ab"
+SCENE_BUNDLE = "scene/mapeditor.ab"
+MAP_OBJECTS = os.path.join(BUNDLES, PREFABS, "Prefabs", "MapObject")
+EDITOR = os.path.join(BUNDLES, PREFABS, "Prefabs", "Editor")
+TABLE = os.path.join(BUNDLES, "lua64", "lua_config.ab", "Lua64", "Config", "MapEditor.lua")
+CUBE = asset(PREFABS, "Prefabs/Editor/cube.mesh")
+# Grid pieces: id and template name.
+GRID = [(14001, "grid_dirt"), (14002, "grid_stone")]
+# Look variants under "change": 2..17 and the alternates of 6 and 16.
+VARIANTS = [str(n) for n in range(2, 18)] + ["106", "116"]
+
+
+def cube_mesh():
+    """A unit cube centred on the origin: 24 vertices (four per face) and 36 indices."""
+    faces = [((1, 0, 0), (0, 1, 0), (0, 0, 1)), ((-1, 0, 0), (0, 0, 1), (0, 1, 0)),
+             ((0, 1, 0), (0, 0, 1), (1, 0, 0)), ((0, -1, 0), (1, 0, 0), (0, 0, 1)),
+             ((0, 0, 1), (1, 0, 0), (0, 1, 0)), ((0, 0, -1), (0, 1, 0), (1, 0, 0))]
+    vertices, triangles = [], []
+    for n, u, v in faces:
+        base = len(vertices)
+        for su, sv in ((-1, -1), (1, -1), (1, 1), (-1, 1)):
+            vertices.append([0.5 * (n[i] + su * u[i] + sv * v[i]) for i in range(3)])
+        triangles += [base, base + 1, base + 2, base, base + 2, base + 3]
+    return {"vertices": vertices, "triangles": triangles}
+
+
+def template(node):
+    return (json.dumps({"objects": [node]}, indent=1) + "\n").encode()
+
+
+def box_look(tree, name, size, pos=(0, 0, 0)):
+    """A cube of the given size under its own object (the highlight switches collider meshes, not
+    this one)."""
+    node, tid = tree.obj(name, pos, EDITOR_LAYER, [
+        ("MeshFilter", {"sharedMesh": CUBE}),
+        ("MeshRenderer", {}),
+    ])
+    node["components"][0]["data"]["localScale"] = vec(*size)
+    return node
+
+
+def piece_size(prefab_name):
+    """The box of the play template (its first box collider), else a unit box."""
+    path = os.path.join(MAP_OBJECTS, prefab_name + ".prefab")
+    if not os.path.exists(path):
+        return (1, 1, 1)
+    with open(path) as f:
+        doc = json.load(f)
+    for comp in doc["objects"][0]["components"]:
+        if comp["type"] == "BoxCollider":
+            s = comp["data"].get("size", {"x": 1, "y": 1, "z": 1})
+            return (1, s["y"], s["z"])
+    return (1, 1, 1)
+
+
+def editor_piece(name, size):
+    tree = Tree()
+    main = box_look(tree, "main", size)
+    root, _ = tree.obj(name, (0, 0, 0), EDITOR_LAYER, [
+        ("BoxCollider", {"size": vec(*size)}),
+        ("MapObject", {}),
+    ], children=[main])
+    return root
+
+
+def grid_piece(name):
+    tree = Tree()
+    main = box_look(tree, "main", (1, 1, 1))
+    variants = []
+    for v in VARIANTS:
+        # Variant 17 (all four neighbours) shows no child.
+        node, _ = tree.obj(v, (-0.05, 0, 0), EDITOR_LAYER)
+        node["active"] = False
+        variants.append(node)
+    change, _ = tree.obj("change", (0, 0, 0), EDITOR_LAYER, children=variants)
+    root, _ = tree.obj(name, (0, 0, 0), EDITOR_LAYER, [
+        ("BoxCollider", {"size": vec(1, 1, 1)}),
+        ("MapObject", {}),
+    ], children=[main, change])
+    return root
+
+
+def grid_play_piece(name):
+    """The battle's look of a grid piece: a solid unit block on the terrain layer, deep in x like
+    the other pieces."""
+    with open(os.path.join(MAP_OBJECTS, "block.prefab")) as f:
+        doc = json.load(f)
+    node = doc["objects"][0]
+    node["name"] = name
+    for comp in node["components"]:
+        if comp["type"] == "BoxCollider":
+            comp["data"]["size"] = vec(20, 1, 1)
+        if comp["type"] == "LineRenderer":
+            comp["data"]["positions"] = [vec(0, 0, -0.5), vec(0, 0, 0.5)]
+            comp["data"]["startWidth"] = comp["data"]["endWidth"] = 1
+    return node
+
+
+def marker(kind, size):
+    tree = Tree()
+    label, _ = tree.obj("label", (-0.6, 0, 0), EDITOR_LAYER, [("TextMesh", {"text": "", "characterSize": 0.2})])
+    look = box_look(tree, "look", (0.02, size[1], size[2]))
+    children = [look, label]
+    if kind == "MapObjectWeaponSpawnPoint":
+        # The first child is the selection mark.
+        select = box_look(tree, "select", (0.01, size[1] + 0.4, size[2] + 0.4))
+        select["active"] = False
+        children = [select] + children
+    root, _ = tree.obj("One" + ("WeaponSpawnPoint" if "Weapon" in kind else "SpawnPoint"), (0, 0, 0),
+                       EDITOR_LAYER, [
+                           ("BoxCollider", {"size": vec(0.02, size[1], size[2])}),
+                           (kind, {}),
+                           ("DontSerializeThisToJson", {}),
+                       ], children=children)
+    return root
+
+
+def click_effect():
+    tree = Tree()
+    root, _ = tree.obj("Effect_add_remove_obj", components=[
+        ("ParticleSystem", {"main": {"startColor": {"r": 1, "g": 1, "b": 1, "a": 0.8}, "startLifetime": 0.3,
+                                     "startSize": 0.4, "duration": 0.3, "loop": False, "maxParticles": 8,
+                                     "playOnAwake": True}}),
+        ("RecyleClickEffectAfterTime", {"time": 0.5}),
+    ])
+    return root
+
+
+def editor_scene():
+    tree = Tree()
+    camera, _ = tree.obj("Main Camera", (-5000, 2, 0), 0, [
+        ("Camera", {"clearFlags": 2, "backgroundColor": {"r": 0.6, "g": 0.78, "b": 0.92, "a": 1},
+                    "orthographic": True, "orthographicSize": 12, "nearClipPlane": 0.3, "farClipPlane": 30000}),
+    ])
+    camera["tag"] = "MainCamera"
+    # Looking along +x: the back layers (x 2100..4000) are far, the fore layers (x < 0) near.
+    camera["components"][0]["data"]["localRotation"] = {"x": 0, "y": 0.70710677, "z": 0, "w": 0.70710677}
+    spawns = [tree.obj("s%d" % i, (0, 6, 6 * i - 10))[0] for i in range(4)]
+    spawn_root, _ = tree.obj("SpawnPoints", components=[("EditorSpawnPointsRoot", {})], children=spawns)
+    tag, _ = tree.obj("p1", (0, 3, -10), components=[("EditorWeaponSpawnPointTag", {})])
+    weapon_root, _ = tree.obj("WeaponSpawnPoints", components=[("EditorWeaponSpawnPointsRoot", {})], children=[tag])
+    objects, _ = tree.obj("MapObjectRoot", components=[
+        ("EditorSerializeObjectsRoot", {}),
+        ("MapObjectRoot", {}),
+    ])
+    background, _ = tree.obj("BackGround", (6000, 0, 0), components=[("SpriteRenderer", {"sortingOrder": -100})])
+    maps, _ = tree.obj("Maps", children=[background])
+    top, _ = tree.obj("MapEditor", components=[
+        ("EditorSerialize", {}),
+        ("MapEditorRunner", {}),
+    ], children=[camera, objects, spawn_root, weapon_root, maps])
+    return {"objects": [top]}
+
+
+def grid_rows():
+    """Adds the grid pieces' palette rows to the editor table (kept when already there)."""
+    with open(TABLE) as f:
+        text = f.read()
+    rows = ""
+    for gid, name in GRID:
+        if re.search(r"\[%d\]" % gid, text):
+            continue
+        rows += ('  [%d] = { name = "%s", prefab_name = "%s", theme_id = "1", group_id = "4", game_mode = "0,1,2",'
+                 ' finger_allow = 1 },\n' % (gid, name.replace("grid_", "Terrain ").title(), name))
+    if rows:
+        text = text.replace("}\nTBX.OldComponentIndex_config", rows + "}\nTBX.OldComponentIndex_config", 1)
+        write(TABLE, text.encode())
+    return re.findall(r'\[(\d+)\] = \{[^}]*prefab_name = "([^"]+)"', text)
+
+
+def main():
+    write(os.path.join(EDITOR, "cube.mesh"), (json.dumps(cube_mesh()) + "\n").encode())
+    grid = {name for _, name in GRID}
+    for _, prefab_name in grid_rows():
+        node = grid_piece(prefab_name) if prefab_name in grid else editor_piece(prefab_name, piece_size(prefab_name))
+        write(os.path.join(EDITOR, prefab_name + ".prefab"), template(node))
+        if prefab_name in grid:
+            write(os.path.join(MAP_OBJECTS, prefab_name + ".prefab"), template(grid_play_piece(prefab_name)))
+    common = os.path.join(MAP_OBJECTS, "Common")
+    write(os.path.join(common, "OneSpawnPoint.prefab"), template(marker("MapObjectSpawnPoint", (1, 2, 1))))
+    write(os.path.join(common, "OneWeaponSpawnPoint.prefab"),
+          template(marker("MapObjectWeaponSpawnPoint", (1, 1, 1))))
+    write(os.path.join(BUNDLES, "effects", "battle.ab", "Effects", "Battle", "Effect_add_remove_obj.prefab"),
+          template(click_effect()))
+    write(os.path.join(BUNDLES, SCENE_BUNDLE, "Scene", "MapEditor.scene"),
+          (json.dumps(editor_scene(), indent=1) + "\n").encode())
+
+
+if __name__ == "__main__":
+    main()
