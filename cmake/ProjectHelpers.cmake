@@ -9,8 +9,10 @@ target_include_directories(project_options INTERFACE ${PROJECT_SOURCE_DIR})
 
 # Debug information. Linking a dozen programs that each carry the whole client used to dominate an
 # incremental build, so full debug information goes to .dwo files beside the objects (the linker
-# never reads it) and lld writes an index gdb uses to find it. Sanitizer presets only need file and
-# line in their reports: line tables compile about twice as fast as full information.
+# never reads it). Sanitizer presets only need file and line in their reports: line tables compile
+# about twice as fast as full information. The fifty-odd programs each carry the whole client, so
+# what stays in them is compressed and gdb builds its index when it loads one: with an index and
+# uncompressed tables a build took nearly 5 GB in programs alone.
 set(RT_DEBUG_INFO "split" CACHE STRING "Debug information: split (full, in .dwo files) or lines (line tables only)")
 set_property(CACHE RT_DEBUG_INFO PROPERTY STRINGS split lines)
 find_program(RT_LLD ld.lld)
@@ -21,9 +23,9 @@ if(RT_DEBUG_INFO STREQUAL "lines")
   add_compile_options(-g1)
 elseif(RT_DEBUG_INFO STREQUAL "split")
   add_compile_options(-gsplit-dwarf -ggnu-pubnames)
-  if(RT_LLD)
-    add_link_options(-Wl,--gdb-index)
-  endif()
+endif()
+if(RT_LLD)
+  add_link_options(-Wl,--compress-debug-sections=zlib)
 endif()
 
 if(RT_SANITIZE)
