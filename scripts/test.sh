@@ -30,9 +30,11 @@ if ! grep -q "news_frames_100_1100=0" <<<"$bench_out"; then
   exit 1
 fi
 # Nor may script calls through the type registry, warm frames of 8 fighters, the steps of 200
-# bullets in flight, nor a seated room's received messages (the benchmarks fail when they allocate).
+# bullets in flight, nor a seated room's received messages, nor scrolling a long reusable list (the
+# benchmarks fail when they allocate).
 for check in "lua_bench|Registry|ours_allocs_per_op=0" "lua_bench|Facade|ours_allocs_per_op=0" "characters_bench|EightFightersFrame|allocs_per_frame=0" \
-  "ballistics_bench|BallisticsAgainstPhysics|allocs_per_step=0" "msg_stream_bench|SeatedRoomDrain|allocs_per_frame=0"; do
+  "ballistics_bench|BallisticsAgainstPhysics|allocs_per_step=0" "msg_stream_bench|SeatedRoomDrain|allocs_per_frame=0" \
+  "reuse_scroll_view_bench|ScrollTenThousandItems|allocs_per_frame=0"; do
   IFS='|' read -r bench filter counter <<<"$check"
   bench_out="$("$ROOT/build/default/bin/$bench" --benchmark_filter="$filter" 2>&1)" || true
   printf '%s\n' "$bench_out"

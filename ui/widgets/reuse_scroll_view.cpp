@@ -209,6 +209,8 @@ IReuseScrollViewItem* ReuseScrollViewForNormal::SpawnIReuseScrollViewItem() {
   rt::RectTransform* content = contentRectTransform.get();
   if (!tpl || !content) return nullptr;
   auto* copy = rt::Object::Instantiate(tpl);
+  // Room for every item made, so recycling never grows the pool.
+  pool.reserve(size_t(++made_));
   copy->SetActive(true);
   copy->transform()->SetParent(content->transform(), true);
   PlaceNewItem(copy->transform());
@@ -233,6 +235,7 @@ IReuseScrollViewItem* ReuseScrollViewForUIResourcesLoader::SpawnIReuseScrollView
   if (!loader || !content) return nullptr;
   auto* go = dynamic_cast<rt::GameObject*>(loader->LoadComponent(componentName, true, content->transform(), false));
   if (!go) return nullptr;
+  pool.reserve(size_t(++made_));
   PlaceNewItem(go->transform());
   return ItemOf(go);
 }

@@ -81,6 +81,9 @@ class ReuseScrollViewForNormal : public ReuseScrollViewBase {
   IReuseScrollViewItem* SpawnIReuseScrollViewItem() override;
   void RecycleIReuseScrollViewItem(IReuseScrollViewItem* item) override;
   void Dispose() override;
+
+ private:
+  int made_ = 1;
 };
 
 // New items are widgets loaded by name from the UI bundles.
@@ -93,6 +96,9 @@ class ReuseScrollViewForUIResourcesLoader : public ReuseScrollViewBase {
   void RecycleIReuseScrollViewItem(IReuseScrollViewItem* item) override;
   void Dispose() override {}
   void OnDestroy() override;
+
+ private:
+  int made_ = 0;
 };
 
 // A list item bound to a script object, told which data index it now shows.
