@@ -9,6 +9,7 @@
 # With --offline (--road offline) the client fights the offline fight instead, and no peers run;
 # nor do they for any other road but battle, race, login and script (--road NAME, see the client's --help).
 # --road script plays the battle with tests/scripts/facade_road.lua driving it (--script FILE for another).
+# --edit-demo (--road edit) edits a new map in the map editor by touches, saves it and builds it into a battle level.
 # --login (--road login) logs in to the peers' account servers instead of a battle.
 # --ads-demo is --road ads on the fixture tools/fake_ads/ads_demo.json (with --fake-ads). Other arguments go
 # to the client; --peers (anywhere on the line) is taken and changes nothing. The exit code is the
@@ -41,6 +42,7 @@ for a in "$@"; do
     --pace | --pace=*) paced=1 ;;
     --offline) offline=1 ;;
     --help | -h | --version) direct=1 ;;
+    --edit-demo) offline=1; args+=(--road edit); prev="$a"; continue ;;
     --ads-demo) offline=1; args+=(--road ads --ads-config "$ROOT/tools/fake_ads/ads_demo.json"); prev="$a"; continue ;;
     --seed=*) seed="${a#--seed=}" ;;
     --race) config=race ;;

@@ -84,6 +84,9 @@ void AddClientOptions(CLI::App& app, ClientOptions& out) {
   app.add_flag_callback("--race", [&out] { out.road = "race"; }, "The parkour race of the relay room --room names: --road race")
       ->excludes(offline)
       ->excludes(roadOption);
+  app.add_flag_callback("--edit-demo", [&out] { out.road = "edit"; }, "The map editor road: --road edit")
+      ->excludes(offline)
+      ->excludes(roadOption);
   app.add_option("--consent", out.consent, "The answer to the privacy consent panel of a first run")
       ->type_name("agree|refuse|wait")
       ->check(OneOf({"agree", "refuse", "wait"}));

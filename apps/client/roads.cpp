@@ -3,6 +3,7 @@
 #include "apps/client/ads_road.h"
 #include "apps/client/battle_entry.h"
 #include "apps/client/client_options.h"
+#include "apps/client/edit_road.h"
 #include "apps/client/login_road.h"
 #include "apps/client/menu_road.h"
 #include "apps/client/offline_road.h"
@@ -27,6 +28,9 @@ const std::vector<Road>& Roads() {
        &RunLoginRoadEntry},
       {"script", "the battle of the relay room --room names, as its host, driven by the Lua file --script",
        &RunScriptRoad, true, &CheckScriptRoad},
+      {"edit", "a new map in the map editor: placed, painted, erased, a marker dragged, auto-saved, saved, then built "
+               "into a battle level (--capture: the editor view)",
+       &RunEditRoad, false, &CheckPackageForRoad},
   };
   return roads;
 }

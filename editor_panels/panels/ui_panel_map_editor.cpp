@@ -4,7 +4,37 @@
 #include "editor/core/map_editor_mgr.h"
 #include "editor/core/map_object_base.h"
 #include "editor/runtime/editor_undo.h"
+#include "runtime/engine/log.h"
 #include "runtime/engine/type_registry.h"
+
+void UIPanelMapEditor::OnPointerDown(const rt::Vector3& pos, bool inside) {
+  if (!inside) {
+    rt::Debug::Log("OnPointerDown out");
+    return;
+  }
+  MapEditorInputMgr* input = MapEditorInputMgr::ins();
+  switch (MapEditorMgr::ins()->touchBehaviour) {
+    case TouchBehaviour::Added: input->UpdateWithAdded(pos); break;
+    case TouchBehaviour::Deleted: input->UpdateWithDelete(pos); break;
+    case TouchBehaviour::Select: input->UpdateWithSelected(pos); break;
+  }
+}
+
+void UIPanelMapEditor::OnDrag(const rt::Vector3& pos, bool inside) {
+  MapEditorInputMgr* input = MapEditorInputMgr::ins();
+  if (inside && !input->OnSpawnOrWeaponPointMove(pos)) {
+    switch (MapEditorMgr::ins()->touchBehaviour) {
+      case TouchBehaviour::Added: input->OnDragMoveOrAdd(pos); break;
+      case TouchBehaviour::Deleted: input->UpdateWithDelete(pos); break;
+      case TouchBehaviour::Select: input->UpdateWithSelected(pos); break;
+    }
+  }
+  input->EndMapObjectPressed();
+}
+
+void UIPanelMapEditor::OnPointerUp() { MapEditorInputMgr::ins()->EndMapObjectPressed(); }
+
+void UIPanelMapEditor::Update() { MapEditorInputMgr::ins()->OnUpdate(); }
 
 void UIPanelMapEditor::ChangeToFingerMode() {
   MapEditorInputMgr* input = MapEditorInputMgr::ins();

@@ -4,6 +4,7 @@
 #include "editor_panels/panels/map_editor_ui_mgr.h"
 #include "runtime/engine/fwd.h"
 #include "runtime/engine/object.h"
+#include "runtime/math/vector.h"
 
 class MapObjectWeaponSpawnPoint;
 
@@ -12,6 +13,13 @@ class UIPanelMapEditor : public MapEditorPanel<UIPanelMapEditor> {
   static constexpr const char* kPanelName = "UIPanelMapEditor";
   // Whether the undo button shows its active image.
   bool undoActive = false;
+
+  // The editing area's pointer events (screen pixels, depth 0), handed to the touch input by the
+  // editor's touch mode; `inside`: within the editing rectangle.
+  void OnPointerDown(const rt::Vector3& pos, bool inside = true);
+  void OnDrag(const rt::Vector3& pos, bool inside = true);
+  void OnPointerUp();
+  void Update() override;
 
   // Finger mode, unless the input's current target does not allow it.
   void ChangeToFingerMode();

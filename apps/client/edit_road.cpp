@@ -1,0 +1,264 @@
+#include "apps/client/edit_road.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "apps/client/client_options.h"
+#include "apps/client/roads.h"
+#include "characters/body/character_builder.h"
+#include "editor/core/editor_layer_mgr.h"
+#include "editor/core/map_editor_input_mgr.h"
+#include "editor/core/map_editor_mgr.h"
+#include "editor/core/map_editor_runner.h"
+#include "editor/core/map_editor_utils.h"
+#include "editor/core/map_object_base.h"
+#include "editor/core/map_object_root.h"
+#include "editor/runtime/editor_undo.h"
+#include "editor_panels/panels/ui_panel_map_editor.h"
+#include "foundation/services/thread_job_wait.h"
+#include "foundation/storage/local_storage.h"
+#include "maps/level/map_level_templates.h"
+#include "maps/level/runtime_serialize.h"
+#include "maps/level/terrain_merge_mgr.h"
+#include "maps/level/scene_level_info.h"
+#include "maps/serializable/serializable.h"
+#include "runtime/engine/file_io.h"
+#include "runtime/engine/rt_engine.h"
+#include "runtime/input/input.h"
+#include "runtime/render/camera.h"
+#include "runtime/render/texture.h"
+#include "tools/command_line/command_line.h"
+
+namespace {
+
+constexpr int kBlock = 1002;  // a normal piece
+constexpr int kDirt = 14001;  // a terrain-brush piece
+
+// What the main panel's event handlers get from the screen: the first touch's phases.
+class EditorTouchPump : public rt::ScriptBehaviour {
+ public:
+  void Update() override {
+    UIPanelMapEditor* panel = MapEditorUIMgr::GetPanel<UIPanelMapEditor>();
+    if (!panel || rt::Input::touchCount() == 0) return;
+    const rt::Touch t = rt::Input::GetTouch(0);
+    const rt::Vector3 pos{t.position.x, t.position.y, 0};
+    switch (t.phase) {
+      case rt::TouchPhase::Began: panel->OnPointerDown(pos); break;
+      case rt::TouchPhase::Moved: panel->OnDrag(pos); break;
+      case rt::TouchPhase::Ended:
+      case rt::TouchPhase::Canceled: panel->OnPointerUp(); break;
+      case rt::TouchPhase::Stationary: break;
+    }
+  }
+};
+
+class Session {
+ public:
+  explicit Session(const ClientOptions& opt) : opt_(opt) {}
+
+  void Tick(int n = 1) {
+    for (int i = 0; i < n; ++i) rt::Engine::Tick(opt_.frameTime), ++frames_;
+  }
+  static rt::Vector2 Screen(float y, float z) {
+    rt::Camera* cam = rt::Camera::main();
+    const rt::Vector3 s = cam ? cam->WorldToScreenPoint({0, y, z}) : rt::Vector3::zero;
+    return {s.x, s.y};
+  }
+  // A finger down at (y, z), dragged through the points, lifted.
+  void Stroke(float y, float z, const std::vector<std::pair<float, float>>& path = {}) {
+    rt::Input::SetTouch(0, Screen(y, z));
+    Tick();
+    for (auto [py, pz] : path) {
+      rt::Input::SetTouch(0, Screen(py, pz));
+      Tick();
+    }
+    rt::Input::EndTouch(0);
+    Tick();
+    Tick();  // the lift's frame has passed
+  }
+  int frames() const { return frames_; }
+
+ private:
+  const ClientOptions& opt_;
+  int frames_ = 0;
+};
+
+std::vector<rt::GameObject*> ActivePieces(MapObjectRoot* root) {
+  std::vector<rt::GameObject*> out;
+  for (const auto& r : root->_list_map_object)
+    if (MapObject* o = r.get(); o && o->gameObject()->activeSelf()) out.push_back(o->gameObject());
+  return out;
+}
+
+bool CaptureEditor(const std::string& path) {
+  rt::Camera* cam = rt::Camera::main();
+  if (!cam) {
+    std::fprintf(stderr, "client: --capture: the editor has no camera\n");
+    return false;
+  }
+  constexpr int kWidth = 640, kHeight = 360;
+  auto* target = rt::Object::New<rt::RenderTexture>(kWidth, kHeight, 24);
+  auto* picture = rt::Object::New<rt::Texture2D>(kWidth, kHeight);
+  cam->SetTargetTexture(target);
+  cam->Render();
+  rt::RenderTexture::SetActive(target);
+  picture->ReadPixels(rt::Rect(0, 0, float(kWidth), float(kHeight)), 0, 0);
+  picture->Apply();
+  rt::RenderTexture::SetActive(nullptr);
+  cam->SetTargetTexture(nullptr);
+  const std::vector<uint8_t> png = picture->EncodeToPNG();
+  rt::Object::DestroyImmediate(target);
+  rt::Object::DestroyImmediate(picture);
+  std::string why;
+  if (png.empty() ||
+      !rt::WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), &why)) {
+    std::fprintf(stderr, "client: --capture: cannot write %s %s\n", path.c_str(), why.c_str());
+    return false;
+  }
+  std::printf("edit: captured the editor view to %s\n", path.c_str());
+  return true;
+}
+
+// The session in the editor; false (said) when a step did not do what it should.
+bool EditSession(Session& s, const ClientOptions& opt) {
+  MapObjectRoot* root = MapObjectRoot::ins();
+  MapEditorInputMgr* input = MapEditorInputMgr::ins();
+  MapEditorMgr* mgr = MapEditorMgr::ins();
+  auto fail = [](const char* what) {
+    std::fprintf(stderr, "edit: %s\n", what);
+    return false;
+  };
+  // Place a block, then paint a row of six terrain pieces along z.
+  mgr->touchBehaviour = TouchBehaviour::Added;
+  input->currentSelectId = kBlock;
+  s.Stroke(3.5f, -6.5f);
+  input->currentSelectId = kDirt;
+  s.Stroke(0.5f, -3.5f, {{0.5f, -2.4f}, {0.5f, -1.4f}, {0.5f, -0.4f}, {0.5f, 0.6f}, {0.5f, 1.6f}});
+  const size_t placed = ActivePieces(root).size();
+  if (placed != 7) return fail("placing and painting did not make one block and a row of six");
+  // Erase the block and the row's third piece; undo and redo the second erasure.
+  mgr->touchBehaviour = TouchBehaviour::Deleted;
+  s.Stroke(3.5f, -6.5f);
+  s.Stroke(0.5f, -1.5f);
+  if (ActivePieces(root).size() != placed - 2) return fail("the eraser did not erase two pieces");
+  EditorUndo::Undo();
+  const bool restored = ActivePieces(root).size() == placed - 1;
+  EditorUndo::Redo();
+  if (!restored || ActivePieces(root).size() != placed - 2) return fail("undo and redo did not bring back the piece");
+  // Show the player markers and drag 1P up and along.
+  mgr->touchBehaviour = TouchBehaviour::Added;
+  root->SetSpawnPointVisible(true);
+  s.Stroke(6, -10, {{7, -9}, {8, -8}});
+  const rt::Vector3 p = root->_list_spawn_points.front()->transform()->position();
+  if (p.x != 0 || std::abs(p.y - 8) > 0.05f || std::abs(p.z + 8) > 0.05f) return fail("the 1P marker did not follow");
+  root->SetSpawnPointVisible(false);
+  std::printf("edit: %zu pieces placed, 2 erased (one undone and redone), 1P moved to (%.1f, %.1f)\n", placed, p.y, p.z);
+  if (!opt.capture.empty() && !CaptureEditor(opt.capture)) return false;
+  return true;
+}
+
+}  // namespace
+
+int RunEditRoad(const RoadRun& run) {
+  const ClientOptions& opt = run.opt;
+  int errors = 0;
+  const int token = rt::LogEvents::AddGameThread([&](const std::string&, const std::string& text, rt::LogType type) {
+    if (type == rt::LogType::Error || type == rt::LogType::Exception || type == rt::LogType::Assert) {
+      ++errors;
+      std::fprintf(stderr, "edit: error line: %s\n", text.c_str());
+    }
+  });
+  Session s(opt);
+  auto finish = [&](bool ok) {
+    rt::LogEvents::Remove(token);
+    std::printf("client: scene '%s', %d frames, %d errors\n", rt::SceneManager::GetActiveScene().name().c_str(),
+                s.frames(), errors);
+    return ok && errors == 0 ? cmdline::kDone : cmdline::kFailed;
+  };
+  // The layer names and collision matrix the editor's rays need ("MapEditorObject").
+  if (!CharacterBuilder::ApplyPhysicsSettings() || !MapLevelTemplates::LoadComponentTable()) {
+    std::fprintf(stderr, "edit: the physics settings or the editor's palette table cannot be read\n");
+    return finish(false);
+  }
+  MapEditorUtils::GoMapEditor(1, 0);
+  s.Tick(2);
+  MapObjectRoot* root = MapObjectRoot::ins();
+  if (!root || rt::SceneManager::GetActiveScene().name() != "MapEditor") {
+    std::fprintf(stderr, "edit: the editor scene did not open\n");
+    return finish(false);
+  }
+  const std::string id = std::to_string(MapEditorRunner::auto_id);
+  MapEditorUIMgr::ShowPanel<UIPanelMapEditor>();
+  rt::GameObject::Create("EditorTouchPump")->AddComponent<EditorTouchPump>();
+  if (!EditSession(s, opt)) return finish(false);
+
+  // One auto-save: the runner starts it in the first frame past its interval; its worker thread
+  // may wait on the disk, so the road waits for the write rather than counting frames.
+  const std::string autoPath = MapEditorRunner::AutoSavePath();
+  std::error_code ec;
+  std::filesystem::remove(autoPath, ec);
+  MapEditorRunner* runner = root->GetComponentInParent<MapEditorRunner>(true);
+  int waited = 0;
+  while (runner && !runner->saving() && waited < 60 * 30) s.Tick(), ++waited;
+  if (auto* job = runner ? runner->pendingSave() : nullptr) job->Join();
+  s.Tick();
+  if (!runner || runner->saving() || !std::filesystem::exists(autoPath)) {
+    std::fprintf(stderr, "edit: no auto-save within 30 s\n");
+    return finish(false);
+  }
+  std::printf("edit: auto-saved after %.2f s\n", double(waited) * opt.frameTime);
+
+  MapEditorUtils::SettingQuitAndSave(false);
+  s.Tick(3);
+  const auto text = MapEditorUtils::ReadLocalMapFile(MapEditorUtils::LocalMapFile(id));
+  if (!text || std::filesystem::exists(autoPath)) {
+    std::fprintf(stderr, "edit: quit and save left no local map %s (or kept the auto-save)\n", id.c_str());
+    return finish(false);
+  }
+  std::printf("edit: saved local map %s, back in '%s'\n", id.c_str(), rt::SceneManager::GetActiveScene().name().c_str());
+
+  // Round trip: the saved map opened in the editor again and written as the save writes it.
+  if (!MapEditorUtils::RequestEditorLocalMap(id)) {
+    std::fprintf(stderr, "edit: the saved map %s does not open in the editor\n", id.c_str());
+    return finish(false);
+  }
+  s.Tick(2);
+  MapObjectRoot* reopened = MapObjectRoot::ins();
+  std::string again;
+  if (reopened) {
+    TerrainMergeMgr::ins()->needMerge = true;
+    again = reopened->SerializeToJson();
+  }
+  const bool equal = !again.empty() && again == *text;
+  std::printf("round trip: %s\n", equal ? "equal" : "different");
+  if (!equal) {
+    size_t at = 0;
+    while (at < again.size() && at < text->size() && again[at] == (*text)[at]) ++at;
+    const size_t from = at < 40 ? 0 : at - 40;
+    std::fprintf(stderr, "edit: saved   ...%s\nedit: written ...%s\n", text->substr(from, 120).c_str(),
+                 again.substr(from, 120).c_str());
+  }
+  MapEditorUtils::SettingQuit();
+  s.Tick(3);
+
+  // The saved map built into a battle level.
+  auto map = Serializable::Map::FromJson(*text);
+  SceneLevelInfo* level = map ? MapLevelTemplates::CreateLevel() : nullptr;
+  auto* loader = level ? level->GetComponent<MapEditor::RuntimeSerialize>() : nullptr;
+  if (!loader || !loader->LoadFromJson(*text)) {
+    std::fprintf(stderr, "edit: the saved map does not build a battle level\n");
+    return finish(false);
+  }
+  int built = 0;
+  for (rt::Transform* t : level->GetComponentsInChildren<rt::Transform>(true))
+    if (t->parent() && t->parent()->name().rfind("layer", 0) == 0) ++built;
+  std::printf("edit: battle level: %zu layers, %zu objects, %zu terrain, %zu colliders, %zu spawn points, %zu weapon "
+              "points; %d pieces built\n",
+              map->layers.size(), map->objects.size(), map->terrain.size(), map->colliders.size(),
+              map->spawn.points.size(), map->weapon_spawn_points.ids.size(), built);
+  return finish(equal && built > 0);
+}
+

@@ -1,0 +1,7 @@
+#pragma once
+// The map editor road: a new map opened as a player would, a scripted session of touches (place,
+// paint a row of terrain, erase, drag a spawn marker, undo and redo an erasure), one auto-save,
+// quit and save; the saved map is then built into a battle level, counted and written again.
+struct RoadRun;
+
+int RunEditRoad(const RoadRun& run);

@@ -1,0 +1,36 @@
+// The map editor road as a user runs it (scripts/run.sh --edit-demo): a new map edited by touches,
+// auto-saved, saved, opened again and written the same, built into a battle level; --capture
+// writes the editor view.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "tests/e2e/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+TEST(EditRoad, ANewMapIsEditedSavedAndBuiltIntoABattleLevel) {
+  testsupport::TempDir dir{"edit_road"};
+  const std::string picture = (dir.path() / "editor.png").string();
+  const e2etest::Result r = e2etest::RunProgram({CLIENT_BINARY, "--edit-demo", "--capture", picture});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const char* lines[] = {
+      "edit: 7 pieces placed, 2 erased (one undone and redone), 1P moved to (8.0, -8.0)\n",
+      "round trip: equal\n",
+      // The erased block is left out; the five grid pieces left are merged into drawn terrain
+      // with solid colliders around the gap.
+      "edit: battle level: 1 layers, 0 objects, 5 terrain, 2 colliders, 4 spawn points, 4 weapon points; 7 pieces "
+      "built\n",
+  };
+  for (const char* line : lines) EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
+  EXPECT_TRUE(std::regex_search(r.output, std::regex("edit: auto-saved after 9\\.[0-9]+ s\n"))) << r.output;
+  EXPECT_TRUE(std::regex_search(r.output, std::regex("edit: saved local map [0-9]+, back in 'GameLogin'\n")))
+      << r.output;
+  EXPECT_EQ(r.output.find("error line"), std::string::npos) << r.output;
+  EXPECT_GT(std::filesystem::file_size(picture), 100u);
+}
+
+}  // namespace
