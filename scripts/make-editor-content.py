@@ -4,7 +4,9 @@
 weapon tag, the map object root, the runner), the editor template of every palette row of
 Lua64/Config/MapEditor.lua (a box collider on the layer "MapEditorObject", the look under the child
 "main", grid pieces with their look variants under "change"), the two kinds of spawn marker, the
-click effect and the cube mesh they draw with. The same input gives the same bytes. Not part of
+click effect and the cube mesh they draw with; and the two test-play scenes, "MapEditorPreview" (the
+battle template with the test-play runner beside its game manager) and "MapEditorPreviewRuntime"
+(the generic map level with its builder). The same input gives the same bytes. Not part of
 the build: run it by hand after changing the editor content here, and commit the result."""
 import importlib.util
 import json
@@ -16,6 +18,10 @@ _spec = importlib.util.spec_from_file_location(
 levels = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(levels)
 Tree, asset, vec, write, BUNDLES = levels.Tree, levels.asset, levels.vec, levels.write, levels.BUNDLES
+_spec = importlib.util.spec_from_file_location(
+    "tutorial_content", os.path.join(os.path.dirname(os.path.abspath(__file__)), "make-tutorial-content.py"))
+tutorial = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(tutorial)
 
 EDITOR_LAYER = 17  # "MapEditorObject" in PhysicsSettings.json
 PREFABS = "prefabs.ab"
@@ -204,6 +210,11 @@ def main():
           template(click_effect()))
     write(os.path.join(BUNDLES, SCENE_BUNDLE, "Scene", "MapEditor.scene"),
           (json.dumps(editor_scene(), indent=1) + "\n").encode())
+    for name, source, owner, kind in (
+            ("MapEditorPreview", "GameLobby.prefab", "GameMgr", "MapEditorPreviewRunner"),
+            ("MapEditorPreviewRuntime", "MapLevel.prefab", "RuntimeSerialize", "MapEditorPreviewRuntimeRunner")):
+        write(os.path.join(BUNDLES, "scene", name.lower() + ".ab", "Scene", name + ".scene"),
+              (json.dumps(tutorial.with_component(source, owner, kind), indent=1) + "\n").encode())
 
 
 if __name__ == "__main__":

@@ -8,7 +8,10 @@
 
 #include "apps/client/client_options.h"
 #include "apps/client/roads.h"
+#include "app/scene/scene_mgr.h"
 #include "characters/body/character_builder.h"
+#include "characters/body/player_root_script.h"
+#include "characters/bots/simple_ai2.h"
 #include "editor/core/editor_layer_mgr.h"
 #include "editor/core/map_editor_input_mgr.h"
 #include "editor/core/map_editor_mgr.h"
@@ -19,6 +22,7 @@
 #include "editor/runtime/editor_undo.h"
 #include "editor_panels/panels/ui_panel_map_editor.h"
 #include "foundation/services/thread_job_wait.h"
+#include "game/core/game_mgr.h"
 #include "foundation/storage/local_storage.h"
 #include "maps/level/map_level_templates.h"
 #include "maps/level/runtime_serialize.h"
@@ -160,6 +164,34 @@ bool EditSession(Session& s, const ClientOptions& opt) {
   return true;
 }
 
+// The run button on the open map: three seconds of test play, then back to the editor, which must
+// hold the same map.
+bool TestPlay(Session& s) {
+  MapObjectRoot* root = MapObjectRoot::ins();
+  UIPanelMapEditor* panel = MapEditorUIMgr::ShowPanel<UIPanelMapEditor>();
+  const std::string before = root ? root->SerializeToJson() : std::string();
+  std::string error;
+  if (before.empty() || !panel->OnClickRun(error)) {
+    std::fprintf(stderr, "edit: the map cannot be test-played: %s\n", error.c_str());
+    return false;
+  }
+  s.Tick(180);
+  GameMgr* game = GameMgr::ins();
+  std::string seats;
+  for (const auto& c : game ? game->characterAllList : decltype(game->characterAllList){})
+    if (PlayerRootScript* p = c.get())
+      seats += (seats.empty() ? "" : ", ") + std::string(p->GetComponent<SimpleAI2>() ? "bot" : "player") + " on layer " +
+               std::to_string(p->gameObject()->layer());
+  std::printf("test play: %s in '%s'\n", seats.empty() ? "nobody" : seats.c_str(),
+              rt::SceneManager::GetActiveScene().name().c_str());
+  SceneMgr::LoadLevel("MapEditor");
+  s.Tick(2);
+  root = MapObjectRoot::ins();
+  const bool same = root && root->SerializeToJson() == before;
+  std::printf("test play: back in the editor, the map %s\n", same ? "unchanged" : "changed");
+  return same && seats == "player on layer 20, bot on layer 21";
+}
+
 }  // namespace
 
 int RunEditRoad(const RoadRun& run) {
@@ -241,6 +273,7 @@ int RunEditRoad(const RoadRun& run) {
     std::fprintf(stderr, "edit: saved   ...%s\nedit: written ...%s\n", text->substr(from, 120).c_str(),
                  again.substr(from, 120).c_str());
   }
+  if (!equal || !TestPlay(s)) return finish(false);
   MapEditorUtils::SettingQuit();
   s.Tick(3);
 

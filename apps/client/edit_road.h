@@ -1,7 +1,8 @@
 #pragma once
 // The map editor road: a new map opened as a player would, a scripted session of touches (place,
 // paint a row of terrain, erase, drag a spawn marker, undo and redo an erasure), one auto-save,
-// quit and save; the saved map is then built into a battle level, counted and written again.
+// quit and save; the saved map is opened again and written the same, test-played and come back
+// from, then built into a battle level and counted.
 struct RoadRun;
 
 int RunEditRoad(const RoadRun& run);

@@ -98,3 +98,7 @@ void MapEditorStroageData::Clear() {
   MapObjectRoot::data.reset();
   MapObjectRoot::json.clear();
 }
+
+void MapEditorStroageData::Save(MapObjectRoot* root) {
+  if (root) root->SerializeToJson();
+}

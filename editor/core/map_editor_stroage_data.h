@@ -69,6 +69,10 @@ class MapEditorStroageData {
   bool ReloadJson(const std::string& json);
   // The same with the text of the root's last serialisation.
   bool ReloadJson();
+  // Both serialise the root (leaving its text in MapObjectRoot::json and record_json, which the
+  // next ReloadJson() reads); the document itself is not changed.
+  void Save(MapObjectRoot* root);
+  void SaveJson(MapObjectRoot* root) { Save(root); }
   // Nothing: the root rebuilds documents, not the reverse.
   void Reload(MapObjectRoot* root) { (void)root; }
   // Forgets the pending document and the last serialisation (the record kept for test play stays).

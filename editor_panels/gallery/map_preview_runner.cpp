@@ -3,23 +3,17 @@
 #include <memory>
 #include <string>
 
-#include "app/resources/misc_loader.h"
 #include "app/scene/destroy_when_scene_changed.h"
 #include "app/scene/scene_mgr.h"
 #include "characters/body/player_root_script.h"
-#include "characters/combat/player_info.h"
-#include "characters/skins/character_skin.h"
+#include "editor/preview/map_play.h"
 #include "editor_panels/gallery/map_http_task.h"
 #include "foundation/config/static_data.h"
-#include "foundation/util/extension.h"
-#include "game/core/character_placement.h"
 #include "game/core/game_mgr.h"
 #include "game/modes/guide_mgr.h"
-#include "game/modes/parkour_game_mgr.h"
 #include "maps/level/map_scene_root.h"
 #include "maps/level/runtime_serialize.h"
 #include "maps/level/scene_level_info.h"
-#include "maps/serializable/serializable.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/scene.h"
@@ -27,10 +21,7 @@
 #include "runtime/engine/time.h"
 #include "runtime/engine/transform.h"
 #include "runtime/engine/type_registry.h"
-#include "runtime/math/random.h"
-#include "runtime/physics/collider.h"
 #include "runtime/prefs/player_prefs.h"
-#include "ui/widgets/ui_count_down.h"
 
 RT_STATIC_RESET(MapPreviewRunner, {
   MapEditor::MapPreviewRunner::ins_.reset();
@@ -89,10 +80,7 @@ void MapPreviewRunner::OnDestroy() {
 }
 
 rt::Routine MapPreviewRunner::CoRestart() {
-  co_await rt::WaitForSecondsRealtime(1.5f);
-  rt::Time::SetTimeScale(1);
-  co_await rt::WaitForSecondsRealtime(0.5f);
-  SceneMgr::LoadLevel(kScene);
+  return MapPlay::RestartAfterKill([] { SceneMgr::LoadLevel(kScene); });
 }
 
 rt::Routine MapPreviewRunner::CoDownload(rt::Ref<MapPreviewRunner> self, std::string id) {
@@ -124,42 +112,6 @@ rt::Routine MapPreviewRunner::CoDownload(rt::Ref<MapPreviewRunner> self, std::st
   }
 }
 
-void MapPreviewRunner::StartAnimationAndCameras(SceneLevelInfo* level) {
-  GameMgr* game = mgr.get();
-  const Serializable::Map* map = level ? level->CurrentSerializeMap.get() : nullptr;
-  auto fight = [] {
-    if (UICountDown* c = UICountDown::ins()) c->Play();
-  };
-  if (!game || !map) {
-    fight();
-    return;
-  }
-  if (map->map_expansion) {
-    game->EnableWildMileeFollowCamera();
-    fight();
-  } else if (map->MapInfoMode == 1) {
-    game->EnableParkourCameraFollowCharacter();
-    game->LazyCheckEdgeForParkourCameraSlider();
-    if (UICountDownGo* go = UICountDownGo::ins()) go->Play();
-    Extension::FetchComponent<ParkourGameMgr>(gameObject());
-  } else {
-    fight();
-  }
-}
-
-void MapPreviewRunner::Dress(PlayerRootScript* controller) {
-  Skin::CharacterSkin* skin = controller->skin.get();
-  if (skin && StaticData::CanLoadSkin()) {
-    const SkinIdLists& own = StaticData::GetSelfSkins();
-    for (int type = 1; type <= 20; ++type)
-      if (const auto& ids = own[size_t(type)])
-        for (const std::string& id : *ids) skin->LoadSkinPart(type, id);
-  }
-  // The joints the worn skin leaves visible.
-  if (skin) StaticData::SetJointRendererVisibleVue(skin->GetJointVisibleValue());
-  controller->SetJointRendererVisible(StaticData::JointRenderVisibleVue);
-}
-
 rt::Routine MapPreviewRunner::CoSpawn(rt::Ref<MapPreviewRunner> self) {
   co_await rt::WaitForSecondsRealtime(1);
   if (!self) co_return;
@@ -167,36 +119,20 @@ rt::Routine MapPreviewRunner::CoSpawn(rt::Ref<MapPreviewRunner> self) {
   GameMgr* game = self->mgr.get();
   if (game) game->GameHasStartForMap(true);
   SceneLevelInfo* level = game ? game->topSceneLevelInfo() : nullptr;
-  self->StartAnimationAndCameras(level);
+  MapPlay::StartAnimationAndCameras(game, level, self->gameObject());
 
-  PlayerRootScript* controller = MiscLoader::InstantiateCharacter("map preview:");
+  MapPlay::Seat seat;
+  seat.uuid = StaticData::uuid ? *StaticData::uuid : std::string();
+  seat.luuid = StaticData::luuid;
+  seat.name = rt::PlayerPrefs::GetString("PlayerName");
+  seat.team = rt::PlayerPrefs::GetInt("teamid");
+  seat.control = [](PlayerRootScript* c) { c->SetHasControl(); };
+  PlayerRootScript* controller = MapPlay::SpawnCharacter(game, level, seat, "map preview:");
   if (!controller) co_return;
-  rt::GameObject* go = controller->gameObject();
-  self->player = go;
-  go->SetActive(true);
-  go->SetLayer(20);
-  for (auto* col : go->GetComponentsInChildren<rt::Collider>(true)) col->gameObject()->SetLayer(20);
-  if (PlayerInfo* in = controller->info.get()) {
-    in->layer = 20;
-    in->SetUuid(StaticData::uuid ? *StaticData::uuid : std::string());
-    in->SetLuuid(StaticData::luuid);
-    in->characterName = rt::PlayerPrefs::GetString("PlayerName");
-    in->team_index = rt::PlayerPrefs::GetInt("teamid");
-  }
-  controller->SetHasControl();
-  if (game) game->characterAllList.emplace_back(controller);
-  if (level && !level->playerInitedPos.empty()) {
-    const int pick = rt::Random::Range(0, int(level->playerInitedPos.size()));
-    rt::Vector3 hip;
-    if (rt::Transform* point = level->playerInitedPos[size_t(pick)].get())
-      if (CharacterPlacement::HipPosition(controller, hip)) CharacterPlacement::MoveBodies(controller, point->position() - hip);
-  }
-  self->Dress(controller);
-  CharacterPlacement::SetBodiesKinematic(controller, true);
-  co_await rt::WaitForEndOfFrame{};
-  co_await rt::WaitForSecondsRealtime(1);
-  if (!self || !rt::IsAlive(controller)) co_return;
-  CharacterPlacement::SetBodiesKinematic(controller, false);
+  self->player = controller->gameObject();
+  rt::Ref<PlayerRootScript> held(controller);
+  co_await MapPlay::HoldThenRelease(held);
+  if (!self || !held) co_return;
   if (GuideMgr* guide = Tutorial()) guide->TriggerDrama(GuideTriggerType::PlayerCreate);
 }
 

@@ -38,9 +38,6 @@ class MapPreviewRunner : public GameMgrExtensionBase {
   static rt::Routine CoDownload(rt::Ref<MapPreviewRunner> self, std::string id);
   static rt::Routine CoSpawn(rt::Ref<MapPreviewRunner> self);
   static rt::Routine CoRestart();
-  // Cameras and count-in for the top level's map record.
-  void StartAnimationAndCameras(SceneLevelInfo* level);
-  void Dress(PlayerRootScript* controller);
 };
 
 // A preview scene's small helper: normal speed when it starts, and the character placed in the

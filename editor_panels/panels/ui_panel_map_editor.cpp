@@ -2,7 +2,11 @@
 
 #include "editor/core/map_editor_input_mgr.h"
 #include "editor/core/map_editor_mgr.h"
+#include "editor/core/map_editor_stroage_data.h"
 #include "editor/core/map_object_base.h"
+#include "editor/core/map_object_root.h"
+#include "editor/preview/map_editor_preview_runner.h"
+#include "maps/level/terrain_merge_mgr.h"
 #include "editor/runtime/editor_undo.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/type_registry.h"
@@ -35,6 +39,20 @@ void UIPanelMapEditor::OnDrag(const rt::Vector3& pos, bool inside) {
 void UIPanelMapEditor::OnPointerUp() { MapEditorInputMgr::ins()->EndMapObjectPressed(); }
 
 void UIPanelMapEditor::Update() { MapEditorInputMgr::ins()->OnUpdate(); }
+
+bool UIPanelMapEditor::OnClickRun(std::string& error) {
+  MapObjectRoot* root = MapObjectRoot::ins();
+  if (!root || !root->CanGoStartPreview(error)) return false;
+  auto doc = std::make_shared<MapEditorStroageData>();
+  doc->Save(root);
+  MapObjectRoot::data = doc;
+  TerrainMergeMgr::ins()->needMerge = true;
+  root->SerializeToJson();
+  root->SetPreviewColliderEnable(false);
+  root->SetAllGameObjectActive(false);
+  MapEditorPreviewRunner::LoadScenes();
+  return true;
+}
 
 void UIPanelMapEditor::ChangeToFingerMode() {
   MapEditorInputMgr* input = MapEditorInputMgr::ins();

@@ -1,6 +1,8 @@
 #pragma once
 // The editor's main panel, its palette, and the operation overlay of a selected object: the
 // members the editor core calls.
+#include <string>
+
 #include "editor_panels/panels/map_editor_ui_mgr.h"
 #include "runtime/engine/fwd.h"
 #include "runtime/engine/object.h"
@@ -20,6 +22,11 @@ class UIPanelMapEditor : public MapEditorPanel<UIPanelMapEditor> {
   void OnDrag(const rt::Vector3& pos, bool inside = true);
   void OnPointerUp();
   void Update() override;
+
+  // The run button: when the map may be test-played, the document for the return is left in
+  // MapObjectRoot::data, the map is written merged (the test play reads record_json), the editor's
+  // objects are switched off and the test-play scenes load; otherwise false with the reason.
+  bool OnClickRun(std::string& error);
 
   // Finger mode, unless the input's current target does not allow it.
   void ChangeToFingerMode();

@@ -1,5 +1,6 @@
 // The map editor road as a user runs it (scripts/run.sh --edit-demo): a new map edited by touches,
-// auto-saved, saved, opened again and written the same, built into a battle level; --capture
+// auto-saved, saved, opened again and written the same, test-played with a bot and come back from,
+// built into a battle level; --capture
 // writes the editor view.
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@ TEST(EditRoad, ANewMapIsEditedSavedAndBuiltIntoABattleLevel) {
   const char* lines[] = {
       "edit: 7 pieces placed, 2 erased (one undone and redone), 1P moved to (8.0, -8.0)\n",
       "round trip: equal\n",
+      "test play: player on layer 20, bot on layer 21 in 'MapEditorPreview'\n",
+      "test play: back in the editor, the map unchanged\n",
       // The erased block is left out; the five grid pieces left are merged into drawn terrain
       // with solid colliders around the gap.
       "edit: battle level: 1 layers, 0 objects, 5 terrain, 2 colliders, 4 spawn points, 4 weapon points; 7 pieces "

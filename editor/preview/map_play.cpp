@@ -1,0 +1,99 @@
+#include "editor/preview/map_play.h"
+
+#include "app/resources/misc_loader.h"
+#include "characters/body/player_root_script.h"
+#include "characters/combat/player_info.h"
+#include "characters/skins/character_skin.h"
+#include "foundation/config/static_data.h"
+#include "foundation/util/extension.h"
+#include "game/core/character_placement.h"
+#include "game/core/game_mgr.h"
+#include "game/modes/parkour_game_mgr.h"
+#include "maps/level/scene_level_info.h"
+#include "maps/serializable/serializable.h"
+#include "runtime/engine/game_object.h"
+#include "runtime/engine/time.h"
+#include "runtime/engine/transform.h"
+#include "runtime/math/random.h"
+#include "runtime/physics/collider.h"
+#include "ui/widgets/ui_count_down.h"
+
+namespace MapPlay {
+
+void StartAnimationAndCameras(GameMgr* game, SceneLevelInfo* level, rt::GameObject* host) {
+  const Serializable::Map* map = level ? level->CurrentSerializeMap.get() : nullptr;
+  auto fight = [] {
+    if (UICountDown* c = UICountDown::ins()) c->Play();
+  };
+  if (!game || !map) {
+    fight();
+    return;
+  }
+  if (map->map_expansion) {
+    game->EnableWildMileeFollowCamera();
+    fight();
+  } else if (map->MapInfoMode == 1) {
+    game->EnableParkourCameraFollowCharacter();
+    game->LazyCheckEdgeForParkourCameraSlider();
+    if (UICountDownGo* go = UICountDownGo::ins()) go->Play();
+    if (host) Extension::FetchComponent<ParkourGameMgr>(host);
+  } else {
+    fight();
+  }
+}
+
+void AddSkinToCharacter(PlayerRootScript* controller) {
+  if (!controller) return;
+  Skin::CharacterSkin* skin = controller->skin.get();
+  if (skin && StaticData::CanLoadSkin()) {
+    const SkinIdLists& own = StaticData::GetSelfSkins();
+    for (int type = 1; type <= 20; ++type)
+      if (const auto& ids = own[size_t(type)])
+        for (const std::string& id : *ids) skin->LoadSkinPart(type, id);
+  }
+  // The joints the worn skin leaves visible.
+  if (skin) StaticData::SetJointRendererVisibleVue(skin->GetJointVisibleValue());
+  controller->SetJointRendererVisible(StaticData::JointRenderVisibleVue);
+}
+
+PlayerRootScript* SpawnCharacter(GameMgr* game, SceneLevelInfo* level, const Seat& seat, const char* who) {
+  PlayerRootScript* controller = MiscLoader::InstantiateCharacter(who);
+  if (!controller) return nullptr;
+  rt::GameObject* go = controller->gameObject();
+  go->SetActive(true);
+  go->SetLayer(seat.layer);
+  for (auto* col : go->GetComponentsInChildren<rt::Collider>(true)) col->gameObject()->SetLayer(seat.layer);
+  if (PlayerInfo* in = controller->info.get()) {
+    in->layer = seat.layer;
+    in->SetUuid(seat.uuid);
+    in->SetLuuid(seat.luuid);
+    in->characterName = seat.name;
+    in->team_index = seat.team;
+  }
+  if (seat.control) seat.control(controller);
+  if (game) game->characterAllList.emplace_back(controller);
+  if (level && !level->playerInitedPos.empty()) {
+    const int pick = rt::Random::Range(0, int(level->playerInitedPos.size()));
+    rt::Vector3 hip;
+    if (rt::Transform* point = level->playerInitedPos[size_t(pick)].get())
+      if (CharacterPlacement::HipPosition(controller, hip)) CharacterPlacement::MoveBodies(controller, point->position() - hip);
+  }
+  AddSkinToCharacter(controller);
+  return controller;
+}
+
+rt::Routine HoldThenRelease(rt::Ref<PlayerRootScript> controller) {
+  if (PlayerRootScript* c = controller.get()) CharacterPlacement::SetBodiesKinematic(c, true);
+  co_await rt::WaitForEndOfFrame{};
+  co_await rt::WaitForSecondsRealtime(1);
+  if (PlayerRootScript* c = controller.get()) CharacterPlacement::SetBodiesKinematic(c, false);
+}
+
+rt::Routine RestartAfterKill(std::function<void()> reload) {
+  co_await rt::WaitForSecondsRealtime(1.5f);
+  rt::Time::SetTimeScale(1);
+  co_await rt::WaitForSecondsRealtime(0.5f);
+  if (reload) reload();
+}
+
+}  // namespace MapPlay
