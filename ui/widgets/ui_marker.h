@@ -30,6 +30,13 @@ class UIMarker : public rt::ScriptBehaviour {
   };
   // For the layout's authors.
   std::string Brief = "描述";
+
+  // The kind of the control on this object: the first of the fifteen kinds it carries (a lazy
+  // button gives its own number), or -1.
+  int GetMarkType() const;
+  // "OnClick" + the object's name after its three-letter prefix, each "_" piece capitalised; empty
+  // without a button.
+  std::string GetCustomTableKV() const;
 };
 
 // Marks a UI node that a UI particle effect lifts above its particles.
