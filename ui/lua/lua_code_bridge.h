@@ -210,6 +210,8 @@ class LuaCodeBridge : public Singleton<LuaCodeBridge> {
   // Each ignores an empty id.
   static void GoMapPreviewWithGuide(const std::string& uuid);
   static void SetNeedReportGuideEvent(bool needReport);
+  // The level-unlock guide for the button `name`.
+  static void ShowLvLockGuide(const std::string& name);
   static bool CheckNeedReportGuideEvent();
   static void DescribeModes(rt::TypeBuilder<LuaCodeBridge>& t);
 

@@ -14,6 +14,7 @@
 #include "runtime/engine/log.h"
 #include "runtime/engine/type_registry.h"
 #include "ui/lua/lua_code_bridge.h"
+#include "ui/widgets/lv_unlock_guide_controller.h"
 
 namespace {
 
@@ -107,6 +108,7 @@ void LuaCodeBridge::SetNextGameSelectorAutoRandomJoinRoom() {}
 void LuaCodeBridge::GoMapPreviewWithGuide(const std::string& uuid) { MapEditorUtils::GoMapPreviewWithGuide(uuid); }
 void LuaCodeBridge::SetNeedReportGuideEvent(bool needReport) { GuideMgr::needReportGuideEvent = needReport; }
 bool LuaCodeBridge::CheckNeedReportGuideEvent() { return GuideMgr::needReportGuideEvent; }
+void LuaCodeBridge::ShowLvLockGuide(const std::string& name) { LvUnLockGuideController::ShowGuide(name); }
 
 void LuaCodeBridge::DescribeModes(rt::TypeBuilder<LuaCodeBridge>& t) {
   using B = LuaCodeBridge;
@@ -122,4 +124,5 @@ void LuaCodeBridge::DescribeModes(rt::TypeBuilder<LuaCodeBridge>& t) {
   t.Method("GoMapPreviewWithGuide", &B::GoMapPreviewWithGuide);
   t.Method("SetNeedReportGuideEvent", &B::SetNeedReportGuideEvent);
   t.Method("CheckNeedReportGuideEvent", &B::CheckNeedReportGuideEvent);
+  t.Method("ShowLvLockGuide", &B::ShowLvLockGuide);
 }

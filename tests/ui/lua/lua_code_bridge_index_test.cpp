@@ -48,7 +48,7 @@ const Entry kIndex[] = {
     {"GameSelectorCreateRoom", 5, 5}, {"GameSelectorJoinRoom", 5, 5}, {"GameSelectorJoinOrCreateRoom", 5, 5},
     {"GameSelectorTeam1", 5, 5}, {"GameSelectorParkour", 5, 5}, {"GameSelectorTeam2V2Go", 6, 6},
     {"GameSelectorWildMelee", 6, 6}, {"GameSelectorMeleePK", 6, 6}, {"SetNextGameSelectorAutoRandomJoinRoom", 0, 0},
-    {"GoMapPreviewWithGuide", 1, 1}, {"SetNeedReportGuideEvent", 1, 1}, {"CheckNeedReportGuideEvent", 0, 0},
+    {"GoMapPreviewWithGuide", 1, 1}, {"SetNeedReportGuideEvent", 1, 1}, {"CheckNeedReportGuideEvent", 0, 0}, {"ShowLvLockGuide", 1, 1},
     // account requests
     {"SendRequestJsonJson", 4, 4}, {"SendRequestJsonJsonNIL", 4, 4}, {"SendRequestPB", 4, 4},
     {"SendResponseJson", 2, 2}, {"RpcClientIsConnected", 0, 0}, {"GetRpcRTT", 0, 0},
@@ -100,8 +100,8 @@ const Entry kIndex[] = {
 const char* const kPending[] = {
     // battle: the story run's revive
     "ParkourRevivePlayerStoryMode",
-    // mode entry: the level-unlock guide and offline play
-    "ShowLvLockGuide", "OfflineModeGoOfflineMapPreview", "DownloadOfflineModeMap",
+    // mode entry: offline play
+    "OfflineModeGoOfflineMapPreview", "DownloadOfflineModeMap",
     "GameOfflineModeReloadMapAndRevivePlayer", "DecreaseOfflineModeTime", "SetOfflineEndTime",
     "SetOfflineStarFillamount", "GetOfflineTime", "ParkourBackToLastOfflineTime", "ParkourOfflineModeEnableTimeCount",
     // patcher and start-up
