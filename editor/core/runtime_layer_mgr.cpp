@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "editor/core/editor_layer_mgr.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/transform.h"
 
@@ -18,6 +19,7 @@ void RuntimeLayerMgr::CreateLayer(int layerIndex, float moveFactorX, float moveF
   rt::GameObject* go = rt::GameObject::Create("layer" + std::to_string(layerIndex));
   go->transform()->SetParent(transform.get(), false);
   layers_[slot] = go->transform();
+  curEditLayer = layerIndex;
 }
 
 rt::Transform* RuntimeLayerMgr::GetLayerByIndex(int layerIndex) const {
@@ -26,8 +28,12 @@ rt::Transform* RuntimeLayerMgr::GetLayerByIndex(int layerIndex) const {
   return layers_[size_t(layerIndex - 1)].get();
 }
 
+rt::Transform* RuntimeLayerMgr::GetCurLayerTransform() const {
+  rt::Transform* t = curEditLayer >= 1 && curEditLayer <= kLayerCount ? layers_[size_t(curEditLayer - 1)].get() : nullptr;
+  return t ? t : transform.get();
+}
+
 void RuntimeLayerMgr::RefreshData() {
-  int sibling = 0;
-  for (const auto& layer : layers_)
-    if (rt::Transform* t = layer.get()) t->SetSiblingIndex(sibling++);
+  for (int n = 1; n <= kLayerCount; ++n)
+    if (rt::Transform* t = layers_[size_t(n - 1)].get()) EditorLayerMgr::LayOut(n, t);
 }

@@ -29,8 +29,21 @@ class RuntimeLayerMgr : public Singleton<RuntimeLayerMgr> {
   void CreateLayer(int layerIndex, float moveFactorX, float moveFactorY);
   // The layer object's transform for 1..60 (null when not created), the root for 0 or less.
   rt::Transform* GetLayerByIndex(int layerIndex) const;
+  // Null for 0 or less, else as GetLayerByIndex.
+  rt::Transform* GetLayerObjectByIndex(int layerIndex) const {
+    return layerIndex < 1 ? nullptr : GetLayerByIndex(layerIndex);
+  }
+  // The record of a created layer of 1..60, else null.
+  const LayerRecord* GetLayerDataByIndex(int layerIndex) const {
+    return layerIndex >= 1 && layerIndex <= kLayerCount && records_[size_t(layerIndex - 1)].created
+               ? &records_[size_t(layerIndex - 1)]
+               : nullptr;
+  }
   const LayerRecord& GetRecord(int layerIndex) const { return records_[size_t(Slot(layerIndex))]; }
-  // Orders the layer objects under the root by slot, first layer first.
+  // The current layer, else the root (the play-time manager makes no layer of its own).
+  int curEditLayer = -1;
+  rt::Transform* GetCurLayerTransform() const;
+  // Lays the layer objects out in depth by slot, as the editor does.
   void RefreshData();
 
  private:

@@ -1,5 +1,6 @@
 #include "editor_panels/panels/ui_panel_map_editor.h"
 
+#include "editor/core/editor_layer_mgr.h"
 #include "editor/core/map_editor_input_mgr.h"
 #include "editor/core/map_editor_mgr.h"
 #include "editor/core/map_editor_stroage_data.h"
@@ -8,7 +9,9 @@
 #include "editor/preview/map_editor_preview_runner.h"
 #include "maps/level/terrain_merge_mgr.h"
 #include "editor/runtime/editor_undo.h"
+#include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
+#include "runtime/engine/transform.h"
 #include "runtime/engine/type_registry.h"
 
 void UIPanelMapEditor::OnPointerDown(const rt::Vector3& pos, bool inside) {
@@ -71,6 +74,20 @@ void UIPanelMapEditorDown::Sync(MapObjectWeaponSpawnPoint* marker) {
   shown = marker;
 }
 
+void UIPanelMapEditorMapLayer::Refresh() {
+  rows.clear();
+  EditorLayerMgr* layers = EditorLayerMgr::ins();
+  for (int n = 1; n <= EditorLayerMgr::MAX_LAYER_COUNT; ++n) {
+    rt::Transform* t = layers->GetLayerObjectByIndex(n);
+    if (!t) continue;
+    const std::string label = n <= 20 ? "背景层" + std::to_string(n)
+                              : n <= 40 ? "地形层" + std::to_string(n - 20)
+                                        : "前景层" + std::to_string(n - 40);
+    rows.push_back({n, label, t->gameObject()->activeSelf()});
+  }
+}
+
+RT_TYPE(UIPanelMapEditorMapLayer, rt::ScriptBehaviour) {}
 RT_TYPE(UIPanelMapEditor, rt::ScriptBehaviour) {
   t.Method("ChangeToFingerMode", &UIPanelMapEditor::ChangeToFingerMode);
   t.Method("RefreshUndoBtnState", &UIPanelMapEditor::RefreshUndoBtnState);

@@ -27,6 +27,18 @@
 
 namespace editortest {
 
+// Counts the error lines logged while alive.
+struct ErrorLines {
+  int lines = 0;
+  int token;
+  ErrorLines() {
+    token = rt::LogEvents::AddThreaded([this](const std::string&, const std::string&, rt::LogType t) {
+      if (t == rt::LogType::Error) ++lines;
+    });
+  }
+  ~ErrorLines() { rt::LogEvents::Remove(token); }
+};
+
 class EditorSceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
