@@ -4,7 +4,10 @@
 
 #include <charconv>
 
+#include "editor/core/step_base.h"
 #include "editor/runtime/editor_undo.h"
+#include "foundation/config/config_loader.h"
+#include "foundation/config/config_tables.h"
 #include "foundation/config/game_config.h"
 #include "maps/serializable/serializable.h"
 #include "runtime/engine/game_object.h"
@@ -46,6 +49,47 @@ namespace {
 RT_TYPE(MapEditorConfig) {
   t.StaticField("CurrentSelectTheme", &MapEditorConfig::CurrentSelectTheme);
   t.StaticField("CurrentMapGameMode", &MapEditorConfig::CurrentMapGameMode);
+}
+
+std::vector<int32_t> MapEditorConfig::GetWeapons(int theme) {
+  std::vector<int32_t> out;
+  auto row = GameConfig::instance()->GetMapThemeConfig(theme);
+  if (!row) return out;
+  const std::string& text = row->weapon_id;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    const std::string_view piece =
+        std::string_view(text).substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (piece == "0") {
+      out.push_back(0);
+    } else {
+      int32_t id = 0;
+      auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), id);
+      if (ec == std::errc() && end == piece.data() + piece.size() && id > 0) out.push_back(id);
+    }
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return out;
+}
+
+namespace {
+ConfigMapEditorTheme* ThemeTable(int theme) {
+  ConfigLoader* loader = ConfigLoader::ins();
+  return loader ? loader->GetConfig<ConfigMapEditorTheme>(std::to_string(theme)) : nullptr;
+}
+std::vector<int32_t> Ids(const rt::Array<int32_t>& a) { return std::vector<int32_t>(a.begin(), a.end()); }
+}  // namespace
+
+std::vector<int32_t> MapEditorConfig::GetMapObject(int theme) {
+  ConfigMapEditorTheme* t = ThemeTable(theme);
+  return t ? Ids(t->object_id) : std::vector<int32_t>{};
+}
+
+std::vector<int32_t> MapEditorConfig::GetMapObjectD(int theme) {
+  ConfigMapEditorTheme* t = ThemeTable(theme);
+  return t ? Ids(t->decorate_id) : std::vector<int32_t>{};
 }
 
 bool MapEditorConfig::GetNeedBgEffect(int theme) {
@@ -99,6 +143,13 @@ int MapEditorMgr::GetDecorateIndex(const rt::GameObject* obj) {
   }
   return 0;
 }
+
+MapEditorMgr::MapEditorMgr() {
+  list_step = {std::make_shared<Step1_MapObject>(), std::make_shared<Step2_SpawnPoint>(),
+               std::make_shared<Step3_WeaponSpawn>()};
+}
+
+MapEditorMgr::~MapEditorMgr() = default;
 
 void MapEditorMgr::Init() { EditorUndo::Reset(); }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The editor's session state, shared by the panels, the touch input and the map object root, and
 // the conversions that bring documents of the first map version into the current form.
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/core/singleton.h"
 #include "runtime/engine/fwd.h"
@@ -17,9 +19,16 @@ enum class MapEditorStep : int { MapObject = 0, SpawnPoint = 1, WeaponSpawn = 2 
 // What a palette list loads.
 enum class LoadType : int { MapObject = 0, Weapon = 1, SpawPoint = 2 };
 
+class StepBase;
+
 class MapEditorMgr : public Singleton<MapEditorMgr> {
  public:
+  // The three editing steps, bound to the root that lives when the state is made.
+  MapEditorMgr();
+  ~MapEditorMgr();
   TouchBehaviour touchBehaviour = TouchBehaviour::Added;
+  // Step1_MapObject, Step2_SpawnPoint, Step3_WeaponSpawn, by MapEditorStep.
+  std::vector<std::shared_ptr<StepBase>> list_step;
   int CurrentStepIndex = 0;
   MapEditorStep CurrentStep = MapEditorStep::MapObject;
   // New objects snap to their grid cell, and identical pieces may not share one.

@@ -1,7 +1,10 @@
 #include "editor_panels/panels/ui_panel_map_editor.h"
 
 #include "editor/core/editor_layer_mgr.h"
+#include "editor/core/map_editor_config.h"
 #include "editor/core/map_editor_input_mgr.h"
+#include "editor/core/step_base.h"
+#include "foundation/config/game_config.h"
 #include "editor/core/map_editor_mgr.h"
 #include "editor/core/map_editor_stroage_data.h"
 #include "editor/core/map_object_base.h"
@@ -66,6 +69,23 @@ void UIPanelMapEditor::ChangeToFingerMode() {
 }
 
 void UIPanelMapEditor::RefreshUndoBtnState() { undoActive = EditorUndo::GetStackCount() > 0; }
+
+void UIPanelMapEditorDown::LoadListView(int groupId, LoadType type) {
+  group_id = groupId;
+  loaded = type;
+  cells.clear();
+  if (type == LoadType::Weapon) {
+    for (int32_t id : MapEditorConfig::GetWeapons()) cells.push_back(id);
+    return;
+  }
+  if (type != LoadType::MapObject) return;
+  for (const auto& row : GameConfig::instance()->GetComponentsByGroup(groupId)) cells.push_back(row->id);
+  MapEditorMgr* mgr = MapEditorMgr::ins();
+  if (mgr->CurrentStep != MapEditorStep::MapObject && !mgr->list_step.empty()) {
+    mgr->list_step[size_t(mgr->CurrentStep)]->OnExit();
+    mgr->list_step[0]->OnEnter();
+  }
+}
 
 void UIPanelMapEditorDown::Sync(MapObjectWeaponSpawnPoint* marker) {
   if (MapEditorMgr::ins()->CurrentStep != MapEditorStep::WeaponSpawn) return;

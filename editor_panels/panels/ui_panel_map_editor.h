@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/core/map_editor_mgr.h"
 #include "editor_panels/panels/map_editor_ui_mgr.h"
 #include "runtime/engine/fwd.h"
 #include "runtime/engine/object.h"
@@ -38,6 +39,15 @@ class UIPanelMapEditor : public MapEditorPanel<UIPanelMapEditor> {
 class UIPanelMapEditorDown : public MapEditorPanel<UIPanelMapEditorDown> {
  public:
   static constexpr const char* kPanelName = "UIPanelMapEditorDown";
+  // The current component group.
+  int group_id = 1;
+  // What the palette lists: the group's pieces, the spawn points (no cells) or the theme's weapons.
+  LoadType loaded = LoadType::MapObject;
+  std::vector<int> cells;
+
+  // Fills the palette; listing pieces while the spawn or weapon step is current goes back to the
+  // object step.
+  void LoadListView(int groupId, LoadType type);
   // The weapon marker whose slots the weapon cells show.
   rt::Ref<MapObjectWeaponSpawnPoint> shown;
 

@@ -1,0 +1,125 @@
+// The editing steps and the palette rows over the shipped editor scene: which markers each step
+// shows, the touch mode and selection it leaves, the palette it fills, the steps acting on a new
+// root after the editor is entered again; the theme's weapons and the palette filter.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/core/map_editor_config.h"
+#include "editor/core/map_editor_mgr.h"
+#include "editor/core/map_object_base.h"
+#include "editor/core/step_base.h"
+#include "editor/runtime/editor_selection.h"
+#include "editor_panels/panels/ui_editor_guide.h"
+#include "editor_panels/panels/ui_panel_map_editor.h"
+#include "foundation/config/game_config.h"
+#include "tests/editor/core/editor_scene_fixture.h"
+
+namespace {
+
+using editortest::EditorSceneTest;
+
+int Shown(const std::vector<rt::Ref<MapObjectSpawnPoint>>& l) {
+  int n = 0;
+  for (const auto& m : l) n += m && m->gameObject()->activeSelf();
+  return n;
+}
+int Shown(const std::vector<rt::Ref<MapObjectWeaponSpawnPoint>>& l) {
+  int n = 0;
+  for (const auto& m : l) n += m && m->gameObject()->activeSelf();
+  return n;
+}
+
+TEST_F(EditorSceneTest, StepsShowTheirMarkersAndResetTheTouch) {
+  MapObjectRoot* root = OpenEditor();
+  ASSERT_TRUE(root);
+  MapEditorMgr* mgr = MapEditorMgr::ins();
+  ASSERT_EQ(mgr->list_step.size(), 3u);
+  auto* guide = rt::GameObject::Create("Guide")->AddComponent<UIEditorGuide>();
+  rt::GameObject* piece = Place(14001, 0.5f, 0.5f);
+  ASSERT_TRUE(piece);
+
+  struct Case {
+    const char* name;
+    MapEditorStep step;
+    int spawns, weapons;
+    bool paletteBefore;  // the palette panel open before the step is entered
+    bool paletteAfter;
+    LoadType listed;
+    std::string guideTip;
+  };
+  const Case cases[] = {
+      {"spawn points", MapEditorStep::SpawnPoint, 4, 0, false, false, LoadType::MapObject, "点击屏幕开始设置出生点"},
+      {"weapons, palette loaded on the way", MapEditorStep::WeaponSpawn, 0, 4, false, true, LoadType::Weapon,
+       "点击屏幕开始设置枪支掉落"},
+      {"back to pieces", MapEditorStep::MapObject, 0, 0, true, true, LoadType::MapObject, "点击屏幕开始设置枪支掉落"},
+      {"spawn points with the palette open", MapEditorStep::SpawnPoint, 4, 0, true, true, LoadType::SpawPoint,
+       "点击屏幕开始设置枪支掉落"},  // the guide showed its spawn text once
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.paletteBefore) MapEditorUIMgr::ClosePanel<UIPanelMapEditorDown>();
+    mgr->touchBehaviour = TouchBehaviour::Deleted;
+    MapEditorInputMgr::ins()->SelectObject(piece);
+    MapEditorInputMgr::ins()->currentSelectId = 14001;
+    mgr->list_step[size_t(c.step)]->OnEnter();
+    EXPECT_EQ(mgr->CurrentStep, c.step);
+    EXPECT_EQ(Shown(root->_list_spawn_points), c.spawns);
+    EXPECT_EQ(Shown(root->_list_weapon_spawn_points), c.weapons);
+    EXPECT_EQ(mgr->touchBehaviour, TouchBehaviour::Added);
+    EXPECT_EQ(MapEditorInputMgr::ins()->currentSelectId, 0);
+    EXPECT_EQ(EditorSelection::activeObject(), nullptr);
+    UIPanelMapEditorDown* down = MapEditorUIMgr::GetPanel<UIPanelMapEditorDown>();
+    EXPECT_EQ(down != nullptr, c.paletteAfter);
+    if (down) {
+      EXPECT_EQ(down->loaded, c.listed);
+    }
+    EXPECT_EQ(guide->tipText, c.guideTip);
+  }
+  // Listing pieces from the weapon step goes back to the object step.
+  mgr->list_step[size_t(MapEditorStep::WeaponSpawn)]->OnEnter();
+  MapEditorUIMgr::GetPanel<UIPanelMapEditorDown>()->LoadListView(1, LoadType::MapObject);
+  EXPECT_EQ(mgr->CurrentStep, MapEditorStep::MapObject);
+  EXPECT_EQ(Shown(root->_list_weapon_spawn_points), 0);
+
+  // After the editor scene is entered again, the steps act on the new root.
+  MapObjectRoot* again = OpenEditor();
+  ASSERT_TRUE(again);
+  ASSERT_NE(again, root);
+  mgr->list_step[size_t(MapEditorStep::SpawnPoint)]->OnEnter();
+  EXPECT_EQ(Shown(again->_list_spawn_points), 4);
+}
+
+TEST_F(EditorSceneTest, ThemeWeaponsAndThePaletteFilter) {
+  ASSERT_TRUE(lua->state()->DoString(R"(
+    TBX.MapTheme_config[7] = { name = "Test", brief = "", bg_effect = 2, weapon_id = "0,3,,-2,x,5", GMweapon_id = "" }
+    TBX.component_config[9001] = { name = "Two themes", prefab_name = "block", theme_id = "1,2", group_id = "9", game_mode = "0" }
+    TBX.component_config[9002] = { name = "GM", prefab_name = "block", theme_id = "1,2", group_id = "9", game_mode = "0", GM_only = "1" }
+  )"));
+  GameConfig::instance()->ReloadAllConfig();
+  EXPECT_EQ(MapEditorConfig::GetWeapons(7), (std::vector<int32_t>{0, 3, 5}));
+  EXPECT_TRUE(MapEditorConfig::GetWeapons(99).empty()) << "no row";
+  EXPECT_FALSE(MapEditorConfig::GetNeedBgEffect(7)) << "bg_effect 2";
+  EXPECT_TRUE(MapEditorConfig::GetNeedBgEffect(4)) << "bg_effect 1";
+  MapEditorConfig::CurrentSelectTheme = 7;
+  EXPECT_EQ(MapEditorConfig::GetWeapons(), (std::vector<int32_t>{0, 3, 5}));
+
+  struct Filter {
+    int theme;
+    MapGameMode mode;
+    bool offered;
+  };
+  for (const Filter& f : {Filter{2, MapGameMode::Normal, true}, Filter{1, MapGameMode::Normal, true},
+                          Filter{2, MapGameMode::Parkour, false}, Filter{3, MapGameMode::Normal, false},
+                          Filter{0, MapGameMode::Normal, false}}) {
+    MapEditorConfig::CurrentSelectTheme = f.theme;
+    MapEditorConfig::CurrentMapGameMode = f.mode;
+    std::vector<int> ids;
+    for (const auto& row : GameConfig::instance()->GetComponentsByGroup(9)) ids.push_back(row->id);
+    EXPECT_EQ(ids, f.offered ? std::vector<int>{9001} : std::vector<int>{}) << f.theme << " " << int(f.mode);
+  }
+  EXPECT_EQ(GameConfig::instance()->GetComponentConfig(9001)->finger_allow, 0) << "absent: 0";
+}
+
+}  // namespace
