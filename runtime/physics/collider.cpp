@@ -11,6 +11,7 @@
 
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
+#include "runtime/physics/exact_ray.h"
 #include "runtime/math/math.h"
 #include "runtime/physics/physics_world.h"
 #include "runtime/physics/rigidbody.h"
@@ -110,7 +111,7 @@ bool Collider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const
   tmp.setCollisionShape(shape.get());
   tmp.setWorldTransform(ToBt(p, q));
   btCollisionWorld::ClosestRayResultCallback cb(from.getOrigin(), to.getOrigin());
-  btCollisionWorld::rayTestSingle(from, to, &tmp, shape.get(), tmp.getWorldTransform(), cb);
+  physics_detail::ExactRayTestSingle(from.getOrigin(), to.getOrigin(), &tmp, shape.get(), tmp.getWorldTransform(), cb);
   if (!cb.hasHit()) return false;
   // A ray that starts inside does not hit.
   if (cb.m_closestHitFraction <= 0 || (ClosestPoint(ray.origin) - ray.origin).sqrMagnitude() == 0) return false;

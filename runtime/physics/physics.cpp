@@ -5,6 +5,7 @@
 
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
+#include "runtime/physics/exact_ray.h"
 #include "runtime/physics/physics_world.h"
 
 namespace rt {
@@ -215,7 +216,7 @@ void RayHits(const Vector3& origin, const Vector3& direction, float maxDistance,
     if (!AnyInBox(w, mn, mx, mask, q)) return;
   }
   RayAll cb(mask, q, origin, dir, len, out);
-  w->dynamics->rayTest(from, to, cb);
+  physics_detail::ExactRayTest(*w->broadphase, from, to, cb);
   // A ray that starts inside a collider does not hit it.
   out.erase(std::remove_if(out.begin(), out.end(), [&](const RaycastHit& h) { return OriginInside(h.collider, origin); }),
             out.end());

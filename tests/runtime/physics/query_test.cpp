@@ -286,4 +286,42 @@ TEST_F(PhysicsTest, SphereCastEndingAtAFaceHits) {
   }
 }
 
+// A ray straight down onto a floor far longer than the ray meets it at its true distance, wherever
+// it starts over the floor: on a 400 m floor, iterated convex ray casts gave up without a hit for
+// some of these starts (a bot's ground check 7 m ahead then saw a cliff on flat ground).
+TEST_F(PhysicsTest, RaysOntoAFloorFarLongerThanTheRayAlwaysMeetIt) {
+  GameObject* floor = Box("Floor", {0, -0.5f, 0}, {20, 1, 400}, false);
+  GameObject* ball = GameObject::Create("Ball");
+  ball->transform()->SetPosition({0, 2, 150});
+  ball->AddComponent<SphereCollider>()->SetRadius(60);
+  struct Case {
+    Vector3 from;
+    Vector3 dir;
+    float len;
+    GameObject* expected;
+    float distance;
+  };
+  const Case cases[] = {
+      {{0, 0.54f, 2.5f}, Vector3::down, 20, floor, 0.54f},    {{0, 0.54f, 6.5f}, Vector3::down, 20, floor, 0.54f},
+      {{0, 0.665f, -6.962f}, Vector3::down, 20, floor, 0.665f}, {{3, 0.05f, -190}, Vector3::down, 20, floor, 0.05f},
+      {{-9, 19, 60}, Vector3::down, 20, floor, 19},           {{0, 5, -120}, Vector3::down, 1000, floor, 5},
+      {{0, 0.3f, -199}, Vector3::forward, 20, nullptr, 0},      {{0, 0.5f, 0}, Vector3::forward, 100, ball, 150 - 59.98125f},
+      {{0, 2, 0}, Vector3::forward, 20, nullptr, 0},          {{25, -0.2f, 40}, Vector3::left, 20, floor, 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Str(c.from) + " along " + Str(c.dir));
+    std::array<RaycastHit, 4> hits{};
+    const int n = Physics::RaycastNonAlloc(c.from, c.dir, hits, c.len, Physics::AllLayers);
+    ASSERT_EQ(n > 0, c.expected != nullptr);
+    if (!c.expected) continue;
+    EXPECT_EQ(hits[0].collider->gameObject(), c.expected);
+    EXPECT_NEAR(hits[0].distance, c.distance, 1e-3f);
+    EXPECT_NEAR(Vector3::Dot(hits[0].normal, c.dir), -1, 0.01f);
+    // The collider's own ray test agrees.
+    RaycastHit own;
+    ASSERT_TRUE(c.expected->GetComponent<Collider>()->Raycast(Ray(c.from, c.dir), own, c.len));
+    EXPECT_NEAR(own.distance, c.distance, 1e-3f);
+  }
+}
+
 }  // namespace physicstest
