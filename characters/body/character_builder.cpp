@@ -69,21 +69,25 @@ struct BodyDesc {
   float xLo, xHi, yTwist, zSide;  // degrees
 };
 
-// Index order is PlayerRigidbodiesRoot::Type.
+// Index order is PlayerRigidbodiesRoot::Type. The masses are ten times a person's, the shins
+// aside: a landed hit pushes the struck part by 500 N s and the victim's torso by 1,000 N s, and
+// the fist that lands by 500 N s; on a 0.5 kg hand that is 1,000 m/s, which no joint chain holds
+// in a step, while at these masses it is the speed of a hit. The shins keep their own mass: the
+// stand's pull on them is a fixed force, and the chain stands taut between it and the head's lift.
 const std::array<BodyDesc, 14> kBodies = {{
-    {"H", Shape::Sphere, {0.15f, 0, 0}, {0, 0.85f, 0}, 4, Part::N, {0, 0.72f, 0}, -30, 30, 20, 20},
-    {"N", Shape::Capsule, {0.06f, 0.20f, 0}, {0, 0.65f, 0}, 1, Part::T, {0, 0.59f, 0}, -20, 20, 10, 10},
-    {"AL", Shape::Capsule, {0.055f, 0.30f, 0}, {-0.23f, 0.40f, 0}, 2, Part::T, {-0.23f, 0.55f, 0}, -170, 60, 30, 60},
-    {"EL", Shape::Capsule, {0.05f, 0.28f, 0}, {-0.23f, 0.10f, 0}, 1.5f, Part::AL, {-0.23f, 0.25f, 0}, -140, 0, 10, 10},
-    {"HL", Shape::Sphere, {0.06f, 0, 0}, {-0.23f, -0.10f, 0}, 0.5f, Part::EL, {-0.23f, -0.05f, 0}, -30, 30, 10, 10},
-    {"AR", Shape::Capsule, {0.055f, 0.30f, 0}, {0.23f, 0.40f, 0}, 2, Part::T, {0.23f, 0.55f, 0}, -170, 60, 30, 60},
-    {"ER", Shape::Capsule, {0.05f, 0.28f, 0}, {0.23f, 0.10f, 0}, 1.5f, Part::AR, {0.23f, 0.25f, 0}, -140, 0, 10, 10},
-    {"HR", Shape::Sphere, {0.06f, 0, 0}, {0.23f, -0.10f, 0}, 0.5f, Part::ER, {0.23f, -0.05f, 0}, -30, 30, 10, 10},
-    {"T", Shape::Box, {0.30f, 0.44f, 0.22f}, {0, 0.35f, 0}, 12, Part::Hip, {0, 0.11f, 0}, -30, 30, 10, 15},
-    {"Hip", Shape::Box, {0.30f, 0.20f, 0.20f}, {0, 0, 0}, 8, -1, {0, 0, 0}, 0, 0, 0, 0},
-    {"LL", Shape::Capsule, {0.07f, 0.45f, 0}, {-0.09f, -0.30f, 0}, 6, Part::Hip, {-0.09f, -0.075f, 0}, -100, 45, 10, 20},
+    {"H", Shape::Sphere, {0.15f, 0, 0}, {0, 0.85f, 0}, 40, Part::N, {0, 0.72f, 0}, -30, 30, 20, 20},
+    {"N", Shape::Capsule, {0.06f, 0.20f, 0}, {0, 0.65f, 0}, 10, Part::T, {0, 0.59f, 0}, -20, 20, 10, 10},
+    {"AL", Shape::Capsule, {0.055f, 0.30f, 0}, {-0.23f, 0.40f, 0}, 20, Part::T, {-0.23f, 0.55f, 0}, -170, 60, 30, 60},
+    {"EL", Shape::Capsule, {0.05f, 0.28f, 0}, {-0.23f, 0.10f, 0}, 15, Part::AL, {-0.23f, 0.25f, 0}, -140, 0, 10, 10},
+    {"HL", Shape::Sphere, {0.06f, 0, 0}, {-0.23f, -0.10f, 0}, 5, Part::EL, {-0.23f, -0.05f, 0}, -30, 30, 10, 10},
+    {"AR", Shape::Capsule, {0.055f, 0.30f, 0}, {0.23f, 0.40f, 0}, 20, Part::T, {0.23f, 0.55f, 0}, -170, 60, 30, 60},
+    {"ER", Shape::Capsule, {0.05f, 0.28f, 0}, {0.23f, 0.10f, 0}, 15, Part::AR, {0.23f, 0.25f, 0}, -140, 0, 10, 10},
+    {"HR", Shape::Sphere, {0.06f, 0, 0}, {0.23f, -0.10f, 0}, 5, Part::ER, {0.23f, -0.05f, 0}, -30, 30, 10, 10},
+    {"T", Shape::Box, {0.30f, 0.44f, 0.22f}, {0, 0.35f, 0}, 120, Part::Hip, {0, 0.11f, 0}, -30, 30, 10, 15},
+    {"Hip", Shape::Box, {0.30f, 0.20f, 0.20f}, {0, 0, 0}, 80, -1, {0, 0, 0}, 0, 0, 0, 0},
+    {"LL", Shape::Capsule, {0.07f, 0.45f, 0}, {-0.09f, -0.30f, 0}, 60, Part::Hip, {-0.09f, -0.075f, 0}, -100, 45, 10, 20},
     {"KL", Shape::Capsule, {0.065f, 0.45f, 0}, {-0.09f, -0.75f, 0}, 4, Part::LL, {-0.09f, -0.525f, 0}, 0, 130, 5, 5},
-    {"LR", Shape::Capsule, {0.07f, 0.45f, 0}, {0.09f, -0.30f, 0}, 6, Part::Hip, {0.09f, -0.075f, 0}, -100, 45, 10, 20},
+    {"LR", Shape::Capsule, {0.07f, 0.45f, 0}, {0.09f, -0.30f, 0}, 60, Part::Hip, {0.09f, -0.075f, 0}, -100, 45, 10, 20},
     {"KR", Shape::Capsule, {0.065f, 0.45f, 0}, {0.09f, -0.75f, 0}, 4, Part::LR, {0.09f, -0.525f, 0}, 0, 130, 5, 5},
 }};
 
@@ -127,12 +131,23 @@ const std::vector<LimbLine>& Lines() {
   return lines;
 }
 
+float TotalMass() {
+  float m = 0;
+  for (const BodyDesc& d : kBodies) m += d.mass;
+  return m;
+}
+
+// The lift holds the chain against its weight and the shins' fixed pull: the curve's shape was
+// found for 53 kg with a 4 kg head, and scales by (20 total + 1,440) / (2,500 head / 4).
+float StandLiftScale() { return (20 * TotalMass() + 1440) / (2500 * kBodies[Part::H].mass / 4); }
+
 rt::AnimationCurve StandLiftNormal() {
+  const float k = StandLiftScale();
   rt::AnimationCurve c;
-  c.AddKey(rt::Keyframe(0, 0.60f, 0, 0));
-  c.AddKey(rt::Keyframe(1.0f, 0.45f, -0.25f, -0.25f));
-  c.AddKey(rt::Keyframe(1.6f, 0.30f, -0.30f, -0.30f));
-  c.AddKey(rt::Keyframe(1.85f, 0.20f, -0.50f, -0.50f));
+  c.AddKey(rt::Keyframe(0, 0.60f * k, 0, 0));
+  c.AddKey(rt::Keyframe(1.0f, 0.45f * k, -0.25f * k, -0.25f * k));
+  c.AddKey(rt::Keyframe(1.6f, 0.30f * k, -0.30f * k, -0.30f * k));
+  c.AddKey(rt::Keyframe(1.85f, 0.20f * k, -0.50f * k, -0.50f * k));
   c.AddKey(rt::Keyframe(2.2f, 0.00f, 0, 0));
   return c;
 }

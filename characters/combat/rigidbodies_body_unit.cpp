@@ -48,7 +48,7 @@ namespace {
 constexpr Vector3 kOutOfSight{999, 999, 999};
 // Idle copies of each punch flash made when the fighter starts: one per landed hit within a
 // flash's second of life, as many as a close fight of four lands on one fighter's flash.
-constexpr int kPooledHitFlashes = 6;
+constexpr int kPooledHitFlashes = 12;
 // A shown flash's particle systems, listed at every landed hit into room taken at load.
 std::vector<rt::ParticleSystem*> g_flashSystems = [] {
   std::vector<rt::ParticleSystem*> room;

@@ -41,12 +41,15 @@ struct Shape {
   rt::Color color;  // what it looks like: one thick line along its length
 };
 
+// A gun weighs about what the hand that holds it does (the fighters' parts weigh ten times a
+// person's), so that its hold turns hand and gun to the aim; the bat stays light, or its swing
+// would tear at the wrist.
 Shape ShapeOf(int id) {
   switch (id) {
     case kBat: return {{0.08f, 0.08f, 0.75f}, 1.2f, {0, 0, -0.3f}, {}, rt::Color(0.6f, 0.4f, 0.2f, 1)};
-    case kPistol: return {{0.06f, 0.12f, 0.3f}, 0.8f, {0, -0.04f, -0.1f}, {0, 0.03f, 0.16f}, rt::Color(0.2f, 0.2f, 0.22f, 1)};
-    case kRifle: return {{0.06f, 0.12f, 0.6f}, 1.4f, {0, -0.04f, -0.2f}, {0, 0.03f, 0.31f}, rt::Color(0.25f, 0.3f, 0.2f, 1)};
-    default: return {{0.08f, 0.1f, 0.5f}, 1.1f, {0, -0.04f, -0.15f}, {0, 0.02f, 0.26f}, rt::Color(0.5f, 0.2f, 0.6f, 1)};
+    case kPistol: return {{0.06f, 0.12f, 0.3f}, 8, {0, -0.04f, -0.1f}, {0, 0.03f, 0.16f}, rt::Color(0.2f, 0.2f, 0.22f, 1)};
+    case kRifle: return {{0.06f, 0.12f, 0.6f}, 14, {0, -0.04f, -0.2f}, {0, 0.03f, 0.31f}, rt::Color(0.25f, 0.3f, 0.2f, 1)};
+    default: return {{0.08f, 0.1f, 0.5f}, 11, {0, -0.04f, -0.15f}, {0, 0.02f, 0.26f}, rt::Color(0.5f, 0.2f, 0.6f, 1)};
   }
 }
 

@@ -30,7 +30,12 @@ struct SceneData {
   std::string path;
   int buildIndex = -1;
   bool loaded = false;
-  std::vector<GameObject*> roots;
+  // Room for a long fight's roots (each weapon dropped in is one), so spawns do not grow it.
+  std::vector<GameObject*> roots = [] {
+    std::vector<GameObject*> r;
+    r.reserve(512);
+    return r;
+  }();
 };
 
 struct Registered {

@@ -15,7 +15,7 @@
 namespace chartest {
 namespace {
 
-constexpr uint64_t kFightHash = 0x52ceb7b07dd18a0bull;
+constexpr uint64_t kFightHash = 0x6620c663a0a48dd0ull;
 
 constexpr int kFrames = 600;  // 10 s at 60 frames/s
 

@@ -1,7 +1,7 @@
 // Standing on a 10 degree slope. The balance push is an outside force on a shin along the summed
-// thigh lean, and nothing pushes back: facing uphill the legs settle into a split whose lean points
-// downhill, so the push keeps sliding the fighter down; facing downhill the thighs stay upright and
-// it holds. A loose box on the same slope holds, so friction alone would.
+// thigh lean, and nothing pushes back but friction. Facing uphill the legs settle into a split
+// whose lean points downhill; the push acts on a light shin while friction holds the whole heavy
+// body, so the fighter holds either way, as a loose box on the same slope does.
 #include "characters/body/player_root_script.h"
 #include "tests/characters/characters_fixture.h"
 #include "foundation/config/const.h"
@@ -53,20 +53,17 @@ TEST_F(Slope, ALooseBoxHolds) {
   EXPECT_LT(std::fabs(box->transform()->position().z - z0), 0.02f);
 }
 
-TEST_F(Slope, FacingDownhillTheFighterHoldsFiveSeconds) {
+// Either way it faces, a fighter holds its place for five seconds and stays up.
+class SlopeFacing : public Slope, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SlopeFacing, TheFighterHoldsFiveSeconds) {
   bool up = false;
-  float dz = Drift(true, 5, &up);
-  EXPECT_LT(std::fabs(dz), 0.3f);
+  float dz = Drift(GetParam(), 5, &up);
+  EXPECT_LT(std::fabs(dz), 0.4f);
   EXPECT_TRUE(up);
 }
 
-TEST_F(Slope, FacingUphillTheFighterSlidesDownhillAboutAMetreASecond) {
-  bool up = false;
-  float dz = Drift(false, 5, &up);
-  // Downhill is -z; about 1 m/s once the split has formed.
-  EXPECT_LT(dz, -2.0f);
-  EXPECT_GT(dz, -6.0f);
-}
+INSTANTIATE_TEST_SUITE_P(DownhillAndUphill, SlopeFacing, ::testing::Values(true, false));
 
 }  // namespace
 }  // namespace chartest

@@ -103,7 +103,8 @@ TEST_F(Attack, HandsAlternateAndTheFistFliesAlongTheAim) {
     float before = rt::Vector3::Dot(fist->velocity(), aim);
     float after = SpeedAlong(fist, aim, 3);
     EXPECT_GT(after, before + 3) << "swing " << k;
-    Frames(40);
+    // Each swing from a fighter standing again after the last one's push.
+    Frames(60);
   }
   EXPECT_EQ(order[0], a->bodyRHand.get()) << "the right hand first";
   EXPECT_EQ(order[1], a->bodyLPalm.get());

@@ -90,8 +90,9 @@ TEST_F(ContactDamage, AVictimWhoseOwnSwingRunsClashesInstead) {
   Touch(RightHand(attacker), PartCollider(victim, Part::T));
   EXPECT_EQ(Hp(victim), 100);
   Frames(1);
-  // The attacker's torso recoils against its aim (+z).
-  EXPECT_LT(attacker->GetRigidbody(Part::T)->velocity().z, before.z - 10);
+  // The attacker's torso recoils against its aim (+z): 1,000 N s, shared with the chain it leads.
+  const float alone = 1000 / attacker->GetRigidbody(Part::T)->mass();
+  EXPECT_LT(attacker->GetRigidbody(Part::T)->velocity().z, before.z - 0.4f * alone);
 }
 
 TEST_F(ContactDamage, TeamMatesTakeNoDamage) {
@@ -107,21 +108,23 @@ TEST_F(ContactDamage, TeamMatesTakeNoDamage) {
   Touch(RightHand(attacker), PartCollider(mate, Part::T));
   EXPECT_EQ(Hp(mate), 100);
   Frames(1);
-  // The host still pushes the mate along the attacker's aim.
-  EXPECT_GT(mate->GetRigidbody(Part::T)->velocity().z, torsoZ + 10);
+  // The host still pushes the touched torso along the attacker's aim: 500 N s.
+  EXPECT_GT(mate->GetRigidbody(Part::T)->velocity().z, torsoZ + 0.4f * 500 / mate->GetRigidbody(Part::T)->mass());
 }
 
 // Bots aim at the other torso and the aim rides on the torso, so the aim can point partly into
 // depth; the knock-back still stays in the side-on plane, at full strength.
 TEST_F(ContactDamage, AnAimIntoDepthPushesOnlyInThePlaneOfPlay) {
   // The victim torso's change of velocity one frame after a landed punch along `aim`.
-  auto push = [this](rt::Vector3 aim) {
+  float torsoMass = 0;
+  auto push = [this, &torsoMass](rt::Vector3 aim) {
     PlayerRootScript* attacker = Fighter(1, -3, 1, true);
     PlayerRootScript* victim = Fighter(2, 3);
     Settle();
     attacker->aimTargetTransform->SetRotation(rt::Quaternion::LookRotation(aim, rt::Vector3::up));
     Swinging(attacker);
     rt::Rigidbody* torso = victim->GetRigidbody(Part::T);
+    torsoMass = torso->mass();
     const rt::Vector3 before = torso->velocity();
     Touch(RightHand(attacker), PartCollider(victim, Part::T));
     EXPECT_EQ(Hp(victim), 90);
@@ -134,8 +137,10 @@ TEST_F(ContactDamage, AnAimIntoDepthPushesOnlyInThePlaneOfPlay) {
   };
   const rt::Vector3 straight = push({0, 0, 1});
   const rt::Vector3 slanted = push({0.6f, 0, 0.8f});
-  EXPECT_GT(straight.z, 40);
-  EXPECT_NEAR(slanted.x, straight.x, 3);  // 23 when pushed along the aim
+  // The touched torso takes 500 N s and the victim's torso 1,000 N s more.
+  const float alone = 1500 / torsoMass;
+  EXPECT_GT(straight.z, 0.4f * alone);
+  EXPECT_NEAR(slanted.x, straight.x, 0.05f * alone);  // 0.55 of it when pushed along the aim
   // Full strength within the plane, not the 0.8 left after dropping the depth.
   EXPECT_NEAR(slanted.z, straight.z, 0.05f * straight.z);
 }

@@ -146,11 +146,13 @@ TEST_F(RayObjects, AHeldWeaponFirstInTheRayShieldsItsHolder) {
   for (Kind kind : {Kind::Ray, Kind::Config, Kind::Standalone, Kind::Laser}) {
     SCOPED_TRACE(Name(kind));
     const rt::Bounds b = weapon->bounds();
-    const rt::Vector3 from{0, b.max().y + 0.05f, b.center.z};
+    // Straight above the weapon, wherever in depth the hand holds it.
+    const rt::Vector3 from{b.center.x, b.max().y + 0.05f, b.center.z};
     rt::RaycastHit first;
     ASSERT_TRUE(rt::Physics::Raycast(from, {0, -1, 0}, first, 30, rt::Physics::AllLayers,
                                      rt::QueryTriggerInteraction::Collide));
-    ASSERT_EQ(first.collider, weapon) << "the weapon must be the first thing under the emitter";
+    ASSERT_EQ(first.collider, weapon) << "the weapon must be the first thing under the emitter, not "
+                                      << first.collider->gameObject()->name();
     const float before = Hp(a);
     rt::GameObject* emitter = Emitter(kind, from, AllLayers);
     Step();
