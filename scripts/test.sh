@@ -55,6 +55,14 @@ for bench in bots_bench road_bench; do
     exit 1
   fi
 done
+# Nor does the client hosting a networked battle against the relay, in its steady frames (the
+# messages encoded, sent, answered and decoded, the knock-outs), over six seeds.
+bench_out="$("$ROOT/build/default/bin/net_battle_bench" --benchmark_filter=BM_HostRoadWithThreeBots 2>&1)" || true
+printf '%s\n' "$bench_out"
+if grep -q "ERROR OCCURRED" <<<"$bench_out" || ! grep -q ' allocs_per_frame=0 ' <<<"$bench_out"; then
+  echo "test.sh: net_battle_bench allocated in the host's steady frames" >&2
+  exit 1
+fi
 if [ "$SANITIZE" -eq 1 ]; then
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -40,6 +40,7 @@
 #include "foundation/config/settings.h"
 #include "foundation/config/static_data.h"
 #include "foundation/entities/entity_mgr.h"
+#include "foundation/pools/memory_pool.h"
 #include "game/core/game_mgr.h"
 #include "game/core/game_selector.h"
 #include "net/battle/battle_server.h"
@@ -68,6 +69,15 @@ constexpr int kOwnColor = 2;
 constexpr int kShippedWeapons = 4;
 // Knock-outs a level records without growing its list (a longer level grows it).
 constexpr size_t kKillsReserved = 64;
+// Weapon spawns the same way: a level's, those announced and not yet seen, and the run's.
+constexpr size_t kLevelWeaponsReserved = 64;
+constexpr size_t kRunWeaponsReserved = 1024;
+// Received battle messages of up to this many bytes, this many of each size class at once.
+constexpr int kPrimedMessageBytes = 2048;
+constexpr int kPrimedMessagesPerClass = 32;
+constexpr int kPrimedMessages = 256;
+// The values a script event the record listens to has at most.
+constexpr size_t kHeardValues = 8;
 
 // A battle message the relay answers or decides: the level flow's custom commands and the
 // game-logic requests.
@@ -290,7 +300,12 @@ struct BattleRoad::Impl {
   int64_t hostAccount = 0;  // the last host the relay named
   int roundHost = 0;        // the host's seat when the round over came
 
-  explicit Impl(BattleRoad& r) : road(r) {}
+  explicit Impl(BattleRoad& r) : road(r) {
+    // Room for the script events' values before the first knock-out.
+    heardArgs.resize(kHeardValues);
+    for (std::string& a : heardArgs) a.reserve(64);
+    heardGiven.reserve(kHeardValues);
+  }
   ~Impl() {
     if (logToken) rt::LogEvents::Remove(logToken);
     if (peeking) try {
@@ -391,6 +406,7 @@ struct BattleRoad::Impl {
       r.levels.push_back({scene, 0, {}, {}});
       // Knock-outs are recorded during play: their room is taken now.
       r.levels.back().kills.reserve(kKillsReserved);
+      r.levels.back().weapons.reserve(kLevelWeaponsReserved);
       levelStart = rt::Time::timeAsDouble();
       TakeStock();
     } else if (name == "PlayeWasKill") {
@@ -684,6 +700,13 @@ bool BattleRoad::Start(std::string& error) {
   services->AddComponent<MobileInput>();
   services->AddComponent<SystemRunner>();
   for (const auto& b : options_.room.bots) in.botSeats.insert(b.seat);
+  record_.weapons.reserve(kRunWeaponsReserved);
+  // Room for the battle messages that wait at once (a paced frame gathers many): their byte
+  // arrays, the messages themselves and the received queue.
+  Base::MemoryPool::Prime(kPrimedMessageBytes, kPrimedMessagesPerClass);
+  MsgStream::Prime(kPrimedMessages);
+  ETGateBridge::PlumeMsgQueue.reserve(kPrimedMessages);
+  in.weaponsAnnounced.reserve(kLevelWeaponsReserved);
   // Every shipped weapon is loaded now, with what it names, rather than when it first spawns; the
   // shots' flash pool is filled.
   if (WeaponsLoader* weapons = WeaponsLoader::ins())
@@ -692,10 +715,9 @@ bool BattleRoad::Start(std::string& error) {
     BattleEffects::WarmPool(effects->LoadAsset<rt::Prefab>("Assets/RawResources/Weapons/Effects/MuzzleFlash.prefab"), 4);
   // The knock-outs' effects, loaded and pooled now rather than at the first knock-outs.
   for (const char* effect : {"Effects_ghost", "Effects_headshot", "Death_score"}) BattleEffects::Preload(effect, 2);
-  if (EffectsLoader* loader = EffectsLoader::ins())
-    for (const char* medal : {"Ui_Effects_medal_L", "Ui_Effects_medal_L2", "Ui_Effects_medal_R", "Ui_Effects_medal_R2",
-                              "Ui_Effects_medal_M", "Ui_Effects_medal_M2"})
-      loader->LoadBattle(medal);
+  for (const char* medal : {"Ui_Effects_medal_L", "Ui_Effects_medal_L2", "Ui_Effects_medal_R", "Ui_Effects_medal_R2",
+                            "Ui_Effects_medal_M", "Ui_Effects_medal_M2"})
+    BattleEffects::Preload(medal, 1);
   const bool first = &Me() == &options_.room.players.front();
   const std::string room = options_.matched ? "matched" : "room " + std::to_string(options_.room.room);
   std::printf("battle: %s as %s on seat %d with %zu bots, seed %d\n", room.c_str(), first ? "host" : "a player", Me().seat,

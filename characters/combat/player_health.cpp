@@ -32,8 +32,8 @@
 
 namespace {
 
-// Alerts shown at once at most: each lasts 1 s.
-constexpr int kPooledRedAlerts = 2;
+// Alerts shown at once at most: each lasts 1 s, and hits can come a few frames apart.
+constexpr int kPooledRedAlerts = 8;
 
 // The victim's synced id of a character, 0 for none.
 int SyncedId(const PlayerRootScript* p) { return p && p->syncPlayer ? p->syncPlayer->id : 0; }

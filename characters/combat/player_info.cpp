@@ -10,6 +10,7 @@
 #include "foundation/config/dev_config.h"
 #include "foundation/config/static_data.h"
 #include "foundation/core/events.h"
+#include "foundation/core/kept_fire.h"
 #include "foundation/util/utils.h"
 #include "game/core/game_mgr.h"
 #include "game/core/game_sharing_data.h"
@@ -95,16 +96,18 @@ void PostAudio(AudioEvents e) {
 }
 
 // The two medal effects of a local kill count, placed under the main camera's view.
+const std::string kMedals[][2] = {{"Ui_Effects_medal_L", "Ui_Effects_medal_L2"},
+                                  {"Ui_Effects_medal_R", "Ui_Effects_medal_R2"},
+                                  {"Ui_Effects_medal_M", "Ui_Effects_medal_M2"}};
+const std::string kNoUuid;
+
+// A medal's two effects play once (their particles last 1 s); from the pool, back after 2 s.
 void ShowMedals(int killsNotDie) {
-  static const char* const kMedals[][2] = {{"Ui_Effects_medal_L", "Ui_Effects_medal_L2"},
-                                           {"Ui_Effects_medal_R", "Ui_Effects_medal_R2"},
-                                           {"Ui_Effects_medal_M", "Ui_Effects_medal_M2"}};
+  constexpr float kMedalSeconds = 2;
   if (killsNotDie < 1 || killsNotDie > 3) return;
-  EffectsLoader* loader = EffectsLoader::ins();
-  if (!loader) return;
-  rt::GameObject* first = loader->LoadBattle(kMedals[killsNotDie - 1][0], nullptr, true);
-  rt::GameObject* second = loader->LoadBattle(kMedals[killsNotDie - 1][1], nullptr, true);
   rt::Camera* cam = rt::Camera::main();
+  rt::GameObject* first = BattleEffects::Show(kMedals[killsNotDie - 1][0], rt::Vector3::zero, kMedalSeconds);
+  rt::GameObject* second = BattleEffects::Show(kMedals[killsNotDie - 1][1], rt::Vector3::zero, kMedalSeconds);
   if (!cam || !first) return;
   const rt::Vector3 c = cam->transform()->position();
   const rt::Vector3 at{first->transform()->position().x, c.y - 5, c.z};
@@ -141,10 +144,10 @@ bool PlayerInfo::KillSomeone(PlayerRootScript* who) {
   } else {
     ++continue_kill_num;
     PlayerInfo* victim = who->info.get();
-    Base::Events::ins()->FireLua(
-        "uib", "continue_kill_num",
-        {rt::Variant(continue_kill_num), rt::Variant(_uuid), rt::Variant(team_index),
-         rt::Variant(victim ? victim->uuid() : std::string()), rt::Variant(victim ? victim->base_info_head_type : 0)});
+    Base::FireLuaKept("uib", "continue_kill_num",
+                      {rt::Variant(continue_kill_num), Base::SharedText(_uuid), rt::Variant(team_index),
+                       Base::SharedText(victim ? victim->uuid() : kNoUuid),
+                       rt::Variant(victim ? victim->base_info_head_type : 0)});
     if (AudioEffectMgr::ins() && (continue_kill_num == 2 || continue_kill_num == 3)) {
       GameMgr* mgr = GameMgr::ins();
       if (continue_kill_num == 2) {

@@ -31,7 +31,12 @@ class PlayerRendererTrailer : public rt::ScriptBehaviour {
 
   // A copy of the look of the character whose root holds `obj` (its TagPlayerRenderers object)
   // that fades within 0.3 s and is gone after 0.5 s or when a level starts; null without one.
+  // A copy whose time is up is switched off and kept: the next after-image of the same look
+  // takes it again, posed and coloured anew (a crowned character leaves one every sixth frame).
   static rt::GameObject* LeaveRenderer(rt::GameObject* obj);
+  // Makes `count` switched-off copies of that look ready for its after-images, so that none is
+  // copied mid-fight; those already kept count.
+  static void WarmAfterImages(rt::GameObject* obj, int count);
   // The range attack of a weapon: every body of the character jumps `distanceMutliplier` along
   // the aim at the next physics step; with `lineVisible` its lines leave an after-image.
   void Trail(PlayerRootScript* controller, bool lineVisible);
@@ -39,4 +44,12 @@ class PlayerRendererTrailer : public rt::ScriptBehaviour {
   rt::Ref<TagPlayerAim> tagPlayerAim;
   // The lunge length, in units.
   float distanceMutliplier = 2;
+};
+
+// An after-image's time: when it runs out the copy is switched off, kept for the next one.
+class AfterImageLife : public rt::ScriptBehaviour {
+ public:
+  void Update() override;
+  // Seconds left.
+  float time = 0.5f;
 };

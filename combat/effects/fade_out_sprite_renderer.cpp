@@ -8,6 +8,10 @@
 void FadeOutSpriteRenderer::Awake() {
   spRenderer = GetComponent<rt::SpriteRenderer>();
   lineRenderer = GetComponent<rt::LineRenderer>();
+  Restart();
+}
+
+void FadeOutSpriteRenderer::Restart() {
   if (spRenderer) {
     color1 = spRenderer->color();
     color1.a *= 0.3f;

@@ -9,6 +9,8 @@ class FadeOutSpriteRenderer : public rt::ScriptBehaviour {
  public:
   void Awake() override;
   void Update() override;
+  // Starts the fade again from the renderers' colours now (a kept after-image shown again).
+  void Restart();
 
   rt::Ref<rt::LineRenderer> lineRenderer;
   rt::Ref<rt::SpriteRenderer> spRenderer;

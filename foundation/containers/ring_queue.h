@@ -22,10 +22,16 @@ class RingQueue {
     head_ = (head_ + 1) % slots_.size();
     --count_;
   }
+  // Empties the queue; the ring keeps its size.
   void clear() {
-    slots_.clear();
+    for (T& slot : slots_) slot = T();
     head_ = count_ = 0;
   }
+  // Grows the ring to at least `n` slots now, so that up to `n` waiting entries take no room later.
+  void reserve(size_t n) {
+    while (slots_.size() < n) Grow();
+  }
+  size_t capacity() const { return slots_.size(); }
 
  private:
   void Grow() {

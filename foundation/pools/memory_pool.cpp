@@ -108,6 +108,18 @@ void MemoryPool::Recycle(Bytes& bytes) {
   // Over the bound: freed here, outside the lock.
 }
 
+void MemoryPool::Prime(int upTo, int perClass) {
+  upTo = std::min(upTo, kBand2Max);
+  // Each class by its largest size, up to the class that serves `upTo`.
+  for (int size = 16; upTo > 0; size += size < kBand1Max ? 16 : 64) {
+    for (int wanted = perClass - QueueLength(size); wanted > 0; --wanted) {
+      Bytes b(static_cast<size_t>(size));
+      Recycle(b);
+    }
+    if (size >= upTo) break;
+  }
+}
+
 void MemoryPool::Clear() {
   std::unique_ptr<Band> old;
   {

@@ -19,6 +19,9 @@ class MemoryPool {
   static Bytes Alloc(int size);
   // Gives an array back and clears the caller's reference; arrays below 16 bytes are left alone.
   static void Recycle(Bytes& bytes);
+  // Puts `perClass` arrays in every class that serves sizes up to `upTo` (at most 2048), so that a
+  // road whose messages take and give back arrays allocates nothing for them in steady play.
+  static void Prime(int upTo, int perClass);
   // Drops the arrays kept for sizes above 2048.
   static void Clear();
   // The length of a new array for a request (rounded up to its band's step).

@@ -5,10 +5,12 @@
 #include "characters/body/player_root_script.h"
 #include "characters/cameras/i_follow.h"
 #include "characters/combat/player_info.h"
+#include "combat/effects/aim_displays.h"
 #include "foundation/config/config_loader.h"
 #include "foundation/config/dev_config.h"
 #include "foundation/config/static_data.h"
 #include "foundation/core/events.h"
+#include "foundation/core/kept_fire.h"
 #include "foundation/util/extension.h"
 #include "game/core/game_mgr_extension_base.h"
 #include "game/core/game_selector.h"
@@ -24,6 +26,9 @@
 #include "runtime/engine/time.h"
 #include "runtime/engine/type_registry.h"
 #include "runtime/ui/canvas.h"
+
+// Six after-images of a look show at once at most: one every sixth frame, each for 0.5 s.
+constexpr int kKeptAfterImages = 6;
 
 struct GameMgrReset {
   static void Run() {
@@ -56,6 +61,17 @@ GameMgr::GameMgr() {
 void GameMgr::GameHasStartForMap(bool value) {
   GameHasStartEvent.Invoke(value);
   _gameHasStartForMap = value;
+  if (!value) return;
+  // Made now rather than mid-fight: a crowned character's after-images (one every sixth frame,
+  // each shown 0.5 s) and the texts the knock-outs' events share.
+  for (const auto& ref : characterAllList) {
+    PlayerRootScript* p = ref.get();
+    if (!p || !p->info) continue;
+    if (p->LinesVisible()) PlayerRendererTrailer::WarmAfterImages(p->gameObject(), kKeptAfterImages);
+    Base::SharedText(p->info->uuid());
+    Base::SharedText(p->info->base_info_name);
+    Base::SharedText(p->info->characterName);
+  }
 }
 
 int GameMgr::GetBattleLeftTime() const { return ResultTypeMaxTime - std::max(ResultTypeCurrentTime, 0); }

@@ -1,4 +1,5 @@
 // The game manager's battle cameras and the spectating after the own character's death.
+#include <initializer_list>
 #include <string>
 
 #include "characters/body/player_root_script.h"
@@ -9,7 +10,7 @@
 #include "characters/combat/player_info.h"
 #include "characters/controls/ui_movement_ui.h"
 #include "foundation/config/static_data.h"
-#include "foundation/core/events.h"
+#include "foundation/core/kept_fire.h"
 #include "game/core/game_mgr.h"
 #include "game/modes/guide_mgr.h"
 #include "game/modes/wild_milee_camera.h"
@@ -31,8 +32,9 @@ constexpr const char* kRoutineWatch2V2 = "Corutine_Team2V2WatchBattle";
 constexpr const char* kFreeText = "自由";
 constexpr const char* kWatchStarted = "当前进入观战模式";
 
-void FireWatch(const char* name, std::vector<rt::Variant> params = {}) {
-  Base::Events::ins()->FireLua(kWatchGroup, name, params);
+// A knock-out that ends the watching fires these in steady play: through the kept buffers.
+void FireWatch(const char* name, std::initializer_list<rt::Variant> params = {}) {
+  Base::FireLuaKept(kWatchGroup, name, params);
 }
 
 bool IsOwn(const PlayerRootScript* p) {
@@ -64,7 +66,10 @@ void BindToLocal(IFollow* cam) {
   }
 }
 
-std::string NameOf(const PlayerRootScript* p) { return p && p->info ? p->info->base_info_name : std::string(); }
+const std::string& NameOf(const PlayerRootScript* p) {
+  static const std::string kNone;
+  return p && p->info ? p->info->base_info_name : kNone;
+}
 
 }  // namespace
 
@@ -240,7 +245,7 @@ void GameMgr::Team1WatchBattle(PlayerRootScript* player) {
   }
   SetWatchWildCameras(false);
   FireWatch("SetBtnCameraStatus", {rt::Variant(true)});
-  FireWatch("SetTxtCameraStatus", {rt::Variant(std::string(kFreeText))});
+  FireWatch("SetTxtCameraStatus", {Base::SharedText(kFreeText)});
   StartRoutine(kRoutineFollowOthers, Corutine_Team1CameraFollowOthersPlayer(SeatOf(player)));
 }
 
@@ -280,11 +285,11 @@ void GameMgr::BtnChangeCameraFollowPlayer() {
     NowFollowPlayerNameIdInRoom = SeatOf(c);
     WatchHip(c);
     ++clickChangeCameraBtnCount;
-    FireWatch("SetTxtCameraStatus", {rt::Variant(NameOf(c))});
+    FireWatch("SetTxtCameraStatus", {Base::SharedText(NameOf(c))});
     return;
   }
   FireWatch("SetBtnCameraStatus", {rt::Variant(true)});
-  FireWatch("SetTxtCameraStatus", {rt::Variant(std::string(kFreeText))});
+  FireWatch("SetTxtCameraStatus", {Base::SharedText(kFreeText)});
   FireWatch("ResetClickCount");
   clickChangeCameraBtnCount = 0;
   StopRoutine(kRoutineFollowOthers);
@@ -302,7 +307,7 @@ void GameMgr::StopAutomaticChangeCameraAndStillFollow() {
   MainCameraFollow->SetEnabled(true);
   BloomCameraFollow->SetEnabled(true);
   if (PlayerRootScript* c = ComputeIdInRoom2Player(NowFollowPlayerNameIdInRoom))
-    FireWatch("SetTxtCameraStatus", {rt::Variant(NameOf(c))});
+    FireWatch("SetTxtCameraStatus", {Base::SharedText(NameOf(c))});
 }
 
 void GameMgr::NowFollowPlayerDie(PlayerRootScript* prs) {

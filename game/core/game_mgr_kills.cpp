@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "app/resources/effects_loader.h"
 #include "characters/body/player_root_script.h"
@@ -18,6 +21,7 @@
 #include "combat/effects/battle_effects.h"
 #include "foundation/config/config_tables.h"
 #include "foundation/core/events.h"
+#include "foundation/core/kept_fire.h"
 #include "game/core/game_mgr.h"
 #include "game/core/game_mgr_extension_base.h"
 #include "game/core/game_selector.h"
@@ -48,33 +52,14 @@ namespace {
 
 using Params = Base::Events::Params;
 
-// Knock-outs fire these in steady play: the keys and values go through buffers kept for the next
-// event (the scripts take the values before a nested event could reuse them).
+// Knock-outs fire these in steady play: kept buffers and shared texts.
 void Fire(const char* group, const char* name, std::span<const rt::Variant> params) {
-  thread_local std::string groupText, nameText;
-  thread_local Params values;
-  groupText.assign(group);
-  nameText.assign(name);
-  values.assign(params.begin(), params.end());
-  Base::Events::ins()->FireLua(groupText, nameText, values);
-  values.clear();
+  Base::FireLuaKept(group, name, params);
 }
 void Fire(const char* group, const char* name, std::initializer_list<rt::Variant> params = {}) {
-  Fire(group, name, std::span<const rt::Variant>(params.begin(), params.size()));
+  Base::FireLuaKept(group, name, params);
 }
-
-// A text value sharing one copy per distinct text: the same few names and ids come back at every
-// knock-out. The cache starts over once it holds many texts (rooms come and go).
-rt::Variant Text(const std::string& text) {
-  thread_local std::vector<std::pair<std::shared_ptr<std::string>, rt::Variant>> cache;
-  for (const auto& [key, value] : cache)
-    if (*key == text) return value;
-  if (cache.size() >= 64) cache.clear();
-  if (cache.empty()) cache.reserve(64);
-  auto shared = std::make_shared<std::string>(text);
-  cache.emplace_back(shared, rt::Variant::FromSharedString(shared));
-  return cache.back().second;
-}
+rt::Variant Text(const std::string& text) { return Base::SharedText(text); }
 
 bool ParkourMap() { return GameSelector::map_game_mode == MapGameMode::Parkour; }
 
@@ -87,6 +72,21 @@ bool ParkourLevel(const GameMgr& mgr) {
 PlayerInfo* InfoOf(const PlayerRootScript* p) { return p ? p->info.get() : nullptr; }
 
 const std::string kNoText;
+const std::string kHeadShot = "Effects_headshot";
+// Buffers of the knock-outs, made with the program with their room: the winner's line and the
+// head shot effect's particle systems.
+std::string winLine = [] {
+  std::string s;
+  s.reserve(256);
+  return s;
+}();
+std::vector<rt::ParticleSystem*> headShotSystems = [] {
+  std::vector<rt::ParticleSystem*> v;
+  v.reserve(16);
+  return v;
+}();
+// The own character's death shown in the level's comments (a value made once, here).
+const rt::Variant kPlayerDie = rt::Variant(std::string("playerDie"));
 
 const std::string& UuidOf(const PlayerRootScript* p) {
   PlayerInfo* in = InfoOf(p);
@@ -246,7 +246,12 @@ void GameMgr::KingOfNormalBattle(PlayerRootScript* ctrl) {
   // The name is another player's text: its tags must not change the line.
   const std::string& color =
       PlayerRootScript::IsSelf(ctrl) ? UIRankList::NameColorSelfForRichText : UIRankList::NameColorOtherForRichText;
-  ShowWinText("<color=#" + color + ">" + RichText::Escape(in->base_info_name) + "</color>获得胜利", rt::Color::white);
+  // Built in a kept buffer: a level's last knock-out comes in steady play.
+  std::string& line = winLine;
+  line.assign("<color=#").append(color).append(">");
+  RichText::AppendEscaped(line, in->base_info_name);
+  line.append("</color>获得胜利");
+  ShowWinText(line, rt::Color::white);
   Team1WatchBattleOver();
 }
 
@@ -317,7 +322,7 @@ void GameMgr::KillPlayer(PlayerRootScript* victim, bool force) {
     if (ParkourGameMgr* race = ParkourGameMgr::ins(); race && race->_has_process_game_result) return;
   const bool local = PlayerRootScript::IsSelf(victim);
   if (mode != BattleMode::T1WildMelee && mode != BattleMode::T1PK && local)
-    Fire("ui", "BattleMapComment_TriggerShow", {Text("playerDie")});
+    Fire("ui", "BattleMapComment_TriggerShow", {kPlayerDie});
   std::erase_if(characterWhoIsNotDeath, [victim](const rt::Ref<PlayerRootScript>& r) { return r.get() == victim; });
   if (IsInLobby) {
     characterWhoIsNotDeath.clear();
@@ -375,9 +380,12 @@ void GameMgr::KillPlayer(PlayerRootScript* victim, bool force) {
         PayCrownBonus(victim);
       }
       if (rt::Rigidbody* torso = victim->rigTorso.get()) {
-        if (rt::GameObject* effect = BattleEffects::Show("Effects_headshot", torso->position() + rt::Vector3(0, 1, 0), 3)) {
-          for (auto* ps : effect->GetComponentsInChildren<rt::ParticleSystem>(true))
+        if (rt::GameObject* effect = BattleEffects::Show(kHeadShot, torso->position() + rt::Vector3(0, 1, 0), 3)) {
+          std::vector<rt::ParticleSystem*>& systems = headShotSystems;
+          effect->GetComponentsInChildren(true, systems);
+          for (auto* ps : systems)
             if (victim->info) ps->main.startColor = victim->info->myEffectColor;
+          systems.clear();
         }
       }
       if (victim->flyAble) KingOfNormalBattle(killer);
@@ -466,7 +474,9 @@ void GameMgr::CheckLevelEnd(PlayerRootScript* victim) {
         }
         Client::AI::AIManager::Team1RoundOver(winnerUuid);
       }
-      rt::Debug::Log(" kill  left:" + std::to_string(alive) + "  all:" + std::to_string(characterAllList.size()));
+      fmt::memory_buffer text;
+      fmt::format_to(std::back_inserter(text), " kill  left:{}  all:{}", alive, characterAllList.size());
+      rt::Debug::Log(std::string_view(text.data(), text.size()));
       break;
     }
     case BossType::_3V1: {

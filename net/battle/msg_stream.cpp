@@ -6,6 +6,7 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <algorithm>
 #include <vector>
 
 #include "foundation/pools/memory_pool.h"
@@ -120,6 +121,12 @@ std::shared_ptr<MsgStream> MsgStream::Parse(const uint8_t* data, int len) {
   if (bytes.size() < size_t(len)) bytes.assign(data, data + len);  // beyond what the pool serves
   else if (len > 0) std::memcpy(bytes.data(), data, size_t(len));
   return Create(std::move(bytes), len);
+}
+
+void MsgStream::Prime(int count) {
+  std::vector<std::shared_ptr<MsgStream>> made;
+  made.reserve(size_t(std::max(count, 0)));
+  for (int i = 0; i < count; ++i) made.push_back(NewMessage());
 }
 
 std::shared_ptr<MsgStream> MsgStream::Create(CustomMsgObject& obj) {

@@ -49,6 +49,8 @@ class MsgStream : public std::enable_shared_from_this<MsgStream> {
   static std::shared_ptr<MsgStream> Create(MMStream::Bytes bytes, int len);
   // The same over a copy of received bytes (in an array from the byte pool).
   static std::shared_ptr<MsgStream> Parse(const uint8_t* data, int len);
+  // Makes room for `count` messages alive at once, so that a burst of that many takes none.
+  static void Prime(int count);
   // Marker 1, then the object's Encode and CustomEncode.
   static std::shared_ptr<MsgStream> Create(CustomMsgObject& obj);
 

@@ -29,7 +29,12 @@ Channel::Channel(std::shared_ptr<asio::io_context> io, asio::ip::tcp::socket soc
       maxSendBuffer_(options.maxSendBuffer),
       noDelay_(options.noDelay),
       alive_(std::move(alive)),
-      reader_(options.maxPacketLength) {}
+      reader_(options.maxPacketLength) {
+  // Room for a busy frame's sends, so that steady play does not grow the two buffers it swaps.
+  constexpr size_t kSendRoom = 16384;
+  outbox_.reserve(kSendRoom);
+  writing_.reserve(kSendRoom);
+}
 
 std::string Channel::RemoteAddress() const {
   std::error_code ec;

@@ -22,6 +22,12 @@ class FightEffects : public FightTest {
     for (auto* mark : rt::FindObjectsOfType<DestroyWhenSceneChanged>(true)) out.push_back(mark->gameObject());
     return out;
   }
+  // Those of them that show.
+  static std::vector<rt::GameObject*> Shown() {
+    std::vector<rt::GameObject*> out = Marked();
+    std::erase_if(out, [](rt::GameObject* go) { return !go->activeSelf(); });
+    return out;
+  }
 };
 
 TEST_F(FightEffects, ACrownedFighterLeavesAnAfterImageEverySixthFrameWhileTheLevelRuns) {
@@ -47,13 +53,16 @@ TEST_F(FightEffects, ACrownedFighterLeavesAnAfterImageEverySixthFrameWhileTheLev
   EXPECT_NEAR(line->startColor().a, 0.3f, 1e-5f);
   Frames(6);
   EXPECT_EQ(Marked().size(), 2u);
-  Frames(13);  // 0.3 s: faded out; 0.5 s: gone
+  Frames(13);  // 0.3 s: faded out; 0.5 s: switched off
   ASSERT_TRUE(first);
   EXPECT_FALSE(image->GetComponentInChildren<rt::LineRenderer>(false));
   Frames(12);
-  EXPECT_FALSE(first);
-  // One every sixth frame, each for 0.5 s.
-  EXPECT_EQ(Marked().size(), 5u);
+  // One every sixth frame, each shown for 0.5 s; a switched-off copy is kept and taken again.
+  EXPECT_EQ(Shown().size(), 5u);
+  Frames(60);
+  EXPECT_EQ(Shown().size(), 5u);
+  EXPECT_LE(Marked().size(), 6u) << "no more copies than show at once, and one between";
+  ASSERT_TRUE(first);
 
   // Lines hidden by the player: no after-images, though the counter keeps its rhythm.
   StaticData::LineRendererVisible = false;

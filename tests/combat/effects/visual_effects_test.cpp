@@ -2,9 +2,11 @@
 // the small components that colour, scale, order, scroll, start and put away effect objects.
 #include <gtest/gtest.h>
 
-#include "characters/body/player_root_script.h"
+#include <set>
+
 #include "app/pools/game_object_recycleable.h"
 #include "app/scene/destroy_when_scene_changed.h"
+#include "characters/body/player_root_script.h"
 #include "characters/body/tags.h"
 #include "characters/combat/player_info.h"
 #include "combat/effects/aim_displays.h"
@@ -179,8 +181,69 @@ TEST_F(EffectComponents, AnAfterImageStartsAtThreeTenthsAlphaAndGoesWithinHalfAS
   Frames(2);
   EXPECT_FALSE(limbCopy->activeSelf()) << "faded out within 0.3 s";
   Frames(11);
-  EXPECT_FALSE(ref) << "destroyed after 0.5 s";
+  ASSERT_TRUE(ref);
+  EXPECT_FALSE(ref->activeSelf()) << "switched off after 0.5 s";
   EXPECT_EQ(PlayerRendererTrailer::LeaveRenderer(rt::GameObject::Create("Lone")), nullptr);
+}
+
+TEST_F(EffectComponents, AKeptAfterImageShowsTheLookAsItIsNowAndAChangedLookGetsANewCopy) {
+  auto* root = rt::GameObject::Create("Character");
+  auto* looks = rt::GameObject::Create("LineRenderers", root->transform());
+  looks->AddComponent<TagPlayerRenderers>();
+  auto* limb = rt::GameObject::Create("Limb", looks->transform());
+  limb->AddComponent<rt::SpriteRenderer>()->SetColor({1, 1, 1, 1});
+  auto* line = rt::GameObject::Create("Line", looks->transform())->AddComponent<rt::LineRenderer>();
+  line->SetPositions({Vector3(0, 0, 0), Vector3(0, 1, 0)});
+  line->SetStartColor({1, 0, 0, 1});
+
+  rt::Ref<rt::GameObject> first = PlayerRendererTrailer::LeaveRenderer(limb);
+  ASSERT_TRUE(first);
+  Frames(31);
+  ASSERT_FALSE(first->activeSelf());
+  // The look moved, bent and changed colour meanwhile.
+  looks->transform()->SetPosition({0, 2, 6});
+  limb->transform()->SetLocalPosition({0, 0.5f, 0});
+  limb->GetComponent<rt::SpriteRenderer>()->SetColor({0, 1, 0, 1});
+  line->SetPositions({Vector3(0, 2, 6), Vector3(0, 3, 7)});
+  rt::GameObject* again = PlayerRendererTrailer::LeaveRenderer(limb);
+  EXPECT_EQ(again, first.get()) << "the switched-off copy is taken again";
+  EXPECT_TRUE(again->activeSelf());
+  EXPECT_EQ(again->transform()->position(), Vector3(0, 2, 6));
+  auto* sprite = again->GetComponentInChildren<rt::SpriteRenderer>();
+  ASSERT_TRUE(sprite);
+  EXPECT_TRUE(sprite->gameObject()->activeSelf()) << "its faded parts show again";
+  EXPECT_EQ(sprite->transform()->localPosition(), Vector3(0, 0.5f, 0));
+  EXPECT_NEAR(sprite->color().g, 1, 1e-6f);
+  EXPECT_NEAR(sprite->color().a, 0.3f, 1e-6f);
+  auto* copyLine = again->GetComponentInChildren<rt::LineRenderer>();
+  EXPECT_EQ(copyLine->GetPosition(1), Vector3(0, 3, 7));
+  EXPECT_NEAR(copyLine->startColor().a, 0.3f, 1e-6f);
+  // While it shows, a second after-image is a copy of its own.
+  rt::GameObject* second = PlayerRendererTrailer::LeaveRenderer(limb);
+  EXPECT_NE(second, again);
+  Frames(31);
+  // A look with another shape is copied anew; the kept copy of the old shape goes.
+  rt::GameObject::Create("Extra", looks->transform())->AddComponent<rt::SpriteRenderer>();
+  rt::GameObject* reshaped = PlayerRendererTrailer::LeaveRenderer(limb);
+  EXPECT_NE(reshaped, first.get());
+  EXPECT_EQ(reshaped->transform()->childCount(), 3);
+  Frames(1);
+  EXPECT_FALSE(first) << "the copy of the old shape is destroyed";
+}
+
+TEST_F(EffectComponents, WarmedAfterImagesAreTakenBeforeAnyNewCopy) {
+  auto* root = rt::GameObject::Create("Character");
+  auto* looks = rt::GameObject::Create("LineRenderers", root->transform());
+  looks->AddComponent<TagPlayerRenderers>();
+  rt::GameObject::Create("Limb", looks->transform())->AddComponent<rt::SpriteRenderer>();
+  PlayerRendererTrailer::WarmAfterImages(root, 3);
+  PlayerRendererTrailer::WarmAfterImages(root, 3);
+  const auto kept = [] { return rt::FindObjectsOfType<AfterImageLife>(true).size(); };
+  EXPECT_EQ(kept(), 3u) << "the copies already kept count";
+  std::set<rt::GameObject*> shown;
+  for (int i = 0; i < 4; ++i) shown.insert(PlayerRendererTrailer::LeaveRenderer(root));
+  EXPECT_EQ(shown.size(), 4u);
+  EXPECT_EQ(kept(), 4u) << "three kept copies, then one new";
 }
 
 // ---------------------------------------------------------------- colours

@@ -104,6 +104,23 @@ TEST(RingQueueTest, KeepsFirstInFirstOutOrderThroughWrapsAndGrowthAsADequeDoes) 
   EXPECT_EQ(item.use_count(), 1);
 }
 
+TEST(RingQueueTest, AReservedOrClearedRingTakesItsEntriesInTheRoomItHas) {
+  RingQueue<int> ring;
+  ring.reserve(20);
+  const size_t room = ring.capacity();
+  EXPECT_GE(room, 20u);
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 20; ++i) ring.push_back(i);
+    EXPECT_EQ(ring.capacity(), room) << "round " << round;
+    EXPECT_EQ(ring.front(), 0);
+    ring.pop_front();
+    EXPECT_EQ(ring.front(), 1);
+    ring.clear();
+    EXPECT_TRUE(ring.empty());
+    EXPECT_EQ(ring.capacity(), room) << "cleared, the ring keeps its size";
+  }
+}
+
 TEST(HashTableTest, GetParsesAndDefaults) {
   auto t = HashTable::Create();
   t->Set("n", "42");

@@ -107,3 +107,21 @@ TEST_F(MemoryPoolTest, ManyThreadsShareThePool) {
 }
 
 }  // namespace
+
+TEST_F(MemoryPoolTest, PrimeFillsEveryClassUpToTheOneServingTheSizeAndCountsWhatIsThere) {
+  MemoryPool::Bytes kept(64);
+  MemoryPool::Recycle(kept);
+  MemoryPool::Prime(600, 3);
+  // The classes by their largest size: the first band's every 16 bytes, then every 64.
+  for (int size : {16, 64, 512, 576, 640}) EXPECT_EQ(MemoryPool::QueueLength(size), 3) << size;
+  EXPECT_EQ(MemoryPool::QueueLength(704), 0) << "the class past the one serving 600";
+  // A primed array serves a request of its class whole.
+  for (int request : {1, 600}) {
+    const auto got = MemoryPool::Alloc(request);
+    EXPECT_EQ(got.size(), size_t(MemoryPool::ToAllocSize(request))) << request;
+  }
+  EXPECT_EQ(MemoryPool::QueueLength(640), 2);
+  MemoryPool::Prime(100000, 1);
+  EXPECT_EQ(MemoryPool::QueueLength(2048), 1) << "primed up to 2048 at most";
+  EXPECT_EQ(MemoryPool::QueueLength(2304), 0);
+}
