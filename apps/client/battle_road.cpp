@@ -472,8 +472,9 @@ struct BattleRoad::Impl {
       p.bot = bot;
       auto it = room->PlayerList.find(account);
       PlayerRootScript* c = it == room->PlayerList.end() ? nullptr : it->second.get();
+      // A bot is a seat the relay made one: a player who left keeps a bot driver, but not the
+      // seat's kind (when the leave came, before or after a late client's results, is timing).
       if (c && c->info) {
-        p.bot = c->IsAI;
         p.name = Printable(c->info->base_info_name);
         p.kills = c->info->kill_num;
         p.deaths = c->info->DeathNum();

@@ -290,7 +290,15 @@ void ETGateBridge::MP2C_MapChange(const battle::MP2C_MapChange&) {}
 void ETGateBridge::MP2C_SwitchHost(const battle::MP2C_SwitchHost& msg) {
   const int64_t previous = Host;
   Host = msg.host();
-  if (Host == PlayerData::AccountID) {
+  const bool mine = Host == PlayerData::AccountID;
+  // The relay sent the battle messages still queued before this push: the switch waits behind them
+  // as the room's own host command, or a client whose frames run late would take the round's last
+  // messages (the host's statistics among them) as the new host and drop them.
+  if (!PlumeMsgQueue.empty() && (mine || previous == PlayerData::AccountID)) {
+    PlumeMsgQueue.push_back(LocalCustomCmd(mine ? CustomMsgType::you_are_host : CustomMsgType::kick_you_host));
+    return;
+  }
+  if (mine) {
     BattleServer::IsHost(true);
     if (GameMgr* mgr = GameMgr::ins()) mgr->OnHost();
   } else if (previous == PlayerData::AccountID) {

@@ -242,6 +242,50 @@ TEST_F(BattlePushesTest, AHostSwitchToTheOwnAccountMakesThisClientHostAndAwayFro
   }
 }
 
+// A client whose frames run late still holds battle messages the relay sent before the switch:
+// the switch waits behind them, so the host's last statistics are read as the player who got
+// them, not dropped as the new host.
+TEST_F(BattlePushesTest, AHostSwitchBehindQueuedBattleMessagesTakesEffectAfterThem) {
+  auto session = Network(false);
+  PlayerRootScript* other = Seat(2);
+  ASSERT_TRUE(other);
+  const auto statistics = [&](int score) {
+    const int kept = other->info->score;
+    other->info->score = score;
+    auto msg = MsgStream::Create(MsgType::GAME_STATISTICS_SYNC, CustomMsgType::none);
+    msg->WriteByte(1).WriteByte(2);
+    other->info->WriteStatistics(*msg);
+    other->info->score = kept;
+    return msg;
+  };
+  struct Case {
+    const char* what;
+    int64_t previous, next;
+    bool hostBefore, hostAfter;
+  };
+  for (const Case& c : {Case{"to this client", 7002, kSelf, false, true}, Case{"away from it", kSelf, 7002, true, false}}) {
+    SCOPED_TRACE(c.what);
+    ETGateBridge::Host = c.previous;
+    server->ishost = c.hostBefore;
+    other->info->score = 0;
+    session->Receive(*statistics(9));
+    battle::MP2C_SwitchHost push;
+    push.set_host(c.next);
+    ETGateBridge::MP2C_SwitchHost(push);
+    EXPECT_EQ(ETGateBridge::Host, c.next);
+    EXPECT_EQ(BattleServer::IsHost(), c.hostBefore) << "not before the messages received ahead of it";
+    Frames(1);
+    EXPECT_EQ(BattleServer::IsHost(), c.hostAfter);
+    // A host ignores the statistics (they are its own); the player who got them reads them.
+    EXPECT_EQ(other->info->score, c.hostBefore ? 0 : 9);
+  }
+  // With nothing waiting the switch is at once.
+  battle::MP2C_SwitchHost push;
+  push.set_host(kSelf);
+  ETGateBridge::MP2C_SwitchHost(push);
+  EXPECT_TRUE(BattleServer::IsHost());
+}
+
 TEST_F(BattlePushesTest, AKickClosesTheSessionAndEitherButtonLeavesForTheMenuWithTheQuitEvent) {
   for (int button : {1, 2}) {
     SCOPED_TRACE(button);
