@@ -5,6 +5,7 @@
 #include "editor/core/map_editor_input_mgr.h"
 #include "editor/core/map_object_root.h"
 #include "editor/runtime/editor_selection.h"
+#include "editor/runtime/expose_to_editor.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/statics.h"
 
@@ -79,6 +80,10 @@ bool EditorUndo::ApplyActivation(Record& r) {
   if (!g) return false;
   const bool value = StateValue(r);
   if (g->activeSelf() == value) return false;
+  if (auto* exposed = g->GetComponent<ExposeToEditor>()) {
+    exposed->SetMarkAsDestroyed(!value);
+    return true;
+  }
   MapObjectRoot* root = MapObjectRoot::ins();
   if (value) {
     // A restore obeys the object limits; refused, the step still counts as applied.
@@ -94,8 +99,10 @@ bool EditorUndo::ApplyActivation(Record& r) {
 
 void EditorUndo::PurgeActivation(Record& r) {
   auto* g = dynamic_cast<rt::GameObject*>(r.Target().get());
-  if (!g || StateValue(r) || g->activeSelf()) return;
-  rt::Object::DestroyImmediate(g);
+  if (!g || StateValue(r)) return;
+  auto* exposed = g->GetComponent<ExposeToEditor>();
+  const bool outOfView = exposed ? exposed->MarkAsDestroyed() : !g->activeSelf();
+  if (outOfView) rt::Object::DestroyImmediate(g);
 }
 
 void EditorUndo::RecordActivateDeactivate(rt::GameObject* g, BoolState value) {
@@ -109,7 +116,10 @@ void EditorUndo::BeginRegisterCreateObject(rt::GameObject* g) {
 
 void EditorUndo::RegisterCreatedObject(rt::GameObject* g) {
   if (!Enabled()) return;
-  if (g) g->SetActive(true);
+  if (auto* exposed = g ? g->GetComponent<ExposeToEditor>() : nullptr)
+    exposed->SetMarkAsDestroyed(false);
+  else if (g)
+    g->SetActive(true);
   RecordActivateDeactivate(g, {true});
 }
 
@@ -120,7 +130,10 @@ void EditorUndo::BeginDestroyObject(rt::GameObject* g) {
 
 void EditorUndo::DestroyObject(rt::GameObject* g) {
   if (!Enabled()) return;
-  if (g) g->SetActive(false);
+  if (auto* exposed = g ? g->GetComponent<ExposeToEditor>() : nullptr)
+    exposed->SetMarkAsDestroyed(true);
+  else if (g)
+    g->SetActive(false);
   RecordActivateDeactivate(g, {false});
 }
 
