@@ -15,6 +15,8 @@
 #include "characters/bots/simple_ai2.h"
 #include "characters/combat/player_info.h"
 #include "editor/core/map_editor_input_mgr.h"
+#include "editor/core/map_editor_mgr.h"
+#include "editor/runtime/editor_undo.h"
 #include "editor/core/map_object_base.h"
 #include "editor/core/map_object_root.h"
 #include "editor/preview/map_editor_preview_runner.h"
@@ -125,6 +127,20 @@ TEST_F(TestPlayTest, PlaysTheMapWithABotRestartsAfterAKillAndReturnsToTheSameMap
   EXPECT_FALSE(MapObjectRoot::data) << "the document is consumed";
   EXPECT_EQ(again->SerializeToJson(), before);
   EXPECT_EQ(again->GetGridMapObjectCount(), 3);
+  EXPECT_EQ(EditorUndo::GetStackCount(), 0) << "a fresh history";
+  // Erasures made now undo exactly (the rebuilt pieces are the root's).
+  MapEditorMgr::ins()->touchBehaviour = TouchBehaviour::Deleted;
+  MapEditorInputMgr::ins()->UpdateWithDelete(Screen(3.5f, -2.5f));
+  EXPECT_EQ(again->GetGridMapObjectCount(), 2);
+  EditorUndo::Undo();
+  // The middle of the row draws its alternate look anew at each refresh.
+  auto folded = [](std::string text) {
+    for (size_t at = text.find("\"decorateIndex\":116"); at != std::string::npos;
+         at = text.find("\"decorateIndex\":116"))
+      text.replace(at, 20, "\"decorateIndex\":16");
+    return text;
+  };
+  EXPECT_EQ(folded(again->SerializeToJson()), folded(before));
 }
 
 TEST_F(TestPlayTest, AnEmptyMapIsNotTestPlayed) {
