@@ -1,6 +1,8 @@
 #pragma once
 // The analytics adapter: starts the analytics service once per host component and forwards
-// events to it. Reports are dropped unless a live host has started the service.
+// events, the user level, level starts, finishes and failures and item use to it. Reports are
+// dropped unless a live host has started the service.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -15,6 +17,12 @@ class UmengAgent {
   virtual void SetLogEnabled(bool enabled) = 0;
   virtual void Event(const std::string& id) = 0;
   virtual void Event(const std::string& id, const std::string& label) = 0;
+  // Agents that only count events need not take these.
+  virtual void SetUserLevel(const std::string& /*level*/) {}
+  virtual void StartLevel(const std::string& /*level*/) {}
+  virtual void FinishLevel(const std::string& /*level*/) {}
+  virtual void FailLevel(const std::string& /*level*/) {}
+  virtual void Use(const std::string& /*item*/, int32_t /*amount*/, double /*price*/) {}
 };
 
 class UmengSDKHost : public rt::ScriptBehaviour {
@@ -29,6 +37,16 @@ class UmengSDKHost : public rt::ScriptBehaviour {
   void Run();
   // An event with `id`, with `label` when it is not empty.
   static void Event(const std::string& id, const std::string& label);
+  // The user level, then one use of the item "测试道具" (count 1, price 1.0).
+  static void SetUserLevel(const std::string& lv);
+  // Level reports by name; an empty name reports nothing.
+  static void StartLevel(const std::string& levelName);
+  static void FinishLevel(const std::string& levelName);
+  static void FailLevel(const std::string& levelName);
+  // By index: nothing at all.
+  static void StartLevel(int32_t) {}
+  static void EndLevel(int32_t) {}
+  static void UseItem(const std::string& itemId, int32_t itemCount, double price);
 
   bool hasRun = false;
 
@@ -40,3 +58,6 @@ class UmengSDKHost : public rt::ScriptBehaviour {
  private:
   static bool Started();
 };
+
+// A component whose hooks do nothing.
+class UMengLevelInspeator : public rt::ScriptBehaviour {};
