@@ -11,6 +11,7 @@
 # --road script plays the battle with tests/scripts/facade_road.lua driving it (--script FILE for another).
 # --edit-demo (--road edit) edits a new map in the map editor by touches, saves it and builds it into a battle level.
 # --login (--road login) logs in to the peers' account servers instead of a battle.
+# --sdk-demo is --road sdk against the peers: the maker SDK's stand-in logs in to their account server.
 # --ads-demo is --road ads on the fixture tools/fake_ads/ads_demo.json (with --fake-ads). Other arguments go
 # to the client; --peers (anywhere on the line) is taken and changes nothing. The exit code is the
 # client's. With --clients 2 the battle's room has two players and two bots, and two client
@@ -43,14 +44,15 @@ for a in "$@"; do
     --offline) offline=1 ;;
     --help | -h | --version) direct=1 ;;
     --edit-demo) offline=1; args+=(--road edit); prev="$a"; continue ;;
+    --sdk-demo) login=1; args+=(--road sdk); prev="$a"; continue ;;
     --ads-demo) offline=1; args+=(--road ads --ads-config "$ROOT/tools/fake_ads/ads_demo.json"); prev="$a"; continue ;;
     --seed=*) seed="${a#--seed=}" ;;
     --race) config=race ;;
-    --road=*) case "${a#--road=}" in battle) ;; race) config=race ;; login) login=1 ;; script) script=1 ;; *) offline=1 ;; esac ;;
+    --road=*) case "${a#--road=}" in battle) ;; race) config=race ;; login | sdk) login=1 ;; script) script=1 ;; *) offline=1 ;; esac ;;
     --script | --script=*) script_given=1 ;;
     *)
       if [ "$prev" = "--seed" ]; then seed="$a"; fi
-      if [ "$prev" = "--road" ]; then case "$a" in battle) ;; race) config=race ;; login) login=1 ;; script) script=1 ;; *) offline=1 ;; esac; fi
+      if [ "$prev" = "--road" ]; then case "$a" in battle) ;; race) config=race ;; login | sdk) login=1 ;; script) script=1 ;; *) offline=1 ;; esac; fi
       ;;
   esac
   args+=("$a")

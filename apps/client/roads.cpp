@@ -10,6 +10,7 @@
 #include "apps/client/package_check.h"
 #include "apps/client/race_road.h"
 #include "apps/client/script_road.h"
+#include "apps/client/sdk_road.h"
 #include "tools/command_line/command_line.h"
 
 #include <cstdio>
@@ -31,6 +32,9 @@ const std::vector<Road>& Roads() {
       {"edit", "a new map in the map editor: placed, painted, erased, a marker dragged, auto-saved, saved, then built "
                "into a battle level (--capture: the editor view)",
        &RunEditRoad, false, &CheckPackageForRoad},
+      {"sdk", "log in through the maker SDK's stand-in to the account servers of --net-settings, bind the push alias, "
+              "save a picture to the gallery",
+       &RunSdkRoad},
   };
   return roads;
 }

@@ -18,6 +18,10 @@ namespace {
 constexpr const char* kLibrary = "BraskSDKProtocol";
 
 struct State {
+  ~State() {
+    for (auto& t : workers)
+      if (t.joinable()) t.join();
+  }
   std::mutex mutex;
   std::condition_variable idle;
   SdkScript script;
@@ -345,8 +349,12 @@ std::vector<std::string> FakeBraskSDK::sent() {
 }
 
 bool FakeBraskSDK::WaitIdle(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(St().mutex);
-  return St().idle.wait_for(lock, timeout, [] { return St().busy == 0; });
+  {
+    std::unique_lock lock(St().mutex);
+    if (!St().idle.wait_for(lock, timeout, [] { return St().busy == 0; })) return false;
+  }
+  JoinWorkers();
+  return true;
 }
 
 bool FakeBraskSDK::loggedIn() {

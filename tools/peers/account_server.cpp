@@ -1,6 +1,7 @@
 #include "tools/peers/account_server.h"
 
 #include <algorithm>
+#include <random>
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/util/json_util.h>
@@ -24,6 +25,20 @@ class GateConnection final : public rt::net::SessionComponent {};
 
 // Error codes of refused logins (below 200001: the client's call fails).
 constexpr int kErrUnknownKey = 120001;
+// A verify result below 0: the client's verify fails.
+constexpr int kVerifyRefused = -1;
+
+// 32 hexadecimal digits from the system's random source.
+std::string NewToken() {
+  std::random_device rd;
+  std::string t;
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (int i = 0; i < 4; ++i) {
+    const uint32_t v = rd();
+    for (int k = 0; k < 4; ++k) t += kHex[(v >> (k * 8)) & 0xf], t += kHex[(v >> (k * 8 + 4)) & 0xf];
+  }
+  return t;
+}
 
 const google::protobuf::Descriptor* FindType(const std::string& name) { return OuterOpcode::FindType(name); }
 
@@ -42,6 +57,7 @@ AccountConfig AccountConfig::FromJson(const nlohmann::ordered_json& j) {
   if (j.contains("defaultProfile")) c.defaultProfile = j.at("defaultProfile");
   c.firstAccount = WholeNumberOr(j, "firstAccount", c.firstAccount);
   c.verifyResult = WholeNumberOr(j, "verifyResult", c.verifyResult);
+  c.requireSdkToken = j.value("requireSdkToken", c.requireSdkToken);
   c.realmError = WholeNumberOr(j, "realmError", c.realmError);
   c.answerHeartbeats = j.value("answerHeartbeats", c.answerHeartbeats);
   c.matchPlayers = WholeNumberOr(j, "matchPlayers", c.matchPlayers);
@@ -91,7 +107,8 @@ AccountServer::AccountServer(rt::net::Framework& fw, AccountConfig config, Battl
     if (!s.GetComponent<RealmConnection>()) return;
     counters_.verifyKeys.push_back(m.key());
     account::R2C_VerifyAck answer;
-    answer.set_result(config_.verifyResult);
+    const bool known = !config_.requireSdkToken || sdkTokens_.count(m.key());
+    answer.set_result(known ? config_.verifyResult : kVerifyRefused);
     s.Reply(m, answer);
   }));
   tokens_.push_back(d.Add<account::C2G_LoginGate>([this](Session& s, const account::C2G_LoginGate& m) {
@@ -168,6 +185,13 @@ int64_t AccountServer::AccountFor(const std::string& device) {
   const int64_t account = config_.firstAccount + int64_t(accounts_.size());
   accounts_[device] = account;
   return account;
+}
+
+AccountServer::SdkLogin AccountServer::IssueSdkLogin(const std::string& device) {
+  const std::string id = std::to_string(AccountFor(device));
+  SdkLogin login{id, NewToken(), id};
+  sdkTokens_.insert(login.token);
+  return login;
 }
 
 int64_t AccountServer::AccountOf(const std::string& device) const {

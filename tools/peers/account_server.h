@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct AccountConfig {
   nlohmann::ordered_json defaultProfile = nlohmann::ordered_json::object();
   int64_t firstAccount = 10001;
   int verifyResult = 0;
+  // The verify request passes only with a token this server issued at an SDK login.
+  bool requireSdkToken = false;
   // An Error the realm answers its logins with (0: none; below 200001 the client's call fails).
   int realmError = 0;
   bool answerHeartbeats = true;
@@ -67,6 +70,13 @@ class AccountServer {
   int Push(int64_t account, const google::protobuf::Message& message);
   int Push(int64_t account, const std::string& type, const nlohmann::ordered_json& fields);
 
+  // The maker SDK's login of `device`: its account (made on first use), a fresh token, and the
+  // account id; the token passes the verify request from then on.
+  struct SdkLogin {
+    std::string account, token, accid;
+  };
+  SdkLogin IssueSdkLogin(const std::string& device);
+
   // 0 until the device logged in once.
   int64_t AccountOf(const std::string& device) const;
   bool GateConnected(int64_t account) const;
@@ -102,6 +112,7 @@ class AccountServer {
   std::map<int64_t, std::string> keys_;              // gate key -> device
   std::map<std::string, int64_t> accounts_;          // device -> account
   std::map<int64_t, std::weak_ptr<rt::net::Session>> gates_;
+  std::set<std::string> sdkTokens_;
   std::map<int, std::vector<int64_t>> queues_;       // game mode -> waiting accounts
   IdSequence keyIds_{0x6b6579ULL};
   Counters counters_;

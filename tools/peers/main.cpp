@@ -28,6 +28,7 @@
 #include "tools/peers/battle_relay.h"
 #include "tools/peers/control_line.h"
 #include "tools/peers/http_file_server.h"
+#include "tools/peers/sdk_login.h"
 #include "tools/peers/peer_host.h"
 #include "tools/peers/test_ca.h"
 #include "tools/command_line/command_line.h"
@@ -276,6 +277,8 @@ int main(int argc, char** argv) {
           });
     }
 
+    peers::ServeSdkLogin(http, host, account);
+
     std::printf("realm %s\ngate %s\nrelay %s\nhttp %s\n", realm.c_str(), gate.c_str(), relayAddress.c_str(),
                 http.BaseUrl().c_str());
     if (https) std::printf("https %s ca=%s\n", https->BaseUrl().c_str(), certs.caCert.c_str());
@@ -287,6 +290,7 @@ int main(int argc, char** argv) {
       s["relay"] = relayAddress;
       s["http"] = http.BaseUrl();
       s["MapDownloadUrl"] = http.BaseUrl() + "/maps/";
+      s["SdkLoginUrl"] = http.BaseUrl() + peers::kSdkLoginPath;
       if (https) {
         s["https"] = https->BaseUrl();
         s["caFile"] = certs.caCert.string();

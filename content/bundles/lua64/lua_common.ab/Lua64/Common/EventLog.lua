@@ -2,11 +2,19 @@
 -- its values, later ones are only counted.
 local EventLog = { counts = {}, order = {}, total = 0 }
 
+-- Login payloads carry a token and a signature: the log shows neither.
+local function Masked(s)
+  for _, secret in ipairs({ "token", "sign" }) do
+    s = s:gsub('"' .. secret .. '"%s*:%s*"[^"]*"', '"' .. secret .. '":"***"')
+  end
+  return s
+end
+
 local function Describe(...)
   local parts = {}
   for i = 1, select("#", ...) do
     local v = select(i, ...)
-    parts[#parts + 1] = type(v) == "string" and string.format("%q", v) or tostring(v)
+    parts[#parts + 1] = type(v) == "string" and string.format("%q", Masked(v)) or tostring(v)
   end
   return table.concat(parts, ", ")
 end
