@@ -1,11 +1,15 @@
 -- The panel and widget prototypes by name. A panel's script object is made by its prototype's
 -- "new" when the host binds the panel; its functions are reached through the metatable.
 local BattleLog = require "UI/Panel/BattleLog"
+local WidgetShowcase = require "UI/Panel/WidgetShowcase"
 
 _PANEL_LIST = {
   UIPanelBattleLog = BattleLog,
+  UIPanelWidgetShowcase = WidgetShowcase,
 }
-_COMPONENT_LIST = {}
+_COMPONENT_LIST = {
+  ShowcaseRow = WidgetShowcase.Row,
+}
 
 -- Dialogs: the host asks, the scripts draw. Until a dialog panel exists the request is written
 -- to the battle log with its texts (titles first, as the host sends them), and kept in Dialogs
