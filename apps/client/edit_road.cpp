@@ -19,6 +19,8 @@
 #include "editor/core/map_editor_utils.h"
 #include "editor/core/map_object_base.h"
 #include "editor/core/map_object_root.h"
+#include "editor/core/one_map_object.h"
+#include "editor/core/step_base.h"
 #include "editor/runtime/editor_undo.h"
 #include "editor_panels/panels/ui_panel_map_editor.h"
 #include "foundation/services/thread_job_wait.h"
@@ -40,6 +42,7 @@ namespace {
 
 constexpr int kBlock = 1002;  // a normal piece
 constexpr int kDirt = 14001;  // a terrain-brush piece
+constexpr int kStone = 14002;  // another
 
 // What the main panel's event handlers get from the screen: the first touch's phases.
 class EditorTouchPump : public rt::ScriptBehaviour {
@@ -126,15 +129,94 @@ bool CaptureEditor(const std::string& path) {
   return true;
 }
 
+bool Fail(const char* what) {
+  std::fprintf(stderr, "edit: %s\n", what);
+  return false;
+}
+
+// A back layer painted with a row of stone, moved down past the terrain (it becomes fore layer
+// 41), its factors set; then back to the terrain layer.
+bool Layers(Session& s) {
+  EditorLayerMgr* layers = EditorLayerMgr::ins();
+  layers->CreateBackDecLayer();
+  const int back = layers->curEditLayer;
+  if (back < 1 || back > 20) return Fail("no back layer was made");
+  MapEditorInputMgr::ins()->currentSelectId = kStone;
+  MapObjectRoot* root = MapObjectRoot::ins();
+  const int before = root->GetGridMapObjectCount();
+  s.Stroke(9.5f, -4.5f, {{9.5f, -3.4f}, {9.5f, -2.4f}, {9.5f, -1.4f}});
+  const int painted = root->GetGridMapObjectCount() - before;
+  rt::Transform* layer = layers->GetLayerObjectByIndex(back);
+  if (painted != 4 || !layer || layer->childCount() != 4) return Fail("the back layer was not painted");
+  const int target = layers->GetDownLayerIndex(back);
+  layers->SwitchLayer(back, target);
+  layers->SelectLayer(target);
+  layers->SetMoveFactor(0.5f, 0.8f);
+  if (layers->GetLayerObjectByIndex(target) != layer) return Fail("the layer did not move");
+  std::printf("edit: back layer %d painted with %d pieces, moved to layer %d at x %.0f, factors (0.5, 0.8)\n", back,
+              painted, target, layer->position().x);
+  layers->SelectLayer(EditorLayerMgr::TERRAIN_LAYER_INDEX);
+  return true;
+}
+
+// The spawn-point step (2P dragged), then the weapon step (both of the theme's weapons put into
+// weapon point 1 from the palette), then back to pieces.
+bool Steps(Session& s) {
+  MapEditorMgr* mgr = MapEditorMgr::ins();
+  MapObjectRoot* root = MapObjectRoot::ins();
+  mgr->list_step[size_t(MapEditorStep::SpawnPoint)]->OnEnter();
+  s.Stroke(6, -4, {{6.5f, -3}, {7, -2}});
+  const rt::Vector3 p2 = root->_list_spawn_points[1]->transform()->position();
+  mgr->list_step[size_t(MapEditorStep::WeaponSpawn)]->OnEnter();
+  UIPanelMapEditorDown* palette = MapEditorUIMgr::GetPanel<UIPanelMapEditorDown>();
+  MapObjectWeaponSpawnPoint* first = root->_list_weapon_spawn_points.front().get();
+  s.Stroke(3, -10);
+  if (!palette || palette->shown.get() != first) return Fail("weapon point 1 is not shown in the palette");
+  for (int id : palette->cells) {
+    auto* cell = rt::GameObject::Create("weapon" + std::to_string(id))->AddComponent<OneMapObjectWeapon>();
+    cell->InitData111(id);
+    palette->OnCellWeaponClick(cell);
+  }
+  std::string ids;
+  for (int32_t id : first->_weapon_ids) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+  mgr->list_step[size_t(MapEditorStep::MapObject)]->OnEnter();
+  if (std::abs(p2.y - 7) > 0.05f || std::abs(p2.z + 2) > 0.05f || !first->HasAnyWeapon())
+    return Fail("the spawn and weapon steps did not take");
+  std::printf("edit: steps: 2P moved to (%.1f, %.1f); weapon point 1 holds %s\n", p2.y, p2.z, ids.c_str());
+  return true;
+}
+
+// A straight run's alternate look is drawn anew at each refresh: looks compared folded.
+std::string Folded(std::string text) {
+  const std::pair<std::string, std::string> alternates[] = {{"\"decorateIndex\":116", "\"decorateIndex\":16"},
+                                                           {"\"decorateIndex\":106", "\"decorateIndex\":6"}};
+  for (const auto& [alt, plain] : alternates)
+    for (size_t at = text.find(alt); at != std::string::npos; at = text.find(alt)) text.replace(at, alt.size(), plain);
+  return text;
+}
+
+// Three pieces erased, undone and redone: the map before and after match.
+bool UndoThree(Session& s) {
+  MapObjectRoot* root = MapObjectRoot::ins();
+  MapEditorMgr::ins()->touchBehaviour = TouchBehaviour::Deleted;
+  const std::string before = Folded(root->SerializeToJson());
+  for (float z : {-3.5f, 0.5f, 1.5f}) s.Stroke(0.5f, z);
+  const std::string erased = Folded(root->SerializeToJson());
+  for (int i = 0; i < 3; ++i) EditorUndo::Undo();
+  const bool undone = Folded(root->SerializeToJson()) == before;
+  for (int i = 0; i < 3; ++i) EditorUndo::Redo();
+  const bool redone = Folded(root->SerializeToJson()) == erased;
+  MapEditorMgr::ins()->touchBehaviour = TouchBehaviour::Added;
+  std::printf("undo: document %s\n", undone && redone && erased != before ? "equal" : "different");
+  return undone && redone && erased != before;
+}
+
 // The session in the editor; false (said) when a step did not do what it should.
 bool EditSession(Session& s, const ClientOptions& opt) {
   MapObjectRoot* root = MapObjectRoot::ins();
   MapEditorInputMgr* input = MapEditorInputMgr::ins();
   MapEditorMgr* mgr = MapEditorMgr::ins();
-  auto fail = [](const char* what) {
-    std::fprintf(stderr, "edit: %s\n", what);
-    return false;
-  };
+  auto fail = Fail;
   // Place a block, then paint a row of six terrain pieces along z.
   mgr->touchBehaviour = TouchBehaviour::Added;
   input->currentSelectId = kBlock;
@@ -160,8 +242,7 @@ bool EditSession(Session& s, const ClientOptions& opt) {
   if (p.x != 0 || std::abs(p.y - 8) > 0.05f || std::abs(p.z + 8) > 0.05f) return fail("the 1P marker did not follow");
   root->SetSpawnPointVisible(false);
   std::printf("edit: %zu pieces placed, 2 erased (one undone and redone), 1P moved to (%.1f, %.1f)\n", placed, p.y, p.z);
-  if (!opt.capture.empty() && !CaptureEditor(opt.capture)) return false;
-  return true;
+  return Layers(s) && Steps(s) && UndoThree(s) && (opt.capture.empty() || CaptureEditor(opt.capture));
 }
 
 // The run button on the open map: three seconds of test play, then back to the editor, which must

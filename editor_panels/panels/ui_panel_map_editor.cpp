@@ -16,6 +16,7 @@
 #include "runtime/engine/log.h"
 #include "runtime/engine/transform.h"
 #include "runtime/engine/type_registry.h"
+#include "ui/core/ui_pop_msg.h"
 
 void UIPanelMapEditor::OnPointerDown(const rt::Vector3& pos, bool inside) {
   if (!inside) {
@@ -85,6 +86,15 @@ void UIPanelMapEditorDown::LoadListView(int groupId, LoadType type) {
     mgr->list_step[size_t(mgr->CurrentStep)]->OnExit();
     mgr->list_step[0]->OnEnter();
   }
+}
+
+void UIPanelMapEditorDown::OnCellWeaponClick(OneMapObjectWeapon* cell) {
+  MapObjectWeaponSpawnPoint* marker = shown.get();
+  if (MapEditorMgr::ins()->CurrentStep == MapEditorStep::WeaponSpawn && marker) {
+    marker->OnClick(cell);
+    return;
+  }
+  UIPopMsg::Show("请先选择一个武器出生点!");
 }
 
 void UIPanelMapEditorDown::Sync(MapObjectWeaponSpawnPoint* marker) {

@@ -11,6 +11,7 @@
 #include "runtime/math/vector.h"
 
 class MapObjectWeaponSpawnPoint;
+class OneMapObjectWeapon;
 
 class UIPanelMapEditor : public MapEditorPanel<UIPanelMapEditor> {
  public:
@@ -48,6 +49,9 @@ class UIPanelMapEditorDown : public MapEditorPanel<UIPanelMapEditorDown> {
   // Fills the palette; listing pieces while the spawn or weapon step is current goes back to the
   // object step.
   void LoadListView(int groupId, LoadType type);
+  // A weapon cell tapped: in the weapon step the shown marker takes or drops the weapon;
+  // otherwise the tip asks for a marker first.
+  void OnCellWeaponClick(OneMapObjectWeapon* cell);
   // The weapon marker whose slots the weapon cells show.
   rt::Ref<MapObjectWeaponSpawnPoint> shown;
 

@@ -1,4 +1,5 @@
-// The map editor road as a user runs it (scripts/run.sh --edit-demo): a new map edited by touches,
+// The map editor road as a user runs it (scripts/run.sh --edit-demo): a new map edited by touches
+// (with a layer moved past the terrain, the spawn and weapon steps, three erasures undone and redone),
 // auto-saved, saved, opened again and written the same, test-played with a bot and come back from,
 // built into a battle level; --capture
 // writes the editor view.
@@ -20,12 +21,14 @@ TEST(EditRoad, ANewMapIsEditedSavedAndBuiltIntoABattleLevel) {
   ASSERT_EQ(r.exitCode, 0) << r.output;
   const char* lines[] = {
       "edit: 7 pieces placed, 2 erased (one undone and redone), 1P moved to (8.0, -8.0)\n",
+      "edit: back layer 1 painted with 4 pieces, moved to layer 41 at x -2000, factors (0.5, 0.8)\n",
+      "edit: steps: 2P moved to (7.0, -2.0); weapon point 1 holds 0, 1, -1, -1, -1\n",
+      "undo: document equal\n",
       "round trip: equal\n",
       "test play: player on layer 20, bot on layer 21 in 'MapEditorPreview'\n",
       "test play: back in the editor, the map unchanged\n",
-      // The erased block is left out; the five grid pieces left are merged into drawn terrain
-      // with solid colliders around the gap.
-      "edit: battle level: 1 layers, 0 objects, 5 terrain, 2 colliders, 4 spawn points, 4 weapon points; 7 pieces "
+      // The erased pieces are left out; the terrain merge runs at the save.
+      "edit: battle level: 2 layers, 2 objects, 4 terrain, 1 colliders, 4 spawn points, 4 weapon points; 7 pieces "
       "built\n",
   };
   for (const char* line : lines) EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;

@@ -9,6 +9,7 @@
 #include "editor/core/map_editor_config.h"
 #include "editor/core/map_editor_mgr.h"
 #include "editor/core/map_object_base.h"
+#include "editor/core/one_map_object.h"
 #include "editor/core/step_base.h"
 #include "editor/runtime/editor_selection.h"
 #include "editor_panels/panels/ui_editor_guide.h"
@@ -77,6 +78,19 @@ TEST_F(EditorSceneTest, StepsShowTheirMarkersAndResetTheTouch) {
     }
     EXPECT_EQ(guide->tipText, c.guideTip);
   }
+  // A weapon cell outside the weapon step asks for a marker; in it the shown marker takes it.
+  auto* cell = rt::GameObject::Create("cell")->AddComponent<OneMapObjectWeapon>();
+  cell->InitData111(3);
+  Popped();
+  MapEditorUIMgr::GetPanel<UIPanelMapEditorDown>()->OnCellWeaponClick(cell);
+  EXPECT_EQ(Popped(), std::vector<std::string>{"请先选择一个武器出生点!"});
+  mgr->list_step[size_t(MapEditorStep::WeaponSpawn)]->OnEnter();
+  MapObjectWeaponSpawnPoint* second = root->_list_weapon_spawn_points[1].get();
+  MapEditorInputMgr::ins()->UpdateWithAdded(Screen(second->transform()->position()));
+  MapEditorUIMgr::GetPanel<UIPanelMapEditorDown>()->OnCellWeaponClick(cell);
+  EXPECT_EQ(second->_weapon_ids, (std::vector<int32_t>{3, -1, -1, -1, -1}));
+  EXPECT_TRUE(Popped().empty());
+
   // Listing pieces from the weapon step goes back to the object step.
   mgr->list_step[size_t(MapEditorStep::WeaponSpawn)]->OnEnter();
   MapEditorUIMgr::GetPanel<UIPanelMapEditorDown>()->LoadListView(1, LoadType::MapObject);
