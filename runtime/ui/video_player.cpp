@@ -1,6 +1,7 @@
 #include "runtime/ui/video_player.h"
 
 #include <cmath>
+#include <filesystem>
 
 #include "runtime/engine/time.h"
 #include "runtime/engine/type_registry.h"
@@ -19,7 +20,27 @@ void VideoPlayer::Play() {
   Show(0);
 }
 
-void VideoPlayer::Stop() { playing_ = false; }
+void VideoPlayer::Stop() {
+  if (opened_ && playing_) Report(VideoPlayerEvent::Closing);
+  playing_ = false;
+}
+
+void VideoPlayer::Open(const std::string& path) {
+  url_ = path;
+  opened_ = false;
+  playing_ = false;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    Report(VideoPlayerEvent::Error, VideoError::LoadFailed);
+    return;
+  }
+  opened_ = true;
+  Report(VideoPlayerEvent::MetaDataReady);
+  Report(VideoPlayerEvent::ReadyToPlay);
+  Play();
+  Report(VideoPlayerEvent::Started);
+  Report(VideoPlayerEvent::FirstFrameReady);
+}
 
 void VideoPlayer::Show(int index) {
   if (frames.empty() || index == frame_) return;
@@ -28,6 +49,12 @@ void VideoPlayer::Show(int index) {
 }
 
 void VideoPlayer::Update() {
+  if (playing_ && opened_ && frames.empty()) {
+    // A film without pictures ends on its first frame.
+    playing_ = false;
+    Report(VideoPlayerEvent::FinishedPlaying);
+    return;
+  }
   if (!playing_ || frames.empty() || frameRate <= 0) return;
   // A film plays on unscaled time: slow motion does not slow it.
   time_ += Time::unscaledDeltaTime();
@@ -37,6 +64,7 @@ void VideoPlayer::Update() {
     if (!isLooping) {
       Show(int(count - 1));
       playing_ = false;
+      if (opened_) Report(VideoPlayerEvent::FinishedPlaying);
       return;
     }
     index %= count;

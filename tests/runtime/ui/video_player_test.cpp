@@ -1,6 +1,9 @@
 // The film of numbered pictures and the button's call by method name.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include "runtime/engine/rt_engine.h"
 #include "runtime/render/texture.h"
 #include "runtime/ui/button_message.h"
@@ -57,6 +60,39 @@ TEST_F(VideoPlayerTest, ShowsThePictureDueAndStopsOnTheLastOrStartsOver) {
   }
   EXPECT_FALSE(once->isPlaying()) << "a film that does not loop ends on its last picture";
   EXPECT_TRUE(loop->isPlaying());
+}
+
+// A film file: its steps when it opens, its end, its closing, and a missing file.
+TEST_F(VideoPlayerTest, OpenedFilmsReportTheirSteps) {
+  rt::VideoPlayer* film = Film(false);
+  std::vector<std::pair<rt::VideoPlayerEvent, rt::VideoError>> heard;
+  film->onEvent().AddListener([&](rt::VideoPlayerEvent e, rt::VideoError err) { heard.emplace_back(e, err); });
+  using E = rt::VideoPlayerEvent;
+  const std::string file = ::testing::TempDir() + "/video_player_test_film.mp4";
+  std::ofstream(file) << "film";
+  struct Case {
+    std::string path;
+    bool stopEarly;
+    std::vector<E> events;
+  };
+  const std::vector<Case> cases = {
+      {file, false, {E::MetaDataReady, E::ReadyToPlay, E::Started, E::FirstFrameReady, E::FinishedPlaying}},
+      {file, true, {E::MetaDataReady, E::ReadyToPlay, E::Started, E::FirstFrameReady, E::Closing}},
+      {file + ".missing", false, {E::Error}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    heard.clear();
+    film->Open(c.path);
+    EXPECT_EQ(film->url(), c.path);
+    if (c.stopEarly) film->Stop();
+    Frames(20, 0.05);
+    std::vector<E> kinds;
+    for (const auto& [e, err] : heard) kinds.push_back(e);
+    EXPECT_EQ(kinds, c.events);
+    EXPECT_EQ(heard.back().second, c.events.back() == E::Error ? rt::VideoError::LoadFailed : rt::VideoError::None);
+    EXPECT_FALSE(film->isPlaying());
+  }
+  std::remove(file.c_str());
 }
 
 TEST_F(VideoPlayerTest, AButtonSendsItsMethodToTheTargetOrItsOwnObject) {
