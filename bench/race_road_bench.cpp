@@ -78,13 +78,18 @@ void BM_HostRaceWithThreeBots(benchmark::State& state) {
       const float roundTime = SteadyRoundTime();
       const bool steady = roundTime >= kWarmRoundSeconds;
       const long before = bench::ThreadAllocCount();
-      if (steady) bench::SampleThreadAllocSites(true);
+      if (steady) {
+        bench::MarkAllocSites();
+        bench::SampleThreadAllocSites(true);
+      }
       const bool more = road->Frame();
       bench::SampleThreadAllocSites(false);
       // A frame that ends the round is no steady frame.
       if (steady && more && SteadyRoundTime() > roundTime) {
         allocs += double(bench::ThreadAllocCount() - before);
         ++steadyFrames;
+      } else if (steady) {
+        bench::DropAllocSitesSinceMark();
       }
       if (!more) break;
     }

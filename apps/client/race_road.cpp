@@ -56,8 +56,11 @@ class RaceFlavour final : public BattleRoadFlavour {
     record_.roundCount = DevConfig::ParkourRoundNum();
     if (!race->HasProcessCurrentRound) {
       roundEndSeen_ = false;
-      finishes_.clear();
-      for (const ParkourFinalData& d : race->_all_final_datas) finishes_.push_back(FinishOf(d));
+      // Entries are only appended while the round runs: copied when one comes.
+      if (finishes_.size() != race->_all_final_datas.size()) {
+        finishes_.clear();
+        for (const ParkourFinalData& d : race->_all_final_datas) finishes_.push_back(FinishOf(d));
+      }
     } else if (!roundEndSeen_) {
       roundEndSeen_ = true;
       RoundEnded(*race);

@@ -18,10 +18,11 @@ void AudioLoader::Destroy() {
 
 void AudioLoader::Unload(bool flag) { RemoveAllAssetbundles(flag); }
 
-rt::AudioClip* AudioLoader::LoadAudio(const std::string& folder, const std::string& name) {
-  std::string key = folder + "/" + name;
-  if (auto it = __cache_prototype.find(key); it != __cache_prototype.end() && it->second) return it->second.get();
-  rt::AudioClip* clip = Load<rt::AudioClip>(folder, key);
+rt::AudioClip* AudioLoader::LoadClip(std::string_view folder, std::string_view name) {
+  key_.assign(folder).append("/").append(name);
+  if (auto it = __cache_prototype.find(key_); it != __cache_prototype.end() && it->second) return it->second.get();
+  const std::string key = key_;
+  rt::AudioClip* clip = Load<rt::AudioClip>(std::string(folder), key);
   __cache_prototype[key] = clip;
   return clip;
 }

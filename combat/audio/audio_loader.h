@@ -2,6 +2,7 @@
 // The asset loader of sound clips (prefix "Audio/"): clips by folder and name, cached by key.
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "foundation/resources/resource_loader_base.h"
 #include "runtime/engine/fwd.h"
@@ -19,7 +20,11 @@ class AudioLoader : public ResourceLoaderBase {
   // The clip folder + "/" + name from the bundle `folder`, or null (logged). A live cached clip
   // is returned at once; any other result, null too, replaces the key's entry, so a missing clip
   // is looked for again at each request.
-  rt::AudioClip* LoadAudio(const std::string& folder, const std::string& name);
+  rt::AudioClip* LoadAudio(const std::string& folder, const std::string& name) {
+    return LoadClip(folder, name);
+  }
+  // The same for names that are no strings yet (a sound played by its literal name).
+  rt::AudioClip* LoadClip(std::string_view folder, std::string_view name);
 
   void Awake() override;
 
@@ -27,6 +32,8 @@ class AudioLoader : public ResourceLoaderBase {
   std::map<std::string, rt::Ref<rt::AudioClip>> __cache_prototype;
 
  private:
+  // The key is built here, kept between calls: a cached clip is found without allocating.
+  std::string key_;
   static inline rt::Ref<AudioLoader> ins_;
   friend struct AudioLoaderReset;
 };

@@ -4,6 +4,7 @@
 // played on a given object, and the scripts' table of single clips. All state is static.
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "combat/audio/audio_effect_info.h"
@@ -24,7 +25,7 @@ class AudioMgr : public rt::ScriptBehaviour {
   static void PlayUISound(const std::string& sAudioClipName);
   // Plays the clip "Sounds/" + name on the object's audio source (added when missing) at the
   // effect volume, unless that source is playing; a clip that cannot be loaded plays nothing.
-  static void PlayInGameSound(rt::GameObject* pGO, const std::string& sAudioClipName);
+  static void PlayInGameSound(rt::GameObject* pGO, std::string_view sAudioClipName);
   // The same with a clip drawn from the list; nothing for a null or empty list.
   static void PlayInGameSound(rt::GameObject* pGO, const std::vector<rt::Ref<rt::AudioClip>>* pAudioClipNameList);
   // The effect volume: the settings' `soundEffect`; without settings the preference "soundEffect"

@@ -47,12 +47,16 @@ bool MoveHipTo(PlayerRootScript* p, const rt::Vector3& target, bool check) {
   rt::Vector3 hip;
   if (!HipPosition(p, hip)) return true;
   const rt::Vector3 offset = target - hip;
-  const auto bodies = p->gameObject()->GetComponentsInChildren<rt::Rigidbody>(true);
+  thread_local std::vector<rt::Rigidbody*> bodies;
+  p->gameObject()->GetComponentsInChildren(true, bodies);
+  bool valid = true;
   if (check)
     for (rt::Rigidbody* rb : bodies)
-      if (!Extension::IsVaild(rb->position() + offset)) return false;
-  for (rt::Rigidbody* rb : bodies) rb->SetPosition(rb->position() + offset);
-  return true;
+      if (!Extension::IsVaild(rb->position() + offset)) valid = false;
+  if (valid)
+    for (rt::Rigidbody* rb : bodies) rb->SetPosition(rb->position() + offset);
+  bodies.clear();
+  return valid;
 }
 
 int SeatOf(const PlayerRootScript* p) {

@@ -9,6 +9,7 @@
 #include "characters/body/tags.h"
 #include "characters/combat/player_info.h"
 #include "characters/controls/ui_movement_ui.h"
+#include "combat/audio/audio_loader.h"
 #include "combat/audio/audio_mgr.h"
 #include "foundation/config/dev_config.h"
 #include "foundation/core/events.h"
@@ -72,7 +73,23 @@ constexpr int kFirstFinisherLayer = 8;
 
 float Now() { return rt::Time::realtimeSinceStartup(); }
 
-std::string Localised(const std::string& name) { return DevConfig::LocalLanguage() != 0 ? name + "_EN" : name; }
+// An effect's name in the device language: its "_EN" form unless the language is Chinese.
+struct EffectName {
+  std::string zh, en;
+  const std::string& Get() const { return DevConfig::LocalLanguage() != 0 ? en : zh; }
+};
+const EffectName& FirstFinishEffect() {
+  static const EffectName name{"Effects_NO1", "Effects_NO1_EN"};
+  return name;
+}
+const EffectName& FinishEffect() {
+  static const EffectName name{"Effects_finish", "Effects_finish_EN"};
+  return name;
+}
+const EffectName& UnfinishedEffect() {
+  static const EffectName name{"Effects_unfinished", "Effects_unfinished_EN"};
+  return name;
+}
 
 PlayerInfo* InfoOf(const PlayerRootScript* p) { return p ? p->info.get() : nullptr; }
 
@@ -102,6 +119,22 @@ void ParkourGameMgr::Awake() {
   ins_ = this;
   GameSelector::map_game_mode = MapGameMode::Parkour;
   MAX_TICK_SYNC_TIME = DevConfig::ParkourSyncStatusInterval;
+  PreloadEffects();
+}
+
+void ParkourGameMgr::PreloadEffects() {
+  // With the assets their templates name: the first copy mid-round then loads nothing either.
+  if (EffectsLoader* effects = EffectsLoader::ins()) {
+    const auto load = [effects](const std::string& name) {
+      if (rt::Prefab* p = effects->LoadBattle(name); p && p->tree()) p->tree()->ResolveAssets();
+    };
+    for (const EffectName* e : {&FirstFinishEffect(), &FinishEffect(), &UnfinishedEffect()}) load(e->Get());
+    for (const char* name : {"count down_10", "Effects_revive", "Effects_defense"}) load(name);
+  }
+  if (AudioLoader* audio = AudioLoader::ins())
+    for (const char* sound :
+         {"parkour_win_text_01.wav", "parkour_lose_text_01.wav", "count_down_01.wav", "game_parkour_save_point_01.wav"})
+      audio->LoadAudio("Sounds", sound);
 }
 
 void ParkourGameMgr::OnDestroy() {
@@ -154,6 +187,10 @@ void ParkourGameMgr::GameStart() {
     hud->SyncRankList(_all_final_datas);
     hud->SetCurrentRound(RoundNum, DevConfig::ParkourRoundNum());
     hud->ChangeTimeRevImage(0);
+    // The finish list's heads now, not at the round's first finish.
+    if (mgr)
+      for (const auto& ref : mgr->characterAllList)
+        if (const PlayerInfo* in = InfoOf(ref.get())) hud->HeadSprite(in->team_index);
   }
   if (OnlineHost()) SendRound();
   HasProcessCurrentRound = false;
@@ -216,7 +253,7 @@ void ParkourGameMgr::ProcessRoundEnd() {
       const bool listed = std::any_of(_all_final_datas.begin(), _all_final_datas.end(),
                                       [p](const ParkourFinalData& d) { return SameRacer(d.who.get(), p); });
       if (!listed) _all_final_datas.push_back({ref, 0, 0});
-      if (PlayerRootScript::IsSelf(p)) ShowCameraEffect(Localised("Effects_unfinished"), "parkour_lose_text_01.wav");
+      if (PlayerRootScript::IsSelf(p)) ShowCameraEffect(UnfinishedEffect().Get(), "parkour_lose_text_01.wav");
     }
   }
   self_reach_final = true;
@@ -380,7 +417,7 @@ void ParkourGameMgr::FinishEffectsAndPin(PlayerRootScript* who, bool first) {
   }
   if (self) {
     rt::GameObject* effect =
-        ShowCameraEffect(Localised(first ? "Effects_NO1" : "Effects_finish"), "parkour_win_text_01.wav");
+        ShowCameraEffect((first ? FirstFinishEffect() : FinishEffect()).Get(), "parkour_win_text_01.wav");
     if (effect && first && rt::Camera::main()) Utils::ChangeLayer(effect->transform(), kFirstFinisherLayer);
     _StopCountDown10Ani();
     Base::Events::ins()->FireLua("ui", "BattleMapComment_TriggerShow", {rt::Variant(std::string("arriveTarget"))});
@@ -421,7 +458,7 @@ void ParkourGameMgr::BindJoint(rt::Rigidbody* start, rt::Rigidbody* end) {
   joints.emplace_back(joint);
 }
 
-rt::GameObject* ParkourGameMgr::ShowCameraEffect(const std::string& name, const std::string& sound) {
+rt::GameObject* ParkourGameMgr::ShowCameraEffect(const std::string& name, std::string_view sound) {
   EffectsLoader* loader = EffectsLoader::ins();
   rt::GameObject* effect = loader ? loader->LoadBattle(name, nullptr, true) : nullptr;
   if (!effect) return nullptr;

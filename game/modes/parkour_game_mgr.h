@@ -132,7 +132,8 @@ class ParkourGameMgr : public rt::ScriptBehaviour {
   // one, the scripts are told ("ParkourGameMgr", "StoryModePlayerDeath").
   rt::Routine ShowUIWhenPlayerDeath();
 
-  // Becomes the instance and marks the map being played as a parkour map.
+  // Becomes the instance, marks the map being played as a parkour map, and loads the effects and
+  // sounds of finishes, revives and the final count (so a race's first finish loads nothing).
   void Awake() override;
   void Update() override;
   void OnDestroy() override;
@@ -152,9 +153,10 @@ class ParkourGameMgr : public rt::ScriptBehaviour {
   // The countdown, the local racer's finish effect, and the pin of a finisher.
   void FinishEffectsAndPin(PlayerRootScript* who, bool first);
   // A finish or non-finish effect in front of the main camera, gone after 5 s or with the scene.
-  rt::GameObject* ShowCameraEffect(const std::string& name, const std::string& sound);
+  rt::GameObject* ShowCameraEffect(const std::string& name, std::string_view sound);
   // Broadcasts the round and the totals (the host at each round start).
   void SendRound();
+  void PreloadEffects();
 
   static inline rt::Ref<ParkourGameMgr> ins_;
   friend struct ParkourGameMgrReset;

@@ -169,9 +169,7 @@ void UIParkourMode::SyncRankList(const std::vector<ParkourFinalData>& data) {
     }
     if (rt::Image* icon = row(rank_img_icon, r)) {
       icon->gameObject()->SetActive(true);
-      UIResourcesLoader* ui = UIResourcesLoader::ins();
-      icon->SetSprite(ui ? ui->LoadSprite("Common/ImgHeads", "Common/ImgHeads/team_" + std::to_string(in->team_index), ".png")
-                         : nullptr);
+      icon->SetSprite(HeadSprite(in->team_index));
     }
     if (rt::Text* status = row(rank_txt_status, r)) {
       status->SetText(d.time > 0.1f ? TimeText(d.time) : (Chinese() ? "未完成" : "Failed"));
@@ -194,6 +192,14 @@ void UIParkourMode::SyncRankList(const std::vector<ParkourFinalData>& data) {
       if (rt::Text* t = row(*texts, r)) t->SetText("");
     if (rt::Image* icon = row(rank_img_icon, r)) icon->gameObject()->SetActive(false);
   }
+}
+
+rt::Sprite* UIParkourMode::HeadSprite(int team) {
+  rt::Ref<rt::Sprite>& sprite = heads_[team];
+  if (!sprite)
+    if (UIResourcesLoader* ui = UIResourcesLoader::ins())
+      sprite = ui->LoadSprite("Common/ImgHeads", "Common/ImgHeads/team_" + std::to_string(team), ".png");
+  return sprite.get();
 }
 
 void UIParkourMode::SetCurrentRound(int round, int maxroundnum) {
@@ -222,9 +228,12 @@ void UIParkourMode::SetLeftTime(float time) {
 
 void UIParkourMode::ChangeTimeRevImage(int way) {
   if (rt::Image* img = img_time_rev.get()) {
-    UIResourcesLoader* ui = UIResourcesLoader::ins();
-    const char* name = way == 1 ? "Common/Altas/img_parkour_time1" : "Common/Altas/icon_zuduiluandou_time";
-    img->SetSprite(ui ? ui->LoadSprite("Common/Altas", name, ".png") : nullptr);
+    rt::Ref<rt::Sprite>& sprite = timeImages_[way == 1 ? 1 : 0];
+    if (!sprite)
+      if (UIResourcesLoader* ui = UIResourcesLoader::ins())
+        sprite = ui->LoadSprite("Common/Altas", way == 1 ? "Common/Altas/img_parkour_time1" : "Common/Altas/icon_zuduiluandou_time",
+                                ".png");
+    img->SetSprite(sprite.get());
   }
   SetShown(txt_time_rev.get(), way == 1);
   SetShown(txt_time.get(), way != 1);
@@ -237,9 +246,10 @@ void UIParkourMode::StartCountDown5(int time) {
 }
 
 rt::Routine UIParkourMode::CoCountDown5(int time) {
-  const std::string suffix = Chinese() ? "秒后复活" : "seconds to revive";
+  const char* suffix = Chinese() ? "秒后复活" : "seconds to revive";
   for (int i = 0; i < time; ++i) {
-    SetText(txt_countdown5, std::to_string(time - i) + suffix);
+    countDown5Text_.assign(std::to_string(time - i)).append(suffix);
+    SetText(txt_countdown5, countDown5Text_);
     co_await rt::WaitForSecondsRealtime{1};
   }
   SetText(txt_countdown5, "");

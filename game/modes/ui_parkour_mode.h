@@ -3,6 +3,7 @@
 // counter, the current round's finish list (place, team icon, name, time, points) and the revive
 // countdown. It is part of every battle HUD and switches itself off on normal maps.
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,8 @@ class UIParkourMode : public rt::ScriptBehaviour {
   void ResetFinal();
   void SetFinalPosition(const rt::Vector3& pos);
   void OnClickReturn();
+  // The head sprite of team `team` for the finish list; each is loaded once for the HUD.
+  rt::Sprite* HeadSprite(int team);
 
   void Awake() override;
   void Start() override;
@@ -76,8 +79,11 @@ class UIParkourMode : public rt::ScriptBehaviour {
   void StartStep();
   rt::Routine CoCountDown5(int time);
   // Scratch texts of the clock, kept so that a frame's update allocates nothing.
-  std::string clock_, rev_;
+  std::string clock_, rev_, countDown5Text_;
   rt::Coroutine countDown5_;
+  // Sprites loaded once: the rows' heads by team, the two clock images (normal, reverse).
+  std::map<int, rt::Ref<rt::Sprite>> heads_;
+  std::array<rt::Ref<rt::Sprite>, 2> timeImages_;
 
   static inline rt::Ref<UIParkourMode> ins_;
   friend struct UIParkourModeReset;

@@ -300,7 +300,16 @@ void AudioSource::SetTime(float t) {
   if (state_ == State::Playing) startDsp_ = std::max(startDsp_, AudioSettings::dspTime());
 }
 
-bool AudioSource::isPlaying() const { return !activeVoices().empty(); }
+// What activeVoices holds, without building the list (sounds ask before every play).
+bool AudioSource::isPlaying() const {
+  if (state_ == State::Paused && oneShots_.empty()) return false;
+  const double now = AudioSettings::dspTime();
+  if (state_ == State::Playing && clip_ && now >= startDsp_ && now < MainEnd()) return true;
+  for (const auto& s : oneShots_)
+    if (AudioClip* c = s.clip.get())
+      if (now >= s.start && now < s.start + (pitch_ > 0 ? c->lengthAsDouble() / pitch_ : kInf)) return true;
+  return false;
+}
 
 void AudioSource::Play() { PlayScheduled(AudioSettings::dspTime()); }
 void AudioSource::PlayDelayed(float d) { PlayScheduled(AudioSettings::dspTime() + std::max(0.0f, d)); }

@@ -227,6 +227,11 @@ TEST_F(RenderersTest, AnimatorStatesParametersAndTimedEvents) {
   EXPECT_TRUE(an->GetCurrentAnimatorStateInfo(0).IsName("Hit"));
   an->Rebind();
   EXPECT_TRUE(an->GetCurrentAnimatorStateInfo(0).IsName("Idle"));
+  an->Play("Base Layer.Hit");  // by the full name, past a state that is not it
+  EXPECT_TRUE(an->GetCurrentAnimatorStateInfo(0).IsName("Hit"));
+  an->Play("Face.Blink");
+  EXPECT_TRUE(an->GetCurrentAnimatorStateInfo(1).IsName("Blink"));
+  an->Rebind();
   EXPECT_FALSE(an->GetBool("run"));
 
   auto* light = GameObject::Create("Sun")->AddComponent<Light>();
