@@ -8,6 +8,7 @@
 # race course, its map served by the web server) and the client hosts the parkour race.
 # With --offline (--road offline) the client fights the offline fight instead, and no peers run;
 # nor do they for any other road but battle, race, login and script (--road NAME, see the client's --help).
+# --road wild and --road pk run the lives modes' relay (tools/peers/melee.json: one level a round).
 # --road script plays the battle with tests/scripts/facade_road.lua driving it (--script FILE for another).
 # --edit-demo (--road edit) edits a new map in the map editor by touches, saves it and builds it into a battle level.
 # --login (--road login) logs in to the peers' account servers instead of a battle.
@@ -48,11 +49,11 @@ for a in "$@"; do
     --ads-demo) offline=1; args+=(--road ads --ads-config "$ROOT/tools/fake_ads/ads_demo.json"); prev="$a"; continue ;;
     --seed=*) seed="${a#--seed=}" ;;
     --race) config=race ;;
-    --road=*) case "${a#--road=}" in battle) ;; race) config=race ;; login | sdk) login=1 ;; script) script=1 ;; *) offline=1 ;; esac ;;
+    --road=*) case "${a#--road=}" in battle) ;; race) config=race ;; wild | pk) config=melee ;; login | sdk) login=1 ;; script) script=1 ;; *) offline=1 ;; esac ;;
     --script | --script=*) script_given=1 ;;
     *)
       if [ "$prev" = "--seed" ]; then seed="$a"; fi
-      if [ "$prev" = "--road" ]; then case "$a" in battle) ;; race) config=race ;; login | sdk) login=1 ;; script) script=1 ;; *) offline=1 ;; esac; fi
+      if [ "$prev" = "--road" ]; then case "$a" in battle) ;; race) config=race ;; wild | pk) config=melee ;; login | sdk) login=1 ;; script) script=1 ;; *) offline=1 ;; esac; fi
       ;;
   esac
   args+=("$a")

@@ -360,7 +360,7 @@ struct BattleRoad::Impl {
       local hear = ...
       if not (Events and Events.On) then return false end
       for _, key in ipairs({{"uib", "PlayeWasKill"}, {"uib", "PlayerKingScore"}, {"uib", "SyncGameRoundOver"},
-                            {"ui", "BattleMapComment_SetMapId"}}) do
+                            {"uib", "SyncMeleePKRoundOver"}, {"ui", "BattleMapComment_SetMapId"}}) do
         local group, name = key[1], key[2]
         Events.On(group, name, function(...) hear(group, name, ...) end)
       end
@@ -426,6 +426,20 @@ struct BattleRoad::Impl {
       // Best first: place, uuid, ...
       const int seat = SeatOf(arg(1));
       if (seat > 0 && std::find(r.places.begin(), r.places.end(), seat) == r.places.end()) r.places.push_back(seat);
+      resultsHeard = true;
+      TakeStock();
+    } else if (name == "SyncMeleePKRoundOver") {
+      // Melee PK's result names each player's place, the last place first.
+      const int seat = SeatOf(arg(1));
+      int place = 0;
+      try {
+        place = std::stoi(arg(0));
+      } catch (const std::exception&) {
+      }
+      if (seat > 0 && place > 0 && std::find(r.places.begin(), r.places.end(), seat) == r.places.end()) {
+        if (r.places.size() < size_t(place)) r.places.resize(size_t(place), 0);
+        r.places[size_t(place - 1)] = seat;
+      }
       resultsHeard = true;
       TakeStock();
     }

@@ -77,13 +77,13 @@ int main(int argc, char** argv) {
     return cmdline::kBadUsage;
   }
   if (!opt.result.empty() && !road->room) {
-    std::fprintf(stderr, "client: --result is for the roads of a relay room (battle, race); --road %s writes none\n",
-                 roadName.c_str());
+    std::fprintf(stderr, "client: --result is for the roads of a relay room (%s); --road %s writes none\n",
+                 RoomRoadNames().c_str(), roadName.c_str());
     return cmdline::kBadUsage;
   }
   if (!opt.room.empty() && !road->room) {
-    std::fprintf(stderr, "client: --room is for the roads of a relay room (battle, race, script); --road %s takes none\n",
-                 roadName.c_str());
+    std::fprintf(stderr, "client: --room is for the roads of a relay room (%s); --road %s takes none\n",
+                 RoomRoadNames().c_str(), roadName.c_str());
     return cmdline::kBadUsage;
   }
 

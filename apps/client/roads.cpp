@@ -5,6 +5,7 @@
 #include "apps/client/client_options.h"
 #include "apps/client/edit_road.h"
 #include "apps/client/login_road.h"
+#include "apps/client/melee_road.h"
 #include "apps/client/menu_road.h"
 #include "apps/client/offline_road.h"
 #include "apps/client/package_check.h"
@@ -23,6 +24,10 @@ const std::vector<Road>& Roads() {
       {"menu", "stay in the menu scene \"GameLogin\" for --frames", &RunMenuRoad, false, &CheckPackageForRoad},
       {"race", "the parkour race of the relay room --room names, as its host: five rounds, bots running for the finish",
        &RunRaceRoad, true, &CheckBattleRoad},
+      {"wild", "wild melee of the relay room --room names, as its host: five lives each, respawns, ranks", &RunWildRoad,
+       true, &CheckBattleRoad},
+      {"pk", "melee PK of the relay room --room names, as its host: three lives each, respawns, ranks", &RunPkRoad, true,
+       &CheckBattleRoad},
       {"ads", "ads configured from --ads-config, a rewarded video and a banner asked for, the ad events printed",
        &RunAdsRoad},
       {"login", "log in to the account servers of --net-settings as a player would, and print the profile",
@@ -48,6 +53,13 @@ const Road* FindRoad(std::string_view name) {
 std::string RoadNames() {
   std::string names;
   for (const Road& road : Roads()) names += (names.empty() ? "" : ", ") + std::string(road.name);
+  return names;
+}
+
+std::string RoomRoadNames() {
+  std::string names;
+  for (const Road& road : Roads())
+    if (road.room) names += (names.empty() ? "" : ", ") + std::string(road.name);
   return names;
 }
 

@@ -36,6 +36,8 @@ const std::vector<Road>& Roads();
 const Road* FindRoad(std::string_view name);
 // "battle, offline, menu, race": every road, in table order.
 std::string RoadNames();
+// The same of the roads played in a relay room.
+std::string RoomRoadNames();
 // The road a run takes: --road's value (--race: race); without it --offline's, else battle with
 // --room and the offline fight without.
 std::string ChosenRoad(const ClientOptions& opt);

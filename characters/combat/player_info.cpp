@@ -1,5 +1,7 @@
 #include "characters/combat/player_info.h"
 
+#include <algorithm>
+
 #include "app/resources/effects_loader.h"
 #include "characters/body/player_root_script.h"
 #include "characters/body/tags.h"
@@ -14,6 +16,7 @@
 #include "foundation/util/utils.h"
 #include "game/core/game_mgr.h"
 #include "game/core/game_sharing_data.h"
+#include "game/modes/wild_melee_mgr.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/msg_stream.h"
 #include "net/battle/multi_player_mgr.h"
@@ -79,7 +82,9 @@ int PlayerInfo::CrownBonus(KingType type) {
 }
 
 void PlayerInfo::SetDeathNum(int32_t v) {
-  // The lives cap of the melee PK mode comes with its manager.
+  // Melee PK: no more deaths than lives.
+  if (GameMgr::mode == BattleMode::T1PK)
+    if (WildMeleeMgr* melee = WildMeleeMgr::ins()) v = std::min(v, melee->MaxHerat);
   death_num = v;
 }
 

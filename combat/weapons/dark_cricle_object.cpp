@@ -1,6 +1,7 @@
 #include "combat/weapons/dark_cricle_object.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "characters/body/player_root_script.h"
 #include "characters/body/tags.h"
@@ -8,6 +9,7 @@
 #include "combat/audio/audio_mgr.h"
 #include "combat/effects/screen_shocker.h"
 #include "game/core/game_mgr.h"
+#include "game/modes/wild_melee_mgr.h"
 #include "maps/objects/map_object_of_destructible.h"
 #include "maps/objects/physical_broken_clip.h"
 #include "net/battle/battle_server.h"
@@ -67,8 +69,10 @@ void DarkCricleObject::PullCharacter(PlayerRootScript* p, const Vector3& centre,
     torso->AddExplosionForce(forceMultiplierToPlayer * -500000 * dt * 2, centre, 500, 0, rt::ForceMode::Force);
   torso->AddExplosionForce((s + 1) * forceMultiplierToPlayer * -5000 * dt * 2, centre, 28 * s, 0, rt::ForceMode::Force);
   if (torso->drag() < 1.0001f) torso->SetVelocity(torso->velocity() * 0.8f);
-  // The wild melee mode's lives come with that mode; the core's damage is dealt here.
+  // The core: in the lives modes its kill takes every life left first (networked only).
   if (s > dis && host) {
+    if (BattleServer::IsNetwork())
+      if (WildMeleeMgr* melee = WildMeleeMgr::ins()) melee->SendBlackHoleKillSomeone(p);
     if (PlayerHealth* h = p->health.get()) h->TakeDamage(whoLaunchThis.get(), kCoreDamage);
   }
 }
@@ -114,8 +118,12 @@ void DarkCricleObject::FixedUpdate() {
   if (BattleServer::IsNetwork()) {
     GameMgr* game = GameMgr::ins();
     if (game) {
-      for (const auto& ref : game->characterWhoIsNotDeath)
+      // A kill by the core takes its victim out of the living list: walk a copy, kept between steps.
+      thread_local std::vector<rt::Ref<PlayerRootScript>> living;
+      living.assign(game->characterWhoIsNotDeath.begin(), game->characterWhoIsNotDeath.end());
+      for (const auto& ref : living)
         if (PlayerRootScript* p = ref.get(); p && p->health) PullCharacter(p, centre, s, dt, host);
+      living.clear();
     }
   } else {
     for (PlayerRootScript* p : rt::FindObjectsOfType<PlayerRootScript>()) PullCharacter(p, centre, s, dt, host);

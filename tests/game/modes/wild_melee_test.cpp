@@ -11,6 +11,7 @@
 #include "app/resources/effects_loader.h"
 #include "characters/body/player_root_script.h"
 #include "characters/combat/player_health.h"
+#include "combat/weapons/dark_cricle_object.h"
 #include "game/core/game_mgr.h"
 #include "game/core/global_error.h"
 #include "game/modes/wild_melee_mgr.h"
@@ -112,7 +113,8 @@ TEST_F(WildMeleeTest, EveryDeathTakesALifeAndOnlyDeathsWithLivesLeftQueueARespaw
   struct Case {
     BattleMode mode;
     int lives;
-  } cases[] = {{BattleMode::T1WildMelee, 5}, {BattleMode::T1PK, 3}};
+    int deathsKept;  // of a death count of 7 set
+  } cases[] = {{BattleMode::T1WildMelee, 5, 7}, {BattleMode::T1PK, 3, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.mode));
     SetUp();
@@ -152,6 +154,8 @@ TEST_F(WildMeleeTest, EveryDeathTakesALifeAndOnlyDeathsWithLivesLeftQueueARespaw
     Die(me);
     EXPECT_THAT(Melee(), IsEmpty());
     EXPECT_EQ(melee->m_deadQueue.size(), size_t(c.lives - 1));
+    me->info->SetDeathNum(7);
+    EXPECT_EQ(me->info->DeathNum(), c.deathsKept) << "melee PK counts no more deaths than lives";
     TearDown();
   }
 }
@@ -416,6 +420,48 @@ TEST_F(WildMeleeTest, ABlackHoleTakesEveryLifeLeftAtOnceAndOnlyFromPlayersWithLi
     ClearFired();
     melee->SyncBlackHoleKillSomeone("424242", 5);
     EXPECT_THAT(Melee(), IsEmpty());
+  }
+}
+
+TEST_F(WildMeleeTest, TheHostsBlackHoleCoreTakesEveryLifeOfEachCharacterItReachesBeforeItsDamage) {
+  struct Case {
+    bool host;
+    size_t kills;  // GAME_BLACKHOLE_KILL_SOMEONE messages sent
+    int32_t livesLeft;
+  } cases[] = {{true, 2, 0}, {false, 0, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    SetUp();
+    Battle(c.host);
+    WildMeleeMgr::SyncRoomInfo();
+    WildMeleeMgr* melee = WildMeleeMgr::ins();
+    session->sent.clear();
+    // Me and a inside the core of a strength-2 hole, the bot far away.
+    const rt::Vector3 centre(0, 30, 0);
+    auto* root = rt::GameObject::Create("BlackHoleRoot");
+    root->transform()->SetPosition(centre);
+    auto* go = rt::GameObject::Create("BlackHole", root->transform());
+    go->transform()->SetLocalScale({2, 2, 2});
+    auto* hole = go->AddComponent<DarkCricleObject>();
+    ASSERT_TRUE(me->rigTorso && a->rigTorso);
+    me->rigTorso->SetPosition(centre + rt::Vector3(0, 0, 0.5f));
+    a->rigTorso->SetPosition(centre + rt::Vector3(0, 0, -0.5f));
+    hole->FixedUpdate();
+    std::vector<int64_t> victims;
+    for (size_t i = 0; i < session->sent.size(); ++i)
+      if (MsgPtr m = session->SentMessage(i); m->Type() == MsgType::GAME_BLACKHOLE_KILL_SOMEONE) victims.push_back(m->Long());
+    EXPECT_EQ(victims.size(), c.kills) << "the first kill leaves the living list; the second victim is still reached";
+    if (c.host) {
+      EXPECT_THAT(victims, ElementsAre(1001, 1002));
+    }
+    for (const std::string uuid : {"1001", "1002"})
+      for (const auto& [who, lives] : melee->m_role_heartDic) {
+        if (who == uuid) {
+          EXPECT_EQ(lives, c.livesLeft) << uuid;
+        }
+      }
+    EXPECT_TRUE(melee->m_deadQueue.empty()) << "the core's kills queue no respawn";
+    TearDown();
   }
 }
 
