@@ -4,7 +4,8 @@
 
 #include "characters/body/player_root_script.h"
 #include "characters/combat/player_health.h"
-#include "characters/combat/rigidbodies_body_unit.h"
+#include "characters/combat/player_info.h"
+#include "game/core/game_mgr.h"
 #include "maps/level/map_ray_line.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/syncable_map_object.h"
@@ -14,20 +15,51 @@
 #include "runtime/engine/type_registry.h"
 #include "runtime/physics/collider.h"
 #include "runtime/physics/physics.h"
+#include "runtime/physics/rigidbody.h"
 #include "runtime/render/particle_system.h"
 
-RT_TYPE(Boss3Head, rt::ScriptBehaviour) {}
+RT_TYPE(Boss3Head, rt::ScriptBehaviour) {
+  t.Field("part1", &Boss3Head::part1);
+  t.Field("part2", &Boss3Head::part2);
+}
 RT_TYPE(Boss3DamageParticle, rt::ScriptBehaviour) {}
 RT_TYPE(Boss3DieParticle, rt::ScriptBehaviour) {}
-RT_TYPE(Boss3RayLines, rt::ScriptBehaviour) {
-  t.Field("rotateSpeed", &Boss3RayLines::rotateSpeed);
-  t.Field("damage", &Boss3RayLines::damage);
-  t.Field("RayLineMaskForDistance", &Boss3RayLines::RayLineMaskForDistance);
+RT_TYPE(Boss3RayLineTag, rt::ScriptBehaviour) {
+  using T = Boss3RayLineTag;
+  t.Field("DirectionIsLeft", &T::DirectionIsLeft);
+  t.Field("Speed", &T::Speed);
+  t.Field("damage", &T::damage);
+  t.Field("RayLineMaskForDistance", &T::RayLineMaskForDistance);
+}
+RT_TYPE(Boss3RayLines, rt::ScriptBehaviour) {}
+RT_TYPE(Boss3BoomBlastObject, rt::ScriptBehaviour) {}
+
+namespace {
+
+bool Alive(const PlayerRootScript* p) {
+  const PlayerHealth* h = p->health.get();
+  return p->info && !p->info->isNotAlive && h && h->hp() > 0;
+}
+
+}  // namespace
+
+// ---- head and particles ----
+
+void Boss3Head::Awake() {
+  if (part1 && part2) return;
+  auto systems = GetComponentsInChildren<rt::ParticleSystem>(true);
+  if (!part1 && !systems.empty()) part1 = systems[0];
+  if (!part2 && systems.size() > 1) part2 = systems[1];
 }
 
 void Boss3Head::Play() {
-  auto systems = GetComponentsInChildren<rt::ParticleSystem>(true);
-  for (size_t i = 0; i < systems.size() && i < 2; ++i) systems[i]->Play(false);
+  for (rt::ParticleSystem* p : {part1.get(), part2.get()})
+    if (p) p->Play();
+}
+
+void Boss3Head::Hide() {
+  for (rt::ParticleSystem* p : {part1.get(), part2.get()})
+    if (p) p->Stop();
 }
 
 void Boss3DamageParticle::Play() {
@@ -38,51 +70,97 @@ void Boss3DieParticle::Play() {
   if (auto* p = GetComponentInChildren<rt::ParticleSystem>(true)) p->Play();
 }
 
-void Boss3RayLines::Awake() {
-  lasers_.clear();
-  for (int i = 0; i < transform()->childCount(); ++i) {
-    rt::Transform* t = transform()->GetChild(i);
-    MapRayLine* line = t->GetComponentInChildren<MapRayLine>(true);
-    lasers_.push_back({t, line ? line->transform() : nullptr, t->localEulerAngles().z});
-  }
+// ---- laser lines ----
+
+void Boss3RayLineTag::Awake() { Collect(); }
+
+void Boss3RayLineTag::Collect() {
+  rayLineTag = gameObject();
+  if (!child)
+    if (auto* beam = GetComponentInChildren<MapRayLine>(true)) child = beam->gameObject();
+  if (!part)
+    if (auto* particle = GetComponentInChildren<MapRayLineParticle>(true)) part = particle->gameObject();
 }
 
-bool Boss3RayLines::HitBefore(const PlayerRootScript* p) const {
-  return std::any_of(hitList.begin(), hitList.end(), [p](const auto& r) { return r.get() == p; });
+void Boss3RayLineTag::Reset() {
+  hasHit.clear();
+  transform()->SetLocalRotation(rt::Quaternion::identity);
+  rotation = rt::Vector3::zero;
+}
+
+void Boss3RayLineTag::UpdateWithRayLine() {
+  rt::GameObject* beam = child.get();
+  rt::GameObject* end = part.get();
+  if (!beam || !end) return;
+  rotation.x += rt::Time::deltaTime() * Speed * (DirectionIsLeft ? -1.0f : 1.0f);
+  rt::Transform* t = transform();
+  t->SetLocalRotation(rt::Quaternion::Euler(rotation));
+  const auto stretch = [beam](float length) {
+    rt::Vector3 s = beam->transform()->localScale();
+    s.y = length;
+    beam->transform()->SetLocalScale(s);
+  };
+  rt::RaycastHit hit;
+  if (!rt::Physics::Raycast(t->position(), -t->up(), hit, kRayLength, RayLineMaskForDistance)) {
+    stretch(kMissLength);
+    end->transform()->SetPosition({-5, -3000, -3000});
+    return;
+  }
+  rt::GameObject* struck = hit.collider->gameObject();
+  if (SyncableMapObject::IsTerrainLayer(struck->layer())) {
+    stretch(rt::Vector3::Distance(hit.point, beam->transform()->position()));
+    end->transform()->SetPosition({-4, hit.point.y, hit.point.z});
+    return;
+  }
+  if (PlayerRootScript* p = struck->transform()->root()->GetComponent<PlayerRootScript>()) {
+    // The beam and its end stay as they were this frame.
+    const bool hitBefore = std::any_of(hasHit.begin(), hasHit.end(), [p](const auto& r) { return r.get() == p; });
+    if (BattleServer::IsHost() && Alive(p) && !hitBefore) {
+      hasHit.emplace_back(p);
+      p->health->TakeDamage(nullptr, damage);
+    }
+    return;
+  }
+  stretch(rt::Vector3::Distance(hit.point, t->position()));
+  end->transform()->SetPosition({-5, hit.point.y, hit.point.z});
+}
+
+void Boss3RayLines::Awake() {
+  tags.clear();
+  for (Boss3RayLineTag* tag : GetComponentsInChildren<Boss3RayLineTag>(true)) {
+    // A line under an inactive object has not woken yet.
+    tag->Collect();
+    tags.emplace_back(tag);
+  }
+  collected_ = true;
 }
 
 void Boss3RayLines::Run() { gameObject()->SetActive(true); }
 
+void Boss3RayLines::UpdateMS() {
+  for (const auto& ref : tags)
+    if (Boss3RayLineTag* tag = ref.get()) tag->UpdateWithRayLine();
+}
+
 void Boss3RayLines::Reset() {
-  for (const Laser& l : lasers_)
-    if (rt::Transform* t = l.t.get()) t->SetLocalRotation(rt::Quaternion::Euler(0, 0, l.restZ));
-  hitList.clear();
+  if (!collected_) return;
+  for (const auto& ref : tags)
+    if (Boss3RayLineTag* tag = ref.get()) tag->Reset();
   gameObject()->SetActive(false);
 }
 
-void Boss3RayLines::UpdateMS() {
-  const float dt = rt::Time::deltaTime();
-  for (size_t i = 0; i < lasers_.size(); ++i) {
-    rt::Transform* t = lasers_[i].t.get();
-    if (!t) continue;
-    t->Rotate(rt::Vector3::forward, (i % 2 == 0 ? 1.0f : -1.0f) * rotateSpeed * dt);
-    rt::RaycastHit hit;
-    const bool met = rt::Physics::Raycast(t->position(), -t->up(), hit, kLength, RayLineMaskForDistance,
-                                          rt::QueryTriggerInteraction::Collide);
-    if (rt::Transform* beam = lasers_[i].beam.get()) {
-      rt::Vector3 s = beam->localScale();
-      s.y = met ? hit.distance : 1000;
-      beam->SetLocalScale(s);
-      beam->SetRotation(t->rotation());
-    }
-    if (!met || !BattleServer::IsHost()) continue;
-    rt::GameObject* struck = hit.collider->gameObject();
-    PlayerRootScript* p = struck->transform()->root()->GetComponent<PlayerRootScript>();
-    if (!p || HitBefore(p)) continue;
-    if (const auto* unit = struck->GetComponent<RigidbodiesBodyUnit>(); unit && unit->thisIsWeapon) continue;
-    PlayerHealth* h = p->health.get();
-    if (!h || h->hp() <= 0) continue;
-    hitList.emplace_back(p);
-    h->TakeDamage(nullptr, damage);
+// ---- blasts ----
+
+void Boss3BoomBlastObject::Awake() {
+  GameMgr* mgr = GameMgr::ins();
+  if (!BattleServer::IsNetwork() || !BattleServer::IsHost() || !mgr) return;
+  const rt::Vector3 at = transform()->position();
+  // A kill leaves the living list: walk a copy.
+  const auto living = mgr->characterWhoIsNotDeath;
+  for (const auto& ref : living) {
+    PlayerRootScript* p = ref.get();
+    rt::Rigidbody* hip = p ? p->hipRig.get() : nullptr;
+    if (!hip || !Alive(p) || rt::Vector3::Distance(hip->position(), at) > kReach) continue;
+    p->health->TakeDamage(nullptr, kDamage);
   }
 }

@@ -1,25 +1,33 @@
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "characters/body/player_root_script.h"
+#include "characters/combat/player_health.h"
+#include "characters/combat/player_info.h"
+#include "characters/combat/role_ability.h"
 #include "foundation/config/config_loader.h"
 #include "foundation/config/config_tables.h"
 #include "game/core/game_mgr.h"
 #include "game/modes/boss3_parts.h"
 #include "game/modes/ui_boss_health.h"
+#include "maps/level/map_ray_line.h"
 #include "maps/objects/common_health_handler.h"
 #include "maps/objects/map_object_boss3.h"
 #include "runtime/engine/transform.h"
+#include "runtime/math/math.h"
 #include "runtime/math/random.h"
+#include "runtime/physics/collider.h"
+#include "runtime/physics/rigidbody.h"
 #include "runtime/render/animator.h"
 #include "runtime/render/particle_system.h"
 #include "runtime/ui/canvas.h"
 #include "tests/characters/fight_fixture.h"
-#include "tests/support/boss_bar.h"
 #include "tests/maps/level_object_fixture.h"
+#include "tests/support/boss_bar.h"
 
 namespace {
 
@@ -260,6 +268,170 @@ TEST_F(Boss3, ItsDeathCrownsTheKillerOnceAndAsksToEndTheLevelAfterOneAndAHalfSec
   EXPECT_EQ(requests(), before + 1);
   Frames(60);
   EXPECT_EQ(requests(), before + 2);
+}
+
+// The laser lines and blasts of the boss's attacks, each on its own.
+class Boss3Attacks : public Boss3 {
+ protected:
+  static constexpr float kLots = 100000;
+  PlayerRootScript* Sturdy(int seat, float z) {
+    PlayerRootScript* p = Fighter(seat, z);
+    p->info->role->DefenseFactor = 1;
+    p->health->fullHp = kLots;
+    p->health->SetHp(kLots);
+    mgr->characterAllList.emplace_back(p);
+    mgr->characterWhoIsNotDeath.emplace_back(p);
+    return p;
+  }
+  static float Hp(PlayerRootScript* p) { return p->health->hp(); }
+  // A laser set with one line at `at` pointing down, its beam and end particle below it.
+  Boss3RayLineTag* Line(rt::Vector3 at, float speed, bool left) {
+    auto* set = rt::GameObject::Create("lines");
+    auto* go = rt::GameObject::Create("line", set->transform());
+    go->transform()->SetPosition(at);
+    auto* tag = go->AddComponent<Boss3RayLineTag>();
+    tag->Speed = speed;
+    tag->DirectionIsLeft = left;
+    tag->RayLineMaskForDistance = -1;
+    rt::GameObject::Create("beam", go->transform())->AddComponent<MapRayLine>()->isUseCollider = false;
+    rt::GameObject::Create("spark", go->transform())->AddComponent<MapRayLineParticle>();
+    lines = set->AddComponent<Boss3RayLines>();
+    return tag;
+  }
+  static rt::GameObject* Box(rt::Vector3 at, int layer) {
+    auto* go = rt::GameObject::Create("box");
+    go->transform()->SetPosition(at);
+    go->transform()->SetLocalScale({4, 1, 4});
+    go->AddComponent<rt::BoxCollider>();
+    go->SetLayer(layer);
+    return go;
+  }
+  Boss3RayLines* lines = nullptr;
+};
+
+TEST_F(Boss3Attacks, OneSecondAtSpeedTenTurnsALineTenDegreesAboutItsLocalXEitherWay) {
+  Network(true);
+  for (bool left : {false, true}) {
+    SCOPED_TRACE(left);
+    Boss3RayLineTag* tag = Line({0, 40, 30}, 10, left);
+    lines->Run();
+    Frames(1);
+    tag->Reset();
+    for (int i = 0; i < 60; ++i) {
+      Frames(1);  // a frame's time step, 1/60 s
+      lines->UpdateMS();
+    }
+    EXPECT_NEAR(tag->rotation.x, left ? -10 : 10, 1e-3f);
+    EXPECT_EQ(tag->rotation.y, 0);
+    EXPECT_EQ(tag->rotation.z, 0);
+    const rt::Vector3 down = -tag->transform()->up();
+    EXPECT_NEAR(down.z, (left ? 1 : -1) * std::sin(10 * rt::Math::Deg2Rad), 1e-4f) << "turned about x only";
+    EXPECT_NEAR(down.x, 0, 1e-5f);
+    lines->Reset();
+    EXPECT_EQ(tag->rotation, rt::Vector3::zero);
+    EXPECT_FALSE(lines->gameObject()->activeSelf()) << "a reset hides the set";
+  }
+}
+
+TEST_F(Boss3Attacks, ALineHitsACharacterOnceUntilItsResetAndOnlyOnTheHost) {
+  struct Case {
+    const char* name;
+    bool network, host;
+    float firstHit;  // hit points taken by the first sweep
+  } cases[] = {{"host", true, true, 150}, {"other client", true, false, 0}, {"offline", false, true, 150}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    if (c.network) Network(c.host);
+    else Offline();
+    PlayerRootScript* p = Sturdy(1, 0);
+    Settle();
+    // Standing still above the fighter: the ray meets it every step.
+    Boss3RayLineTag* tag = Line(p->hipRig->position() + rt::Vector3(0, 3, 0), 0, true);
+    lines->Run();
+    for (int i = 0; i < 3; ++i) {
+      Frames(1);
+      lines->UpdateMS();
+    }
+    EXPECT_EQ(Hp(p), kLots - c.firstHit) << "twice over it in one run, once hit";
+    lines->Reset();  // the boss's next state
+    lines->Run();
+    Frames(1);
+    lines->UpdateMS();
+    EXPECT_EQ(Hp(p), kLots - 2 * c.firstHit) << "after a reset it hits again";
+    EXPECT_EQ(tag->hasHit.size(), c.firstHit > 0 ? 1u : 0u);
+    TearDown();
+  }
+}
+
+TEST_F(Boss3Attacks, TheBeamAndItsEndFollowWhatTheRayMeets) {
+  Network(true);
+  PlayerRootScript* p = Sturdy(1, -20);
+  Settle();
+  // Below the arena's ground: nothing under the line but what the test puts there.
+  const rt::Vector3 at(0, -50, 30);
+  Boss3RayLineTag* tag = Line(at, 0, true);
+  rt::Transform* beam = tag->child->transform();
+  rt::Transform* end = tag->part->transform();
+  lines->Run();
+  auto step = [&] {
+    Frames(1);
+    lines->UpdateMS();
+  };
+  // Nothing below: the longest beam, its end out of sight.
+  step();
+  EXPECT_EQ(beam->localScale().y, Boss3RayLineTag::kMissLength);
+  EXPECT_EQ(end->position(), rt::Vector3(-5, -3000, -3000));
+  // Terrain (layer 10) with its top 9.5 below: measured from the beam.
+  rt::GameObject* ground = Box({0, -60, 30}, 10);
+  step();
+  EXPECT_NEAR(beam->localScale().y, 9.5f, 1e-3f);
+  EXPECT_NEAR(end->position().x, -4, 1e-5f);
+  EXPECT_NEAR(end->position().y, -59.5f, 1e-3f);
+  EXPECT_NEAR(end->position().z, 30, 1e-3f);
+  // Another object (layer 0) with its top 4.5 below: measured from the line.
+  rt::Object::DestroyImmediate(ground);
+  Box({0, -55, 30}, 0);
+  step();
+  EXPECT_NEAR(beam->localScale().y, 4.5f, 1e-3f);
+  EXPECT_NEAR(end->position().x, -5, 1e-5f);
+  EXPECT_NEAR(end->position().y, -54.5f, 1e-3f);
+  // A character: the beam and its end stay as they were.
+  Boss3RayLineTag* over = Line(p->hipRig->position() + rt::Vector3(0, 3, 0), 0, true);
+  over->child->transform()->SetLocalScale({1, 7, 1});
+  over->part->transform()->SetPosition({1, 2, 3});
+  lines->Run();
+  step();
+  EXPECT_EQ(over->child->transform()->localScale().y, 7);
+  EXPECT_EQ(over->part->transform()->position(), rt::Vector3(1, 2, 3));
+  EXPECT_EQ(Hp(p), kLots - 150);
+}
+
+TEST_F(Boss3Attacks, ABlastHurtsTheLivingWithinOneUnitOnTheNetworkedHostOnly) {
+  struct Case {
+    const char* name;
+    bool network, host;
+    float distance, damage;
+  } cases[] = {{"host at 1.00", true, true, 1.0f, 50},
+               {"host at 1.01", true, true, 1.01f, 0},
+               {"other client", true, false, 0.5f, 0},
+               {"offline", false, true, 0.5f, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    if (c.network) Network(c.host);
+    else Offline();
+    PlayerRootScript* p = Sturdy(1, 0);
+    Settle();
+    rt::Rigidbody* hip = p->hipRig.get();
+    hip->SetIsKinematic(true);
+    hip->SetPosition({0, 2, 0});
+    auto* go = rt::GameObject::Create("blast");
+    go->transform()->SetPosition({0, 2, c.distance});
+    go->AddComponent<Boss3BoomBlastObject>();
+    EXPECT_EQ(Hp(p), kLots - c.damage);
+    TearDown();
+  }
 }
 
 }  // namespace
