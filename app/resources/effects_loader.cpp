@@ -2,6 +2,7 @@
 
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/statics.h"
+#include "runtime/engine/template.h"
 
 struct EffectsLoaderReset {
   static void Run() { EffectsLoader::ins_.reset(); }
@@ -31,4 +32,8 @@ rt::GameObject* EffectsLoader::LoadEffect(const std::string& folder, const std::
                                           bool world_position_stay) {
   rt::Prefab* prefab = LoadEffect(folder, name);
   return prefab ? rt::Object::Instantiate(prefab, parent, world_position_stay) : nullptr;
+}
+
+void EffectsLoader::PreloadBattle(const std::string& name) {
+  if (rt::Prefab* p = LoadBattle(name); p && p->tree()) p->tree()->ResolveAssets();
 }

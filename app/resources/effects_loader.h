@@ -26,6 +26,9 @@ class EffectsLoader : public ResourceLoaderBase {
   rt::Prefab* LoadCommon(const std::string& name) { return LoadEffect("Common", name); }
   rt::Prefab* LoadBattle(const std::string& name) { return LoadEffect("Battle", name); }
   rt::Prefab* LoadGuide(const std::string& name) { return LoadEffect("Guide", name); }
+  // The battle effect's template with the assets it names loaded too: its first copy, mid-fight,
+  // then loads nothing.
+  void PreloadBattle(const std::string& name);
   rt::GameObject* LoadCommon(const std::string& name, rt::Transform* parent, bool world_position_stay) {
     return LoadEffect("Common", name, parent, world_position_stay);
   }

@@ -123,13 +123,9 @@ void ParkourGameMgr::Awake() {
 }
 
 void ParkourGameMgr::PreloadEffects() {
-  // With the assets their templates name: the first copy mid-round then loads nothing either.
   if (EffectsLoader* effects = EffectsLoader::ins()) {
-    const auto load = [effects](const std::string& name) {
-      if (rt::Prefab* p = effects->LoadBattle(name); p && p->tree()) p->tree()->ResolveAssets();
-    };
-    for (const EffectName* e : {&FirstFinishEffect(), &FinishEffect(), &UnfinishedEffect()}) load(e->Get());
-    for (const char* name : {"count down_10", "Effects_revive", "Effects_defense"}) load(name);
+    for (const EffectName* e : {&FirstFinishEffect(), &FinishEffect(), &UnfinishedEffect()}) effects->PreloadBattle(e->Get());
+    for (const char* name : {"count down_10", "Effects_revive", "Effects_defense"}) effects->PreloadBattle(name);
   }
   if (AudioLoader* audio = AudioLoader::ins())
     for (const char* sound :

@@ -100,7 +100,12 @@ WildMeleeMgr* WildMeleeMgr::ins() {
   return ins_.get();
 }
 
-void WildMeleeMgr::Awake() { ins_ = this; }
+void WildMeleeMgr::Awake() {
+  ins_ = this;
+  // Every revival shows both: loaded now, not at the battle's first respawn.
+  if (EffectsLoader* effects = EffectsLoader::ins())
+    for (const char* name : {"Effects_revive", "Effects_defense"}) effects->PreloadBattle(name);
+}
 
 void WildMeleeMgr::OnDestroy() {
   if (ins_.get() == this) ins_.reset();

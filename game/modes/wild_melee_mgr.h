@@ -65,6 +65,7 @@ class WildMeleeMgr : public rt::ScriptBehaviour {
   // Players in the lives table.
   int Total() const { return int(m_role_heartDic.size()); }
 
+  // Becomes the instance and loads the revival's effects.
   void Awake() override;
   void Update() override;
   void OnDestroy() override;
