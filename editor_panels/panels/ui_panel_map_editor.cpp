@@ -8,6 +8,7 @@
 #include "editor/core/map_editor_mgr.h"
 #include "editor/core/map_editor_stroage_data.h"
 #include "editor/core/map_object_base.h"
+#include "editor/core/one_map_object.h"
 #include "editor/core/map_object_root.h"
 #include "editor/preview/map_editor_preview_runner.h"
 #include "maps/level/terrain_merge_mgr.h"
@@ -88,6 +89,22 @@ void UIPanelMapEditorDown::LoadListView(int groupId, LoadType type) {
   }
 }
 
+void UIPanelMapEditorDown::OnCellClick(OneMapObjectBase* cell) {
+  if (!cell) return;
+  MapEditorInputMgr* input = MapEditorInputMgr::ins();
+  input->currentSelectId = cell->id;
+  input->touchBehaviour = TouchBehaviour::Added;
+  MapEditorMgr* mgr = MapEditorMgr::ins();
+  if (mgr->CurrentStep != MapEditorStep::MapObject && !mgr->list_step.empty()) {
+    mgr->list_step[size_t(mgr->CurrentStep)]->OnExit();
+    mgr->list_step[0]->OnEnter();
+    input->currentSelectId = cell->id;  // entering the step cleared the choice
+  }
+  input->ClearSelectObject();
+  if (mgr->touchBehaviour == TouchBehaviour::Deleted || mgr->touchBehaviour == TouchBehaviour::Select)
+    mgr->touchBehaviour = TouchBehaviour::Added;
+}
+
 void UIPanelMapEditorDown::OnCellWeaponClick(OneMapObjectWeapon* cell) {
   MapObjectWeaponSpawnPoint* marker = shown.get();
   if (MapEditorMgr::ins()->CurrentStep == MapEditorStep::WeaponSpawn && marker) {
@@ -102,6 +119,12 @@ void UIPanelMapEditorDown::Sync(MapObjectWeaponSpawnPoint* marker) {
   if (!marker || marker == shown.get()) return;
   if (MapObjectWeaponSpawnPoint* old = shown.get()) old->FillEmpty();
   shown = marker;
+  for (const auto& c : weaponCells)
+    if (OneMapObjectWeapon* cell = c.get()) cell->SetNumber(0);
+  for (size_t slot = 0; slot < marker->_weapon_ids.size(); ++slot)
+    for (const auto& c : weaponCells)
+      if (OneMapObjectWeapon* cell = c.get(); cell && cell->id == marker->_weapon_ids[slot] && cell->id != -1)
+        cell->SetNumber(int(slot) + 1);
 }
 
 void UIPanelMapEditorMapLayer::Refresh() {

@@ -11,6 +11,7 @@
 #include "runtime/math/vector.h"
 
 class MapObjectWeaponSpawnPoint;
+class OneMapObjectBase;
 class OneMapObjectWeapon;
 
 class UIPanelMapEditor : public MapEditorPanel<UIPanelMapEditor> {
@@ -45,10 +46,14 @@ class UIPanelMapEditorDown : public MapEditorPanel<UIPanelMapEditorDown> {
   // What the palette lists: the group's pieces, the spawn points (no cells) or the theme's weapons.
   LoadType loaded = LoadType::MapObject;
   std::vector<int> cells;
+  // The weapon cells the palette shows (their badges follow the shown marker).
+  std::vector<rt::Ref<OneMapObjectWeapon>> weaponCells;
 
   // Fills the palette; listing pieces while the spawn or weapon step is current goes back to the
   // object step.
   void LoadListView(int groupId, LoadType type);
+  // A component cell tapped: it becomes the piece to place, in add mode, back in the object step.
+  void OnCellClick(OneMapObjectBase* cell);
   // A weapon cell tapped: in the weapon step the shown marker takes or drops the weapon;
   // otherwise the tip asks for a marker first.
   void OnCellWeaponClick(OneMapObjectWeapon* cell);
@@ -56,7 +61,7 @@ class UIPanelMapEditorDown : public MapEditorPanel<UIPanelMapEditorDown> {
   rt::Ref<MapObjectWeaponSpawnPoint> shown;
 
   // In the weapon step: a different live marker becomes the shown one (the old one's slots
-  // compacted first).
+  // compacted first); each weapon cell's badge shows the slot its weapon takes there.
   void Sync(MapObjectWeaponSpawnPoint* marker);
 };
 

@@ -15,6 +15,8 @@
 #include "editor_panels/panels/ui_editor_guide.h"
 #include "editor_panels/panels/ui_panel_map_editor.h"
 #include "foundation/config/game_config.h"
+#include "runtime/ui/canvas.h"
+#include "runtime/ui/widgets.h"
 #include "tests/editor/core/editor_scene_fixture.h"
 
 namespace {
@@ -134,6 +136,65 @@ TEST_F(EditorSceneTest, ThemeWeaponsAndThePaletteFilter) {
     EXPECT_EQ(ids, f.offered ? std::vector<int>{9001} : std::vector<int>{}) << f.theme << " " << int(f.mode);
   }
   EXPECT_EQ(GameConfig::instance()->GetComponentConfig(9001)->finger_allow, 0) << "absent: 0";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorSceneTest, CellsChooseAndBadgesFollowTheShownMarker) {
+  MapObjectRoot* root = OpenEditor();
+  ASSERT_TRUE(root);
+  MapEditorMgr* mgr = MapEditorMgr::ins();
+  // A component cell: a tap (its button) makes its piece the one to place, back in add mode.
+  auto* panel = MapEditorUIMgr::ShowPanel<UIPanelMapEditorDown>();
+  mgr->list_step[size_t(MapEditorStep::SpawnPoint)]->OnEnter();
+  mgr->touchBehaviour = TouchBehaviour::Deleted;
+  rt::GameObject* cellObject = rt::GameObject::Create("cell");
+  auto* button = cellObject->AddComponent<rt::Button>();
+  auto* cell = cellObject->AddComponent<OneMapObject>();
+  cell->InitData111(14002);
+  Frames(1);
+  button->onClick().Invoke();
+  EXPECT_EQ(MapEditorInputMgr::ins()->currentSelectId, 14002);
+  EXPECT_EQ(mgr->touchBehaviour, TouchBehaviour::Added);
+  EXPECT_EQ(mgr->CurrentStep, MapEditorStep::MapObject);
+  EXPECT_FALSE(cell->InitData(14002)) << "no icon picture shipped";
+
+  // Weapon cells with their badges ("num" beside the button, its child "Text").
+  mgr->list_step[size_t(MapEditorStep::WeaponSpawn)]->OnEnter();
+  std::vector<OneMapObjectWeapon*> weapons;
+  for (int id : {0, 1}) {
+    rt::GameObject* holder = rt::GameObject::Create("holder");
+    rt::GameObject* badge = rt::GameObject::Create("num", holder->transform());
+    rt::GameObject::Create("Text", badge->transform())->AddComponent<rt::Text>();
+    rt::GameObject* w = rt::GameObject::Create("weapon", holder->transform());
+    w->AddComponent<rt::Button>();
+    auto* c = w->AddComponent<OneMapObjectWeapon>();
+    c->InitData111(id);
+    panel->weaponCells.emplace_back(c);
+    weapons.push_back(c);
+  }
+  MapObjectWeaponSpawnPoint* a = root->_list_weapon_spawn_points[0].get();
+  MapObjectWeaponSpawnPoint* b = root->_list_weapon_spawn_points[1].get();
+  b->_weapon_ids = {-1, -1, 1, -1, -1};
+  MapEditorInputMgr::ins()->UpdateWithAdded(Screen(a->transform()->position()));
+  weapons[1]->GetComponent<rt::Button>()->onClick().Invoke();
+  EXPECT_EQ(a->_weapon_ids, (std::vector<int32_t>{1, -1, -1, -1, -1}));
+  EXPECT_TRUE(weapons[1]->obj_num->activeSelf());
+  EXPECT_EQ(weapons[1]->txt_num->text(), "1");
+  MapEditorInputMgr::ins()->UpdateWithAdded(Screen(b->transform()->position()));
+  EXPECT_EQ(panel->shown.get(), b);
+  EXPECT_EQ(weapons[1]->txt_num->text(), "3") << "slot 3 of the shown marker";
+  EXPECT_FALSE(weapons[0]->obj_num->activeSelf());
+  weapons[1]->GetComponent<rt::Button>()->onClick().Invoke();
+  EXPECT_FALSE(weapons[1]->obj_num->activeSelf()) << "tapped again: the slot is freed";
+  EXPECT_EQ(b->_weapon_ids, (std::vector<int32_t>{-1, -1, -1, -1, -1}));
+  for (int n : {0, -1}) {
+    weapons[0]->SetNumber(2);
+    weapons[0]->SetNumber(n);
+    EXPECT_FALSE(weapons[0]->obj_num->activeSelf()) << n;
+  }
 }
 
 }  // namespace
