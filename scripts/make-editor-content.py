@@ -6,7 +6,8 @@ Lua64/Config/MapEditor.lua (a box collider on the layer "MapEditorObject", the l
 "main", grid pieces with their look variants under "change"), the two kinds of spawn marker, the
 click effect and the cube mesh they draw with; and the two test-play scenes, "MapEditorPreview" (the
 battle template with the test-play runner beside its game manager) and "MapEditorPreviewRuntime"
-(the generic map level with its builder). The same input gives the same bytes. Not part of
+(the generic map level with its builder); and the editor hub "MapEditorEntry" (three tagged pads and
+the character). The same input gives the same bytes. Not part of
 the build: run it by hand after changing the editor content here, and commit the result."""
 import importlib.util
 import json
@@ -178,6 +179,44 @@ def editor_scene():
     return {"objects": [top]}
 
 
+def hub_scene():
+    """The editor hub: a floor, the camera, three tagged pads (kinematic bodies with trigger boxes,
+    a ring and an animator each) and the controller with the character template."""
+    tree = Tree()
+    camera, _ = tree.obj("Main Camera", (-30, 2, 6), 0, [
+        ("Camera", {"clearFlags": 2, "backgroundColor": {"r": 0.3, "g": 0.34, "b": 0.45, "a": 1},
+                    "orthographic": True, "orthographicSize": 8}),
+    ])
+    camera["tag"] = "MainCamera"
+    camera["components"][0]["data"]["localRotation"] = {"x": 0, "y": 0.70710677, "z": 0, "w": 0.70710677}
+    floor, _ = tree.obj("Floor", (0, -2.5, 6), 13, [("BoxCollider", {"size": vec(20, 1, 30)})])
+    pads, rings, animators = [], {}, {}
+    for tag, z in (("CreateRoom", 0), ("JoinRoom", 6), ("RandomRoom", -6)):
+        ring, _ = tree.obj("cricle", (0, 0.2, 0), components=[
+            ("ParticleSystem", {"main": {"startLifetime": 1.0, "startSize": 0.3, "maxParticles": 16,
+                                         "playOnAwake": False}})])
+        pad, _ = tree.obj("Pad" + tag, (0, -1.5, z), 0, [
+            ("BoxCollider", {"size": vec(4, 1, 2), "isTrigger": True}),
+            ("Rigidbody", {"isKinematic": True}),
+            ("Animator", {"enabled": False}),
+            ("GameMapEditorEntryTicker", {}),
+        ], children=[ring])
+        pad["tag"] = tag
+        rings[tag] = {"ref": ring["id"]}
+        animators[tag] = {"ref": pad["components"][3]["id"]}
+        pads.append(pad)
+    root, _ = tree.obj("MapEditorEntry", components=[
+        ("GameMapEditorEntry", {
+            "ani_create_room": animators["CreateRoom"], "ani_join_room": animators["JoinRoom"],
+            "ani_random_join_room": animators["RandomRoom"],
+            "cricle_create": rings["CreateRoom"], "cricle_join_room": rings["JoinRoom"],
+            "cricle_random": rings["RandomRoom"],
+            "player": asset("misc/game/character.ab", "Misc/Game/Character/Character.prefab")}),
+        ("GameMapEditorEntryRunner", {}),
+    ], children=[camera, floor] + pads)
+    return {"objects": [root]}
+
+
 def grid_rows():
     """Adds the grid pieces' palette rows to the editor table (kept when already there)."""
     with open(TABLE) as f:
@@ -210,6 +249,8 @@ def main():
           template(click_effect()))
     write(os.path.join(BUNDLES, SCENE_BUNDLE, "Scene", "MapEditor.scene"),
           (json.dumps(editor_scene(), indent=1) + "\n").encode())
+    write(os.path.join(BUNDLES, "scene", "mapeditorentry.ab", "Scene", "MapEditorEntry.scene"),
+          (json.dumps(hub_scene(), indent=1) + "\n").encode())
     for name, source, owner, kind in (
             ("MapEditorPreview", "GameLobby.prefab", "GameMgr", "MapEditorPreviewRunner"),
             ("MapEditorPreviewRuntime", "MapLevel.prefab", "RuntimeSerialize", "MapEditorPreviewRuntimeRunner")):

@@ -278,7 +278,7 @@ bool TestPlay(Session& s) {
 int RunEditRoad(const RoadRun& run) {
   const ClientOptions& opt = run.opt;
   int errors = 0;
-  const int token = rt::LogEvents::AddGameThread([&](const std::string&, const std::string& text, rt::LogType type) {
+  const int token = rt::LogEvents::AddGameThread([&](const std::string& text, const std::string&, rt::LogType type) {
     if (type == rt::LogType::Error || type == rt::LogType::Exception || type == rt::LogType::Assert) {
       ++errors;
       std::fprintf(stderr, "edit: error line: %s\n", text.c_str());
