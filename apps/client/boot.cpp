@@ -35,7 +35,7 @@ struct HeadlessUser {
   double splashSeen = -1;
 
   void Act() {
-    // The user logs in on a road of its own (the login road brings its own supervisor): until
+    // The user logs in on a road of its own (the login road switches this supervisor on): until
     // then the start-up's gateway supervisor is off, as the scripts of a player who has not
     // logged in keep it.
     if (GatewayServer* gateway = GatewayServer::ins()) gateway->Disable = true;

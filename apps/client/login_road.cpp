@@ -78,13 +78,18 @@ bool LoginRoad::Start(std::string& error) {
     std::printf("client: status %d (%s)\n", int(s), StatusName(s));
     std::fflush(stdout);
   };
-  // The start-up's patcher checks the version; the road brings its own supervisor (the start-up's
-  // stays off until a player logs in) and the bridge's component.
+  // The start-up's patcher and supervisor serve the road (the supervisor was kept off until a
+  // player logs in); the road adds only what the start-up did not make, and the bridge's component.
   rt::GameObject* road = rt::GameObject::Create("LoginRoad");
   rt::Object::KeepAcrossScenes(road);
   if (!Patches::Patcher::ins()) road->AddComponent<Patches::Patcher>();
-  in.gateway = road->AddComponent<GatewayServer>();
-  road->AddComponent<ETGateBridgeMono>();
+  if (GatewayServer* started = GatewayServer::ins()) {
+    started->Disable = false;
+    in.gateway = started;
+  } else {
+    in.gateway = road->AddComponent<GatewayServer>();
+  }
+  if (!rt::FindObjectOfType<ETGateBridgeMono>()) road->AddComponent<ETGateBridgeMono>();
   return true;
 }
 

@@ -30,8 +30,8 @@ class LoginRoad {
   LoginRoad(const LoginRoad&) = delete;
   LoginRoad& operator=(const LoginRoad&) = delete;
 
-  // The supervisor and the patcher, as the first scene holds them; false with `error` set
-  // without a session framework.
+  // The start-up's supervisor (switched on) and patcher, made only where the start-up has none,
+  // and the bridge's component; false with `error` set without a session framework.
   bool Start(std::string& error);
   // One frame and the wait for what it started. False once the road is over.
   bool Frame();

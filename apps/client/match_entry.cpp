@@ -86,18 +86,18 @@ class LogWatch {
   std::atomic<int> errors_{0}, known_{0};
 };
 
-int Matched(const RoadRun& run, RoomFile& room);
+int Matched(const RoadRun& run, RoomFile& room, double pushWaitSeconds);
 
 }  // namespace
 
-int MatchRoom(const RoadRun& run, RoomFile& room, MatchLog& log) {
+int MatchRoom(const RoadRun& run, RoomFile& room, MatchLog& log, double pushWaitSeconds) {
   LogWatch watch(run.opt.verbose, log);
-  return Matched(run, room);
+  return Matched(run, room, pushWaitSeconds);
 }
 
 namespace {
 
-int Matched(const RoadRun& run, RoomFile& room) {
+int Matched(const RoadRun& run, RoomFile& room, double pushWaitSeconds) {
   if (!run.opt.device.empty()) rt::SystemInfo::SetDeviceUniqueIdentifier(run.opt.device);
   LoginRoadOptions options;
   options.frameTime = run.opt.frameTime;
@@ -123,10 +123,10 @@ int Matched(const RoadRun& run, RoomFile& room) {
                                 [&answer](const std::shared_ptr<RpcRespone>& r) { answer = r; });
   rt::net::Framework* fw = rt::net::Framework::Current();
   const bool heard = fw && fw->RunUntil([] { return HeardPush().has_value(); },
-                                        std::chrono::milliseconds(int64_t(kAnswerWaitSeconds * 1000)));
+                                        std::chrono::milliseconds(int64_t(pushWaitSeconds * 1000)));
   MsgListener::RemoveListener(ListenerType::MP2C_SyncMapServer, listener);
   if (answer && !answer->ok) return Say(LoginExit::kFailed, "\"melee_enqueue\" was refused");
-  if (!heard) return Say(LoginExit::kNoAnswer, "no match within 10 s");
+  if (!heard) return Say(LoginExit::kNoAnswer, ("no match within " + std::to_string(int(pushWaitSeconds)) + " s").c_str());
   if (!RoomOfMatchPush(*HeardPush(), PlayerData::AccountID, kSeats, room))
     return Say(LoginExit::kFailed, "the match's bots hold every seat");
   return 0;

@@ -22,4 +22,6 @@ struct MatchLog {
 };
 // Login, enqueue and the push: 0 with `room` filled, else the exit code after a line naming the
 // step (1 a failed step, 4 a peer that did not answer). The log is shown as the battle shows it.
-int MatchRoom(const RoadRun& run, RoomFile& room, MatchLog& log);
+// `pushWaitSeconds`: how long the push is waited for (a match of several players waits for the
+// others to ask too).
+int MatchRoom(const RoadRun& run, RoomFile& room, MatchLog& log, double pushWaitSeconds = 10);

@@ -5,6 +5,7 @@
 #include "apps/client/client_options.h"
 #include "apps/client/edit_road.h"
 #include "apps/client/login_road.h"
+#include "apps/client/match_road.h"
 #include "apps/client/melee_road.h"
 #include "apps/client/menu_road.h"
 #include "apps/client/offline_road.h"
@@ -32,6 +33,8 @@ const std::vector<Road>& Roads() {
        &RunAdsRoad},
       {"login", "log in to the account servers of --net-settings as a player would, and print the profile",
        &RunLoginRoadEntry},
+      {"match", "log in, ask for a melee match and enter its relay room, printing what the scripts heard and the seat",
+       &RunMatchRoad},
       {"script", "the battle of the relay room --room names, as its host, driven by the Lua file --script",
        &RunScriptRoad, true, &CheckScriptRoad},
       {"edit", "a new map in the map editor: placed, painted, erased, a marker dragged, auto-saved, saved, then built "

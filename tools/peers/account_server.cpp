@@ -206,6 +206,11 @@ bool AccountServer::GateConnected(int64_t account) const {
   return s && !s->IsDisposed();
 }
 
+std::vector<int64_t> AccountServer::Waiting(int gameMode) const {
+  auto it = queues_.find(gameMode);
+  return it == queues_.end() ? std::vector<int64_t>{} : it->second;
+}
+
 void AccountServer::Disconnect(int64_t account) {
   auto it = gates_.find(account);
   if (it == gates_.end()) return;

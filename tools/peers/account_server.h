@@ -80,6 +80,8 @@ class AccountServer {
   // 0 until the device logged in once.
   int64_t AccountOf(const std::string& device) const;
   bool GateConnected(int64_t account) const;
+  // The accounts waiting for a match of `gameMode`, in their order.
+  std::vector<int64_t> Waiting(int gameMode) const;
   // Drops the gate session of `account`.
   void Disconnect(int64_t account);
 

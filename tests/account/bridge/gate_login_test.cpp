@@ -299,4 +299,29 @@ TEST_F(GateLoginTest, MeleeEnqueueAnswersAtOnceAndTheMatchFoundPushSetsTheRoom) 
   ETGateBridge::OnEnd();
 }
 
+// The server's queue: "melee_enqueue" puts the account in it until the match is full, and
+// "melee_dequeue" takes it out again (a later player then waits alone, and no match is made).
+TEST_F(GateLoginTest, MeleeDequeueTakesTheAccountOutOfTheServersQueue) {
+  peers::AccountConfig config;
+  config.matchPlayers = 2;
+  Serve(config);
+  ASSERT_TRUE(ConnectRealm());
+  ASSERT_TRUE(Ask("login")->ok);
+  const int64_t me = PlayerData::AccountID;
+  const auto waiting = [this] { return OnServer([](peers::AccountServer& a) { return a.Waiting(0); }); };
+  EXPECT_EQ(Json(Ask("melee_enqueue")), "0");
+  ASSERT_TRUE(Frames([&] { return !waiting().empty(); }));
+  EXPECT_THAT(waiting(), ElementsAre(me));
+  const auto left = Ask("melee_dequeue");
+  ASSERT_TRUE(left);
+  EXPECT_TRUE(left->ok);
+  EXPECT_EQ(Json(left), "0");
+  ASSERT_TRUE(Frames([&] { return waiting().empty(); }));
+  // A second enqueue after leaving waits alone: the queue holds the account once again.
+  EXPECT_EQ(Json(Ask("melee_enqueue")), "0");
+  ASSERT_TRUE(Frames([&] { return !waiting().empty(); }));
+  EXPECT_THAT(waiting(), ElementsAre(me));
+  EXPECT_EQ(OnServer([](peers::AccountServer& a) { return a.counters().matches; }), 0);
+}
+
 }  // namespace
