@@ -2,9 +2,9 @@
 // client itself, and the feedback.
 #include <google/protobuf/message.h>
 #include <nlohmann/json.hpp>
-#include <utf8.h>
 
 #include "account.pb.h"
+#include "account/bridge/data_request.h"
 #include "foundation/util/utils.h"
 #include "net/battle/et_gate_bridge.h"
 #include "net/rpc/rpc_respone.h"
@@ -14,24 +14,15 @@
 
 namespace {
 
+using data_request::FirstUnits;
+using data_request::Units;
+
 void AnswerLocal(const ETGateBridge::RequestCallback& cb, std::string json) {
   auto resp = ETGateBridge::NewAnswer();
   resp->ok = true;
   resp->protocol->set_json(std::move(json));
   if (cb) cb(resp);
 }
-
-// The first `units` UTF-16 code units of a valid UTF-8 text, one fewer where the cut would
-// split a surrogate pair.
-std::string FirstUnits(const std::string& text, size_t units) {
-  std::u16string wide = utf8::utf8to16(text);
-  if (wide.size() <= units) return text;
-  if (units > 0 && utf8::internal::is_lead_surrogate(wide[units - 1])) --units;
-  wide.resize(units);
-  return utf8::utf16to8(wide);
-}
-
-size_t Units(const std::string& text) { return utf8::utf8to16(text).size(); }
 
 const char* PlatformName(rt::RuntimePlatform p) {
   switch (p) {
@@ -68,6 +59,11 @@ std::map<ETGateBridge::RequestKey, ETGateBridge::RequestHandler> ETGateBridge::D
       {{"info", "activity.info"}, &B::ActivityInfo},
       {{"info", "goods"}, &B::Goods},
       {{"req_mail_list", ""}, &B::RequestMailList},
+      {{"modify_name", ""}, &B::ReName},
+      {{"modify_skin_color", ""}, &B::ChagneColor},
+      {{"modify_sex", ""}, &B::ModifySex},
+      {{"modify_age", ""}, &B::ModifyAge},
+      {{"done", "welfare.new_guide"}, &B::SwitchGuideState},
   };
 }
 

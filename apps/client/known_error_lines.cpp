@@ -22,6 +22,8 @@ constexpr std::array kLines{
     KnownErrorLine{Form::Number, ""},
     // The gateway supervisor names the server list it fetches.
     KnownErrorLine{Form::Prefix, "GatewayServer:"},
+    // The data service's answers that the profile and reward requests write out.
+    KnownErrorLine{Form::Prefix, "{\"ret\":"},
 };
 
 bool Digits(std::string_view s) {

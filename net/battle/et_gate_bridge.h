@@ -145,6 +145,20 @@ class ETGateBridge {
   // "feedback": the suggestion and contact go one way to the gate; answered at once.
   static void FeedBack(const std::string& json, RequestCallback cb);
 
+  // ---- account half: data-service requests (the JSON forms the scripts read) ----
+  // "modify_name": {"name"} sent as its first 20 UTF-16 units; {"ret","name"}, or "3".
+  static void ReName(const std::string& json, RequestCallback cb);
+  // "modify_skin_color": {"colorId","type"}; {"ret","colorId","role_lock"} and, for type 1 with a
+  // rewarded skin, the first skin as "general_reward" and "skin_list"; or "3".
+  static void ChagneColor(const std::string& json, RequestCallback cb);
+  // "modify_sex" {"sex"} and "modify_age" {"age"}: {"ret","sex"} / {"ret","age"}, or "3".
+  static void ModifySex(const std::string& json, RequestCallback cb);
+  static void ModifyAge(const std::string& json, RequestCallback cb);
+  // "done" of "welfare.new_guide": type 2 and id 9 send the guide state one way and answer
+  // {"ret":1,"guide_":0} (gate or not); other steps {"ret":0}; a bad request "3". Answers before
+  // it returns.
+  static void SwitchGuideState(const std::string& json, RequestCallback cb);
+
   // The requests answered on the client itself with fixed JSON.
   static void GetDatas(const std::string& json, RequestCallback cb);
   static void AddOnlineDays(const std::string& json, RequestCallback cb);

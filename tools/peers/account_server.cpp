@@ -7,6 +7,7 @@
 #include <google/protobuf/util/json_util.h>
 
 #include "account.pb.h"
+#include "account_catalogue.pb.h"
 #include "battle.pb.h"
 #include "proto/opcode_table.h"
 #include "runtime/engine/log.h"
@@ -126,6 +127,8 @@ AccountServer::AccountServer(rt::net::Framework& fw, AccountConfig config, Battl
     nlohmann::ordered_json profile = config_.defaultProfile;
     if (auto p = config_.profiles.find(device); p != config_.profiles.end())
       for (const auto& [key, value] : p->second.items()) profile[key] = value;
+    if (auto c = stored_.find(account); c != stored_.end())
+      for (const auto& [key, value] : c->second.items()) profile[key] = value;
     try {
       auto info = MakeMessage("PlayerBaseInfo", profile);
       answer.mutable_info()->CopyFrom(*info);
@@ -162,6 +165,7 @@ AccountServer::AccountServer(rt::net::Framework& fw, AccountConfig config, Battl
     if (!link) return;
     for (auto& [mode, queue] : queues_) queue.erase(std::remove(queue.begin(), queue.end(), link->account), queue.end());
   }));
+  ServeData();
   for (const auto& [type, script] : config_.handlers) SetScriptedHandler(type, script);
   realm_ = fw_.network().Listen(realmAddress, [](std::shared_ptr<Session> s) { s->AddComponent<RealmConnection>(); });
   gate_ = fw_.network().Listen(gateAddress, [](std::shared_ptr<Session> s) { s->AddComponent<GateConnection>(); });
@@ -225,8 +229,9 @@ void AccountServer::SetHandler(const std::string& requestType, Handler handler) 
   }
   if (!handler) return;
   handlerTokens_[requestType] =
-      fw_.dispatcher().Add(requestType, [handler = std::move(handler)](Session& s, const MessagePtr& request) {
+      fw_.dispatcher().Add(requestType, [this, handler = std::move(handler)](Session& s, const MessagePtr& request) {
         if (!s.GetComponent<GateConnection>()) return;
+        counters_.requests.push_back(request);
         if (MessagePtr answer = handler(s, *request)) s.Reply(*request, *answer);
       });
 }
@@ -234,6 +239,10 @@ void AccountServer::SetHandler(const std::string& requestType, Handler handler) 
 void AccountServer::SetScriptedHandler(const std::string& requestType, const nlohmann::ordered_json& script) {
   if (!FindType(requestType)) throw std::invalid_argument("no message class " + requestType);
   const std::string answerType = script.value("answer", std::string());
+  if (answerType.empty()) {
+    SetHandler(requestType, [](Session&, const google::protobuf::Message&) { return MessagePtr(); });
+    return;
+  }
   // Made once here, so that a wrong description fails at once and not on the first request.
   MessagePtr prototype = MakeMessage(answerType, script.value("fields", nlohmann::ordered_json::object()));
   std::vector<MessagePtr> pushes;
@@ -268,6 +277,55 @@ int AccountServer::Push(int64_t account, const google::protobuf::Message& messag
 
 int AccountServer::Push(int64_t account, const std::string& type, const nlohmann::ordered_json& fields) {
   return Push(account, *MakeMessage(type, fields));
+}
+
+int64_t AccountServer::AccountOf(const Session& s) const {
+  const auto* link = s.GetComponent<GateLink>();
+  return link ? link->account : 0;
+}
+
+void AccountServer::ServeData() {
+  // A change of the account's profile; the answer says it was taken.
+  auto keep = [this](Session& s, const char* field, nlohmann::ordered_json value) {
+    if (const int64_t account = AccountOf(s)) stored_[account][field] = std::move(value);
+  };
+  SetHandler("C2D_RenameReq", [keep](Session& s, const google::protobuf::Message& m) -> MessagePtr {
+    const auto& req = static_cast<const account::C2D_RenameReq&>(m);
+    keep(s, "Name", req.name());
+    auto ack = std::make_shared<account::D2C_RenameAck>();
+    ack->set_result(1);
+    return ack;
+  });
+  SetHandler("C2D_ModifySexReq", [keep](Session& s, const google::protobuf::Message& m) -> MessagePtr {
+    const auto& req = static_cast<const account::C2D_ModifySexReq&>(m);
+    keep(s, "Sex", req.sex());
+    auto ack = std::make_shared<account::D2C_ModifySexAck>();
+    ack->set_ret(1);
+    ack->set_sex(req.sex());
+    return ack;
+  });
+  SetHandler("C2D_ModifyAgeReq", [keep](Session& s, const google::protobuf::Message& m) -> MessagePtr {
+    const auto& req = static_cast<const account::C2D_ModifyAgeReq&>(m);
+    keep(s, "Age", req.age());
+    auto ack = std::make_shared<account::D2C_ModifyAgeAck>();
+    ack->set_ret(1);
+    ack->set_age(req.age());
+    return ack;
+  });
+  SetHandler("C2D_ChangeSkinColorReq", [keep](Session& s, const google::protobuf::Message& m) -> MessagePtr {
+    const auto& req = static_cast<const account::C2D_ChangeSkinColorReq&>(m);
+    keep(s, "ColorId", req.color());
+    auto ack = std::make_shared<account::D2C_ChangeSkinColorAck>();
+    ack->set_result(1);
+    ack->set_color(req.color());
+    return ack;
+  });
+  tokens_.push_back(fw_.dispatcher().Add<account::C2D_SwitchGuideState>(
+      [this, keep](Session& s, const account::C2D_SwitchGuideState& m) {
+        if (!s.GetComponent<GateConnection>()) return;
+        counters_.requests.push_back(std::make_shared<account::C2D_SwitchGuideState>(m));
+        keep(s, "Guide1", m.state());
+      }));
 }
 
 void AccountServer::Match(Session& s, int gameMode, int matchType) {

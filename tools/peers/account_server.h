@@ -1,9 +1,10 @@
 #pragma once
 // The local account servers: the realm (login by device id, handing out the gate address and a
 // one-time key; the verify request), the gate (login with that key answered with the player's
-// profile, heartbeats, matchmaking into rooms of the battle relay, feedback), requests answered
-// by scripted handlers (a request class -> an answer class with JSON fields), and pushes to a
-// player's gate session. Runs on a PeerHost.
+// profile, heartbeats, matchmaking into rooms of the battle relay, feedback), the data service's
+// profile requests (rename, sex, age, skin colour, guide step: kept per account and shown by the
+// next login), requests answered by scripted handlers (a request class -> an answer class with
+// JSON fields), and pushes to a player's gate session. Runs on a PeerHost.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -38,7 +39,8 @@ struct AccountConfig {
   int matchBots = 0;
   // The seed of the rooms matches make (their random levels); none: the relay's own.
   std::optional<uint32_t> matchSeed;
-  // Scripted answers: request class -> {"answer": class, "fields": {...}, "pushes": [{"type", "fields"}]}.
+  // Scripted answers: request class -> {"answer": class, "fields": {...}, "pushes": [{"type", "fields"}]};
+  // an "answer" of "" leaves the request unanswered. They replace the built-in data handlers.
   std::map<std::string, nlohmann::ordered_json> handlers;
 
   // Keys as the member names. Throws std::invalid_argument for a number that is not whole or does
@@ -93,6 +95,8 @@ class AccountServer {
     std::vector<std::string> feedback;  // suggestions received
     std::vector<std::shared_ptr<google::protobuf::Message>> feedbackMessages;  // the whole messages
     std::vector<std::string> verifyKeys;  // texts of the verify requests
+    // Every request a gate handler of SetHandler's took, and the one-way data messages, in order.
+    std::vector<std::shared_ptr<google::protobuf::Message>> requests;
   };
   const Counters& counters() const { return counters_; }
 
@@ -102,6 +106,9 @@ class AccountServer {
  private:
   struct GateLink;
   int64_t AccountFor(const std::string& device);
+  // The data service: profile changes kept per account (shown by the next gate login).
+  void ServeData();
+  int64_t AccountOf(const rt::net::Session& s) const;
   void Match(rt::net::Session& s, int gameMode, int matchType);
 
   rt::net::Framework& fw_;
@@ -116,6 +123,7 @@ class AccountServer {
   std::map<int64_t, std::weak_ptr<rt::net::Session>> gates_;
   std::set<std::string> sdkTokens_;
   std::map<int, std::vector<int64_t>> queues_;       // game mode -> waiting accounts
+  std::map<int64_t, nlohmann::ordered_json> stored_;  // account -> profile fields the requests changed
   IdSequence keyIds_{0x6b6579ULL};
   Counters counters_;
 };

@@ -13,7 +13,7 @@
 #include "runtime/engine/application.h"
 #include "runtime/engine/clock.h"
 #include "runtime/engine/time.h"
-#include "tests/net/netfw_client_fixture.h"
+#include "tests/account/bridge/gate_fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/script_event_log.h"
 #include "foundation/util/utils.h"
@@ -24,61 +24,6 @@ namespace {
 using ::testing::ElementsAre;
 using Status = RpcTcpSocket::Status;
 
-class GateLoginTest : public NetfwClientTest {
- protected:
-  void SetUp() override {
-    NetfwClientTest::SetUp();
-    rt::SystemInfo::SetDeviceUniqueIdentifier("device-a");
-    RpcClient::ins()->statusObserver = [this](Status s) { statuses.push_back(int(s)); };
-  }
-  void TearDown() override {
-    rt::Engine::SetAdvanceManualClock(false);
-    rt::Time::SetClock(nullptr);
-    // The sessions still open go after the test: their reports must not reach it.
-    RpcClient::ins()->statusObserver = nullptr;
-    NetfwClientTest::TearDown();
-  }
-  // The account servers of `config`; a second call replaces the peers (servers of one peer
-  // thread share its push handlers).
-  void Serve(peers::AccountConfig config = {}) {
-    if (account) {
-      host = std::make_unique<peers::PeerHost>();
-      relay = host->Make<peers::BattleRelay>(peers::RelayConfig{}, std::string("127.0.0.1:0"));
-    }
-    account = host->Make<peers::AccountServer>(config, relay, std::string("127.0.0.1:0"), std::string("127.0.0.1:0"));
-    realm = host->Run([this](rt::net::Framework&) { return account->realmAddress(); });
-  }
-  template <class F>
-  auto OnServer(F f) {
-    return host->Run([this, f](rt::net::Framework&) { return f(*account); });
-  }
-  bool ConnectRealm() {
-    const size_t before = statuses.size();
-    RpcClient::ins()->Connect(realm);
-    return Frames([&] { return statuses.size() >= before + 2; });
-  }
-  // A request through the dispatch, waited for.
-  std::shared_ptr<RpcRespone> Ask(const std::string& method, const std::string& json = "{}") {
-    std::shared_ptr<RpcRespone> got;
-    ETGateBridge::SendRequest("", method, json, [&](const std::shared_ptr<RpcRespone>& r) { got = r; });
-    Frames([&] { return got != nullptr; });
-    return got;
-  }
-  // Realm and gate login, then real time follows the frames (1/60 s each).
-  void LoggedInOnFrameTime(peers::AccountConfig config = {}) {
-    Serve(config);
-    ASSERT_TRUE(ConnectRealm());
-    ASSERT_TRUE(Ask("login")->ok);
-    rt::Time::SetClock(&clock);
-    rt::Engine::SetAdvanceManualClock(true);
-  }
-  static std::string Json(const std::shared_ptr<RpcRespone>& r) { return r && r->protocol ? r->protocol->json() : "<none>"; }
-
-  peers::AccountServer* account = nullptr;
-  std::string realm;
-  std::vector<int> statuses;
-  rt::ManualClock clock;
-};
 
 TEST_F(GateLoginTest, RealmThenGateLoginGivesTheProfileAndTheVerifyWorksOnlyInBetween) {
   peers::AccountConfig config;

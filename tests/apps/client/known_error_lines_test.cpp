@@ -36,6 +36,8 @@ TEST(KnownErrorLines, EachFormMatchesItsLinesAndNothingElse) {
       {"GatewayServer:http://127.0.0.1:4711/1.0.0/serverlist_1.json", true},
       {"GatewayServer:", true},
       {"GatewayServer", false},
+      {"{\"ret\":1,\"sex\":2}", true},
+      {"{\"sex\":2}", false},
       {" GatewayServer:http://x", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsKnownErrorLine(c.line), c.known) << '"' << c.line << '"';

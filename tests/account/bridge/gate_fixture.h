@@ -1,0 +1,73 @@
+#pragma once
+// The gateway bridge's tests against the local account servers: the peers on a thread of their
+// own, the realm and gate logins, requests through the dispatch waited for on frames.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/battle/et_gate_bridge.h"
+#include "net/rpc/rpc_client.h"
+#include "net/rpc/rpc_respone.h"
+#include "runtime/engine/application.h"
+#include "runtime/engine/clock.h"
+#include "runtime/engine/time.h"
+#include "tests/net/netfw_client_fixture.h"
+#include "tools/peers/account_server.h"
+
+class GateLoginTest : public NetfwClientTest {
+ protected:
+  void SetUp() override {
+    NetfwClientTest::SetUp();
+    rt::SystemInfo::SetDeviceUniqueIdentifier("device-a");
+    RpcClient::ins()->statusObserver = [this](RpcTcpSocket::Status s) { statuses.push_back(int(s)); };
+  }
+  void TearDown() override {
+    rt::Engine::SetAdvanceManualClock(false);
+    rt::Time::SetClock(nullptr);
+    // The sessions still open go after the test: their reports must not reach it.
+    RpcClient::ins()->statusObserver = nullptr;
+    NetfwClientTest::TearDown();
+  }
+  // The account servers of `config`; a second call replaces the peers (servers of one peer
+  // thread share its push handlers).
+  void Serve(peers::AccountConfig config = {}) {
+    if (account) {
+      host = std::make_unique<peers::PeerHost>();
+      relay = host->Make<peers::BattleRelay>(peers::RelayConfig{}, std::string("127.0.0.1:0"));
+    }
+    account = host->Make<peers::AccountServer>(config, relay, std::string("127.0.0.1:0"), std::string("127.0.0.1:0"));
+    realm = host->Run([this](rt::net::Framework&) { return account->realmAddress(); });
+  }
+  template <class F>
+  auto OnServer(F f) {
+    return host->Run([this, f](rt::net::Framework&) { return f(*account); });
+  }
+  bool ConnectRealm() {
+    const size_t before = statuses.size();
+    RpcClient::ins()->Connect(realm);
+    return Frames([&] { return statuses.size() >= before + 2; });
+  }
+  // A request through the dispatch, waited for.
+  std::shared_ptr<RpcRespone> Ask(const std::string& method, const std::string& json = "{}",
+                                  const std::string& service = "") {
+    std::shared_ptr<RpcRespone> got;
+    ETGateBridge::SendRequest(service, method, json, [&](const std::shared_ptr<RpcRespone>& r) { got = r; });
+    Frames([&] { return got != nullptr; });
+    return got;
+  }
+  // Realm and gate login, then real time follows the frames (1/60 s each).
+  void LoggedInOnFrameTime(peers::AccountConfig config = {}) {
+    Serve(config);
+    ASSERT_TRUE(ConnectRealm());
+    ASSERT_TRUE(Ask("login")->ok);
+    rt::Time::SetClock(&clock);
+    rt::Engine::SetAdvanceManualClock(true);
+  }
+  static std::string Json(const std::shared_ptr<RpcRespone>& r) { return r && r->protocol ? r->protocol->json() : "<none>"; }
+
+  peers::AccountServer* account = nullptr;
+  std::string realm;
+  std::vector<int> statuses;
+  rt::ManualClock clock;
+};
