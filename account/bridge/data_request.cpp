@@ -24,25 +24,32 @@ const Json& Member(const Json& j, const char* key) {
 
 }  // namespace
 
-Json Object(const std::string& text) {
+Json Parse(const std::string& text) {
   Json j;
   std::string why;
   if (!rt::ParseJson(text, j, why)) throw std::invalid_argument("the request is not JSON: " + why);
+  return j;
+}
+
+Json Object(const std::string& text) {
+  Json j = Parse(text);
   if (!j.is_object()) throw std::invalid_argument("the request is not a JSON object");
   return j;
 }
 
-int32_t Int(const Json& j, const char* key) {
-  const Json& v = Member(j, key);
+int32_t IntValue(const Json& v, const char* what) {
+  auto wrong = [what](const char* kind) { throw std::invalid_argument(std::string(what) + " is not " + kind); };
   if (v.is_number_unsigned()) {
-    if (v.get<uint64_t>() > uint64_t(INT32_MAX)) Wrong(key, "an int32");
+    if (v.get<uint64_t>() > uint64_t(INT32_MAX)) wrong("an int32");
     return int32_t(v.get<uint64_t>());
   }
-  if (!v.is_number_integer()) Wrong(key, "an integer");
+  if (!v.is_number_integer()) wrong("an integer");
   const int64_t n = v.get<int64_t>();
-  if (n < INT32_MIN || n > INT32_MAX) Wrong(key, "an int32");
+  if (n < INT32_MIN || n > INT32_MAX) wrong("an int32");
   return int32_t(n);
 }
+
+int32_t Int(const Json& j, const char* key) { return IntValue(Member(j, key), (std::string("\"") + key + "\"").c_str()); }
 
 std::string Text(const Json& j, const char* key) {
   const Json& v = Member(j, key);
@@ -86,7 +93,7 @@ void SetFailure(RpcRespone& resp, const Failure& failure, const std::exception& 
 }
 
 void SetAnswer(RpcRespone& resp, const Json& answer, bool logAnswer) {
-  std::string text = Write(answer);
+  std::string text = answer.is_null() ? std::string() : Write(answer);
   if (logAnswer) rt::Debug::LogError(text);
   resp.ok = true;
   resp.timeout = false;

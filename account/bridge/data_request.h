@@ -22,15 +22,25 @@ namespace data_request {
 
 using Json = nlohmann::ordered_json;
 
-// The request text as a JSON object; throws std::invalid_argument.
+// The request text as JSON, and as a JSON object; throw std::invalid_argument.
+Json Parse(const std::string& text);
 Json Object(const std::string& text);
 // Strict readers of a key; each throws std::invalid_argument naming the key when it is missing or
 // of another kind. Int: a JSON integer within int32 (1.5, "5" and 2147483648 are not).
 int32_t Int(const Json& j, const char* key);
+// A value that must be such an integer; `what` names it in the error.
+int32_t IntValue(const Json& v, const char* what);
 std::string Text(const Json& j, const char* key);
 bool Bool(const Json& j, const char* key);
 // A decimal int64 text: an optional minus and digits, within int64.
 int64_t DecimalInt64(const std::string& text, const char* what);
+
+// A JSON array of the integers of a repeated field, in order.
+inline Json IntArray(const google::protobuf::RepeatedField<int32_t>& values) {
+  Json a = Json::array();
+  for (int32_t v : values) a.push_back(v);
+  return a;
+}
 
 // Compact JSON with invalid UTF-8 of server texts replaced by U+FFFD.
 std::string Write(const Json& j);
@@ -50,8 +60,8 @@ struct Failure {
 
 // The record set to `failure` (time-out false).
 void SetFailure(RpcRespone& resp, const Failure& failure, const std::exception& why);
-// The record set to the answer text (ok true, time-out false); logged as an error line when
-// `logAnswer`.
+// The record set to the answer text (ok true, time-out false; a null answer is the empty text);
+// logged as an error line when `logAnswer`.
 void SetAnswer(RpcRespone& resp, const Json& answer, bool logAnswer);
 // Calls `cb` with `resp`; an exception of the callback is logged there and ends nothing else.
 void Answer(const ETGateBridge::RequestCallback& cb, const std::shared_ptr<RpcRespone>& resp);
@@ -59,6 +69,8 @@ void Answer(const ETGateBridge::RequestCallback& cb, const std::shared_ptr<RpcRe
 struct Handling {
   Failure failure;
   bool logAnswer = false;
+  // False: the request text is not read (the builder gets an empty object).
+  bool readsRequest = true;
 };
 
 // The pattern: `build(request object)` gives the request message (it may throw); the message is
@@ -68,7 +80,7 @@ template <class Ack, class Build, class Write>
 void CallData(const std::string& text, ETGateBridge::RequestCallback cb, Handling how, Build build, Write answer) {
   auto resp = ETGateBridge::NewAnswer();
   try {
-    auto request = build(Object(text));
+    auto request = build(how.readsRequest ? Object(text) : Json::object());
     ClientActorTargetHelper::SetActorTarget(request, ClientActorTarget::Data);
     ETGateBridge::CallToGate(request, [resp, cb = std::move(cb), how, answer = std::move(answer)](
                                           const google::protobuf::Message* got) {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "foundation/containers/ring_queue.h"
 
 class MsgStream;
@@ -15,7 +17,10 @@ namespace google::protobuf {
 class Message;
 }
 namespace account {
+class BattleResultDetailResult;
+class GeneralReward;
 class PlayerBaseInfo;
+class PlayerWelfareInfo;
 }
 namespace battle {
 class A2A_PlumeMsg;
@@ -158,6 +163,48 @@ class ETGateBridge {
   // {"ret":1,"guide_":0} (gate or not); other steps {"ret":0}; a bad request "3". Answers before
   // it returns.
   static void SwitchGuideState(const std::string& json, RequestCallback cb);
+
+  // Welfare and rewards. "info" of "welfare.info" (the text is not read): the welfare state, or
+  // {"ret":-1} with ok false. "open"/"open2" of "welfare.treasure_chest" {"type","id"}: the
+  // chest's reward, or {"ret":-1} with ok false. The others answer ok false with the empty text
+  // on failure: "lottery", "see_ad_reward", "sign" {"type"}, "tick" {"check_online_reward": a
+  // boolean}, "gen_reward" {"id"}, "get_level_pass_reward" {"id"}.
+  static void WelfareInfo(const std::string& json, RequestCallback cb);
+  static void OpenTreasureChest(const std::string& json, RequestCallback cb);
+  static void DrawLottery(const std::string& json, RequestCallback cb);
+  static void SeeAdReward(const std::string& json, RequestCallback cb);
+  static void Sign(const std::string& json, RequestCallback cb);
+  static void Tick(const std::string& json, RequestCallback cb);
+  static void GetOnlineReward(const std::string& json, RequestCallback cb);
+  static void GetLevelPassReward(const std::string& json, RequestCallback cb);
+  // A reward's three forms: keyed (skins by id; logs the reward), single (the first skin, the
+  // role part) and list (skins and their shop ids as arrays; logs the reward).
+  static nlohmann::ordered_json GetGeneralReward(const account::GeneralReward& reward);
+  static nlohmann::ordered_json GetGeneralReward1(const account::GeneralReward& reward);
+  static nlohmann::ordered_json GetGeneralReward2(const account::GeneralReward& reward);
+  // The welfare state: "ret":1, then its 35 fields by their keys in field order.
+  static nlohmann::ordered_json WelfareJson(const account::PlayerWelfareInfo& info);
+  static std::string GetWelfareInfo(const account::PlayerWelfareInfo& info);
+
+  // Skins and the shop. "update_skin_list" (a JSON array of ids) answers {"ret":0,"list":TEXT}
+  // and nothing at all on failure; "skin_package" (an account id as decimal text);
+  // "buy_skin_batch" and "divide_skin" {"list": {id: count}}; "ppx_buy_one" {"id","type",
+  // "record_id"}; "ppx_unlock_shop"; "ppx_ad_get_reward" {"id"}.
+  static void UpdateSkinList(const std::string& json, RequestCallback cb);
+  static void RequestSkinPackage(const std::string& text, RequestCallback cb);
+  static void BuySkinBatch(const std::string& json, RequestCallback cb);
+  static void DivideSkin(const std::string& json, RequestCallback cb);
+  static void PPXBuyOne(const std::string& json, RequestCallback cb);
+  static void PPXUnlockShop(const std::string& json, RequestCallback cb);
+  static void PPXAdGetReward(const std::string& json, RequestCallback cb);
+
+  // Battle results. "post_battle_statistic" (13 integer keys) goes to the battle server: ok with
+  // "" once it answered; ok false without a battle session, for a bad request (nothing sent) or
+  // a failed call. "battle_result_detail" {"uuid": decimal text, "mode", optional counts}: the
+  // result's JSON, or "" with ok true.
+  static void PostBattleStatistic(const std::string& json, RequestCallback cb);
+  static void BattleResultDetail(const std::string& json, RequestCallback cb);
+  static std::string GeBattleResultDetailResultJson(const account::BattleResultDetailResult& result);
 
   // The requests answered on the client itself with fixed JSON.
   static void GetDatas(const std::string& json, RequestCallback cb);

@@ -63,6 +63,12 @@ AccountConfig AccountConfig::FromJson(const nlohmann::ordered_json& j) {
   c.answerHeartbeats = j.value("answerHeartbeats", c.answerHeartbeats);
   c.matchPlayers = WholeNumberOr(j, "matchPlayers", c.matchPlayers);
   c.matchBots = WholeNumberOr(j, "matchBots", c.matchBots);
+  if (j.contains("skinShop"))
+    for (const auto& [id, cell] : j.at("skinShop").items()) {
+      if (!cell.is_object()) throw std::invalid_argument("skinShop " + id + " is not an object");
+      c.skinShop[WholeNumber<int32_t>(nlohmann::ordered_json::parse(id), "skinShop id")] = cell;
+    }
+  if (j.contains("welfare")) c.welfare = j.at("welfare");
   if (j.contains("matchSeed")) c.matchSeed = WholeNumber<uint32_t>(j.at("matchSeed"), "matchSeed");
   if (j.contains("handlers"))
     for (const auto& [type, script] : j.at("handlers").items()) c.handlers[type] = script;
@@ -124,11 +130,7 @@ AccountServer::AccountServer(rt::net::Framework& fw, AccountConfig config, Battl
     const std::string device = k->second;
     keys_.erase(k);
     const int64_t account = AccountFor(device);
-    nlohmann::ordered_json profile = config_.defaultProfile;
-    if (auto p = config_.profiles.find(device); p != config_.profiles.end())
-      for (const auto& [key, value] : p->second.items()) profile[key] = value;
-    if (auto c = stored_.find(account); c != stored_.end())
-      for (const auto& [key, value] : c->second.items()) profile[key] = value;
+    const nlohmann::ordered_json profile = ProfileOf(account);
     try {
       auto info = MakeMessage("PlayerBaseInfo", profile);
       answer.mutable_info()->CopyFrom(*info);
@@ -284,6 +286,17 @@ int64_t AccountServer::AccountOf(const Session& s) const {
   return link ? link->account : 0;
 }
 
+nlohmann::ordered_json AccountServer::ProfileOf(int64_t account) const {
+  nlohmann::ordered_json profile = config_.defaultProfile;
+  for (const auto& [device, a] : accounts_)
+    if (a == account)
+      if (auto p = config_.profiles.find(device); p != config_.profiles.end())
+        for (const auto& [key, value] : p->second.items()) profile[key] = value;
+  if (auto c = stored_.find(account); c != stored_.end())
+    for (const auto& [key, value] : c->second.items()) profile[key] = value;
+  return profile;
+}
+
 void AccountServer::ServeData() {
   // A change of the account's profile; the answer says it was taken.
   auto keep = [this](Session& s, const char* field, nlohmann::ordered_json value) {
@@ -318,6 +331,66 @@ void AccountServer::ServeData() {
     auto ack = std::make_shared<account::D2C_ChangeSkinColorAck>();
     ack->set_result(1);
     ack->set_color(req.color());
+    return ack;
+  });
+  SetHandler("C2D_UpdateSkinListReq", [keep](Session& s, const google::protobuf::Message& m) -> MessagePtr {
+    const auto& req = static_cast<const account::C2D_UpdateSkinListReq&>(m);
+    keep(s, "SkinList", std::vector<int32_t>(req.skinlist().begin(), req.skinlist().end()));
+    auto ack = std::make_shared<account::D2C_UpdateSkinListAck>();
+    *ack->mutable_skinlist() = req.skinlist();
+    return ack;
+  });
+  SetHandler("C2D_RequestSkinPackageReq", [this](Session&, const google::protobuf::Message& m) -> MessagePtr {
+    const auto& req = static_cast<const account::C2D_RequestSkinPackageReq&>(m);
+    auto ack = std::make_shared<account::D2C_RequestSkinPackageAck>();
+    const auto profile = ProfileOf(req.accountid());
+    if (profile.contains("SkinList"))
+      for (const auto& id : profile.at("SkinList")) {
+        account::Skin* skin = ack->add_skins();
+        skin->set_id(id.get<int32_t>());
+        skin->set_num(1);
+      }
+    return ack;
+  });
+  // Paid with the account's coins and skin coins: all the cells or none (Ret 1 short of coins,
+  // 3 short of skin coins, 2 an unknown cell).
+  SetHandler("C2D_BuySkinBatchReq", [this, keep](Session& s, const google::protobuf::Message& m) -> MessagePtr {
+    const auto& req = static_cast<const account::C2D_BuySkinBatchReq&>(m);
+    auto ack = std::make_shared<account::D2C_BuySkinBatchAck>();
+    const auto profile = ProfileOf(AccountOf(s));
+    int64_t coin = profile.value("Coin", 0), skinCoin = profile.value("SkinCoin", 0);
+    nlohmann::ordered_json skins = profile.value("SkinList", nlohmann::ordered_json::array());
+    for (int32_t id : req.ids()) {
+      auto cell = config_.skinShop.find(id);
+      if (cell == config_.skinShop.end()) {
+        ack->set_ret(2);
+        return ack;
+      }
+      coin -= cell->second.value("coin", 0);
+      skinCoin -= cell->second.value("skinCoin", 0);
+      const int32_t skin = cell->second.value("skin", 0);
+      skins.push_back(skin);
+      account::Skin* bought = ack->add_skins();
+      bought->set_id(skin);
+      bought->set_num(1);
+      bought->set_shopid(id);
+    }
+    if (coin < 0 || skinCoin < 0) {
+      ack = std::make_shared<account::D2C_BuySkinBatchAck>();
+      ack->set_ret(coin < 0 ? 1 : 3);
+      return ack;
+    }
+    keep(s, "Coin", coin);
+    keep(s, "SkinCoin", skinCoin);
+    keep(s, "SkinList", skins);
+    ack->set_coin(int32_t(coin));
+    ack->set_skincoin(int32_t(skinCoin));
+    return ack;
+  });
+  const auto welfare = MakeMessage("PlayerWelfareInfo", config_.welfare);
+  SetHandler("C2D_WelfareInfoReq", [welfare](Session&, const google::protobuf::Message&) -> MessagePtr {
+    auto ack = std::make_shared<account::D2C_WelfareInfoAck>();
+    ack->mutable_info()->CopyFrom(*welfare);
     return ack;
   });
   tokens_.push_back(fw_.dispatcher().Add<account::C2D_SwitchGuideState>(

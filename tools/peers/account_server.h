@@ -3,7 +3,8 @@
 // one-time key; the verify request), the gate (login with that key answered with the player's
 // profile, heartbeats, matchmaking into rooms of the battle relay, feedback), the data service's
 // profile requests (rename, sex, age, skin colour, guide step: kept per account and shown by the
-// next login), requests answered by scripted handlers (a request class -> an answer class with
+// next login), the skin list, an account's skins and batch purchases from the skin shop (paid
+// with the account's coins), the welfare state, requests answered by scripted handlers (a request class -> an answer class with
 // JSON fields), and pushes to a player's gate session. Runs on a PeerHost.
 #include <cstdint>
 #include <functional>
@@ -37,6 +38,10 @@ struct AccountConfig {
   // Players per match, and seats each match fills with bots.
   int matchPlayers = 1;
   int matchBots = 0;
+  // The skin shop: shop id -> {"skin": id, "coin": price, "skinCoin": price} (prices default to 0).
+  std::map<int32_t, nlohmann::ordered_json> skinShop;
+  // The welfare state every account has (PlayerWelfareInfo, JSON).
+  nlohmann::ordered_json welfare = nlohmann::ordered_json::object();
   // The seed of the rooms matches make (their random levels); none: the relay's own.
   std::optional<uint32_t> matchSeed;
   // Scripted answers: request class -> {"answer": class, "fields": {...}, "pushes": [{"type", "fields"}]};
@@ -109,6 +114,8 @@ class AccountServer {
   // The data service: profile changes kept per account (shown by the next gate login).
   void ServeData();
   int64_t AccountOf(const rt::net::Session& s) const;
+  // The account's profile as its next gate login gives it (Uuid aside).
+  nlohmann::ordered_json ProfileOf(int64_t account) const;
   void Match(rt::net::Session& s, int gameMode, int matchType);
 
   rt::net::Framework& fw_;

@@ -118,8 +118,9 @@ BattleRelay::BattleRelay(rt::net::Framework& fw, RelayConfig config, std::string
     s.Reply(m, ack);
   }));
   tokens_.push_back(d.Add<battle::C2MP_PostBattleStatisticReq>(
-      [](Session& s, const battle::C2MP_PostBattleStatisticReq& m) {
+      [this](Session& s, const battle::C2MP_PostBattleStatisticReq& m) {
         if (!s.GetComponent<RelayConnection>()) return;
+        counters_.statistics.push_back(m.data());
         battle::MP2C_PostBattleStatisticAck ack;
         s.Reply(m, ack);
       }));

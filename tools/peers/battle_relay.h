@@ -100,6 +100,7 @@ class BattleRelay {
     int refused = 0;    // host-only messages from another seat, ones for a seat not the sender's, malformed ones
     int levelDecisions = 0;
     int roundsOver = 0;
+    std::vector<battle::PostBattleStatisticData> statistics;  // every statistic posted, in order
   };
   const Counters& counters() const { return counters_; }
 

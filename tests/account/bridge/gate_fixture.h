@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <google/protobuf/message.h>
+#include <google/protobuf/util/json_util.h>
+#include <nlohmann/json.hpp>
+
 #include "net/battle/et_gate_bridge.h"
 #include "net/rpc/rpc_client.h"
 #include "net/rpc/rpc_respone.h"
@@ -65,6 +69,42 @@ class GateLoginTest : public NetfwClientTest {
     rt::Engine::SetAdvanceManualClock(true);
   }
   static std::string Json(const std::shared_ptr<RpcRespone>& r) { return r && r->protocol ? r->protocol->json() : "<none>"; }
+
+  // A message's fields as the gate saw them (proto field names, int64 as text), without the RPC
+  // id the session numbered it with.
+  static std::string FieldsOf(const google::protobuf::Message& m) {
+    std::string text;
+    google::protobuf::util::JsonPrintOptions o;
+    o.preserve_proto_field_names = true;
+    (void)google::protobuf::util::MessageToJsonString(m, &text, o);
+    auto j = nlohmann::ordered_json::parse(text);
+    j.erase("RpcId");
+    return j.dump();
+  }
+  size_t Recorded() {
+    return OnServer([](peers::AccountServer& a) { return a.counters().requests.size(); });
+  }
+  struct Seen {
+    std::shared_ptr<RpcRespone> answer;
+    std::string fields;  // of what reached the gate; "" for nothing
+  };
+  // A request, then a call behind it on the same session: whatever the request sent has reached
+  // the gate once that call is answered.
+  Seen AskAndSee(const std::string& method, const std::string& json, const std::string& service = "") {
+    Seen seen;
+    const size_t before = Recorded();
+    seen.answer = Ask(method, json, service);
+    const auto barrier = Ask("modify_sex", R"({"sex":77})");
+    if (Json(barrier) != R"({"ret":1,"sex":77})") {
+      ADD_FAILURE() << "the call behind the request was answered " << Json(barrier);
+      return seen;
+    }
+    const size_t sent = Recorded() - before - 1;
+    if (sent > 1) ADD_FAILURE() << sent << " messages reached the gate";
+    if (sent == 1)
+      seen.fields = OnServer([before](peers::AccountServer& a) { return FieldsOf(*a.counters().requests.at(before)); });
+    return seen;
+  }
 
   peers::AccountServer* account = nullptr;
   std::string realm;

@@ -3,7 +3,6 @@
 // error answer, a call the gate never answers); the changes show at the next login.
 #include <gmock/gmock.h>
 
-#include <google/protobuf/util/json_util.h>
 #include <nlohmann/json.hpp>
 
 #include "account_catalogue.pb.h"
@@ -25,17 +24,6 @@ std::string Hex(const std::string& bytes) {
   return out;
 }
 
-// A message's fields as the gate saw them, without the RPC id the session numbered it with.
-std::string Seen(const google::protobuf::Message& m) {
-  std::string text;
-  google::protobuf::util::JsonPrintOptions o;
-  o.preserve_proto_field_names = true;
-  (void)google::protobuf::util::MessageToJsonString(m, &text, o);
-  ordered_json j = ordered_json::parse(text);
-  j.erase("RpcId");
-  return j.dump();
-}
-
 TEST(ProfileRequestsWire, RequestsCarryTheirRpcIdInTheirOwnFieldAndTheDataTarget) {
   account::C2D_ModifySexReq sex;
   sex.set_sex(1);
@@ -55,12 +43,6 @@ class ProfileRequestsTest : public GateLoginTest {
     Serve();
     ASSERT_TRUE(ConnectRealm());
     ASSERT_TRUE(Ask("login")->ok);
-  }
-  size_t Recorded() {
-    return OnServer([](peers::AccountServer& a) { return a.counters().requests.size(); });
-  }
-  std::string RecordedAt(size_t i) {
-    return OnServer([i](peers::AccountServer& a) { return Seen(*a.counters().requests.at(i)); });
   }
 };
 
@@ -109,19 +91,12 @@ TEST_F(ProfileRequestsTest, EachRequestTextGivesTheFieldsAtTheGateAndTheAnswerOr
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(S(c.method) + " " + c.request);
-    const size_t before = Recorded();
-    const auto answer = Ask(c.method, c.request, c.service);
-    ASSERT_TRUE(answer);
-    EXPECT_TRUE(answer->ok);
-    EXPECT_FALSE(answer->timeout);
-    EXPECT_EQ(Json(answer), c.answer);
-    // A call behind it on the same session: whatever the row sent has reached the gate by then.
-    ASSERT_EQ(Json(Ask("modify_sex", R"({"sex":77})")), R"({"ret":1,"sex":77})");
-    const size_t after = Recorded();
-    ASSERT_EQ(after - before, c.seen.empty() ? 1u : 2u);
-    if (!c.seen.empty()) {
-      EXPECT_EQ(RecordedAt(before), c.seen);
-    }
+    const Seen got = AskAndSee(c.method, c.request, c.service);
+    ASSERT_TRUE(got.answer);
+    EXPECT_TRUE(got.answer->ok);
+    EXPECT_FALSE(got.answer->timeout);
+    EXPECT_EQ(Json(got.answer), c.answer);
+    EXPECT_EQ(got.fields, c.seen);
   }
 }
 
