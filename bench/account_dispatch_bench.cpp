@@ -1,13 +1,16 @@
 // Gate requests: 1,000 heartbeat calls one after another over loopback to the local account
 // server, through the script request road (the dispatch, a handler, the bridge's gate call, the
-// answer record) against the bare framework call on the same gate session. Counters: requests
-// per second and the game thread's allocations per request.
+// answer record) against the bare framework call on the same gate session; the same for the
+// profile request "modify_age" (its request read, its answer written as the scripts' JSON)
+// against its bare call; and the welfare state's text. Counters: requests per second and the
+// game thread's allocations per request (per text).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
 
 #include "account.pb.h"
+#include "account_catalogue.pb.h"
 #include "bench/support/counting_alloc.h"
 #include "net/battle/et_gate_bridge.h"
 #include "net/battle/netfw_battle_session.h"
@@ -111,6 +114,74 @@ void BM_GateRequestsBareFrameworkCall(benchmark::State& state) {
   Report(state, allocs);
 }
 BENCHMARK(BM_GateRequestsBareFrameworkCall)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ModifyAgeThroughTheDispatch(benchmark::State& state) {
+  LoggedIn client;
+  if (!client.ok) return state.SkipWithError("no login");
+  long allocs = 0;
+  for (auto _ : state) {
+    int done = 0;
+    std::function<void()> next;
+    ETGateBridge::RequestCallback answered = [&](const std::shared_ptr<RpcRespone>& r) {
+      if (r->ok && r->protocol->json() != "3" && ++done < kRequests) next();
+    };
+    next = [&] { ETGateBridge::SendRequest("", "modify_age", R"({"age":30})", answered); };
+    const long before = bench::ThreadAllocCount();
+    next();
+    if (!client.fw->RunUntil([&] { return done == kRequests; }, std::chrono::seconds(60)))
+      return state.SkipWithError("the requests did not finish");
+    allocs += bench::ThreadAllocCount() - before;
+  }
+  Report(state, allocs);
+}
+BENCHMARK(BM_ModifyAgeThroughTheDispatch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+rt::net::Task<void> BareModifyAge(rt::net::Session& s, int* done) {
+  account::C2D_ModifyAgeReq req;
+  req.set_age(30);
+  req.set_actorid(1);
+  for (int i = 0; i < kRequests; ++i) {
+    co_await s.Call(req);
+    ++*done;
+  }
+}
+
+void BM_ModifyAgeBareFrameworkCall(benchmark::State& state) {
+  LoggedIn client;
+  if (!client.ok) return state.SkipWithError("no login");
+  auto* gate = dynamic_cast<NetfwBattleSession*>(ETGateBridge::GateSession.get());
+  if (!gate) return state.SkipWithError("no framework gate session");
+  long allocs = 0;
+  for (auto _ : state) {
+    int done = 0;
+    const long before = bench::ThreadAllocCount();
+    rt::net::Task<void> run = BareModifyAge(gate->session(), &done);
+    if (!client.fw->RunUntil([&] { return done == kRequests; }, std::chrono::seconds(60)))
+      return state.SkipWithError("the calls did not finish");
+    allocs += bench::ThreadAllocCount() - before;
+  }
+  Report(state, allocs);
+}
+BENCHMARK(BM_ModifyAgeBareFrameworkCall)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WelfareText(benchmark::State& state) {
+  account::PlayerWelfareInfo info;
+  const auto* d = info.GetDescriptor();
+  for (int n = 1; n <= d->field_count(); ++n) info.GetReflection()->SetInt32(&info, d->FindFieldByNumber(n), 1000 * n);
+  long allocs = 0;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const long before = bench::ThreadAllocCount();
+    const std::string text = ETGateBridge::GetWelfareInfo(info);
+    allocs += bench::ThreadAllocCount() - before;
+    bytes += text.size();
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["allocs_per_text"] = double(allocs) / double(state.iterations());
+  state.counters["bytes_per_text"] = double(bytes) / double(state.iterations());
+}
+BENCHMARK(BM_WelfareText);
 
 }  // namespace
 
