@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "account/bridge/ui_voice.h"
 #include "app/resources/ui_resources_loader.h"
 #include "characters/body/player_root_script.h"
 #include "characters/combat/player_info.h"
@@ -140,6 +141,7 @@ void UIParkourMode::StartStep() {
 void UIParkourMode::ReStart() {
   gameObject()->SetActive(true);
   StartStep();
+  if (UIVoiceMessage* voice = UIVoiceMessage::ins()) voice->Restart();
 }
 
 void UIParkourMode::SyncRankList(const std::vector<ParkourFinalData>& data) {

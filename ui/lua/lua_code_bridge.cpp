@@ -193,4 +193,5 @@ RT_TYPE(LuaCodeBridge) {
   LuaCodeBridge::DescribeMapEditor(t);
   LuaCodeBridge::DescribeScenes(t);
   LuaCodeBridge::DescribeShell(t);
+  LuaCodeBridge::DescribeVoice(t);
 }

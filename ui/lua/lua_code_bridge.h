@@ -323,5 +323,22 @@ class LuaCodeBridge : public Singleton<LuaCodeBridge> {
   static void ResourcesMgrTieupMmeoryWithAsync();
   static void DescribeShell(rt::TypeBuilder<LuaCodeBridge>& t);
 
+  // ---- voice chat: no voice service, so fixed answers but the volume scale and the room hooks ----
+  static void SetVolumeScaleRate(float value);
+  static void EnterRoom();
+  static void ExitRoom();
+  static void Uninit();
+  static void SetMicVolume(float value);
+  static void SetSpeakerVolume(float value);
+  static void SetVoiceType(int type);
+  static void SetMgrType(int type);
+  static void SetRoomID(const std::string& roomID);
+  static bool EnableMic(bool value);
+  static bool EnableSpeaker(bool value);
+  static int GetMicState();
+  static int GetSpeakerState();
+  static int VoiceMgrType();
+  static void DescribeVoice(rt::TypeBuilder<LuaCodeBridge>& t);
+
   std::string ToString() const { return "LuaCodeBridge"; }
 };

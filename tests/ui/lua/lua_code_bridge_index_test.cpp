@@ -93,6 +93,11 @@ const Entry kIndex[] = {
     // start-up: the splash, the patcher, the resources manager
     {"ShowSplashFilm", 0, 0}, {"PatcherLuaResponseOK", 0, 0}, {"PatcherRepairClient", 0, 0},
     {"ResourcesMgrTieupMmeoryWithAsync", 0, 0},
+    // voice chat
+    {"SetVolumeScaleRate", 1, 1}, {"EnterRoom", 0, 0}, {"ExitRoom", 0, 0}, {"Uninit", 0, 0}, {"SetMicVolume", 1, 1},
+    {"SetSpeakerVolume", 1, 1}, {"SetVoiceType", 1, 1}, {"SetMgrType", 1, 1}, {"SetRoomID", 1, 1},
+    {"EnableMic", 1, 1}, {"EnableSpeaker", 1, 1}, {"GetMicState", 0, 0}, {"GetSpeakerState", 0, 0},
+    {"VoiceMgrType", 0, 0},
 };
 
 // Functions of the scripts' facade whose hosts come later; each moves into the index when it is
@@ -110,8 +115,8 @@ const char* const kPending[] = {
     "GetAttackTargetHead", "GameLoginStartSpawnWeapons", "GameLoginRemoveSpawnWeapons", "GameLoginSetSpawnWeapons", "GameLoginSetTargetPlayerJointRendererVisible", "GameLoginTrySetTargetPlayerJointRendererVisible", "GameLoginLoadTargetPlayerSkinPart", "GameLoginLoadSelfPlayerSkinPart", "GameLoginRemoveTargetSkinComponent", "SetPlayerJointRenderVisible", "GameLoginSetSignPostVisible", "SetCanGoNextScene", "GameLoginHideNotify", "GameLoginResumeNotify", "SetMainCityCameraDepth", "SetMainCityCameraEulerAngleY", "SetPlayerPos", "CreateLoginSceneLocalPlayer", "CreateLoginSceneAIPlayer", "RemoveLoginSceneLocalPlayer", "RemoveLoginSceneAIPlayer", "SetActiveAllCameras", "GoGameLogin", "ReadSkinFromStaticData", "ClearSelfSkin", "LoadLobbySceneSkin",
     // map editor, map files and captures
     "MapEditorHasAutoRecover", "MapEditorHasAutoRecover_YES", "MapEditorHasAutoRecover_NO", "MapEditorRequestEditLocalMap", "MapEditorMapRemove", "MapEditorGoMapEditor", "MapEditorSettingQuit", "MapEditorSettingSave", "MapEditorTrySetCurrentName", "MapEditorTrySetCurrentBrief", "MapEditorTrySetCurrentNameBrief", "MapEditorTyrGetCurrentEditName", "MapEditorTryGetCurrentBrief", "MapEditorIsMapEditor", "MapEditorIsMapEditorAndCanGoPreview", "MapEditorModifyLocalMapName", "MapEditorModifyLocalMapBrief", "MapEditorGetLocalMapName", "MapEditorGetLocalMapBrief", "MapEditorIsLocalMapValid", "MapEditorIsLocalMapExist", "MapEditorUpdateLocalMapTargetTime", "MapEditorShowTips", "MapEditorSettingPublish", "MapEditorGeneralPublishLocal", "MapEditorInnerPublishLocal", "MapEditorPublishUGC", "MapEditorRequestUploadCloudMap", "MapEditorStartDownloadToLocalMapFile", "ClearBatchPublishInfo", "ExportBatchPublishInfo", "SaveMapToDir", "SaveMapJsonToDir", "DeleteDir", "ReadStringFromFile", "CreateMapCommentsTargetFile", "ExportOneMapComment", "ExportWeaponInfo", "ExportLuaMapConfig", "MapCaptureAsyncGetSprite", "MapCaptureAsyncGetSpriteMapTmp", "MapCaptureAsyncGetSpriteCurrentEditMap", "MapCaptureTryAsyncGetSpriteCurrentEditMap", "MapCaptureClearAllTask", "CaptureTextImage", "MapCaptureAllUgcMap",
-    // platform SDK, analytics, ads and voice
-    "InitSDKByConfig", "IsConfigAD", "ADShowReward", "ADShowFullScreen", "ADShowBanner", "ADShowInterstitial", "InitADConfig", "InitSDK", "VideoADLoad", "VideoADHasCached", "VideoADHasCachedByType", "VideoADShow", "ShowRewardAd", "IntelligentLoad", "SetGameInfo", "LoginOKMorvel", "CreateRoleMorvel", "RoleLevelUpMorvel", "OnUserLogin", "OnQXEvent", "Launch", "GetPlatformID", "Share", "IsTouTiaoPlatform", "IsOfficialAPP", "SDKTryBindedAccountTouTiao", "TTSD_Init", "TTSD_SetUserUniqueID", "TTSD_SetPurchase", "IsInstallQQ", "IsInstallWX", "BindUUID", "HasGetPermission", "RequestPermissionSequence", "InstallApk", "GetDeciveID", "SetLogEnabel", "SetVolumeScaleRate", "EnterRoom", "ExitRoom", "Uninit", "SetMicVolume", "SetSpeakerVolume", "SetVoiceType", "SetMgrType", "SetRoomID", "EnableMic", "EnableSpeaker", "GetMicState", "GetSpeakerState", "VoiceMgrType",
+    // platform SDK, analytics and ads
+    "InitSDKByConfig", "IsConfigAD", "ADShowReward", "ADShowFullScreen", "ADShowBanner", "ADShowInterstitial", "InitADConfig", "InitSDK", "VideoADLoad", "VideoADHasCached", "VideoADHasCachedByType", "VideoADShow", "ShowRewardAd", "IntelligentLoad", "SetGameInfo", "LoginOKMorvel", "CreateRoleMorvel", "RoleLevelUpMorvel", "OnUserLogin", "OnQXEvent", "Launch", "GetPlatformID", "Share", "IsTouTiaoPlatform", "IsOfficialAPP", "SDKTryBindedAccountTouTiao", "TTSD_Init", "TTSD_SetUserUniqueID", "TTSD_SetPurchase", "IsInstallQQ", "IsInstallWX", "BindUUID", "HasGetPermission", "RequestPermissionSequence", "InstallApk", "GetDeciveID", "SetLogEnabel",
 };
 
 // Members every registered class carries, not facade functions.
