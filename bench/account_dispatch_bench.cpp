@@ -59,6 +59,50 @@ void Report(benchmark::State& state, long allocs) {
   state.counters["allocs_per_request"] = double(allocs) / double(state.iterations() * kRequests);
 }
 
+// kRequests requests of the script road one after another, each sent once the one before was
+// answered well; per iteration.
+void ChainThroughTheDispatch(benchmark::State& state, LoggedIn& client, const std::string& method, const std::string& json,
+                             bool (*good)(const RpcRespone&)) {
+  long allocs = 0;
+  for (auto _ : state) {
+    int done = 0;
+    std::function<void()> next;
+    ETGateBridge::RequestCallback answered = [&](const std::shared_ptr<RpcRespone>& r) {
+      if (good(*r) && ++done < kRequests) next();
+    };
+    next = [&] { ETGateBridge::SendRequest("", method, json, answered); };
+    const long before = bench::ThreadAllocCount();
+    next();
+    if (!client.fw->RunUntil([&] { return done == kRequests; }, std::chrono::seconds(60)))
+      return state.SkipWithError("the requests did not finish");
+    allocs += bench::ThreadAllocCount() - before;
+  }
+  Report(state, allocs);
+}
+
+// The same number of bare framework calls of `request` on the gate session.
+rt::net::Task<void> Bare(rt::net::Session& s, const google::protobuf::Message& request, int* done) {
+  for (int i = 0; i < kRequests; ++i) {
+    co_await s.Call(request);
+    ++*done;
+  }
+}
+
+void ChainBare(benchmark::State& state, LoggedIn& client, const google::protobuf::Message& request) {
+  auto* gate = dynamic_cast<NetfwBattleSession*>(ETGateBridge::GateSession.get());
+  if (!gate) return state.SkipWithError("no framework gate session");
+  long allocs = 0;
+  for (auto _ : state) {
+    int done = 0;
+    const long before = bench::ThreadAllocCount();
+    rt::net::Task<void> run = Bare(gate->session(), request, &done);
+    if (!client.fw->RunUntil([&] { return done == kRequests; }, std::chrono::seconds(60)))
+      return state.SkipWithError("the calls did not finish");
+    allocs += bench::ThreadAllocCount() - before;
+  }
+  Report(state, allocs);
+}
+
 void BM_GateRequestsThroughTheDispatch(benchmark::State& state) {
   LoggedIn client;
   if (!client.ok) return state.SkipWithError("no login");
@@ -71,96 +115,32 @@ void BM_GateRequestsThroughTheDispatch(benchmark::State& state) {
       cb(resp);
     });
   };
-  long allocs = 0;
-  for (auto _ : state) {
-    int done = 0;
-    std::function<void()> next;
-    ETGateBridge::RequestCallback answered = [&](const std::shared_ptr<RpcRespone>& r) {
-      if (r->ok && ++done < kRequests) next();
-    };
-    next = [&] { ETGateBridge::SendRequest("bench", "bench_heartbeat", "{}", answered); };
-    const long before = bench::ThreadAllocCount();
-    next();
-    if (!client.fw->RunUntil([&] { return done == kRequests; }, std::chrono::seconds(60)))
-      return state.SkipWithError("the requests did not finish");
-    allocs += bench::ThreadAllocCount() - before;
-  }
-  Report(state, allocs);
+  ChainThroughTheDispatch(state, client, "bench_heartbeat", "{}", [](const RpcRespone& r) { return r.ok; });
 }
 BENCHMARK(BM_GateRequestsThroughTheDispatch)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-rt::net::Task<void> Bare(rt::net::Session& s, int* done) {
-  account::C2G_HeartBeat req;
-  for (int i = 0; i < kRequests; ++i) {
-    co_await s.Call(req);
-    ++*done;
-  }
-}
 
 void BM_GateRequestsBareFrameworkCall(benchmark::State& state) {
   LoggedIn client;
   if (!client.ok) return state.SkipWithError("no login");
-  auto* gate = dynamic_cast<NetfwBattleSession*>(ETGateBridge::GateSession.get());
-  if (!gate) return state.SkipWithError("no framework gate session");
-  long allocs = 0;
-  for (auto _ : state) {
-    int done = 0;
-    const long before = bench::ThreadAllocCount();
-    rt::net::Task<void> run = Bare(gate->session(), &done);
-    if (!client.fw->RunUntil([&] { return done == kRequests; }, std::chrono::seconds(60)))
-      return state.SkipWithError("the calls did not finish");
-    allocs += bench::ThreadAllocCount() - before;
-  }
-  Report(state, allocs);
+  ChainBare(state, client, account::C2G_HeartBeat{});
 }
 BENCHMARK(BM_GateRequestsBareFrameworkCall)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ModifyAgeThroughTheDispatch(benchmark::State& state) {
   LoggedIn client;
   if (!client.ok) return state.SkipWithError("no login");
-  long allocs = 0;
-  for (auto _ : state) {
-    int done = 0;
-    std::function<void()> next;
-    ETGateBridge::RequestCallback answered = [&](const std::shared_ptr<RpcRespone>& r) {
-      if (r->ok && r->protocol->json() != "3" && ++done < kRequests) next();
-    };
-    next = [&] { ETGateBridge::SendRequest("", "modify_age", R"({"age":30})", answered); };
-    const long before = bench::ThreadAllocCount();
-    next();
-    if (!client.fw->RunUntil([&] { return done == kRequests; }, std::chrono::seconds(60)))
-      return state.SkipWithError("the requests did not finish");
-    allocs += bench::ThreadAllocCount() - before;
-  }
-  Report(state, allocs);
+  ChainThroughTheDispatch(state, client, "modify_age", R"({"age":30})",
+                          [](const RpcRespone& r) { return r.ok && r.protocol->json() != "3"; });
 }
 BENCHMARK(BM_ModifyAgeThroughTheDispatch)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-rt::net::Task<void> BareModifyAge(rt::net::Session& s, int* done) {
-  account::C2D_ModifyAgeReq req;
-  req.set_age(30);
-  req.set_actorid(1);
-  for (int i = 0; i < kRequests; ++i) {
-    co_await s.Call(req);
-    ++*done;
-  }
-}
 
 void BM_ModifyAgeBareFrameworkCall(benchmark::State& state) {
   LoggedIn client;
   if (!client.ok) return state.SkipWithError("no login");
-  auto* gate = dynamic_cast<NetfwBattleSession*>(ETGateBridge::GateSession.get());
-  if (!gate) return state.SkipWithError("no framework gate session");
-  long allocs = 0;
-  for (auto _ : state) {
-    int done = 0;
-    const long before = bench::ThreadAllocCount();
-    rt::net::Task<void> run = BareModifyAge(gate->session(), &done);
-    if (!client.fw->RunUntil([&] { return done == kRequests; }, std::chrono::seconds(60)))
-      return state.SkipWithError("the calls did not finish");
-    allocs += bench::ThreadAllocCount() - before;
-  }
-  Report(state, allocs);
+  account::C2D_ModifyAgeReq req;
+  req.set_age(30);
+  req.set_actorid(1);
+  ChainBare(state, client, req);
 }
 BENCHMARK(BM_ModifyAgeBareFrameworkCall)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -24,6 +24,7 @@ constexpr std::array kLines{
     KnownErrorLine{Form::Prefix, "GatewayServer:"},
     // The data service's answers that the profile and reward requests write out.
     KnownErrorLine{Form::Prefix, "{\"ret\":"},
+    KnownErrorLine{Form::Prefix, "GeneralReward: "},
 };
 
 bool Digits(std::string_view s) {

@@ -88,6 +88,15 @@ class GateLoginTest : public NetfwClientTest {
     std::shared_ptr<RpcRespone> answer;
     std::string fields;  // of what reached the gate; "" for nothing
   };
+  // `requestClass` answered from now on with `answerClass` of `fields`, then AskAndSee.
+  Seen AskScripted(const char* requestClass, const char* answerClass, const nlohmann::ordered_json& fields,
+                   const std::string& method, const std::string& json, const std::string& service = "") {
+    OnServer([&](peers::AccountServer& a) {
+      a.SetScriptedHandler(requestClass, {{"answer", answerClass}, {"fields", fields}});
+      return 0;
+    });
+    return AskAndSee(method, json, service);
+  }
   // A request, then a call behind it on the same session: whatever the request sent has reached
   // the gate once that call is answered.
   Seen AskAndSee(const std::string& method, const std::string& json, const std::string& service = "") {

@@ -104,11 +104,7 @@ TEST_F(SkinRequestsTest, EachRequestGivesTheFieldsAtTheGateAndTheAnswerFromTheGa
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + c.request + " <- " + c.fields.dump());
-    OnServer([&c](peers::AccountServer& a) {
-      a.SetScriptedHandler(c.requestClass, {{"answer", c.answerClass}, {"fields", c.fields}});
-      return 0;
-    });
-    const Seen got = AskAndSee(c.method, c.request);
+    const Seen got = AskScripted(c.requestClass, c.answerClass, c.fields, c.method, c.request);
     ASSERT_TRUE(got.answer);
     EXPECT_EQ(got.answer->ok, c.ok);
     EXPECT_FALSE(got.answer->timeout);

@@ -38,6 +38,7 @@ TEST(KnownErrorLines, EachFormMatchesItsLinesAndNothingElse) {
       {"GatewayServer", false},
       {"{\"ret\":1,\"sex\":2}", true},
       {"{\"sex\":2}", false},
+      {"GeneralReward: Coin: 5", true},
       {" GatewayServer:http://x", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsKnownErrorLine(c.line), c.known) << '"' << c.line << '"';
