@@ -251,6 +251,9 @@ def main():
           (json.dumps(editor_scene(), indent=1) + "\n").encode())
     write(os.path.join(BUNDLES, "scene", "mapeditorentry.ab", "Scene", "MapEditorEntry.scene"),
           (json.dumps(hub_scene(), indent=1) + "\n").encode())
+    # The hub's character template comes from its own bundle, opened with the scene's.
+    write(os.path.join(BUNDLES, "scene", "mapeditorentry.ab", "bundle.json"),
+          (json.dumps({"dependencies": ["misc/game/character.ab"]}, indent=1) + "\n").encode())
     for name, source, owner, kind in (
             ("MapEditorPreview", "GameLobby.prefab", "GameMgr", "MapEditorPreviewRunner"),
             ("MapEditorPreviewRuntime", "MapLevel.prefab", "RuntimeSerialize", "MapEditorPreviewRuntimeRunner")):

@@ -133,8 +133,6 @@ TEST_F(HubTest, APadHoldsTheCharacterAndLoadsItsScene) {
 TEST_F(HubTest, TheShippedHubHasItsPadsAndCharacter) {
   scene->AddComponent<SceneLoader>();
   rt::Object::KeepAcrossScenes(scene);
-  // The character's bundle is open by the time a player reaches the hub (the menu's fighter).
-  rt::Object::DestroyImmediate(MiscLoader::InstantiateCharacter("test")->gameObject());
   SceneMgr::LoadLevel("MapEditorEntry");
   Frames(2);
   GameMapEditorEntry* hub = GameMapEditorEntry::ins();
