@@ -28,7 +28,12 @@
 #include "runtime/render/particle_system.h"
 #include "runtime/render/text_mesh.h"
 
+struct MapObjectRootReset {
+  static void Run() { MapObjectRoot::templateBounds_.clear(); }
+};
+
 RT_STATIC_RESET(MapObjectRoot, {
+  MapObjectRootReset::Run();
   MapObjectRoot::data.reset();
   MapObjectRoot::json.clear();
   MapObjectRoot::record_json.clear();
@@ -189,12 +194,17 @@ bool MapObjectRoot::OnPreCreateObject(const rt::Vector3& worldPos, int objectId,
   MapLoader* loader = MapLoader::ins();
   rt::Prefab* prefab = loader ? loader->LoadEditorById(objectId) : nullptr;
   if (!prefab) return true;
-  // Measure the template on a hidden copy: bounds need a live object.
-  rt::GameObject* probe = rt::Object::Instantiate(prefab);
-  if (!probe) return true;
-  probe->SetActive(false);
-  const rt::Bounds bounds = PlacementBounds(probe);
-  rt::Object::DestroyImmediate(probe);
+  // Measured once per template on a hidden copy (bounds need a live object): a copy made for
+  // every touch would add and remove its colliders, which the physics layer then syncs.
+  auto measured = templateBounds_.find(prefab->GetInstanceID());
+  if (measured == templateBounds_.end()) {
+    rt::GameObject* probe = rt::Object::Instantiate(prefab);
+    if (!probe) return true;
+    probe->SetActive(false);
+    measured = templateBounds_.emplace(prefab->GetInstanceID(), PlacementBounds(probe)).first;
+    rt::Object::DestroyImmediate(probe);
+  }
+  const rt::Bounds bounds = measured->second;
   const rt::Vector3 snapped = ResetPositon(bounds, worldPos);
   auto ray = EditorRay(snapped);
   if (!ray) return true;

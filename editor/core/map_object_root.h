@@ -4,6 +4,7 @@
 // the counts the object limits need, the test-play check and the map text.
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "runtime/engine/component.h"
@@ -121,6 +122,9 @@ class MapObjectRoot : public rt::ScriptBehaviour {
   int GetDecrateType(rt::GameObject* obj);
 
  private:
+  friend struct MapObjectRootReset;
+  // The placement bounds of each editor template (by the template's instance id).
+  static inline std::unordered_map<int, rt::Bounds> templateBounds_;
   void MakeMarkers();
   void Register(rt::GameObject* obj, bool add);
   static inline rt::Ref<MapObjectRoot> ins_;
