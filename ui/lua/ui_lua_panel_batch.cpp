@@ -87,8 +87,8 @@ void UILuaPanel::AddBatchComponent(rt::GameObject* obj) {
       return;
     }
   }
-  for (const auto& [tag, list] : _tags_objects) {
-    (void)list;
+  for (const auto& entry : _tags_objects) {
+    const std::string& tag = entry.first;
     if (std::none_of(parts.begin(), parts.end(), [&](const UIBatch* p) { return p->BatchTag == tag; })) {
       rt::Debug::LogError("UILuaBase_Batch AddBatchComponent error .the item lacks the tag " + tag);
       return;

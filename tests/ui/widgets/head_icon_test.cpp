@@ -4,6 +4,7 @@
 
 #include "game/core/game_mgr.h"
 #include "net/battle/public_data.h"
+#include "runtime/engine/type_registry.h"
 #include "runtime/prefs/player_prefs.h"
 #include "runtime/render/sprite.h"
 #include "runtime/render/texture.h"
