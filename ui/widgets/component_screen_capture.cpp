@@ -9,7 +9,7 @@
 #include "foundation/config/static_data.h"
 #include "foundation/core/events.h"
 #include "foundation/storage/local_storage.h"
-#include "runtime/android/android_java.h"
+#include "platform/sdk/photo_manager.h"
 #include "runtime/engine/application.h"
 #include "runtime/engine/datetime.h"
 #include "runtime/engine/game_object.h"
@@ -26,23 +26,9 @@
 
 namespace fs = std::filesystem;
 
-RT_STATIC_RESET(ComponentScreenCapture, {
-  ComponentScreenCapture::ScanFile = nullptr;
-  Text2Image::tasks.clear();
-});
+RT_STATIC_RESET(ComponentScreenCapture, { Text2Image::tasks.clear(); });
 
 namespace {
-
-void MediaScan(const std::string& path) {
-  try {
-    rt::AndroidJavaClass player(rt::kJavaPlayerClass);
-    auto activity = player.GetStatic<rt::AndroidJavaObject>("currentActivity");
-    rt::AndroidJavaClass scanner("android.media.MediaScannerConnection");
-    scanner.CallStatic<void>("scanFile", activity, path);
-  } catch (...) {
-    // No scanner or no activity: the picture stays in its folder.
-  }
-}
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -120,11 +106,7 @@ rt::Routine ComponentScreenCapture::Capture() {
       const std::string path = FreeScreenshotPath(GetScreenShotSaveDictionary());
       ok = !jpg.empty() && WriteFile(path, jpg);
       if (ok) {
-        if (ScanFile) {
-          ScanFile(path);
-        } else {
-          MediaScan(path);
-        }
+        PhotoManager::SavePicToPhoto(path);
       } else {
         rt::Debug::LogError("ScreenCapture: cannot write " + path);
       }

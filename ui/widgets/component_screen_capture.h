@@ -20,8 +20,6 @@ class ComponentScreenCapture : public rt::ScriptBehaviour {
   rt::Ref<rt::Transform> leftDownPoint, RightUpPoint;
   bool hasStartCapture = false;
   rt::Ref<rt::Camera> uiCamera;
-  // Registers a saved picture with the device gallery (the media scanner by default).
-  static inline std::function<void(const std::string& path)> ScanFile;
 
   void StartCapture();
   // The screenshot folder, created when missing, without a trailing separator.

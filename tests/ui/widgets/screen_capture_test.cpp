@@ -100,8 +100,11 @@ TEST_F(ScreenCaptureTest, TheMarkedAreaIsSavedAsAJpegAndScanned) {
   const auto scans = rt::JavaFakes::CallsTo("scanFile");
   ASSERT_EQ(scans.size(), 1u);
   EXPECT_EQ(scans[0].className, "android.media.MediaScannerConnection");
-  ASSERT_EQ(scans[0].args.size(), 2u);
-  EXPECT_EQ(std::get<std::string>(scans[0].args[1].v), shots[0].string());
+  ASSERT_GE(scans[0].args.size(), 2u);
+  // The paths go as a Java String[] of one.
+  auto paths = std::get<std::shared_ptr<rt::JavaInstance>>(scans[0].args[1].v);
+  ASSERT_TRUE(paths);
+  EXPECT_EQ(std::get<std::string>(paths->fields.at("0").v), shots[0].string());
   // A second capture in the same second keeps the first picture.
   capture->StartCapture();
   Frames(1);
