@@ -18,6 +18,7 @@
 #include "game/core/game_selector.h"
 #include "game/core/game_sharing_data.h"
 #include "game/modes/change_to_boss_ticker.h"
+#include "game/modes/ui_team2v2_mode.h"
 #include "game/modes/wild_melee_mgr.h"
 #include "maps/level/scene_level_info.h"
 #include "maps/objects/map_object_boss3.h"
@@ -252,7 +253,7 @@ void GameMgr::_CheckRstuleTypeTimeUI() {
   WildMeleeMgr::SyncGameTime(elapsed, left);
   if (mode == BattleMode::T1WildMelee) return;
   const auto& bus = Base::Events::ins();
-  // The team HUD's own timer display comes with the team HUD.
+  UITeam2V2Mode* team = mode == BattleMode::Team2V2 ? UITeam2V2Mode::ins() : nullptr;
   if (left <= 10) {
     if (CountDownTimer* timer = result_count_down_Timer.get()) {
       timer->SetLeftTime(left);
@@ -260,6 +261,7 @@ void GameMgr::_CheckRstuleTypeTimeUI() {
     }
     CreateResultCountDown(left);
     if (mode != BattleMode::Team2V2) bus->FireLua("uib", "SetGameResultTypeTimeVisible", {rt::Variant(false)});
+    if (team) team->SetTimerVisible(false);
     return;
   }
   if (CountDownTimer* timer = result_count_down_Timer.get()) {
@@ -270,7 +272,9 @@ void GameMgr::_CheckRstuleTypeTimeUI() {
     rt::Object::Destroy(timer->gameObject());
     result_count_down_Timer.reset();
     if (mode != BattleMode::Team2V2) bus->FireLua("uib", "SetGameResultTypeTimeVisible", {rt::Variant(true)});
+    if (team) team->SetTimerVisible(true);
   }
+  if (team) team->SyncTime(elapsed, left);
   if (mode == BattleMode::Team2V2 || mode == BattleMode::T1WildMelee || mode == BattleMode::T1PK) return;
   bus->FireLua("uib", "SyncGameResultTypeTime", {rt::Variant(elapsed), rt::Variant(left)});
 }

@@ -10,6 +10,7 @@
 #include "foundation/core/events.h"
 #include "foundation/util/utils.h"
 #include "game/core/game_mgr.h"
+#include "game/modes/ui_team2v2_mode.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/msg.h"
 #include "runtime/engine/game_object.h"
@@ -199,8 +200,10 @@ void UIRankList::OnDestroy() {
 
 void UIRankList::Sync() {
   switch (GameMgr::mode) {
-    // The team HUD keeps its own rows there.
+    // The team HUD keeps its own rows.
     case BattleMode::Team2V2:
+      if (UITeam2V2Mode* team = UITeam2V2Mode::ins()) team->Sync();
+      return;
     case BattleMode::Team1:
     case BattleMode::T1WildMelee:
     case BattleMode::T1PK: return;
