@@ -7,6 +7,7 @@
 #include "app/resources/effects_loader.h"
 #include "characters/body/player_root_script.h"
 #include "characters/body/tags.h"
+#include "characters/combat/player_health.h"
 #include "characters/combat/player_info.h"
 #include "characters/controls/ui_movement_ui.h"
 #include "combat/audio/audio_loader.h"
@@ -19,6 +20,7 @@
 #include "game/core/revive_shield.h"
 #include "game/modes/parkour_count_down.h"
 #include "game/modes/sync_map_object_parkour_final_point.h"
+#include "game/modes/ui_offline_mode_battle.h"
 #include "game/modes/ui_parkour_mode.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/msg.h"
@@ -148,6 +150,68 @@ rt::Routine ParkourGameMgr::ShowUIWhenPlayerDeath() {
   if (ins_.get() == this) Base::Events::ins()->FireLua("ParkourGameMgr", "StoryModePlayerDeath");
 }
 
+// ---- story run ----
+
+void ParkourGameMgr::EnableOfflineModeCountDown() { StartRoutine(CoEnableOfflineModeCountDown()); }
+
+rt::Routine ParkourGameMgr::CoEnableOfflineModeCountDown() {
+  co_await rt::WaitForSeconds{1};
+  if (ins_.get() == this) EnableTimeCount = true;
+}
+
+void ParkourGameMgr::DecreaseOfflineModeTime(float time) {
+  OfflineTime -= time;
+  Base::Events::ins()->FireLua("ui", "ResetOfflineModeStar");
+}
+
+void ParkourGameMgr::RevivePlayerForce() {
+  GameMgr* mgr = GameMgr::ins();
+  PlayerRootScript* self = PlayerRootScript::self();
+  if (!mgr || !self) return;
+  mgr->ParkourRevivePlayer(self);
+  EnableTimeCount = true;
+  HasShowUnfinished = false;
+  HasShowFinished = false;
+}
+
+void ParkourGameMgr::StoryUpdate() {
+  if (EnableTimeCount) OfflineTime += rt::Time::deltaTime();
+  if (has_count_down_10_start) {
+    if (OfflineTime >= OfflineModeEndTime && !HasShowUnfinished) {
+      // Enough to pass any damage protection.
+      constexpr int kTimeOutDamage = 20000;
+      if (GameMgr::ins())
+        if (PlayerRootScript* self = PlayerRootScript::self(); self && self->health)
+          self->health->TakeDamageSelf(nullptr, kTimeOutDamage);
+      Base::Events::ins()->FireLua("ParkourGameMgr", "StoryModeUnfinished");
+      HasShowUnfinished = true;
+    }
+  } else if (OfflineTime > OfflineModeEndTime - kFinalCount) {
+    has_count_down_10_start = true;
+  }
+  ++counter;
+  if (UIOfflineModeBattle* hud = UIOfflineModeBattle::ins()) {
+    hud->SetCurrTime(OfflineModeEndTime - OfflineTime);
+    if (counter % 10 == 0) Base::Events::ins()->FireLua("ui", "TimeToDriveUI", {rt::Variant(OfflineTime)});
+  }
+}
+
+void ParkourGameMgr::StoryReachFinalPoint(rt::Collider* other) {
+  if (!(Now() - time_start > kHostFinishGate) || HasShowFinished || !other) return;
+  // Only the local racer completes the run: a crate pushed into the finish does not.
+  PlayerRootScript* self = PlayerRootScript::self();
+  if (!self || other->transform()->root()->GetComponent<PlayerRootScript>() != self) return;
+  EnableTimeCount = false;
+  HasShowFinished = true;
+  Base::Events::ins()->FireLua("ParkourGameMgr", "StoryModeFinished", {rt::Variant(OfflineTime)});
+  if (self->info) self->info->CanTakeDamage = false;
+  SyncMapObjectParkourFinalPoint* finish = SyncMapObjectParkourFinalPoint::ins();
+  rt::Rigidbody* anchor = finish && !finish->rigs.empty() ? finish->rigs.front().get() : nullptr;
+  rt::Rigidbody* knee = nullptr;
+  if (auto* tag = self->GetComponentInChildren<TagPlayerLeftKnee>(true)) knee = tag->GetComponent<rt::Rigidbody>();
+  if (anchor && knee) BindJoint(anchor, knee);
+}
+
 // ---- totals ----
 
 ParkourTotalFinalData* ParkourGameMgr::TotalOf(const PlayerRootScript* who) {
@@ -208,6 +272,7 @@ void ParkourGameMgr::SendRound() {
 }
 
 void ParkourGameMgr::Update() {
+  if (BattleServer::battlemode == BattleServer::BattleGameMode::StoryMode) StoryUpdate();
   if (!(time_start > 0) || !BattleServer::IsNetwork()) return;
   const float dt = rt::Time::deltaTime();
   const float now = Now();
@@ -335,7 +400,7 @@ void ParkourGameMgr::ReachFinalPoint(rt::Collider* other) {
     if (!BattleServer::IsHost()) return;
     gate = kHostFinishGate;
   } else if (BattleServer::battlemode == BattleServer::BattleGameMode::StoryMode) {
-    // The story run's finish is its own (timed single run); it is not part of the race.
+    StoryReachFinalPoint(other);
     return;
   }
   if (!other) return;

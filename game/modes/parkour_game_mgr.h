@@ -131,6 +131,22 @@ class ParkourGameMgr : public rt::ScriptBehaviour {
   // A death before the time is up: 2 s of scaled time later, while this manager is still the live
   // one, the scripts are told ("ParkourGameMgr", "StoryModePlayerDeath").
   rt::Routine ShowUIWhenPlayerDeath();
+  // The run clock starts 1 s after the start countdown's "go" (scaled time).
+  void EnableOfflineModeCountDown();
+  static void SetOfflineModeEndTime(float endtime) { OfflineModeEndTime = endtime; }
+  // Takes `time` off the run clock; the scripts redraw their stars.
+  void DecreaseOfflineModeTime(float time);
+  float GetOfflineTime() const { return OfflineTime; }
+  // A checkpoint keeps the run clock; a rewind goes back to it.
+  void SetLastOfflineTime() { lastOfflineTime = OfflineTime; }
+  void BackToLastOfflineTime() { OfflineTime = lastOfflineTime; }
+  // Revives the local racer (at its last checkpoint, else the start) and runs the clock again.
+  void RevivePlayerForce();
+
+  float lastOfflineTime = 0;
+  bool HasShowUnfinished = false;  // the time-out was handled
+  bool HasShowFinished = false;    // the finish was handled
+  uint64_t counter = 0;            // frames of story play
 
   // Becomes the instance, marks the map being played as a parkour map, and loads the effects and
   // sounds of finishes, revives and the final count (so a race's first finish loads nothing).
@@ -156,6 +172,11 @@ class ParkourGameMgr : public rt::ScriptBehaviour {
   rt::GameObject* ShowCameraEffect(const std::string& name, std::string_view sound);
   // Broadcasts the round and the totals (the host at each round start).
   void SendRound();
+  // The story run's frame: its clock, the time-out, the offline HUD.
+  void StoryUpdate();
+  // The story run's finish, reached by `other`.
+  void StoryReachFinalPoint(rt::Collider* other);
+  rt::Routine CoEnableOfflineModeCountDown();
   void PreloadEffects();
 
   static inline rt::Ref<ParkourGameMgr> ins_;

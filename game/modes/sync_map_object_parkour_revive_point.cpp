@@ -5,12 +5,14 @@
 #include "combat/audio/audio_mgr.h"
 #include "game/core/game_mgr.h"
 #include "game/core/game_sharing_data.h"
+#include "game/modes/parkour_game_mgr.h"
 #include "net/battle/battle_server.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/scene.h"
 #include "runtime/engine/transform.h"
 #include "runtime/engine/type_registry.h"
 #include "runtime/physics/collider.h"
+
 
 RT_TYPE(SyncMapObjectParkourRevivePoint, SyncableMapObject) {}
 
@@ -67,5 +69,7 @@ void SyncMapObjectParkourRevivePoint::OnSyncMapCustomCmd(int32_t seat) {
     return;
   }
   for (PlayerRootScript* p : rt::FindObjectsOfType<PlayerRootScript>()) TakePoint(this, p, seat);
-  // In story play the race also keeps the checkpoint time; that comes with the story run.
+  // The story run's checkpoint keeps its clock too.
+  if (BattleServer::battlemode == BattleServer::BattleGameMode::StoryMode)
+    if (ParkourGameMgr* race = ParkourGameMgr::ins()) race->SetLastOfflineTime();
 }

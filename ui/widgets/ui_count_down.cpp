@@ -6,6 +6,8 @@
 #include "characters/combat/player_info.h"
 #include "combat/effects/animator_queue.h"
 #include "game/core/game_mgr.h"
+#include "game/modes/parkour_game_mgr.h"
+#include "net/battle/battle_server.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/statics.h"
 #include "runtime/engine/type_registry.h"
@@ -48,6 +50,9 @@ void UICountDownGo::OnDestroy() {
 
 void UICountDownGo::Play() {
   if (rt::Animator* a = ani.get()) a->Play("321go_op");
+  // The story run's clock starts after its "go".
+  if (BattleServer::battlemode == BattleServer::BattleGameMode::StoryMode)
+    if (ParkourGameMgr* race = ParkourGameMgr::ins()) race->EnableOfflineModeCountDown();
   GameMgr* mgr = GameMgr::ins();
   if (!mgr) return;
   for (const auto& ref : mgr->characterAllList)

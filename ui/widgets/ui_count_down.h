@@ -26,8 +26,8 @@ class UICountDown : public rt::ScriptBehaviour {
 class UICountDownGo : public rt::ScriptBehaviour {
  public:
   static UICountDownGo* ins() { return ins_.get(); }
-  // Plays "321go_op" and resets every character's race progress. (The story mode's offline race
-  // countdown comes with the race manager.)
+  // Plays "321go_op", starts the story run's clock (in story play) and resets every character's
+  // race progress.
   void Play();
   void Awake() override;
   void OnDestroy() override;

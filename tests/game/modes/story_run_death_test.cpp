@@ -6,11 +6,18 @@
 #include "app/resources/effects_loader.h"
 #include "characters/body/player_root_script.h"
 #include "characters/combat/player_health.h"
+#include "characters/combat/player_info.h"
 #include "game/core/game_mgr.h"
 #include "game/modes/parkour_game_mgr.h"
-#include "tests/game/level_flow_fixture.h"
+#include "game/modes/sync_map_object_parkour_revive_point.h"
+#include "game/modes/ui_offline_mode_battle.h"
 #include "maps/serializable/serializable.h"
+#include "net/battle/battle_server.h"
 #include "runtime/engine/transform.h"
+#include "runtime/physics/collider.h"
+#include "runtime/ui/canvas.h"
+#include "ui/widgets/ui_count_down.h"
+#include "tests/game/level_flow_fixture.h"
 
 namespace leveltest {
 namespace {
@@ -150,6 +157,121 @@ TEST(ParkourGameMgrClock, SettingTheClockMovesTheTimeScaleOnlyWithAWay) {
   EXPECT_TRUE(race->HasEndOfflineMode());
   rt::Statics::ResetAll();
   EXPECT_EQ(ParkourGameMgr::OfflineModeEndTime, 120) << "program start value again";
+}
+
+TEST_F(StoryRunDeathTest, TheRunClockStartsASecondAfterGoAndFeedsTheOfflineHud) {
+  BattleServer::SetBattleMode(BattleServer::BattleGameMode::StoryMode);
+  Seat(1, true);
+  auto* hudObject = rt::GameObject::Create("UIOfflineModeBattle");
+  auto* hud = hudObject->AddComponent<UIOfflineModeBattle>();
+  hud->CurrTime = rt::GameObject::Create("CurrTime", hudObject->transform())->AddComponent<rt::Text>();
+  rt::GameObject::Create("CountDownGo")->AddComponent<UICountDownGo>()->Play();
+  Frames(59);
+  EXPECT_FALSE(race->EnableTimeCount) << "not before 1 s";
+  Frames(2);
+  EXPECT_TRUE(race->EnableTimeCount);
+  const float startedAt = race->OfflineTime;
+  EXPECT_LT(startedAt, 0.05f);
+  lua->state()->Eval("fired = {}");
+  Frames(30);
+  EXPECT_NEAR(race->OfflineTime - startedAt, 0.5f, 1e-3f);
+  EXPECT_EQ(FiredStarting("ui|TimeToDriveUI").size(), 3u) << "every tenth frame";
+  std::string left;
+  UIOfflineModeBattle::ConvertFloatToTime(ParkourGameMgr::OfflineModeEndTime - race->OfflineTime, left);
+  EXPECT_EQ(hud->CurrTime->text(), left) << "the HUD shows the time left";
+}
+
+TEST_F(StoryRunDeathTest, TimeUpKillsTheRacerWithOnlyTheUnfinishedEvent) {
+  BattleServer::SetBattleMode(BattleServer::BattleGameMode::StoryMode);
+  PlayerRootScript* me = Seat(1, true);
+  Frames(40);
+  race->OfflineTime = 119.5f;
+  race->EnableTimeCount = true;
+  Frames(60);
+  EXPECT_TRUE(me->info->isNotAlive) << "20000 damage passes the protection";
+  Frames(180);
+  EXPECT_THAT(FiredStarting("ParkourGameMgr|"), testing::ElementsAre("ParkourGameMgr|StoryModeUnfinished"));
+}
+
+TEST_F(StoryRunDeathTest, ARewindToTheCheckpointAndARevivalResumeTheClockThere) {
+  BattleServer::SetBattleMode(BattleServer::BattleGameMode::StoryMode);
+  PlayerRootScript* me = Seat(1, true);
+  Frames(40);
+  // The checkpoint at 40 s, taken as a revive point's command.
+  race->OfflineTime = 40;
+  auto* point = rt::GameObject::Create("RevivePoint")->AddComponent<SyncMapObjectParkourRevivePoint>();
+  point->OnSyncMapCustomCmd(1);
+  EXPECT_EQ(race->lastOfflineTime, 40);
+  race->OfflineTime = 70;
+  race->EnableTimeCount = true;
+  Kill(me);
+  EXPECT_FALSE(race->EnableTimeCount);
+  race->BackToLastOfflineTime();
+  race->RevivePlayerForce();
+  EXPECT_FALSE(me->info->isNotAlive);
+  EXPECT_TRUE(race->EnableTimeCount);
+  Frames(60);
+  EXPECT_NEAR(race->OfflineTime, 41, 1e-3f) << "the clock resumes from the checkpoint";
+}
+
+TEST_F(StoryRunDeathTest, OnlyTheLocalRacerFinishesTheRunAndNotInItsFirstTenSeconds) {
+  BattleServer::SetBattleMode(BattleServer::BattleGameMode::StoryMode);
+  PlayerRootScript* me = Seat(1, true);
+  Frames(40);
+  rt::Collider* mine = me->GetComponentInChildren<rt::Collider>();
+  auto* crate = rt::GameObject::Create("Crate")->AddComponent<rt::BoxCollider>();
+  ASSERT_NE(mine, nullptr);
+  race->OfflineTime = 52.1f;
+  race->EnableTimeCount = true;
+  struct Case {
+    const char* name;
+    float since;  // seconds since the level start
+    rt::Collider* who;
+    bool finishes;
+  } cases[] = {{"8 s after the start", 8, mine, false}, {"a crate", 11, crate, false}, {"the racer", 11, mine, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    race->time_start = rt::Time::realtimeSinceStartup() - c.since;
+    race->ReachFinalPoint(c.who);
+    EXPECT_EQ(race->HasShowFinished, c.finishes);
+    EXPECT_EQ(race->EnableTimeCount, !c.finishes);
+    EXPECT_EQ(FiredStarting("ParkourGameMgr|StoryModeFinished").size(), c.finishes ? 1u : 0u);
+  }
+  EXPECT_FALSE(me->info->CanTakeDamage);
+  race->ReachFinalPoint(mine);
+  EXPECT_EQ(FiredStarting("ParkourGameMgr|StoryModeFinished").size(), 1u) << "once";
+}
+
+TEST(OfflineHud, TheClockNeverShowsBelowZeroAndGaugesTakeOnlyTheirIndexes) {
+  rt::Statics::ResetAll();
+  auto* go = rt::GameObject::Create("UIOfflineModeBattle");
+  auto* hud = go->AddComponent<UIOfflineModeBattle>();
+  hud->CurrTime = rt::GameObject::Create("CurrTime", go->transform())->AddComponent<rt::Text>();
+  struct Time {
+    float seconds;
+    const char* text;
+  } times[] = {{-3, "00:00:00"}, {0, "00:00:00"}, {75.5f, "01:15:50"}, {600, "10:00:00"}};
+  for (const Time& t : times) {
+    hud->SetCurrTime(t.seconds);
+    EXPECT_EQ(hud->CurrTime->text(), t.text) << t.seconds;
+  }
+  for (int i = 0; i < 2; ++i) {
+    auto* img = rt::GameObject::Create("star", go->transform())->AddComponent<rt::Image>();
+    img->SetFillAmount(0.25f);
+    hud->imgups.emplace_back(img);
+  }
+  struct Fill {
+    int index;
+    float precent;
+    float first, second;
+  } fills[] = {{0, 0.5f, 0.25f, 0.25f}, {3, 0.5f, 0.25f, 0.25f}, {2, 1.7f, 0.25f, 1}, {1, 0.4f, 0.4f, 1}};
+  for (const Fill& f : fills) {
+    SCOPED_TRACE(f.index);
+    hud->SetImgupsFillamount(f.index, f.precent);
+    EXPECT_FLOAT_EQ(hud->imgups[0]->fillAmount(), f.first);
+    EXPECT_FLOAT_EQ(hud->imgups[1]->fillAmount(), f.second);
+  }
+  rt::Statics::ResetAll();
 }
 
 }  // namespace
