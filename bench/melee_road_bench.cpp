@@ -15,7 +15,6 @@
 
 #include "apps/client/battle_road.h"
 #include "apps/client/melee_road.h"
-#include "bench/support/counting_alloc.h"
 #include "bench/support/relay_road.h"
 #include "game/core/game_mgr.h"
 #include "game/modes/wild_melee_mgr.h"
@@ -59,25 +58,9 @@ void BM_HostWildMeleeWithThreeBots(benchmark::State& state) {
     state.ResumeTiming();
 
     const auto t0 = Clock::now();
-    for (;;) {
-      const float playTime = SteadyPlayTime();
-      const bool steady = playTime >= kWarmSeconds;
-      const long before = bench::ThreadAllocCount();
-      if (steady) {
-        bench::MarkAllocSites();
-        bench::SampleThreadAllocSites(true);
-      }
-      const bool more = road->Frame();
-      bench::SampleThreadAllocSites(false);
-      // The frame that ends the round is no steady frame.
-      if (steady && more && SteadyPlayTime() > playTime) {
-        allocs += double(bench::ThreadAllocCount() - before);
-        ++steadyFrames;
-      } else if (steady) {
-        bench::DropAllocSitesSinceMark();
-      }
-      if (!more) break;
-    }
+    const bench::SteadyAllocs counted = bench::RunCountingSteadyFrames(*road, &SteadyPlayTime, kWarmSeconds);
+    allocs += counted.allocs;
+    steadyFrames += counted.frames;
     const auto t1 = Clock::now();
 
     state.PauseTiming();

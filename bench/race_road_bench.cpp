@@ -17,7 +17,6 @@
 
 #include "apps/client/battle_road.h"
 #include "apps/client/race_road.h"
-#include "bench/support/counting_alloc.h"
 #include "bench/support/relay_road.h"
 #include "game/core/game_mgr.h"
 #include "game/modes/parkour_game_mgr.h"
@@ -74,25 +73,9 @@ void BM_HostRaceWithThreeBots(benchmark::State& state) {
     state.ResumeTiming();
 
     const auto t0 = Clock::now();
-    for (;;) {
-      const float roundTime = SteadyRoundTime();
-      const bool steady = roundTime >= kWarmRoundSeconds;
-      const long before = bench::ThreadAllocCount();
-      if (steady) {
-        bench::MarkAllocSites();
-        bench::SampleThreadAllocSites(true);
-      }
-      const bool more = road->Frame();
-      bench::SampleThreadAllocSites(false);
-      // A frame that ends the round is no steady frame.
-      if (steady && more && SteadyRoundTime() > roundTime) {
-        allocs += double(bench::ThreadAllocCount() - before);
-        ++steadyFrames;
-      } else if (steady) {
-        bench::DropAllocSitesSinceMark();
-      }
-      if (!more) break;
-    }
+    const bench::SteadyAllocs counted = bench::RunCountingSteadyFrames(*road, &SteadyRoundTime, kWarmRoundSeconds);
+    allocs += counted.allocs;
+    steadyFrames += counted.frames;
     const auto t1 = Clock::now();
 
     state.PauseTiming();

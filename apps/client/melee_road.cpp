@@ -58,7 +58,9 @@ class MeleeFlavour final : public BattleRoadFlavour {
  private:
   void TakePlayers(const WildMeleeMgr& melee) {
     GameMgr* mgr = GameMgr::ins();
-    for (const auto& [uuid, lives] : melee.m_role_heartDic) {
+    for (const auto& entry : melee.m_role_heartDic) {
+      const std::string& uuid = entry.first;
+      const int lives = entry.second;
       if (std::any_of(record_.players.begin(), record_.players.end(), [&](const auto& p) { return p.uuid == uuid; }))
         continue;
       MeleeRecord::Player p;

@@ -10,6 +10,7 @@
 #include "apps/client/battle_road.h"
 #include "apps/client/net_settings.h"
 #include "apps/client/practice_scene.h"
+#include "bench/support/counting_alloc.h"
 #include "runtime/engine/rt_engine.h"
 #include "runtime/prefs/player_prefs.h"
 #include "tools/peers/battle_relay.h"
@@ -65,5 +66,36 @@ struct RelayRoadRun {
     rt::Time::SetClock(nullptr);
   }
 };
+
+// Game-thread allocations over the steady frames of a road run to its end.
+struct SteadyAllocs {
+  double allocs = 0;
+  double frames = 0;
+};
+
+// Runs `road` to its end. `playTime` gives the seconds of steady play so far, or -1 outside it;
+// a frame counts when play had run `warm` seconds before it and still runs after it (a frame
+// that ends a round is no steady frame). Only counted frames leave their sampled sites.
+inline SteadyAllocs RunCountingSteadyFrames(BattleRoad& road, const std::function<float()>& playTime, float warm) {
+  SteadyAllocs c;
+  for (;;) {
+    const float before = playTime();
+    const bool steady = before >= warm;
+    const long allocsBefore = ThreadAllocCount();
+    if (steady) {
+      MarkAllocSites();
+      SampleThreadAllocSites(true);
+    }
+    const bool more = road.Frame();
+    SampleThreadAllocSites(false);
+    if (steady && more && playTime() > before) {
+      c.allocs += double(ThreadAllocCount() - allocsBefore);
+      ++c.frames;
+    } else if (steady) {
+      DropAllocSitesSinceMark();
+    }
+    if (!more) return c;
+  }
+}
 
 }  // namespace bench
