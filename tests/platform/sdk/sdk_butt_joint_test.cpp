@@ -191,3 +191,19 @@ TEST_F(SDKButtJointTest, DebugLinesMaskTheTokenAndTheSign) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SDKButtJointStart, TheInstanceReadsTheGameInformationAndSubscribesItsHandlers) {
+  rt::Statics::ResetAll();
+  SDKButtJoint& joint = SDKButtJoint::Instance();
+  ASSERT_TRUE(joint.m_gameInfo);  // the package's built-in __SDK_GAME_INFO__
+  EXPECT_EQ(joint.m_gameInfo->gameId, "10321");
+  EXPECT_EQ(joint.m_gameInfo->zoneName, "S1");
+  EXPECT_TRUE(joint.m_hasRegister);
+  EXPECT_EQ(BraskSDKEngine::OnInitComplete.size(), 1u);
+  EXPECT_EQ(&SDKButtJoint::Instance(), &joint);
+  rt::Statics::ResetAll();
+}
+
+}  // namespace
