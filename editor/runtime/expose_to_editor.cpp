@@ -86,7 +86,7 @@ void ExposeToEditor::SetParent(ExposeToEditor* value) {
   if (!Hidden()) ParentChanged.Invoke(this, old, value);
 }
 
-void ExposeToEditor::SetName(const std::string& name) {
+void ExposeToEditor::SetName(std::string_view name) {
   gameObject()->SetName(name);
   Raise(NameChanged);
 }

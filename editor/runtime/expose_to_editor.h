@@ -52,7 +52,8 @@ class ExposeToEditor : public rt::ScriptBehaviour {
   void SetParent(ExposeToEditor* value);
   // Out of the old parent's list into the new one's; raises nothing.
   ExposeToEditor* ChangeParent(ExposeToEditor* value);
-  void SetName(const std::string& name);
+  // Renames the scene object and raises NameChanged.
+  void SetName(std::string_view name) override;
   ExposeToEditor* NextSibling() const;
 
   static bool IsExposedToEditor(rt::GameObject* go, ExposeToEditorObjectType type, bool roots);
