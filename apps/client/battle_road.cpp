@@ -1,7 +1,9 @@
 #include "apps/client/battle_road.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -30,6 +32,7 @@
 #include "battle.pb.h"
 #include "characters/body/player_root_script.h"
 #include "characters/body/tags.h"
+#include "characters/combat/player_aggress.h"
 #include "characters/combat/player_info.h"
 #include "characters/controls/joy_stick.h"
 #include "characters/controls/mobile_input.h"
@@ -256,10 +259,15 @@ std::string BattleResultJson(const BattleRecord& r) {
   }
   j["players"] = J::array();
   for (const auto& p : r.players)
-    j["players"].push_back({{"seat", p.seat}, {"uuid", p.uuid}, {"name", p.name}, {"bot", p.bot}, {"kills", p.kills},
-                            {"deaths", p.deaths}, {"crowns", p.crowns}, {"score", p.score}, {"place", p.place}});
+    j["players"].push_back({{"seat", p.seat}, {"uuid", p.uuid}, {"name", p.name}, {"bot", p.bot},
+                            {"bot_driven", p.botDriven}, {"kills", p.kills}, {"deaths", p.deaths},
+                            {"crowns", p.crowns}, {"score", p.score}, {"place", p.place}});
   j["places"] = r.places;
   j["weapons"] = r.weapons;
+  j["pickups"] = J::array();
+  for (const auto& u : r.pickups)
+    j["pickups"].push_back({{"seat", u.seat}, {"weapon", u.weapon}, {"index", u.index}, {"held", u.held}});
+  j["pull"] = {{"checks", r.pullChecks}, {"far_longest", std::round(r.pullFarLongest * 1000) / 1000}};
   return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
@@ -293,10 +301,25 @@ struct BattleRoad::Impl {
   std::vector<std::string> heardArgs;  // the last script event's values, as texts
   std::vector<bool> heardGiven;        // which of them were not nil
   std::set<int> botSeats;
+  std::set<int> seatsLeft;  // seats the relay said left
   lua_Integer dialogsSeen = 0;
   bool dialogEnds = false;
   bool peeking = false;
   std::vector<int32_t> weaponsAnnounced;
+  // Pick-ups the relay passed on, with the frame that heard them, until they are looked at.
+  struct HeardPickUp {
+    BattleRecord::PickUp pickUp;
+    int frame = 0;
+  };
+  std::vector<HeardPickUp> pickUpsHeard;
+  // Each seat's latest status position (y, z) from the relay, whether its fighter has come within
+  // kPullNear of it since it came, and since when it has been on its way there (-1: not on its way).
+  struct PullWatch {
+    bool heard = false, reached = false;
+    float y = 0, z = 0;
+    double farSince = -1;
+  };
+  std::array<PullWatch, 5> pulls{};
   int64_t hostAccount = 0;  // the last host the relay named
   int roundHost = 0;        // the host's seat when the round over came
 
@@ -489,6 +512,7 @@ struct BattleRoad::Impl {
       // A bot is a seat the relay made one: a player who left keeps a bot driver, but not the
       // seat's kind (when the leave came, before or after a late client's results, is timing).
       if (c && c->info) {
+        p.botDriven = c->IsAI;
         p.name = Printable(c->info->base_info_name);
         p.kills = c->info->kill_num;
         p.deaths = c->info->DeathNum();
@@ -560,8 +584,9 @@ struct BattleRoad::Impl {
       SyncablePlayer* s = room->GetSyncPlayer(seat);
       return s && s->controller;
     };
+    // A player who left is not waited for (the relay's leave removed its character in the lobby).
     for (const auto& p : road.options_.room.players)
-      if (!made(p.seat)) return;
+      if (!made(p.seat) && !seatsLeft.count(p.seat)) return;
     for (const auto& b : road.options_.room.bots)
       if (!made(b.seat)) return;
     preloadingDone = true;
@@ -578,7 +603,14 @@ struct BattleRoad::Impl {
   static void Peek(const battle::A2A_PlumeMsg& msg) {
     Impl* impl = Listening();
     const std::string& b = msg.bytes();
-    if (!impl || b.size() < 3 || uint8_t(b[1]) != uint8_t(MsgType::CUSTOM_CMD)) return;
+    if (!impl) return;
+    // A status: byte seat, then the position's two floats.
+    if (b.size() >= 11 && uint8_t(b[1]) == uint8_t(MsgType::GAME_AI_PLAYER_STATUS)) return impl->NoteStatus(b, 2);
+    if (b.size() >= 12 && uint8_t(b[1]) == uint8_t(MsgType::CUSTOM_CMD) &&
+        uint8_t(b[2]) == uint8_t(CustomMsgType::player_status))
+      return impl->NoteStatus(b, 3);
+    if (b.size() < 3 || uint8_t(b[1]) != uint8_t(MsgType::CUSTOM_CMD)) return;
+    if (uint8_t(b[2]) == uint8_t(CustomMsgType::player_leave) && b.size() >= 4) impl->seatsLeft.insert(uint8_t(b[3]));
     if (uint8_t(b[2]) == uint8_t(CustomMsgType::game_round_over)) {
       impl->roundOverHeard = true;
       // The host of the round: a host that leaves once it is over does not count.
@@ -591,6 +623,15 @@ struct BattleRoad::Impl {
       for (size_t k = 0; k < n && i + k < b.size(); ++k) v |= uint32_t(uint8_t(b[i + k])) << (8 * k);
       return v;
     };
+    // int16 number, byte seat, int32 id, int16 index.
+    if (b.size() >= 12 && int16_t(at(3, 2)) == int16_t(MsgTypeGameLogic::pcik_up_weapon)) {
+      BattleRecord::PickUp u;
+      u.seat = int(uint8_t(b[5]));
+      u.weapon = int32_t(at(6, 4));
+      u.index = int16_t(at(10, 2));
+      impl->pickUpsHeard.push_back({u, impl->road.record_.frames});
+      return;
+    }
     if (b.size() < 7 || int16_t(at(3, 2)) != int16_t(MsgTypeGameLogic::spawn_weapon)) return;
     const int n = int16_t(at(5, 2));
     for (int i = 0; i < n && 7 + size_t(i + 1) * 14 <= b.size(); ++i) {
@@ -612,6 +653,67 @@ struct BattleRoad::Impl {
             return true;
           }
       return false;
+    });
+  }
+  void NoteStatus(const std::string& b, size_t at) {
+    const int seat = uint8_t(b[at]);
+    if (seat < 1 || seat >= int(pulls.size())) return;
+    const auto number = [&b](size_t i) {
+      uint32_t v = 0;
+      for (size_t k = 0; k < 4; ++k) v |= uint32_t(uint8_t(b[i + k])) << (8 * k);
+      return std::bit_cast<float>(v);
+    };
+    PullWatch& w = pulls[size_t(seat)];
+    w.heard = true;
+    w.reached = false;
+    w.y = number(at + 1);
+    w.z = number(at + 5);
+  }
+  // On a client that is not host, during play: how long each other seat's fighter takes to come
+  // within kPullNear of its latest status position, counted from the first frame it was not there
+  // since it last was (a newer status on the way does not start the count again). A fighter that
+  // drifts off a status it reached, with no newer one, is not on its way anywhere.
+  void CheckPull() {
+    MultiPlayerMgr* room = MultiPlayerMgr::ins();
+    GameMgr* mgr = GameMgr::ins();
+    const bool watching = room && mgr && mgr->GameHasStartForMap() && !mgr->has_run_game_round_over &&
+                          BattleServer::IsNetwork() && !BattleServer::IsHost();
+    BattleRecord& r = road.record_;
+    if (watching) ++r.pullChecks;
+    const double now = rt::Time::timeAsDouble();
+    for (int seat = 1; seat < int(pulls.size()); ++seat) {
+      PullWatch& w = pulls[size_t(seat)];
+      SyncablePlayer* s = watching && seat != road.Me().seat ? room->GetSyncPlayer(seat) : nullptr;
+      if (!s || !w.heard || !s->hasSync || !s->controller) {
+        w.farSince = -1;
+        continue;
+      }
+      const rt::Vector3 at = s->GetRootPosition();
+      const float dy = at.y - w.y, dz = at.z - w.z;
+      if (dy * dy + dz * dz <= kPullNear * kPullNear) {
+        w.reached = true;
+        w.farSince = -1;
+        continue;
+      }
+      if (w.reached) continue;
+      if (w.farSince < 0) w.farSince = now;
+      r.pullFarLongest = std::max(r.pullFarLongest, now - w.farSince);
+    }
+  }
+  // The pick-ups heard two frames ago or more have been read by the room client: each is noted
+  // with whether the seat's fighter holds that kind of weapon now.
+  void CheckPickUps() {
+    MultiPlayerMgr* room = MultiPlayerMgr::ins();
+    const int now = road.record_.frames;
+    std::erase_if(pickUpsHeard, [&](HeardPickUp& h) {
+      if (now < h.frame + 2) return false;
+      SyncablePlayer* s = room ? room->GetSyncPlayer(h.pickUp.seat) : nullptr;
+      PlayerRootScript* p = s ? s->controller.get() : nullptr;
+      PlayerAggress* a = p ? p->aggress.get() : nullptr;
+      // A kind below 1 arms the first weapon, as the fighter counts it.
+      h.pickUp.held = a && a->attachedArmed() && a->WeaponId() == std::max(h.pickUp.index, 1);
+      road.record_.pickups.push_back(h.pickUp);
+      return true;
     });
   }
   static PushCallBack PeekCallBack() { return PushCallBack::OfRecord<battle::A2A_PlumeMsg, &Impl::Peek>(); }
@@ -722,6 +824,8 @@ bool BattleRoad::Start(std::string& error) {
   MsgStream::Prime(kPrimedMessages);
   ETGateBridge::PlumeMsgQueue.reserve(kPrimedMessages);
   in.weaponsAnnounced.reserve(kLevelWeaponsReserved);
+  in.pickUpsHeard.reserve(kLevelWeaponsReserved);
+  record_.pickups.reserve(kRunWeaponsReserved);
   // Every shipped weapon is loaded now, with what it names, rather than when it first spawns; the
   // shots' flash pool is filled.
   if (WeaponsLoader* weapons = WeaponsLoader::ins())
@@ -769,6 +873,8 @@ bool BattleRoad::Frame() {
   }
   in.CheckPreloading();
   in.CheckWeapons();
+  in.CheckPickUps();
+  in.CheckPull();
   LocalFighterBrain::DriveLocalFighter();
   const bool answered = in.Sync() && in.FinishDownloads();
   // Paced: the frame waits for its time on the wall clock (two clients in a room keep step so).

@@ -92,6 +92,9 @@ LogLineKind EchoBattleLogLine(const std::string& message, rt::LogType type, bool
 enum class BattleEnd { None, RoundOver, MatchOver, Left, LostSession, NoAnswer, FrameLimit };
 const char* BattleEndName(BattleEnd end);
 
+// How near a remote fighter counts as at its latest status position, in units.
+inline constexpr float kPullNear = 0.5f;
+
 // What the battle showed, for the printed report and the result file.
 struct BattleRecord {
   struct Kill {
@@ -106,12 +109,21 @@ struct BattleRecord {
     std::vector<Kill> kills;
     std::vector<int32_t> weapons;  // the spawn ids the relay gave the level's weapons, in order
   };
+  // A weapon pick-up the relay passed on, and whether the seat's fighter held that weapon once
+  // this client had read it.
+  struct PickUp {
+    int seat = 0;
+    int32_t weapon = 0;  // its spawn id
+    int index = 0;       // the weapon's kind, counted from 1
+    bool held = false;
+  };
   struct Player {
     int seat = 0;
     std::string uuid, name;
-    bool bot = false;
+    bool bot = false;  // the relay made the seat a bot
     int kills = 0, deaths = 0, crowns = 0, score = 0;
     int place = 0;   // 0 before the round's result
+    bool botDriven = false;  // a bot drove the seat's fighter when last looked at (a leaver's does)
   };
   int64_t room = 0;
   int seed = 0;
@@ -122,6 +134,12 @@ struct BattleRecord {
   std::vector<Player> players;  // by seat
   std::vector<int> places;      // seats, first place first
   std::vector<int32_t> weapons; // every spawn id the relay gave a weapon, in order
+  std::vector<PickUp> pickups;  // in the relay's order
+  // The remote pull as a client that is not host sees it, during play: frames that looked at the
+  // other seats' fighters, and the longest game time one of them took to come within kPullNear of
+  // the position of its latest status.
+  int pullChecks = 0;
+  double pullFarLongest = 0;
   int host = 0;                 // the seat of the room's host at the end, 0 for none known
   int errors = 0;               // error lines outside the known ones
   int knownErrorLines = 0;
@@ -131,9 +149,10 @@ struct BattleRecord {
 std::string BattleReport(const BattleRecord& record);
 // The result file's JSON text: {"seed", "room", "duration", "frames", "end", "host" (the host's
 // seat at the end), "levels": [{"scene", "king", "kills": [{"killer" (null for none), "victim",
-// "t"}]}], "players": [{"seat", "uuid", "name", "bot", "kills", "deaths", "crowns", "score",
-// "place"}], "places" (seats, first place first), "weapons" (every spawn id, in order)}; times in
-// game seconds to the millisecond.
+// "t"}]}], "players": [{"seat", "uuid", "name", "bot", "bot_driven", "kills", "deaths", "crowns",
+// "score", "place"}], "places" (seats, first place first), "weapons" (every spawn id, in order), "pickups":
+// [{"seat", "weapon", "index", "held"}], "pull": {"checks", "far_longest"}}; times in game seconds
+// to the millisecond.
 std::string BattleResultJson(const BattleRecord& record);
 // The exit code of a finished record.
 int BattleExitCode(const BattleRecord& record, bool framesAsked);

@@ -78,15 +78,20 @@ Client StartClient(Peers& peers, const fs::path& dir, int seat, std::vector<std:
 struct Room {
   std::unique_ptr<testsupport::TempDir> dir;
   std::unique_ptr<Peers> peers;
+  Json answer;  // the peers' room answer (empty when none came)
 };
-// A room of two players and two bots.
-Room MakeRoom(const char* name, int seed) {
+// A room of two players and two bots, or with `thirdPlayer` three players (the third for a raw
+// seat of the test) and one bot.
+Room MakeRoom(const char* name, int seed, bool thirdPlayer = false) {
   Room r;
   r.dir = std::make_unique<testsupport::TempDir>(name);
   r.peers = std::make_unique<Peers>(*r.dir, MainJobRelay());
   if (!r.peers->ready()) return r;
-  const std::string answer = r.peers->Room(
-      R"([{"account":10001,"name":"Player1","color":2},{"account":10002,"name":"Player2","color":2}])", 2, seed);
+  const std::string players = std::string(R"([{"account":10001,"name":"Player1","color":2},)") +
+                              R"({"account":10002,"name":"Player2","color":2})" +
+                              (thirdPlayer ? R"(,{"account":10003}])" : "]");
+  const std::string answer = r.peers->Room(players, thirdPlayer ? 1 : 2, seed);
+  if (!answer.empty()) r.answer = Json::parse(answer);
   std::ofstream(*r.dir / "room.json") << answer;
   return r;
 }
@@ -113,6 +118,49 @@ TEST(TwoClients, PlayingARoundTogetherTheyAgreeOnTheRoomTheWeaponsAndTheScoreboa
   ASSERT_FALSE(a["weapons"].empty());
   for (const Json& id : a["weapons"]) EXPECT_GE(id.get<int>(), 2000000);
   EXPECT_EQ(a["places"].size(), 4u);
+  // Every pick-up the relay passed on shows on both: the seat's fighter holds that weapon.
+  EXPECT_EQ(a["pickups"], b["pickups"]);
+  for (const Json& r : {a, b})
+    for (const Json& u : r["pickups"]) {
+      EXPECT_TRUE(u["held"].get<bool>()) << u.dump();
+      EXPECT_GE(u["weapon"].get<int>(), 2000000);
+    }
+  // On the other client each of the host's fighters stays within reach of its latest status: it
+  // is never farther from it than that for more than 0.2 s of game time.
+  EXPECT_GT(b["pull"]["checks"].get<int>(), 0);
+  EXPECT_LE(b["pull"]["far_longest"].get<double>(), 0.2) << b["pull"].dump();
+}
+
+// A player leaves while the room is still in its lobby: the host removes its character, tells the
+// scripts and plays the round without it. Two raw seats of the test stand for the other players:
+// the first enters and leaves while the host still waits for the second, which then comes, says it
+// has loaded and leaves again (a leaver the host plays on).
+TEST(TwoClients, WhenAPlayerLeavesInTheLobbyTheHostRemovesItsCharacterAndPlaysOnWithout) {
+  Room r = MakeRoom("two_clients_lobby_leave", 6, true);
+  ASSERT_TRUE(r.peers->ready());
+  ASSERT_FALSE(r.answer.empty());
+  Peers& peers = *r.peers;
+  const Json& room = r.answer;
+  Client host = StartClient(peers, *r.dir, 1, {"--frames", "9000"});
+  // In the room, pre-loading: it waits for the two others.
+  ASSERT_TRUE(host.WaitForText("MP2C_FirstEnterMap", 60s)) << host.Output();
+  e2etest::RawSeat leaver(peers.relay());
+  ASSERT_TRUE(leaver.Enter(room["players"][1]["ticket"], 10s));
+  EXPECT_NO_THROW(EXPECT_TRUE(leaver.Beat(10s)));
+  leaver.Leave();
+  ASSERT_TRUE(host.WaitForText("[Error] player_leave 2\n", 60s)) << host.Output();
+  EXPECT_NE(host.Output().find("event uib/PlayerLeaveRoom("), std::string::npos) << "the lobby's leave notice";
+  e2etest::RawSeat late(peers.relay());
+  ASSERT_TRUE(late.Enter(room["players"][2]["ticket"], 10s));
+  ASSERT_TRUE(host.WaitForText("load map done", 60s)) << host.Output();
+  late.Send(std::string("\x01\x07\x17", 3));
+  EXPECT_NO_THROW(EXPECT_TRUE(late.Beat(10s)));
+  late.Leave();
+  ASSERT_EQ(host.child->Wait(120s), 0) << host.Output();
+  const Json a = host.Result();
+  ASSERT_EQ(a["end"], "round_over") << host.Output();
+  EXPECT_EQ(a["places"].size(), 3u) << "the round's results count the three characters left";
+  for (const Json& seat : a["places"]) EXPECT_NE(seat, 2);
 }
 
 // The second client leaves mid-level: the host hears the leave, the leaver's fighter stays (the
@@ -132,6 +180,10 @@ TEST(TwoClients, WhenTheOtherPlayerLeavesMidLevelTheHostPlaysTheRoundOut) {
   EXPECT_EQ(a["levels"].size(), 3u);
   ASSERT_EQ(a["players"].size(), 4u) << "the leaver's seat stays";
   EXPECT_EQ(a["places"].size(), 4u);
+  // Its fighter is driven by a bot on the host now, but the seat is still a player's.
+  EXPECT_EQ(a["players"][1]["seat"], 2);
+  EXPECT_EQ(a["players"][1]["bot_driven"], true);
+  EXPECT_EQ(a["players"][1]["bot"], false);
 }
 
 // The host leaves mid-level: the other client is named host, drives the bots and ends the round.
@@ -157,15 +209,12 @@ TEST(TwoClients, WhenTheHostLeavesMidLevelTheOtherClientBecomesHostAndEndsTheRou
 // weapon spawn (the host's) and a status naming seat 1. The relay refuses each, naming both seats,
 // and neither client hears of them: both play their frames (or a quick round) out without an error.
 TEST(TwoClients, ARawSeatSpeakingForTheHostIsRefusedAndChangesNothing) {
-  const testsupport::TempDir dir("two_clients_raw_seat");
-  Peers peers(dir, MainJobRelay());
-  ASSERT_TRUE(peers.ready());
-  const std::string answer = peers.Room(
-      R"([{"account":10001,"name":"Player1","color":2},{"account":10002,"name":"Player2","color":2},{"account":10003}])",
-      1, 6);
-  ASSERT_FALSE(answer.empty());
-  std::ofstream(dir / "room.json") << answer;
-  const int64_t rawTicket = Json::parse(answer)["players"][2]["ticket"];
+  Room r = MakeRoom("two_clients_raw_seat", 6, true);
+  ASSERT_TRUE(r.peers->ready());
+  ASSERT_FALSE(r.answer.empty());
+  Peers& peers = *r.peers;
+  const fs::path& dir = *r.dir;
+  const int64_t rawTicket = r.answer["players"][2]["ticket"];
   // The raw seat is in the room before the clients come, so the match waits for nobody.
   e2etest::RawSeat seat(peers.relay());
   ASSERT_TRUE(seat.Enter(rawTicket, 10s));

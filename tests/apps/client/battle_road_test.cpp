@@ -25,6 +25,9 @@ BattleRecord TwoLevels() {
                {3, "900000013", "Bot 3", true, 1, 0, 1, 13, 1}};
   r.places = {3, 1, 2};
   r.weapons = {2000000, 2000001};
+  r.pickups = {{3, 2000000, 2, true}, {1, 2000001, 0, false}};
+  r.pullChecks = 120;
+  r.pullFarLongest = 0.0834;
   r.host = 1;
   r.knownErrorLines = 4;
   return r;
@@ -91,7 +94,16 @@ TEST(BattleRoad, TheResultFileHasTheRecordsKeysInOrder) {
     return k;
   };
   using Keys = std::vector<std::string>;
-  EXPECT_EQ(keys(j), (Keys{"seed", "room", "duration", "frames", "end", "host", "levels", "players", "places", "weapons"}));
+  EXPECT_EQ(keys(j), (Keys{"seed", "room", "duration", "frames", "end", "host", "levels", "players", "places", "weapons",
+                           "pickups", "pull"}));
+  ASSERT_EQ(j["pickups"].size(), 2u);
+  EXPECT_EQ(keys(j["pickups"][0]), (Keys{"seat", "weapon", "index", "held"}));
+  EXPECT_EQ(j["pickups"][0]["seat"], 3);
+  EXPECT_EQ(j["pickups"][0]["weapon"], 2000000);
+  EXPECT_EQ(j["pickups"][0]["index"], 2);
+  EXPECT_EQ(j["pickups"][0]["held"], true);
+  EXPECT_EQ(j["pickups"][1]["held"], false);
+  EXPECT_EQ(j["pull"], (nlohmann::ordered_json{{"checks", 120}, {"far_longest", 0.083}}));
   EXPECT_EQ(j["host"], 1);
   EXPECT_EQ(j["weapons"], nlohmann::ordered_json::array({2000000, 2000001}));
   EXPECT_EQ(j["seed"], 5);
@@ -113,11 +125,14 @@ TEST(BattleRoad, TheResultFileHasTheRecordsKeysInOrder) {
   EXPECT_TRUE(j["levels"][1]["kills"].empty());
   ASSERT_EQ(j["players"].size(), 3u);
   EXPECT_EQ(keys(j["players"][0]),
-            (Keys{"seat", "uuid", "name", "bot", "kills", "deaths", "crowns", "score", "place"}));
+            (Keys{"seat", "uuid", "name", "bot", "bot_driven", "kills", "deaths", "crowns", "score", "place"}));
   EXPECT_EQ(j["players"][2]["uuid"], "900000013");
   EXPECT_EQ(j["players"][2]["bot"], true);
   EXPECT_EQ(j["players"][2]["place"], 1);
   EXPECT_EQ(j["players"][0]["bot"], false);
+  EXPECT_EQ(j["players"][0]["bot_driven"], false);
+  EXPECT_EQ(j["players"][0]["kills"], 0);
+  EXPECT_EQ(j["players"][0]["deaths"], 1);
   EXPECT_EQ(j["places"], nlohmann::ordered_json::array({3, 1, 2}));
   // Every ending by its name.
   BattleRecord r;
