@@ -213,6 +213,19 @@ TEST_F(AccountFacadeTest, ServiceMethodsAreFoundByNameAndTheirAnswersWrapped) {
   EXPECT_TRUE(logs.Contains("Unknown method missing"));
 }
 
+// The bridge's own data handlers behind the facade, with no gate: a handler whose failure answer
+// is ok reaches the scripts with its text, one whose failure is ok false with the empty text.
+TEST_F(AccountFacadeTest, TheDataHandlersAnswersReachTheScriptsWithTheirTextOrTheEmptyOne) {
+  Run(R"(
+    LuaCodeBridge.SendRequestJsonJson(1, "", "modify_sex", '{"sex":1}')
+    LuaCodeBridge.SendRequestJsonJson(2, "welfare.new_guide", "done", '{"type":2,"id":9}')
+    LuaCodeBridge.SendRequestJsonJson(3, "", "lottery", "")
+    LuaCodeBridge.SendRequestJsonJson(4, "welfare.info", "info", "")
+    LuaCodeBridge.SendRequestJsonJsonNIL(5, "", "lottery", "")
+  )");
+  EXPECT_THAT(Heard(), ::testing::ElementsAre("1='3'", "2='{\"ret\":1,\"guide_\":0}'", "3=''", "4=''", "5=nil"));
+}
+
 TEST_F(AccountFacadeTest, GatewaySwitchesAndResponsesWhileDisconnected) {
   auto* gw = rt::GameObject::Create("Gateway")->AddComponent<GatewayServer>();
   gw->RetryTimes = 2;
