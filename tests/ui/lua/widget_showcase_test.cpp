@@ -1,5 +1,5 @@
-// Our showcase panel script drives a loading batch, a 10,000-row reusable list and a tag cloud
-// through the binding; what it makes is read back from the drawn screen, which is also written as
+// Our showcase panel script drives a loading batch, a 10,000-row reusable list of our packaged row
+// widget and a tag cloud through the binding; what it makes is read back from the drawn screen, which is also written as
 // "widget_showcase.png" in the working folder for a reviewer.
 #include <gmock/gmock.h>
 
@@ -53,15 +53,12 @@ class WidgetShowcaseTest : public CanvasPixelTest {
     auto* scroll = viewport->gameObject()->AddComponent<rt::ScrollRect>();
     scroll->SetContent(content);
     scroll->SetViewport(viewport);
-    auto* row = MakeRect("ShowcaseRow", content->transform(), {100, 28});
-    row->gameObject()->AddComponent<rt::Image>()->SetColor(rt::Color::blue);
-    MakeRect("Label", row->transform(), {100, 28})->gameObject()->AddComponent<rt::Text>()->SetColor(rt::Color::clear);
-    row->gameObject()->AddComponent<ReuseScrollViewItemForLua>();
-    list = viewport->gameObject()->AddComponent<ReuseScrollViewForNormal>();
+    // Rows are our packaged widget "ShowcaseRow", loaded from the UI bundles.
+    list = viewport->gameObject()->AddComponent<ReuseScrollViewForUIResourcesLoader>();
+    list->componentName = "ShowcaseRow";
     list->mScrollRect = scroll;
     list->viewportRectTransform = viewport;
     list->contentRectTransform = content;
-    list->reuseScrollViewItem = row->gameObject();
 
     auto* cloudRect = MakeRect("Tags", go->transform(), {310, 256});
     cloudRect->SetAnchoredPosition({250, 0});
@@ -103,7 +100,7 @@ class WidgetShowcaseTest : public CanvasPixelTest {
   LuaMgr* host = nullptr;
   UIPanelLoading* panel = nullptr;
   rt::Image* bar = nullptr;
-  ReuseScrollViewForNormal* list = nullptr;
+  ReuseScrollViewForUIResourcesLoader* list = nullptr;
   TagComponent* tags = nullptr;
 };
 
