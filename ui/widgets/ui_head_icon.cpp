@@ -1,5 +1,6 @@
 #include "ui/widgets/ui_head_icon.h"
 
+#include "account/bridge/input_name_button.h"
 #include "app/http/http_task_mgr.h"
 #include "app/resources/ui_resources_loader.h"
 #include "foundation/config/dev_config.h"
@@ -130,6 +131,11 @@ void LoginTeamIcon::SyncTeam() {
   if (own && icon) own->SetSprite(icon->sprite());
 }
 
+void UIIconSelect::OnClickShot() {
+  rt::Button* b = btn_changename.get();
+  if (auto* name = b ? b->GetComponent<inputNameButton>() : nullptr) name->OnClickShot();
+}
+
 void UIIconSelect::OnClickIconSelect(int n) {
   if (n < 2 || n > 11 || size_t(n - 2) >= btn_IconSelect.size()) return;
   rt::Button* b = btn_IconSelect[size_t(n - 2)].get();
@@ -165,6 +171,7 @@ RT_TYPE(UIIconSelect, rt::ScriptBehaviour) {
   t.Field("btn_changename", &UIIconSelect::btn_changename);
   t.Field("btn_IconSelect", &UIIconSelect::btn_IconSelect);
   t.Field("btn_ColseSelect", &UIIconSelect::btn_ColseSelect);
+  t.Method("OnClickShot", &UIIconSelect::OnClickShot);
   t.Method("OnClickIconSelect", &UIIconSelect::OnClickIconSelect);
   t.Method("OnClickCloseSelect", &UIIconSelect::OnClickCloseSelect);
 }

@@ -73,6 +73,8 @@ class UIIconSelect : public rt::ScriptBehaviour {
   // Buttons 2 to 11 at indices 0 to 9.
   std::vector<rt::Ref<rt::Button>> btn_IconSelect;
   rt::Ref<rt::Button> btn_ColseSelect;
+  // The name button draws a random name.
+  void OnClickShot();
   // The icon button number `n` (2 to 11) runs its choice.
   void OnClickIconSelect(int n);
   void OnClickCloseSelect();

@@ -2,6 +2,7 @@
 // lobby buttons.
 #include <gmock/gmock.h>
 
+#include "account/bridge/input_name_button.h"
 #include "game/core/game_mgr.h"
 #include "net/battle/public_data.h"
 #include "runtime/engine/type_registry.h"
@@ -113,6 +114,17 @@ TEST_F(HeadIconTest, ChoosingAnIconHighlightsItStoresItAndSyncsTheLoginIcon) {
   EXPECT_EQ(Shown(icon), teamSprites[8]);
   panel->OnClickIconSelect(12);  // no such button
   EXPECT_EQ(rt::PlayerPrefs::GetInt("teamid"), 9);
+  // The name button draws a name from its list into the name field.
+  auto* nameBtn = MakeRect("btn_changename", chooser->transform())->gameObject();
+  panel->btn_changename = nameBtn->AddComponent<rt::Button>();
+  auto* field = MakeRect("name", chooser->transform())->gameObject();
+  field->AddComponent<rt::InputField>();
+  auto* names = nameBtn->AddComponent<inputNameButton>();
+  names->nameField = field;
+  names->nameList = {"Pip"};
+  panel->OnClickShot();
+  EXPECT_EQ(rt::PlayerPrefs::GetString("PlayerName"), "Pip");
+  EXPECT_EQ(field->GetComponent<rt::InputField>()->text(), "Pip");
   // The close button of the panel.
   auto* close = MakeRect("btn_ColseSelect", chooser->transform())->gameObject();
   panel->btn_ColseSelect = close->AddComponent<rt::Button>();
