@@ -9,7 +9,6 @@
 #include "apps/client/client_options.h"
 #include "apps/client/roads.h"
 #include "app/scene/scene_mgr.h"
-#include "characters/body/character_builder.h"
 #include "characters/body/player_root_script.h"
 #include "characters/bots/simple_ai2.h"
 #include "editor/core/editor_layer_mgr.h"
@@ -291,9 +290,8 @@ int RunEditRoad(const RoadRun& run) {
                 s.frames(), errors);
     return ok && errors == 0 ? cmdline::kDone : cmdline::kFailed;
   };
-  // The layer names and collision matrix the editor's rays need ("MapEditorObject").
-  if (!CharacterBuilder::ApplyPhysicsSettings() || !MapLevelTemplates::LoadComponentTable()) {
-    std::fprintf(stderr, "edit: the physics settings or the editor's palette table cannot be read\n");
+  if (!MapLevelTemplates::LoadComponentTable()) {
+    std::fprintf(stderr, "edit: the editor's palette table cannot be read\n");
     return finish(false);
   }
   MapEditorUtils::GoMapEditor(1, 0);

@@ -5,7 +5,9 @@
 
 #include "app/resources/effects_loader.h"
 #include "app/resources/map_loader.h"
+#include "characters/body/character_builder.h"
 #include "editor/core/editor_layer_mgr.h"
+#include "editor/core/map_editor_input_mgr.h"
 #include "editor/core/map_editor_config.h"
 #include "editor/core/map_editor_mgr.h"
 #include "editor/core/map_editor_stroage_data.h"
@@ -82,6 +84,13 @@ MapEditor::EditorSerialize* WriterAbove(const rt::Component* c) {
 }
 
 }  // namespace
+
+void MapObjectRoot::Awake() {
+  ins_ = this;
+  if (rt::LayerMask::NameToLayer("MapEditorObject") < 0) CharacterBuilder::ApplyPhysicsSettings();
+  MapEditorInputMgr* input = MapEditorInputMgr::ins();
+  if (input->mask == 0) input->mask = EditorMask();
+}
 
 // ---- registry ----
 

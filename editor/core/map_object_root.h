@@ -45,7 +45,9 @@ class MapObjectRoot : public rt::ScriptBehaviour {
   // The live root, or null.
   static MapObjectRoot* ins() { return ins_.get(); }
 
-  void Awake() override { ins_ = this; }
+  // Also names the layer "MapEditorObject" from the project's physics settings when no one has
+  // applied them yet (the editor's rays see that layer only).
+  void Awake() override;
   void Start() override;
   void OnDestroy() override {
     if (ins_.get() == this) ins_ = nullptr;

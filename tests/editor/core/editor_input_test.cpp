@@ -13,6 +13,7 @@
 #include "editor/core/map_editor_config.h"
 #include "foundation/config/dev_config.h"
 #include "maps/level/editor_weapon_spawn_point_tag.h"
+#include "runtime/engine/layer_mask.h"
 #include "runtime/input/input.h"
 #include "runtime/math/random.h"
 #include "runtime/render/text_mesh.h"
@@ -295,6 +296,23 @@ TEST_F(EditorSceneTest, FingerModePicksOnlyFingerPieces) {
   };
   for (const Scale& s : {Scale{{0.5f, 1, 2.5f}, {1, 1, 2.5f}}, Scale{{-0.5f, -3, 0}, {-1, -3, 1}}})
     EXPECT_EQ(MapEditorInputMgr::CheckLocslScale(s.in), s.out);
+}
+
+// The editor names its layer itself when nothing has applied the physics settings before it.
+class EditorWithoutSettingsTest : public EditorSceneTest {
+ protected:
+  void SetUp() override { Init(false); }
+};
+
+TEST_F(EditorWithoutSettingsTest, TheEditorLayerIsNamedAndRaysSeeIt) {
+  ASSERT_EQ(rt::LayerMask::NameToLayer("MapEditorObject"), -1);
+  MapEditorInputMgr::ins();  // made before the editor opens: its mask is still empty
+  MapObjectRoot* root = OpenEditor();
+  ASSERT_TRUE(root);
+  EXPECT_EQ(rt::LayerMask::NameToLayer("MapEditorObject"), 17);
+  EXPECT_NE(MapEditorInputMgr::ins()->mask, 0);
+  ASSERT_TRUE(Place(kDirt, 0.5f, 0.5f));
+  EXPECT_EQ(Place(kStone, 0.5f, 0.5f), nullptr) << "the probes see the first piece";
 }
 
 // ---- tiling ----

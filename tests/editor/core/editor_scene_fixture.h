@@ -41,11 +41,15 @@ struct ErrorLines {
 
 class EditorSceneTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Init(true); }
+  // `physicsSettings`: the project's physics settings applied first, as the client's roads do.
+  void Init(bool physicsSettings) {
     rt::Statics::ResetAll();
     rt::Time::SetClock(&clock);
     rt::Engine::Init();
-    ASSERT_TRUE(CharacterBuilder::ApplyPhysicsSettings());
+    if (physicsSettings) {
+      ASSERT_TRUE(CharacterBuilder::ApplyPhysicsSettings());
+    }
     rt::GameObject* keep = rt::GameObject::Create("Loaders");
     keep->AddComponent<ConfigLoader>();
     keep->AddComponent<MiscLoader>();
