@@ -213,6 +213,16 @@ class LuaCodeBridge : public Singleton<LuaCodeBridge> {
   // The level-unlock guide for the button `name`.
   static void ShowLvLockGuide(const std::string& name);
   static bool CheckNeedReportGuideEvent();
+  // The story run's clock and the offline HUD's stars; each does nothing (or gives 0) without
+  // the race manager or the HUD.
+  static void DecreaseOfflineModeTime(int time);
+  static void SetOfflineEndTime(int time);
+  static void SetOfflineStarFillamount(int index, float precent);
+  static float GetOfflineTime();
+  static void ParkourBackToLastOfflineTime();
+  static void ParkourOfflineModeEnableTimeCount(int mode, int way);
+  // Revives the local racer of the story run at once.
+  static void ParkourRevivePlayerStoryMode();
   static void DescribeModes(rt::TypeBuilder<LuaCodeBridge>& t);
 
   // ---- map editor (lua_code_bridge_map_editor.cpp) ----

@@ -8,6 +8,8 @@
 #include "game/core/game_mgr.h"
 #include "game/core/game_selector.h"
 #include "game/modes/guide_mgr.h"
+#include "game/modes/parkour_game_mgr.h"
+#include "game/modes/ui_offline_mode_battle.h"
 #include "game/modes/wild_melee_mgr.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/public_data.h"
@@ -110,6 +112,27 @@ void LuaCodeBridge::SetNeedReportGuideEvent(bool needReport) { GuideMgr::needRep
 bool LuaCodeBridge::CheckNeedReportGuideEvent() { return GuideMgr::needReportGuideEvent; }
 void LuaCodeBridge::ShowLvLockGuide(const std::string& name) { LvUnLockGuideController::ShowGuide(name); }
 
+void LuaCodeBridge::DecreaseOfflineModeTime(int time) {
+  if (ParkourGameMgr* race = ParkourGameMgr::ins()) race->DecreaseOfflineModeTime(float(time));
+}
+void LuaCodeBridge::SetOfflineEndTime(int time) { ParkourGameMgr::SetOfflineModeEndTime(float(time)); }
+void LuaCodeBridge::SetOfflineStarFillamount(int index, float precent) {
+  if (UIOfflineModeBattle* hud = UIOfflineModeBattle::ins()) hud->SetImgupsFillamount(index, precent);
+}
+float LuaCodeBridge::GetOfflineTime() {
+  ParkourGameMgr* race = ParkourGameMgr::ins();
+  return race ? race->GetOfflineTime() : 0;
+}
+void LuaCodeBridge::ParkourBackToLastOfflineTime() {
+  if (ParkourGameMgr* race = ParkourGameMgr::ins()) race->BackToLastOfflineTime();
+}
+void LuaCodeBridge::ParkourOfflineModeEnableTimeCount(int mode, int way) {
+  if (ParkourGameMgr* race = ParkourGameMgr::ins()) race->SetOfflineEnableTimeCount(mode != 0, way);
+}
+void LuaCodeBridge::ParkourRevivePlayerStoryMode() {
+  if (ParkourGameMgr* race = ParkourGameMgr::ins()) race->RevivePlayerForce();
+}
+
 void LuaCodeBridge::DescribeModes(rt::TypeBuilder<LuaCodeBridge>& t) {
   using B = LuaCodeBridge;
   t.Method("GameSelectorCreateRoom", &B::GameSelectorCreateRoom);
@@ -125,4 +148,11 @@ void LuaCodeBridge::DescribeModes(rt::TypeBuilder<LuaCodeBridge>& t) {
   t.Method("SetNeedReportGuideEvent", &B::SetNeedReportGuideEvent);
   t.Method("CheckNeedReportGuideEvent", &B::CheckNeedReportGuideEvent);
   t.Method("ShowLvLockGuide", &B::ShowLvLockGuide);
+  t.Method("DecreaseOfflineModeTime", &B::DecreaseOfflineModeTime);
+  t.Method("SetOfflineEndTime", &B::SetOfflineEndTime);
+  t.Method("SetOfflineStarFillamount", &B::SetOfflineStarFillamount);
+  t.Method("GetOfflineTime", &B::GetOfflineTime);
+  t.Method("ParkourBackToLastOfflineTime", &B::ParkourBackToLastOfflineTime);
+  t.Method("ParkourOfflineModeEnableTimeCount", &B::ParkourOfflineModeEnableTimeCount).Defaults({rt::Variant(0)});
+  t.Method("ParkourRevivePlayerStoryMode", &B::ParkourRevivePlayerStoryMode);
 }

@@ -49,6 +49,9 @@ const Entry kIndex[] = {
     {"GameSelectorTeam1", 5, 5}, {"GameSelectorParkour", 5, 5}, {"GameSelectorTeam2V2Go", 6, 6},
     {"GameSelectorWildMelee", 6, 6}, {"GameSelectorMeleePK", 6, 6}, {"SetNextGameSelectorAutoRandomJoinRoom", 0, 0},
     {"GoMapPreviewWithGuide", 1, 1}, {"SetNeedReportGuideEvent", 1, 1}, {"CheckNeedReportGuideEvent", 0, 0}, {"ShowLvLockGuide", 1, 1},
+    {"DecreaseOfflineModeTime", 1, 1}, {"SetOfflineEndTime", 1, 1}, {"SetOfflineStarFillamount", 2, 2},
+    {"GetOfflineTime", 0, 0}, {"ParkourBackToLastOfflineTime", 0, 0}, {"ParkourOfflineModeEnableTimeCount", 1, 2},
+    {"ParkourRevivePlayerStoryMode", 0, 0},
     // account requests
     {"SendRequestJsonJson", 4, 4}, {"SendRequestJsonJsonNIL", 4, 4}, {"SendRequestPB", 4, 4},
     {"SendResponseJson", 2, 2}, {"RpcClientIsConnected", 0, 0}, {"GetRpcRTT", 0, 0},
@@ -103,12 +106,8 @@ const Entry kIndex[] = {
 // Functions of the scripts' facade whose hosts come later; each moves into the index when it is
 // registered.
 const char* const kPending[] = {
-    // battle: the story run's revive
-    "ParkourRevivePlayerStoryMode",
     // mode entry: offline play
-    "OfflineModeGoOfflineMapPreview", "DownloadOfflineModeMap",
-    "GameOfflineModeReloadMapAndRevivePlayer", "DecreaseOfflineModeTime", "SetOfflineEndTime",
-    "SetOfflineStarFillamount", "GetOfflineTime", "ParkourBackToLastOfflineTime", "ParkourOfflineModeEnableTimeCount",
+    "OfflineModeGoOfflineMapPreview", "DownloadOfflineModeMap", "GameOfflineModeReloadMapAndRevivePlayer",
     // patcher and start-up
     "PatcherCheckVersion", "PatcherCheckFile", "PatcherStartUpdate", "PatcherStartInstallerDownload",
     // menu scene

@@ -5,6 +5,8 @@
 #include "editor_panels/gallery/map_preview_runner.h"
 #include "game/core/game_mgr.h"
 #include "game/core/game_selector.h"
+#include "game/modes/parkour_game_mgr.h"
+#include "game/modes/ui_offline_mode_battle.h"
 #include "game/modes/wild_melee_mgr.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/public_data.h"
@@ -12,6 +14,8 @@
 #include "game/modes/guide_mgr.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/scene.h"
+#include "runtime/engine/time.h"
+#include "runtime/ui/canvas.h"
 #include "tests/ui/lua_host_fixture.h"
 
 namespace uitest {
@@ -50,6 +54,45 @@ TEST_F(ModesFacadeTest, TheScriptsSwitchReportingAndOpenTheTutorialOnAMapPreview
   Run("LuaCodeBridge.MapEditorGoMapPreview('901')");
   EXPECT_EQ(GameMgr::mode, BattleMode::RandomJoinOrCreate);
   EXPECT_EQ(MapEditor::MapPreviewRunner::map_preview_uuid, "901");
+}
+
+TEST_F(ModesFacadeTest, TheStoryClockAndTheStarsAnswerOnlyWithTheirManagerAndHud) {
+  // Without the race manager or the HUD: nothing, and a clock of 0.
+  Run("LuaCodeBridge.DecreaseOfflineModeTime(5)");
+  Run("LuaCodeBridge.ParkourRevivePlayerStoryMode()");
+  Run("LuaCodeBridge.SetOfflineStarFillamount(1, 0.5)");
+  EXPECT_EQ(Text("tostring(LuaCodeBridge.GetOfflineTime())"), "0.0");
+  Run("LuaCodeBridge.SetOfflineEndTime(90)");
+  EXPECT_EQ(ParkourGameMgr::OfflineModeEndTime, 90);
+
+  auto* race = rt::GameObject::Create("Race")->AddComponent<ParkourGameMgr>();
+  race->OfflineTime = 70;
+  race->lastOfflineTime = 40;
+  Run("LuaCodeBridge.DecreaseOfflineModeTime(5)");
+  EXPECT_EQ(race->OfflineTime, 65);
+  Run("LuaCodeBridge.ParkourBackToLastOfflineTime()");
+  EXPECT_EQ(Text("tostring(LuaCodeBridge.GetOfflineTime())"), "40.0");
+  struct Clock {
+    const char* call;
+    bool counts;
+    float scale;
+  } clocks[] = {{"LuaCodeBridge.ParkourOfflineModeEnableTimeCount(1)", true, 1},
+                {"LuaCodeBridge.ParkourOfflineModeEnableTimeCount(0, 1)", false, 0},
+                {"LuaCodeBridge.ParkourOfflineModeEnableTimeCount(2, 1)", true, 1}};
+  for (const Clock& c : clocks) {
+    Run(c.call);
+    EXPECT_EQ(race->EnableTimeCount, c.counts) << c.call;
+    EXPECT_EQ(rt::Time::timeScale(), c.scale) << c.call;
+  }
+
+  auto* hud = rt::GameObject::Create("UIOfflineModeBattle")->AddComponent<UIOfflineModeBattle>();
+  auto* star = rt::GameObject::Create("star")->AddComponent<rt::Image>();
+  star->SetFillAmount(0.25f);
+  hud->imgups.emplace_back(star);
+  Run("LuaCodeBridge.SetOfflineStarFillamount(0, 0.5)");
+  EXPECT_FLOAT_EQ(star->fillAmount(), 0.25f) << "index 0 changes nothing";
+  Run("LuaCodeBridge.SetOfflineStarFillamount(1, 1.7)");
+  EXPECT_FLOAT_EQ(star->fillAmount(), 1) << "a full star";
 }
 
 TEST_F(ModesFacadeTest, EachSelectorStoresTheRoomAndTheModesThenLoadsTheLobby) {
