@@ -318,6 +318,10 @@ void GameMgr::KillPlayer(PlayerRootScript* victim, bool force) {
     return;
   }
   if (KillLocking) return;
+  // The level's end was decided here when its last-but-one knock-out asked for the next level: a
+  // knock-out after that counts on no client. (The host's later damage reaches the others behind
+  // the relay's level decision, where their lock drops it; counted here, the scoreboards differ.)
+  if (HasSendChangeMap) return;
   if (ParkourMap())
     if (ParkourGameMgr* race = ParkourGameMgr::ins(); race && race->_has_process_game_result) return;
   const bool local = PlayerRootScript::IsSelf(victim);

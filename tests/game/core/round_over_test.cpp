@@ -173,6 +173,37 @@ TEST_F(RoundOverTest, BotsReactToKillsAndToTheLevelsEnd) {
   }
 }
 
+// Once the level's last-but-one knock-out has asked for the next level, a knock-out after it counts
+// on no client, host or not: the host's damage for it reaches the others behind the relay's level
+// decision, where their lock drops it.
+TEST_F(RoundOverTest, AKnockOutAfterTheLevelsEndWasAskedForCountsOnNoClient) {
+  for (bool host : {true, false}) {
+    SCOPED_TRACE(host ? "host" : "not host");
+    SetUp();
+    GameMgr::mode = BattleMode::Team1;
+    auto session = Network(host);
+    std::array<PlayerRootScript*, 3> f{};
+    for (int i = 0; i < 3; ++i) {
+      f[size_t(i)] = Fighter(i + 1, 3.0f * float(i) - 3.0f);
+      f[size_t(i)]->IsAI = true;
+    }
+    GameMgr* mgr = Manager({f[0], f[1], f[2]});
+    Settle();
+    // As the host decides them and every client hears them: seat 1 knocks out seats 2 and 3.
+    f[1]->health->TakeDamageNet(1, 0);
+    EXPECT_FALSE(mgr->HasSendChangeMap) << "two left";
+    f[2]->health->TakeDamageNet(1, 0);
+    EXPECT_TRUE(mgr->HasSendChangeMap) << "one left: the next level is asked for";
+    EXPECT_EQ(f[0]->info->kill_num, 2);
+    // Seat 1 falls in the next frame, before the level changes.
+    f[0]->health->TakeDamageNet(0, 0);
+    EXPECT_EQ(f[0]->info->DeathNum(), 0) << "not counted";
+    EXPECT_EQ(f[1]->info->DeathNum(), 1);
+    EXPECT_EQ(f[2]->info->DeathNum(), 1);
+    TearDown();
+  }
+}
+
 TEST_F(RoundOverTest, WhenATeamsLastPlayerLeavesItsScoreIsZeroAndTheBattleEnds) {
   GameMgr::mode = BattleMode::Team2V2;
   auto session = Network(true);
