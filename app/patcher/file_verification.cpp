@@ -6,6 +6,7 @@
 
 #include "app/patcher/md5_code.h"
 #include "app/patcher/patcher.h"
+#include "app/patcher/patch_staging.h"
 #include "foundation/config/dev_config.h"
 #include "runtime/engine/application.h"
 #include "runtime/engine/file_io.h"
@@ -28,17 +29,20 @@ void Patcher::RaiseEvent(const char* name, std::vector<rt::Variant> args) {
   if (LuaMgr* lua = LuaMgr::ins()) lua->CallGlobalEvent("Patcher", name, args);
 }
 
-std::string Patcher::ServerFileListUrl() {
+std::string Patcher::FolderVersion() {
   const auto parsed = [](const std::string& text) {
     Version v;
     if (!v.Parse(text)) return Version{};  // counts as 1.7.0
     return v;
   };
   const std::string local = LocalVersionText();
-  std::string folder = local;
   if (_MAX_VERSION && parsed(_current_server_version_).GetVersionLong() >= parsed(local).GetVersionLong())
-    folder = _current_server_version_;
-  return fmt::format("{}/version/{}/FileVersionList.json", NetConfig::GateWayWWW_IP, folder);
+    return _current_server_version_;
+  return local;
+}
+
+std::string Patcher::ServerFileListUrl() {
+  return fmt::format("{}/version/{}/FileVersionList.json", NetConfig::GateWayWWW_IP, FolderVersion());
 }
 
 std::vector<std::vector<std::shared_ptr<FileVersion>>> Patcher::DealToWorkers(
@@ -63,6 +67,11 @@ void Patcher::JoinVerifyWorkers() {
 
 rt::Routine Patcher::CheckFileVersionListRoutine() {
   bool failed = false;
+  // Staged files belong to the list they were fetched for.
+  if (!co_checkdownload_task) {
+    PatchStaging::Discard();
+    stagedFiles_.clear();
+  }
   RaiseEvent("PATCHER_FS_START");
   std::optional<FileVersionList> list;
   const std::string cache = VersionListCacheFileName();

@@ -9,8 +9,6 @@
 #include "runtime/engine/record_json.h"
 
 namespace Patches {
-namespace {
-
 bool SafeRelativePath(std::string_view path) {
   if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos) return false;
   if (path.find('\0') != std::string_view::npos) return false;
@@ -23,6 +21,8 @@ bool SafeRelativePath(std::string_view path) {
     start = slash + 1;
   }
 }
+
+namespace {
 
 bool LowerHexDigest(std::string_view md5) {
   if (md5.size() != 32) return false;

@@ -32,6 +32,10 @@ struct FileVersionList {
   int64_t TotalSize() const;
 };
 
+// A path that stays below the folder it is joined to: relative, "/" separators, no empty, "."
+// or ".." segment, no backslash or NUL.
+bool SafeRelativePath(std::string_view path);
+
 enum class FileStatus : int32_t { NotCheck = 0, FileOK = 1, FileError = 2 };
 
 struct FileVersionChecker {

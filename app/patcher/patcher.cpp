@@ -7,7 +7,9 @@
 #include <filesystem>
 
 #include "account/bridge/gateway_server.h"
+#include "app/patcher/installer_downloader.h"
 #include "app/patcher/md5_code.h"
+#include "app/patcher/wise_download.h"
 #include "foundation/config/dev_config.h"
 #include "foundation/config/static_data.h"
 #include "foundation/storage/local_cache_mgr.h"
@@ -163,6 +165,9 @@ std::optional<Version> Patcher::GetCurrentVersion() {
 
 std::string Patcher::LocalVersionText() { return IsNewerFirm ? __BASE_VERSION__() : GetVersion(); }
 
+Patcher::Patcher() = default;
+Patcher::~Patcher() = default;
+
 void Patcher::Awake() {
   ins_ = this;
   time = rt::Time::time();
@@ -234,7 +239,10 @@ void Patcher::MakeLastError(PatcherErrorCode code, const std::string& text) {
   LastErrorStr = code == PatcherErrorCode::DL_NET_ERROR ? std::string() : text;
 }
 
-void Patcher::Update() { Watchdog(); }
+void Patcher::Update() {
+  Watchdog();
+  InstallerRelay();
+}
 
 void Patcher::Watchdog() {
   if (_LuaHasResponseOK || watchdogFired_) return;
@@ -249,10 +257,10 @@ void Patcher::Watchdog() {
 }
 
 void Patcher::CheckVersion(bool) {
-  if (check_version_info) return;
+  if (co_check_current_max_version) return;
   // A check that ended at once has already cleared the handle: it is not kept.
   rt::Coroutine started = StartRoutine(CheckVersionRoutine());
-  if (started.running()) check_version_info = started;
+  if (started.running()) co_check_current_max_version = started;
 }
 
 rt::Routine Patcher::CheckVersionRoutine() {
@@ -351,7 +359,7 @@ std::string Patcher::RemainingInstallerSizeText() const {
 }
 
 void Patcher::ReportCheckResult(CheckResult result) {
-  check_version_info = {};
+  co_check_current_max_version = {};
   if (GatewayServer* gateway = GatewayServer::ins()) gateway->OnCheckVersionResult(result);
   LuaMgr* lua = LuaMgr::ins();
   if (!lua) return;
@@ -369,6 +377,8 @@ void Patcher::OnDestroy() {
   JoinVerifyWorkers();
   co_check_current_max_version = {};
   co_checkdownload_task = {};
+  downTask.reset();
+  TerminateInstaller();
 }
 
 }  // namespace Patches
@@ -402,4 +412,7 @@ RT_TYPE(Patches::Patcher, rt::ScriptBehaviour) {
   t.Method("GetVersionWebPre", &P::GetVersionWebPre);
   t.Method("CheckSaveVersionInfo", &P::CheckSaveVersionInfo);
   t.Method("ToFileSizeString", &P::ToFileSizeString);
+  t.Method("StartUpdate", &P::StartUpdate);
+  t.Method("ForceCheckMD5", &P::ForceCheckMD5);
+  t.Method("StartInstallerDownload", &P::StartInstallerDownload);
 }

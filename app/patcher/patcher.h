@@ -26,6 +26,9 @@
 
 namespace Patches {
 
+class WiseDownload;
+class InstallerDownloader;
+
 enum class PatcherErrorCode : int { DL_UNKNOW_ERROR = 1, DL_NET_ERROR = 2, DL_FILE_ERROR = 3 };
 
 // A version text: three decimal integers joined by ".".
@@ -112,6 +115,10 @@ class Patcher : public rt::ScriptBehaviour {
   bool WillRebotClient = false;
   bool CheckMD5 = false;
   rt::Coroutine co_checkdownload_task;
+  // The file download in progress.
+  std::unique_ptr<WiseDownload> downTask;
+  // The full installer's download in progress.
+  std::unique_ptr<InstallerDownloader> _install;
   // Files still to download (largest first) and the server's list they came from.
   std::vector<std::shared_ptr<FileVersion>> invalid_file_list;
   std::optional<FileVersionList> file_version_list;
@@ -142,7 +149,7 @@ class Patcher : public rt::ScriptBehaviour {
   // The version text the checks and the download URLs use.
   std::string LocalVersionText();
 
-  // Starts the version check unless one runs (its handle is check_version_info); the flag has no
+  // Starts the version check unless one runs (its handle is co_check_current_max_version); the flag has no
   // effect. The result goes to the gateway supervisor and to the scripts. With the switch off it
   // fetches the channel's manifest from the gateway web base and compares its version with the
   // local one.
@@ -158,6 +165,22 @@ class Patcher : public rt::ScriptBehaviour {
   static std::vector<std::vector<std::shared_ptr<FileVersion>>> DealToWorkers(
       const std::vector<std::shared_ptr<FileVersion>>& sorted, int workers);
 
+  // Starts the download run of `invalid_file_list` from `url_pre` + "/patch_android/" + folder
+  // version; false, doing nothing, without files, list, manifest or base URL, or while a run or a
+  // file download exists. Downloads wait in staging; the patch folder changes only once all
+  // arrived, in one journalled apply.
+  bool StartUpdate(const std::string& url_pre);
+  // Paths whose arrival needs a restart: scripts, the package list, the bundle manifest, engine.
+  static bool ForceCheckMD5(const std::string& file);
+  // The folder version of the server's files: the server's version when it is at least the
+  // local one, else the local one (a text that does not parse counts as 1.7.0).
+  std::string FolderVersion();
+
+  // Starts the full installer's download from the manifest's address into InstallRootDir().
+  void StartInstallerDownload();
+  // The application came back from pause: an installer opened and left tells the scripts.
+  void OnApplicationPause(bool paused) override;
+
   // The scripts confirm their start: the watchdog stops.
   void LuaResponseOK();
   // Throws away everything downloaded: the saved version goes back to the base version, the
@@ -172,6 +195,8 @@ class Patcher : public rt::ScriptBehaviour {
   static std::string SizeText(int64_t size);
   static void MakeLastError(PatcherErrorCode code, const std::string& text);
 
+  Patcher();
+  ~Patcher() override;
   void Awake() override;
   void Update() override;
   void OnDestroy() override;
@@ -191,11 +216,16 @@ class Patcher : public rt::ScriptBehaviour {
   // The installer's size still to fetch, as the scripts show it.
   std::string RemainingInstallerSizeText() const;
   void Watchdog();
+  rt::Routine DownloadRoutine(std::string url_pre);
+  void InstallerRelay();
+  void TerminateInstaller();
   static void DeletePatchFolder();
 
   bool mUseLb = true;
   bool watchdogFired_ = false;
   std::vector<std::thread> verifyWorkers_;
+  // Files of this verification's list that wait in staging (kept across failed runs).
+  std::vector<std::string> stagedFiles_;
   static inline rt::Ref<Patcher> ins_;
 };
 

@@ -1,5 +1,7 @@
 #include "app/startup/init.h"
 
+#include "app/patcher/patch_staging.h"
+
 #include <exception>
 
 #include "foundation/config/dev_config.h"
@@ -13,6 +15,9 @@
 #include "runtime/prefs/player_prefs.h"
 
 void Init::Start() {
+  // Before any bundle opens: a patch whose apply was cut short is finished, a half-downloaded one
+  // thrown away.
+  Patches::PatchStaging::Recover();
   // Nobody awaits the sequence: its failure is logged and the chain stops where it was.
   StartAsync().Forget();
 }

@@ -173,6 +173,8 @@ struct Plan {
   int delayMs = 0;
   bool stall = false;         // hold without answering
   bool holdAfterBody = false; // hold once the (cut) body went out
+  int dripBytes = 0;          // body pieces of this size ...
+  int dripEveryMs = 0;        // ... this far apart
 };
 
 struct HttpFileServer::Impl {
@@ -306,7 +308,8 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
 
   void WriteBody() {
     if (plan_.length <= 0) return Finish();
-    const size_t n = size_t(std::min<int64_t>(plan_.length, 64 * 1024));
+    const int64_t piece = plan_.dripBytes > 0 ? plan_.dripBytes : 64 * 1024;
+    const size_t n = size_t(std::min<int64_t>(plan_.length, piece));
     chunk_.resize(n);
     if (!plan_.file.empty()) {
       file_.read(chunk_.data(), std::streamsize(n));
@@ -319,7 +322,12 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     auto self = this->shared_from_this();
     asio::async_write(stream_, asio::buffer(chunk_), [self](const std::error_code& ec, size_t) {
       if (ec) return self->Close();
-      self->WriteBody();
+      if (self->plan_.dripBytes <= 0 || self->plan_.dripEveryMs <= 0 || self->plan_.length <= 0)
+        return self->WriteBody();
+      self->timer_.expires_after(std::chrono::milliseconds(self->plan_.dripEveryMs));
+      self->timer_.async_wait([self](const std::error_code& wait) {
+        if (!wait) self->WriteBody();
+      });
     });
   }
 
@@ -389,6 +397,8 @@ Plan HttpFileServer::Impl::Route(const HttpRequestRecord& req) {
     plan.delayMs = fault.delayMs;
     plan.stall = fault.stall && fault.truncateAt < 0;
     plan.holdAfterBody = fault.stall && fault.truncateAt >= 0;
+    plan.dripBytes = std::max(0, fault.dripBytes);
+    plan.dripEveryMs = std::max(0, fault.dripEveryMs);
     if (fault.status != 0) {
       textAnswer(fault.status, std::to_string(fault.status) + " " + Reason(fault.status));
       return plan;
@@ -560,6 +570,8 @@ HttpFault HttpFaultFromJson(const std::string& json) {
   f.truncateAt = WholeNumberOr(j, "truncateAt", f.truncateAt);
   f.noLength = j.value("noLength", f.noLength);
   f.ignoreRange = j.value("ignoreRange", f.ignoreRange);
+  f.dripBytes = WholeNumberOr(j, "dripBytes", f.dripBytes);
+  f.dripEveryMs = WholeNumberOr(j, "dripEveryMs", f.dripEveryMs);
   f.times = WholeNumberOr(j, "times", f.times);
   return f;
 }

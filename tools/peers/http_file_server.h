@@ -1,7 +1,7 @@
 #pragma once
 // The local web server of the tests and demos: serves folders and in-memory files over HTTP/1.1
 // (or HTTPS with a given certificate) on 127.0.0.1 with a port the system picks, with byte
-// ranges, and with faults injected per path: a status, a redirect, a delay, a stall, a body cut
+// ranges, and with faults injected per path: a status, a redirect, a delay, a stall, a drip, a body cut
 // short, no announced length, a range ignored. Every connection is closed after its answer.
 #include <atomic>
 #include <chrono>
@@ -45,6 +45,8 @@ struct HttpFault {
   int64_t truncateAt = -1;      // announce the whole length, send this many body bytes, close
   bool noLength = false;        // no Content-Length; the close ends the body
   bool ignoreRange = false;     // answer a range request with the whole file (200)
+  int dripBytes = 0;            // send the body this many bytes at a time ...
+  int dripEveryMs = 0;          // ... with this pause between pieces
   int times = -1;               // how many requests it applies to (-1: all)
 };
 

@@ -329,6 +329,12 @@ class LuaCodeBridge : public Singleton<LuaCodeBridge> {
   // The scripts confirm their start (also while the outside updater is on).
   static void PatcherLuaResponseOK();
   static void PatcherRepairClient();
+  // The patcher's version check, verification, download run and installer download; nothing
+  // (false) without a patcher or while the outside updater is on.
+  static void PatcherCheckVersion(bool back_ground);
+  static void PatcherCheckFile(bool check_md5);
+  static bool PatcherStartUpdate(const std::string& url_pre);
+  static void PatcherStartInstallerDownload();
   // A sweep of unused assets at the end of the next frame.
   static void ResourcesMgrTieupMmeoryWithAsync();
   static void DescribeShell(rt::TypeBuilder<LuaCodeBridge>& t);

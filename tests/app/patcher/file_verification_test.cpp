@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
 
 #include "app/patcher/patcher.h"
 #include "foundation/config/dev_config.h"
@@ -12,6 +11,7 @@
 #include "runtime/engine/game_object.h"
 #include "runtime/prefs/player_prefs.h"
 #include "runtime/web/web_request.h"
+#include "tests/app/patcher/patch_fixture.h"
 #include "tests/foundation/storage/storage_fixture.h"
 #include "tests/support/script_event_log.h"
 #include "tools/peers/http_file_server.h"
@@ -24,25 +24,9 @@ using Patches::Patcher;
 using ::testing::ElementsAre;
 namespace fs = std::filesystem;
 
-std::string Md5(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_md5(), nullptr);
-  std::string out;
-  for (unsigned int i = 0; i < len; ++i) out += fmt::format("{:02x}", digest[i]);
-  return out;
-}
-
-struct Entry {
-  std::string file, bytes;
-};
-std::string ListJson(const std::vector<Entry>& entries) {
-  std::string rows;
-  for (const Entry& e : entries)
-    rows += fmt::format(R"({}{{"file":"{}","md5":"{}","size":{}}})", rows.empty() ? "" : ",", e.file, Md5(e.bytes),
-                        e.bytes.size());
-  return R"({"files":[)" + rows + "]}";
-}
+using patchtest::Entry;
+using patchtest::ListJson;
+using patchtest::Md5;
 
 class FileVerificationTest : public storagetest::StorageTest {
  protected:

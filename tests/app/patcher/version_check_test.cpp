@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <openssl/evp.h>
 
+#include "app/patcher/installer_downloader.h"
 #include "app/patcher/md5_code.h"
 #include "app/patcher/patcher.h"
 #include "foundation/config/dev_config.h"
@@ -17,6 +18,7 @@
 #include "tests/foundation/storage/storage_fixture.h"
 #include "tests/support/script_event_log.h"
 #include "tools/peers/http_file_server.h"
+#include "ui/lua/lua_code_bridge.h"
 
 namespace {
 
@@ -54,11 +56,11 @@ class VersionCheckTest : public storagetest::StorageTest {
   // Frames until the check ended (bounded), waiting on the web worker while a request is out.
   bool RunCheck(Patcher* p, int maxFrames = 60 * 20) {
     p->CheckVersion(true);
-    for (int i = 0; i < maxFrames && p->check_version_info; ++i) {
+    for (int i = 0; i < maxFrames && p->co_check_current_max_version; ++i) {
       if (rt::WebRequest::inFlight() > 0) rt::WebRequest::WaitForCompletions(10000);
       rt::Engine::Tick(1.0 / 60);
     }
-    return !p->check_version_info;
+    return !p->co_check_current_max_version;
   }
   fs::path Installer() const { return data / "Installer" / "qmv.apk"; }
 
@@ -168,11 +170,11 @@ TEST_F(VersionCheckTest, AnIllegalAnswerIsReportedAfterAsLongAsItTook) {
     // The answer takes this long on the client's clock.
     clock.Advance(c.serverSeconds);
     const float answered = rt::Time::time();
-    for (int i = 0; i < 60 * 10 && p->check_version_info; ++i) {
+    for (int i = 0; i < 60 * 10 && p->co_check_current_max_version; ++i) {
       if (rt::WebRequest::inFlight() > 0) rt::WebRequest::WaitForCompletions(10000);
       rt::Engine::Tick(1.0 / 60);
     }
-    ASSERT_FALSE(p->check_version_info) << c.serverSeconds;
+    ASSERT_FALSE(p->co_check_current_max_version) << c.serverSeconds;
     EXPECT_EQ(StaticData::ClientVersionHotUpdateStatus, CheckResult::Unknown);
     const double waited = rt::Time::time() - answered;
     EXPECT_GE(waited, c.waitedMin) << c.serverSeconds;
@@ -213,7 +215,7 @@ TEST_F(VersionCheckTest, AnUnreadableLocalVersionRepairsAndEndsWithoutAResult) {
     if (rt::WebRequest::inFlight() > 0) rt::WebRequest::WaitForCompletions(10000);
     rt::Engine::Tick(1.0 / 60);
   }
-  EXPECT_TRUE(p->check_version_info) << "the handle stays: later checks start nothing";
+  EXPECT_TRUE(p->co_check_current_max_version) << "the handle stays: later checks start nothing";
   EXPECT_TRUE(scripttest::FiredStarting(lua, "Patcher|PATCHER_CHECK_VERSION_RESULT").empty());
   EXPECT_THAT(scripttest::FiredStarting(lua, "Patcher"), ElementsAre("Patcher|RepairClientDone"));
   EXPECT_FALSE(fs::exists(data / "Patch3"));
@@ -263,6 +265,49 @@ TEST(PatcherManifestJson, MissingKeysKeepTheDefaultsAndOtherKindsAreRefused) {
     EXPECT_FALSE(MAX_VERSION::FromJson(text, kept, error)) << text;
     EXPECT_FALSE(error.empty()) << text;
     EXPECT_EQ(kept.Version, "kept") << text;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The version check and the file verification keep their own handles: one running does not stop
+// the other from starting.
+TEST_F(VersionCheckTest, AVerificationInProgressDoesNotHoldBackAVersionCheck) {
+  Patcher* p = Make("1.30.0");
+  p->LuaResponseOK();
+  Answer("1.30.0", Manifest("1.30.1"));
+  server.SetFault("/version/1.30.0/FileVersionList.json", [] {
+    peers::HttpFault f;
+    f.stall = true;
+    return f;
+  }());
+  p->CheckFileVersionList(true);
+  ASSERT_TRUE(p->check_version_info);
+  EXPECT_TRUE(RunCheck(p));
+  EXPECT_EQ(StaticData::ClientVersionHotUpdateStatus, CheckResult::NeedHotUpdate);
+  EXPECT_TRUE(p->check_version_info) << "the verification still waits for its list";
+  server.ReleaseStalled();
+}
+
+// The scripts' entries reach the patcher only while it does the updating itself.
+TEST_F(VersionCheckTest, TheFacadeEntriesDoNothingWhileTheOutsideUpdaterIsOn) {
+  for (const bool lebian : {true, false}) {
+    Patcher* p = Make("1.30.0");
+    p->setUseLebian(lebian);
+    Answer("1.30.0", Manifest("1.30.0"));
+    LuaCodeBridge::PatcherCheckVersion(true);
+    EXPECT_EQ(bool(p->co_check_current_max_version), !lebian) << lebian;
+    LuaCodeBridge::PatcherCheckFile(true);
+    EXPECT_EQ(bool(p->check_version_info), !lebian) << lebian;
+    // No verification has left files to fetch: refused either way.
+    EXPECT_FALSE(LuaCodeBridge::PatcherStartUpdate(server.BaseUrl())) << lebian;
+    p->_MAX_VERSION = MAX_VERSION{};
+    p->_MAX_VERSION->Url = server.BaseUrl() + "/qmv.apk";
+    LuaCodeBridge::PatcherStartInstallerDownload();
+    EXPECT_EQ(bool(p->_install), !lebian) << lebian;
+    rt::Object::DestroyImmediate(p->gameObject());
   }
 }
 

@@ -95,6 +95,8 @@ const Entry kIndex[] = {
     {"LoadLevelIndexAdditive", 1, 1},
     // start-up: the splash, the patcher, the resources manager
     {"ShowSplashFilm", 0, 0}, {"PatcherLuaResponseOK", 0, 0}, {"PatcherRepairClient", 0, 0},
+    {"PatcherCheckVersion", 1, 1}, {"PatcherCheckFile", 1, 1}, {"PatcherStartUpdate", 1, 1},
+    {"PatcherStartInstallerDownload", 0, 0},
     {"ResourcesMgrTieupMmeoryWithAsync", 0, 0},
     // voice chat
     {"SetVolumeScaleRate", 1, 1}, {"EnterRoom", 0, 0}, {"ExitRoom", 0, 0}, {"Uninit", 0, 0}, {"SetMicVolume", 1, 1},
@@ -108,8 +110,6 @@ const Entry kIndex[] = {
 const char* const kPending[] = {
     // mode entry: offline play
     "OfflineModeGoOfflineMapPreview", "DownloadOfflineModeMap", "GameOfflineModeReloadMapAndRevivePlayer",
-    // patcher and start-up
-    "PatcherCheckVersion", "PatcherCheckFile", "PatcherStartUpdate", "PatcherStartInstallerDownload",
     // menu scene
     "GetAttackTargetHead", "GameLoginStartSpawnWeapons", "GameLoginRemoveSpawnWeapons", "GameLoginSetSpawnWeapons", "GameLoginSetTargetPlayerJointRendererVisible", "GameLoginTrySetTargetPlayerJointRendererVisible", "GameLoginLoadTargetPlayerSkinPart", "GameLoginLoadSelfPlayerSkinPart", "GameLoginRemoveTargetSkinComponent", "SetPlayerJointRenderVisible", "GameLoginSetSignPostVisible", "SetCanGoNextScene", "GameLoginHideNotify", "GameLoginResumeNotify", "SetMainCityCameraDepth", "SetMainCityCameraEulerAngleY", "SetPlayerPos", "CreateLoginSceneLocalPlayer", "CreateLoginSceneAIPlayer", "RemoveLoginSceneLocalPlayer", "RemoveLoginSceneAIPlayer", "SetActiveAllCameras", "GoGameLogin", "ReadSkinFromStaticData", "ClearSelfSkin", "LoadLobbySceneSkin",
     // map editor, map files and captures
