@@ -7,12 +7,15 @@
 # With --race (--road race) the peers run the race's relay (tools/peers/race.json: five rounds of the
 # race course, its map served by the web server) and the client hosts the parkour race.
 # With --offline (--road offline) the client fights the offline fight instead, and no peers run;
-# nor do they for any other road but battle, race, login and script (--road NAME, see the client's --help).
+# nor do they for any other road but battle, race, login, patch and script (--road NAME, see the client's --help).
 # --road wild and --road pk run the lives modes' relay (tools/peers/melee.json: one level a round).
 # --road script plays the battle with tests/scripts/facade_road.lua driving it (--script FILE for another).
 # --edit-demo (--road edit) edits a new map in the map editor by touches, saves it and builds it into a battle level.
 # --login (--road login) logs in to the peers' account servers instead of a battle.
 # --sdk-demo is --road sdk against the peers: the maker SDK's stand-in logs in to their account server.
+# --patch-demo (--road patch) publishes release 1.30.1 (the package with one changed script bundle)
+# on the peers' web server; the client updates itself from it while starting, restarts into the new
+# scripts and stops in the menu scene. Run again with the same --data-dir, it finds nothing to fetch.
 # --ads-demo is --road ads on the fixture tools/fake_ads/ads_demo.json (with --fake-ads). Other arguments go
 # to the client; --peers (anywhere on the line) is taken and changes nothing. The exit code is the
 # client's. With --clients 2 the battle's room has two players and two bots, and two client
@@ -26,6 +29,7 @@ offline=0
 direct=0
 config=main-job
 login=0
+patch=0
 script=0
 script_given=0
 seed=1
@@ -39,6 +43,7 @@ for a in "$@"; do
   case "$a" in
     --peers) continue ;;
     --login) login=1; continue ;;
+    --patch-demo) patch=1; args+=(--road patch); prev="$a"; continue ;;
     --clients) prev="$a"; continue ;;
     --clients=*) clients="${a#--clients=}"; prev="$a"; continue ;;
     --pace | --pace=*) paced=1 ;;
@@ -49,11 +54,11 @@ for a in "$@"; do
     --ads-demo) offline=1; args+=(--road ads --ads-config "$ROOT/tools/fake_ads/ads_demo.json"); prev="$a"; continue ;;
     --seed=*) seed="${a#--seed=}" ;;
     --race) config=race ;;
-    --road=*) case "${a#--road=}" in battle) ;; race) config=race ;; wild | pk) config=melee ;; login | sdk) login=1 ;; script) script=1 ;; *) offline=1 ;; esac ;;
+    --road=*) case "${a#--road=}" in battle) ;; race) config=race ;; wild | pk) config=melee ;; login | sdk) login=1 ;; patch) patch=1 ;; script) script=1 ;; *) offline=1 ;; esac ;;
     --script | --script=*) script_given=1 ;;
     *)
       if [ "$prev" = "--seed" ]; then seed="$a"; fi
-      if [ "$prev" = "--road" ]; then case "$a" in battle) ;; race) config=race ;; wild | pk) config=melee ;; login | sdk) login=1 ;; script) script=1 ;; *) offline=1 ;; esac; fi
+      if [ "$prev" = "--road" ]; then case "$a" in battle) ;; race) config=race ;; wild | pk) config=melee ;; login | sdk) login=1 ;; patch) patch=1 ;; script) script=1 ;; *) offline=1 ;; esac; fi
       ;;
   esac
   args+=("$a")
@@ -83,6 +88,7 @@ if [ -z "$bin" ]; then
   bin="$ROOT/build/default/bin"
   if [ "$offline" = 1 ] || [ "$direct" = 1 ]; then configure_and_build default client
   elif [ "$clients" = 2 ]; then configure_and_build default client peers battle_agree
+  elif [ "$patch" = 1 ]; then configure_and_build default client peers bundle_pack
   else configure_and_build default client peers; fi
 fi
 # The offline fight, the help, and a seed the client will refuse need no peers.
@@ -93,9 +99,19 @@ work="$(mktemp -d)"
 # The single client's battle comes from matchmaking: the account server's rooms take the run's seed.
 matched=0
 match=()
-if [ "$login" = 0 ] && [ "$clients" = 1 ] && [ "$config" = main-job ]; then matched=1; match=(--match-seed "$seed"); fi
+if [ "$login" = 0 ] && [ "$patch" = 0 ] && [ "$clients" = 1 ] && [ "$config" = main-job ]; then matched=1; match=(--match-seed "$seed"); fi
+release=()
+if [ "$patch" = 1 ]; then
+  # Release 1.30.1: the package with its main script bundle changed by one line.
+  cp -r "$bin/../package" "$work/package-1.30.1"
+  cp -r "$ROOT/content/bundles/lua64/lua.ab" "$work/lua.ab"
+  printf '\nprint("scripts: the scripts of release 1.30.1")\n' >>"$work/lua.ab/Lua64/Main.lua"
+  "$bin/bundle_pack" bundle "$work/lua.ab" lua64/lua.ab "$work/package-1.30.1/AssetBundles/lua64/lua.ab"
+  "$bin/bundle_pack" publish "$work/package-1.30.1" "$work/release" --version 1.30.1 --channel 0 >/dev/null
+  release=(--release "$work/release")
+fi
 coproc PEERS { exec "$bin/peers" --config "$ROOT/tools/peers/$config.json" --http-root "$bin/../package" \
-  --write-settings "$work/peers.json" "${match[@]+"${match[@]}"}" --control 2>"$work/peers.log"; }
+  --write-settings "$work/peers.json" "${match[@]+"${match[@]}"}" "${release[@]+"${release[@]}"}" --control 2>"$work/peers.log"; }
 peers_pid=$PEERS_PID
 peers_in=${PEERS[1]}
 trap 'echo "{\"cmd\":\"quit\"}" >&"$peers_in" 2>/dev/null || true; wait "$peers_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -111,6 +127,11 @@ while IFS= read -r -t 30 line <&"${PEERS[0]}"; do
   if [ "$line" = "ready" ]; then ready=1; break; fi
 done
 [ "$ready" = 1 ] || failed "the local peers did not start"
+if [ "$patch" = 1 ]; then
+  rc=0
+  "$bin/client" --net-settings "$work/peers.json" "${args[@]}" || rc=$?
+  exit "$rc"
+fi
 if [ "$login" = 1 ]; then
   road=(--road login)
   for a in "${args[@]}"; do case "$a" in --road | --road=*) road=() ;; esac; done

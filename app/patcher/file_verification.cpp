@@ -7,6 +7,7 @@
 #include "app/patcher/md5_code.h"
 #include "app/patcher/patcher.h"
 #include "app/patcher/patch_staging.h"
+#include "app/patcher/worker_activity.h"
 #include "foundation/config/dev_config.h"
 #include "runtime/engine/application.h"
 #include "runtime/engine/file_io.h"
@@ -142,7 +143,11 @@ rt::Routine Patcher::CheckFileVersionListRoutine() {
     _thread_tags = tables;
     JoinVerifyWorkers();
     for (auto& share : DealToWorkers(files, VerifyWorkerCount(rt::SystemInfo::processorCount())))
-      verifyWorkers_.emplace_back(&Patcher::FileCheckThreadTask, std::weak_ptr<VerifyTables>(tables), std::move(share));
+      verifyWorkers_.emplace_back([weak = std::weak_ptr<VerifyTables>(tables), share = std::move(share),
+                                   busy = WorkerActivity::Busy()]() mutable {
+        const WorkerActivity::Busy held = std::move(busy);
+        FileCheckThreadTask(std::move(weak), std::move(share));
+      });
     co_await rt::WaitForEndOfFrame();
 
     int polls = 0;

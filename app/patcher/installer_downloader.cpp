@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/patcher/md5_code.h"
+#include "app/patcher/worker_activity.h"
 #include "platform/sdk/native_api.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/statics.h"
@@ -71,7 +72,10 @@ void InstallerDownloader::StartDownload(const std::string& url, const std::strin
   DownloadParam param{url, path_to_save, file_name, enable_break_point, md5, false};
   try_times = 0;
   _Status = Status::Checking;
-  t_download = std::thread([this, param] { ThreadFunc(param); });
+  t_download = std::thread([this, param, busy = WorkerActivity::Busy()]() mutable {
+    const WorkerActivity::Busy held = std::move(busy);
+    ThreadFunc(param);
+  });
 }
 
 void InstallerDownloader::Terminal() {

@@ -47,6 +47,7 @@ bool PatchStaging::Apply(const std::vector<std::string>& files, const std::strin
     why = "cannot write the apply journal: " + why;
     return false;
   }
+  rt::Debug::Log("Patcher apply journal written: " + std::to_string(files.size()) + " files of " + version);
   return Finish(files, version, why);
 }
 

@@ -32,7 +32,10 @@
 
 namespace fs = std::filesystem;
 
-RT_STATIC_RESET(Patcher, { Patches::Patcher::LastErrorStr.clear(); });
+RT_STATIC_RESET(Patcher, {
+  Patches::Patcher::LastErrorStr.clear();
+  Patches::Patcher::UpdateFromWebBase = false;
+});
 
 namespace Patches {
 namespace {
@@ -166,7 +169,11 @@ std::optional<Version> Patcher::GetCurrentVersion() {
 std::string Patcher::LocalVersionText() { return IsNewerFirm ? __BASE_VERSION__() : GetVersion(); }
 
 Patcher::Patcher() = default;
-Patcher::~Patcher() = default;
+Patcher::~Patcher() {
+  // Also when the object goes without its destroy callback (the engine's teardown at exit).
+  _thread_tags.reset();
+  JoinVerifyWorkers();
+}
 
 void Patcher::Awake() {
   ins_ = this;
@@ -400,6 +407,7 @@ RT_TYPE(Patches::Patcher, rt::ScriptBehaviour) {
   t.StaticProperty("LastErrorStr", +[] { return P::LastErrorStr; }, +[](std::string v) { P::LastErrorStr = std::move(v); });
   t.Field("_LuaHasResponseOK", &P::_LuaHasResponseOK).Ignore();
   t.Property("useLebian", &P::useLebian, &P::setUseLebian);
+  t.StaticProperty("UpdateFromWebBase", +[] { return P::UpdateFromWebBase; }, +[](bool v) { P::UpdateFromWebBase = v; });
   t.StaticProperty("VersionListCacheFileName", +[] { return P::VersionListCacheFileName(); });
   t.StaticProperty("__BASE_VERSION__", +[] { return P::__BASE_VERSION__(); });
   t.StaticProperty("PatchRootDir", +[] { return P::PatchRootDir(); });

@@ -83,6 +83,9 @@ class Patcher : public rt::ScriptBehaviour {
   static Patcher* ins() { return ins_.get(); }
   // The text of the last download error.
   static inline std::string LastErrorStr;
+  // The client updates itself from the web base (the scripts then switch the outside updater off
+  // and run the version check after the splash); set by the host's patch road.
+  static inline bool UpdateFromWebBase = false;
 
   // Set once the scripts confirmed their start; the restart clears it.
   bool _LuaHasResponseOK = false;

@@ -71,11 +71,16 @@ void DeleteFile(const std::string& path) {
 
 }  // namespace
 
+
 WiseDownload::WiseDownload(std::string url_, std::string savePath_, std::string md5_, rt::Clock* clock)
     : url(std::move(url_)), savePath(std::move(savePath_)), md5(std::move(md5_)),
       clock_(clock ? clock : &rt::Time::clock()) {
   if (TestServer()) rt::Debug::Log("Download url=" + url + "  save=" + savePath);
-  thread_ = std::thread([this] { Run(); });
+  busy_.emplace();
+  thread_ = std::thread([this] {
+    Run();
+    busy_.reset();
+  });
 }
 
 WiseDownload::~WiseDownload() { Terminal(); }
@@ -95,8 +100,17 @@ bool WiseDownload::NetworkWaiting() const {
 }
 
 bool WiseDownload::Pause(double seconds) {
-  std::unique_lock<std::mutex> lock(pauseMutex_);
-  clock_->WaitFor(lock, pauseCv_, seconds, [this] { return abort_.load(); });
+  // One wake time for the wait and for the host that waits for busy workers: the wait ends the
+  // moment the clock passes it.
+  const int64_t wake = clock_->NowTicks() + rt::SecondsToTicks(seconds);
+  busy_->Suspend(wake);
+  {
+    std::unique_lock<std::mutex> lock(pauseMutex_);
+    while (!abort_ && clock_->NowTicks() < wake)
+      clock_->WaitFor(lock, pauseCv_, rt::TicksToSeconds(wake - clock_->NowTicks()),
+                      [this, wake] { return abort_.load() || clock_->NowTicks() >= wake; });
+  }
+  busy_->Resume();
   return !abort_.load();
 }
 

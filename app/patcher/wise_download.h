@@ -6,8 +6,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+
+#include "app/patcher/worker_activity.h"
 
 namespace rt {
 class Clock;
@@ -56,6 +59,8 @@ class WiseDownload {
   bool Pause(double seconds);
 
   rt::Clock* clock_;
+  // Busy from construction to the thread's end, except while it pauses on the clock.
+  std::optional<WorkerActivity::Busy> busy_;
   std::atomic<bool> abort_{false};
   std::mutex pauseMutex_;
   std::condition_variable_any pauseCv_;

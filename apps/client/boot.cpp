@@ -7,11 +7,13 @@
 #include <filesystem>
 
 #include "account/bridge/gateway_server.h"
+#include "app/patcher/worker_activity.h"
 #include "app/startup/init.h"
 #include "app/startup/splash_film.h"
 #include "app/scene/scene_game_login_ins.h"
 #include "runtime/engine/rt_engine.h"
 #include "runtime/prefs/player_prefs.h"
+#include "runtime/web/web_request.h"
 #include "runtime/ui/widgets.h"
 
 namespace fs = std::filesystem;
@@ -85,6 +87,10 @@ BootResult RunBoot(const BootOptions& options) {
   });
   rt::SceneManager::LoadScene("Init");
   while (result.frames < options.maxFrames) {
+    // The frames run ahead of the wall clock: answers, downloads and file checks under way are
+    // waited for, so that the frame clock does not run out their time-outs.
+    if (rt::WebRequest::inFlight() > 0) rt::WebRequest::WaitForCompletions(10000);
+    Patches::WorkerActivity::WaitUntilIdle(30000);
     rt::Engine::Tick(options.frameTime);
     ++result.frames;
     if (rt::Application::quitRequested()) {

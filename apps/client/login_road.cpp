@@ -131,7 +131,7 @@ bool LoginRoad::Frame() {
   // A pass that ended without reaching the realm found nothing to connect to.
   if (GatewayServer* gw = in.gateway.get()) {
     const Patches::Patcher* patcher = Patches::Patcher::ins();
-    const bool busy = gw->_co_check_ || (patcher && patcher->check_version_info) || in.connecting;
+    const bool busy = gw->_co_check_ || (patcher && patcher->co_check_current_max_version) || in.connecting;
     if (gw->Disable) {
       in.failure = "the server list switched the supervisor off";
       return false;

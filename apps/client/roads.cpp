@@ -10,6 +10,7 @@
 #include "apps/client/menu_road.h"
 #include "apps/client/offline_road.h"
 #include "apps/client/package_check.h"
+#include "apps/client/patch_road.h"
 #include "apps/client/race_road.h"
 #include "apps/client/script_road.h"
 #include "apps/client/sdk_road.h"
@@ -43,6 +44,8 @@ const std::vector<Road>& Roads() {
       {"sdk", "log in through the maker SDK's stand-in to the account servers of --net-settings, bind the push alias, "
               "save a picture to the gallery",
        &RunSdkRoad},
+      {"patch", "update from the web server of --net-settings while starting (version, files, download, restart)",
+       &RunPatchRoad, false, &CheckPatchRoad},
   };
   return roads;
 }

@@ -362,3 +362,59 @@ bool BundlePacker::PackPackage(const fs::path& contentDir, const fs::path& packa
 }
 
 }  // namespace rt
+
+namespace rt {
+
+bool BundlePacker::Publish(const fs::path& packageDir, const fs::path& serverDir, const std::string& version,
+                           int channel, const fs::path& installer, std::string* error) {
+  const fs::path bundles = packageDir / "AssetBundles";
+  std::error_code ec;
+  if (!fs::is_directory(bundles, ec)) {
+    *error = "no AssetBundles folder in " + packageDir.string();
+    return false;
+  }
+  const fs::path files = serverDir / "patch_android" / version / "AssetBundles";
+  fs::remove_all(serverDir / "patch_android" / version, ec);
+  nlohmann::ordered_json list;
+  list["files"] = nlohmann::ordered_json::array();
+  for (const std::string& rel : ListFiles(bundles)) {
+    std::vector<uint8_t> bytes;
+    if (!ReadFile(bundles / rel, bytes, error)) return false;
+    nlohmann::ordered_json row;
+    row["file"] = "AssetBundles/" + rel;
+    row["md5"] = Md5Hex(bytes);
+    row["size"] = bytes.size();
+    list["files"].push_back(std::move(row));
+    bool changed = false;
+    if (!WriteIfChanged(files / rel, bytes, &changed, error)) return false;
+  }
+  const std::string listText = list.dump();
+  bool changed = false;
+  if (!WriteIfChanged(serverDir / "version" / version / "FileVersionList.json",
+                      std::vector<uint8_t>(listText.begin(), listText.end()), &changed, error))
+    return false;
+
+  nlohmann::ordered_json manifest;
+  manifest["Version"] = version;
+  manifest["MD5"] = std::string(32, '0');
+  manifest["FileSize"] = 5000;
+  manifest["Url"] = "/installer/qmv.apk";
+  manifest["RollBackUrl"] = "";
+  manifest["FileVersionListMD5"] = Md5Hex(std::vector<uint8_t>(listText.begin(), listText.end()));
+  if (!installer.empty()) {
+    std::vector<uint8_t> bytes;
+    if (!ReadFile(installer, bytes, error)) return false;
+    if (bytes.size() > size_t(0x7fffffff)) {
+      *error = installer.string() + " is larger than an installer may be (2 GiB)";
+      return false;
+    }
+    manifest["MD5"] = Md5Hex(bytes);
+    manifest["FileSize"] = bytes.size();
+    if (!WriteIfChanged(serverDir / "installer" / "qmv.apk", bytes, &changed, error)) return false;
+  }
+  const std::string text = manifest.dump();
+  return WriteIfChanged(serverDir / ("MAX_VERSION_" + std::to_string(channel) + ".json"),
+                        std::vector<uint8_t>(text.begin(), text.end()), &changed, error);
+}
+
+}  // namespace rt

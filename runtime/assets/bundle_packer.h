@@ -45,6 +45,14 @@ class BundlePacker {
   // Writes `bytes` unless the file already holds them (through a temporary file and a rename).
   // Sets `changed` to whether it wrote.
   static std::string Md5Hex(const std::vector<uint8_t>& bytes);
+  // Writes a release of the package folder's bundles for the web server: "MAX_VERSION_<channel>.json"
+  // (the manifest; its "Url" is the server path "/installer/qmv.apk"), "version/<version>/
+  // FileVersionList.json" (every file below AssetBundles/, in the package list's form) and the files
+  // under "patch_android/<version>/AssetBundles/". With `installer`, the installer is copied to
+  // "installer/qmv.apk" and the manifest names its digest and size.
+  static bool Publish(const std::filesystem::path& packageDir, const std::filesystem::path& serverDir,
+                      const std::string& version, int channel, const std::filesystem::path& installer,
+                      std::string* error);
   static bool WriteIfChanged(const std::filesystem::path& file, const std::vector<uint8_t>& bytes, bool* changed,
                              std::string* error);
 };

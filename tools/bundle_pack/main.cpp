@@ -1,6 +1,8 @@
 // bundle_pack: packs content into bundles and the package folder.
 //   bundle_pack bundle <folder> <bundle-name> <out-file>   one folder into one bundle
 //   bundle_pack package <content-dir> <package-dir>        the content tree into the package
+//   bundle_pack publish <package-dir> <server-dir> --version V --channel N [--installer FILE]
+//                                                          a release of the package for the web server
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -32,6 +34,17 @@ int main(int argc, char** argv) {
       ->type_name("DIR");
   package->add_flag("--quiet", quiet, "Do not list the files written");
 
+  std::string releaseVersion, installer;
+  int channel = 0;
+  CLI::App* publish = app.add_subcommand("publish", "Writes a release of the package's bundles for the web server");
+  cmdline::AddFolderArgument(*publish, "package-dir", packageDir, "The package folder whose AssetBundles/ are released");
+  publish->add_option("server-dir", outFile, "The web server's folder to write (made when missing)")
+      ->required()
+      ->type_name("DIR");
+  publish->add_option("--version", releaseVersion, "The release's version (main.sub.patch)")->required();
+  publish->add_option("--channel", channel, "The distribution channel of the manifest")->required();
+  publish->add_option("--installer", installer, "The full installer the manifest names")->type_name("FILE");
+
   if (auto code = cmdline::Parse(app, argc, argv)) return *code;
 
   std::string error;
@@ -45,6 +58,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "bundle_pack: %s\n", error.c_str());
       return cmdline::kFailed;
     }
+    return cmdline::kDone;
+  }
+  if (*publish) {
+    if (!rt::BundlePacker::Publish(packageDir, outFile, releaseVersion, channel, installer, &error)) {
+      std::fprintf(stderr, "bundle_pack: %s\n", error.c_str());
+      return cmdline::kFailed;
+    }
+    std::printf("bundle_pack: release %s of channel %d in %s\n", releaseVersion.c_str(), channel, outFile.c_str());
     return cmdline::kDone;
   }
   std::vector<std::string> notes;

@@ -44,6 +44,7 @@ struct Options {
   std::string settings;
   bool control = false;
   std::optional<uint32_t> matchSeed;
+  std::string release;
 };
 
 void AddOptions(CLI::App& app, Options& o) {
@@ -68,6 +69,11 @@ void AddOptions(CLI::App& app, Options& o) {
             return eq == std::string::npos || eq == 0 ? "needs PREFIX=DIR" : "";
           },
           ""))
+      ->default_str("none");
+  app.add_option("--release", o.release,
+                 "Serve the release bundle_pack publish wrote in DIR: its files, and its MAX_VERSION_<N>.json "
+                 "at /<any version>/MAX_VERSION_<N>.json")
+      ->type_name("DIR")
       ->default_str("none");
   app.add_option("--tls-dir", o.tlsDir, "Also serve HTTPS, with a test authority and certificate made in DIR")
       ->type_name("DIR")
@@ -258,6 +264,34 @@ int main(int argc, char** argv) {
     for (auto* server : {&http, https.get()}) {
       if (!server) continue;
       for (const auto& [prefix, dir] : o.mounts) server->Mount(prefix, dir);
+      if (!o.release.empty()) {
+        server->Mount("/", o.release);
+        // Read at each request, so a new release is served at once; its installer path becomes an
+        // address of this server.
+        server->HandleMatching(
+            [](const std::string& path) { return std::regex_match(path, std::regex("/[^/]+/MAX_VERSION_[0-9]+\\.json")); },
+            [dir = o.release, base = server->BaseUrl()](const peers::HttpRequestRecord& req) {
+              peers::HttpReply r;
+              const std::string name = req.path.substr(req.path.rfind('/') + 1);
+              std::ifstream in(std::filesystem::path(dir) / name, std::ios::binary);
+              std::stringstream text;
+              text << in.rdbuf();
+              nlohmann::ordered_json manifest;
+              std::string why;
+              if (!in || !rt::ParseJson(text.str(), manifest, why) || !manifest.is_object()) {
+                r.status = 404;
+                r.body = "404 Not Found";
+                return r;
+              }
+              if (manifest.contains("Url") && manifest["Url"].is_string()) {
+                const std::string url = manifest["Url"].get<std::string>();
+                if (!url.empty() && url.front() == '/') manifest["Url"] = base + url;
+              }
+              r.body = manifest.dump();
+              r.contentType = "application/json";
+              return r;
+            });
+      }
       for (const auto& [path, body] : files.items())
         server->Put(path, body.is_string() ? body.get<std::string>() : body.dump());
       for (const auto& [path, fault] : faults.items()) server->SetFault(path, peers::HttpFaultFromJson(fault.dump()));

@@ -82,7 +82,7 @@ TEST_F(GatewayServerTest, TheOutsideUpdatersVersionCheckAnswersDoNotAfterHalfASe
   List(R"({"status":1,"list":["127.0.0.1:1"]})");
   StaticData::ClientVersionHotUpdateStatus = CheckResult::Unknown;
   patcher->CheckVersion(true);
-  ASSERT_TRUE(patcher->check_version_info);
+  ASSERT_TRUE(patcher->co_check_current_max_version);
   Run(25);
   patcher->CheckVersion(false);  // one runs: nothing new
   EXPECT_TRUE(scripttest::FiredStarting(lua, "Patcher").empty());
@@ -140,8 +140,8 @@ TEST_F(GatewayServerTest, BackOffGrowsWithTheFailuresSinceTheLastConnection) {
     // Run until the connect, and stop the passes the failure starts.
     for (int i = 0; i < 60 * 310 && connects.empty(); ++i) Run(1);
     gateway->Stop();
-    if (patcher->check_version_info) patcher->StopRoutine(patcher->check_version_info);
-    patcher->check_version_info = {};
+    if (patcher->co_check_current_max_version) patcher->StopRoutine(patcher->co_check_current_max_version);
+    patcher->co_check_current_max_version = {};
     ASSERT_EQ(connects.size(), 1u) << c.failures;
     // The list's download takes a frame or two.
     EXPECT_GE(connects[0] - start, c.min) << c.failures;

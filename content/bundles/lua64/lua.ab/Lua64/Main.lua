@@ -9,9 +9,46 @@ require "UI/Panels"
 
 local Note = EventLog.Note
 
+local function ToMenu() LuaCodeBridge.LoadLevel("GameLogin") end
+
+-- The patcher's road while the client updates itself from the web base: the version check, the
+-- file check, the download and the restart into the new content; anything else goes on to the menu.
+local lastDone
+local PatcherSteps = {
+  PATCHER_CHECK_VERSION_RESULT = function(result, manifest, size)
+    print("scripts: version check result " .. tostring(result) .. (size and (", installer " .. size) or ""))
+    if result == 2 then LuaCodeBridge.PatcherCheckFile(true)
+    elseif result == 1 then LuaCodeBridge.PatcherStartInstallerDownload()
+    else ToMenu() end
+  end,
+  PATCHER_FS_DONE = function(code, size)
+    print("scripts: file check done " .. tostring(code) .. (size ~= nil and (", " .. tostring(size)) or ""))
+    if code == 1 and LuaCodeBridge.PatcherStartUpdate(NetConfig.GateWayWWW_IP) then return end
+    ToMenu()
+  end,
+  PATCHER_DL_RUNNING = function(done, total, doneSize, totalSize, doneBytes)
+    -- Once per file and at the end, not every frame.
+    if doneBytes == nil or lastDone ~= done then
+      lastDone = done
+      print("scripts: downloaded " .. done .. " of " .. total .. " files, " .. doneSize .. " of " .. totalSize)
+    end
+  end,
+  PATCHER_DL_DONE = function(code, text)
+    print("scripts: download done " .. tostring(code) .. (text and text ~= "" and (", " .. text) or ""))
+    if code == 2 and DevConfig._WillRebotClient then
+      print("scripts: restarting into the new content")
+      RestartHandler.RestartForHotUpdate()
+      return
+    end
+    ToMenu()
+  end,
+}
+
 -- The global-event route (groups "Battle", "Net", "Misc", "Patcher" and "SDK").
 function CALL_GLOBAL_EVENT(group, name, ...)
   Note(group, name, ...)
+  local step = group == "Patcher" and Patches.Patcher.UpdateFromWebBase and PatcherSteps[name]
+  if step then step(...) end
 end
 
 function OnLevelWasLoaded(index) Note("scene", "OnLevelWasLoaded", index) end
@@ -43,11 +80,18 @@ end
 function GetFollowingShip() return nil end
 function IsUGCMap() return false end
 
--- The splash is over: on to the menu scene, while the outside updater keeps the client current.
+-- The splash is over: on to the menu scene, while the outside updater keeps the client current;
+-- or, when the client updates itself, the version check first.
 function SPLASH_FILM_DONE()
   Note("call", "SPLASH_FILM_DONE")
   local patcher = Patches and Patches.Patcher and Patches.Patcher.ins
-  if patcher and patcher.useLebian then LuaCodeBridge.LoadLevel("GameLogin") end
+  if patcher and Patches.Patcher.UpdateFromWebBase then
+    patcher.useLebian = false
+    print("scripts: checking the version at " .. NetConfig.GateWayWWW_IP)
+    LuaCodeBridge.PatcherCheckVersion(true)
+  elseif patcher and patcher.useLebian then
+    ToMenu()
+  end
 end
 
 function Main()
@@ -57,4 +101,6 @@ function Main()
   LuaCodeBridge.ShowSplashFilm()
   -- The battle log goes into the middle layer when the host has a UI canvas.
   if UIMgr and UIMgr.ins then UIMgr.ins:ShowOrCreatePanel("UIPanelBattleLog", 1) end
+  -- Restarted after an update of our own: there is no splash this time.
+  if Patches.Patcher.UpdateFromWebBase and SceneHotUpdateIns and SceneHotUpdateIns.ins then ToMenu() end
 end
