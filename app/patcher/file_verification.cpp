@@ -142,7 +142,8 @@ rt::Routine Patcher::CheckFileVersionListRoutine() {
     for (const auto& f : files) tables->_thread_tags.emplace(f.get(), FileVersionChecker{});
     _thread_tags = tables;
     JoinVerifyWorkers();
-    for (auto& share : DealToWorkers(files, VerifyWorkerCount(rt::SystemInfo::processorCount())))
+    const int workers = verifyWorkerCount > 0 ? verifyWorkerCount : VerifyWorkerCount(rt::SystemInfo::processorCount());
+    for (auto& share : DealToWorkers(files, workers))
       verifyWorkers_.emplace_back([weak = std::weak_ptr<VerifyTables>(tables), share = std::move(share),
                                    busy = WorkerActivity::Busy()]() mutable {
         const WorkerActivity::Busy held = std::move(busy);

@@ -162,6 +162,9 @@ class Patcher : public rt::ScriptBehaviour {
   void CheckFileVersionList(bool check_md5);
   // The server's file list of the newer of the local and the server's version.
   std::string ServerFileListUrl();
+  // Worker threads of the next verifications; 0: VerifyWorkerCount of this machine (a benchmark
+  // sets 1 to compare).
+  int verifyWorkerCount = 0;
   // The verification's worker threads for a machine of `cores` processor cores.
   static int VerifyWorkerCount(int cores) { return std::max(6, 2 * cores); }
   // Entry i of `sorted` goes to list i mod `workers`.
