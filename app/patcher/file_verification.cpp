@@ -68,9 +68,9 @@ void Patcher::JoinVerifyWorkers() {
 
 rt::Routine Patcher::CheckFileVersionListRoutine() {
   bool failed = false;
-  // Staged files belong to the list they were fetched for.
+  // Staged files belong to the list they were fetched for; an apply cut short is finished first.
   if (!co_checkdownload_task) {
-    PatchStaging::Discard();
+    PatchStaging::Recover();
     stagedFiles_.clear();
   }
   RaiseEvent("PATCHER_FS_START");

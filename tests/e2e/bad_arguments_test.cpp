@@ -82,7 +82,7 @@ TEST(BadArguments, TheClient) {
       {{client, "--room", "TMP/none.json", "--map", "platforms"}, 2, Refusal("client", "--map excludes --room")},
       {{client, "extra"}, 2, Refusal("client", "The following argument was not expected: extra")},
       // Roads: an unknown name and a road not built yet are refused by name; the battle needs its room.
-      {{client, "--road", "nowhere"}, 2, Refusal("client", "--road: no road 'nowhere'; the roads: battle, offline, menu, race, wild, pk, ads, login, match, script, edit, sdk")},
+      {{client, "--road", "nowhere"}, 2, Refusal("client", "--road: no road 'nowhere'; the roads: battle, offline, menu, race, wild, pk, ads, login, match, script, edit, sdk, patch")},
       {{client, "--consent", "maybe"}, 2, Refusal("client", "--consent: 'maybe' is not one of agree, refuse, wait")},
       {{client, "--splash", "later"}, 2, Refusal("client", "--splash: 'later' is not one of skip, watch")},
       {{client, "--road", "battle"}, 2,
@@ -101,7 +101,7 @@ TEST(BadArguments, TheClient) {
         "(default: flat_arena)", "--capture FILE.png ", "--capture-every N DIR ", "--physics-threads N ",
         "--net-settings FILE ", "--room FILE ", "--offline ", "--road NAME ", "--consent agree|refuse|wait ",
         "--splash skip|watch ", "--data-dir DIR ", "--result FILE ", "--verbose ", "--package-dir DIR ",
-        "Battle maps (--map): flat_arena, platforms, slope_steps", "Roads (--road): battle, offline, menu, race, wild, pk, ads, login, match, script, edit, sdk", "Exit codes: 0 ", "5 the default frame limit"}},
+        "Battle maps (--map): flat_arena, platforms, slope_steps", "Roads (--road): battle, offline, menu, race, wild, pk, ads, login, match, script, edit, sdk, patch", "Exit codes: 0 ", "5 the default frame limit"}},
       // Both forms of a value, and the physics thread count, give the same run.
       {{client, "--frames=30", "--seed", "4", "--physics-threads=1"}, 0, "",
        {"client: scene 'Practice', seed 4, 30 frames, 0.50 s game time, 0 errors\n"}},

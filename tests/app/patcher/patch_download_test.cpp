@@ -298,4 +298,26 @@ TEST_F(PatchDownloadTest, ALeftJournalIsFinishedAndStagingWithoutOneDiscarded) {
   }
 }
 
+// A new verification in the same run throws away what an earlier failed run staged, but finishes
+// an apply whose journal is there.
+TEST_F(PatchDownloadTest, AVerificationStartsWithoutOldStagingAndFinishesALeftApply) {
+  struct Case {
+    const char* name;
+    bool journal;
+    const char* b0;  // the patch folder's b0 after the verification started
+  };
+  const Case cases[] = {{"staging only", false, "old-0"}, {"with a journal", true, "new-0"}};
+  for (const Case& c : cases) {
+    Patch(files[0].file, "old-0");
+    WriteFile(PatchStaging::StagedPath(files[0].file), "new-0");
+    if (c.journal) WriteFile(PatchStaging::JournalFile(), R"({"version":"1.30.1","files":["AssetBundles/b0.ab"]})");
+    Verify();
+    EXPECT_EQ(Read(data / "Patch3" / files[0].file), c.b0) << c.name;
+    EXPECT_FALSE(fs::exists(PatchStaging::StagingDir())) << c.name;
+    EXPECT_FALSE(fs::exists(PatchStaging::JournalFile())) << c.name;
+    fs::remove(data / "VersionListCache.json");
+    ASSERT_TRUE(lua->state()->DoString("fired = {}"));
+  }
+}
+
 }  // namespace
