@@ -185,9 +185,11 @@ class InstallerRelayTest : public InstallerDownloadTest {
   }
   // Frames until the download is dropped (bounded).
   void RunRelay() {
+    // The script host starts first; the file then arrives over about 0.3 s, so frames see it come.
+    rt::Engine::Tick(1.0 / 60);
     server.SetFault("/qmv.apk", Fault([](peers::HttpFault& f) {
-      f.dripBytes = 20000;
-      f.dripEveryMs = 10;
+      f.dripBytes = 10000;
+      f.dripEveryMs = 30;
     }));
     patcher->StartInstallerDownload();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
