@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/patcher/patcher.h"
+#include "app/patcher/worker_activity.h"
 #include "foundation/config/dev_config.h"
 #include "foundation/config/static_data.h"
 #include "runtime/engine/engine.h"
@@ -44,6 +45,8 @@ class FileVerificationTest : public storagetest::StorageTest {
   std::string Verify() {
     patcher->CheckFileVersionList(true);
     for (int i = 0; i < 60 * 30 && Done().empty(); ++i) {
+      // The workers are let finish before time moves on: a starved one is not raced past.
+      Patches::WorkerActivity::WaitUntilIdle(20000);
       if (rt::WebRequest::inFlight() > 0) rt::WebRequest::WaitForCompletions(10000);
       rt::Engine::Tick(1.0 / 60);
     }

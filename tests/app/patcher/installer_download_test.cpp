@@ -24,12 +24,7 @@ using S = InstallerDownloader::Status;
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
-template <class Set>
-peers::HttpFault Fault(Set set) {
-  peers::HttpFault f;
-  set(f);
-  return f;
-}
+using patchtest::Fault;
 
 class InstallerDownloadTest : public storagetest::StorageTest {
  protected:

@@ -10,6 +10,7 @@
 #include "app/patcher/patch_staging.h"
 #include "app/patcher/patcher.h"
 #include "app/patcher/wise_download.h"
+#include "app/patcher/worker_activity.h"
 #include "foundation/config/dev_config.h"
 #include "foundation/config/static_data.h"
 #include "runtime/engine/engine.h"
@@ -26,17 +27,11 @@ namespace {
 using Patches::Patcher;
 using Patches::PatchStaging;
 using patchtest::Entry;
+using patchtest::Fault;
 using patchtest::ListJson;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
-
-template <class Set>
-peers::HttpFault Fault(Set set) {
-  peers::HttpFault f;
-  set(f);
-  return f;
-}
 
 class PatchDownloadTest : public storagetest::StorageTest {
  protected:
@@ -79,19 +74,17 @@ class PatchDownloadTest : public storagetest::StorageTest {
       if (e.is_regular_file()) out[fs::relative(e.path(), data / "Patch3").generic_string()] = Read(e.path());
     return out;
   }
-  // Runs frames until `done` holds (bounded). A file download is let reach a pause or its end
-  // before the clock moves, so transfers never time out by ticking; with `stuckReads` a read
-  // waiting on the network is moved past its time-out.
+  // Runs frames until `done` holds (bounded). Before each frame the patcher's workers are let
+  // reach a pause or their end, so transfers never time out by ticking and a starved thread is
+  // not raced past; with `stuckReads` a read waiting on the network is moved past its time-out.
   template <class Done>
   bool RunUntil(Done done, int maxFrames = 60 * 600) {
     for (int i = 0; i < maxFrames; ++i) {
       if (done()) return true;
-      if (Patches::WiseDownload* d = patcher->downTask.get()) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!d->isDone && clock.waiters() == 0 && !(stuckReads && d->NetworkWaiting()) &&
-               std::chrono::steady_clock::now() < deadline)
-          std::this_thread::yield();
-        if (stuckReads && !d->isDone && clock.waiters() == 0 && d->NetworkWaiting()) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!Patches::WorkerActivity::WaitUntilIdle(stuckReads ? 1 : 20000) && std::chrono::steady_clock::now() < deadline) {
+        Patches::WiseDownload* d = patcher->downTask.get();
+        if (stuckReads && d && d->NetworkWaiting()) {
           clock.Advance(10.5);
           while (d->NetworkWaiting() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
         }

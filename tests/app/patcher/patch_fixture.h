@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/engine/clock.h"
+#include "tools/peers/http_file_server.h"
 
 namespace patchtest {
 
@@ -33,6 +34,14 @@ inline std::string ListJson(const std::vector<Entry>& entries) {
     rows += fmt::format(R"({}{{"file":"{}","md5":"{}","size":{}}})", rows.empty() ? "" : ",", e.file, Md5(e.bytes),
                         e.bytes.size());
   return R"({"files":[)" + rows + "]}";
+}
+
+// A fault of the local web server, its members set by `set`.
+template <class Set>
+peers::HttpFault Fault(Set set) {
+  peers::HttpFault f;
+  set(f);
+  return f;
 }
 
 // A clock that moves only when told, and can move exactly to the end of the earliest wait, so a

@@ -28,12 +28,7 @@ std::string ReadFile(const fs::path& p) {
   return ss.str();
 }
 
-template <class Set>
-peers::HttpFault Fault(Set set) {
-  peers::HttpFault f;
-  set(f);
-  return f;
-}
+using patchtest::Fault;
 
 class WiseDownloadTest : public ::testing::Test {
  protected:
