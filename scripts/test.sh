@@ -32,13 +32,15 @@ fi
 # Nor may script calls through the type registry, warm frames of 8 fighters, the steps of 200
 # bullets in flight, nor a seated room's received messages, nor scrolling a long reusable list (the
 # benchmarks fail when they allocate).
+# A counter of exactly 0 (a bare substring match would take 0.05 for 0).
+has_zero() { grep -Eq "(^|[[:space:]])$1([[:space:]]|\$)"; }
 for check in "lua_bench|Registry|ours_allocs_per_op=0" "lua_bench|Facade|ours_allocs_per_op=0" "characters_bench|EightFightersFrame|allocs_per_frame=0" \
   "ballistics_bench|BallisticsAgainstPhysics|allocs_per_step=0" "msg_stream_bench|SeatedRoomDrain|allocs_per_frame=0" \
   "reuse_scroll_view_bench|ScrollTenThousandItems|allocs_per_frame=0"; do
   IFS='|' read -r bench filter counter <<<"$check"
   bench_out="$("$ROOT/build/default/bin/$bench" --benchmark_filter="$filter" 2>&1)" || true
   printf '%s\n' "$bench_out"
-  if grep -q "ERROR OCCURRED" <<<"$bench_out" || ! grep -q "$counter" <<<"$bench_out"; then
+  if grep -q "ERROR OCCURRED" <<<"$bench_out" || ! has_zero "$counter" <<<"$bench_out"; then
     echo "test.sh: $bench $filter allocated" >&2
     exit 1
   fi
@@ -49,7 +51,7 @@ for bench in bots_bench road_bench; do
   bench_out="$("$ROOT/build/default/bin/$bench" 2>&1)" || true
   printf '%s\n' "$bench_out"
   runs="$(grep -c '^BM_' <<<"$bench_out" || true)"
-  quiet="$(grep '^BM_' <<<"$bench_out" | grep -c ' allocs_per_frame=0 ' || true)"
+  quiet="$(grep '^BM_' <<<"$bench_out" | grep -Ec '(^|[[:space:]])allocs_per_frame=0([[:space:]]|$)' || true)"
   if grep -q "ERROR OCCURRED" <<<"$bench_out" || [ "$runs" -eq 0 ] || [ "$runs" != "$quiet" ]; then
     echo "test.sh: $bench allocated in its steady frames" >&2
     exit 1
@@ -59,7 +61,7 @@ done
 # messages encoded, sent, answered and decoded, the knock-outs), over six seeds.
 bench_out="$("$ROOT/build/default/bin/net_battle_bench" --benchmark_filter=BM_HostRoadWithThreeBots 2>&1)" || true
 printf '%s\n' "$bench_out"
-if grep -q "ERROR OCCURRED" <<<"$bench_out" || ! grep -q ' allocs_per_frame=0 ' <<<"$bench_out"; then
+if grep -q "ERROR OCCURRED" <<<"$bench_out" || ! has_zero allocs_per_frame=0 <<<"$bench_out"; then
   echo "test.sh: net_battle_bench allocated in the host's steady frames" >&2
   exit 1
 fi
