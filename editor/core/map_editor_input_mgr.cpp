@@ -244,7 +244,7 @@ void MapEditorInputMgr::SelectObject(rt::GameObject* obj) {
   if (!obj) return;
   CurrentSelectObject = obj;
   EditorSelection::SetActiveObject(obj);
-  MapEditorUIMgr::ShowPanel<UIPanelMapEditorOperation>()->InitData(obj->transform());
+  if (auto* overlay = MapEditorUIMgr::ShowPanel<UIPanelMapEditorOperation>()) overlay->InitData(obj->transform());
 }
 
 void MapEditorInputMgr::ClearSelectObject() {
