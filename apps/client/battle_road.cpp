@@ -28,6 +28,7 @@
 #include "app/scene/scene_mgr.h"
 #include "apps/client/known_error_lines.h"
 #include "apps/client/local_brain.h"
+#include "apps/client/match_entry.h"
 #include "apps/client/start_up.h"
 #include "battle.pb.h"
 #include "characters/body/player_root_script.h"
@@ -721,9 +722,12 @@ struct BattleRoad::Impl {
     if (Impl* impl = Listening()) impl->hostAccount = msg.host();
   }
   static PushCallBack HostCallBack() { return PushCallBack::OfRecord<battle::MP2C_SwitchHost, &Impl::HeardHost>(); }
-  // A matched room's number, as the relay seats the client.
+  // A matched room's number and the client's own seat, as the relay seats the client.
   static void HeardRoom(const battle::MP2C_FirstEnterMap& msg) {
-    if (Impl* impl = Listening(); impl && impl->road.record_.room == 0) impl->road.record_.room = msg.roomid();
+    Impl* impl = Listening();
+    if (!impl) return;
+    if (impl->road.record_.room == 0) impl->road.record_.room = msg.roomid();
+    SeatByEntry(msg, impl->road.Me().account, impl->road.options_.room);
   }
   static PushCallBack RoomCallBack() { return PushCallBack::OfRecord<battle::MP2C_FirstEnterMap, &Impl::HeardRoom>(); }
   // The seat of the last host the relay named, 0 for none.

@@ -58,6 +58,24 @@ bool RoomOfMatchPush(const battle::MP2C_SyncMapServer& push, int64_t account, in
   return false;
 }
 
+int SeatOfEntry(const battle::MP2C_FirstEnterMap& push, int64_t account) {
+  for (const battle::GamerInfo& g : push.gamers())
+    if (g.accountid() == account) return g.idinroom();
+  return 0;
+}
+
+bool SeatByEntry(const battle::MP2C_FirstEnterMap& push, int64_t account, RoomFile& room) {
+  const int seat = SeatOfEntry(push, account);
+  if (seat <= 0) return false;
+  for (RoomFile::Player& p : room.players)
+    if (p.account == account) {
+      p.seat = seat;
+      room.room = push.roomid();
+      return true;
+    }
+  return false;
+}
+
 namespace {
 
 // The log while the match is found, shown and counted as the battle's (the server list's address

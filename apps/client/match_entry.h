@@ -2,12 +2,15 @@
 // The battle road without a room file: the client logs in as a player would (the login road),
 // asks for a match with "melee_enqueue" as the scripts send it, and takes its room from the
 // match-found push: the relay, its ticket, the bots, and as its own seat the first one no bot
-// holds. The bridge has handled the push by then (the mode counter, the scripts' "lTeam" request).
+// holds until the relay seats it (its first-enter push names the seat: two matched players do not
+// both take the first free one). The bridge has handled the push by then (the mode counter, the
+// scripts' "lTeam" request).
 //
 // Same output every run: the wait for the push is on wall time (at most 10 s), between frames.
 #include <cstdint>
 
 namespace battle {
+class MP2C_FirstEnterMap;
 class MP2C_SyncMapServer;
 }
 struct RoadRun;
@@ -15,6 +18,11 @@ struct RoomFile;
 
 // The room of a match push for the player `account`; false when the push leaves no seat free.
 bool RoomOfMatchPush(const battle::MP2C_SyncMapServer& push, int64_t account, int seats, RoomFile& room);
+// The seat the relay's first-enter push gives the player `account`, 0 when it names none.
+int SeatOfEntry(const battle::MP2C_FirstEnterMap& push, int64_t account);
+// The room as the relay seated the player `account`: its own seat and the room's number from the
+// first-enter push; false (the room unchanged) when the push does not name the player.
+bool SeatByEntry(const battle::MP2C_FirstEnterMap& push, int64_t account, RoomFile& room);
 // Error lines logged on the way, as the battle counts them.
 struct MatchLog {
   int errors = 0;

@@ -46,8 +46,7 @@ std::optional<Entered>& HeardEntry() {
   return entry;
 }
 void HearEntry(const battle::MP2C_FirstEnterMap& msg) {
-  for (const battle::GamerInfo& g : msg.gamers())
-    if (g.accountid() == PlayerData::AccountID) HeardEntry() = Entered{msg.roomid(), g.idinroom()};
+  if (const int seat = SeatOfEntry(msg, PlayerData::AccountID)) HeardEntry() = Entered{msg.roomid(), seat};
 }
 
 int Say(int code, const std::string& what) {
