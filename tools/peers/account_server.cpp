@@ -69,6 +69,10 @@ AccountConfig AccountConfig::FromJson(const nlohmann::ordered_json& j) {
       c.skinShop[WholeNumber<int32_t>(nlohmann::ordered_json::parse(id), "skinShop id")] = cell;
     }
   if (j.contains("welfare")) c.welfare = j.at("welfare");
+  if (j.contains("rewards")) {
+    if (!j.at("rewards").is_object()) throw std::invalid_argument("rewards is not an object");
+    c.rewards = j.at("rewards");
+  }
   if (j.contains("matchSeed")) c.matchSeed = WholeNumber<uint32_t>(j.at("matchSeed"), "matchSeed");
   if (j.contains("handlers"))
     for (const auto& [type, script] : j.at("handlers").items()) c.handlers[type] = script;
@@ -387,10 +391,10 @@ void AccountServer::ServeData() {
     ack->set_skincoin(int32_t(skinCoin));
     return ack;
   });
-  const auto welfare = MakeMessage("PlayerWelfareInfo", config_.welfare);
-  SetHandler("C2D_WelfareInfoReq", [welfare](Session&, const google::protobuf::Message&) -> MessagePtr {
+  (void)MakeMessage("PlayerWelfareInfo", config_.welfare);  // a wrong state stops the start
+  SetHandler("C2D_WelfareInfoReq", [this](Session& s, const google::protobuf::Message&) -> MessagePtr {
     auto ack = std::make_shared<account::D2C_WelfareInfoAck>();
-    ack->mutable_info()->CopyFrom(*welfare);
+    ack->mutable_info()->CopyFrom(*MakeMessage("PlayerWelfareInfo", WelfareOf(AccountOf(s))));
     return ack;
   });
   tokens_.push_back(fw_.dispatcher().Add<account::C2D_SwitchGuideState>(
@@ -399,6 +403,7 @@ void AccountServer::ServeData() {
         counters_.requests.push_back(std::make_shared<account::C2D_SwitchGuideState>(m));
         keep(s, "Guide1", m.state());
       }));
+  ServeRewards();
 }
 
 void AccountServer::Match(Session& s, int gameMode, int matchType) {

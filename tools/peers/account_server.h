@@ -4,7 +4,9 @@
 // profile, heartbeats, matchmaking into rooms of the battle relay, feedback), the data service's
 // profile requests (rename, sex, age, skin colour, guide step: kept per account and shown by the
 // next login), the skin list, an account's skins and batch purchases from the skin shop (paid
-// with the account's coins), the welfare state, requests answered by scripted handlers (a request class -> an answer class with
+// with the account's coins), the welfare state, chests, lottery, ad and sign-in rewards, the
+// online-reward clock and claims, level-pass rewards, dividing skins, the four-cell shop and the
+// battle result (kept per account, paid from and credited to its coins), requests answered by scripted handlers (a request class -> an answer class with
 // JSON fields), and pushes to a player's gate session. Runs on a PeerHost.
 #include <cstdint>
 #include <functional>
@@ -42,6 +44,9 @@ struct AccountConfig {
   std::map<int32_t, nlohmann::ordered_json> skinShop;
   // The welfare state every account has (PlayerWelfareInfo, JSON).
   nlohmann::ordered_json welfare = nlohmann::ordered_json::object();
+  // What the reward requests give and cost: "chests", "lottery", "ad", "sign", "online",
+  // "levelPass", "divideSkinCoin", "ppxShop", "ppxUnlockCoin", "ppxMaxLv", "battle" (docs/peers.md).
+  nlohmann::ordered_json rewards = nlohmann::ordered_json::object();
   // The seed of the rooms matches make (their random levels); none: the relay's own.
   std::optional<uint32_t> matchSeed;
   // Scripted answers: request class -> {"answer": class, "fields": {...}, "pushes": [{"type", "fields"}]};
@@ -117,6 +122,16 @@ class AccountServer {
   // The account's profile as its next gate login gives it (Uuid aside).
   nlohmann::ordered_json ProfileOf(int64_t account) const;
   void Match(rt::net::Session& s, int gameMode, int matchType);
+  // The reward, shop-cell and battle-result requests, from `rewards` and the stored account.
+  void ServeRewards();
+  // `answerType` of the request class, made by `fill` (false: none is sent); a fixture value of
+  // the wrong kind answers the Error 1 naming it.
+  void ServeData(const std::string& requestType, const std::string& answerType,
+                 std::function<void(int64_t account, const google::protobuf::Message& request, google::protobuf::Message& answer)> fill);
+  void Keep(int64_t account, const std::string& field, nlohmann::ordered_json value);
+  // The account's welfare state: `welfare`, then what its requests changed.
+  nlohmann::ordered_json WelfareOf(int64_t account) const;
+  void KeepWelfare(int64_t account, const std::string& field, int64_t value);
 
   rt::net::Framework& fw_;
   AccountConfig config_;
@@ -131,6 +146,8 @@ class AccountServer {
   std::set<std::string> sdkTokens_;
   std::map<int, std::vector<int64_t>> queues_;       // game mode -> waiting accounts
   std::map<int64_t, nlohmann::ordered_json> stored_;  // account -> profile fields the requests changed
+  std::map<int64_t, nlohmann::ordered_json> welfare_;  // account -> welfare fields the requests changed
+  std::map<int64_t, std::map<std::string, int64_t>> marks_;  // account -> lottery draws, level-pass words
   IdSequence keyIds_{0x6b6579ULL};
   Counters counters_;
 };
