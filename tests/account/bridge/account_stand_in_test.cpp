@@ -4,30 +4,16 @@
 // time and shows in the welfare state and the next login.
 #include <gmock/gmock.h>
 
-#include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "account/bridge/player_data.h"
 #include "tests/account/bridge/gate_fixture.h"
-#include "tests/support/log_capture.h"
 
 namespace {
 
 using nlohmann::ordered_json;
 
-class AccountStandInTest : public GateLoginTest {
- protected:
-  void LogIn(peers::AccountConfig config) {
-    Serve(std::move(config));
-    ASSERT_TRUE(ConnectRealm());
-    ASSERT_TRUE(Ask("login")->ok);
-  }
-  static peers::AccountConfig Fixture() {
-    std::ifstream in(ACCOUNT_FIXTURE);
-    return peers::AccountConfig::FromJson(ordered_json::parse(in));
-  }
-};
+using AccountStandInTest = GateLoginTest;
 
 std::string BattleAnswer(int coin, int coinGen, int exp, int lv, const char* levelUp) {
   return R"({"ret":"ok","coin":)" + std::to_string(coin) + R"(,"battle_rebox1":"","daily_rebox_num":0,"battle_rebox2":"",)" +

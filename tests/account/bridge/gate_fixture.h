@@ -1,6 +1,7 @@
 #pragma once
 // The gateway bridge's tests against the local account servers: the peers on a thread of their
 // own, the realm and gate logins, requests through the dispatch waited for on frames.
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,6 +60,17 @@ class GateLoginTest : public NetfwClientTest {
     ETGateBridge::SendRequest(service, method, json, [&](const std::shared_ptr<RpcRespone>& r) { got = r; });
     Frames([&] { return got != nullptr; });
     return got;
+  }
+  // Realm and gate login against the servers of `config`.
+  void LogIn(peers::AccountConfig config = {}) {
+    Serve(std::move(config));
+    ASSERT_TRUE(ConnectRealm());
+    ASSERT_TRUE(Ask("login")->ok);
+  }
+  // The account servers of tools/peers/fixtures/account.json.
+  static peers::AccountConfig Fixture() {
+    std::ifstream in(ACCOUNT_FIXTURE);
+    return peers::AccountConfig::FromJson(nlohmann::ordered_json::parse(in));
   }
   // Realm and gate login, then real time follows the frames (1/60 s each).
   void LoggedInOnFrameTime(peers::AccountConfig config = {}) {

@@ -2,8 +2,6 @@
 // and failures, and the fixture's account server for purchases paid with the stored coins.
 #include <gmock/gmock.h>
 
-#include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "account/bridge/player_data.h"
@@ -15,18 +13,7 @@ namespace {
 
 using nlohmann::ordered_json;
 
-class SkinRequestsTest : public GateLoginTest {
- protected:
-  void LogIn(peers::AccountConfig config = {}) {
-    Serve(std::move(config));
-    ASSERT_TRUE(ConnectRealm());
-    ASSERT_TRUE(Ask("login")->ok);
-  }
-  static peers::AccountConfig Fixture() {
-    std::ifstream in(ACCOUNT_FIXTURE);
-    return peers::AccountConfig::FromJson(ordered_json::parse(in));
-  }
-};
+using SkinRequestsTest = GateLoginTest;
 
 TEST_F(SkinRequestsTest, EachRequestGivesTheFieldsAtTheGateAndTheAnswerFromTheGatesOwn) {
   LogIn();
