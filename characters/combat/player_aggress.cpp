@@ -56,6 +56,18 @@ bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) 
 
 FireJoyStick* FireControl() { return FireJoyStick::ins(); }
 
+// The hand in the pose of the weapon's grip (its first child), as if the hand had taken the grip's
+// pose: the weapon comes to the hand rather than the hand to the weapon. A hand set down up to a
+// unit away from its forearm would open the arm's joints that far, and their pull back would fling
+// the arm; the weapon's hold forces bring it to the aim marker through the hand joint instead.
+void PlaceInHand(rt::Transform* gun, rt::Transform* hand) {
+  const rt::Transform* grip = gun->GetChild(0);
+  const rt::Quaternion gripInGun = rt::Quaternion::Inverse(gun->rotation()) * grip->rotation();
+  const Vector3 gripOffset = rt::Quaternion::Inverse(gun->rotation()) * (grip->position() - gun->position());
+  const rt::Quaternion turn = hand->rotation() * rt::Quaternion::Inverse(gripInGun);
+  gun->SetPositionAndRotation(hand->position() - turn * gripOffset, turn);
+}
+
 // The grab: the weapon is laid on the aim marker and the right hand pulled to it for at most 20
 // physics steps, then the hand takes the grip's pose and is jointed to the weapon.
 rt::Routine GrabRoutine(rt::Ref<PlayerAggress> self) {
@@ -76,8 +88,7 @@ rt::Routine GrabRoutine(rt::Ref<PlayerAggress> self) {
   ArmedForcesGun* gun = a->attachedArmed();
   rt::Rigidbody* hand = a->bodyRHand.get();
   if (!gun || !hand || gun->transform()->childCount() == 0) co_return;
-  rt::Transform* grip = gun->transform()->GetChild(0);
-  hand->transform()->SetPositionAndRotation(grip->position(), grip->rotation());
+  PlaceInHand(gun->transform(), hand->transform());
   a->configurableBinded = a->GenConfiguarbleJointBindedForPickUpWeapon(hand, a->weaponRigidbody.get());
 }
 

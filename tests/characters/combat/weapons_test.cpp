@@ -63,6 +63,39 @@ class Weapons : public CharacterTest {
   PlayerAggress* aggress = nullptr;
 };
 
+TEST_F(Weapons, PickingUpAWeaponKeepsTheRightArmTogether) {
+  // The grab ends with the hand in the grip's pose: the arm's joints must not open for it, in the
+  // frame of the grab's end nor after it, whichever weapon and wherever it lay.
+  struct PickUp {
+    int index;
+    rt::Vector3 at;
+  };
+  rt::Rigidbody* hand = aggress->bodyRHand.get();
+  ASSERT_TRUE(hand);
+  // Before any pick-up the hand's one joint is its wrist.
+  const auto handJoints = hand->gameObject()->GetComponents<rt::ConfigurableJoint>();
+  ASSERT_EQ(handJoints.size(), 1u);
+  rt::ConfigurableJoint* wrist = handJoints[0];
+  ASSERT_TRUE(wrist->connectedBody());
+  for (const PickUp& w : {PickUp{kBat, {0, 3, 5}}, PickUp{kPistol, {0, 0.5f, -3}}, PickUp{kRifle, {0, 6, 2}},
+                          PickUp{kLaser, {0, 1, 8}}}) {
+    SCOPED_TRACE(w.index);
+    WeaponArmer* armer = Spawn(w.index, w.at);
+    ASSERT_TRUE(armer);
+    aggress->SyncWeaponPickUp(w.index, armer->SpawnId);
+    float worst = 0;
+    for (int frame = 0; frame < 40; ++frame) {
+      Frames(1);
+      const rt::Vector3 own = hand->transform()->TransformPoint(wrist->anchor());
+      const rt::Vector3 other = wrist->connectedBody()->transform()->TransformPoint(wrist->connectedAnchor());
+      worst = std::max(worst, (own - other).magnitude());
+    }
+    EXPECT_TRUE(aggress->attachedArmed());
+    EXPECT_TRUE(aggress->configurableBinded) << "the hand joint was built";
+    EXPECT_LT(worst, 0.1f);
+  }
+}
+
 TEST_F(Weapons, ShippedTemplatesMatchTheirDescription) {
   for (const auto& w : WeaponBuilder::Weapons()) {
     SCOPED_TRACE(w.name);
