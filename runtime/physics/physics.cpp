@@ -54,6 +54,8 @@ void Physics::SetWorkerThreads(int n) {
 }
 bool Physics::sweepFastBodies() { return settings().sweepFastBodies; }
 void Physics::SetSweepFastBodies(bool on) { settings().sweepFastBodies = on; }
+bool Physics::projectJoints() { return settings().projectJoints; }
+void Physics::SetProjectJoints(bool on) { settings().projectJoints = on; }
 bool Physics::queriesHitTriggers() { return settings().queriesHitTriggers; }
 void Physics::SetQueriesHitTriggers(bool on) { settings().queriesHitTriggers = on; }
 float Physics::sleepThreshold() { return settings().sleepThreshold; }

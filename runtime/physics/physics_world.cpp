@@ -206,6 +206,7 @@ World::World() {
   contactPoints.reserve(1024);
   pointScratch.reserve(1024);
   contactScratch.reserve(64);
+  grounded.reserve(kObjectRoom);
   gCalculateCombinedFrictionCallback = &CombinedFriction;
   gCalculateCombinedRestitutionCallback = &CombinedRestitution;
 }
@@ -641,6 +642,7 @@ void World::Step(float dt) {
   broadphase->LendFilterWords(settings().ignoreLayers);
   dynamics->stepSimulation(dt, 1, dt);
   broadphase->TakeFilterWordsBack();
+  if (settings().projectJoints) ProjectJoints();
 
   // The poses are written back on this thread while a worker clamps the spins and gathers the
   // step's contacts: neither side reads what the other writes.

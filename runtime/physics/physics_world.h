@@ -41,6 +41,13 @@ constexpr float kMargin = 0.005f;
 constexpr float kStayDistance = 0.02f;
 // Error reduction of joint limits and locked axes.
 constexpr float kJointStopErp = 0.8f;
+// After each step, passes that move bodies to close joints with locked linear axes wider than the
+// slop (down to it) and to lift bodies out of fixed geometry deeper than its slop. Narrower gaps
+// and shallower contacts are the solver's: a standing fighter's neck holds about 3 cm under the
+// head's lift, and a foot pressed by its shin pull sits a little into the floor.
+constexpr int kJointProjectionPasses = 10;
+constexpr float kJointProjectionSlop = 0.04f;
+constexpr float kContactProjectionSlop = 0.03f;
 // Queries with an infinite distance reach this far.
 constexpr float kMaxQueryDistance = 10000.0f;
 
@@ -103,6 +110,7 @@ struct Settings {
   int solverVelocityIterations = 1;
   bool queriesHitTriggers = true;
   bool sweepFastBodies = true;
+  bool projectJoints = false;
   float sleepThreshold = 0.005f;
   int workerThreads = WorkerPool::DefaultThreadCount();
   uint32_t ignoreLayers[32] = {};  // bit j of entry i: layers i and j do not collide
@@ -242,6 +250,17 @@ struct World {
   // Breaks the joints pulled past their limits; true when any broke.
   bool CheckBreaks();
   void ApplySpringJoints(float dt);
+  // Pulls the two anchor points of every joint with locked linear axes back together.
+  void ProjectJoints();
+  // One pass of it over the joints, and over the contacts with fixed geometry; true when any moved.
+  bool ProjectJointPass();
+  bool ProjectStaticContactPass();
+  bool Grounded(const btCollisionObject& o) const {
+    const int i = o.getWorldArrayIndex();
+    return i >= 0 && size_t(i) < grounded.size() && grounded[size_t(i)];
+  }
+  // Per collision object, while the passes run: it touched fixed geometry.
+  std::vector<char> grounded;
   void SyncLayers();
 };
 

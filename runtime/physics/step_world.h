@@ -59,6 +59,11 @@ class StepWorld final : public btDiscreteDynamicsWorld {
     if (!inIslands_ || i < 0 || size_t(i) >= integrated_.size() || !(integrated_[size_t(i)] & kRotated)) return nullptr;
     return &rotations_[size_t(i)];
   }
+  // The body's pose changed after its island's job: the write-back reads the pose itself.
+  void ForgetSolvedRotation(const btCollisionObject* body) {
+    const int i = body->getWorldArrayIndex();
+    if (i >= 0 && size_t(i) < integrated_.size()) integrated_[size_t(i)] &= char(~kRotated);
+  }
 
   int stepSimulation(btScalar timeStep, int maxSubSteps = 1,
                      btScalar fixedTimeStep = btScalar(1.) / btScalar(60.)) override;

@@ -184,6 +184,120 @@ void World::BuildJoint(JointRec* r) {
   if (rbB) bodyB.activate(true);
 }
 
+namespace {
+
+bool Movable(const btRigidBody& b) { return b.getInvMass() > 0 && b.isActive() && !b.isStaticOrKinematicObject(); }
+
+// How far a unit push along n at r moves the point: the body's share of a correction.
+btScalar PointWeight(const btRigidBody& b, const btVector3& r, const btVector3& n) {
+  const btVector3 rn = r.cross(n);
+  return b.getInvMass() + rn.dot(b.getInvInertiaTensorWorld() * rn);
+}
+
+void Displace(btRigidBody& b, const btVector3& r, const btVector3& push) {
+  btTransform t = b.getCenterOfMassTransform();
+  t.getOrigin() += push * b.getInvMass() * b.getLinearFactor();
+  const btVector3 turn = (b.getInvInertiaTensorWorld() * r.cross(push)) * b.getAngularFactor();
+  btQuaternion q = t.getRotation();
+  q += btQuaternion(turn.x(), turn.y(), turn.z(), 0) * q * btScalar(0.5);
+  t.setRotation(q.normalized());
+  b.setCenterOfMassTransform(t);
+}
+
+}  // namespace
+
+bool World::ProjectJointPass() {
+  bool moved = false;
+  for (auto& rec : joints) {
+    JointRec* r = rec.get();
+    if (r->broken || !r->constraint || !r->constraint->isEnabled()) continue;
+    auto* c = static_cast<btGeneric6DofSpring2Constraint*>(r->constraint.get());
+    const btTranslationalLimitMotor2* lin = c->getTranslationalLimitMotor();
+    if (lin->m_lowerLimit != btVector3(0, 0, 0) || lin->m_upperLimit != btVector3(0, 0, 0)) continue;
+    btRigidBody& a = c->getRigidBodyA();
+    btRigidBody& b = c->getRigidBodyB();
+    const btVector3 pa = a.getCenterOfMassTransform() * c->getFrameOffsetA().getOrigin();
+    const btVector3 pb = b.getCenterOfMassTransform() * c->getFrameOffsetB().getOrigin();
+    const btVector3 gap = pb - pa;
+    const btScalar len = gap.length();
+    if (len <= kJointProjectionSlop) continue;
+    const btVector3 n = gap / len;
+    const btVector3 ra = pa - a.getCenterOfMassPosition();
+    const btVector3 rb = pb - b.getCenterOfMassPosition();
+    // A part that rests on fixed geometry holds still while the part it carries comes to it, as
+    // long as that one is free: pulling the light foot to the heavy body would press it back in.
+    bool moveA = Movable(a), moveB = Movable(b);
+    if (moveA && moveB && Grounded(a) != Grounded(b)) (Grounded(a) ? moveA : moveB) = false;
+    const btScalar w = (moveA ? PointWeight(a, ra, n) : 0) + (moveB ? PointWeight(b, rb, n) : 0);
+    if (w <= 0) continue;
+    const btVector3 push = n * ((len - kJointProjectionSlop) / w);
+    if (moveA) {
+      Displace(a, ra, push);
+      dynamics->ForgetSolvedRotation(&a);
+    }
+    if (moveB) {
+      Displace(b, rb, -push);
+      dynamics->ForgetSolvedRotation(&b);
+    }
+    moved = true;
+  }
+  return moved;
+}
+
+bool World::ProjectStaticContactPass() {
+  bool moved = false;
+  const int n = dispatcher->getNumManifolds();
+  for (int m = 0; m < n; ++m) {
+    btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(m);
+    const btCollisionObject* o0 = manifold->getBody0();
+    const btCollisionObject* o1 = manifold->getBody1();
+    if (!o0->hasContactResponse() || !o1->hasContactResponse()) continue;
+    // Only a moving body against fixed geometry: between two moving bodies the solver's contacts
+    // are enough, and fixed geometry is where a pressed limb gets stuck.
+    btRigidBody* body = nullptr;
+    bool first = false;
+    if (o1->isStaticOrKinematicObject()) body = const_cast<btRigidBody*>(btRigidBody::upcast(o0)), first = true;
+    else if (o0->isStaticOrKinematicObject()) body = const_cast<btRigidBody*>(btRigidBody::upcast(o1));
+    if (!body || !Movable(*body)) continue;
+    const btTransform& t0 = o0->getWorldTransform();
+    const btTransform& t1 = o1->getWorldTransform();
+    for (int i = 0; i < manifold->getNumContacts(); ++i) {
+      const btManifoldPoint& pt = manifold->getContactPoint(i);
+      const btVector3 p0 = t0 * pt.m_localPointA;
+      const btVector3 p1 = t1 * pt.m_localPointB;
+      const btScalar into = -(p0 - p1).dot(pt.m_normalWorldOnB);
+      if (into <= 0) continue;
+      grounded[size_t(body->getWorldArrayIndex())] = 1;
+      const btScalar depth = into - kContactProjectionSlop;
+      if (depth <= 0) continue;
+      // The normal points from body 1 to body 0: out of the fixed geometry when body 0 moves.
+      const btVector3 out = first ? pt.m_normalWorldOnB : -pt.m_normalWorldOnB;
+      const btVector3 at = first ? p0 : p1;
+      const btVector3 r = at - body->getCenterOfMassPosition();
+      const btScalar w = PointWeight(*body, r, out);
+      if (w <= 0) continue;
+      Displace(*body, r, out * (depth / w));
+      dynamics->ForgetSolvedRotation(body);
+      moved = true;
+    }
+  }
+  return moved;
+}
+
+void World::ProjectJoints() {
+  // The solver's joint rows act on velocities: a hard push on a light end link (a punch, a hit)
+  // turns it further in one step than the rows can hold, and the joint opens; and a light part
+  // under a heavy one (a shin under the body) is pressed into the floor faster than its contact
+  // pushes it out. Moving the bodies back (by their inverse masses and inertias, speeds untouched)
+  // keeps the chain together and out of fixed geometry.
+  grounded.assign(size_t(dynamics->getNumCollisionObjects()), 0);
+  for (int pass = 0; pass < kJointProjectionPasses; ++pass) {
+    const bool lifted = ProjectStaticContactPass();
+    const bool joined = ProjectJointPass();
+    if (!joined && !lifted) break;
+  }
+}
+
 bool World::CheckBreaks() {
   bool broke = false;
   for (size_t i = 0; i < joints.size(); ++i) {
