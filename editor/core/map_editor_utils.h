@@ -7,6 +7,7 @@
 // leaves the previous file as it was. Local map ids become file names: an id that could leave the
 // folder (separators, "..", NUL, control characters) is refused with an error line.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -54,6 +55,28 @@ class MapEditorUtils {
   static bool IsLocalMapExist(const std::string& map_id);
   static void UpdateLocalMapTime(const std::string& id);
   static void UpdateLocalMapTargetTime(const std::string& id, const std::string& time);
+
+  // ---- publishing (the map service's map ids) ----
+  using PublishCallback = std::function<void(bool, const std::string&)>;
+  // Code 0 published with the id; 1 missing or no map file, or a failed request; 2 an empty or
+  // unreadable map. The id is absent unless published.
+  using LocalPublishCallback = std::function<void(int, const std::optional<std::string>&)>;
+  using DownloadCallback = std::function<void(const std::string&, int)>;
+  // Largest map text written by a download.
+  static constexpr size_t kMaxDownloadBytes = 8u << 20;
+
+  // The map being edited; (false, "") unless both requests succeed.
+  static void SettingPublish(PublishCallback cb);
+  // A local map file (the inner editor's method when `isInnerEditor`).
+  static void GeneralPublishLocal(const std::string& map_id, LocalPublishCallback cb, bool isInnerEditor);
+  // The user-generated copy of a local map.
+  static void GeneralPublishUGC(const std::string& map_id, LocalPublishCallback cb);
+  // Sends the local file as the cloud copy; cb gets the reply text, "" when not ok.
+  static void RequestUploadCloudMap(const std::string& map_id, std::function<void(const std::string&)> cb);
+  // Fetches `url` into the local map file `save_name` (a plain name only): ("ok", code), ("", 404),
+  // ("1", code) for a text that is no map or too large, ("2", code) for a refused name or a failed
+  // write; ("", 0) without an HTTP task manager.
+  static void StartDownloadToLocalMapFile(const std::string& url, const std::string& save_name, DownloadCallback cb);
 
   // ---- file rules ----
   // The account's uuid text ("" before sign-in).
