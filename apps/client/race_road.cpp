@@ -26,21 +26,35 @@ namespace {
 
 double Millis(double t) { return std::round(t * 1000) / 1000; }
 
-RaceRecord::Finish FinishOf(const ParkourFinalData& d) {
-  RaceRecord::Finish f;
+// Into `f` in place: a kept entry's name reuses its buffer.
+void CopyFinish(const ParkourFinalData& d, RaceRecord::Finish& f) {
   const PlayerRootScript* p = d.who.get();
   const PlayerInfo* in = p ? p->info.get() : nullptr;
-  if (in) {
-    f.seat = in->id_in_room;
-    f.name = in->base_info_name;
-  }
+  f.seat = in ? in->id_in_room : 0;
+  if (in)
+    f.name.assign(in->base_info_name);
+  else
+    f.name.clear();
+  f.place = 0;
   f.time = d.time;
   f.score = int(d.score);
+}
+
+RaceRecord::Finish FinishOf(const ParkourFinalData& d) {
+  RaceRecord::Finish f;
+  CopyFinish(d, f);
   return f;
 }
 
 // Watches the race manager frame by frame: the round's finishes as they come, the round's end,
 // the totals at the match's end.
+std::vector<RaceRecord::Finish> KeptFinishes() {
+  constexpr size_t kSeats = 8, kNameRoom = 64;
+  std::vector<RaceRecord::Finish> kept(kSeats);
+  for (RaceRecord::Finish& f : kept) f.name.reserve(kNameRoom);
+  return kept;
+}
+
 class RaceFlavour final : public BattleRoadFlavour {
  public:
   void ChooseModes() override {
@@ -57,9 +71,12 @@ class RaceFlavour final : public BattleRoadFlavour {
     if (!race->HasProcessCurrentRound) {
       roundEndSeen_ = false;
       // Entries are only appended while the round runs: copied when one comes.
-      if (finishes_.size() != race->_all_final_datas.size()) {
-        finishes_.clear();
-        for (const ParkourFinalData& d : race->_all_final_datas) finishes_.push_back(FinishOf(d));
+      // The kept entries are overwritten, never freed: a finish in steady play allocates nothing.
+      const auto& finals = race->_all_final_datas;
+      if (finishCount_ != finals.size()) {
+        if (finishes_.size() < finals.size()) finishes_.resize(finals.size());
+        for (size_t i = 0; i < finals.size(); ++i) CopyFinish(finals[i], finishes_[i]);
+        finishCount_ = finals.size();
       }
     } else if (!roundEndSeen_) {
       roundEndSeen_ = true;
@@ -86,7 +103,7 @@ class RaceFlavour final : public BattleRoadFlavour {
     if (!race._all_final_datas.empty()) {
       for (const ParkourFinalData& d : race._all_final_datas) round.finishes.push_back(FinishOf(d));
     } else {
-      round.finishes = finishes_;
+      round.finishes.assign(finishes_.begin(), finishes_.begin() + std::ptrdiff_t(finishCount_));
       if (GameMgr* mgr = GameMgr::ins())
         for (const auto& ref : mgr->characterAllList) {
           const PlayerRootScript* p = ref.get();
@@ -136,7 +153,10 @@ class RaceFlavour final : public BattleRoadFlavour {
   }
 
   RaceRecord record_;
-  std::vector<RaceRecord::Finish> finishes_;
+  // The running round's finishes so far: the first `finishCount_` entries, made with room for a
+  // full room's names.
+  std::vector<RaceRecord::Finish> finishes_ = KeptFinishes();
+  size_t finishCount_ = 0;
   // Each seat's total points and time at the last round's end.
   std::map<int, std::pair<int, float>> totalsBefore_;
   bool roundEndSeen_ = false;

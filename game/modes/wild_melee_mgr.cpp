@@ -16,6 +16,7 @@
 #include "characters/combat/player_info.h"
 #include "characters/controls/movement_ui.h"
 #include "foundation/core/events.h"
+#include "foundation/core/kept_fire.h"
 #include "foundation/util/extension.h"
 #include "foundation/util/utils.h"
 #include "game/core/character_placement.h"
@@ -57,9 +58,9 @@ constexpr float kEffectPlaneX = -11;
 constexpr float kReviveEffectDrop = 1.2f;
 constexpr float kReviveEffectLife = 1;
 
-void Fire(const char* name, Base::Events::Params params) {
-  Base::Events::ins()->FireLua("uib", name, params);
-}
+// Knock-outs fire these in steady play: kept buffers, and the ids as shared texts.
+void Fire(const char* name, std::initializer_list<rt::Variant> params) { Base::FireLuaKept("uib", name, params); }
+rt::Variant Text(const std::string& text) { return Base::SharedText(text); }
 
 bool LivesMode() { return GameMgr::mode == BattleMode::T1WildMelee || GameMgr::mode == BattleMode::T1PK; }
 
@@ -172,11 +173,11 @@ void WildMeleeMgr::SomeoneBeKill(PlayerRootScript* controller) {
   if (!lives) return;
   if (*lives > 1) {
     --*lives;
-    Fire("WildMelleMode_SomeOneBeKill", {rt::Variant(uuid), rt::Variant(*lives), rt::Variant(mgr->MaxHerat)});
+    Fire("WildMelleMode_SomeOneBeKill", {Text(uuid), rt::Variant(*lives), rt::Variant(mgr->MaxHerat)});
   } else if (*lives == 1) {
     *lives = 0;
     if (HeartDetail* record = mgr->RecordOf(uuid)) record->deadTime = Utils::GetServerTimestampSeconds();
-    Fire("WildMelleMode_SomeOneBeKill", {rt::Variant(uuid), rt::Variant(int32_t(0)), rt::Variant(mgr->MaxHerat)});
+    Fire("WildMelleMode_SomeOneBeKill", {Text(uuid), rt::Variant(int32_t(0)), rt::Variant(mgr->MaxHerat)});
     if (PlayerRootScript::IsSelf(controller)) {
       SetMovementUIMgr::TrySetActive(false);
       Fire("WildMelleMode_BattleResult", {rt::Variant(int32_t(0)), rt::Variant(mgr->m_deathSeason)});
@@ -362,7 +363,7 @@ void WildMeleeMgr::SyncBlackHoleKillSomeone(const std::string& uuid, int32_t dea
           p->info->SetDeathNum(MaxHerat);
           break;
         }
-  Fire("WildMelleMode_SomeOneBeKill", {rt::Variant(uuid), rt::Variant(int32_t(0)), rt::Variant(MaxHerat)});
+  Fire("WildMelleMode_SomeOneBeKill", {Text(uuid), rt::Variant(int32_t(0)), rt::Variant(MaxHerat)});
   JudgeIsGameOver();
 }
 
