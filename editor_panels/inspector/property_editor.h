@@ -186,6 +186,25 @@ class PropertyEditor : public rt::ScriptBehaviour {
   StaticEvent<>::Token m_undoToken = 0;
 };
 
+// Rows compare what they read exactly, component by component (the math types' own == allows a
+// small distance, which would hide small outside changes).
+template <class T>
+bool RowValuesEqual(const T& a, const T& b) {
+  if constexpr (requires { a.x; a.y; a.z; a.w; }) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+  } else if constexpr (requires { a.x; a.y; a.z; }) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+  } else if constexpr (requires { a.x; a.y; }) {
+    return a.x == b.x && a.y == b.y;
+  } else if constexpr (requires { a.r; a.g; a.b; a.a; }) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+  } else if constexpr (requires { a.center; a.extents; }) {
+    return RowValuesEqual(a.center, b.center) && RowValuesEqual(a.extents, b.extents);
+  } else {
+    return a == b;
+  }
+}
+
 // The typed row base: bool, int, float, vectors, quaternion, colour, bounds and string by value;
 // engine objects, enumerations, lists and records as variants.
 template <class T>
@@ -240,7 +259,7 @@ class TypedPropertyEditor : public PropertyEditor {
   }
   void ReloadOverride() override {
     T v = GetValue();
-    if (v == m_currentValue) return;
+    if (RowValuesEqual(v, m_currentValue)) return;
     m_currentValue = std::move(v);
     SetInputField(m_currentValue);
   }
