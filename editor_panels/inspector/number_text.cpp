@@ -60,7 +60,13 @@ bool Normalise(std::string_view s, bool fraction, std::string& out, bool& negati
 std::string FloatText(float v) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
-  return rt::FormatGeneral(double(v), 7);
+  // Seven digits, unless the float those digits read as shows other digits (where floats are
+  // sparser than 7-digit decimals, as just below 1E+28): then the shortest text of this very
+  // float, so that what a field shows always reads back to a value that shows the same.
+  std::string text = rt::FormatGeneral(double(v), 7);
+  float back = 0;
+  if (ParseFloat(text, back) && rt::FormatGeneral(double(back), 7) == text) return text;
+  return rt::FormatShortest(v);
 }
 
 bool ParseFloat(std::string_view text, float& out) {

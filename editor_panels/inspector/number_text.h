@@ -7,8 +7,9 @@
 
 namespace inspector_numbers {
 
-// At most 7 significant digits ("1.5", "0.0001", "1E-05", "1.234568E+08"); "NaN", "Infinity",
-// "-Infinity" for the values without digits.
+// 7 significant digits ("1.5", "0.0001", "1E-05", "1.234568E+08"), or the shortest exact text
+// where floats are too sparse for 7 digits to read back as a float showing them; "NaN",
+// "Infinity", "-Infinity" for the values without digits.
 std::string FloatText(float v);
 // A float: surrounding white space, a sign, group commas in the integer digits, a decimal point
 // and an exponent are allowed, and the three names above; overflow reads as an infinity. False

@@ -67,6 +67,16 @@ TEST(InspectorNumbers, FloatsShowWithSevenSignificantDigits) {
   }
 }
 
+TEST(InspectorNumbers, AShownNumberReadsBackAsOneShowingTheSame) {
+  // Just below 1E+28 floats are sparser than 7-digit decimals.
+  for (float v : {1.0000000052e28f, 9.9999995e27f, 1.0f / 3, 123456789.f, 3.4028235e38f, 1e-45f, -0.0f}) {
+    const std::string shown = FloatText(v);
+    float back = 0;
+    ASSERT_TRUE(ParseFloat(shown, back)) << shown;
+    EXPECT_EQ(FloatText(back), shown) << v;
+  }
+}
+
 TEST(InspectorNumbers, IntsAllowSignsGroupsAndRefuseOverflow) {
   struct Case {
     const char* text;
