@@ -61,8 +61,8 @@ void Report(benchmark::State& state, long allocs) {
 
 // kRequests requests of the script road one after another, each sent once the one before was
 // answered well; per iteration.
-void ChainThroughTheDispatch(benchmark::State& state, LoggedIn& client, const std::string& method, const std::string& json,
-                             bool (*good)(const RpcRespone&)) {
+void ChainThroughTheDispatch(benchmark::State& state, LoggedIn& client, const std::string& method,
+                             const std::string& json, bool (*good)(const RpcRespone&)) {
   long allocs = 0;
   for (auto _ : state) {
     int done = 0;

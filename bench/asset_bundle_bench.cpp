@@ -21,15 +21,17 @@ const std::string& BundleFile() {
     rt::BundleWriter w("bench/five_hundred.ab");
     for (int i = 0; i < kAssets; ++i) {
       std::string body = "asset " + std::to_string(i) + " " + std::string(200 + i % 300, 'x');
-      w.AddAsset({"Assets/RawResources/Bench/F" + std::to_string(i % 20) + "/Item" + std::to_string(i) + ".txt", "text", {}},
-                 std::vector<uint8_t>(body.begin(), body.end()));
+      w.AddAsset(
+          {"Assets/RawResources/Bench/F" + std::to_string(i % 20) + "/Item" + std::to_string(i) + ".txt", "text", {}},
+          std::vector<uint8_t>(body.begin(), body.end()));
     }
     auto bytes = w.Finish(nullptr);
     // The file lies at its bundle name below a folder, as bundles must.
     const auto dir = std::filesystem::temp_directory_path() / ("rt_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "bench");
     std::string file = (dir / "bench" / "five_hundred.ab").string();
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return file;
   }();
   return path;

@@ -88,7 +88,8 @@ void BM_BallisticsAgainstPhysics(benchmark::State& state) {
   state.counters["physics_step_ns"] = physicsNs / n;
   state.counters["ballistics_per_physics"] = physicsNs > 0 ? bulletsNs / physicsNs : 0;
   state.counters["allocs_per_step"] = double(allocs) / n;
-  if (allocs != 0) state.SkipWithError(("the bullets' steps allocated " + std::to_string(double(allocs) / n) + " per step").c_str());
+  if (allocs != 0)
+    state.SkipWithError(("the bullets' steps allocated " + std::to_string(double(allocs) / n) + " per step").c_str());
 }
 BENCHMARK(BM_BallisticsAgainstPhysics)->Unit(benchmark::kMicrosecond);
 

@@ -88,7 +88,9 @@ void BM_FourBotsFightFor60Seconds(benchmark::State& state) {
   state.counters["physics_allocs_per_frame"] = frames > 0 ? stepAllocs / frames : 0;
   state.counters["knocked_out"] = double(knockOuts) / double(state.iterations());
 }
-BENCHMARK(BM_FourBotsFightFor60Seconds)->Unit(benchmark::kMillisecond)->Iterations(3)
+BENCHMARK(BM_FourBotsFightFor60Seconds)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
     // Physics threads: the serial step and a pool of four.
     ->ArgName("physics_threads")
     ->Arg(1)

@@ -61,7 +61,8 @@ using Part = PlayerRigidbodiesRoot::Type;
 constexpr double kFrameTime = 1.0 / 60.0;
 constexpr int kSeats = 4;
 constexpr int kParts = Part::Max;
-constexpr const char* kPartNames[kParts] = {"H", "N", "AL", "EL", "HL", "AR", "ER", "HR", "T", "Hip", "LL", "KL", "LR", "KR"};
+constexpr const char* kPartNames[kParts] = {"H",  "N", "AL",  "EL", "HL", "AR", "ER",
+                                            "HR", "T", "Hip", "LL", "KL", "LR", "KR"};
 constexpr const char* kSeatNames[kSeats + 1] = {"nobody", "Player1", "Bot2", "Bot3", "Bot4"};
 // Allocations count from here on (the first 2 s build and warm what the fight uses).
 constexpr int kWarmFrames = 2 * 60;
@@ -272,7 +273,8 @@ bool PointInside(const rt::Collider* c, const rt::Vector3& p) {
   const rt::Vector3 local = t->InverseTransformPoint(p);
   if (const auto* box = dynamic_cast<const rt::BoxCollider*>(c)) {
     const rt::Vector3 d = local - box->center(), half = box->size() * 0.5f;
-    return std::fabs(d.x) < std::fabs(half.x) && std::fabs(d.y) < std::fabs(half.y) && std::fabs(d.z) < std::fabs(half.z);
+    return std::fabs(d.x) < std::fabs(half.x) && std::fabs(d.y) < std::fabs(half.y) &&
+           std::fabs(d.z) < std::fabs(half.z);
   }
   // Round shapes in the world, their radius scaled by the largest axis as the engine does.
   const rt::Vector3 scale = t->lossyScale();
@@ -321,7 +323,8 @@ struct Solids {
   bool Holds(const rt::Vector3& at) const {
     for (int i = 0; i < count; ++i) {
       const rt::Collider* c = pieces[size_t(i)].get();
-      if (c && c->enabled() && c->gameObject()->activeInHierarchy() && boxes[size_t(i)].Contains(at) && PointInside(c, at))
+      if (c && c->enabled() && c->gameObject()->activeInHierarchy() && boxes[size_t(i)].Contains(at) &&
+          PointInside(c, at))
         return true;
     }
     return false;
@@ -364,7 +367,9 @@ void Probe(std::array<FighterProbe, kSeats>& fighters, Solids& solids, int seed,
       rt::Joint* j = l.joint.get();
       rt::Rigidbody* other = f.bodies[size_t(l.b)].get();
       if (!j || !other) continue;
-      const float gap = (j->transform()->TransformPoint(j->anchor()) - other->transform()->TransformPoint(j->connectedAnchor())).magnitude();
+      const float gap =
+          (j->transform()->TransformPoint(j->anchor()) - other->transform()->TransformPoint(j->connectedAnchor()))
+              .magnitude();
       ++r.jointFrames;
       r.jointOver5cm += gap > 0.05f;
       r.jointOver20cm += gap > 0.2f;
@@ -438,8 +443,8 @@ bool AnyStuck(const std::array<FighterProbe, kSeats>& fighters) {
 }
 
 // The client's offline fight of `seed` on `map`, probed after every frame.
-void RunFight(const std::string& map, int seed, int frameLimit, int physicsThreads, const fs::path& dataDir, int reportFd,
-              FightResult& r) {
+void RunFight(const std::string& map, int seed, int frameLimit, int physicsThreads, const fs::path& dataDir,
+              int reportFd, FightResult& r) {
   rt::ManualClock clock;
   StartEngine(clock, dataDir, physicsThreads);
   int errors = 0;
@@ -471,7 +476,8 @@ void RunFight(const std::string& map, int seed, int frameLimit, int physicsThrea
     }
     if (f + 1 == kProbeFrom) {
       for (PlayerRootScript* p : rt::FindObjectsOfType<PlayerRootScript>())
-        if (p->info && p->info->id_in_room >= 1 && p->info->id_in_room <= kSeats) Prepare(fighters[size_t(p->info->id_in_room - 1)], p);
+        if (p->info && p->info->id_in_room >= 1 && p->info->id_in_room <= kSeats)
+          Prepare(fighters[size_t(p->info->id_in_room - 1)], p);
       solids.Find();
       r.fig.uncheckedPieces = solids.unchecked;
     }
@@ -602,8 +608,8 @@ std::optional<double> RoadBenchRate(int threads) {
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
   const fs::path road = self.parent_path() / "road_bench";
   if (ec || !fs::exists(road)) return std::nullopt;
-  const std::string cmd = "'" + road.string() + "' --benchmark_filter='/physics_threads:" + std::to_string(threads) +
-                          "/' 2>/dev/null";
+  const std::string cmd =
+      "'" + road.string() + "' --benchmark_filter='/physics_threads:" + std::to_string(threads) + "/' 2>/dev/null";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return std::nullopt;
   std::string out;
@@ -645,8 +651,9 @@ struct Verdict {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"The fight-quality program: the offline road over seeds and packaged battle maps, with a verdict per goal.",
-               "fight_quality_bench"};
+  CLI::App app{
+      "The fight-quality program: the offline road over seeds and packaged battle maps, with a verdict per goal.",
+      "fight_quality_bench"};
   cmdline::Prepare(app);
   std::string seedsText = "1-200";
   std::vector<std::string> maps;
@@ -675,8 +682,10 @@ int main(int argc, char** argv) {
     char dash = 0;
     std::istringstream in(seedsText);
     in >> firstSeed;
-    if (!(in >> dash)) lastSeed = firstSeed;
-    else if (dash != '-' || !(in >> lastSeed)) firstSeed = lastSeed = -1;
+    if (!(in >> dash))
+      lastSeed = firstSeed;
+    else if (dash != '-' || !(in >> lastSeed))
+      firstSeed = lastSeed = -1;
     std::string rest;
     if (in >> rest || !in.eof() || firstSeed < 0 || lastSeed < firstSeed) {
       std::fprintf(stderr, "fight_quality: --seeds: '%s' is not A-B with 0 <= A <= B\n", seedsText.c_str());
@@ -709,13 +718,16 @@ int main(int argc, char** argv) {
   Shared& shared = *Shared::Make(mem, fights);
   g_shared = &shared;
 
-  std::printf("fight_quality: seeds %d-%d on %s, frame limit %d, %d physics thread%s per fight, %d worker process%s\n",
-              firstSeed, lastSeed, [&] {
-                std::string s;
-                for (const std::string& m : maps) s += (s.empty() ? "" : ", ") + m;
-                return s;
-              }().c_str(),
-              frameLimit, physicsThreads, physicsThreads == 1 ? "" : "s", jobs, jobs == 1 ? "" : "es");
+  std::printf(
+      "fight_quality: seeds %d-%d on %s, frame limit %d, %d physics thread%s per fight, %d worker process%s\n",
+      firstSeed, lastSeed,
+      [&] {
+        std::string s;
+        for (const std::string& m : maps) s += (s.empty() ? "" : ", ") + m;
+        return s;
+      }()
+          .c_str(),
+      frameLimit, physicsThreads, physicsThreads == 1 ? "" : "s", jobs, jobs == 1 ? "" : "es");
   std::fflush(stdout);
   const auto began = Clock::now();
   const fs::path dataRoot = fs::temp_directory_path() / ("fight_quality_" + std::to_string(::getpid()));
@@ -772,7 +784,8 @@ int main(int argc, char** argv) {
       limits += r.hitLimit;
       stuck += r.stuckAtLimit;
       if (r.hitLimit)
-        limitSeeds += (limitSeeds.empty() ? "" : ", ") + std::to_string(firstSeed + k) + (r.stuckAtLimit ? " (stuck)" : "");
+        limitSeeds +=
+            (limitSeeds.empty() ? "" : ", ") + std::to_string(firstSeed + k) + (r.stuckAtLimit ? " (stuck)" : "");
       ++wins[size_t(std::clamp(r.winnerSeat, 0, kSeats))];
       outcomes.insert(r.hash);
       sim += r.simSeconds;
@@ -785,18 +798,20 @@ int main(int argc, char** argv) {
     const std::string& name = maps[m];
     const bool arena = name == "flat_arena";
     std::printf("\nmap %s: %d fight%s, %ld frames\n", name.c_str(), ran, ran == 1 ? "" : "s", total.frames);
-    const double over5 = Share(total.jointOver5cm, total.jointFrames), over20 = Share(total.jointOver20cm, total.jointFrames);
-    std::printf("  joint anchor gap         largest %.3f m%s; over 0.05 m in %.3f%% of %ld joint-frames, over 0.2 m in %.3f%%\n",
-                total.maxGap, total.maxGap > 0 ? (" (" + Describe(total.maxGapAt) + ")").c_str() : "", 100 * over5,
-                total.jointFrames, 100 * over20);
+    const double over5 = Share(total.jointOver5cm, total.jointFrames),
+                 over20 = Share(total.jointOver20cm, total.jointFrames);
+    std::printf(
+        "  joint anchor gap         largest %.3f m%s; over 0.05 m in %.3f%% of %ld joint-frames, over 0.2 m in %.3f%%\n",
+        total.maxGap, total.maxGap > 0 ? (" (" + Describe(total.maxGapAt) + ")").c_str() : "", 100 * over5,
+        total.jointFrames, 100 * over20);
     std::printf("  part to hip              largest %.2f m; worst excess over the stretched chain %.3f m%s\n",
                 total.maxHipDistance, total.maxExcess,
                 total.maxExcess > 0 ? (" (" + Describe(total.maxExcessAt) + ")").c_str() : "");
     std::printf("  inside a solid piece     %ld part-frames, %d stretches in %d fights; longest %d frames%s\n",
                 total.insideFrames, total.insideRuns, total.insideFights, total.longestInside,
                 total.longestInside > 0 ? (" (" + Describe(total.longestInsideAt) + ", from then)").c_str() : "");
-    std::printf("  frame limit              %d fights%s%s%s, %d with a fighter stuck\n", limits, limits ? " (seeds " : "",
-                limitSeeds.c_str(), limits ? ")" : "", stuck);
+    std::printf("  frame limit              %d fights%s%s%s, %d with a fighter stuck\n", limits,
+                limits ? " (seeds " : "", limitSeeds.c_str(), limits ? ")" : "", stuck);
     const double fullHp = Share(total.fullHpKnockOuts, total.knockOuts);
     std::printf("  knock-outs at full hp    %d of %d (%.1f%%)\n", total.fullHpKnockOuts, total.knockOuts, 100 * fullHp);
     std::printf("  distinct outcomes        %zu of %d\n", outcomes.size(), ran);
@@ -810,9 +825,11 @@ int main(int argc, char** argv) {
       std::printf("  (%d solid pieces of other shapes than boxes, spheres and capsules were not looked into)\n",
                   total.uncheckedPieces);
     if (errors) std::printf("  fights that logged errors %d\n", errors);
-    if (!unfinished.empty()) std::printf("  fights that did not finish (worker crashed): seeds %s\n", unfinished.c_str());
+    if (!unfinished.empty())
+      std::printf("  fights that did not finish (worker crashed): seeds %s\n", unfinished.c_str());
 
-    gap.Check(over5 <= 0.001 && total.maxGap <= 0.2f, Format("%s %.3f%% over 0.05 m, largest %.2f m", name.c_str(), 100 * over5, total.maxGap));
+    gap.Check(over5 <= 0.001 && total.maxGap <= 0.2f,
+              Format("%s %.3f%% over 0.05 m, largest %.2f m", name.c_str(), 100 * over5, total.maxGap));
     chain.Check(total.maxExcess <= 0.1f, Format("%s %.2f m over", name.c_str(), total.maxExcess));
     ground.Check(total.longestInside <= 5, Format("%s %d frames", name.c_str(), total.longestInside));
     limit.Check(stuck == 0, Format("%s %d fights", name.c_str(), stuck));
@@ -840,10 +857,10 @@ int main(int argc, char** argv) {
   }
   const double rate = wall > 0 ? sim / wall : 0;
   const double perFrame = steady > 0 ? double(allocs) / double(steady) : 0;
-  std::printf("speed: %.1f simulated s per wall s in the fights (probes included, %d physics thread%s, %d worker%s side "
-              "by side); %ld allocations in %ld frames after each fight's first 2 s (%.5f per frame); %.1f s in all\n",
-              rate, physicsThreads, physicsThreads == 1 ? "" : "s", jobs, jobs == 1 ? "" : "s", allocs, steady, perFrame,
-              took);
+  std::printf(
+      "speed: %.1f simulated s per wall s in the fights (probes included, %d physics thread%s, %d worker%s side "
+      "by side); %ld allocations in %ld frames after each fight's first 2 s (%.5f per frame); %.1f s in all\n",
+      rate, physicsThreads, physicsThreads == 1 ? "" : "s", jobs, jobs == 1 ? "" : "s", allocs, steady, perFrame, took);
   Verdict speed{"speed: per simulated second at least as fast as road_bench beside it, same physics threads"};
   Verdict quiet{"speed: 0 allocations per frame in steady state"};
   quiet.Check(allocs == 0, Format("%ld allocations in %ld frames", allocs, steady));
@@ -860,7 +877,8 @@ int main(int argc, char** argv) {
   crashes.Check(crashedWorkers == 0, Format("%d worker processes failed", crashedWorkers));
 
   std::printf("\ngoals\n");
-  std::vector<const Verdict*> all = {&gap, &chain, &ground, &limit, &footing, &inert, &seats, &distinct, &slowGoal, &quiet};
+  std::vector<const Verdict*> all = {&gap,   &chain, &ground,   &limit,    &footing,
+                                     &inert, &seats, &distinct, &slowGoal, &quiet};
   if (!noRoadBench) all.push_back(&speed);
   all.push_back(&crashes);
   int failed = 0;

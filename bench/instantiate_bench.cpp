@@ -55,13 +55,18 @@ std::string Node(int i) {
   std::string s = "{\"name\":\"Part" + std::to_string(i) + "\",\"id\":" + std::to_string(i * 10) +
                   ",\"components\":[{\"type\":\"Transform\",\"id\":" + std::to_string(i * 10 + 1) +
                   ",\"data\":{\"localPosition\":{\"x\":0,\"y\":0.5,\"z\":0.25}}},"
-                  "{\"type\":\"Body\",\"id\":" + std::to_string(i * 10 + 2) +
+                  "{\"type\":\"Body\",\"id\":" +
+                  std::to_string(i * 10 + 2) +
                   ",\"data\":{\"mass\":2.5,\"centre\":{\"x\":0,\"y\":0.1,\"z\":0},\"parentBody\":{\"ref\":" +
-                  std::to_string(parentBody) + "},\"anchor\":{\"ref\":" + std::to_string(i * 10 + 1) + "}}},"
-                  "{\"type\":\"Joint\",\"id\":" + std::to_string(i * 10 + 3) +
+                  std::to_string(parentBody) + "},\"anchor\":{\"ref\":" + std::to_string(i * 10 + 1) +
+                  "}}},"
+                  "{\"type\":\"Joint\",\"id\":" +
+                  std::to_string(i * 10 + 3) +
                   ",\"data\":{\"spring\":150,\"target\":{\"x\":0,\"y\":0,\"z\":0,\"w\":1},\"connected\":{\"ref\":" +
-                  std::to_string(parentBody) + "}}},"
-                  "{\"type\":\"Marker\",\"id\":" + std::to_string(i * 10 + 4) +
+                  std::to_string(parentBody) +
+                  "}}},"
+                  "{\"type\":\"Marker\",\"id\":" +
+                  std::to_string(i * 10 + 4) +
                   ",\"data\":{\"label\":\"part\",\"flags\":[1,2,3],\"index\":" + std::to_string(i) + "}}]";
   std::string kids;
   for (int c : {2 * i + 1, 2 * i + 2})

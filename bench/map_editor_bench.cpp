@@ -151,23 +151,31 @@ void BM_EditorPlaceEraseUndoRedo(benchmark::State& state) {
       seconds += std::chrono::duration<double>(Clock::now() - t).count();
       allocs += bench::AllocCount() - a;
     };
-    timed([&] {
-      for (int i = 0; i < kPieces; ++i) input->UpdateWithAdded(screen(i));
-    }, place, placeAllocs);
+    timed(
+        [&] {
+          for (int i = 0; i < kPieces; ++i) input->UpdateWithAdded(screen(i));
+        },
+        place, placeAllocs);
     if (root->GetGridMapObjectCount() + root->GetNormalMapObjectCount() != kPieces) state.SkipWithError("not placed");
-    timed([&] {
-      for (int i = 0; i < kPieces; ++i) {
-        input->CurrentSelectObject = nullptr;
-        input->UpdateWithDelete(screen(i));
-      }
-    }, erase, eraseAllocs);
+    timed(
+        [&] {
+          for (int i = 0; i < kPieces; ++i) {
+            input->CurrentSelectObject = nullptr;
+            input->UpdateWithDelete(screen(i));
+          }
+        },
+        erase, eraseAllocs);
     undone = 0;
-    timed([&] {
-      while (EditorUndo::CanUndo()) EditorUndo::Undo(), ++undone;
-    }, undo, undoAllocs);
-    timed([&] {
-      while (EditorUndo::CanRedo()) EditorUndo::Redo();
-    }, redo, redoAllocs);
+    timed(
+        [&] {
+          while (EditorUndo::CanUndo()) EditorUndo::Undo(), ++undone;
+        },
+        undo, undoAllocs);
+    timed(
+        [&] {
+          while (EditorUndo::CanRedo()) EditorUndo::Redo();
+        },
+        redo, redoAllocs);
   }
   const double n = double(state.iterations());
   state.counters["place_us"] = place / n / kPieces * 1e6;

@@ -123,7 +123,8 @@ class QuietSession : public ETGateBridge::Session {
  public:
   bool IsDisposed() const override { return false; }
   void Send(uint16_t, const google::protobuf::Message&) override {}
-  void Call(uint16_t, const google::protobuf::Message&, std::function<void(const google::protobuf::Message*)>) override {}
+  void Call(uint16_t, const google::protobuf::Message&,
+            std::function<void(const google::protobuf::Message*)>) override {}
   void Dispose() override {}
 };
 
@@ -145,8 +146,8 @@ struct SeatedRoom {
     ETGateBridge::BattleServerSession = std::make_shared<QuietSession>();
     CharacterBuilder::BuildGround(30);
     for (int seat = 1; seat <= 4; ++seat) {
-      PlayerRootScript* p =
-          CharacterBuilder::BuildRig({0, 0.98f, 9.0f - 3.0f * float(seat)}, 19 + seat)->GetComponent<PlayerRootScript>();
+      PlayerRootScript* p = CharacterBuilder::BuildRig({0, 0.98f, 9.0f - 3.0f * float(seat)}, 19 + seat)
+                                ->GetComponent<PlayerRootScript>();
       p->info->SetLuuid(1000 + seat);
       p->info->SetUuid(std::to_string(1000 + seat));
       p->info->id_in_room = seat;

@@ -99,7 +99,8 @@ void Report(benchmark::State& state, const RoadCounts& c, double simulated) {
   state.counters["allocs_per_frame"] = c.steadyFrames > 0 ? c.allocs / c.steadyFrames : 0;
   for (int seat = 1; seat <= 4; ++seat) {
     state.counters["seat" + std::to_string(seat) + "_in_B_per_s"] = simulated > 0 ? c.bytesIn[seat - 1] / simulated : 0;
-    state.counters["seat" + std::to_string(seat) + "_out_B_per_s"] = simulated > 0 ? c.bytesOut[seat - 1] / simulated : 0;
+    state.counters["seat" + std::to_string(seat) + "_out_B_per_s"] =
+        simulated > 0 ? c.bytesOut[seat - 1] / simulated : 0;
   }
 }
 
@@ -108,7 +109,8 @@ void BM_HostRoadWithThreeBots(benchmark::State& state) {
   RoadCounts counts;
   int roundsOver = 0;
   uint64_t run = 0;
-  const auto prefs = std::filesystem::temp_directory_path() / ("net_battle_bench_" + std::to_string(::getpid()) + ".dat");
+  const auto prefs =
+      std::filesystem::temp_directory_path() / ("net_battle_bench_" + std::to_string(::getpid()) + ".dat");
   const peers::RelayConfig relayConfig = MainJobRelay();
   for (auto _ : state) {
     state.PauseTiming();
@@ -147,8 +149,8 @@ BENCHMARK(BM_HostRoadWithThreeBots)->Unit(benchmark::kMillisecond)->Iterations(6
 
 // The room's first player, as a client process of its own (the host).
 pid_t StartHost(const std::string& roomPath) {
-  const std::string line = std::string("exec '") + CLIENT_BINARY + "' --room '" + roomPath +
-                           "' --seat 1 --pace " + std::to_string(kTwoSeatPace) + " >/dev/null 2>&1";
+  const std::string line = std::string("exec '") + CLIENT_BINARY + "' --room '" + roomPath + "' --seat 1 --pace " +
+                           std::to_string(kTwoSeatPace) + " >/dev/null 2>&1";
   char sh[] = "/bin/sh", c[] = "-c";
   std::string text = line;
   char* argv[] = {sh, c, text.data(), nullptr};

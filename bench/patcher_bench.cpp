@@ -164,7 +164,8 @@ void BM_VerifyPatchFolder(benchmark::State& state) {
     EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_md5(), nullptr);
     std::string hex;
     for (unsigned int k = 0; k < len; ++k) hex += fmt::format("{:02x}", digest[k]);
-    list += fmt::format(R"({}{{"file":"AssetBundles/f{}.ab","md5":"{}","size":{}}})", i ? "," : "", i, hex, bytes.size());
+    list +=
+        fmt::format(R"({}{{"file":"AssetBundles/f{}.ab","md5":"{}","size":{}}})", i ? "," : "", i, hex, bytes.size());
   }
   const std::string listText = R"({"files":[)" + list + "]}";
   rt::GameObject* host = rt::GameObject::Create("StartUp");

@@ -51,13 +51,20 @@ struct Part {
 constexpr float G(int sixtyFourths) { return float(sixtyFourths) / 64.f; }
 // Head, neck, left arm (upper, fore, hand), right arm, torso, hip, left leg (thigh, shin), right leg.
 const Part kParts[14] = {
-    {Shape::Sphere, 0.15f, 0, 0, 0, G(54), 4},            {Shape::Capsule, 0.06f, 0.20f, 0, 0, G(41), 1},
-    {Shape::Capsule, 0.055f, 0.30f, 0, -G(15), G(26), 2}, {Shape::Capsule, 0.05f, 0.28f, 0, -G(15), G(6), 1.5f},
-    {Shape::Sphere, 0.06f, 0, 0, -G(15), -G(6), 0.5f},    {Shape::Capsule, 0.055f, 0.30f, 0, G(15), G(26), 2},
-    {Shape::Capsule, 0.05f, 0.28f, 0, G(15), G(6), 1.5f},  {Shape::Sphere, 0.06f, 0, 0, G(15), -G(6), 0.5f},
-    {Shape::Box, 0.30f, 0.44f, 0.22f, 0, G(22), 12},       {Shape::Box, 0.30f, 0.20f, 0.20f, 0, 0, 8},
-    {Shape::Capsule, 0.07f, 0.45f, 0, -G(6), -G(19), 6},   {Shape::Capsule, 0.065f, 0.45f, 0, -G(6), -G(48), 4},
-    {Shape::Capsule, 0.07f, 0.45f, 0, G(6), -G(19), 6},    {Shape::Capsule, 0.065f, 0.45f, 0, G(6), -G(48), 4},
+    {Shape::Sphere, 0.15f, 0, 0, 0, G(54), 4},
+    {Shape::Capsule, 0.06f, 0.20f, 0, 0, G(41), 1},
+    {Shape::Capsule, 0.055f, 0.30f, 0, -G(15), G(26), 2},
+    {Shape::Capsule, 0.05f, 0.28f, 0, -G(15), G(6), 1.5f},
+    {Shape::Sphere, 0.06f, 0, 0, -G(15), -G(6), 0.5f},
+    {Shape::Capsule, 0.055f, 0.30f, 0, G(15), G(26), 2},
+    {Shape::Capsule, 0.05f, 0.28f, 0, G(15), G(6), 1.5f},
+    {Shape::Sphere, 0.06f, 0, 0, G(15), -G(6), 0.5f},
+    {Shape::Box, 0.30f, 0.44f, 0.22f, 0, G(22), 12},
+    {Shape::Box, 0.30f, 0.20f, 0.20f, 0, 0, 8},
+    {Shape::Capsule, 0.07f, 0.45f, 0, -G(6), -G(19), 6},
+    {Shape::Capsule, 0.065f, 0.45f, 0, -G(6), -G(48), 4},
+    {Shape::Capsule, 0.07f, 0.45f, 0, G(6), -G(19), 6},
+    {Shape::Capsule, 0.065f, 0.45f, 0, G(6), -G(48), 4},
 };
 constexpr int kThighL = 10, kThighR = 12, kHead = 0;
 
@@ -68,12 +75,12 @@ struct JointDef {
   float twist, side;  // symmetric limits about y and z
 };
 const JointDef kJoints[13] = {
-    {0, 1, 0, G(46), -30, 30, 20, 20},          {1, 8, 0, G(38), -20, 20, 10, 10},
-    {8, 9, 0, G(7), -30, 30, 10, 15},           {2, 8, -G(15), G(35), -170, 60, 30, 60},
-    {3, 2, -G(15), G(16), -140, 0, 10, 10},     {4, 3, -G(15), -G(3), -30, 30, 10, 10},
-    {5, 8, G(15), G(35), -170, 60, 30, 60},     {6, 5, G(15), G(16), -140, 0, 10, 10},
-    {7, 6, G(15), -G(3), -30, 30, 10, 10},      {10, 9, -G(6), -G(5), -100, 45, 10, 20},
-    {11, 10, -G(6), -G(34), 0, 130, 5, 5},      {12, 9, G(6), -G(5), -100, 45, 10, 20},
+    {0, 1, 0, G(46), -30, 30, 20, 20},      {1, 8, 0, G(38), -20, 20, 10, 10},
+    {8, 9, 0, G(7), -30, 30, 10, 15},       {2, 8, -G(15), G(35), -170, 60, 30, 60},
+    {3, 2, -G(15), G(16), -140, 0, 10, 10}, {4, 3, -G(15), -G(3), -30, 30, 10, 10},
+    {5, 8, G(15), G(35), -170, 60, 30, 60}, {6, 5, G(15), G(16), -140, 0, 10, 10},
+    {7, 6, G(15), -G(3), -30, 30, 10, 10},  {10, 9, -G(6), -G(5), -100, 45, 10, 20},
+    {11, 10, -G(6), -G(34), 0, 130, 5, 5},  {12, 9, G(6), -G(5), -100, 45, 10, 20},
     {13, 12, G(6), -G(34), 0, 130, 5, 5},
 };
 
@@ -177,8 +184,9 @@ struct LayerScene {
 template <class Solver>
 struct ClockedIterations : Solver {
   double seconds = 0;
-  btScalar solveGroupCacheFriendlyIterations(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
-                                             int numManifolds, btTypedConstraint** constraints, int numConstraints,
+  btScalar solveGroupCacheFriendlyIterations(btCollisionObject** bodies, int numBodies,
+                                             btPersistentManifold** manifolds, int numManifolds,
+                                             btTypedConstraint** constraints, int numConstraints,
                                              const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override {
     const auto t0 = std::chrono::steady_clock::now();
     const btScalar r = Solver::solveGroupCacheFriendlyIterations(bodies, numBodies, manifolds, numManifolds,
@@ -240,8 +248,10 @@ struct BulletScene {
     config = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
-    if (rowSolver) solver = Clocked<rt::physics_detail::RowSolver>();
-    else solver = Clocked<btSequentialImpulseConstraintSolver>();
+    if (rowSolver)
+      solver = Clocked<rt::physics_detail::RowSolver>();
+    else
+      solver = Clocked<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
     world->setGravity({0, -20, 0});
     world->setForceUpdateAllAabbs(false);
@@ -363,7 +373,7 @@ struct BulletScene {
 struct Run {
   double seconds = 0;
   double iterationSeconds = 0;  // the solver's iterations, where the scene clocks them
-  long allocs = 0;  // in the measured steps
+  long allocs = 0;              // in the measured steps
 };
 
 template <class Scene>
@@ -444,7 +454,8 @@ void BM_RagdollsLayerVsBullet(benchmark::State& state) {
   state.counters["bullet_threads"] = 1;
   if (!(worst <= 1e-4f)) state.SkipWithError("the two scenes did not follow the same trajectory");
   // Bullet grows its own buffers now and then (the same on both sides); the layer adds nothing.
-  else if (layerSum.allocs > bulletSum.allocs) state.SkipWithError("our step allocated in the steady state");
+  else if (layerSum.allocs > bulletSum.allocs)
+    state.SkipWithError("our step allocated in the steady state");
 }
 BENCHMARK(BM_RagdollsLayerVsBullet)
     ->UseManualTime()
@@ -489,7 +500,11 @@ void BM_RagdollsRowSolverVsStock(benchmark::State& state) {
   state.counters["iterations_ratio"] = rowsSum.iterationSeconds / stockSum.iterationSeconds;
   if (worst != 0) state.SkipWithError("the row solver's poses differ from Bullet's");
 }
-BENCHMARK(BM_RagdollsRowSolverVsStock)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Apply(bench::PairOptions);
+BENCHMARK(BM_RagdollsRowSolverVsStock)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Apply(bench::PairOptions);
 
 // The joints' row set-up alone: our rows against Bullet's conversion of the same joints (the
 // ragdolls after the warm-up, given angular drives as fighters have), one conversion of all the
@@ -555,7 +570,8 @@ void BM_TreeMoveVsStock(benchmark::State& state) {
   std::vector<btVector3> centres;
   std::vector<btDbvtVolume> start;
   auto box = [&](const btVector3& c) {
-    const btVector3 half(0.1f + 0.2f * std::abs(u(rng)), 0.1f + 0.3f * std::abs(u(rng)), 0.1f + 0.2f * std::abs(u(rng)));
+    const btVector3 half(0.1f + 0.2f * std::abs(u(rng)), 0.1f + 0.3f * std::abs(u(rng)),
+                         0.1f + 0.2f * std::abs(u(rng)));
     return btDbvtVolume::FromMM(c - half, c + half);
   };
   for (int i = 0; i < kLeaves; ++i) {
@@ -580,8 +596,10 @@ void BM_TreeMoveVsStock(benchmark::State& state) {
       btDbvtNode* leaf = t.leaves[size_t(m.leaf)];
       btDbvtVolume v = m.volume;
       if (leaf->volume.Contain(v)) v.Expand(btVector3(1, 1, 1));
-      if (mine) rt::physics_detail::MoveLeaf(t.tree, leaf, v, m.velocity, 0.05f);
-      else t.tree.update(leaf, v, m.velocity, 0.05f);
+      if (mine)
+        rt::physics_detail::MoveLeaf(t.tree, leaf, v, m.velocity, 0.05f);
+      else
+        t.tree.update(leaf, v, m.velocity, 0.05f);
     }
   };
   auto oursSide = bench::MakeSide([&](long n) { run(ours, n, true); });

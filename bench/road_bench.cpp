@@ -26,7 +26,8 @@ void BM_OfflineRoadOfFour(benchmark::State& state) {
   double wall = 0, simulated = 0, allocs = 0, warmFrames = 0;
   int ended = 0;
   uint64_t run = 0;  // state.iterations() stays 0 inside the loop: count the seeds here
-  const auto prefs = std::filesystem::temp_directory_path() / ("road_bench_prefs_" + std::to_string(::getpid()) + ".dat");
+  const auto prefs =
+      std::filesystem::temp_directory_path() / ("road_bench_prefs_" + std::to_string(::getpid()) + ".dat");
   for (auto _ : state) {
     state.PauseTiming();
     rt::ManualClock clock;
@@ -73,7 +74,9 @@ void BM_OfflineRoadOfFour(benchmark::State& state) {
   state.counters["allocs_per_frame"] = warmFrames > 0 ? allocs / warmFrames : 0;
   state.counters["ended_with_one_left"] = double(ended) / double(state.iterations());
 }
-BENCHMARK(BM_OfflineRoadOfFour)->Unit(benchmark::kMillisecond)->Iterations(8)
+BENCHMARK(BM_OfflineRoadOfFour)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(8)
     // Physics threads: the serial step and a pool of four.
     ->ArgName("physics_threads")
     ->Arg(1)

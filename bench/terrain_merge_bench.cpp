@@ -66,8 +66,8 @@ void Run(benchmark::State& state, double fill) {
   // The fixed grid the instance holds for every merge, not counted in the peak above.
   state.counters["grid_MiB"] =
       double(TerrainMergeMgr::ROW_COUNT) * TerrainMergeMgr::COLUMN_COUNT * sizeof(int32_t) / (1024.0 * 1024.0);
-  state.counters["per_block"] =
-      benchmark::Counter(double(source.objects.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_block"] = benchmark::Counter(
+      double(source.objects.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_TerrainMergeFullGrid(benchmark::State& state) { Run(state, 1.0); }

@@ -11,7 +11,7 @@
 namespace google::protobuf {
 class Descriptor;
 class Message;
-}
+}  // namespace google::protobuf
 
 namespace OuterOpcode {
 

@@ -87,10 +87,14 @@ void ETGateBridge::BattleResultDetail(const std::string& json, RequestCallback c
         d->set_uuid(DecimalInt64(Text(j, "uuid"), "uuid"));
         d->set_mode(Int(j, "mode"));
         const std::pair<const char*, void (account::BattleResultDetailData::*)(int32_t)> optional[] = {
-            {"tmp_skin", &account::BattleResultDetailData::set_tmpskin}, {"kill", &account::BattleResultDetailData::set_kill},
-            {"bt_end", &account::BattleResultDetailData::set_btend},     {"zero", &account::BattleResultDetailData::set_zero},
-            {"total", &account::BattleResultDetailData::set_total},      {"score", &account::BattleResultDetailData::set_score},
-            {"t1_avg", &account::BattleResultDetailData::set_t1avg},     {"rank", &account::BattleResultDetailData::set_rank},
+            {"tmp_skin", &account::BattleResultDetailData::set_tmpskin},
+            {"kill", &account::BattleResultDetailData::set_kill},
+            {"bt_end", &account::BattleResultDetailData::set_btend},
+            {"zero", &account::BattleResultDetailData::set_zero},
+            {"total", &account::BattleResultDetailData::set_total},
+            {"score", &account::BattleResultDetailData::set_score},
+            {"t1_avg", &account::BattleResultDetailData::set_t1avg},
+            {"rank", &account::BattleResultDetailData::set_rank},
             {"map", &account::BattleResultDetailData::set_map}};
         for (const auto& [key, set] : optional)
           if (j.contains(key)) (d->*set)(Int(j, key));

@@ -49,7 +49,9 @@ int32_t IntValue(const Json& v, const char* what) {
   return int32_t(n);
 }
 
-int32_t Int(const Json& j, const char* key) { return IntValue(Member(j, key), (std::string("\"") + key + "\"").c_str()); }
+int32_t Int(const Json& j, const char* key) {
+  return IntValue(Member(j, key), (std::string("\"") + key + "\"").c_str());
+}
 
 std::string Text(const Json& j, const char* key) {
   const Json& v = Member(j, key);

@@ -82,17 +82,18 @@ void CallData(const std::string& text, ETGateBridge::RequestCallback cb, Handlin
   try {
     auto request = build(how.readsRequest ? Object(text) : Json::object());
     ClientActorTargetHelper::SetActorTarget(request, ClientActorTarget::Data);
-    ETGateBridge::CallToGate(request, [resp, cb = std::move(cb), how, answer = std::move(answer)](
-                                          const google::protobuf::Message* got) {
-      try {
-        const auto* ack = dynamic_cast<const Ack*>(got);
-        if (!ack) throw std::runtime_error(got ? "an answer of another kind" : "the call failed or there is no gate");
-        SetAnswer(*resp, answer(*ack), how.logAnswer);
-      } catch (const std::exception& e) {
-        SetFailure(*resp, how.failure, e);
-      }
-      Answer(cb, resp);
-    });
+    ETGateBridge::CallToGate(
+        request, [resp, cb = std::move(cb), how, answer = std::move(answer)](const google::protobuf::Message* got) {
+          try {
+            const auto* ack = dynamic_cast<const Ack*>(got);
+            if (!ack)
+              throw std::runtime_error(got ? "an answer of another kind" : "the call failed or there is no gate");
+            SetAnswer(*resp, answer(*ack), how.logAnswer);
+          } catch (const std::exception& e) {
+            SetFailure(*resp, how.failure, e);
+          }
+          Answer(cb, resp);
+        });
   } catch (const std::exception& e) {
     SetFailure(*resp, how.failure, e);
     Answer(cb, resp);

@@ -177,9 +177,12 @@ rt::Routine GatewayServer::Check() {
   }
   const int32_t failures = total_faild_times;
   float wait = 0;
-  if (failures >= 1 && failures <= 3) wait = rt::Random::Range(1.0f, 5.0f);
-  else if (failures >= 4 && failures <= 10) wait = rt::Random::Range(10.0f, 30.0f);
-  else if (failures > 10) wait = rt::Random::Range(60.0f, 300.0f);
+  if (failures >= 1 && failures <= 3)
+    wait = rt::Random::Range(1.0f, 5.0f);
+  else if (failures >= 4 && failures <= 10)
+    wait = rt::Random::Range(10.0f, 30.0f);
+  else if (failures > 10)
+    wait = rt::Random::Range(60.0f, 300.0f);
   if (wait > 0) co_await rt::WaitForSecondsRealtime(wait);
   const bool usedUp = RetryTimes >= MAX_AUTO_RETRY_TIMES;
   ++RetryTimes;

@@ -62,8 +62,12 @@ void HeadIcon::ShowName() {
     case BattleMode::Team2V2:
     case BattleMode::Team1:
     case BattleMode::T1WildMelee:
-    case BattleMode::T1PK: text = WordFilter::GetFilterWord(info->base_info_name); break;
-    default: rt::Debug::LogError(std::string("unsupport mode = ") + BattleModeName(GameMgr::mode)); break;
+    case BattleMode::T1PK:
+      text = WordFilter::GetFilterWord(info->base_info_name);
+      break;
+    default:
+      rt::Debug::LogError(std::string("unsupport mode = ") + BattleModeName(GameMgr::mode));
+      break;
   }
   if (!GameMgr::IsTeam2V2()) text = Utils::ProcessTextMeshStrByMaxWidth(myTextName.get(), text, 215);
   myTextName->SetText(text);

@@ -58,14 +58,15 @@ void HeartBeatComponent::Beat() {
   HeartBeatLock = true;
   startedAt_ = rt::Time::realtimeSinceStartup();
   std::weak_ptr<HeartBeatComponent> self = weak_from_this();
-  session->Call(OuterOpcode::Of("C2G_HeartBeat"), account::C2G_HeartBeat{}, [self](const google::protobuf::Message* answer) {
-    auto c = self.lock();
-    if (!c || c->failed_) return;
-    if (dynamic_cast<const account::G2C_HeartBeat*>(answer))
-      c->HeartBeatLock = false;
-    else
-      c->Fail();
-  });
+  session->Call(OuterOpcode::Of("C2G_HeartBeat"), account::C2G_HeartBeat{},
+                [self](const google::protobuf::Message* answer) {
+                  auto c = self.lock();
+                  if (!c || c->failed_) return;
+                  if (dynamic_cast<const account::G2C_HeartBeat*>(answer))
+                    c->HeartBeatLock = false;
+                  else
+                    c->Fail();
+                });
 }
 
 void HeartBeatComponent::Fail() {

@@ -26,8 +26,8 @@ class Network;
 
 // The push kinds. A member's name is the class name of the message it routes, except the signals.
 enum class ListenerType : int32_t {
-  NULL_ = 0,  // signal (written NULL in the table of names)
-  NeedDownload = 1,  // signal
+  NULL_ = 0,          // signal (written NULL in the table of names)
+  NeedDownload = 1,   // signal
   NetDisconnect = 2,  // signal
   G2C_Actor_KickGamer_Ntt = 3,
   G2C_ForceUpdate = 4,
@@ -151,8 +151,10 @@ class MsgListener {
         chain->erase(std::next(c).base());
         break;
       }
-    if (chain->empty()) table_.erase(it);
-    else e.chain = std::move(chain);
+    if (chain->empty())
+      table_.erase(it);
+    else
+      e.chain = std::move(chain);
   }
 
   // Routes one received message by its class name: logs the name (not for the two heartbeat
@@ -196,7 +198,9 @@ class MsgListener {
     e.equal = [](const void* a, const void* b) {
       return *static_cast<const EventCallBack<T>*>(a) == *static_cast<const EventCallBack<T>*>(b);
     };
-    e.call = [](const void* c, const void* arg) { (*static_cast<const EventCallBack<T>*>(c))(*static_cast<const T*>(arg)); };
+    e.call = [](const void* c, const void* arg) {
+      (*static_cast<const EventCallBack<T>*>(c))(*static_cast<const T*>(arg));
+    };
     return e;
   }
   template <class T>

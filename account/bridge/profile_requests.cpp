@@ -24,7 +24,9 @@ void ETGateBridge::ReName(const std::string& json, RequestCallback cb) {
         req.set_name(*sent);
         return req;
       },
-      [sent](const account::D2C_RenameAck& ack) { return Json{{"ret", ack.result()}, {"name", *sent}}; });
+      [sent](const account::D2C_RenameAck& ack) {
+        return Json{{"ret", ack.result()}, {"name", *sent}};
+      });
 }
 
 void ETGateBridge::ChagneColor(const std::string& json, RequestCallback cb) {
@@ -59,7 +61,9 @@ void ETGateBridge::ModifySex(const std::string& json, RequestCallback cb) {
         req.set_sex(Int(j, "sex"));
         return req;
       },
-      [](const account::D2C_ModifySexAck& ack) { return Json{{"ret", ack.ret()}, {"sex", ack.sex()}}; });
+      [](const account::D2C_ModifySexAck& ack) {
+        return Json{{"ret", ack.ret()}, {"sex", ack.sex()}};
+      });
 }
 
 void ETGateBridge::ModifyAge(const std::string& json, RequestCallback cb) {
@@ -70,7 +74,9 @@ void ETGateBridge::ModifyAge(const std::string& json, RequestCallback cb) {
         req.set_age(Int(j, "age"));
         return req;
       },
-      [](const account::D2C_ModifyAgeAck& ack) { return Json{{"ret", ack.ret()}, {"age", ack.age()}}; });
+      [](const account::D2C_ModifyAgeAck& ack) {
+        return Json{{"ret", ack.ret()}, {"age", ack.age()}};
+      });
 }
 
 void ETGateBridge::SwitchGuideState(const std::string& json, RequestCallback cb) {

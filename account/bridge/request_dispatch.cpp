@@ -26,14 +26,22 @@ void AnswerLocal(const ETGateBridge::RequestCallback& cb, std::string json) {
 
 const char* PlatformName(rt::RuntimePlatform p) {
   switch (p) {
-    case rt::RuntimePlatform::LinuxPlayer: return "LinuxPlayer";
-    case rt::RuntimePlatform::WindowsPlayer: return "WindowsPlayer";
-    case rt::RuntimePlatform::OSXPlayer: return "OSXPlayer";
-    case rt::RuntimePlatform::Android: return "Android";
-    case rt::RuntimePlatform::IPhonePlayer: return "IPhonePlayer";
-    case rt::RuntimePlatform::LinuxEditor: return "LinuxEditor";
-    case rt::RuntimePlatform::WindowsEditor: return "WindowsEditor";
-    case rt::RuntimePlatform::OSXEditor: return "OSXEditor";
+    case rt::RuntimePlatform::LinuxPlayer:
+      return "LinuxPlayer";
+    case rt::RuntimePlatform::WindowsPlayer:
+      return "WindowsPlayer";
+    case rt::RuntimePlatform::OSXPlayer:
+      return "OSXPlayer";
+    case rt::RuntimePlatform::Android:
+      return "Android";
+    case rt::RuntimePlatform::IPhonePlayer:
+      return "IPhonePlayer";
+    case rt::RuntimePlatform::LinuxEditor:
+      return "LinuxEditor";
+    case rt::RuntimePlatform::WindowsEditor:
+      return "WindowsEditor";
+    case rt::RuntimePlatform::OSXEditor:
+      return "OSXEditor";
   }
   return "";
 }

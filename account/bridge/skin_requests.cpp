@@ -40,7 +40,8 @@ void ETGateBridge::UpdateSkinList(const std::string& json, RequestCallback cb) {
     ClientActorTargetHelper::SetActorTarget(req, ClientActorTarget::Data);
     CallToGate(req, [cb = std::move(cb)](const google::protobuf::Message* got) {
       const auto* ack = dynamic_cast<const account::D2C_UpdateSkinListAck*>(got);
-      if (!ack) return rt::Debug::LogException(std::runtime_error("update_skin_list: the call failed or there is no gate"));
+      if (!ack)
+        return rt::Debug::LogException(std::runtime_error("update_skin_list: the call failed or there is no gate"));
       auto resp = NewAnswer();
       const std::string list = ack->skinlist_size() ? Write(IntArray(ack->skinlist())) : "";
       SetAnswer(*resp, Json{{"ret", 0}, {"list", list}}, false);
@@ -86,10 +87,13 @@ void ETGateBridge::BuySkinBatch(const std::string& json, RequestCallback cb) {
             for (const account::Skin& s : ack.skins()) a[std::to_string(s.shopid())] = SkinJson(s);
             return a;
           }
-          case 1: return Json{{"ret", "error"}, {"msg", "coin"}};
-          case 3: return Json{{"ret", "error"}, {"msg", "skin_coin"}};
+          case 1:
+            return Json{{"ret", "error"}, {"msg", "coin"}};
+          case 3:
+            return Json{{"ret", "error"}, {"msg", "skin_coin"}};
           // Written as the empty text, not "{}".
-          default: return Json();
+          default:
+            return Json();
         }
       });
 }

@@ -13,13 +13,41 @@ namespace {
 using namespace data_request;
 
 // The welfare state's keys, for its fields 1 to 35 in order.
-constexpr const char* kWelfareKeys[] = {
-    "lottery_flag", "lottery_ts", "treasure_week_times", "treasure_ts", "box_2", "ad_treasure_day_times_2",
-    "ad_treasure_ts_2", "box_3", "ad_treasure_day_times_3", "ad_treasure_ts_3", "ad_skin_day_times", "ad_skin_ts",
-    "ad_airdrop_day_flag", "ad_airdrop_ts", "ad_recharge_times", "ad_recharge_ts", "ad_account_day_times",
-    "ad_account_ts", "sign7_flag", "sign7_ts", "sign7_supple_ts", "sign7_full_ts", "sign7_supple_weektimes",
-    "sign7_status", "ppx_shop_lv", "ppx_flag_1", "ppx_adflag_1", "ppx_flag_2", "ppx_adflag_2", "ppx_flag_3",
-    "ppx_adflag_3", "ppx_flag_4", "ppx_adflag_4", "online_reward_data", "online_reward_sec"};
+constexpr const char* kWelfareKeys[] = {"lottery_flag",
+                                        "lottery_ts",
+                                        "treasure_week_times",
+                                        "treasure_ts",
+                                        "box_2",
+                                        "ad_treasure_day_times_2",
+                                        "ad_treasure_ts_2",
+                                        "box_3",
+                                        "ad_treasure_day_times_3",
+                                        "ad_treasure_ts_3",
+                                        "ad_skin_day_times",
+                                        "ad_skin_ts",
+                                        "ad_airdrop_day_flag",
+                                        "ad_airdrop_ts",
+                                        "ad_recharge_times",
+                                        "ad_recharge_ts",
+                                        "ad_account_day_times",
+                                        "ad_account_ts",
+                                        "sign7_flag",
+                                        "sign7_ts",
+                                        "sign7_supple_ts",
+                                        "sign7_full_ts",
+                                        "sign7_supple_weektimes",
+                                        "sign7_status",
+                                        "ppx_shop_lv",
+                                        "ppx_flag_1",
+                                        "ppx_adflag_1",
+                                        "ppx_flag_2",
+                                        "ppx_adflag_2",
+                                        "ppx_flag_3",
+                                        "ppx_adflag_3",
+                                        "ppx_flag_4",
+                                        "ppx_adflag_4",
+                                        "online_reward_data",
+                                        "online_reward_sec"};
 static_assert(std::size(kWelfareKeys) == 35);
 
 // The welfare state and the chest: {"ret":-1}, nothing logged. The others: an empty text, the
@@ -207,8 +235,9 @@ void ETGateBridge::Tick(const std::string& json, RequestCallback cb) {
       },
       [](const account::D2C_TickAck& ack) {
         // The inner "ret" is always 0: the answer's own is not passed on.
-        return Json{{"welfare_online_reward",
-                     Json{{"ret", 0}, {"online_reward_sec", ack.onlinerewardsec()}, {"online_reward_data", ack.onlinerewardstate()}}}};
+        return Json{{"welfare_online_reward", Json{{"ret", 0},
+                                                   {"online_reward_sec", ack.onlinerewardsec()},
+                                                   {"online_reward_data", ack.onlinerewardstate()}}}};
       });
 }
 

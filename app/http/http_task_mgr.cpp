@@ -17,11 +17,10 @@
 #include "runtime/engine/type_registry.h"
 #include "runtime/web/web_request.h"
 
-
 RT_TYPE(HttpTaskMgr, rt::ScriptBehaviour) {
   t.Field("useMultiThread", &HttpTaskMgr::useMultiThread);
-  t.Method("AddTaskMultiSprite",
-           static_cast<void (HttpTaskMgr::*)(std::string, std::string, rt::Callback)>(&HttpTaskMgr::AddTaskMultiSprite));
+  t.Method("AddTaskMultiSprite", static_cast<void (HttpTaskMgr::*)(std::string, std::string, rt::Callback)>(
+                                     &HttpTaskMgr::AddTaskMultiSprite));
   t.Method("AddTaskMultiSpriteSync", &HttpTaskMgr::AddTaskMultiSpriteSync);
   t.Method("DownLoadMap", &HttpTaskMgr::DownLoadMap);
 }
@@ -105,12 +104,15 @@ rt::Routine HttpTaskMgr::Multi(std::string url, VoidFuncString cb) {
 }
 
 namespace {
-[[maybe_unused]] const bool kInstalled = (LocalDynamicDataMgr::httpGet = [](const std::string& url, VoidFuncString cb) {
-  HttpTaskMgr* http = HttpTaskMgr::ins();
-  if (!http) return false;
-  http->AddTaskMulti(url, std::move(cb));
-  return true;
-}, true);
+[[maybe_unused]] const bool kInstalled = (
+    LocalDynamicDataMgr::httpGet =
+        [](const std::string& url, VoidFuncString cb) {
+          HttpTaskMgr* http = HttpTaskMgr::ins();
+          if (!http) return false;
+          http->AddTaskMulti(url, std::move(cb));
+          return true;
+        },
+    true);
 }  // namespace
 
 // ---- images through the image store ----
@@ -196,8 +198,10 @@ void HttpTaskMgr::AddTaskMultiSprite(std::string url, std::string file_name, rt:
 rt::Routine HttpTaskMgr::MultiSprite(std::string url, std::string file_name, rt::Callback cb) {
   rt::Texture2D* texture = nullptr;
   if (auto bytes = Stored(file_name)) {
-    std::unique_ptr<rt::Texture2D, void (*)(rt::Texture2D*)> image(
-        rt::Texture2D::FromImage(*bytes, file_name), [](rt::Texture2D* t) { if (t) rt::Object::DestroyImmediate(t); });
+    std::unique_ptr<rt::Texture2D, void (*)(rt::Texture2D*)> image(rt::Texture2D::FromImage(*bytes, file_name),
+                                                                   [](rt::Texture2D* t) {
+                                                                     if (t) rt::Object::DestroyImmediate(t);
+                                                                   });
     if (image) texture = Rgb24Copy(*image);
   }
   if (!texture) {

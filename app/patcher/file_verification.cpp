@@ -82,7 +82,8 @@ rt::Routine Patcher::CheckFileVersionListRoutine() {
     bool missing = false;
     if (rt::ReadWholeFile(cache, kMaxListBytes, bytes, &why, &missing)) {
       FileVersionList cached;
-      if (FileVersionList::FromJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), cached, why))
+      if (FileVersionList::FromJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), cached,
+                                    why))
         list = std::move(cached);
       else
         rt::Debug::LogWarning("Patcher cached file list " + cache + " is unreadable: " + why);
@@ -217,7 +218,8 @@ void Patcher::FileCheckThreadTask(std::weak_ptr<VerifyTables> weak, std::vector<
         const std::string copy = tables->patchRoot + "/" + entry->file;
         std::error_code ec;
         const auto length = fs::file_size(copy, ec);
-        const bool pending = tables->status == CheckResult::NeedForceUpdate || tables->status == CheckResult::NeedHotUpdate;
+        const bool pending =
+            tables->status == CheckResult::NeedForceUpdate || tables->status == CheckResult::NeedHotUpdate;
         if (ec) {
           good = packaged && packaged->md5 == entry->md5;
         } else if (!packaged && !pending) {

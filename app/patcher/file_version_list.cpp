@@ -15,7 +15,8 @@ bool SafeRelativePath(std::string_view path) {
   size_t start = 0;
   for (;;) {
     const size_t slash = path.find('/', start);
-    const std::string_view segment = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    const std::string_view segment =
+        path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     if (segment.empty() || segment == "." || segment == "..") return false;
     if (slash == std::string_view::npos) return true;
     start = slash + 1;
@@ -63,8 +64,9 @@ bool FileVersionList::FromJson(std::string_view text, FileVersionList& out, std:
       }
       if (const auto it = row.find("size"); it != row.end()) {
         if (!it->is_number_integer()) return bad("size is not a whole number");
-        if (it->is_number_unsigned() ? it->get<uint64_t>() > uint64_t(std::numeric_limits<int32_t>::max())
-                                     : (it->get<int64_t>() < 0 || it->get<int64_t>() > std::numeric_limits<int32_t>::max()))
+        if (it->is_number_unsigned()
+                ? it->get<uint64_t>() > uint64_t(std::numeric_limits<int32_t>::max())
+                : (it->get<int64_t>() < 0 || it->get<int64_t>() > std::numeric_limits<int32_t>::max()))
           return bad("size is negative or too large");
         entry->size = int32_t(it->get<int64_t>());
       }

@@ -150,7 +150,8 @@ InstallerDownloader::Next InstallerDownloader::Attempt(DownloadParam& param, int
       DownloadOK();
       return Next::End;
     }
-    if (!param.md5.empty()) rt::Debug::LogWarning(std::string(prefix) + "excepted md5=" + param.md5 + "  file=" + digest);
+    if (!param.md5.empty())
+      rt::Debug::LogWarning(std::string(prefix) + "excepted md5=" + param.md5 + "  file=" + digest);
     DeleteFolder(param.path_to_save);
     return Next::Again;
   };

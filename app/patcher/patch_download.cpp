@@ -51,9 +51,9 @@ rt::Routine Patcher::DownloadRoutine(std::string url_pre) {
   url_pre += "/patch_android/" + FolderVersion() + "/";
   const auto progress = [&](int64_t bytes) {
     const int done = totalFiles - int(invalid_file_list.size());
-    RaiseEvent("PATCHER_DL_RUNNING", {rt::Variant(done), rt::Variant(totalFiles), rt::Variant(SizeText(bytes)),
-                                      rt::Variant(SizeText(totalBytes)), rt::Variant(ClampInt(bytes)),
-                                      rt::Variant(ClampInt(totalBytes))});
+    RaiseEvent("PATCHER_DL_RUNNING",
+               {rt::Variant(done), rt::Variant(totalFiles), rt::Variant(SizeText(bytes)),
+                rt::Variant(SizeText(totalBytes)), rt::Variant(ClampInt(bytes)), rt::Variant(ClampInt(totalBytes))});
   };
 
   RaiseEvent("PATCHER_DL_START");
@@ -84,8 +84,8 @@ rt::Routine Patcher::DownloadRoutine(std::string url_pre) {
     if (f->md5.empty() || digest != f->md5) {
       // Told apart from a network error, which leaves the scripts an empty text.
       LastErrorStr = fmt::format("{}: expected md5 {}, got {}", f->file, f->md5, digest.empty() ? "none" : digest);
-      rt::Debug::LogError(fmt::format("Patcher download of {} from {}: the digest does not match ({})", f->file, url,
-                                      LastErrorStr));
+      rt::Debug::LogError(
+          fmt::format("Patcher download of {} from {}: the digest does not match ({})", f->file, url, LastErrorStr));
       failed = true;
       break;
     }
@@ -106,8 +106,8 @@ rt::Routine Patcher::DownloadRoutine(std::string url_pre) {
   }
 
   if (!failed) {
-    RaiseEvent("PATCHER_DL_RUNNING", {rt::Variant(totalFiles), rt::Variant(totalFiles), rt::Variant(SizeText(totalBytes)),
-                                      rt::Variant(SizeText(totalBytes))});
+    RaiseEvent("PATCHER_DL_RUNNING", {rt::Variant(totalFiles), rt::Variant(totalFiles),
+                                      rt::Variant(SizeText(totalBytes)), rt::Variant(SizeText(totalBytes))});
     // The version the apply saves: what CheckSaveVersionInfo would (none while a new package
     // is demanded: the saved one stays).
     const std::string version = StaticData::ClientVersionHotUpdateStatus == CheckResult::NeedForceUpdate

@@ -20,7 +20,9 @@ constexpr size_t kMaxJournalBytes = size_t(16) << 20;
 }
 
 std::string PatchStaging::StagingDir() { return rt::Application::persistentDataPath() + "/PatchStorage/staging"; }
-std::string PatchStaging::JournalFile() { return rt::Application::persistentDataPath() + "/PatchStorage/apply.journal"; }
+std::string PatchStaging::JournalFile() {
+  return rt::Application::persistentDataPath() + "/PatchStorage/apply.journal";
+}
 std::string PatchStaging::StagedPath(const std::string& file) { return StagingDir() + "/" + file; }
 
 bool PatchStaging::Stage(const std::string& from, const std::string& file, std::string& why) {

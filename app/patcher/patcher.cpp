@@ -82,7 +82,9 @@ bool MAX_VERSION::FromJson(std::string_view text, MAX_VERSION& out, std::string&
     return false;
   }
   MAX_VERSION m;
-  std::pair<const char*, std::string*> texts[] = {{"Version", &m.Version}, {"MD5", &m.MD5}, {"Url", &m.Url},
+  std::pair<const char*, std::string*> texts[] = {{"Version", &m.Version},
+                                                  {"MD5", &m.MD5},
+                                                  {"Url", &m.Url},
                                                   {"RollBackUrl", &m.RollBackUrl},
                                                   {"FileVersionListMD5", &m.FileVersionListMD5}};
   for (auto [key, field] : texts) {
@@ -285,8 +287,8 @@ rt::Routine Patcher::CheckVersionRoutine() {
   _MAX_VERSION.reset();
 
   const std::string localText = LocalVersionText();
-  const std::string url = fmt::format("{}/{}/MAX_VERSION_{}.json", NetConfig::GateWayWWW_IP, localText,
-                                      DevConfig::_DownloadSourcesLua());
+  const std::string url =
+      fmt::format("{}/{}/MAX_VERSION_{}.json", NetConfig::GateWayWWW_IP, localText, DevConfig::_DownloadSourcesLua());
   std::shared_ptr<rt::WebRequest> request = rt::WebRequest::Get(url);
   request->timeout = 8;
   rt::Debug::Log("Patcher check version " + url);
@@ -370,9 +372,9 @@ void Patcher::ReportCheckResult(CheckResult result) {
   if (GatewayServer* gateway = GatewayServer::ins()) gateway->OnCheckVersionResult(result);
   LuaMgr* lua = LuaMgr::ins();
   if (!lua) return;
-  rt::Variant manifest = _MAX_VERSION ? rt::Variant::FromRecord(std::make_shared<MAX_VERSION>(*_MAX_VERSION),
-                                                                rt::TypeOf<MAX_VERSION>())
-                                      : rt::Variant();
+  rt::Variant manifest =
+      _MAX_VERSION ? rt::Variant::FromRecord(std::make_shared<MAX_VERSION>(*_MAX_VERSION), rt::TypeOf<MAX_VERSION>())
+                   : rt::Variant();
   std::vector<rt::Variant> args{rt::Variant(int(result)), manifest};
   if (result == CheckResult::NeedForceUpdate) args.emplace_back(RemainingInstallerSizeText());
   lua->CallGlobalEvent("Patcher", "PATCHER_CHECK_VERSION_RESULT", args);
@@ -404,14 +406,20 @@ RT_TYPE(Patches::MAX_VERSION) {
 RT_TYPE(Patches::Patcher, rt::ScriptBehaviour) {
   using P = Patches::Patcher;
   t.StaticProperty("ins", [] { return P::ins(); });
-  t.StaticProperty("LastErrorStr", +[] { return P::LastErrorStr; }, +[](std::string v) { P::LastErrorStr = std::move(v); });
+  t.StaticProperty(
+      "LastErrorStr", +[] { return P::LastErrorStr; }, +[](std::string v) { P::LastErrorStr = std::move(v); });
   t.Field("_LuaHasResponseOK", &P::_LuaHasResponseOK).Ignore();
   t.Property("useLebian", &P::useLebian, &P::setUseLebian);
-  t.StaticProperty("UpdateFromWebBase", +[] { return P::UpdateFromWebBase; }, +[](bool v) { P::UpdateFromWebBase = v; });
-  t.StaticProperty("VersionListCacheFileName", +[] { return P::VersionListCacheFileName(); });
-  t.StaticProperty("__BASE_VERSION__", +[] { return P::__BASE_VERSION__(); });
-  t.StaticProperty("PatchRootDir", +[] { return P::PatchRootDir(); });
-  t.StaticProperty("WriteablePath", +[] { return P::WriteablePath(); });
+  t.StaticProperty(
+      "UpdateFromWebBase", +[] { return P::UpdateFromWebBase; }, +[](bool v) { P::UpdateFromWebBase = v; });
+  t.StaticProperty(
+      "VersionListCacheFileName", +[] { return P::VersionListCacheFileName(); });
+  t.StaticProperty(
+      "__BASE_VERSION__", +[] { return P::__BASE_VERSION__(); });
+  t.StaticProperty(
+      "PatchRootDir", +[] { return P::PatchRootDir(); });
+  t.StaticProperty(
+      "WriteablePath", +[] { return P::WriteablePath(); });
   t.Method("LuaResponseOK", &P::LuaResponseOK);
   t.Method("CheckVersion", &P::CheckVersion);
   t.Method("CheckFileVersionList", &P::CheckFileVersionList);

@@ -31,15 +31,21 @@ void Patcher::InstallerRelay() {
     Base::Events::ins()->FireLua("global", name, params);
   };
   switch (InstallerDownloader::_Status.load()) {
-    case S::None: fire("InstallNone"); break;
-    case S::Checking: fire("InstallChecking"); break;
-    case S::Verifying: fire("InstallVerifying"); break;
+    case S::None:
+      fire("InstallNone");
+      break;
+    case S::Checking:
+      fire("InstallChecking");
+      break;
+    case S::Verifying:
+      fire("InstallVerifying");
+      break;
     case S::Downloading: {
       const int current = InstallerDownloader::CurrentSize;
       const int total = InstallerDownloader::TotalSize;
       const int percent = total <= 0 ? 0 : int(std::clamp<int64_t>(int64_t(current) * 100 / total, 0, 100));
-      fire("InstallDownloading", {rt::Variant(ToFileSizeString(current)), rt::Variant(ToFileSizeString(total)),
-                                  rt::Variant(percent)});
+      fire("InstallDownloading",
+           {rt::Variant(ToFileSizeString(current)), rt::Variant(ToFileSizeString(total)), rt::Variant(percent)});
       break;
     }
     case S::Error:

@@ -28,14 +28,22 @@ bool TestServer() {
 
 std::string StatusName(int status) {
   switch (status) {
-    case 300: return "MultipleChoices";
-    case 301: return "MovedPermanently";
-    case 303: return "SeeOther";
-    case 304: return "NotModified";
-    case 305: return "UseProxy";
-    case 307: return "TemporaryRedirect";
-    case 308: return "PermanentRedirect";
-    default: return std::to_string(status);
+    case 300:
+      return "MultipleChoices";
+    case 301:
+      return "MovedPermanently";
+    case 303:
+      return "SeeOther";
+    case 304:
+      return "NotModified";
+    case 305:
+      return "UseProxy";
+    case 307:
+      return "TemporaryRedirect";
+    case 308:
+      return "PermanentRedirect";
+    default:
+      return std::to_string(status);
   }
 }
 
@@ -71,9 +79,10 @@ void DeleteFile(const std::string& path) {
 
 }  // namespace
 
-
 WiseDownload::WiseDownload(std::string url_, std::string savePath_, std::string md5_, rt::Clock* clock)
-    : url(std::move(url_)), savePath(std::move(savePath_)), md5(std::move(md5_)),
+    : url(std::move(url_)),
+      savePath(std::move(savePath_)),
+      md5(std::move(md5_)),
       clock_(clock ? clock : &rt::Time::clock()) {
   if (TestServer()) rt::Debug::Log("Download url=" + url + "  save=" + savePath);
   busy_.emplace();

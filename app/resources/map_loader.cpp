@@ -31,7 +31,8 @@ bool SafePiecePath(std::string_view path) {
   size_t at = 0;
   for (;;) {
     const size_t slash = path.find('/', at);
-    const std::string_view piece = path.substr(at, slash == std::string_view::npos ? std::string_view::npos : slash - at);
+    const std::string_view piece =
+        path.substr(at, slash == std::string_view::npos ? std::string_view::npos : slash - at);
     if (piece.empty() || !Serializable::IsSafePieceName(piece)) return false;
     if (slash == std::string_view::npos) return true;
     at = slash + 1;

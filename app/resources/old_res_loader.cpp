@@ -20,8 +20,11 @@ rt::Prefab* OldResLoader::Load(const std::string& name) {
 }
 
 namespace {
-[[maybe_unused]] const bool kInstalled = (PrefabsMgr::oldResTemplate = [](const std::string& asset) {
-  OldResLoader* loader = OldResLoader::ins();
-  return loader ? loader->Load(asset) : nullptr;
-}, true);
+[[maybe_unused]] const bool kInstalled = (
+    PrefabsMgr::oldResTemplate =
+        [](const std::string& asset) {
+          OldResLoader* loader = OldResLoader::ins();
+          return loader ? loader->Load(asset) : nullptr;
+        },
+    true);
 }  // namespace

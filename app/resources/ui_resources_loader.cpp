@@ -42,8 +42,8 @@ rt::Object* UIResourcesLoader::LoadComponent(const std::string& name, bool insta
   return LoadNamed("Component", name, instantiate, parent, stayWorldPosition);
 }
 
-rt::lua::LuaTable UIResourcesLoader::LoadLuaComponent(const std::string& name, bool instantiate,
-                                                      rt::Transform* parent, bool stayWorldPosition) {
+rt::lua::LuaTable UIResourcesLoader::LoadLuaComponent(const std::string& name, bool instantiate, rt::Transform* parent,
+                                                      bool stayWorldPosition) {
   auto* go = dynamic_cast<rt::GameObject*>(LoadComponent(name, instantiate, parent, stayWorldPosition));
   UILuaComponent* widget = go ? go->GetComponent<UILuaComponent>() : nullptr;
   return widget ? widget->lua.Clone() : rt::lua::LuaTable();

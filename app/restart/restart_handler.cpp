@@ -46,7 +46,9 @@ void FullCollect() {
   rt::Resources::UnloadUnusedAssets();
 }
 
-std::string StackOf(const std::exception& e) { return std::string(e.what()) + "StackTrace:" + rt::Debug::CurrentStackTrace(); }
+std::string StackOf(const std::exception& e) {
+  return std::string(e.what()) + "StackTrace:" + rt::Debug::CurrentStackTrace();
+}
 
 }  // namespace
 

@@ -12,9 +12,11 @@
 RT_STATIC_RESET(SceneFirstSceneIns, { SceneFirstSceneIns::robotNames.reset(); });
 
 namespace {
-[[maybe_unused]] const bool kInstalled =
-    (StaticData::hooks.robotNames = []() -> const std::vector<std::string>* { return SceneFirstSceneIns::robotNames.get(); },
-     true);
+[[maybe_unused]] const bool kInstalled = (
+    StaticData::hooks.robotNames = []() -> const std::vector<std::string>* {
+      return SceneFirstSceneIns::robotNames.get();
+    },
+    true);
 }  // namespace
 
 void SceneFirstSceneIns::Awake() {
@@ -49,4 +51,6 @@ void SceneFirstSceneIns::OnDestroy() {
   if (ins_.get() == this) ins_.reset();
 }
 
-RT_TYPE(SceneFirstSceneIns, rt::ScriptBehaviour) { t.StaticProperty("ins", [] { return SceneFirstSceneIns::ins(); }); }
+RT_TYPE(SceneFirstSceneIns, rt::ScriptBehaviour) {
+  t.StaticProperty("ins", [] { return SceneFirstSceneIns::ins(); });
+}

@@ -22,4 +22,6 @@ void SceneGameLoginIns::Start() {
   }
 }
 
-RT_TYPE(SceneGameLoginIns, rt::ScriptBehaviour) { t.StaticProperty("ins", [] { return SceneGameLoginIns::ins(); }); }
+RT_TYPE(SceneGameLoginIns, rt::ScriptBehaviour) {
+  t.StaticProperty("ins", [] { return SceneGameLoginIns::ins(); });
+}

@@ -2,4 +2,6 @@
 
 #include "runtime/engine/type_registry.h"
 
-RT_TYPE(SceneHotUpdateIns, rt::ScriptBehaviour) { t.StaticProperty("ins", [] { return SceneHotUpdateIns::ins(); }); }
+RT_TYPE(SceneHotUpdateIns, rt::ScriptBehaviour) {
+  t.StaticProperty("ins", [] { return SceneHotUpdateIns::ins(); });
+}

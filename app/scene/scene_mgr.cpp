@@ -36,8 +36,10 @@ template <class Call>
 auto ByIndex(int level, Call call) {
   const std::string name = SceneMgr::SceneNameOf(level);
   if (name.empty()) {
-    if constexpr (std::is_void_v<decltype(call(name))>) return;
-    else return decltype(call(name))();
+    if constexpr (std::is_void_v<decltype(call(name))>)
+      return;
+    else
+      return decltype(call(name))();
   }
   PreloadBundle(name);
   return call(name);

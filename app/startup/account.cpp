@@ -7,5 +7,6 @@ RT_STATIC_RESET(Account, { Game::Account::_HasLogin = false; });
 
 RT_TYPE(Game::Account, rt::ScriptBehaviour) {
   t.StaticField("_HasLogin", &Game::Account::_HasLogin);
-  t.StaticProperty("HasLogin", +[] { return Game::Account::HasLogin(); });
+  t.StaticProperty(
+      "HasLogin", +[] { return Game::Account::HasLogin(); });
 }

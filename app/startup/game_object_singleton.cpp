@@ -31,4 +31,6 @@ void GameObjectSingleton::OnApplicationPause(bool paused) {
   if (LuaMgr* lua = LuaMgr::ins()) lua->CallGlobalEvent("Misc", "APPLICATION_ONPAUSE", {rt::Variant(paused)});
 }
 
-RT_TYPE(GameObjectSingleton, rt::ScriptBehaviour) { t.StaticProperty("ins", [] { return GameObjectSingleton::ins(); }); }
+RT_TYPE(GameObjectSingleton, rt::ScriptBehaviour) {
+  t.StaticProperty("ins", [] { return GameObjectSingleton::ins(); });
+}

@@ -79,7 +79,8 @@ int RunAdsDemo(const AdsDemoOptions& options) {
   for (double t = 0; t < 6; t += options.frameTime) {
     rt::Engine::Tick(options.frameTime);
     const size_t now = ADMgrListener::Instance()->_requestQueue.size();
-    if (now > queued) std::printf("ads: reward request %s\n", EADSDKTypeName(ADMgrListener::Instance()->_requestQueue.back()).c_str());
+    if (now > queued)
+      std::printf("ads: reward request %s\n", EADSDKTypeName(ADMgrListener::Instance()->_requestQueue.back()).c_str());
     queued = now;
   }
   std::printf("ads: ask for a banner\n");

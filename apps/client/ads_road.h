@@ -1,8 +1,8 @@
 #pragma once
-// The ads road (--road ads; scripts/run.sh --fake-ads --ads-demo): the start-up object's ad manager configured from a JSON file, one
-// rewarded video and one banner asked for, the ad events printed as "ads:" lines, and the number
-// of "AdShowFinish" events the scripts received. With --fake-ads the scripted fake networks stand
-// behind the bridges; without them every adapter stays unbound and nothing is shown.
+// The ads road (--road ads; scripts/run.sh --fake-ads --ads-demo): the start-up object's ad manager configured from a
+// JSON file, one rewarded video and one banner asked for, the ad events printed as "ads:" lines, and the number of
+// "AdShowFinish" events the scripts received. With --fake-ads the scripted fake networks stand behind the bridges;
+// without them every adapter stays unbound and nothing is shown.
 #include <string>
 
 struct RoadRun;

@@ -119,7 +119,8 @@ class WatchedSession final : public ETGateBridge::Session {
   bool IsDisposed() const override { return inner_->IsDisposed(); }
   void Send(uint16_t opcode, const google::protobuf::Message& message) override {
     if (opcode == BattleOpcode::A2A_PlumeMsg)
-      if (const auto* plume = dynamic_cast<const battle::A2A_PlumeMsg*>(&message); plume && RelayAnswers(plume->bytes()))
+      if (const auto* plume = dynamic_cast<const battle::A2A_PlumeMsg*>(&message);
+          plume && RelayAnswers(plume->bytes()))
         flag_->needed = true;
     inner_->Send(opcode, message);
   }
@@ -147,7 +148,8 @@ std::string Printable(std::string name) {
 
 // "127.0.0.1:4711" and the like, hidden without --verbose (they differ from run to run).
 bool HasLoopback(std::string_view text) {
-  return text.find("127.0.0.1:") != text.npos || text.find("localhost:") != text.npos || text.find("[::1]:") != text.npos;
+  return text.find("127.0.0.1:") != text.npos || text.find("localhost:") != text.npos ||
+         text.find("[::1]:") != text.npos;
 }
 std::string WithoutLoopback(const std::string& text) {
   static const std::regex loopback(R"((127\.0\.0\.1|localhost|\[::1\]):[0-9]+)");
@@ -167,42 +169,58 @@ LogLineKind EchoBattleLogLine(const std::string& message, rt::LogType type, bool
     std::fprintf(stderr, "[%s] %s\n", rt::LogTypeName(type), WithoutLoopback(message).c_str());
   else
     std::fprintf(stderr, "[%s] %s\n", rt::LogTypeName(type), message.c_str());
-  if (type != rt::LogType::Error && type != rt::LogType::Exception && type != rt::LogType::Assert) return LogLineKind::Other;
+  if (type != rt::LogType::Error && type != rt::LogType::Exception && type != rt::LogType::Assert)
+    return LogLineKind::Other;
   return IsKnownErrorLine(message) ? LogLineKind::KnownError : LogLineKind::Error;
 }
 
 const char* BattleEndName(BattleEnd end) {
   switch (end) {
-    case BattleEnd::RoundOver: return "round_over";
-    case BattleEnd::MatchOver: return "match_over";
-    case BattleEnd::Left: return "left";
-    case BattleEnd::LostSession: return "lost_session";
-    case BattleEnd::NoAnswer: return "no_answer";
-    case BattleEnd::FrameLimit: return "frame_limit";
-    case BattleEnd::None: break;
+    case BattleEnd::RoundOver:
+      return "round_over";
+    case BattleEnd::MatchOver:
+      return "match_over";
+    case BattleEnd::Left:
+      return "left";
+    case BattleEnd::LostSession:
+      return "lost_session";
+    case BattleEnd::NoAnswer:
+      return "no_answer";
+    case BattleEnd::FrameLimit:
+      return "frame_limit";
+    case BattleEnd::None:
+      break;
   }
   return "none";
 }
 
 int BattleExitCode(const BattleRecord& r, bool framesAsked) {
   switch (r.end) {
-    case BattleEnd::LostSession: return BattleExit::kLostSession;
-    case BattleEnd::NoAnswer: return BattleExit::kNoAnswer;
-    default: break;
+    case BattleEnd::LostSession:
+      return BattleExit::kLostSession;
+    case BattleEnd::NoAnswer:
+      return BattleExit::kNoAnswer;
+    default:
+      break;
   }
   if (r.errors > 0) return BattleExit::kFailed;
   switch (r.end) {
     case BattleEnd::RoundOver:
     case BattleEnd::MatchOver:
-    case BattleEnd::Left: return BattleExit::kDone;
-    case BattleEnd::FrameLimit: return framesAsked ? BattleExit::kDone : BattleExit::kUnfinished;
-    default: return BattleExit::kFailed;
+    case BattleEnd::Left:
+      return BattleExit::kDone;
+    case BattleEnd::FrameLimit:
+      return framesAsked ? BattleExit::kDone : BattleExit::kUnfinished;
+    default:
+      return BattleExit::kFailed;
   }
 }
 
 std::string BattleReport(const BattleRecord& r) {
   std::string out;
-  const auto line = [&out](const std::string& text) { out += (out.empty() ? "" : "\n") + std::string("battle: ") + text; };
+  const auto line = [&out](const std::string& text) {
+    out += (out.empty() ? "" : "\n") + std::string("battle: ") + text;
+  };
   const auto nameOf = [&r](int seat) -> std::string {
     for (const auto& p : r.players)
       if (p.seat == seat) return p.name;
@@ -260,9 +278,16 @@ std::string BattleResultJson(const BattleRecord& r) {
   }
   j["players"] = J::array();
   for (const auto& p : r.players)
-    j["players"].push_back({{"seat", p.seat}, {"uuid", p.uuid}, {"name", p.name}, {"bot", p.bot},
-                            {"bot_driven", p.botDriven}, {"kills", p.kills}, {"deaths", p.deaths},
-                            {"crowns", p.crowns}, {"score", p.score}, {"place", p.place}});
+    j["players"].push_back({{"seat", p.seat},
+                            {"uuid", p.uuid},
+                            {"name", p.name},
+                            {"bot", p.bot},
+                            {"bot_driven", p.botDriven},
+                            {"kills", p.kills},
+                            {"deaths", p.deaths},
+                            {"crowns", p.crowns},
+                            {"score", p.score},
+                            {"place", p.place}});
   j["places"] = r.places;
   j["weapons"] = r.weapons;
   j["pickups"] = J::array();
@@ -293,14 +318,14 @@ struct BattleRoad::Impl {
   rt::net::Framework* fw = nullptr;
   int logToken = 0;
   std::atomic<int> errors{0}, known{0};
-  bool started = false;         // the room was handed over and the battle scene asked for
+  bool started = false;                             // the room was handed over and the battle scene asked for
   std::chrono::steady_clock::time_point paceStart;  // the wall time of the first frame (paced)
-  bool preloadingDone = false;  // every seat had its character: the countdown was ended
-  bool roundOverHeard = false;  // the relay's round over reached the queue
-  bool resultsHeard = false;    // the round's per-player result events came
-  double levelStart = 0;        // game time when the current level's play started
-  std::vector<std::string> heardArgs;  // the last script event's values, as texts
-  std::vector<bool> heardGiven;        // which of them were not nil
+  bool preloadingDone = false;                      // every seat had its character: the countdown was ended
+  bool roundOverHeard = false;                      // the relay's round over reached the queue
+  bool resultsHeard = false;                        // the round's per-player result events came
+  double levelStart = 0;                            // game time when the current level's play started
+  std::vector<std::string> heardArgs;               // the last script event's values, as texts
+  std::vector<bool> heardGiven;                     // which of them were not nil
   std::set<int> botSeats;
   std::set<int> seatsLeft;  // seats the relay said left
   lua_Integer dialogsSeen = 0;
@@ -349,9 +374,14 @@ struct BattleRoad::Impl {
 
   void Echo(const std::string& message, rt::LogType type) {
     switch (EchoBattleLogLine(message, type, road.options_.verbose)) {
-      case LogLineKind::KnownError: ++known; break;
-      case LogLineKind::Error: ++errors; break;
-      case LogLineKind::Other: break;
+      case LogLineKind::KnownError:
+        ++known;
+        break;
+      case LogLineKind::Error:
+        ++errors;
+        break;
+      case LogLineKind::Other:
+        break;
     }
   }
 
@@ -396,7 +426,8 @@ struct BattleRoad::Impl {
       lua_pushcfunction(L, &Impl::Heard);
       ok = lua_pcall(L, 1, 1, 0) == LUA_OK && lua_toboolean(L, -1);
     }
-    if (!ok && lua_isstring(L, -1)) rt::Debug::LogError(std::string("battle: cannot listen to the scripts: ") + lua_tostring(L, -1));
+    if (!ok && lua_isstring(L, -1))
+      rt::Debug::LogError(std::string("battle: cannot listen to the scripts: ") + lua_tostring(L, -1));
     lua_settop(L, top);
     if (ok) Listening() = this;
     return ok;
@@ -740,7 +771,8 @@ struct BattleRoad::Impl {
   // A download the frame started (a level's map document) is done before the next frame, so how
   // many frames it takes does not depend on the machine; false when one is not done in time.
   bool FinishDownloads() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(road.options_.answerWaitSeconds * 1000));
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(road.options_.answerWaitSeconds * 1000));
     while (rt::WebRequest::inFlight() > 0) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
       if (left.count() <= 0 || !rt::WebRequest::WaitForCompletions(int(left.count()))) return false;
@@ -793,8 +825,8 @@ bool BattleRoad::Start(std::string& error) {
     error = "no battle sessions can be opened";
     return false;
   }
-  ETGateBridge::CreateSession = [open, flag = in.flag, &in](const std::string& address)
-      -> std::shared_ptr<ETGateBridge::Session> {
+  ETGateBridge::CreateSession = [open, flag = in.flag,
+                                 &in](const std::string& address) -> std::shared_ptr<ETGateBridge::Session> {
     auto inner = open(address);
     if (!inner) return nullptr;
     auto watched = std::make_shared<WatchedSession>(std::move(inner), flag);
@@ -835,7 +867,8 @@ bool BattleRoad::Start(std::string& error) {
   if (WeaponsLoader* weapons = WeaponsLoader::ins())
     for (int index = 0; index < kShippedWeapons; ++index) weapons->PreLoadIndex(index);
   if (rt::AssetBundle* effects = rt::AssetBundle::FindLoaded("weapons/effects.ab"))
-    BattleEffects::WarmPool(effects->LoadAsset<rt::Prefab>("Assets/RawResources/Weapons/Effects/MuzzleFlash.prefab"), 4);
+    BattleEffects::WarmPool(effects->LoadAsset<rt::Prefab>("Assets/RawResources/Weapons/Effects/MuzzleFlash.prefab"),
+                            4);
   // The knock-outs' effects, loaded and pooled now rather than at the first knock-outs.
   for (const char* effect : {"Effects_ghost", "Effects_headshot", "Death_score"}) BattleEffects::Preload(effect, 2);
   for (const char* medal : {"Ui_Effects_medal_L", "Ui_Effects_medal_L2", "Ui_Effects_medal_R", "Ui_Effects_medal_R2",
@@ -843,8 +876,8 @@ bool BattleRoad::Start(std::string& error) {
     BattleEffects::Preload(medal, 1);
   const bool first = &Me() == &options_.room.players.front();
   const std::string room = options_.matched ? "matched" : "room " + std::to_string(options_.room.room);
-  std::printf("battle: %s as %s on seat %d with %zu bots, seed %d\n", room.c_str(), first ? "host" : "a player", Me().seat,
-              options_.room.bots.size(), options_.seed);
+  std::printf("battle: %s as %s on seat %d with %zu bots, seed %d\n", room.c_str(), first ? "host" : "a player",
+              Me().seat, options_.room.bots.size(), options_.seed);
   if (options_.verbose)
     std::printf("client: battle relay %s (from %s)\n", options_.room.relay.c_str(), options_.roomPath.c_str());
   std::fflush(stdout);
@@ -883,8 +916,9 @@ bool BattleRoad::Frame() {
   const bool answered = in.Sync() && in.FinishDownloads();
   // Paced: the frame waits for its time on the wall clock (two clients in a room keep step so).
   if (options_.pace > 0)
-    std::this_thread::sleep_until(in.paceStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                      std::chrono::duration<double>(r.frames * options_.frameTime / options_.pace)));
+    std::this_thread::sleep_until(in.paceStart +
+                                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                      std::chrono::duration<double>(r.frames * options_.frameTime / options_.pace)));
   in.ReadDialogs();
   if (!answered) {
     std::printf("client: the battle relay did not answer within %g s\n", options_.answerWaitSeconds);

@@ -22,12 +22,12 @@
 #include "runtime/engine/log.h"
 
 namespace BattleExit {
-inline constexpr int kDone = 0;          // round over, match over, a leave, the frame limit asked for
-inline constexpr int kFailed = 1;        // an error outside the known error lines
+inline constexpr int kDone = 0;    // round over, match over, a leave, the frame limit asked for
+inline constexpr int kFailed = 1;  // an error outside the known error lines
 inline constexpr int kBadUsage = 2;
-inline constexpr int kLostSession = 3;   // the lost-session or kick dialog
-inline constexpr int kNoAnswer = 4;      // the relay did not answer within 10 s
-inline constexpr int kUnfinished = 5;    // the default frame limit reached with the battle unfinished
+inline constexpr int kLostSession = 3;  // the lost-session or kick dialog
+inline constexpr int kNoAnswer = 4;     // the relay did not answer within 10 s
+inline constexpr int kUnfinished = 5;   // the default frame limit reached with the battle unfinished
 }  // namespace BattleExit
 
 struct BattleRecord;
@@ -59,22 +59,22 @@ class BattleRoadFlavour {
 
 struct BattleRoadOptions {
   RoomFile room;
-  std::string roomPath;       // shown with --verbose
+  std::string roomPath;  // shown with --verbose
   int seed = 1;
   // On the battle road: 15 min of game time.
   static constexpr int kDefaultFrames = 54000;
   int frames = kDefaultFrames;
-  bool framesAsked = false;   // --frames was given: reaching it is a success
+  bool framesAsked = false;  // --frames was given: reaching it is a success
   double frameTime = 1.0 / 60.0;
-  bool verbose = false;       // loopback addresses in the output
-  std::string resultPath;     // --result FILE, "" for none
+  bool verbose = false;    // loopback addresses in the output
+  std::string resultPath;  // --result FILE, "" for none
   // How long a frame waits for the relay's answer (wall time).
   double answerWaitSeconds = 10;
   // Null: the plain battle.
   std::shared_ptr<BattleRoadFlavour> flavour;
-  int seat = 0;               // the player this client is, by seat; 0: the room's first
-  int pace = 0;               // game seconds per wall second; 0: unpaced
-  double leaveAt = -1;        // game seconds after which the client leaves; below 0: never
+  int seat = 0;         // the player this client is, by seat; 0: the room's first
+  int pace = 0;         // game seconds per wall second; 0: unpaced
+  double leaveAt = -1;  // game seconds after which the client leaves; below 0: never
   // The room came from matchmaking: the bridge runs already and has taken the match push (which
   // counted the mode and asked the scripts), so neither is done again; the room's number is
   // learnt when the relay seats the client.
@@ -101,11 +101,11 @@ struct BattleRecord {
     int killer = 0;  // seat, 0 without a credited killer
     int victim = 0;
     std::string victimName;  // only for a victim without a seat
-    double t = 0;    // game seconds since the level's play started
+    double t = 0;            // game seconds since the level's play started
   };
   struct Level {
     int scene = 0;
-    int king = 0;    // the crown holder's seat, 0 for none yet
+    int king = 0;  // the crown holder's seat, 0 for none yet
     std::vector<Kill> kills;
     std::vector<int32_t> weapons;  // the spawn ids the relay gave the level's weapons, in order
   };
@@ -122,7 +122,7 @@ struct BattleRecord {
     std::string uuid, name;
     bool bot = false;  // the relay made the seat a bot
     int kills = 0, deaths = 0, crowns = 0, score = 0;
-    int place = 0;   // 0 before the round's result
+    int place = 0;           // 0 before the round's result
     bool botDriven = false;  // a bot drove the seat's fighter when last looked at (a leaver's does)
   };
   int64_t room = 0;
@@ -131,17 +131,17 @@ struct BattleRecord {
   int frames = 0;
   BattleEnd end = BattleEnd::None;
   std::vector<Level> levels;
-  std::vector<Player> players;  // by seat
-  std::vector<int> places;      // seats, first place first
-  std::vector<int32_t> weapons; // every spawn id the relay gave a weapon, in order
-  std::vector<PickUp> pickups;  // in the relay's order
+  std::vector<Player> players;   // by seat
+  std::vector<int> places;       // seats, first place first
+  std::vector<int32_t> weapons;  // every spawn id the relay gave a weapon, in order
+  std::vector<PickUp> pickups;   // in the relay's order
   // The remote pull as a client that is not host sees it, during play: frames that looked at the
   // other seats' fighters, and the longest game time one of them took to come within kPullNear of
   // the position of its latest status.
   int pullChecks = 0;
   double pullFarLongest = 0;
-  int host = 0;                 // the seat of the room's host at the end, 0 for none known
-  int errors = 0;               // error lines outside the known ones
+  int host = 0;    // the seat of the room's host at the end, 0 for none known
+  int errors = 0;  // error lines outside the known ones
   int knownErrorLines = 0;
 };
 

@@ -72,7 +72,8 @@ std::string BootLine(const BootResult& result) {
   const double start = result.scenes.empty() ? 0 : result.scenes.front().second;
   for (size_t i = 0; i < result.scenes.size(); ++i)
     line += fmt::format("{} {} {:.2f} s", i ? "," : "", result.scenes[i].first, result.scenes[i].second - start);
-  if (!result.reached) line += result.quit ? ", then quit" : fmt::format(", not at GameLogin after {} frames", result.frames);
+  if (!result.reached)
+    line += result.quit ? ", then quit" : fmt::format(", not at GameLogin after {} frames", result.frames);
   return line;
 }
 
@@ -82,9 +83,8 @@ BootResult RunBoot(const BootOptions& options) {
   const int errorToken = rt::LogEvents::AddGameThread([&](const std::string&, const std::string&, rt::LogType type) {
     if (type == rt::LogType::Error || type == rt::LogType::Exception || type == rt::LogType::Assert) ++result.errors;
   });
-  const int sceneToken = rt::SceneManager::AddActiveSceneChanged([&](rt::Scene, rt::Scene next) {
-    result.scenes.emplace_back(next.name(), rt::Time::timeAsDouble());
-  });
+  const int sceneToken = rt::SceneManager::AddActiveSceneChanged(
+      [&](rt::Scene, rt::Scene next) { result.scenes.emplace_back(next.name(), rt::Time::timeAsDouble()); });
   rt::SceneManager::LoadScene("Init");
   while (result.frames < options.maxFrames) {
     // The frames run ahead of the wall clock: answers, downloads and file checks under way are

@@ -56,12 +56,14 @@ void AddClientOptions(CLI::App& app, ClientOptions& out) {
       ->check(cmdline::WholeNumber(1, kMaxInt).application_index(0))
       ->check(cmdline::ExistingFolder().application_index(1))
       ->default_str("none");
-  app.add_option("--net-settings", out.netSettings, "Where the local peers are (the file peers --write-settings writes)")
+  app.add_option("--net-settings", out.netSettings,
+                 "Where the local peers are (the file peers --write-settings writes)")
       ->type_name("FILE")
       ->check(CLI::Validator([](std::string& v) { return v.empty() ? std::string("needs a file name") : ""; }, ""))
       ->default_str("none");
   CLI::Option* room =
-      app.add_option("--room", out.room, "Host the battle of this relay room (the file scripts/run.sh makes with the peers)")
+      app.add_option("--room", out.room,
+                     "Host the battle of this relay room (the file scripts/run.sh makes with the peers)")
           ->type_name("FILE")
           ->check(CLI::Validator([](std::string& v) { return v.empty() ? std::string("needs a file name") : ""; }, ""))
           ->default_str("none");
@@ -72,19 +74,22 @@ void AddClientOptions(CLI::App& app, ClientOptions& out) {
   std::string roadHelp = "The road after the menu scene:";
   for (const Road& r : Roads())
     roadHelp += std::string("\n  ") + r.name + ": " + r.help + (r.entry ? "" : " (not built yet)");
-  CLI::Option* roadOption = app.add_option("--road", out.road, roadHelp)
-      ->type_name("NAME")
-      ->check(CLI::Validator(
-          [](std::string& v) {
-            return FindRoad(v) ? std::string() : "no road '" + v + "'; the roads: " + RoadNames();
-          },
-          ""))
-      ->excludes(offline)
-      ->default_str("battle with --room, else offline");
-  app.add_flag_callback("--race", [&out] { out.road = "race"; }, "The parkour race of the relay room --room names: --road race")
+  CLI::Option* roadOption =
+      app.add_option("--road", out.road, roadHelp)
+          ->type_name("NAME")
+          ->check(CLI::Validator(
+              [](std::string& v) {
+                return FindRoad(v) ? std::string() : "no road '" + v + "'; the roads: " + RoadNames();
+              },
+              ""))
+          ->excludes(offline)
+          ->default_str("battle with --room, else offline");
+  app.add_flag_callback(
+         "--race", [&out] { out.road = "race"; }, "The parkour race of the relay room --room names: --road race")
       ->excludes(offline)
       ->excludes(roadOption);
-  app.add_flag_callback("--edit-demo", [&out] { out.road = "edit"; }, "The map editor road: --road edit")
+  app.add_flag_callback(
+         "--edit-demo", [&out] { out.road = "edit"; }, "The map editor road: --road edit")
       ->excludes(offline)
       ->excludes(roadOption);
   app.add_option("--consent", out.consent, "The answer to the privacy consent panel of a first run")

@@ -16,8 +16,8 @@ struct ClientOptions {
   int seed = 1;
   double frameTime = 1.0 / 60.0;
   std::string packageDir;
-  std::string capture;      // PNG of the last frame
-  int captureEvery = 0;     // with captureDir: a PNG of every Nth frame; 0: none
+  std::string capture;   // PNG of the last frame
+  int captureEvery = 0;  // with captureDir: a PNG of every Nth frame; 0: none
   std::string captureDir;
   std::string netSettings;  // where the peers are (a file the local peers write)
   std::string map;          // the packaged battle map of the offline fight
@@ -30,16 +30,16 @@ struct ClientOptions {
   // splash (skip: a tap 2.1 s after it shows; watch: it runs its 15 s).
   std::string consent = "agree";
   std::string splash = "skip";
-  std::string dataDir;      // the data folder; empty: a new one under the temporary folder, removed at exit
-  std::string result;       // the battle's result as JSON
-  std::string device;       // the device's unique id on the login road ("" keeps the runtime's)
-  int seat = 0;             // the room file's player this client is, by seat; 0: the first
-  int pace = 0;             // game seconds per wall second; 0: as fast as the frames run
-  int leaveAt = -1;         // game seconds after which the client leaves the battle; -1: never
-  bool verbose = false;     // also the peers' loopback addresses
-  std::string adsConfig;    // the ads road's configuration (a JSON file)
-  bool fakeAds = false;     // the scripted fake ad networks behind the bridges
-  std::string script;       // the script road's Lua file
+  std::string dataDir;    // the data folder; empty: a new one under the temporary folder, removed at exit
+  std::string result;     // the battle's result as JSON
+  std::string device;     // the device's unique id on the login road ("" keeps the runtime's)
+  int seat = 0;           // the room file's player this client is, by seat; 0: the first
+  int pace = 0;           // game seconds per wall second; 0: as fast as the frames run
+  int leaveAt = -1;       // game seconds after which the client leaves the battle; -1: never
+  bool verbose = false;   // also the peers' loopback addresses
+  std::string adsConfig;  // the ads road's configuration (a JSON file)
+  bool fakeAds = false;   // the scripted fake ad networks behind the bridges
+  std::string script;     // the script road's Lua file
 };
 
 // Adds the client's options to `app`, each writing into `out` and shown in the help with the

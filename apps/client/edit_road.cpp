@@ -39,8 +39,8 @@
 
 namespace {
 
-constexpr int kBlock = 1002;  // a normal piece
-constexpr int kDirt = 14001;  // a terrain-brush piece
+constexpr int kBlock = 1002;   // a normal piece
+constexpr int kDirt = 14001;   // a terrain-brush piece
 constexpr int kStone = 14002;  // another
 
 // What the main panel's event handlers get from the screen: the first touch's phases.
@@ -52,11 +52,18 @@ class EditorTouchPump : public rt::ScriptBehaviour {
     const rt::Touch t = rt::Input::GetTouch(0);
     const rt::Vector3 pos{t.position.x, t.position.y, 0};
     switch (t.phase) {
-      case rt::TouchPhase::Began: panel->OnPointerDown(pos); break;
-      case rt::TouchPhase::Moved: panel->OnDrag(pos); break;
+      case rt::TouchPhase::Began:
+        panel->OnPointerDown(pos);
+        break;
+      case rt::TouchPhase::Moved:
+        panel->OnDrag(pos);
+        break;
       case rt::TouchPhase::Ended:
-      case rt::TouchPhase::Canceled: panel->OnPointerUp(); break;
-      case rt::TouchPhase::Stationary: break;
+      case rt::TouchPhase::Canceled:
+        panel->OnPointerUp();
+        break;
+      case rt::TouchPhase::Stationary:
+        break;
     }
   }
 };
@@ -188,7 +195,7 @@ bool Steps(Session& s) {
 // A straight run's alternate look is drawn anew at each refresh: looks compared folded.
 std::string Folded(std::string text) {
   const std::pair<std::string, std::string> alternates[] = {{"\"decorateIndex\":116", "\"decorateIndex\":16"},
-                                                           {"\"decorateIndex\":106", "\"decorateIndex\":6"}};
+                                                            {"\"decorateIndex\":106", "\"decorateIndex\":6"}};
   for (const auto& [alt, plain] : alternates)
     for (size_t at = text.find(alt); at != std::string::npos; at = text.find(alt)) text.replace(at, alt.size(), plain);
   return text;
@@ -240,7 +247,8 @@ bool EditSession(Session& s, const ClientOptions& opt) {
   const rt::Vector3 p = root->_list_spawn_points.front()->transform()->position();
   if (p.x != 0 || std::abs(p.y - 8) > 0.05f || std::abs(p.z + 8) > 0.05f) return fail("the 1P marker did not follow");
   root->SetSpawnPointVisible(false);
-  std::printf("edit: %zu pieces placed, 2 erased (one undone and redone), 1P moved to (%.1f, %.1f)\n", placed, p.y, p.z);
+  std::printf("edit: %zu pieces placed, 2 erased (one undone and redone), 1P moved to (%.1f, %.1f)\n", placed, p.y,
+              p.z);
   return Layers(s) && Steps(s) && UndoThree(s) && (opt.capture.empty() || CaptureEditor(opt.capture));
 }
 
@@ -260,8 +268,8 @@ bool TestPlay(Session& s) {
   std::string seats;
   for (const auto& c : game ? game->characterAllList : decltype(game->characterAllList){})
     if (PlayerRootScript* p = c.get())
-      seats += (seats.empty() ? "" : ", ") + std::string(p->GetComponent<SimpleAI2>() ? "bot" : "player") + " on layer " +
-               std::to_string(p->gameObject()->layer());
+      seats += (seats.empty() ? "" : ", ") + std::string(p->GetComponent<SimpleAI2>() ? "bot" : "player") +
+               " on layer " + std::to_string(p->gameObject()->layer());
   std::printf("test play: %s in '%s'\n", seats.empty() ? "nobody" : seats.c_str(),
               rt::SceneManager::GetActiveScene().name().c_str());
   SceneMgr::LoadLevel("MapEditor");
@@ -329,7 +337,8 @@ int RunEditRoad(const RoadRun& run) {
     std::fprintf(stderr, "edit: quit and save left no local map %s (or kept the auto-save)\n", id.c_str());
     return finish(false);
   }
-  std::printf("edit: saved local map %s, back in '%s'\n", id.c_str(), rt::SceneManager::GetActiveScene().name().c_str());
+  std::printf("edit: saved local map %s, back in '%s'\n", id.c_str(),
+              rt::SceneManager::GetActiveScene().name().c_str());
 
   // Round trip: the saved map opened in the editor again and written as the save writes it.
   if (!MapEditorUtils::RequestEditorLocalMap(id)) {
@@ -367,10 +376,10 @@ int RunEditRoad(const RoadRun& run) {
   int built = 0;
   for (rt::Transform* t : level->GetComponentsInChildren<rt::Transform>(true))
     if (t->parent() && t->parent()->name().rfind("layer", 0) == 0) ++built;
-  std::printf("edit: battle level: %zu layers, %zu objects, %zu terrain, %zu colliders, %zu spawn points, %zu weapon "
-              "points; %d pieces built\n",
-              map->layers.size(), map->objects.size(), map->terrain.size(), map->colliders.size(),
-              map->spawn.points.size(), map->weapon_spawn_points.ids.size(), built);
+  std::printf(
+      "edit: battle level: %zu layers, %zu objects, %zu terrain, %zu colliders, %zu spawn points, %zu weapon "
+      "points; %d pieces built\n",
+      map->layers.size(), map->objects.size(), map->terrain.size(), map->colliders.size(), map->spawn.points.size(),
+      map->weapon_spawn_points.ids.size(), built);
   return finish(equal && built > 0);
 }
-

@@ -18,8 +18,10 @@ void LocalFighterBrain::Update() {
   // How hard a move pushes counts, not which way the stick leans: the brain's moves choose that.
   stick->ForceMoveX(1);
   SimpleAI2::Update();
-  if (forced) stick->ForceMoveX(x);
-  else stick->StopForceX();
+  if (forced)
+    stick->ForceMoveX(x);
+  else
+    stick->StopForceX();
 }
 
 void LocalFighterBrain::DriveLocalFighter() {

@@ -23,10 +23,14 @@ namespace {
 
 const char* StatusName(RpcTcpSocket::Status s) {
   switch (s) {
-    case RpcTcpSocket::Status::Connecting: return "Connecting";
-    case RpcTcpSocket::Status::Connected: return "Connected";
-    case RpcTcpSocket::Status::ConnectFaild: return "ConnectFaild";
-    case RpcTcpSocket::Status::Disconnected: return "Disconnected";
+    case RpcTcpSocket::Status::Connecting:
+      return "Connecting";
+    case RpcTcpSocket::Status::Connected:
+      return "Connected";
+    case RpcTcpSocket::Status::ConnectFaild:
+      return "ConnectFaild";
+    case RpcTcpSocket::Status::Disconnected:
+      return "Disconnected";
   }
   return "?";
 }
@@ -36,10 +40,10 @@ const char* StatusName(RpcTcpSocket::Status s) {
 struct LoginRoad::Impl {
   rt::net::Framework* fw = nullptr;
   rt::Ref<GatewayServer> gateway;
-  bool checked = false;       // the first supervision pass was asked for
+  bool checked = false;  // the first supervision pass was asked for
   bool loginSent = false;
   std::shared_ptr<RpcRespone> loginAnswer;
-  std::string failure;        // the failed step, once one failed
+  std::string failure;  // the failed step, once one failed
   bool noAnswer = false;
   RpcTcpSocket::Status last = RpcTcpSocket::Status::Disconnected;
   bool connecting = false;
@@ -52,7 +56,8 @@ struct LoginRoad::Impl {
     };
     // The server list: its transfer ends on the web layer's thread and reaches the game thread
     // at the next frame's start.
-    if (rt::WebRequest::inFlight() > 0 && !rt::WebRequest::WaitForCompletions(int(std::max<int64_t>(0, left().count()))))
+    if (rt::WebRequest::inFlight() > 0 &&
+        !rt::WebRequest::WaitForCompletions(int(std::max<int64_t>(0, left().count()))))
       return false;
     // The realm login, and the gate login once asked.
     return fw->RunUntil([this] { return !connecting && !(loginSent && !loginAnswer); },
@@ -113,7 +118,8 @@ bool LoginRoad::Frame() {
   if (in.last == RpcTcpSocket::Status::Connected && !in.loginSent) {
     in.loginSent = true;
     // As the scripts send it: through the request client.
-    RpcClient::ins()->SendRequest("", "login", std::string("{}"), [&in](const std::shared_ptr<RpcRespone>& r) { in.loginAnswer = r; });
+    RpcClient::ins()->SendRequest("", "login", std::string("{}"),
+                                  [&in](const std::shared_ptr<RpcRespone>& r) { in.loginAnswer = r; });
     if (!in.Wait(options_.answerWaitSeconds)) {
       in.noAnswer = true;
       in.failure = "the gate did not answer the login";

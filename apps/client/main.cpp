@@ -29,7 +29,9 @@ std::string HelpFooter(const ClientOptions& opt) {
   const std::string noPackage = rt::Application::CheckPackageFolder();
   return "Battle maps (--map): " + (noPackage.empty() ? BattleMapList() : "none: " + noPackage) +
          "\n"
-         "Roads (--road): " + RoadNames() + "\n\n"
+         "Roads (--road): " +
+         RoadNames() +
+         "\n\n"
          "With --room the client hosts that relay room's battle, three bots in the other seats, until the\n"
          "relay's round over. It prints each level (scene, knock-outs, crown holder) and the places (lines\n"
          "starting \"battle:\"). Exit codes: 0 the round or match is over, a leave (SIGINT, SIGTERM) or the\n"
@@ -62,9 +64,10 @@ int main(int argc, char** argv) {
   ClientOptions opt;
   opt.map = practice::ChosenMap();
   opt.physicsThreads = rt::Physics::workerThreads();
-  CLI::App app{"The client, headless: the battle of a relay room as its host (--room), or the offline fight of four "
-               "on a packaged battle map.",
-               "client"};
+  CLI::App app{
+      "The client, headless: the battle of a relay room as its host (--room), or the offline fight of four "
+      "on a packaged battle map.",
+      "client"};
   cmdline::Prepare(app);
   AddClientOptions(app, opt);
   app.footer([&opt] { return HelpFooter(opt); });
@@ -117,7 +120,9 @@ int main(int argc, char** argv) {
     return cmdline::kFailed;
   }
   BootOptions bootOptions;
-  bootOptions.consent = opt.consent == "refuse" ? Consent::Refuse : opt.consent == "wait" ? Consent::Wait : Consent::Agree;
+  bootOptions.consent = opt.consent == "refuse" ? Consent::Refuse
+                        : opt.consent == "wait" ? Consent::Wait
+                                                : Consent::Agree;
   bootOptions.splash = opt.splash == "watch" ? SplashWatch::Watch : SplashWatch::Skip;
   // The start-up is done in a few seconds; a user who never answers the consent panel keeps the
   // run there for --frames.

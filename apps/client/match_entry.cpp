@@ -84,13 +84,19 @@ class LogWatch {
  public:
   LogWatch(bool verbose, MatchLog& log) : log_(log) {
     rt::Debug::SetConsoleOutput(false);
-    token_ = rt::LogEvents::AddThreaded([this, verbose](const std::string& message, const std::string&, rt::LogType type) {
-      switch (EchoBattleLogLine(message, type, verbose)) {
-        case LogLineKind::KnownError: ++known_; break;
-        case LogLineKind::Error: ++errors_; break;
-        case LogLineKind::Other: break;
-      }
-    });
+    token_ =
+        rt::LogEvents::AddThreaded([this, verbose](const std::string& message, const std::string&, rt::LogType type) {
+          switch (EchoBattleLogLine(message, type, verbose)) {
+            case LogLineKind::KnownError:
+              ++known_;
+              break;
+            case LogLineKind::Error:
+              ++errors_;
+              break;
+            case LogLineKind::Other:
+              break;
+          }
+        });
   }
   ~LogWatch() {
     rt::LogEvents::Remove(token_);
@@ -144,7 +150,8 @@ int Matched(const RoadRun& run, RoomFile& room, double pushWaitSeconds) {
                                         std::chrono::milliseconds(int64_t(pushWaitSeconds * 1000)));
   MsgListener::RemoveListener(ListenerType::MP2C_SyncMapServer, listener);
   if (answer && !answer->ok) return Say(LoginExit::kFailed, "\"melee_enqueue\" was refused");
-  if (!heard) return Say(LoginExit::kNoAnswer, ("no match within " + std::to_string(int(pushWaitSeconds)) + " s").c_str());
+  if (!heard)
+    return Say(LoginExit::kNoAnswer, ("no match within " + std::to_string(int(pushWaitSeconds)) + " s").c_str());
   if (!RoomOfMatchPush(*HeardPush(), PlayerData::AccountID, kSeats, room))
     return Say(LoginExit::kFailed, "the match's bots hold every seat");
   return 0;

@@ -12,7 +12,7 @@
 namespace battle {
 class MP2C_FirstEnterMap;
 class MP2C_SyncMapServer;
-}
+}  // namespace battle
 struct RoadRun;
 struct RoomFile;
 

@@ -89,8 +89,8 @@ std::string MeleeRanksReport(const MeleeRecord& r) {
   for (const MeleeRecord::Player& p : r.players) {
     if (p.rank <= 0) continue;
     out += (out.empty() ? "" : "\n") + std::string(r.pk ? "pk" : "melee") + ": rank " + std::to_string(p.rank) + ": " +
-           p.name + (p.bot ? " (bot" : " (player") + ", seat " + std::to_string(p.seat) + "), " + std::to_string(p.lives) +
-           (p.lives == 1 ? " life left" : " lives left");
+           p.name + (p.bot ? " (bot" : " (player") + ", seat " + std::to_string(p.seat) + "), " +
+           std::to_string(p.lives) + (p.lives == 1 ? " life left" : " lives left");
   }
   return out;
 }

@@ -21,7 +21,8 @@ int RunMenuRoad(const RoadRun& run) {
   }
   rt::LogEvents::Remove(token);
   std::printf("client: scene '%s', seed %d, %d frames, %.2f s game time, %d errors\n",
-              rt::SceneManager::GetActiveScene().name().c_str(), opt.seed, ran, rt::Time::timeAsDouble() - start, errors);
+              rt::SceneManager::GetActiveScene().name().c_str(), opt.seed, ran, rt::Time::timeAsDouble() - start,
+              errors);
   if (rt::Application::quitRequested()) return rt::Application::quitExitCode();
   return errors == 0 ? cmdline::kDone : cmdline::kFailed;
 }

@@ -73,7 +73,8 @@ int RunOfflineRoad(const RoadRun& run) {
     }
   }
   std::printf("client: scene '%s', seed %d, %d frames, %.2f s game time, %d errors\n",
-              rt::SceneManager::GetActiveScene().name().c_str(), opt.seed, ran, rt::Time::timeAsDouble() - start, errors);
+              rt::SceneManager::GetActiveScene().name().c_str(), opt.seed, ran, rt::Time::timeAsDouble() - start,
+              errors);
   if (opt.captureEvery > 0)
     std::printf("client: %d pictures, every %d frames, through the battle camera to %s\n", pictures, opt.captureEvery,
                 opt.captureDir.c_str());

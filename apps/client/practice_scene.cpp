@@ -219,7 +219,8 @@ void NoteRelease(Fighter& f, PlayerRootScript* p, float t) {
   std::vector<WeaponArmer*>& armers = State().armers;
   rt::FindObjectsOfType(armers);
   for (WeaponArmer* armer : armers) {
-    const bool known = std::any_of(f.inFlight.begin(), f.inFlight.end(), [&](const auto& w) { return w.first.get() == armer; });
+    const bool known =
+        std::any_of(f.inFlight.begin(), f.inFlight.end(), [&](const auto& w) { return w.first.get() == armer; });
     if (known || armer->WeaponIndex != f.heldIndex) continue;
     if (armer->who.get() == p && armer->canTakeDamage) {
       NoteDeed(f, t, "threw the %s at %.2f s", name, t);
@@ -363,7 +364,8 @@ class FightWatch : public rt::ScriptBehaviour {
       for (const auto& [armer, index] : thrower.inFlight) {
         if (!armer || armer->canTakeDamage) continue;
         char room[24];
-        NoteDeed(thrower, t, "struck %s with the thrown %s at %.2f s", victim.name.c_str(), WeaponLabel(index, room), t);
+        NoteDeed(thrower, t, "struck %s with the thrown %s at %.2f s", victim.name.c_str(), WeaponLabel(index, room),
+                 t);
         ++thrower.thrownHits;
         return;
       }
@@ -435,7 +437,8 @@ Extent FightersExtent() {
     const bool out = BotArena::KnockedOut(p);
     if (anyUp && out) continue;
     for (const auto& ref : p->jointRenderers)
-      if (rt::Renderer* r = ref.get(); r && r->isActiveAndEnabled() && (!out || overArena(r->bounds()))) e.Add(r->bounds());
+      if (rt::Renderer* r = ref.get(); r && r->isActiveAndEnabled() && (!out || overArena(r->bounds())))
+        e.Add(r->bounds());
   }
   const bool onFloor = e.any && e.yMin <= hi.y + 0.5f && e.yMax >= lo.y - 0.5f && e.zMin <= hi.z && e.zMax >= lo.z;
   if (!onFloor) e.Add(ground);
@@ -524,7 +527,8 @@ void Build(rt::Scene) {
   constexpr float kFallbackZ[] = {-6, -2, 2, 6};
   for (int seat = 1; seat <= int(std::size(kFighterColorIds)); ++seat) {
     // Seat 1 is the local fighter: a bot brain drives it, as no one holds the stick.
-    PlayerRootScript* p = st.arena.AddFighter(seat, StartZ(seat, kFallbackZ[seat - 1]), true, kFighterColorIds[seat - 1]);
+    PlayerRootScript* p =
+        st.arena.AddFighter(seat, StartZ(seat, kFallbackZ[seat - 1]), true, kFighterColorIds[seat - 1]);
     if (p && seat == 1) {
       // The own character wears the account's colour.
       StaticData::colorId = uint8_t(kFighterColorIds[0]);
@@ -547,7 +551,8 @@ void Build(rt::Scene) {
     for (int index = 0; index < int(std::size(kWeaponNames)); ++index) weapons->PreLoadIndex(index);
   // Every shot of every gun shows this flash from one pool: filled now, not at the first shots.
   if (rt::AssetBundle* effects = rt::AssetBundle::FindLoaded("weapons/effects.ab"))
-    BattleEffects::WarmPool(effects->LoadAsset<rt::Prefab>("Assets/RawResources/Weapons/Effects/MuzzleFlash.prefab"), 4);
+    BattleEffects::WarmPool(effects->LoadAsset<rt::Prefab>("Assets/RawResources/Weapons/Effects/MuzzleFlash.prefab"),
+                            4);
   // A knock-out's effects come from pools filled now, not at the first knock-outs.
   for (const char* effect : {"Death_score", "Effects_ghost", "Effects_headshot"}) BattleEffects::Preload(effect, 4);
   st.arena.StartMatch();
@@ -585,7 +590,9 @@ std::string MapProblem(const std::string& name) {
   }
   const std::string bundle = rt::Application::packagePath() + "/" + loader->GetRelativePath("Maps");
   if (made) rt::Object::DestroyImmediate(made);
-  const auto where = [&](const std::string& map) { return "map " + map + " (Maps/" + map + ".json in " + bundle + ")"; };
+  const auto where = [&](const std::string& map) {
+    return "map " + map + " (Maps/" + map + ".json in " + bundle + ")";
+  };
   if (maps.empty()) return "no maps in " + bundle;
   bool found = false;
   for (const auto& [map, text] : maps) {
@@ -593,9 +600,10 @@ std::string MapProblem(const std::string& name) {
     if (text.empty()) return where(map) + ": the document is empty";
     // The reader says why it refuses a document on the log: that line is the reason.
     std::string refused;
-    const int token = rt::LogEvents::AddGameThread([&](const std::string& message, const std::string&, rt::LogType type) {
-      if (refused.empty() && (type == rt::LogType::Error || type == rt::LogType::Exception)) refused = message;
-    });
+    const int token =
+        rt::LogEvents::AddGameThread([&](const std::string& message, const std::string&, rt::LogType type) {
+          if (refused.empty() && (type == rt::LogType::Error || type == rt::LogType::Exception)) refused = message;
+        });
     const std::shared_ptr<Serializable::Map> doc = Serializable::Map::FromJson(text);
     rt::LogEvents::Remove(token);
     if (!doc) return where(map) + ": " + (refused.empty() ? std::string("the document is refused") : refused);
@@ -633,8 +641,8 @@ void Report() {
   if (SceneLevelInfo* level = st.level.get(); level && level->CurrentSerializeMap)
     std::printf("practice: level \"%s\" (map %lld from the map store), fighters on its start points\n",
                 level->CurrentSerializeMap->name.c_str(), static_cast<long long>(st.mapId));
-  std::printf("practice: offline fight of %zu (%s driven by a bot brain), %zu weapons dropped in\n",
-              st.fighters.size(), st.fighters.empty() ? "nobody" : st.fighters.front().name.c_str(), st.dropped);
+  std::printf("practice: offline fight of %zu (%s driven by a bot brain), %zu weapons dropped in\n", st.fighters.size(),
+              st.fighters.empty() ? "nobody" : st.fighters.front().name.c_str(), st.dropped);
   int shots = 0, aimed = 0, throws = 0, hits = 0;
   for (Fighter& f : State().fighters) {
     NoteUses(f, " (still held)");
@@ -651,8 +659,8 @@ void Report() {
     throws += f.throws;
     hits += f.thrownHits;
   }
-  std::printf("practice: %s fired (%d toward another fighter), %s thrown, %s\n", Count(shots, "gun shot").c_str(), aimed,
-              Count(throws, "weapon").c_str(), Count(hits, "thrown hit").c_str());
+  std::printf("practice: %s fired (%d toward another fighter), %s thrown, %s\n", Count(shots, "gun shot").c_str(),
+              aimed, Count(throws, "weapon").c_str(), Count(hits, "thrown hit").c_str());
   for (const Death& d : st.deaths) {
     std::string left;
     for (size_t i = 0; i < st.fighters.size(); ++i)
@@ -667,8 +675,8 @@ void Report() {
     if (!f.out) left.push_back(f.name);
   if (st.endedAt < 0) {
     const bool due = rt::Time::time() >= kLastOneDue;
-    std::printf("practice: %s after %.2f s, %zu left\n", due ? "no winner" : "the fight has not ended", rt::Time::time(),
-                left.size());
+    std::printf("practice: %s after %.2f s, %zu left\n", due ? "no winner" : "the fight has not ended",
+                rt::Time::time(), left.size());
     return;
   }
   if (st.winner) {
@@ -676,7 +684,8 @@ void Report() {
     const std::string& winner = st.fighters[*st.winner].name;
     std::string after;
     for (const Death& d : st.deaths)
-      if (st.fighters[d.victim].name == winner) after = " (it went out too, at " + At(d.at).substr(4) + ", after the round)";
+      if (st.fighters[d.victim].name == winner)
+        after = " (it went out too, at " + At(d.at).substr(4) + ", after the round)";
     std::printf("practice: %s is the last one left, at %.2f s%s\n", winner.c_str(), st.endedAt, after.c_str());
     return;
   }

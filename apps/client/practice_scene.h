@@ -1,7 +1,7 @@
 #pragma once
 // The practice ground, the offline road: the local fighter (driven by a bot brain) and three bots
-// on a packaged battle map (the arena unless another is chosen), with the shipped weapons dropping in; every death goes through the
-// game manager's kill handling (slow motion and the round text), until one fighter is left.
+// on a packaged battle map (the arena unless another is chosen), with the shipped weapons dropping in; every death goes
+// through the game manager's kill handling (slow motion and the round text), until one fighter is left.
 #include <string>
 #include <string_view>
 #include <vector>

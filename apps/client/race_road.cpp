@@ -21,7 +21,6 @@
 #include "net/battle/battle_server.h"
 #include "ui/lua/lua_code_bridge.h"
 
-
 namespace {
 
 double Millis(double t) { return std::round(t * 1000) / 1000; }
@@ -109,7 +108,8 @@ class RaceFlavour final : public BattleRoadFlavour {
           const PlayerRootScript* p = ref.get();
           if (!p || !p->info) continue;
           const int seat = p->info->id_in_room;
-          if (std::none_of(round.finishes.begin(), round.finishes.end(), [seat](const auto& f) { return f.seat == seat; }))
+          if (std::none_of(round.finishes.begin(), round.finishes.end(),
+                           [seat](const auto& f) { return f.seat == seat; }))
             round.finishes.push_back({seat, p->info->base_info_name, 0, 0, 0});
         }
     }
@@ -120,7 +120,8 @@ class RaceFlavour final : public BattleRoadFlavour {
       const int seat = p->info->id_in_room;
       const auto [lastScore, lastTime] = totalsBefore_[seat];
       totalsBefore_[seat] = {e.totalScore, e.time};
-      auto f = std::find_if(round.finishes.begin(), round.finishes.end(), [seat](const auto& x) { return x.seat == seat; });
+      auto f =
+          std::find_if(round.finishes.begin(), round.finishes.end(), [seat](const auto& x) { return x.seat == seat; });
       if (e.totalScore <= lastScore || (f != round.finishes.end() && f->time > 0)) continue;
       RaceRecord::Finish late{seat, p->info->base_info_name, 0, double(e.time - lastTime), e.totalScore - lastScore};
       if (f != round.finishes.end()) round.finishes.erase(f);
@@ -207,7 +208,10 @@ std::string RaceResultJson(const RaceRecord& r, const std::string& battleJson) {
   }
   race["totals"] = J::array();
   for (const RaceRecord::Total& t : r.totals)
-    race["totals"].push_back({{"seat", t.seat}, {"uuid", t.uuid}, {"totalScore", t.totalScore}, {"time", Millis(t.time)},
+    race["totals"].push_back({{"seat", t.seat},
+                              {"uuid", t.uuid},
+                              {"totalScore", t.totalScore},
+                              {"time", Millis(t.time)},
                               {"place", t.place}});
   j["race"] = std::move(race);
   return j.dump(2, ' ', false, J::error_handler_t::replace) + "\n";

@@ -15,8 +15,8 @@ struct RaceRecord {
   struct Finish {
     int seat = 0;
     std::string name;
-    int place = 0;      // 0: did not finish
-    double time = 0;    // seconds from the round start; 0 without a finish
+    int place = 0;    // 0: did not finish
+    double time = 0;  // seconds from the round start; 0 without a finish
     int score = 0;
   };
   struct Round {

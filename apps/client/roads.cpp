@@ -28,8 +28,8 @@ const std::vector<Road>& Roads() {
        &RunRaceRoad, true, &CheckBattleRoad},
       {"wild", "wild melee of the relay room --room names, as its host: five lives each, respawns, ranks", &RunWildRoad,
        true, &CheckBattleRoad},
-      {"pk", "melee PK of the relay room --room names, as its host: three lives each, respawns, ranks", &RunPkRoad, true,
-       &CheckBattleRoad},
+      {"pk", "melee PK of the relay room --room names, as its host: three lives each, respawns, ranks", &RunPkRoad,
+       true, &CheckBattleRoad},
       {"ads", "ads configured from --ads-config, a rewarded video and a banner asked for, the ad events printed",
        &RunAdsRoad},
       {"login", "log in to the account servers of --net-settings as a player would, and print the profile",
@@ -38,11 +38,13 @@ const std::vector<Road>& Roads() {
        &RunMatchRoad},
       {"script", "the battle of the relay room --room names, as its host, driven by the Lua file --script",
        &RunScriptRoad, true, &CheckScriptRoad},
-      {"edit", "a new map in the map editor: placed, painted, erased, a marker dragged, auto-saved, saved, then built "
-               "into a battle level (--capture: the editor view)",
+      {"edit",
+       "a new map in the map editor: placed, painted, erased, a marker dragged, auto-saved, saved, then built "
+       "into a battle level (--capture: the editor view)",
        &RunEditRoad, false, &CheckPackageForRoad},
-      {"sdk", "log in through the maker SDK's stand-in to the account servers of --net-settings, bind the push alias, "
-              "save a picture to the gallery",
+      {"sdk",
+       "log in through the maker SDK's stand-in to the account servers of --net-settings, bind the push alias, "
+       "save a picture to the gallery",
        &RunSdkRoad},
       {"patch", "update from the web server of --net-settings while starting (version, files, download, restart)",
        &RunPatchRoad, false, &CheckPatchRoad},

@@ -12,14 +12,14 @@
 struct RoomFile {
   struct Player {
     int64_t account = 0;
-    int seat = 0;         // 1..255
-    int64_t ticket = 0;   // the entry id its match push carries
+    int seat = 0;        // 1..255
+    int64_t ticket = 0;  // the entry id its match push carries
   };
   struct Bot {
     int64_t account = 0;
     int seat = 0;
     std::string name;
-    int color = 0;        // 0..255, a colour id
+    int color = 0;  // 0..255, a colour id
   };
   std::string relay;
   int64_t room = 0;

@@ -171,7 +171,8 @@ std::string ScriptRoadFault(const ScriptRoadRecord& r, bool quitAsked, int store
   if (!r.finished) return "the round ended without the script's finish";
   if (r.rows.empty()) return "the script recorded no scoreboard row";
   if (r.sent != 1) return "the script sent " + std::to_string(r.sent) + " battle messages, not one";
-  if (r.mode != "RandomJoinOrCreate") return "the battle mode was " + (r.mode.empty() ? std::string("not read") : r.mode);
+  if (r.mode != "RandomJoinOrCreate")
+    return "the battle mode was " + (r.mode.empty() ? std::string("not read") : r.mode);
   if (!quitAsked) return "the script did not quit the game";
   if (storedQuality != 1) return "the stored quality is " + std::to_string(storedQuality) + ", not 1 (Low)";
   return "";

@@ -19,7 +19,7 @@ struct ScriptRoadRecord {
   int sent = 0;                   // battle messages the script sent
   std::string mode;               // GetBattleMode() at the end
   bool entered = false, finished = false;
-  std::string error;              // the first script error, "" for none
+  std::string error;  // the first script error, "" for none
 };
 
 // The flavour running `scriptPath`; its record once the battle is over.

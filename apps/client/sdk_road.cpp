@@ -32,14 +32,16 @@ bool Settle(double frameTime) {
 // A small picture as the screen capture would write it.
 std::filesystem::path WritePicture(const std::string& dir) {
   const std::filesystem::path folder =
-      dir.empty() ? std::filesystem::temp_directory_path() / ("sdk-demo-" + std::to_string(::getpid())) : std::filesystem::path(dir);
+      dir.empty() ? std::filesystem::temp_directory_path() / ("sdk-demo-" + std::to_string(::getpid()))
+                  : std::filesystem::path(dir);
   std::filesystem::create_directories(folder);
   rt::Texture2D picture(32, 32, rt::TextureFormat::RGB24, false);
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x) picture.SetPixel(x, y, rt::Color(x / 31.0f, y / 31.0f, 0.5f, 1));
   const auto bytes = picture.EncodeToJPG();
   const auto path = folder / "sdk_demo_capture.jpg";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   return path;
 }
 

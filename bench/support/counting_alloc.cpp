@@ -88,7 +88,8 @@ int SitesToPrint() {
 }
 inline void* Took(void* p) {
   if (p && g_track.load(std::memory_order_relaxed)) {
-    const long now = g_bytes.fetch_add(long(malloc_usable_size(p)), std::memory_order_relaxed) + long(malloc_usable_size(p));
+    const long now =
+        g_bytes.fetch_add(long(malloc_usable_size(p)), std::memory_order_relaxed) + long(malloc_usable_size(p));
     long peak = g_peak.load(std::memory_order_relaxed);
     while (now > peak && !g_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
     }
@@ -156,9 +157,12 @@ std::string ShortName(const std::string& full) {
       i += 7;
       continue;
     }
-    if (c == '<' || c == '(') ++depth;
-    else if (c == '>' || c == ')') depth = std::max(0, depth - 1);
-    else if (depth == 0) out += c;
+    if (c == '<' || c == '(')
+      ++depth;
+    else if (c == '>' || c == ')')
+      depth = std::max(0, depth - 1);
+    else if (depth == 0)
+      out += c;
   }
   while (!out.empty() && out.back() == ' ') out.pop_back();
   if (out.size() > 6 && out.compare(out.size() - 6, 6, " const") == 0) out.resize(out.size() - 6);

@@ -27,4 +27,4 @@ void SampleThreadAllocSites(bool on);
 void MarkAllocSites();
 void DropAllocSitesSinceMark();
 void PrintAllocSites();
-}
+}  // namespace bench

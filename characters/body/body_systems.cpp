@@ -304,8 +304,10 @@ void StandupSystem::Run(const DOTS::EntityTable& list) {
       }
     }
     stand->enableForce = b.info->timeForPlayerTouchTerrained < 0.3f && b.info->timeForPlayerDropFromSky > 0;
-    if (b.info->areOnTheTerrained || player->flyAble) stand->forceForGravitationalEnergy = 0;
-    else stand->forceForGravitationalEnergy = rt::Math::Clamp(stand->forceForGravitationalEnergy + s, 0.0f, 1.0f);
+    if (b.info->areOnTheTerrained || player->flyAble)
+      stand->forceForGravitationalEnergy = 0;
+    else
+      stand->forceForGravitationalEnergy = rt::Math::Clamp(stand->forceForGravitationalEnergy + s, 0.0f, 1.0f);
   }
 }
 

@@ -101,4 +101,6 @@ RT_TYPE(Skating, rt::ScriptBehaviour) {
   t.Field("slopeRadian", &Skating::slopeRadian);
   t.Field("slopeRadianForForceFactor", &Skating::slopeRadianForForceFactor);
 }
-RT_TYPE(SkatingAttenuation, rt::ScriptBehaviour) { t.Field("attenuationFactor", &SkatingAttenuation::attenuationFactor); }
+RT_TYPE(SkatingAttenuation, rt::ScriptBehaviour) {
+  t.Field("attenuationFactor", &SkatingAttenuation::attenuationFactor);
+}

@@ -61,11 +61,11 @@ enum class Shape { Sphere, Capsule, Box };
 struct BodyDesc {
   const char* name;
   Shape shape;
-  Vector3 size;  // sphere: (r); capsule: (r, length tip to tip); box: full size
+  Vector3 size;    // sphere: (r); capsule: (r, length tip to tip); box: full size
   Vector3 centre;  // hip-local
   float mass;
-  int parent;      // -1 for the hip
-  Vector3 anchor;  // hip-local
+  int parent;                     // -1 for the hip
+  Vector3 anchor;                 // hip-local
   float xLo, xHi, yTwist, zSide;  // degrees
 };
 
@@ -85,7 +85,17 @@ const std::array<BodyDesc, 14> kBodies = {{
     {"HR", Shape::Sphere, {0.06f, 0, 0}, {0.23f, -0.10f, 0}, 5, Part::ER, {0.23f, -0.05f, 0}, -30, 30, 10, 10},
     {"T", Shape::Box, {0.30f, 0.44f, 0.22f}, {0, 0.35f, 0}, 120, Part::Hip, {0, 0.11f, 0}, -30, 30, 10, 15},
     {"Hip", Shape::Box, {0.30f, 0.20f, 0.20f}, {0, 0, 0}, 80, -1, {0, 0, 0}, 0, 0, 0, 0},
-    {"LL", Shape::Capsule, {0.07f, 0.45f, 0}, {-0.09f, -0.30f, 0}, 60, Part::Hip, {-0.09f, -0.075f, 0}, -100, 45, 10, 20},
+    {"LL",
+     Shape::Capsule,
+     {0.07f, 0.45f, 0},
+     {-0.09f, -0.30f, 0},
+     60,
+     Part::Hip,
+     {-0.09f, -0.075f, 0},
+     -100,
+     45,
+     10,
+     20},
     {"KL", Shape::Capsule, {0.065f, 0.45f, 0}, {-0.09f, -0.75f, 0}, 4, Part::LL, {-0.09f, -0.525f, 0}, 0, 130, 5, 5},
     {"LR", Shape::Capsule, {0.07f, 0.45f, 0}, {0.09f, -0.30f, 0}, 60, Part::Hip, {0.09f, -0.075f, 0}, -100, 45, 10, 20},
     {"KR", Shape::Capsule, {0.065f, 0.45f, 0}, {0.09f, -0.75f, 0}, 4, Part::LR, {0.09f, -0.525f, 0}, 0, 130, 5, 5},
@@ -170,7 +180,9 @@ rt::AnimationCurve StandLift() {
 
 void AddCollider(rt::GameObject* go, const BodyDesc& d) {
   switch (d.shape) {
-    case Shape::Sphere: go->AddComponent<rt::SphereCollider>()->SetRadius(d.size.x); break;
+    case Shape::Sphere:
+      go->AddComponent<rt::SphereCollider>()->SetRadius(d.size.x);
+      break;
     case Shape::Capsule: {
       auto* c = go->AddComponent<rt::CapsuleCollider>();
       c->SetRadius(d.size.x);
@@ -178,7 +190,9 @@ void AddCollider(rt::GameObject* go, const BodyDesc& d) {
       c->SetDirection(1);
       break;
     }
-    case Shape::Box: go->AddComponent<rt::BoxCollider>()->SetSize(d.size); break;
+    case Shape::Box:
+      go->AddComponent<rt::BoxCollider>()->SetSize(d.size);
+      break;
   }
 }
 
@@ -224,8 +238,11 @@ rt::ParticleSystem* AddEffect(const char* name, rt::Transform* parent, const rt:
 // red alert and the edge-death flash, the crown over the head, the shield, the boss displays.
 void AddFightDisplays(rt::GameObject* root, const std::array<rt::GameObject*, 14>& gos, rt::GameObject* crown) {
   const rt::Color hit(1, 0.92156863f, 0.015686275f, 1);
-  for (rt::GameObject* go : gos) go->GetComponent<RigidbodiesBodyUnit>()->animat = AddEffect("Hit", go->transform(), hit);
-  AddEffect("StampingHit", root->transform(), rt::Color::white)->gameObject()->AddComponent<TagPlayerStampingHitParticle>();
+  for (rt::GameObject* go : gos)
+    go->GetComponent<RigidbodiesBodyUnit>()->animat = AddEffect("Hit", go->transform(), hit);
+  AddEffect("StampingHit", root->transform(), rt::Color::white)
+      ->gameObject()
+      ->AddComponent<TagPlayerStampingHitParticle>();
   AddEffect("PunchHit", root->transform(), hit)->gameObject()->AddComponent<PunchHitParticle>();
   rt::ParticleSystem* own = AddEffect("PunchHitOther", root->transform(), hit);
   own->gameObject()->AddComponent<PunchHitOtherParticle>();
@@ -246,8 +263,8 @@ void AddFightDisplays(rt::GameObject* root, const std::array<rt::GameObject*, 14
 
   rt::GameObject* shield = rt::GameObject::Create("Shield", root->transform());
   auto* look = shield->AddComponent<DefenceAnimation>();
-  for (auto [name, slot] : {std::pair{"Start", &look->ani_start}, std::pair{"Main", &look->ani_main},
-                            std::pair{"End", &look->ani_end}}) {
+  for (auto [name, slot] :
+       {std::pair{"Start", &look->ani_start}, std::pair{"Main", &look->ani_main}, std::pair{"End", &look->ani_end}}) {
     rt::GameObject* stage = rt::GameObject::Create(name, shield->transform());
     stage->SetActive(false);
     *slot = stage;
@@ -261,9 +278,9 @@ void AddFightDisplays(rt::GameObject* root, const std::array<rt::GameObject*, 14
 }
 
 // The body part each skin slot 1 to 15 is mounted on (effects sit on the head).
-constexpr std::array<int, 16> kMountBodies = {-1,      Part::AL, Part::AR, Part::EL, Part::ER, Part::HL,
+constexpr std::array<int, 16> kMountBodies = {-1,       Part::AL, Part::AR,  Part::EL, Part::ER, Part::HL,
                                               Part::HR, Part::H,  Part::Hip, Part::KL, Part::KR, Part::LL,
-                                              Part::LR, Part::N,  Part::T,  Part::H};
+                                              Part::LR, Part::N,  Part::T,   Part::H};
 
 rt::GameObject* FollowingHead(const char* name, rt::Transform* parent, rt::Transform* head, float offsetY) {
   rt::GameObject* go = rt::GameObject::Create(name, parent);
@@ -573,13 +590,14 @@ bool CheckTemplate(const rt::Template& tree, std::string* why) {
   const size_t count = list && list->is_array() ? list->size() : 0;
   if (count != kBodies.size())
     return Refuse(why, fmt::format("its body list holds {} bodies, not the fourteen (H, N, AL, EL, HL, AR, ER, HR, T, "
-                                   "Hip, LL, KL, LR, KR)", count));
+                                   "Hip, LL, KL, LR, KR)",
+                                   count));
   std::array<const TemplateIndex::Comp*, 14> bodies{};
   for (size_t i = 0; i < kBodies.size(); ++i) {
     const TemplateIndex::Comp* rb = index.Ref(&(*list)[i]);
     if (!rb || rb->type != rt::TypeOf<rt::Rigidbody>())
-      return Refuse(why, fmt::format("body {} ({}) of its body list is not a rigid body of the template", i,
-                                     kBodies[i].name));
+      return Refuse(
+          why, fmt::format("body {} ({}) of its body list is not a rigid body of the template", i, kBodies[i].name));
     for (size_t k = 0; k < i; ++k)
       if (bodies[k]->object == rb->object)
         return Refuse(why, fmt::format("bodies {} and {} are one object", kBodies[k].name, kBodies[i].name));
@@ -598,8 +616,10 @@ bool CheckTemplate(const rt::Template& tree, std::string* why) {
   }
   for (const PartMarker& m : PartMarkers()) {
     bool found = false;
-    for (const TemplateIndex::Comp* c : index.objects[bodies[size_t(m.part)]->object]) found = found || c->type == m.type;
-    if (!found) return Refuse(why, fmt::format("body {} lacks its marker {}", kBodies[size_t(m.part)].name, m.type->name()));
+    for (const TemplateIndex::Comp* c : index.objects[bodies[size_t(m.part)]->object])
+      found = found || c->type == m.type;
+    if (!found)
+      return Refuse(why, fmt::format("body {} lacks its marker {}", kBodies[size_t(m.part)].name, m.type->name()));
   }
   return true;
 }
@@ -614,7 +634,8 @@ rt::Prefab* LoadTemplate() {
   auto* prefab = bundle->LoadAsset<rt::Prefab>(kAsset);
   if (!prefab) {
     // Present but refused: the asset loader has said why.
-    if (!bundle->Contains(kAsset)) rt::Debug::LogError(std::string("Character template: ") + kAsset + " not in " + kBundle);
+    if (!bundle->Contains(kAsset))
+      rt::Debug::LogError(std::string("Character template: ") + kAsset + " not in " + kBundle);
     return nullptr;
   }
   // Checked once per loaded template; a refused one stays refused without another line.

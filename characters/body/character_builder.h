@@ -41,10 +41,10 @@ rt::Prefab* LoadTemplate();
 
 struct Spawn {
   rt::Vector3 hipPosition{0, 0.98f, 0};
-  int layer = 20;       // a player layer 20-29, one per character
-  int64_t luuid = 1;    // the account id
+  int layer = 20;     // a player layer 20-29, one per character
+  int64_t luuid = 1;  // the account id
   int colorId = 1;
-  bool local = false;   // the signed-in user's character
+  bool local = false;  // the signed-in user's character
 };
 
 // Instantiates the template and fills layer, identity, colour and control as the room client

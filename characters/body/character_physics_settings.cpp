@@ -45,7 +45,8 @@ bool CharacterPhysicsSettings::Parse(std::string_view json, CharacterPhysicsSett
   }
   if (auto it = doc.find("ignoreLayerCollisions"); it != doc.end()) {
     if (!it->is_array()) return Fail("ignoreLayerCollisions is not a list of pairs");
-    if (it->size() > 32 * 32) return Fail(fmt::format("ignoreLayerCollisions has {} pairs, more than {}", it->size(), 32 * 32));
+    if (it->size() > 32 * 32)
+      return Fail(fmt::format("ignoreLayerCollisions has {} pairs, more than {}", it->size(), 32 * 32));
     for (const auto& pair : *it) {
       if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number_integer() || !pair[1].is_number_integer())
         return Fail("ignoreLayerCollisions holds something other than a pair of layers");
@@ -61,7 +62,8 @@ bool CharacterPhysicsSettings::Parse(std::string_view json, CharacterPhysicsSett
         return Fail("layerNames has a key that is no layer number");
       const int layer = std::stoi(key);
       if (layer > 31) return Fail("layer out of range 0-31");
-      if (!name.is_string() || name.get_ref<const std::string&>().empty() || name.get_ref<const std::string&>().size() > 64)
+      if (!name.is_string() || name.get_ref<const std::string&>().empty() ||
+          name.get_ref<const std::string&>().size() > 64)
         return Fail("layerNames has a name that is not a short text");
       s.layerNames.emplace_back(layer, name.get<std::string>());
     }

@@ -14,8 +14,10 @@ void PlayerPhysicialAnimation::Start() {
 void PlayerPhysicialAnimation::Apply(const rt::Vector3& force) {
   rt::Rigidbody* r = rig.get();
   if (!r) return;
-  if (type == RigidbodyApplyType::Torque) r->AddTorque(force, forceMode);
-  else r->AddForce(force, forceMode);
+  if (type == RigidbodyApplyType::Torque)
+    r->AddTorque(force, forceMode);
+  else
+    r->AddForce(force, forceMode);
 }
 
 void SetCenterOfMass::Start() {

@@ -114,8 +114,10 @@ void Movetivation::Motivate(bool isL) {
     }
     if (c->rigTorso) c->rigTorso->AddForce(forward * (-s) * a * d * 700, rt::ForceMode::Acceleration);
     if (SkatingWidget* w = c->mSkatingWidget.get()) {
-      if (w->currentTakeEffectComponentInstanceID == SkatingWidget::kNoSurface) w->displacementFactor = s * 0.5f;
-      else w->SetDisplacementFactor(d * s * 3000 * a);
+      if (w->currentTakeEffectComponentInstanceID == SkatingWidget::kNoSurface)
+        w->displacementFactor = s * 0.5f;
+      else
+        w->SetDisplacementFactor(d * s * 3000 * a);
     }
   }
   info.stepStatus = 1;
@@ -131,8 +133,10 @@ void Movetivation::Motivate(float angle) {
     if (auto* rb = ref.get()) rb->AddForce({0, 0, rateForAdded * angle * d}, rt::ForceMode::Acceleration);
   }
   if (SkatingWidget* w = c->mSkatingWidget.get()) {
-    if (w->currentTakeEffectComponentInstanceID == SkatingWidget::kNoSurface) w->displacementFactor = angle > 0 ? 0.5f : -0.5f;
-    else w->SetDisplacementFactor(rateForAdded * angle * d * 3000 * d);
+    if (w->currentTakeEffectComponentInstanceID == SkatingWidget::kNoSurface)
+      w->displacementFactor = angle > 0 ? 0.5f : -0.5f;
+    else
+      w->SetDisplacementFactor(rateForAdded * angle * d * 3000 * d);
   }
   if (m->info) m->info->stepStatus = 1;
 }

@@ -95,7 +95,8 @@ class PlayerPhysicsMisc : public rt::ScriptBehaviour {
   rt::Ref<PlayerInfo> info;
   rt::Ref<PlayerRootScript> controller;
   // The parts come with the template; the builder fills them before the hub is created.
-  std::shared_ptr<PhysicsMisc::PlayerPhysicialAnimator> animator = std::make_shared<PhysicsMisc::PlayerPhysicialAnimator>();
+  std::shared_ptr<PhysicsMisc::PlayerPhysicialAnimator> animator =
+      std::make_shared<PhysicsMisc::PlayerPhysicialAnimator>();
   std::shared_ptr<PhysicsMisc::PlayerStep> step = std::make_shared<PhysicsMisc::PlayerStep>();
   std::shared_ptr<PhysicsMisc::Standup> stand = std::make_shared<PhysicsMisc::Standup>();
   std::shared_ptr<PhysicsMisc::Movetivation> move = std::make_shared<PhysicsMisc::Movetivation>();

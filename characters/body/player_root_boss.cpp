@@ -44,9 +44,12 @@ float RoomFactor() {
   GameMgr* mgr = GameMgr::ins();
   if (!mgr) return 1;
   switch (mgr->characterAllList.size()) {
-    case 2: return 1.1f;
-    case 3: return 1.05f;
-    default: return 1;
+    case 2:
+      return 1.1f;
+    case 3:
+      return 1.05f;
+    default:
+      return 1;
   }
 }
 
@@ -132,8 +135,10 @@ void PlayerRootScript::CancleBoss() {
 void PlayerRootScript::ChangeToBossNormal() {
   PlayerHealth* h = health.get();
   if (!h) return;
-  if (ConfigBoss* table = BossTable()) SetHealth(h, table->_3V1NoneBossBloodBars, float(table->_3V1NoneBossHp));
-  else SetHealth(h, 1, 100);
+  if (ConfigBoss* table = BossTable())
+    SetHealth(h, table->_3V1NoneBossBloodBars, float(table->_3V1NoneBossHp));
+  else
+    SetHealth(h, 1, 100);
 }
 
 void PlayerRootScript::CancleBossNormal() {

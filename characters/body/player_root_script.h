@@ -191,7 +191,6 @@ class PlayerRootScript : public rt::ScriptBehaviour {
 // The fourteen body parts by type.
 class PlayerRigidbodiesRoot : public rt::ScriptBehaviour, public BodyParts {
  public:
-
   void Awake() override;
   rt::Rigidbody* GetRigidbody(int type) const;
   rt::GameObject* GetGameObject(int type) const;

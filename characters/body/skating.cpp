@@ -161,6 +161,8 @@ void SkatingAttenuation::OnCollisionStay(const rt::Collision& collision) {
   if (!widget) return;
   const float step = rt::Time::deltaTime() * attenuationFactor;
   float& f = widget->displacementFactor;
-  if (f > 0) f = std::max(0.0f, f - step);
-  else if (f < 0) f = std::min(0.0f, f + step);
+  if (f > 0)
+    f = std::max(0.0f, f - step);
+  else if (f < 0)
+    f = std::min(0.0f, f + step);
 }

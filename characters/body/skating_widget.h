@@ -14,7 +14,8 @@ class SkatingWidget : public rt::ScriptBehaviour {
   static constexpr int64_t kNoSurface = INT_MAX;
   // A push changes the factor by push / displacementDeltaForce per second, within [-1, 1].
   void SetDisplacementFactor(float force) {
-    displacementFactor = std::clamp(displacementFactor + force / displacementDeltaForce * rt::Time::deltaTime(), -1.0f, 1.0f);
+    displacementFactor =
+        std::clamp(displacementFactor + force / displacementDeltaForce * rt::Time::deltaTime(), -1.0f, 1.0f);
   }
   // No surface in effect and no push (a revival starts clean).
   void Reset() {

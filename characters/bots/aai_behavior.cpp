@@ -43,7 +43,8 @@ float AAIBehavior::Now() { return rt::Time::realtimeSinceStartup(); }
 void AAIBehavior::OnEnter() { enterTime = Now(); }
 
 AAIBehavior* AAIBehavior::Initialize(const ConfigAIMainfest& c) {
-  IsParkourMode = GameMgr::mode == BattleMode::RandomJoinOrCreate && GameSelector::map_game_mode == MapGameMode::Parkour;
+  IsParkourMode =
+      GameMgr::mode == BattleMode::RandomJoinOrCreate && GameSelector::map_game_mode == MapGameMode::Parkour;
   RayCastLayer = rt::LayerMask::GetMask({"Default", "FixedTerrain", "Terrain", "Effects"});
   config = c;
   return this;

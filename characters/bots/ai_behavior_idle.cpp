@@ -94,8 +94,10 @@ bool AIBehaviorIdle::IsStatifySwitch() {
 }
 
 void IdleLeafAttack::Step() {
-  if (Side() == 1) MoveLeft();
-  else MoveRight();
+  if (Side() == 1)
+    MoveLeft();
+  else
+    MoveRight();
 }
 
 void IdleLeafAttack::OnEnter() {

@@ -51,9 +51,12 @@ void AIBehaviorSearch::OnUpdate() {
     return;
   }
   const rt::Vector3 e = w->position() - HipPosition();
-  if (std::fabs(e.z) > 2) AISystem->SwitchState(EBehavior::Walk, true);
-  else if (std::fabs(e.y) <= 2) AISystem->SwitchState(EBehavior::PickUpWeapon, true);
-  else AISystem->SwitchState(EBehavior::Walk, true);
+  if (std::fabs(e.z) > 2)
+    AISystem->SwitchState(EBehavior::Walk, true);
+  else if (std::fabs(e.y) <= 2)
+    AISystem->SwitchState(EBehavior::PickUpWeapon, true);
+  else
+    AISystem->SwitchState(EBehavior::Walk, true);
 }
 
 // ---- running ----
@@ -66,7 +69,7 @@ void AIBehaviorRun::OnEnter() {
 }
 
 std::span<rt::RaycastHit> AIBehaviorRun::Feel(const rt::Vector3& c, const rt::Vector3& h, const rt::Vector3& d,
-                                             float length) {
+                                              float length) {
   center = c;
   half = h;
   dic = d;
@@ -77,9 +80,12 @@ std::span<rt::RaycastHit> AIBehaviorRun::Feel(const rt::Vector3& c, const rt::Ve
 
 bool AIBehaviorRun::Sense() {
   TargetData& t = Target();
-  if (t.obj) _target = t.obj;
-  else if (PlayerRootScript* p = t.player.get(); p && p->hip) _target = p->hip->transform();
-  else _target.reset();
+  if (t.obj)
+    _target = t.obj;
+  else if (PlayerRootScript* p = t.player.get(); p && p->hip)
+    _target = p->hip->transform();
+  else
+    _target.reset();
   const rt::Vector3 hip = HipPosition();
   if (UseTargetDire()) {
     direction = IsLeft() ? 1 : -1;
@@ -144,8 +150,10 @@ bool AIBehaviorRun::Sense() {
 
 void AIBehaviorRun::Act() {
   if (!canWalk || forwardIsDanger) return;
-  if (direction == 1) MoveLeft();
-  else MoveRight();
+  if (direction == 1)
+    MoveLeft();
+  else
+    MoveRight();
   if (canJump) Jump();
 }
 

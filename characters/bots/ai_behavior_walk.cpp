@@ -27,8 +27,10 @@ std::span<rt::RaycastHit> AIBehaviorWalk::Cast(const rt::Vector3& from, const rt
 }
 
 void AIBehaviorWalk::BackOff(int s) {
-  if (s == 1) MoveRight();
-  else MoveLeft();
+  if (s == 1)
+    MoveRight();
+  else
+    MoveLeft();
   const float now = Now();
   if (lockTime == 0) {
     lockTime = now;
@@ -76,8 +78,10 @@ void AIBehaviorWalk::OnUpdate() {
   if (isRoadBack) {
     auto up = Cast(p - f * 1.5f, rt::Vector3::up, 4);
     if (up.empty() || !IsValid(HitObject(up.front()))) {
-      if (s == 1) MoveRight();
-      else MoveLeft();
+      if (s == 1)
+        MoveRight();
+      else
+        MoveLeft();
       Jump();
       AISystem->SwitchState(EBehavior::Chase, false);
       return;
@@ -96,8 +100,10 @@ void AIBehaviorWalk::OnUpdate() {
       jumpTime = Now();
     }
   }
-  if (s == 1) MoveLeft();
-  else MoveRight();
+  if (s == 1)
+    MoveLeft();
+  else
+    MoveRight();
   const float now = Now();
   if (now - enterTime > timeOut) SwitchState();
   if (jump && now - jumpTime > 2) SwitchState();

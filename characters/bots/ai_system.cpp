@@ -101,7 +101,8 @@ void AISystem::SetCurrentBehavior(AAIBehavior* b) {
 }
 
 void AISystem::SwitchState(int stateID, bool force) {
-  const bool allowed = (force && stateID >= currentStateID) || (_currentBehavior && _currentBehavior->IsStatifySwitch());
+  const bool allowed =
+      (force && stateID >= currentStateID) || (_currentBehavior && _currentBehavior->IsStatifySwitch());
   if (!allowed) return;
   if (stateID != int(EBehavior::Idle) && stateID == currentStateID) return;
   AAIBehavior* next = GetBehavior(stateID);

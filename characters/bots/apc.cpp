@@ -47,7 +47,9 @@ RT_TYPE(AI::FSM::FixedShoot_0Data) {
   t.Field("mFixedShoot_0DataExtras_0", &D::mFixedShoot_0DataExtras_0);
   t.Field("mFixedShoot_0DataExtras_1", &D::mFixedShoot_0DataExtras_1);
 }
-RT_TYPE(AI::FSM::AutoShoot_0DataExtra) { t.Field("shootIntervalTime", &AI::FSM::AutoShoot_0DataExtra::shootIntervalTime); }
+RT_TYPE(AI::FSM::AutoShoot_0DataExtra) {
+  t.Field("shootIntervalTime", &AI::FSM::AutoShoot_0DataExtra::shootIntervalTime);
+}
 RT_TYPE(AI::FSM::AutoShoot_0Data) {
   using D = AI::FSM::AutoShoot_0Data;
   t.Field("isLoop", &D::isLoop);
@@ -97,8 +99,14 @@ RT_TYPE(ConfigAIFSM, ConfigBase) {
 RT_TYPE(AI::FSM::APC::APC, rt::ScriptBehaviour) {}
 
 ConfigAIFSM::ConfigAIFSM()
-    : mAIDatas(1), mHoverDatas(1), mFixedShoot_0Datas(1), mAutoShoot_0Datas(1), mBeat_0Datas(1), mChase_0Datas(1),
-      mSwitchStateForDistanceDatas(2), mGuard_0Datas(1) {}
+    : mAIDatas(1),
+      mHoverDatas(1),
+      mFixedShoot_0Datas(1),
+      mAutoShoot_0Datas(1),
+      mBeat_0Datas(1),
+      mChase_0Datas(1),
+      mSwitchStateForDistanceDatas(2),
+      mGuard_0Datas(1) {}
 
 namespace AI::FSM {
 
@@ -176,8 +184,10 @@ bool Passed(float since, float interval) { return rt::Time::time() - since > int
 
 void APCFSMSystem::Initialize(APC* owner) {
   thisAPC = owner;
-  if (currentFSMState) currentFSMState->DoBeforeEntering();
-  else rt::Debug::LogError("这个状态机没有任何状态");
+  if (currentFSMState)
+    currentFSMState->DoBeforeEntering();
+  else
+    rt::Debug::LogError("这个状态机没有任何状态");
 }
 
 void APCFSMSystem::Dispose() {
@@ -204,9 +214,16 @@ std::shared_ptr<APCFSMSystem> APCCommon::GetAPCFSMSystem(int id) {
     std::shared_ptr<FSMState> state;
     StateData* data = nullptr;
     switch (c.eStateID) {
-      case StateID::Idle_0: state = std::make_shared<Idle_0>(); break;
-      case StateID::Death_0: state = std::make_shared<Death_0>(); break;
-      case StateID::Hover: state = std::make_shared<Hover>(); data = const_cast<HoverData*>(Record(table->mHoverDatas, i)); break;
+      case StateID::Idle_0:
+        state = std::make_shared<Idle_0>();
+        break;
+      case StateID::Death_0:
+        state = std::make_shared<Death_0>();
+        break;
+      case StateID::Hover:
+        state = std::make_shared<Hover>();
+        data = const_cast<HoverData*>(Record(table->mHoverDatas, i));
+        break;
       case StateID::FixedShoot_0:
         state = std::make_shared<FixedShoot_0>();
         data = const_cast<FixedShoot_0Data*>(Record(table->mFixedShoot_0Datas, i));
@@ -215,13 +232,22 @@ std::shared_ptr<APCFSMSystem> APCCommon::GetAPCFSMSystem(int id) {
         state = std::make_shared<AutoShoot_0>();
         data = const_cast<AutoShoot_0Data*>(Record(table->mAutoShoot_0Datas, i));
         break;
-      case StateID::Beat_0: state = std::make_shared<Beat_0>(); data = const_cast<Beat_0Data*>(Record(table->mBeat_0Datas, i)); break;
-      case StateID::Chase_0: state = std::make_shared<Chase_0>(); data = const_cast<Chase_0Data*>(Record(table->mChase_0Datas, i)); break;
+      case StateID::Beat_0:
+        state = std::make_shared<Beat_0>();
+        data = const_cast<Beat_0Data*>(Record(table->mBeat_0Datas, i));
+        break;
+      case StateID::Chase_0:
+        state = std::make_shared<Chase_0>();
+        data = const_cast<Chase_0Data*>(Record(table->mChase_0Datas, i));
+        break;
       case StateID::SwitchStateForDistance:
         state = std::make_shared<SwitchStateForDistance>();
         data = const_cast<SwitchStateForDistanceData*>(Record(table->mSwitchStateForDistanceDatas, i));
         break;
-      case StateID::Guard_0: state = std::make_shared<Guard_0>(); data = const_cast<Guard_0Data*>(Record(table->mGuard_0Datas, i)); break;
+      case StateID::Guard_0:
+        state = std::make_shared<Guard_0>();
+        data = const_cast<Guard_0Data*>(Record(table->mGuard_0Datas, i));
+        break;
     }
     if (state) state->Initialize(machine.get(), data);
     machine->AddState(std::move(state));
@@ -255,7 +281,8 @@ void APC::Update() {
 }
 
 void APC::OnDestroy() {
-  if (PlayerRootScript* hub = mController.get(); hub && hub->health && dieToken_) hub->health->RemoveDieEvent(dieToken_);
+  if (PlayerRootScript* hub = mController.get(); hub && hub->health && dieToken_)
+    hub->health->RemoveDieEvent(dieToken_);
   dieToken_ = 0;
   if (mAPCFSMSystem) mAPCFSMSystem->Dispose();
   mAPCFSMSystem.reset();

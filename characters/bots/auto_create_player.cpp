@@ -26,8 +26,7 @@ void PutOnLayer(rt::GameObject* go, int layer) {
   for (rt::Collider* col : go->GetComponentsInChildren<rt::Collider>(true)) col->gameObject()->SetLayer(layer);
 }
 
-rt::GameObject* Instantiate(const std::string& who, const std::string& suffix, const rt::Vector3& position,
-                            int layer) {
+rt::GameObject* Instantiate(const std::string& who, const std::string& suffix, const rt::Vector3& position, int layer) {
   PlayerRootScript* root = MiscLoader::InstantiateCharacter(who);
   if (!root) return nullptr;
   rt::GameObject* go = root->gameObject();

@@ -47,8 +47,7 @@ namespace PracticeCharacter {
 // A copy of the character template named with `suffix`, at `position` unless that is zero,
 // shown, and put with every collider below it (inactive ones too) on `layer`; null (and an error
 // line naming `who`) when the template does not load.
-rt::GameObject* Instantiate(const std::string& who, const std::string& suffix, const rt::Vector3& position,
-                            int layer);
+rt::GameObject* Instantiate(const std::string& who, const std::string& suffix, const rt::Vector3& position, int layer);
 // Puts `go` and every collider object below it, inactive ones included, on `layer`.
 void PutOnLayer(rt::GameObject* go, int layer);
 // Unloads every skin part of the character, then, when it has a skin and skins may load, dresses

@@ -99,8 +99,10 @@ void JackstrawAI::Update() {
     hasTriggerGoBack = false;
     return;
   }
-  if (z > originPos.z) p->Right();
-  else p->Left();
+  if (z > originPos.z)
+    p->Right();
+  else
+    p->Left();
 }
 
 RT_TYPE(SimpleAI2, rt::ScriptBehaviour) {}

@@ -34,4 +34,6 @@ RT_TYPE(ParkouCamera, rt::ScriptBehaviour) {
   t.Field("_passDis", &ParkouCamera::_passDis);
 }
 RT_TYPE(ParkourCameraSlider, rt::ScriptBehaviour) { t.Field("factor_slider", &ParkourCameraSlider::factor_slider); }
-RT_TYPE(ParkourCameraFollowCharacter, rt::ScriptBehaviour) { t.Field("damping", &ParkourCameraFollowCharacter::damping); }
+RT_TYPE(ParkourCameraFollowCharacter, rt::ScriptBehaviour) {
+  t.Field("damping", &ParkourCameraFollowCharacter::damping);
+}

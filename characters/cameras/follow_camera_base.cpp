@@ -56,10 +56,17 @@ void FollowCameraBase::SetHip(TagPlayerHip* hip) {
 
 void FollowCameraBase::SetEdge(IFollowEdgeEnum edge, float value) {
   switch (edge) {
-    case IFollowEdgeEnum::Down: _levelYMin = value; break;
-    case IFollowEdgeEnum::Right: _levelXMin = value; break;
-    case IFollowEdgeEnum::Left: _levelXMax = value; break;
-    case IFollowEdgeEnum::Up: break;
+    case IFollowEdgeEnum::Down:
+      _levelYMin = value;
+      break;
+    case IFollowEdgeEnum::Right:
+      _levelXMin = value;
+      break;
+    case IFollowEdgeEnum::Left:
+      _levelXMax = value;
+      break;
+    case IFollowEdgeEnum::Up:
+      break;
   }
 }
 
@@ -106,9 +113,9 @@ void FollowCameraBase::Step(float dt) {
   }
   if (controller && controller->info && controller->info->stepStatus == 0) wantZ = t.z;
   constexpr float kNoLimit = std::numeric_limits<float>::infinity();
-  smoothPos = rt::Vector3(_offsetZ,
-                          rt::Math::SmoothDamp(cam.y, wantY, _currentVelocityY, _cameraSmoothTime_y, kNoLimit, dt),
-                          rt::Math::SmoothDamp(cam.z, wantZ, _currentVelocityZ, _cameraSmoothTime_z, kNoLimit, dt));
+  smoothPos =
+      rt::Vector3(_offsetZ, rt::Math::SmoothDamp(cam.y, wantY, _currentVelocityY, _cameraSmoothTime_y, kNoLimit, dt),
+                  rt::Math::SmoothDamp(cam.z, wantZ, _currentVelocityZ, _cameraSmoothTime_z, kNoLimit, dt));
   if (camera && camera->orthographic()) {
     smoothPos.y = ClampEitherWay(smoothPos.y, _yMin, _yMax);
     smoothPos.z = ClampEitherWay(smoothPos.z, _xMin, _xMax);

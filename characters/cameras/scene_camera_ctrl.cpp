@@ -19,7 +19,8 @@ void SceneCameraCtrl::OnDestroy() {
 void SceneCameraCtrl::Start() {
   for (const auto& ref : sceneCameras)
     if (rt::Camera* c = ref.get()) cameraDict[c->gameObject()->GetInstanceID()] = c->cullingMask();
-  if (rt::GameObject* tagged = rt::GameObject::FindWithTag(MAINCAMERA_TAG)) m_MainCamera = tagged->GetComponent<rt::Camera>();
+  if (rt::GameObject* tagged = rt::GameObject::FindWithTag(MAINCAMERA_TAG))
+    m_MainCamera = tagged->GetComponent<rt::Camera>();
   SceneCameraMgr* mgr = SceneCameraMgr::Instance();
   if (mgr->isInit) return;
   mgr->isInit = true;

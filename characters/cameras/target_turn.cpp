@@ -44,8 +44,8 @@ void TargetTurn::Update() {
   m_TransformTargetRot = rt::Quaternion::Euler(0, m_LookAngle, 0);
   rt::Transform* t = transform();
   if (m_TurnSmoothing > 0) {
-    t->SetLocalRotation(rt::Quaternion::Slerp(t->localRotation(), m_TransformTargetRot,
-                                              m_TurnSmoothing * rt::Time::deltaTime()));
+    t->SetLocalRotation(
+        rt::Quaternion::Slerp(t->localRotation(), m_TransformTargetRot, m_TurnSmoothing * rt::Time::deltaTime()));
   } else {
     t->SetLocalRotation(m_TransformTargetRot);
   }

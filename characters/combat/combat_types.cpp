@@ -13,9 +13,7 @@
 #include "runtime/engine/type_registry.h"
 #include "runtime/render/particle_system.h"
 
-RT_TYPE(KingType) {
-  RT_ENUM_VALUES(t, KingType, None0, Red1, Gold2, Purple3);
-}
+RT_TYPE(KingType) { RT_ENUM_VALUES(t, KingType, None0, Red1, Gold2, Purple3); }
 
 RT_TYPE(PlayerHealth, rt::ScriptBehaviour) {
   using H = PlayerHealth;

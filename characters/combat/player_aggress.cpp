@@ -254,8 +254,10 @@ void PlayerAggress::Attack(int& shootStatus) {
       timeLeft = 0;
       switchChangeAtk = true;
       if (gun->isGun) {
-        if (local || (p->IsAI && BattleServer::IsHost())) gun->WillAttackThisArmerInterface(false, Vector3::zero, Vector3::zero);
-        else gun->WillAttackThisArmerInterface(true, mNetShootPosition, mNetShootDirection);
+        if (local || (p->IsAI && BattleServer::IsHost()))
+          gun->WillAttackThisArmerInterface(false, Vector3::zero, Vector3::zero);
+        else
+          gun->WillAttackThisArmerInterface(true, mNetShootPosition, mNetShootDirection);
         shootStatus = 0;
         UseBulletOne();
         return;
@@ -328,7 +330,8 @@ void PlayerAggress::Stamping() {
 rt::GameObject* PlayerAggress::SpawnWeaponObject(int weapon_index, int object_id) {
   // Indices and ids come from peers and spawns: a bad one spawns nothing.
   if (!HasWeaponTemplate(weapon_index) || object_id < 0) {
-    rt::Debug::LogError("ignored weapon spawn index=" + std::to_string(weapon_index) + " id=" + std::to_string(object_id));
+    rt::Debug::LogError("ignored weapon spawn index=" + std::to_string(weapon_index) +
+                        " id=" + std::to_string(object_id));
     return nullptr;
   }
   if (MultiPlayerMgr* room = MultiPlayerMgr::ins()) return room->OnSpawnWeapon(weapon_index, object_id);
@@ -357,8 +360,10 @@ void PlayerAggress::ThrowWeapon() {
   if (!networked) {
     if (MultiPlayerMgr* room = MultiPlayerMgr::ins()) id = room->AutoGenSpawnIdBaseOnThisMap();
   }
-  if (SyncablePlayer* sync = p->syncPlayer.get()) sync->SendThrowWeapon(id, WeaponId(), position, direction);
-  else if (!networked) SyncThrowWeapon(id, WeaponId(), position, direction);
+  if (SyncablePlayer* sync = p->syncPlayer.get())
+    sync->SendThrowWeapon(id, WeaponId(), position, direction);
+  else if (!networked)
+    SyncThrowWeapon(id, WeaponId(), position, direction);
 }
 
 void PlayerAggress::SyncThrowWeapon(int object_id, int weaponIndex, const Vector3& position, const Vector3& direction) {
@@ -460,7 +465,8 @@ void PlayerAggress::SyncDropWeapon() {
   GiveupArm();
 }
 
-void PlayerAggress::SyncPlayerDropWeapon(int weaponIndex, int syncId, const Vector3& position, const Vector3& rotation) {
+void PlayerAggress::SyncPlayerDropWeapon(int weaponIndex, int syncId, const Vector3& position,
+                                         const Vector3& rotation) {
   rt::GameObject* go = SpawnWeaponObject(weaponIndex, syncId);
   if (!go) return;
   go->transform()->SetPositionAndRotation(position, rt::Quaternion::Euler(rotation));
@@ -484,8 +490,10 @@ void PlayerAggress::SyncWeaponPickUp(int index, int id) {
       break;
     }
   armers.clear();
-  if (found) rt::Object::Destroy(found->gameObject());
-  else rt::Debug::LogWarning("can not find WeaponPickUp id=" + std::to_string(id));
+  if (found)
+    rt::Object::Destroy(found->gameObject());
+  else
+    rt::Debug::LogWarning("can not find WeaponPickUp id=" + std::to_string(id));
   AssignArmer(index);
 }
 
@@ -556,7 +564,8 @@ void PlayerAggress::GrabWeapon() {
   ArmedForcesGun* gun = attachedArmed();
   rt::Rigidbody* hand = bodyRHand.get();
   if (!gun) return;
-  if (miaTargetTransform) gun->transform()->SetPositionAndRotation(miaTargetTransform->position(), miaTargetTransform->rotation());
+  if (miaTargetTransform)
+    gun->transform()->SetPositionAndRotation(miaTargetTransform->position(), miaTargetTransform->rotation());
   if (!hand || gun->transform()->childCount() == 0) return;
   rt::Transform* grip = gun->transform()->GetChild(0);
   hand->transform()->SetPositionAndRotation(grip->position(), grip->rotation());
@@ -564,7 +573,7 @@ void PlayerAggress::GrabWeapon() {
 }
 
 rt::ConfigurableJoint* PlayerAggress::GenConfiguarbleJointBindedForPickUpWeapon(rt::Rigidbody* startRig,
-                                                                              rt::Rigidbody* endRig) {
+                                                                                rt::Rigidbody* endRig) {
   if (!startRig || !endRig) return nullptr;
   auto* j = startRig->gameObject()->AddComponent<rt::ConfigurableJoint>();
   j->SetXMotion(rt::ConfigurableJointMotion::Locked);
@@ -581,8 +590,10 @@ rt::ConfigurableJoint* PlayerAggress::GenConfiguarbleJointBindedForPickUpWeapon(
   const Vector3 weaponAt = endRig->position();
   if (!Finite(weaponAt)) rt::Debug::LogError("AttachHand physic error 1");
   const Vector3 anchor = startRig->transform()->InverseTransformPoint(weaponAt);
-  if (Finite(anchor)) j->SetAnchor(anchor);
-  else rt::Debug::LogError("AttachHand physic error 2");
+  if (Finite(anchor))
+    j->SetAnchor(anchor);
+  else
+    rt::Debug::LogError("AttachHand physic error 2");
   j->SetConnectedBody(endRig);
   return j;
 }

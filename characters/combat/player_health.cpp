@@ -45,8 +45,10 @@ void PlayerHealth::Awake() { player = GetComponent<PlayerRootScript>(); }
 void PlayerHealth::Start() {
   if (auto* alert = GetComponentInChildren<PunchRedAlert>(true)) {
     punchRedAlert = alert;
-    if (DevConfig::MemoryOrCpuUseageTypeIsTie()) alert->gameObject()->SetActive(false);
-    else alert->transform()->SetPosition({999, 999, 999});
+    if (DevConfig::MemoryOrCpuUseageTypeIsTie())
+      alert->gameObject()->SetActive(false);
+    else
+      alert->transform()->SetPosition({999, 999, 999});
   }
   player = GetComponent<PlayerRootScript>();
   if (PlayerRootScript::IsSelf(player.get())) WarmRedAlert();
@@ -78,9 +80,13 @@ void PlayerHealth::SetHp(float value) {
   PlayerRootScript* p = player.get();
   LuaMgr* lua = LuaMgr::ins();
   if (!p || !lua) return;
-  const rt::Variant values[] = {rt::Variant(p->GetTeamId()), rt::Variant(PlayerRootScript::IsSelf(p)),
-                                rt::Variant(int32_t(hp())), rt::Variant(fullHp), rt::Variant(p->flyAble),
-                                rt::Variant(curBloodBars), UuidValue()};
+  const rt::Variant values[] = {rt::Variant(p->GetTeamId()),
+                                rt::Variant(PlayerRootScript::IsSelf(p)),
+                                rt::Variant(int32_t(hp())),
+                                rt::Variant(fullHp),
+                                rt::Variant(p->flyAble),
+                                rt::Variant(curBloodBars),
+                                UuidValue()};
   lua->CallGlobalEvent("Battle", "PLAYER_HP_CHANGE", values);
 }
 
@@ -180,8 +186,10 @@ void PlayerHealth::Death() {
     if (guide && p->isRobot) {
       guide->NpcDie(p);
     } else {
-      if (guide) guide->PlayerDie(p);
-      else if (GameMgr* mgr = GameMgr::ins()) mgr->KillPlayer(p, false);
+      if (guide)
+        guide->PlayerDie(p);
+      else if (GameMgr* mgr = GameMgr::ins())
+        mgr->KillPlayer(p, false);
       if (PlayerRootScript::IsSelf(p)) {
         if (SyncablePlayer* s = p->syncPlayer.get()) s->SetActive(false);
         if (FireJoyStick* f = FireJoyStick::ins()) f->resetImage();

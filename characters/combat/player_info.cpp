@@ -34,8 +34,10 @@ void PlayerInfo::Awake() { controller = GetComponent<PlayerRootScript>(); }
 
 void PlayerInfo::SetBase_info_colorId(uint8_t v) {
   mbase_info_colorId = v;
-  if (!role) role = std::make_shared<RoleAbility>(v);
-  else role->SetAbility(v);
+  if (!role)
+    role = std::make_shared<RoleAbility>(v);
+  else
+    role->SetAbility(v);
 }
 
 void PlayerInfo::WriteStatistics(MsgStream& msg) const {
@@ -75,9 +77,12 @@ int PlayerInfo::CompareScoreDeathUUID::Compare(const PlayerInfo* x, const Player
 int PlayerInfo::CrownBonus(KingType type) {
   switch (type) {
     case KingType::Red1:
-    case KingType::Gold2: return 1;
-    case KingType::Purple3: return 2;
-    default: return 0;
+    case KingType::Gold2:
+      return 1;
+    case KingType::Purple3:
+      return 2;
+    default:
+      return 0;
   }
 }
 
@@ -149,10 +154,10 @@ bool PlayerInfo::KillSomeone(PlayerRootScript* who) {
   } else {
     ++continue_kill_num;
     PlayerInfo* victim = who->info.get();
-    Base::FireLuaKept("uib", "continue_kill_num",
-                      {rt::Variant(continue_kill_num), Base::SharedText(_uuid), rt::Variant(team_index),
-                       Base::SharedText(victim ? victim->uuid() : kNoUuid),
-                       rt::Variant(victim ? victim->base_info_head_type : 0)});
+    Base::FireLuaKept(
+        "uib", "continue_kill_num",
+        {rt::Variant(continue_kill_num), Base::SharedText(_uuid), rt::Variant(team_index),
+         Base::SharedText(victim ? victim->uuid() : kNoUuid), rt::Variant(victim ? victim->base_info_head_type : 0)});
     if (AudioEffectMgr::ins() && (continue_kill_num == 2 || continue_kill_num == 3)) {
       GameMgr* mgr = GameMgr::ins();
       if (continue_kill_num == 2) {
@@ -228,8 +233,10 @@ void PlayerInfo::SyncKingType() {
   if (!p || GameMgr::mode == BattleMode::Guide) return;
   KingType crown = KingType::None0;
   if (!p->flyAble) {
-    if (kill_num_not_die > 2) crown = king_ids_num > 1 ? KingType::Purple3 : KingType::Red1;
-    else if (king_ids_num > 1) crown = KingType::Gold2;
+    if (kill_num_not_die > 2)
+      crown = king_ids_num > 1 ? KingType::Purple3 : KingType::Red1;
+    else if (king_ids_num > 1)
+      crown = KingType::Gold2;
   }
   const KingType before = king_type;
   king_type = crown;

@@ -112,7 +112,7 @@ void RigidbodiesBodyUnit::Start() {
   }
   // Landed hits show these flashes from the pool: filled now, so no hit copies a template.
   for (rt::ScriptBehaviour* flash : {static_cast<rt::ScriptBehaviour*>(punchHitPart.get()),
-                                   static_cast<rt::ScriptBehaviour*>(punchHitOtherParticle.get())})
+                                     static_cast<rt::ScriptBehaviour*>(punchHitOtherParticle.get())})
     if (flash) BattleEffects::WarmPool(flash->gameObject(), kPooledHitFlashes);
   health = GetComponentInParent<PlayerHealth>(true);
   parts.clear();
@@ -278,9 +278,12 @@ void PlayerStampingHit::Start() {
   // A weapon lying in the level has no character to strike for.
   if (!player) return;
   if (!DevConfig::MemoryOrCpuUseageTypeIsTie()) FindSwingParticle();
-  if (auto* aim = root->GetComponentInChildren<TagPlayerAim>(true)) targetTransform = aim->transform();
-  else rt::Debug::LogWarning("this punch force part can not find aimtarget check this name=" + gameObject()->name());
-  if (auto* torso = root->GetComponentInChildren<TagPlayerTorso>(true)) rigidbodyAttached = torso->GetComponent<rt::Rigidbody>();
+  if (auto* aim = root->GetComponentInChildren<TagPlayerAim>(true))
+    targetTransform = aim->transform();
+  else
+    rt::Debug::LogWarning("this punch force part can not find aimtarget check this name=" + gameObject()->name());
+  if (auto* torso = root->GetComponentInChildren<TagPlayerTorso>(true))
+    rigidbodyAttached = torso->GetComponent<rt::Rigidbody>();
   if (!rigidbodyAttached)
     rt::Debug::LogWarning("this punch force part can not find torso check this name=" + gameObject()->name());
 }
@@ -326,8 +329,8 @@ void PlayerStampingHit::OnCollisionEnter(const rt::Collision& c) {
   if (!other || c.relativeVelocity().magnitude() < kMinRelativeSpeed) return;
   rt::Transform* otherRoot = other->transform()->root();
   if (otherRoot == transform()->root()) return;
-  const bool inWindow = (a->timeStampRun <= kRate || a->timeStampHit >= 1.0001f) &&
-                        (a->timeStampHit <= 1.0001f || a->stampUp);
+  const bool inWindow =
+      (a->timeStampRun <= kRate || a->timeStampHit >= 1.0001f) && (a->timeStampHit <= 1.0001f || a->stampUp);
   if (!inWindow) return;
   rt::Rigidbody* body = c.rigidbody();
   // Static colliders take damage only through a level object's damage taker, which levels carry
@@ -396,8 +399,10 @@ void PlayerStampingHit::OnCollisionEnter(const rt::Collision& c) {
       Shake(forward * (f * 0.02f));
     }
     if (!SameTeam(me, victim)) {
-      if (host) unit->TakeDamageWithParticle(damage, point, forward, me);
-      else unit->TakeDamageWithParticlePreShow(damage, point, forward);
+      if (host)
+        unit->TakeDamageWithParticle(damage, point, forward, me);
+      else
+        unit->TakeDamageWithParticlePreShow(damage, point, forward);
       if (!HoldsWeapon(victim)) unit->TakeDamageWithPunchJustShow(point, forward, me);
     }
     ResetGravityBuildUp(victim);

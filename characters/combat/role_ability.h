@@ -10,14 +10,29 @@ class RoleAbility {
     role = r;
     ResetAbility();
     switch (r) {
-      case 1: MoveFactor = 1.5f; break;
-      case 2: ColdWeaponDamageFactor = 1.5f; break;
-      case 3: JumpFactor = 1.5f; break;
-      case 4: HotWeaponDamageFactor = 1.5f; break;
-      case 5: ThrowDamageFactor = 1.5f; break;
-      case 6: NoWeaponDamageFactor = 1.5f; break;
-      case 7: DefenseFactor = 1.5f; break;
-      default: break;
+      case 1:
+        MoveFactor = 1.5f;
+        break;
+      case 2:
+        ColdWeaponDamageFactor = 1.5f;
+        break;
+      case 3:
+        JumpFactor = 1.5f;
+        break;
+      case 4:
+        HotWeaponDamageFactor = 1.5f;
+        break;
+      case 5:
+        ThrowDamageFactor = 1.5f;
+        break;
+      case 6:
+        NoWeaponDamageFactor = 1.5f;
+        break;
+      case 7:
+        DefenseFactor = 1.5f;
+        break;
+      default:
+        break;
     }
   }
   void ResetAbility() {

@@ -15,8 +15,10 @@ bool TeamKeeper::IsSameTeam(const TeamKeeper* other) const { return rt::IsAlive(
 void TeamKeeper::AddTeamScore(int score) const {
   GameMgr* mgr = GameMgr::ins();
   if (!mgr || !GameMgr::IsTeam2V2()) return;
-  if (id == 1) mgr->team1Score += score;
-  else if (id == 2) mgr->team2Score += score;
+  if (id == 1)
+    mgr->team1Score += score;
+  else if (id == 2)
+    mgr->team2Score += score;
 }
 
 int32_t TeamKeeper::GetTeamScore() const {

@@ -92,7 +92,8 @@ void BlockJoystick::OnPointerUp(rt::PointerEventData& e) {
   mDown = false;
   bool inside = false;
   if (uiCamera) {
-    rt::Vector3 p = ControlInput::LocalPoint(transform(), ControlInput::WorldPoint(uiCamera.get(), transform(), e.position));
+    rt::Vector3 p =
+        ControlInput::LocalPoint(transform(), ControlInput::WorldPoint(uiCamera.get(), transform(), e.position));
     inside = std::fabs(p.x) < mRadius && std::fabs(p.y) < mRadius;
   }
   PlayerRootScript* self = PlayerRootScript::self();

@@ -43,7 +43,8 @@ bool BtnCancelFire::CheckIfTouch(const rt::Vector3& touchPointWorldPos) {
 }
 
 void BtnCancelFire::SetAnchorPosition(const rt::Vector2& anchorPosition) {
-  if (mImgCancelFire && mImgCancelFire->rectTransform()) mImgCancelFire->rectTransform()->SetAnchoredPosition(anchorPosition);
+  if (mImgCancelFire && mImgCancelFire->rectTransform())
+    mImgCancelFire->rectTransform()->SetAnchoredPosition(anchorPosition);
 }
 
 void Vibration::LightVibrate() {

@@ -58,7 +58,8 @@ void BuildStick(rt::Transform* parent, rt::Vector2 at) {
   s->mImgBg = Picture("Bg", go->transform(), {110, 110});
   s->mImgBgEffect = Picture("Glow", go->transform(), {120, 120});
   s->mImgCenter = Picture("Knob", go->transform(), {50, 50});
-  for (int k = 0; k < 16; ++k) s->backgroundImage[size_t(k)] = Picture("Pad" + std::to_string(k), go->transform(), {40, 40});
+  for (int k = 0; k < 16; ++k)
+    s->backgroundImage[size_t(k)] = Picture("Pad" + std::to_string(k), go->transform(), {40, 40});
   s->mRadius = 45;
   s->criticalValue = 0.2f;
   s->noXAngle = 20;

@@ -60,7 +60,6 @@ void FireJoyStick::Start() {
   if (mImgPunch) mImgPunch->SetColor(color_show);
   SyncCancelFireMode();
   uiCamera = Utils::GetUICamera(transform());
-
 }
 
 void FireJoyStick::SyncCancelFireMode() { cancelFireMode = rt::PlayerPrefs::GetInt("OperationCancelFire", 1); }
@@ -88,10 +87,14 @@ void FireJoyStick::Update() {
 
 rt::Image* FireJoyStick::WantedIcon() const {
   switch (ControlInput::HeldBy(PlayerRootScript::self())) {
-    case Held::Nothing: return mImgPunch.get();
-    case Held::SingleShot: return mImgWeaponSingle.get();
-    case Held::Automatic: return mImgWeaponMulti.get();
-    case Held::Melee: return mImgWeaponClose.get();
+    case Held::Nothing:
+      return mImgPunch.get();
+    case Held::SingleShot:
+      return mImgWeaponSingle.get();
+    case Held::Automatic:
+      return mImgWeaponMulti.get();
+    case Held::Melee:
+      return mImgWeaponClose.get();
   }
   return mImgPunch.get();
 }
@@ -152,8 +155,8 @@ void FireJoyStick::OnDrag(rt::PointerEventData& e) {
   bool returned =
       ControlInput::ReturnCheck(inside, hasMoveOutOfFireForwardArea, lastIsInFireForwardArea, mImgCancelFire.get());
   fireForward = inside && !returned;
-  bool far =
-      ControlInput::FarOut(cancelFireMode, uiCamera.get(), transform(), e.position, cancelFireArea, btnCancelFire.get());
+  bool far = ControlInput::FarOut(cancelFireMode, uiCamera.get(), transform(), e.position, cancelFireArea,
+                                  btnCancelFire.get());
   if (cancelFireAni) cancelFireAni->SetActive(returned || (far && cancelFireMode == 2));
 }
 

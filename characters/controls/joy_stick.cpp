@@ -40,8 +40,10 @@ void JoyStick::OnDestroy() {
 }
 
 void JoyStick::setMode(int mode) {
-  if (mode == 2) isUsingStick = true;
-  else if (mode == 1) isUsingStick = false;
+  if (mode == 2)
+    isUsingStick = true;
+  else if (mode == 1)
+    isUsingStick = false;
   ApplyLook();
 }
 
@@ -55,8 +57,10 @@ void JoyStick::ApplyLook() {
   Show(mImgBgEffect, isUsingStick);
   Show(mImgCenter, isUsingStick);
   for (size_t k = 8; k < backgroundImage.size(); ++k) Show(backgroundImage[k], !isUsingStick);
-  if (isUsingStick) HighlightsOff();
-  else ShowHighlights();
+  if (isUsingStick)
+    HighlightsOff();
+  else
+    ShowHighlights();
 }
 
 void JoyStick::HighlightsOff() {
@@ -70,14 +74,22 @@ void JoyStick::ShowHighlights() {
     for (int k : ks) Show(backgroundImage[size_t(k)], true);
   };
   int x = int(mStickX), yy = int(mStickYY);
-  if (x == -1 && yy == -1) on({0, 1, 2});
-  else if (x == -1 && yy == 0) on({2});
-  else if (x == -1 && yy == 1) on({2, 3, 4});
-  else if (x == 0 && yy == 1) on({4});
-  else if (x == 0 && yy == -1) on({0});
-  else if (x == 1 && yy == 1) on({4, 5, 6});
-  else if (x == 1 && yy == 0) on({6});
-  else if (x == 1 && yy == -1) on({6, 7, 0});
+  if (x == -1 && yy == -1)
+    on({0, 1, 2});
+  else if (x == -1 && yy == 0)
+    on({2});
+  else if (x == -1 && yy == 1)
+    on({2, 3, 4});
+  else if (x == 0 && yy == 1)
+    on({4});
+  else if (x == 0 && yy == -1)
+    on({0});
+  else if (x == 1 && yy == 1)
+    on({4, 5, 6});
+  else if (x == 1 && yy == 0)
+    on({6});
+  else if (x == 1 && yy == -1)
+    on({6, 7, 0});
 }
 
 void JoyStick::Update() {

@@ -51,9 +51,10 @@ void MobileInput::GuideModeDisableJump(float disableTime) {
 
 void JumpBtn::Awake() {
   ins_ = this;
-  if (btn) btn->m_OnClick.AddListener([self = rt::Ref<JumpBtn>(this)] {
-    if (self) self->OnJumpBtnClick();
-  });
+  if (btn)
+    btn->m_OnClick.AddListener([self = rt::Ref<JumpBtn>(this)] {
+      if (self) self->OnJumpBtnClick();
+    });
   ControlInput::DropPressAnimationOnLowTier(uiAni.get());
 }
 

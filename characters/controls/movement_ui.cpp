@@ -134,10 +134,22 @@ void MovementUIMgr::Awake() {
   CancelSelectUI();
   if (rt::PlayerPrefs::GetInt("OperationCancelFire", 1) != 1 && n > 4 && Icons[4]) Icons[4]->SetActive(false);
   rt::Ref<MovementUIMgr> self(this);
-  if (ChangeSizeSlider) ChangeSizeSlider->onValueChanged().AddListener([self](float v) { if (self) self->ChangeScale(v); });
-  if (ChangeAlphaSlider) ChangeAlphaSlider->onValueChanged().AddListener([self](float v) { if (self) self->ChangeAlpha(v); });
-  if (ResetButton) ResetButton->onClick().AddListener([self] { if (self) self->ResetLayout(); });
-  if (SaveButton) SaveButton->onClick().AddListener([self] { if (self) self->SaveLayout(); });
+  if (ChangeSizeSlider)
+    ChangeSizeSlider->onValueChanged().AddListener([self](float v) {
+      if (self) self->ChangeScale(v);
+    });
+  if (ChangeAlphaSlider)
+    ChangeAlphaSlider->onValueChanged().AddListener([self](float v) {
+      if (self) self->ChangeAlpha(v);
+    });
+  if (ResetButton)
+    ResetButton->onClick().AddListener([self] {
+      if (self) self->ResetLayout();
+    });
+  if (SaveButton)
+    SaveButton->onClick().AddListener([self] {
+      if (self) self->SaveLayout();
+    });
   HasInit = true;
 }
 
@@ -265,7 +277,8 @@ void MovementUIAdjustment::OnDrag(rt::PointerEventData& e) {
   if (!mgr || !mgr->UICamera) return;
   auto* parent = transform()->parent() ? transform()->parent()->GetComponent<rt::RectTransform>() : nullptr;
   rt::Vector2 local;
-  if (!parent || !rt::RectTransformUtility::ScreenPointToLocalPointInRectangle(parent, e.position, mgr->UICamera.get(), local))
+  if (!parent ||
+      !rt::RectTransformUtility::ScreenPointToLocalPointInRectangle(parent, e.position, mgr->UICamera.get(), local))
     return;
   transform()->SetLocalPosition({local.x, local.y, 0});
   CheckBoundary();

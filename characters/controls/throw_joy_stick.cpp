@@ -109,10 +109,10 @@ void ThrowJoyStick::OnDrag(rt::PointerEventData& e) {
     throwForward = false;
     return;
   }
-  bool returned = ControlInput::ReturnCheck(inside, hasMoveOutOfThrowForwardArea, lastIsInThrowForwardArea,
-                                            mImgCancelThrow.get());
-  bool far =
-      ControlInput::FarOut(cancelFireMode, uiCamera.get(), transform(), e.position, cancelFireArea, btnCancelFire.get());
+  bool returned =
+      ControlInput::ReturnCheck(inside, hasMoveOutOfThrowForwardArea, lastIsInThrowForwardArea, mImgCancelThrow.get());
+  bool far = ControlInput::FarOut(cancelFireMode, uiCamera.get(), transform(), e.position, cancelFireArea,
+                                  btnCancelFire.get());
   throwForward = inside && !returned;
   if (cancelFireAni) cancelFireAni->SetActive(returned || (far && cancelFireMode == 2));
   self->SetThrowAimerVisible(!returned && !far);

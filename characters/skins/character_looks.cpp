@@ -265,10 +265,17 @@ const std::vector<std::string>& SkinInfoData::GetSkinInfo(int skinid) {
     case 11:
     case 14:
     case 15:
-    case 102: SkinInfo = {"Head"}; break;
-    case 4: SkinInfo = {"LineRendererHead"}; break;
-    case 103: SkinInfo = {"Neck", "LineRendererHead"}; break;
-    default: break;
+    case 102:
+      SkinInfo = {"Head"};
+      break;
+    case 4:
+      SkinInfo = {"LineRendererHead"};
+      break;
+    case 103:
+      SkinInfo = {"Neck", "LineRendererHead"};
+      break;
+    default:
+      break;
   }
   return SkinInfo;
 }

@@ -28,8 +28,10 @@ bool IsRightHalf(int type) {
     case SkinPartType::Elbow_Right:
     case SkinPartType::Hand_Right:
     case SkinPartType::Knee_Right:
-    case SkinPartType::Leg_Right: return true;
-    default: return false;
+    case SkinPartType::Leg_Right:
+      return true;
+    default:
+      return false;
   }
 }
 // Right arms, elbows and hands also turn about y; knees and legs are only mirrored.
@@ -48,15 +50,19 @@ void CharacterSkin::Awake() {
   bus.Add(kGroup, "load_skin_part", [self](const rt::Variant& p) {
     CharacterSkin* s = self.get();
     if (!s) return false;
-    if (p.IsNull()) rt::Debug::LogWarning("cskin load_skin_part without parameters");
-    else s->cskinload_skin_part(p);
+    if (p.IsNull())
+      rt::Debug::LogWarning("cskin load_skin_part without parameters");
+    else
+      s->cskinload_skin_part(p);
     return true;
   });
   bus.Add(kGroup, "unload_skin_part", [self](const rt::Variant& p) {
     CharacterSkin* s = self.get();
     if (!s) return false;
-    if (p.IsNull()) rt::Debug::LogWarning("cskin unload_skin_part without parameters");
-    else s->cskinunload_skin_part(p);
+    if (p.IsNull())
+      rt::Debug::LogWarning("cskin unload_skin_part without parameters");
+    else
+      s->cskinunload_skin_part(p);
     return true;
   });
   bus.Add(kGroup, "unload_skin_parts", [self](const rt::Variant&) {
@@ -92,13 +98,20 @@ SkinPartComp* CharacterSkin::GroupFor(const SkinPart* part, int loadedType) {
   if (art < 1 || art > 14) return nullptr;
   if (art == int(SkinPartType::Head) && part->headType == Head3DType::NoUse) return nullptr;
   switch (JointGroupOf(art)) {
-    case JointSkinPartType::Head: return &HeadComp;
-    case JointSkinPartType::Torso: return &TorsoComp;
-    case JointSkinPartType::LeftHand: return &LeftHandComp;
-    case JointSkinPartType::RightHand: return &RightHandComp;
-    case JointSkinPartType::LeftLeg: return &LeftLegComp;
-    case JointSkinPartType::RightLeg: return &RightLegComp;
-    default: return nullptr;
+    case JointSkinPartType::Head:
+      return &HeadComp;
+    case JointSkinPartType::Torso:
+      return &TorsoComp;
+    case JointSkinPartType::LeftHand:
+      return &LeftHandComp;
+    case JointSkinPartType::RightHand:
+      return &RightHandComp;
+    case JointSkinPartType::LeftLeg:
+      return &LeftLegComp;
+    case JointSkinPartType::RightLeg:
+      return &RightLegComp;
+    default:
+      return nullptr;
   }
 }
 
@@ -127,14 +140,16 @@ SkinPart* CharacterSkin::TryAddSkinPart(int partType, const std::string& id, int
 
   SkinLoader* loader = SkinLoader::ins();
   const std::string folder = std::string(requestedName) + "/" + id;
-  rt::GameObject* go = loader ? loader->LoadAndInstantiate(folder, folder + "/" + id + ".prefab", nullptr, true) : nullptr;
+  rt::GameObject* go =
+      loader ? loader->LoadAndInstantiate(folder, folder + "/" + id + ".prefab", nullptr, true) : nullptr;
   if (!go) {
     rt::Debug::LogError("can not find skinpart " + std::string(loadedName) + "  " + id);
     return nullptr;
   }
   auto* part = go->GetComponent<SkinPart>();
   if (!part) {
-    rt::Debug::LogError("check this prefab,whether it has the script, SkinPart: " + std::string(requestedName) + "  " + id);
+    rt::Debug::LogError("check this prefab,whether it has the script, SkinPart: " + std::string(requestedName) + "  " +
+                        id);
     rt::Object::Destroy(go);
     return nullptr;
   }
@@ -154,8 +169,10 @@ SkinPart* CharacterSkin::TryAddSkinPart(int partType, const std::string& id, int
   map->Add(id, parentPartType, part);
   if (isNew) skinPartsTypeGroup[partType] = map;
   rt::Transform* mount = size_t(partType) < amounts.size() ? amounts[size_t(partType)].get() : nullptr;
-  if (mount) t->SetParent(mount, false);
-  else rt::Debug::LogWarningFormat("no mount point for skin part {}", loadedName);
+  if (mount)
+    t->SetParent(mount, false);
+  else
+    rt::Debug::LogWarningFormat("no mount point for skin part {}", loadedName);
   part->IncreaseUsingCount();
   return part;
 }
@@ -189,7 +206,8 @@ void CharacterSkin::UnLoadSkinPartAll(int type) {
   if (it == skinPartsTypeGroup.end()) return;
   // The destroyed parts also leave their joint groups, so the mask of a later, smaller outfit
   // does not keep hiding joints nothing covers.
-  const std::vector<rt::Ref<SkinPart>> parts = it->second ? it->second->GetSkinParts() : std::vector<rt::Ref<SkinPart>>{};
+  const std::vector<rt::Ref<SkinPart>> parts =
+      it->second ? it->second->GetSkinParts() : std::vector<rt::Ref<SkinPart>>{};
   for (const rt::Ref<SkinPart>& ref : parts) {
     for (SkinPartComp* group : {&HeadComp, &TorsoComp, &LeftHandComp, &RightHandComp, &LeftLegComp, &RightLegComp})
       if (group->RemovePart(ref)) break;

@@ -198,7 +198,8 @@ void D3Player::ShowSpecial(rt::Transform* t, bool show) {
 // entry of a name wins.
 void D3Player::EnterBones(rt::Transform* subtree) {
   _helpList.clear();
-  for (rt::Transform* t : subtree->gameObject()->GetComponentsInChildren<rt::Transform>(true)) _helpList.emplace_back(t);
+  for (rt::Transform* t : subtree->gameObject()->GetComponentsInChildren<rt::Transform>(true))
+    _helpList.emplace_back(t);
   for (auto it = _helpList.rbegin(); it != _helpList.rend(); ++it)
     if (*it) _skeletonDictionary.emplace((*it)->gameObject()->name(), *it);
   _helpList.clear();

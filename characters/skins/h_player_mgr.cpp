@@ -100,8 +100,8 @@ bool HPlayerMgr::Project(PlayerHeadCacheInfo& info) {
   if (!main || !info.targetTransform || !info.canvasRectTransfrom) return false;
   const rt::Vector3 screen = main->WorldToScreenPoint(info.targetTransform->position());
   rt::Vector2 local;
-  if (!rt::RectTransformUtility::ScreenPointToLocalPointInRectangle(info.canvasRectTransfrom.get(), {screen.x, screen.y},
-                                                                    info.uiCamera.get(), local))
+  if (!rt::RectTransformUtility::ScreenPointToLocalPointInRectangle(info.canvasRectTransfrom.get(),
+                                                                    {screen.x, screen.y}, info.uiCamera.get(), local))
     return false;
   info.newPos = local;
   return true;

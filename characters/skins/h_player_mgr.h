@@ -22,7 +22,8 @@ struct PlayerHeadCacheInfo {
 
 class HPlayerMgr {
  public:
-  static int64_t HCreatePlayer(int skinColor, const std::string& skeleton, int layer, float offset, rt::GameObject* touch);
+  static int64_t HCreatePlayer(int skinColor, const std::string& skeleton, int layer, float offset,
+                               rt::GameObject* touch);
   static void SetSkinData(int64_t id, const std::string& part, const std::string& resId, bool isAni);
   static void StartDress(int64_t id, const std::string& skeleton, bool isShowSpecial);
   static void UpdatePlayerSkinColor(int64_t id, int skinColor);

@@ -168,28 +168,38 @@ using T = SkinPartType;
 struct PartLook {
   rt::Vector3 position;  // the root's offset from its mount point (left halves)
   rt::Vector3 euler;
-  float width, height;   // world units of the shape
+  float width, height;  // world units of the shape
   rt::Color32 colour;
-  bool ownColour;        // tinted in the character's colour instead
+  bool ownColour;  // tinted in the character's colour instead
 };
 
 PartLook LookOf(const SkinPartDesc& d) {
   const std::string id = d.id;
   switch (T(d.type)) {
     case T::Hand:
-    case T::Hand_Left: return {{-0.02f, -0.02f, 0}, {0, 15, 0}, 0.16f, 0.16f, {245, 245, 245, 255}, false};
-    case T::Arm: return {{-0.02f, 0, 0}, {0, 15, 0}, 0.14f, 0.32f, {255, 255, 255, 255}, true};
-    case T::Elbow: return {{-0.02f, 0.1f, 0}, {0, 15, 0}, 0.12f, 0.12f, {128, 128, 140, 255}, false};
-    case T::Leg: return {{-0.02f, 0, 0}, {0, 15, 0}, 0.17f, 0.47f, {40, 50, 90, 255}, false};
-    case T::Knee: return {{-0.02f, -0.1f, 0}, {0, 15, 0}, 0.16f, 0.26f, {30, 30, 30, 255}, false};
-    case T::Torso: return {{0, 0, 0}, {0, 0, 0}, 0.26f, 0.46f, {30, 80, 160, 255}, false};
-    case T::Neck: return {{0, -0.02f, 0}, {0, 0, 0}, 0.16f, 0.1f, {200, 40, 40, 255}, false};
-    case T::Hip: return {{0, 0, 0}, {0, 0, 0}, 0.24f, 0.22f, {110, 70, 40, 255}, false};
+    case T::Hand_Left:
+      return {{-0.02f, -0.02f, 0}, {0, 15, 0}, 0.16f, 0.16f, {245, 245, 245, 255}, false};
+    case T::Arm:
+      return {{-0.02f, 0, 0}, {0, 15, 0}, 0.14f, 0.32f, {255, 255, 255, 255}, true};
+    case T::Elbow:
+      return {{-0.02f, 0.1f, 0}, {0, 15, 0}, 0.12f, 0.12f, {128, 128, 140, 255}, false};
+    case T::Leg:
+      return {{-0.02f, 0, 0}, {0, 15, 0}, 0.17f, 0.47f, {40, 50, 90, 255}, false};
+    case T::Knee:
+      return {{-0.02f, -0.1f, 0}, {0, 15, 0}, 0.16f, 0.26f, {30, 30, 30, 255}, false};
+    case T::Torso:
+      return {{0, 0, 0}, {0, 0, 0}, 0.26f, 0.46f, {30, 80, 160, 255}, false};
+    case T::Neck:
+      return {{0, -0.02f, 0}, {0, 0, 0}, 0.16f, 0.1f, {200, 40, 40, 255}, false};
+    case T::Hip:
+      return {{0, 0, 0}, {0, 0, 0}, 0.24f, 0.22f, {110, 70, 40, 255}, false};
     case T::Head:
       return id == "001" ? PartLook{{0, 0.1f, 0}, {0, 0, 0}, 0.36f, 0.2f, {250, 200, 20, 255}, false}
                          : PartLook{{0, 0.16f, 0}, {0, 0, 0}, 0.26f, 0.1f, {210, 30, 30, 255}, false};
-    case T::EffectHolder: return {{0, 0.4f, 0}, {0, 0, 0}, 0.12f, 0.12f, {255, 230, 60, 255}, false};
-    default: return {{0, 0, 0}, {0, 0, 0}, 0.1f, 0.1f, {255, 0, 255, 255}, false};
+    case T::EffectHolder:
+      return {{0, 0.4f, 0}, {0, 0, 0}, 0.12f, 0.12f, {255, 230, 60, 255}, false};
+    default:
+      return {{0, 0, 0}, {0, 0, 0}, 0.1f, 0.1f, {255, 0, 255, 255}, false};
   }
 }
 
@@ -205,8 +215,18 @@ Image PictureOf(const SkinPartDesc& d, const PartLook& look) {
     img.Disc(0.5f, 0.5f, hw - ink, look.colour);
   } else if (type == T::Head) {
     // A dome over the top of the head with a brim.
-    img.Fill([=](float x, float y) { return y >= 0.5f - hh && y <= 0.5f + hh && (x - 0.5f) * (x - 0.5f) + (y - 0.5f + hh) * (y - 0.5f + hh) <= hw * hw; }, kInk);
-    img.Fill([=](float x, float y) { return y >= 0.5f - hh + ink && y <= 0.5f + hh - ink && (x - 0.5f) * (x - 0.5f) + (y - 0.5f + hh) * (y - 0.5f + hh) <= (hw - ink) * (hw - ink); }, look.colour);
+    img.Fill(
+        [=](float x, float y) {
+          return y >= 0.5f - hh && y <= 0.5f + hh &&
+                 (x - 0.5f) * (x - 0.5f) + (y - 0.5f + hh) * (y - 0.5f + hh) <= hw * hw;
+        },
+        kInk);
+    img.Fill(
+        [=](float x, float y) {
+          return y >= 0.5f - hh + ink && y <= 0.5f + hh - ink &&
+                 (x - 0.5f) * (x - 0.5f) + (y - 0.5f + hh) * (y - 0.5f + hh) <= (hw - ink) * (hw - ink);
+        },
+        look.colour);
   } else {
     img.Rect(0.5f - hw, 0.5f - hh, 0.5f + hw, 0.5f + hh, kInk);
     img.Rect(0.5f - hw + ink, 0.5f - hh + ink, 0.5f + hw - ink, 0.5f + hh - ink, look.colour);
@@ -217,17 +237,28 @@ Image PictureOf(const SkinPartDesc& d, const PartLook& look) {
 SkinPart* AddPartComponent(rt::GameObject* go, int type) {
   switch (T(type)) {
     case T::Hand:
-    case T::Hand_Left: return go->AddComponent<Skin::SkinPartHandLeft>();
-    case T::Arm: return go->AddComponent<Skin::SkinPartArmLeft>();
-    case T::Elbow: return go->AddComponent<Skin::SkinPartElbowLeft>();
-    case T::Knee: return go->AddComponent<Skin::SkinPartKneeLeft>();
-    case T::Leg: return go->AddComponent<Skin::SkinPartLegLeft>();
-    case T::Torso: return go->AddComponent<Skin::SkinPartTorso>();
-    case T::Neck: return go->AddComponent<Skin::SkinPartNeck>();
-    case T::Hip: return go->AddComponent<Skin::SkinPartHip>();
-    case T::Head: return go->AddComponent<Skin::SkinPartHead>();
-    case T::EffectHolder: return go->AddComponent<Skin::SkinPartEffect>();
-    default: return go->AddComponent<SkinPart>();
+    case T::Hand_Left:
+      return go->AddComponent<Skin::SkinPartHandLeft>();
+    case T::Arm:
+      return go->AddComponent<Skin::SkinPartArmLeft>();
+    case T::Elbow:
+      return go->AddComponent<Skin::SkinPartElbowLeft>();
+    case T::Knee:
+      return go->AddComponent<Skin::SkinPartKneeLeft>();
+    case T::Leg:
+      return go->AddComponent<Skin::SkinPartLegLeft>();
+    case T::Torso:
+      return go->AddComponent<Skin::SkinPartTorso>();
+    case T::Neck:
+      return go->AddComponent<Skin::SkinPartNeck>();
+    case T::Hip:
+      return go->AddComponent<Skin::SkinPartHip>();
+    case T::Head:
+      return go->AddComponent<Skin::SkinPartHead>();
+    case T::EffectHolder:
+      return go->AddComponent<Skin::SkinPartEffect>();
+    default:
+      return go->AddComponent<SkinPart>();
   }
 }
 
@@ -278,7 +309,8 @@ rt::GameObject* BuildSkinPart(const SkinPartDesc& d, AssetSet& set) {
   art->transform()->SetLocalEulerAngles({0, 90, 0});
   auto* sr = art->AddComponent<rt::SpriteRenderer>();
   const float side = std::max(look.width, look.height);
-  sr->SetSprite(set.AddSprite(BundleOf(d), "Skin/" + FolderOf(d) + "/" + d.id + ".png", PictureOf(d, look), 64.0f / side));
+  sr->SetSprite(
+      set.AddSprite(BundleOf(d), "Skin/" + FolderOf(d) + "/" + d.id + ".png", PictureOf(d, look), 64.0f / side));
   sr->SetSortingOrder(20);
   if (look.ownColour) art->AddComponent<Skin::SetSkinPartColor>();
   return root;
@@ -287,7 +319,6 @@ rt::GameObject* BuildSkinPart(const SkinPartDesc& d, AssetSet& set) {
 std::string SkinPartPath(const SkinPartDesc& d) {
   return BundleOf(d) + "/Skin/" + FolderOf(d) + "/" + d.id + ".prefab";
 }
-
 
 // ---- showcase avatars ----
 
@@ -394,7 +425,7 @@ rt::GameObject* BuildShowcasePart(const ShowcasePartDesc& d, AssetSet& set) {
   root->SetActive(false);
   rt::Transform* rt_ = root->transform();
   const rt::Color ink = rt::Color(kInk), red(0.75f, 0.1f, 0.1f, 1), blue(0.12f, 0.16f, 0.42f, 1),
-      green(0.2f, 0.7f, 0.3f, 1), gold(1, 0.95f, 0.5f, 1);
+                  green(0.2f, 0.7f, 0.3f, 1), gold(1, 0.95f, 0.5f, 1);
   if (part == "Skeleton") {
     auto bones = AddBones(rt_);
     rt::GameObject::Create("WeaponBone", rt_)->transform()->SetLocalPosition({0.32f, 1.0f, 0});

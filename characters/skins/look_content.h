@@ -72,16 +72,16 @@ class AssetSet {
 
 // The character's own looks, in the character's bundle.
 struct CharacterLooks {
-  rt::Sprite* head = nullptr;      // the flat head, white with a dark rim and eyes (tinted)
-  rt::Sprite* ball = nullptr;      // the ball head, white and shaded (coloured by its material)
-  rt::Sprite* triangle = nullptr;  // the own player's marker, pointing down
+  rt::Sprite* head = nullptr;          // the flat head, white with a dark rim and eyes (tinted)
+  rt::Sprite* ball = nullptr;          // the ball head, white and shaded (coloured by its material)
+  rt::Sprite* triangle = nullptr;      // the own player's marker, pointing down
   std::vector<rt::Material*> colours;  // one per colour id 1 to 7
 };
 CharacterLooks AddCharacterLooks(AssetSet& set);
 
 // The skin parts of the content: each is the template and picture of one (slot, id) bundle.
 struct SkinPartDesc {
-  int type;          // the slot the folder is named after (a pair type for both halves)
+  int type;  // the slot the folder is named after (a pair type for both halves)
   const char* id;
   const char* what;  // what it shows
 };

@@ -55,7 +55,8 @@ bool SkinGalleryTerrainController::AddNewNPC(const std::string& npcname) {
   }
   MiscLoader* loader = MiscLoader::ins();
   rt::GameObject* npc =
-      loader ? loader->LoadAndInstantiate("Game/SkinGalleryNPC", "Game/SkinGalleryNPC/" + npcname + ".prefab") : nullptr;
+      loader ? loader->LoadAndInstantiate("Game/SkinGalleryNPC", "Game/SkinGalleryNPC/" + npcname + ".prefab")
+             : nullptr;
   if (!npc) return false;
   npc->transform()->SetParent(NPCHolder.get(), false);
   return true;
@@ -132,7 +133,8 @@ void SkinGallerySpriteMgr::SetSpriteVisible(int statueid, int index, int visible
   ForStatue(statueid, [&](SkinGallerySpriteController& s) { s.SetSpriteVisible(index, visible); });
 }
 
-void SkinGallerySpriteMgr::SetSetSceneSprite(int statueid, int index, const std::string& path, const std::string& name) {
+void SkinGallerySpriteMgr::SetSetSceneSprite(int statueid, int index, const std::string& path,
+                                             const std::string& name) {
   ForStatue(statueid, [&](SkinGallerySpriteController& s) { s.SetSceneSprite(index, path, name); });
 }
 

@@ -14,20 +14,26 @@ namespace Skin {
 
 std::string_view SkinPartTypeName(int type) {
   static constexpr std::array<std::string_view, 22> kNames = {
-      "None",     "Arm_Left", "Arm_Right", "Elbow_Left", "Elbow_Right", "Hand_Left",    "Hand_Right", "Head",
-      "Hip",      "Knee_Left", "Knee_Right", "Leg_Left", "Leg_Right",   "Neck",         "Torso",      "EffectHolder",
-      "Hand",     "Arm",       "Elbow",      "Knee",     "Leg",         "Max"};
+      "None", "Arm_Left",  "Arm_Right",  "Elbow_Left", "Elbow_Right", "Hand_Left", "Hand_Right", "Head",
+      "Hip",  "Knee_Left", "Knee_Right", "Leg_Left",   "Leg_Right",   "Neck",      "Torso",      "EffectHolder",
+      "Hand", "Arm",       "Elbow",      "Knee",       "Leg",         "Max"};
   return type >= 0 && type < int(kNames.size()) ? kNames[size_t(type)] : std::string_view();
 }
 
 std::array<int, 2> PairHalves(int type) {
   switch (SkinPartType(type)) {
-    case SkinPartType::Hand: return {int(SkinPartType::Hand_Left), int(SkinPartType::Hand_Right)};
-    case SkinPartType::Arm: return {int(SkinPartType::Arm_Left), int(SkinPartType::Arm_Right)};
-    case SkinPartType::Elbow: return {int(SkinPartType::Elbow_Left), int(SkinPartType::Elbow_Right)};
-    case SkinPartType::Knee: return {int(SkinPartType::Knee_Left), int(SkinPartType::Knee_Right)};
-    case SkinPartType::Leg: return {int(SkinPartType::Leg_Left), int(SkinPartType::Leg_Right)};
-    default: return {0, 0};
+    case SkinPartType::Hand:
+      return {int(SkinPartType::Hand_Left), int(SkinPartType::Hand_Right)};
+    case SkinPartType::Arm:
+      return {int(SkinPartType::Arm_Left), int(SkinPartType::Arm_Right)};
+    case SkinPartType::Elbow:
+      return {int(SkinPartType::Elbow_Left), int(SkinPartType::Elbow_Right)};
+    case SkinPartType::Knee:
+      return {int(SkinPartType::Knee_Left), int(SkinPartType::Knee_Right)};
+    case SkinPartType::Leg:
+      return {int(SkinPartType::Leg_Left), int(SkinPartType::Leg_Right)};
+    default:
+      return {0, 0};
   }
 }
 
@@ -35,19 +41,26 @@ JointSkinPartType JointGroupOf(int artType) {
   switch (SkinPartType(artType)) {
     case SkinPartType::Arm_Left:
     case SkinPartType::Elbow_Left:
-    case SkinPartType::Hand_Left: return JointSkinPartType::LeftHand;
+    case SkinPartType::Hand_Left:
+      return JointSkinPartType::LeftHand;
     case SkinPartType::Arm_Right:
     case SkinPartType::Elbow_Right:
-    case SkinPartType::Hand_Right: return JointSkinPartType::RightHand;
-    case SkinPartType::Head: return JointSkinPartType::Head;
+    case SkinPartType::Hand_Right:
+      return JointSkinPartType::RightHand;
+    case SkinPartType::Head:
+      return JointSkinPartType::Head;
     case SkinPartType::Hip:
     case SkinPartType::Neck:
-    case SkinPartType::Torso: return JointSkinPartType::Torso;
+    case SkinPartType::Torso:
+      return JointSkinPartType::Torso;
     case SkinPartType::Knee_Left:
-    case SkinPartType::Leg_Left: return JointSkinPartType::LeftLeg;
+    case SkinPartType::Leg_Left:
+      return JointSkinPartType::LeftLeg;
     case SkinPartType::Knee_Right:
-    case SkinPartType::Leg_Right: return JointSkinPartType::RightLeg;
-    default: return JointSkinPartType::None;
+    case SkinPartType::Leg_Right:
+      return JointSkinPartType::RightLeg;
+    default:
+      return JointSkinPartType::None;
   }
 }
 
@@ -108,7 +121,8 @@ bool SkinPartComp::AddPart(SkinPart* part, int type) {
   it->second.emplace_back(part);
   skinPart_FullStates[type] = true;
   if (!isFull)
-    isFull = std::all_of(skinPart_FullStates.begin(), skinPart_FullStates.end(), [](const auto& s) { return s.second; });
+    isFull =
+        std::all_of(skinPart_FullStates.begin(), skinPart_FullStates.end(), [](const auto& s) { return s.second; });
   return true;
 }
 

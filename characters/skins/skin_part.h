@@ -15,7 +15,15 @@
 namespace Skin {
 
 // The joint groups of the body; each has its own bit in the joint visibility mask.
-enum class JointSkinPartType : int { None = 0, Head = 1, Torso = 2, LeftHand = 3, RightHand = 4, LeftLeg = 5, RightLeg = 6 };
+enum class JointSkinPartType : int {
+  None = 0,
+  Head = 1,
+  Torso = 2,
+  LeftHand = 3,
+  RightHand = 4,
+  LeftLeg = 5,
+  RightLeg = 6
+};
 
 // How the head shows: the sprite head, the ball head, or neither (a skin's head replaces both).
 enum class Head3DType : int { NoUse = 0, DefaultBall = 1, Normal3D = 2 };
@@ -63,10 +71,10 @@ class SkinPart : public rt::ScriptBehaviour {
   explicit SkinPart(SkinPartType type) : Type(type) {}
 };
 
-#define SKIN_PART_CLASS(Name, Value)                   \
-  class Name : public SkinPart {                       \
-   public:                                             \
-    Name() : SkinPart(SkinPartType::Value) {}          \
+#define SKIN_PART_CLASS(Name, Value)          \
+  class Name : public SkinPart {              \
+   public:                                    \
+    Name() : SkinPart(SkinPartType::Value) {} \
   };
 SKIN_PART_CLASS(SkinPartArmLeft, Arm_Left)
 SKIN_PART_CLASS(SkinPartArmRight, Arm_Right)

@@ -32,10 +32,10 @@ std::shared_ptr<CSkinShowInfo> CSkinShowInfo::ParseJson(const std::string& json)
     auto info = std::make_shared<CSkinShowInfo>();
     // The JSON library leaves a number outside the int range undefined: refuse it.
     auto whole = [](const rt::Json& v, const char* key) {
-      const bool fits = v.is_number_integer() ? (v.is_number_unsigned() ? std::in_range<int>(v.get<uint64_t>())
-                                                                         : std::in_range<int>(v.get<int64_t>()))
-                                              : !v.is_number_float() || (v.get<double>() > -2147483649.0 &&
-                                                                         v.get<double>() < 2147483648.0);
+      const bool fits =
+          v.is_number_integer()
+              ? (v.is_number_unsigned() ? std::in_range<int>(v.get<uint64_t>()) : std::in_range<int>(v.get<int64_t>()))
+              : !v.is_number_float() || (v.get<double>() > -2147483649.0 && v.get<double>() < 2147483648.0);
       if (!fits) throw std::out_of_range(std::string(key) + ": " + rt::DescribeJson(v, 40) + " does not fit an int");
       return v.get<int>();
     };
@@ -68,21 +68,32 @@ std::shared_ptr<CSkinShowInfo> CSkinShowInfo::ParseJson(const std::string& json)
 std::string CSkinShowInfo::GetSkinName(ItemCloth_Type clothType) const {
   using C = ItemCloth_Type;
   switch (clothType) {
-    case C::ItemCloth_Type_Head: return head;
-    case C::ItemCloth_Type_Body: return torso;
-    case C::ItemCloth_Type_Leg: return hip;
-    case C::ItemCloth_Type_Feet: return knee;
-    case C::ItemCloth_Type_Face: return face;
-    case C::ItemCloth_Type_Hat: return hat;
-    case C::ItemCloth_Type_Hand: return hand;
-    case C::ItemCloth_Type_Bag: return bag;
-    default: return "";
+    case C::ItemCloth_Type_Head:
+      return head;
+    case C::ItemCloth_Type_Body:
+      return torso;
+    case C::ItemCloth_Type_Leg:
+      return hip;
+    case C::ItemCloth_Type_Feet:
+      return knee;
+    case C::ItemCloth_Type_Face:
+      return face;
+    case C::ItemCloth_Type_Hat:
+      return hat;
+    case C::ItemCloth_Type_Hand:
+      return hand;
+    case C::ItemCloth_Type_Bag:
+      return bag;
+    default:
+      return "";
   }
 }
 
 bool CSkinShowInfo::IsTypeConflict(int t) const { return Holds(conflict_type, t); }
 bool CSkinShowInfo::IsSkinIdConflict(int skinId) const { return Holds(conflict_skinid, skinId); }
-bool CSkinShowInfo::IsSSuit() const { return Holds(conflict_type, 1) && Holds(conflict_type, 2) && Holds(conflict_type, 3); }
+bool CSkinShowInfo::IsSSuit() const {
+  return Holds(conflict_type, 1) && Holds(conflict_type, 2) && Holds(conflict_type, 3);
+}
 bool CSkinShowInfo::IsBLSuit() const { return Holds(conflict_type, 2) && Holds(conflict_type, 3); }
 
 bool DressInfo::SetValue(std::shared_ptr<CSkinShowInfo> skinShow) {

@@ -22,9 +22,7 @@
 RT_TYPE(SkinPartType) {
   for (int v = 0; v <= 21; ++v) t.Value(std::string(Skin::SkinPartTypeName(v)), SkinPartType(v));
 }
-RT_TYPE(Skin::Head3DType) {
-  RT_ENUM_VALUES(t, Skin::Head3DType, NoUse, DefaultBall, Normal3D);
-}
+RT_TYPE(Skin::Head3DType) { RT_ENUM_VALUES(t, Skin::Head3DType, NoUse, DefaultBall, Normal3D); }
 RT_TYPE(Skin::JointSkinPartType) {
   RT_ENUM_VALUES(t, Skin::JointSkinPartType, None, Head, Torso, LeftHand, RightHand, LeftLeg, RightLeg);
 }
@@ -122,8 +120,7 @@ RT_TYPE(SkeletonSlot) {
 RT_TYPE(SkeletonSlotKVPData) { t.Field("m_KVList", &SkeletonSlotKVPData::m_KVList); }
 RT_TYPE(HSkeleton, rt::ScriptBehaviour) {
   t.Property(
-       "m_Slot",
-       [](const HSkeleton& s) { return SkeletonSlotKVPData{PairsOf<SkeletonSlot>(s.m_Slot)}; },
+       "m_Slot", [](const HSkeleton& s) { return SkeletonSlotKVPData{PairsOf<SkeletonSlot>(s.m_Slot)}; },
        [](HSkeleton& s, const SkeletonSlotKVPData& d) { s.m_Slot = DictionaryOf<SkeletonSlotKVP>(d.m_KVList); })
       .Serialized();
 }

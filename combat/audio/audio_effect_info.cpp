@@ -10,7 +10,8 @@ namespace {
 std::vector<std::string> SplitNames(const std::string& s) {
   std::vector<std::string> out;
   size_t from = 0;
-  for (size_t at; (at = s.find(';', from)) != std::string::npos; from = at + 1) out.push_back(s.substr(from, at - from));
+  for (size_t at; (at = s.find(';', from)) != std::string::npos; from = at + 1)
+    out.push_back(s.substr(from, at - from));
   out.push_back(s.substr(from));
   return out;
 }

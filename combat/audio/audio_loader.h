@@ -20,9 +20,7 @@ class AudioLoader : public ResourceLoaderBase {
   // The clip folder + "/" + name from the bundle `folder`, or null (logged). A live cached clip
   // is returned at once; any other result, null too, replaces the key's entry, so a missing clip
   // is looked for again at each request.
-  rt::AudioClip* LoadAudio(const std::string& folder, const std::string& name) {
-    return LoadClip(folder, name);
-  }
+  rt::AudioClip* LoadAudio(const std::string& folder, const std::string& name) { return LoadClip(folder, name); }
   // The same for names that are no strings yet (a sound played by its literal name).
   rt::AudioClip* LoadClip(std::string_view folder, std::string_view name);
 

@@ -51,8 +51,7 @@ void AudioMgr::PlayUISound(const std::string&) {}
 
 void AudioMgr::PlayInGameSound(rt::GameObject* pGO, std::string_view sAudioClipName) {
   if (!rt::IsAlive(pGO)) return;
-  rt::AudioClip* clip =
-      AudioLoader::ins() ? AudioLoader::ins()->LoadClip("Sounds", sAudioClipName) : nullptr;
+  rt::AudioClip* clip = AudioLoader::ins() ? AudioLoader::ins()->LoadClip("Sounds", sAudioClipName) : nullptr;
   if (rt::AudioSource* src = IdleSource(pGO)) PlayAtEffectVolume(src, clip);
 }
 

@@ -20,7 +20,8 @@ class AudioMgr : public rt::ScriptBehaviour {
   // The effect volume read from the preferences while no settings exist; -1: not read yet.
   static inline float m_fTempUIVolume = -1;
 
-  static void RegisterSingletonAudio(const std::string& sAudioClipPath, const std::string& sAudioClipName, float fDelay);
+  static void RegisterSingletonAudio(const std::string& sAudioClipPath, const std::string& sAudioClipName,
+                                     float fDelay);
   // Plays nothing: interface sounds are left out.
   static void PlayUISound(const std::string& sAudioClipName);
   // Plays the clip "Sounds/" + name on the object's audio source (added when missing) at the

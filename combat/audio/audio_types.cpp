@@ -57,9 +57,7 @@ RT_TYPE(GameLiginAudioPlay, rt::ScriptBehaviour) {}
 
 RT_TYPE(AudioClipList, rt::DataAsset) { t.Field("audioClips", &AudioClipList::audioClips); }
 
-RT_TYPE(AimSound::EnvironmentType) {
-  RT_ENUM_VALUES(t, AimSound::EnvironmentType, outdoor, indoor);
-}
+RT_TYPE(AimSound::EnvironmentType) { RT_ENUM_VALUES(t, AimSound::EnvironmentType, outdoor, indoor); }
 
 RT_TYPE(AimSound::GunSoundSetting::GunSoundElement) {
   using E = AimSound::GunSoundSetting::GunSoundElement;

@@ -45,10 +45,17 @@ void BattleBgAudio::ChooseTrack(rt::AudioSource* src) {
     return;
   }
   switch (DevConfig::BackGroundMusicMode) {
-    case 0: src->SetClip(clips[size_t(rt::Random::Range(0, int(clips.size())))].get()); break;
-    case 1: src->SetClip(clips[0].get()); break;
-    case 2: src->SetClip(clips[1].get()); break;
-    default: break;
+    case 0:
+      src->SetClip(clips[size_t(rt::Random::Range(0, int(clips.size())))].get());
+      break;
+    case 1:
+      src->SetClip(clips[0].get());
+      break;
+    case 2:
+      src->SetClip(clips[1].get());
+      break;
+    default:
+      break;
   }
 }
 

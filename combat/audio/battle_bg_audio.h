@@ -12,7 +12,7 @@ class BattleBgAudio : public rt::ScriptBehaviour {
   static BattleBgAudio* ins() { return ins_.get(); }
 
   std::vector<rt::Ref<rt::AudioClip>> clips;  // the tracks, set on the scene object
-  bool stop = false;  // while set nothing starts the music; only Resume clears it
+  bool stop = false;                          // while set nothing starts the music; only Resume clears it
 
   // Starts the music of a new scene: the chosen track from its beginning, looped. Nothing while
   // stopped or with no tracks.

@@ -23,7 +23,7 @@ class GunSoundSetting : public rt::ScriptBehaviour {
 
   // One layer; its index in `sounds` is its bit in the masks (modulo 64).
   struct GunSoundElement {
-    std::string name = "new";  // the name of the layer's child object
+    std::string name = "new";                   // the name of the layer's child object
     ClipArray loopEditorClips, endEditorClips;  // as authored
     ClipArray loopClips, endClips;              // used at run time
     // Indexes into a packed clip list; a negative index (or one past the list) leaves its slot empty.

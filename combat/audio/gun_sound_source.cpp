@@ -102,7 +102,8 @@ rt::AudioSource* GunSoundSourceElement::CreateAudioSource(const GunSoundSetting:
   return CreateAudioSourceOn(gameObject.get(), clips);
 }
 
-rt::AudioSource* GunSoundSourceElement::CreateAudioSourceOn(rt::GameObject* go, const GunSoundSetting::ClipArray& clips) {
+rt::AudioSource* GunSoundSourceElement::CreateAudioSourceOn(rt::GameObject* go,
+                                                            const GunSoundSetting::ClipArray& clips) {
   GunSoundSetting::GunSoundElement* layer = setting();
   if (!layer || !go) return nullptr;
   rt::AudioSource* src = source->CloneAudioSource(*layer, go);
@@ -133,7 +134,8 @@ void GunSoundSourceElement::SetMinDistance(float d) {
 
 void GunSoundSourceElement::UpdateAudioSource() {
   GunSoundSetting::GunSoundElement* layer = setting();
-  if (rt::AudioSource* loop = loopAudioSource.get(); layer && loop) GunSoundSource::ParseAudioSource(*layer, loop, source->volume());
+  if (rt::AudioSource* loop = loopAudioSource.get(); layer && loop)
+    GunSoundSource::ParseAudioSource(*layer, loop, source->volume());
   UpdateLowPassFilter();
 }
 

@@ -32,7 +32,7 @@ class GunSoundSourceElement {
   GunSoundSetting::GunSoundElement* setting() const;
 
   rt::Ref<GunSoundSetting> soundSetting;
-  int index = 0;  // of the layer in the setting
+  int index = 0;                     // of the layer in the setting
   GunSoundSource* source = nullptr;  // the owner, which owns this element
   rt::Ref<rt::GameObject> gameObject;
   rt::Ref<rt::AudioSource> loopAudioSource;

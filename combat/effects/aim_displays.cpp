@@ -35,15 +35,14 @@ void ThrowAimer::SetColor(const rt::Color& c) {
   if (rt::SpriteRenderer* s = sp.get()) s->SetColor(c);
 }
 
-void PlayerRendererTrailer::Start() {
-  tagPlayerAim = transform()->root()->GetComponentInChildren<TagPlayerAim>(true);
-}
+void PlayerRendererTrailer::Start() { tagPlayerAim = transform()->root()->GetComponentInChildren<TagPlayerAim>(true); }
 
 void PlayerRendererTrailer::Trail(PlayerRootScript* controller, bool lineVisible) {
   TagPlayerAim* aim = tagPlayerAim.get();
   if (!controller || !aim) return;
   const rt::Vector3 offset = aim->transform()->forward() * distanceMutliplier;
-  for (auto* body : controller->GetComponentsInChildren<rt::Rigidbody>(true)) body->MovePosition(body->position() + offset);
+  for (auto* body : controller->GetComponentsInChildren<rt::Rigidbody>(true))
+    body->MovePosition(body->position() + offset);
   if (!lineVisible) return;
   if (rt::Transform* lines = controller->transform()->Find("LineRenderers")) LeaveRenderer(lines->gameObject());
 }

@@ -52,9 +52,7 @@ RT_TYPE(DestroyAfterTime, rt::ScriptBehaviour) { t.Field("time", &DestroyAfterTi
 RT_TYPE(DestroyAfterTimeRecycleable, GameObjectRecycleable) {
   t.Field("leftTime", &DestroyAfterTimeRecycleable::leftTime);
 }
-RT_TYPE(DestroyAfterTimeRecycleable2, GameObjectRecycleable) {
-  t.Field("time", &DestroyAfterTimeRecycleable2::time);
-}
+RT_TYPE(DestroyAfterTimeRecycleable2, GameObjectRecycleable) { t.Field("time", &DestroyAfterTimeRecycleable2::time); }
 
 void RecyleClickEffectAfterTime::Update() {
   leftTime -= rt::Time::deltaTime();

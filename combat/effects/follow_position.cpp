@@ -11,8 +11,10 @@ namespace {
 void FollowOrClamp(rt::Transform* self, const rt::Transform* followed, rt::Vector2 low, rt::Vector2 high,
                    rt::Vector2 zero, bool local, rt::Vector3& position) {
   if (low == zero) {
-    if (local) self->SetLocalPosition(followed->position());
-    else self->SetPosition(followed->position());
+    if (local)
+      self->SetLocalPosition(followed->position());
+    else
+      self->SetPosition(followed->position());
     return;
   }
   position = self->position();

@@ -14,10 +14,10 @@ class LineRendererPositionModifier : public rt::ScriptBehaviour {
   void LateUpdate() override;
   void SetColor(const rt::Color& c);
 
-  rt::Ref<rt::LineRenderer> line;            // the own line renderer
+  rt::Ref<rt::LineRenderer> line;                  // the own line renderer
   std::vector<rt::Ref<rt::Transform>> transforms;  // the points, in order
-  std::vector<rt::Vector3> positions;        // their world positions at the last frame
-  rt::Vector3 pos = rt::Vector3::zero;       // not read
+  std::vector<rt::Vector3> positions;              // their world positions at the last frame
+  rt::Vector3 pos = rt::Vector3::zero;             // not read
 
  private:
   // The own line renderer, looked up again when the one taken at creation is gone.

@@ -91,7 +91,8 @@ void ArmedForcesGun::OnUpdate() {
   timeForAttack += rt::Time::deltaTime();
 }
 
-void ArmedForcesGun::WillAttackThisArmer(bool networkForce, const Vector3& shootPosition, const Vector3& shootDirection) {
+void ArmedForcesGun::WillAttackThisArmer(bool networkForce, const Vector3& shootPosition,
+                                         const Vector3& shootDirection) {
   if (!partsFound_) FindParts();
   rt::Transform* muzzle = attackTransformFollower.get();
   if (!muzzle) return;
@@ -115,7 +116,8 @@ void ArmedForcesGun::WillAttackThisArmer(bool networkForce, const Vector3& shoot
   if (rt::Rigidbody* torso = thisArmerAttachedRigidbody.get()) {
     torso->AddForce(-r * forceAddedToPlayerMainRigidbodyTorso, rt::ForceMode::VelocityChange);
     if (holder && holder->mSkatingWidget)
-      holder->mSkatingWidget->SetDisplacementFactor(-(r.z * forceAddedToPlayerMainRigidbodyTorso) / rt::Time::deltaTime());
+      holder->mSkatingWidget->SetDisplacementFactor(-(r.z * forceAddedToPlayerMainRigidbodyTorso) /
+                                                    rt::Time::deltaTime());
   }
   // A strong recoil knocks the holder's balance for a moment.
   if (holder && holder->physics && holder->physics->stand) {
@@ -144,7 +146,8 @@ rt::GameObject* ArmedForcesGun::LaunchBullet(const Vector3& position, const Vect
     for (auto* each : rt::ComponentsInChildren<BallisticSimulater>(copy, true)) each->InitInChild(controller.get());
     return copy;
   }
-  copy->transform()->SetPositionAndRotation(position, rt::Quaternion::LookRotation(transform()->forward(), Vector3::up));
+  copy->transform()->SetPositionAndRotation(position,
+                                            rt::Quaternion::LookRotation(transform()->forward(), Vector3::up));
   copy->SetActive(true);
   DestroyAfterTime::Set(copy, 1);
   copy->AddComponent<DestroyWhenSceneChanged>();
@@ -247,7 +250,8 @@ void ArmedForcesGunExtra::DoBullet(const Vector3& position, const Vector3& direc
   if (rt::Prefab* tpl = effectShell.get()) {
     if (rt::GameObject* shell = rt::Object::Instantiate(tpl, nullptr, false)) {
       shell->SetActive(true);
-      if (auto* body = shell->GetComponent<rt::Rigidbody>()) body->AddForce(transform()->forward() * 500, rt::ForceMode::Force);
+      if (auto* body = shell->GetComponent<rt::Rigidbody>())
+        body->AddForce(transform()->forward() * 500, rt::ForceMode::Force);
       DestroyAfterTime::Set(shell, 2);
       shell->AddComponent<DestroyWhenSceneChanged>();
       shell->transform()->SetPosition(transform()->position());
@@ -345,7 +349,8 @@ void SnipeRayLine::FixedUpdate() {
     return;
   }
   rt::RaycastHit hit;
-  if (rt::Physics::Raycast(aim->transform()->position(), aim->transform()->forward(), hit, BallisticSimulater::MAX_DISTANCE))
+  if (rt::Physics::Raycast(aim->transform()->position(), aim->transform()->forward(), hit,
+                           BallisticSimulater::MAX_DISTANCE))
     transform()->SetLocalScale(Vector3(2 * hit.distance, 0.05f, 1));
 }
 

@@ -213,7 +213,8 @@ void BallisticCollisionChecker::AddForce(rt::Rigidbody* rig, float resistance) {
   const bool networked = BattleServer::IsNetwork();
   if (!rig->GetComponent<RigidBodyIdentMapping>()) {
     fmt::memory_buffer text;  // room in place: a warning mid-fight takes no heap
-    fmt::format_to(std::back_inserter(text), "Could not find rigidbodyindex holder for rigidbody: {}", rig->gameObject()->name());
+    fmt::format_to(std::back_inserter(text), "Could not find rigidbodyindex holder for rigidbody: {}",
+                   rig->gameObject()->name());
     rt::Debug::LogWarning(std::string_view(text.data(), text.size()));
     return;
   }
@@ -320,7 +321,8 @@ int BallisticCollisionCheckerExtra::AddHitEvent(HitListener listener) { return h
 
 void BallisticCollisionCheckerExtra::RemoveHitEvent(int token) { hitEvent.Remove(token); }
 
-void BallisticCollisionCheckerExtra::ExecuteHitEvent(const rt::RaycastHit& hit, PhysicsCommon::CollisionObjectType type) {
+void BallisticCollisionCheckerExtra::ExecuteHitEvent(const rt::RaycastHit& hit,
+                                                     PhysicsCommon::CollisionObjectType type) {
   hitEvent.Call(hit, type);
 }
 

@@ -211,7 +211,8 @@ void BallisticSimulater::Fly(bool straight) {
   // broad-phase look stands in for all three.
   if (HitFlag != 1 && rt::Physics::CheckBounds(CastReach(preFrameTransformPos, normal, len, 0.3f), mask)) {
     int n = rt::Physics::RaycastNonAlloc(preFrameTransformPos, d, hits, len, mask);
-    if (n == 0 && mCounterForRaycastStart >= 2) n = rt::Physics::RaycastNonAlloc(preFrameTransformPos, -d, hits, len, mask);
+    if (n == 0 && mCounterForRaycastStart >= 2)
+      n = rt::Physics::RaycastNonAlloc(preFrameTransformPos, -d, hits, len, mask);
     if (n == 0) Hits[0] = HIT;
     if (!Hits[0].transform || (donotSimulateWithChatacter && IsCharacter(Hits[0])))
       if (rt::Physics::SphereCastNonAlloc(preFrameTransformPos, 0.3f, d, hits, len, mask) == 0) Hits[0] = HIT;
@@ -330,8 +331,8 @@ void BallisticSimulaterOfPhotonCannon::Search() {
   normal = Vector3(0, f.y, f.z).normalized();
   BallisticCollisionChecker* checker = collisionChecker.get();
   for (float raise : {0.f, 0.2f, 0.5f}) {
-    const int n = rt::Physics::RaycastNonAlloc(t->position() + Vector3(0, raise, 0), normal, *buffer, 9999,
-                                               searchUnitLayerMask);
+    const int n =
+        rt::Physics::RaycastNonAlloc(t->position() + Vector3(0, raise, 0), normal, *buffer, 9999, searchUnitLayerMask);
     if (n > 0) reported_ = (*buffer)[0];
     for (int i = 0; i < n; ++i) {
       const rt::RaycastHit hit = (*buffer)[size_t(i)];
@@ -349,9 +350,7 @@ void BallisticSimulaterOfPhotonCannon::Search() {
   }
 }
 
-RT_TYPE(BulletType) {
-  RT_ENUM_VALUES(t, BulletType, None, BlackHole, Explosion3);
-}
+RT_TYPE(BulletType) { RT_ENUM_VALUES(t, BulletType, None, BlackHole, Explosion3); }
 RT_TYPE(RaycastStartType) { RT_ENUM_VALUES(t, RaycastStartType, Self, RightHand); }
 
 RT_TYPE(BallisticSimulater::Param) {

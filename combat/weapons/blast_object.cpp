@@ -148,7 +148,8 @@ void BlastObject::Blast(bool playEffect) {
       block->CheckBrokenable((rb->position() - at).normalized() * hpReduce * 5, 1, false);
       block->who = attacker;
     }
-    if (auto* destructible = c->GetComponent<MapObjectOfDestructible>(); destructible && !destructible->hasBeenDestroyed)
+    if (auto* destructible = c->GetComponent<MapObjectOfDestructible>();
+        destructible && !destructible->hasBeenDestroyed)
       destructible->Calculate(int(hpReduce), nullptr, rt::RaycastHit{}, c->transform()->position() - at);
     DamageHolder(rb ? rb->gameObject() : c->gameObject(), a);
   }
@@ -186,8 +187,8 @@ void BlastObjectExtra::Blast(bool) {
   // The buffer is shared: keep it alive for this blast even when a struck object releases its use.
   const std::shared_ptr<std::vector<rt::RaycastHit>> buffer = reuseRaycastHits;
   const Vector3 at = self->position();
-  const int n = rt::Physics::SphereCastNonAlloc(at, rangeHalfRaius, Vector3::right, *buffer, rangeHalfRaius,
-                                                searchUnitLayerMask);
+  const int n =
+      rt::Physics::SphereCastNonAlloc(at, rangeHalfRaius, Vector3::right, *buffer, rangeHalfRaius, searchUnitLayerMask);
   if (n <= 0) return;
   currentUnitHashSet.clear();
   for (int i = 0; i < n; ++i) {

@@ -34,13 +34,12 @@ RT_STATIC_RESET(DarkCricleObject, { DarkCricleObjectReset::Run(); });
 
 void DarkCricleObject::AddWeaponRigidbody(rt::Rigidbody* newWeapon) {
   if (!newWeapon) return;
-  if (std::any_of(_list.begin(), _list.end(), [&](const rt::Ref<rt::Rigidbody>& r) { return r.get() == newWeapon; })) return;
+  if (std::any_of(_list.begin(), _list.end(), [&](const rt::Ref<rt::Rigidbody>& r) { return r.get() == newWeapon; }))
+    return;
   _list.emplace_back(newWeapon);
 }
 
-float DarkCricleObject::Strength() const {
-  return rt::Math::Clamp(transform()->localScale().x, -Factor, Factor);
-}
+float DarkCricleObject::Strength() const { return rt::Math::Clamp(transform()->localScale().x, -Factor, Factor); }
 
 void DarkCricleObject::Start() {
   ins_ = this;
@@ -129,7 +128,8 @@ void DarkCricleObject::FixedUpdate() {
     for (PlayerRootScript* p : rt::FindObjectsOfType<PlayerRootScript>()) PullCharacter(p, centre, s, dt, host);
   }
   PullBodies(centre, s, dt);
-  if (ScreenShocker* shaker = ScreenShocker::ins()) shaker->PostShock(2 * rt::Random::insideUnitSphere() * s * dt * 0.25f);
+  if (ScreenShocker* shaker = ScreenShocker::ins())
+    shaker->PostShock(2 * rt::Random::insideUnitSphere() * s * dt * 0.25f);
 }
 
 RT_TYPE(DarkCricleObject, rt::ScriptBehaviour) {

@@ -46,10 +46,14 @@ struct Shape {
 // would tear at the wrist.
 Shape ShapeOf(int id) {
   switch (id) {
-    case kBat: return {{0.08f, 0.08f, 0.75f}, 1.2f, {0, 0, -0.3f}, {}, rt::Color(0.6f, 0.4f, 0.2f, 1)};
-    case kPistol: return {{0.06f, 0.12f, 0.3f}, 8, {0, -0.04f, -0.1f}, {0, 0.03f, 0.16f}, rt::Color(0.2f, 0.2f, 0.22f, 1)};
-    case kRifle: return {{0.06f, 0.12f, 0.6f}, 14, {0, -0.04f, -0.2f}, {0, 0.03f, 0.31f}, rt::Color(0.25f, 0.3f, 0.2f, 1)};
-    default: return {{0.08f, 0.1f, 0.5f}, 11, {0, -0.04f, -0.15f}, {0, 0.02f, 0.26f}, rt::Color(0.5f, 0.2f, 0.6f, 1)};
+    case kBat:
+      return {{0.08f, 0.08f, 0.75f}, 1.2f, {0, 0, -0.3f}, {}, rt::Color(0.6f, 0.4f, 0.2f, 1)};
+    case kPistol:
+      return {{0.06f, 0.12f, 0.3f}, 8, {0, -0.04f, -0.1f}, {0, 0.03f, 0.16f}, rt::Color(0.2f, 0.2f, 0.22f, 1)};
+    case kRifle:
+      return {{0.06f, 0.12f, 0.6f}, 14, {0, -0.04f, -0.2f}, {0, 0.03f, 0.31f}, rt::Color(0.25f, 0.3f, 0.2f, 1)};
+    default:
+      return {{0.08f, 0.1f, 0.5f}, 11, {0, -0.04f, -0.15f}, {0, 0.02f, 0.26f}, rt::Color(0.5f, 0.2f, 0.6f, 1)};
   }
 }
 
@@ -177,10 +181,14 @@ void PatchPickup(rt::Json& o) { DataOf(o, "WeaponArmer")["touchSounds"] = {Sound
 
 Patch HeldPatch(int id) {
   switch (id) {
-    case kBat: return &PatchBat;
-    case kPistol: return &PatchPistol;
-    case kRifle: return &PatchRifle;
-    default: return &PatchLaser;
+    case kBat:
+      return &PatchBat;
+    case kPistol:
+      return &PatchPistol;
+    case kRifle:
+      return &PatchRifle;
+    default:
+      return &PatchLaser;
   }
 }
 
@@ -331,8 +339,8 @@ const std::vector<Weapon>& Weapons() {
 }
 
 const std::vector<std::string>& Effects() {
-  static const std::vector<std::string> e = {"Bullet", "MuzzleFlash", "Shell", "LaserBeam", "LaserFlash",
-                                             "Explosion", "BlackHole", "Bomb", "BombBurst"};
+  static const std::vector<std::string> e = {"Bullet",    "MuzzleFlash", "Shell", "LaserBeam", "LaserFlash",
+                                             "Explosion", "BlackHole",   "Bomb",  "BombBurst"};
   return e;
 }
 

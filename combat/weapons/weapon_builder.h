@@ -11,7 +11,7 @@
 namespace WeaponBuilder {
 
 struct Weapon {
-  int id;            // 1-based weapon index; its templates are in the bundle "id - 1"
+  int id;  // 1-based weapon index; its templates are in the bundle "id - 1"
   const char* name;
 };
 

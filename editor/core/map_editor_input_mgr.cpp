@@ -124,7 +124,8 @@ void MapEditorInputMgr::UpdateWithAdded(const rt::Vector3& touchPos) {
     if (MapObjectRoot* root = MapObjectRoot::ins()) root->CheckAllConflict();
     if (UITips::ins()) {
       const int order = weapon->Order();
-      UITips::ins()->ShowTips(order <= 0 ? std::string("您正在设置武器出生点枪支，请点击底部枪械设置。")
+      UITips::ins()->ShowTips(order <= 0
+                                  ? std::string("您正在设置武器出生点枪支，请点击底部枪械设置。")
                                   : "您正在设置武器" + std::to_string(order) + "出生点枪支，请点击底部枪械设置。");
     }
     return;

@@ -32,18 +32,21 @@ bool ListHas(const std::string& list, const std::string& item) {
 }
 }  // namespace
 
-bool MapEditorMgr::IsHasTheme(const std::string& excelTxt, int curThemeId) { return ListHas(excelTxt, std::to_string(curThemeId)); }
+bool MapEditorMgr::IsHasTheme(const std::string& excelTxt, int curThemeId) {
+  return ListHas(excelTxt, std::to_string(curThemeId));
+}
 bool MapEditorMgr::IsHasGameMode(const std::string& excelTxt, int curGameMode) {
   return ListHas(excelTxt, std::to_string(curGameMode));
 }
 
 namespace {
 [[maybe_unused]] const bool kEditorSideInstalled = (GameConfig::editor = {
-    [] { return int(MapEditorConfig::CurrentSelectTheme); },
-    [] { return int(MapEditorConfig::CurrentMapGameMode); },
-    &MapEditorMgr::IsHasTheme,
-    &MapEditorMgr::IsHasGameMode,
-}, true);
+                                                        [] { return int(MapEditorConfig::CurrentSelectTheme); },
+                                                        [] { return int(MapEditorConfig::CurrentMapGameMode); },
+                                                        &MapEditorMgr::IsHasTheme,
+                                                        &MapEditorMgr::IsHasGameMode,
+                                                    },
+                                                    true);
 }  // namespace
 
 RT_TYPE(MapEditorConfig) {

@@ -154,7 +154,8 @@ void MapObjectRoot::DestroyObjectImmediate(rt::GameObject* obj) {
 
 int MapObjectRoot::GetNormalMapObjectCount() const {
   int n = 0;
-  ForLive(_list_map_object, [&](MapObject* o) { n += o->gameObject()->activeSelf() && !IsGridObject(o->gameObject()); });
+  ForLive(_list_map_object,
+          [&](MapObject* o) { n += o->gameObject()->activeSelf() && !IsGridObject(o->gameObject()); });
   return n;
 }
 
@@ -189,7 +190,8 @@ rt::Bounds MapObjectRoot::PlacementBounds(const rt::GameObject* obj) {
   return GameObjectExtensions::CalculateBounds(main ? main->gameObject() : obj);
 }
 
-bool MapObjectRoot::OnPreCreateObject(const rt::Vector3& worldPos, int objectId, float widthOffset, float heightOffset) {
+bool MapObjectRoot::OnPreCreateObject(const rt::Vector3& worldPos, int objectId, float widthOffset,
+                                      float heightOffset) {
   if (objectId <= 0) return false;
   const int mask = EditorMask();
   const rt::Vector3 probes[] = {worldPos + rt::Vector3(0, heightOffset, 0), worldPos - rt::Vector3(0, heightOffset, 0),
@@ -380,7 +382,8 @@ void MapObjectRoot::SetBrightAll(bool bright) {
 }
 
 void MapObjectRoot::SetDecorateColliderEnable(bool enable) {
-  ForLive(_list_map_object_decroate, [&](MapObjectDecorate* d) { enable ? d->EnabledCollider() : d->DisableColliders(); });
+  ForLive(_list_map_object_decroate,
+          [&](MapObjectDecorate* d) { enable ? d->EnabledCollider() : d->DisableColliders(); });
 }
 
 void MapObjectRoot::SetPreviewColliderEnable(bool enable) {

@@ -86,7 +86,10 @@ class MapObjectRoot : public rt::ScriptBehaviour {
   static rt::Bounds PlacementBounds(const rt::GameObject* obj);
 
   // ---- checks ----
-  bool CheckConflict(rt::GameObject* who) { (void)who; return false; }
+  bool CheckConflict(rt::GameObject* who) {
+    (void)who;
+    return false;
+  }
   bool CheckAllConflict();
   bool CanGoStartPreview(std::string& error);
 

@@ -29,7 +29,8 @@ rt::Transform* RuntimeLayerMgr::GetLayerByIndex(int layerIndex) const {
 }
 
 rt::Transform* RuntimeLayerMgr::GetCurLayerTransform() const {
-  rt::Transform* t = curEditLayer >= 1 && curEditLayer <= kLayerCount ? layers_[size_t(curEditLayer - 1)].get() : nullptr;
+  rt::Transform* t =
+      curEditLayer >= 1 && curEditLayer <= kLayerCount ? layers_[size_t(curEditLayer - 1)].get() : nullptr;
   return t ? t : transform.get();
 }
 

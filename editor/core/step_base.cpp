@@ -25,7 +25,8 @@ void StepBase::Show(bool spawnPoints, bool weaponPoints) const {
 bool Step1_MapObject::OnEnter() {
   MapEditorMgr::ins()->CurrentStep = MapEditorStep::MapObject;
   Show(false, false);
-  if (auto* down = MapEditorUIMgr::GetPanel<UIPanelMapEditorDown>()) down->LoadListView(down->group_id, LoadType::MapObject);
+  if (auto* down = MapEditorUIMgr::GetPanel<UIPanelMapEditorDown>())
+    down->LoadListView(down->group_id, LoadType::MapObject);
   return false;
 }
 
@@ -33,7 +34,8 @@ bool Step2_SpawnPoint::OnEnter() {
   if (UIEditorGuide* guide = UIEditorGuide::ins()) guide->ShowGuideStep2();
   MapEditorMgr::ins()->CurrentStep = MapEditorStep::SpawnPoint;
   Show(true, false);
-  if (auto* down = MapEditorUIMgr::GetPanel<UIPanelMapEditorDown>()) down->LoadListView(down->group_id, LoadType::SpawPoint);
+  if (auto* down = MapEditorUIMgr::GetPanel<UIPanelMapEditorDown>())
+    down->LoadListView(down->group_id, LoadType::SpawPoint);
   return false;
 }
 

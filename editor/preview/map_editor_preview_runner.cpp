@@ -29,7 +29,8 @@ RT_TYPE(MapEditorPreviewRunner, GameMgrExtensionBase) { t.Field("player", &MapEd
 RT_TYPE(MapEditorPreviewRuntimeRunner, rt::ScriptBehaviour) {}
 
 void MapEditorPreviewRuntimeRunner::Awake() {
-  if (auto* serialize = GetComponent<MapEditor::RuntimeSerialize>()) serialize->LoadFromJson(MapObjectRoot::record_json);
+  if (auto* serialize = GetComponent<MapEditor::RuntimeSerialize>())
+    serialize->LoadFromJson(MapObjectRoot::record_json);
 }
 
 void MapEditorPreviewRunner::LoadScenes() {

@@ -76,7 +76,8 @@ PlayerRootScript* SpawnCharacter(GameMgr* game, SceneLevelInfo* level, const Sea
     const int pick = rt::Random::Range(0, int(level->playerInitedPos.size()));
     rt::Vector3 hip;
     if (rt::Transform* point = level->playerInitedPos[size_t(pick)].get())
-      if (CharacterPlacement::HipPosition(controller, hip)) CharacterPlacement::MoveBodies(controller, point->position() - hip);
+      if (CharacterPlacement::HipPosition(controller, hip))
+        CharacterPlacement::MoveBodies(controller, point->position() - hip);
   }
   AddSkinToCharacter(controller);
   return controller;

@@ -79,7 +79,8 @@ void EditorSelection::SetObjects(Objects value) {
   } else {
     auto copy = std::make_shared<std::vector<rt::Ref<rt::Object>>>(*value);
     rt::Object* active = m_activeObject.get();
-    const bool keep = active && std::any_of(copy->begin(), copy->end(), [&](const auto& o) { return o.get() == active; });
+    const bool keep =
+        active && std::any_of(copy->begin(), copy->end(), [&](const auto& o) { return o.get() == active; });
     if (!keep) {
       m_activeObject = nullptr;
       for (const auto& o : *copy)

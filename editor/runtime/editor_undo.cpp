@@ -19,7 +19,10 @@ RT_STATIC_RESET(EditorUndo, {
 });
 
 Record::Record(rt::Ref<rt::Object> target, std::shared_ptr<void> state, ApplyCallback apply, PurgeCallback purge)
-    : m_state(std::move(state)), m_target(target), m_applyCallback(std::move(apply)), m_purgeCallback(std::move(purge)) {
+    : m_state(std::move(state)),
+      m_target(target),
+      m_applyCallback(std::move(apply)),
+      m_purgeCallback(std::move(purge)) {
   if (!m_applyCallback) throw std::invalid_argument("callback");
   if (!m_purgeCallback) m_purgeCallback = [](Record&) {};
 }

@@ -15,10 +15,10 @@
 #include "runtime/render/renderer.h"
 
 RT_STATIC_RESET(ExposeToEditor, {
-  for (auto* e : {&ExposeToEditor::Awaked, &ExposeToEditor::Destroying, &ExposeToEditor::Destroyed,
-                  &ExposeToEditor::MarkAsDestroyedChanged, &ExposeToEditor::NameChanged,
-                  &ExposeToEditor::TransformChanged, &ExposeToEditor::Started, &ExposeToEditor::Enabled,
-                  &ExposeToEditor::Disabled})
+  for (auto* e :
+       {&ExposeToEditor::Awaked, &ExposeToEditor::Destroying, &ExposeToEditor::Destroyed,
+        &ExposeToEditor::MarkAsDestroyedChanged, &ExposeToEditor::NameChanged, &ExposeToEditor::TransformChanged,
+        &ExposeToEditor::Started, &ExposeToEditor::Enabled, &ExposeToEditor::Disabled})
     e->Clear();
   ExposeToEditor::ParentChanged.Clear();
 });
@@ -47,11 +47,16 @@ rt::Bounds ExposeToEditor::Bounds() const {
   rt::Mesh* fm = f ? f->sharedMesh() : nullptr;
   rt::Mesh* sm = s ? s->sharedMesh() : nullptr;
   switch (m_effectiveBoundsType) {
-    case ::BoundsType::Any: return fm ? fm->bounds() : sm ? sm->bounds() : CustomBounds;
-    case ::BoundsType::Mesh: return fm ? fm->bounds() : m_none;
-    case ::BoundsType::SkinnedMesh: return sm ? sm->bounds() : m_none;
-    case ::BoundsType::Custom: return CustomBounds;
-    case ::BoundsType::None: break;
+    case ::BoundsType::Any:
+      return fm ? fm->bounds() : sm ? sm->bounds() : CustomBounds;
+    case ::BoundsType::Mesh:
+      return fm ? fm->bounds() : m_none;
+    case ::BoundsType::SkinnedMesh:
+      return sm ? sm->bounds() : m_none;
+    case ::BoundsType::Custom:
+      return CustomBounds;
+    case ::BoundsType::None:
+      break;
   }
   return m_none;
 }
@@ -97,9 +102,9 @@ ExposeToEditor* ExposeToEditor::NextSibling() const {
       if (p->m_children[i].get() == this) return i + 1 < p->m_children.size() ? p->m_children[i + 1].get() : nullptr;
     return nullptr;
   }
-  auto list = FindAll(RuntimeEditorApplication::IsPlaying() ? ExposeToEditorObjectType::PlayMode
-                                                            : ExposeToEditorObjectType::EditorMode,
-                      true);
+  auto list = FindAll(
+      RuntimeEditorApplication::IsPlaying() ? ExposeToEditorObjectType::PlayMode : ExposeToEditorObjectType::EditorMode,
+      true);
   std::stable_sort(list.begin(), list.end(), [](ExposeToEditor* a, ExposeToEditor* b) {
     return a->transform()->GetSiblingIndex() < b->transform()->GetSiblingIndex();
   });
@@ -211,9 +216,15 @@ void ExposeToEditor::TryToAddColliders() {
   rt::Mesh* fm = m_filter ? m_filter->sharedMesh() : nullptr;
   rt::Mesh* sm = m_skinned ? m_skinned->sharedMesh() : nullptr;
   switch (m_effectiveBoundsType) {
-    case ::BoundsType::Any: add(fm ? fm : sm); break;
-    case ::BoundsType::Mesh: add(fm); break;
-    case ::BoundsType::SkinnedMesh: add(sm); break;
+    case ::BoundsType::Any:
+      add(fm ? fm : sm);
+      break;
+    case ::BoundsType::Mesh:
+      add(fm);
+      break;
+    case ::BoundsType::SkinnedMesh:
+      add(sm);
+      break;
     case ::BoundsType::Custom: {
       const rt::Vector3 size = CustomBounds.extents * 2.0f;
       rt::Mesh* box = RuntimeGraphics::CreateCubeMesh(rt::Color::black, CustomBounds.center, 1, size.x, size.y, size.z);
@@ -221,7 +232,8 @@ void ExposeToEditor::TryToAddColliders() {
       rt::Object::DestroyImmediate(box);
       break;
     }
-    case ::BoundsType::None: break;
+    case ::BoundsType::None:
+      break;
   }
 }
 

@@ -17,7 +17,7 @@ namespace rt {
 class MeshCollider;
 class MeshFilter;
 class SkinnedMeshRenderer;
-}
+}  // namespace rt
 
 enum class BoundsType : int { Any = 0, Mesh = 1, SkinnedMesh = 2, Custom = 3, None = 4 };
 enum class ExposeToEditorObjectType : int { Undefined = 0, EditorMode = 1, PlayMode = 2 };

@@ -10,7 +10,14 @@
 #include "runtime/engine/object.h"
 
 enum class RuntimeWindowType : int {
-  None = 0, GameView = 1, SceneView = 2, Hierarchy = 3, ProjectTree = 4, Resources = 5, Inspector = 6, Other = 7
+  None = 0,
+  GameView = 1,
+  SceneView = 2,
+  Hierarchy = 3,
+  ProjectTree = 4,
+  Resources = 5,
+  Inspector = 6,
+  Other = 7
 };
 
 // What the application knows of an editor window: its type.

@@ -67,9 +67,9 @@ bool RuntimeTools::IsPointerOverGameObject() {
 }
 
 void RuntimeTools::Initialize() {
-  for (RuntimeToolsEvent* e : {&ToolChanged, &PivotRotationChanged, &PivotModeChanged, &IsViewingChanged,
-                               &ShowSelectionGizmosChanged, &ShowGizmosChanged, &AutoFocusChanged, &UnitSnappingChanged,
-                               &IsSnappingChanged, &SnappingModeChanged})
+  for (RuntimeToolsEvent* e :
+       {&ToolChanged, &PivotRotationChanged, &PivotModeChanged, &IsViewingChanged, &ShowSelectionGizmosChanged,
+        &ShowGizmosChanged, &AutoFocusChanged, &UnitSnappingChanged, &IsSnappingChanged, &SnappingModeChanged})
     e->Clear();
   SpawnTemplateChanged.Clear();
   m_current = RuntimeTool::None;

@@ -93,7 +93,8 @@ rt::Routine MapHttpTask::AddDownloadTask(std::string uuid) {
   UICommonDialog::ShowBackToLogin("地图下载失败 [error " + uuid + "]");
 }
 
-void MapHttpTask::TryDownloadOnly(const std::string& uuid, VoidFuncVoid cb_ok, VoidFuncVoid cb_error, bool keep_battle) {
+void MapHttpTask::TryDownloadOnly(const std::string& uuid, VoidFuncVoid cb_ok, VoidFuncVoid cb_error,
+                                  bool keep_battle) {
   if (uuid.empty() || _running_task.count(uuid)) return;
   StartRoutine(_CoTryDownloadOnly(uuid, std::move(cb_ok), std::move(cb_error), keep_battle));
 }

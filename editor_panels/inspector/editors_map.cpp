@@ -123,8 +123,9 @@ void EditorsMap::LoadMap() {
   for (size_t i = 0; i < storage->MaterialEditors.size(); ++i) {
     // The content keeps the parallel arrays at least as long; a short one ends the list here.
     if (i >= storage->Shaders.size() || i >= storage->IsMaterialEditorEnabled.size()) break;
-    s.m_materialMap.try_emplace(storage->Shaders[i].id(),
-                                MaterialEditorDescriptor{storage->MaterialEditors[i], storage->IsMaterialEditorEnabled[i]});
+    s.m_materialMap.try_emplace(
+        storage->Shaders[i].id(),
+        MaterialEditorDescriptor{storage->MaterialEditors[i], storage->IsMaterialEditorEnabled[i]});
     s.m_defaultMaterialEditor = storage->DefaultMaterialEditor;
   }
 }
@@ -140,7 +141,7 @@ void EditorsMap::Reset() {
 }
 
 std::optional<EditorsMap::EditorDescriptor> EditorsMap::GetEditorDescriptor(const rt::TypeInfo* type,
-                                                                             bool isPropertyEditor, bool strict) {
+                                                                            bool isPropertyEditor, bool strict) {
   LoadMap();
   if (type == nullptr) return std::nullopt;
   const auto& map = state().m_map;
@@ -171,8 +172,12 @@ rt::Prefab* EditorsMap::GetEditor(const rt::TypeInfo* type, bool isPropertyEdito
   return editors[size_t(d->Index)].get();
 }
 
-rt::Prefab* EditorsMap::GetObjectEditor(const rt::TypeInfo* type, bool strict) { return GetEditor(type, false, strict); }
-rt::Prefab* EditorsMap::GetPropertyEditor(const rt::TypeInfo* type, bool strict) { return GetEditor(type, true, strict); }
+rt::Prefab* EditorsMap::GetObjectEditor(const rt::TypeInfo* type, bool strict) {
+  return GetEditor(type, false, strict);
+}
+rt::Prefab* EditorsMap::GetPropertyEditor(const rt::TypeInfo* type, bool strict) {
+  return GetEditor(type, true, strict);
+}
 
 bool EditorsMap::IsEditorEnabled(const rt::TypeInfo* type, bool isPropertyEditor, bool strict) {
   const auto d = GetEditorDescriptor(type, isPropertyEditor, strict);

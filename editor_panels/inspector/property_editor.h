@@ -190,15 +190,35 @@ class PropertyEditor : public rt::ScriptBehaviour {
 // small distance, which would hide small outside changes).
 template <class T>
 bool RowValuesEqual(const T& a, const T& b) {
-  if constexpr (requires { a.x; a.y; a.z; a.w; }) {
+  if constexpr (requires {
+                  a.x;
+                  a.y;
+                  a.z;
+                  a.w;
+                }) {
     return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
-  } else if constexpr (requires { a.x; a.y; a.z; }) {
+  } else if constexpr (requires {
+                         a.x;
+                         a.y;
+                         a.z;
+                       }) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
-  } else if constexpr (requires { a.x; a.y; }) {
+  } else if constexpr (requires {
+                         a.x;
+                         a.y;
+                       }) {
     return a.x == b.x && a.y == b.y;
-  } else if constexpr (requires { a.r; a.g; a.b; a.a; }) {
+  } else if constexpr (requires {
+                         a.r;
+                         a.g;
+                         a.b;
+                         a.a;
+                       }) {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
-  } else if constexpr (requires { a.center; a.extents; }) {
+  } else if constexpr (requires {
+                         a.center;
+                         a.extents;
+                       }) {
     return RowValuesEqual(a.center, b.center) && RowValuesEqual(a.extents, b.extents);
   } else {
     return a == b;

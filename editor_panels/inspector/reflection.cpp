@@ -46,24 +46,39 @@ rt::Variant Reflection::GetDefault(const rt::TypeInfo* type) {
   if (type->valueKind() == K::String) return rt::Variant(std::string());
   if (!type->Is(rt::TypeFlags::ValueType)) return {};
   switch (type->valueKind()) {
-    case K::Bool: return rt::Variant(false);
-    case K::Byte: return rt::Variant(uint8_t(0));
-    case K::Int16: return rt::Variant(int16_t(0));
-    case K::Int32: return rt::Variant(int32_t(0));
-    case K::Int64: return rt::Variant(int64_t(0));
-    case K::UInt64: return rt::Variant(uint64_t(0));
-    case K::Float: return rt::Variant(0.0f);
-    case K::Double: return rt::Variant(0.0);
-    case K::Enum: return rt::Variant::FromEnum(type, 0);
-    case K::Vector2: return rt::Variant(rt::Vector2(0, 0));
-    case K::Vector3: return rt::Variant(rt::Vector3(0, 0, 0));
-    case K::Vector4: return rt::Variant(rt::Vector4(0, 0, 0, 0));
-    case K::Quaternion: return rt::Variant(rt::Quaternion(0, 0, 0, 0));  // all zero, not the identity
-    case K::Color: return rt::Variant(rt::Color(0, 0, 0, 0));
+    case K::Bool:
+      return rt::Variant(false);
+    case K::Byte:
+      return rt::Variant(uint8_t(0));
+    case K::Int16:
+      return rt::Variant(int16_t(0));
+    case K::Int32:
+      return rt::Variant(int32_t(0));
+    case K::Int64:
+      return rt::Variant(int64_t(0));
+    case K::UInt64:
+      return rt::Variant(uint64_t(0));
+    case K::Float:
+      return rt::Variant(0.0f);
+    case K::Double:
+      return rt::Variant(0.0);
+    case K::Enum:
+      return rt::Variant::FromEnum(type, 0);
+    case K::Vector2:
+      return rt::Variant(rt::Vector2(0, 0));
+    case K::Vector3:
+      return rt::Variant(rt::Vector3(0, 0, 0));
+    case K::Vector4:
+      return rt::Variant(rt::Vector4(0, 0, 0, 0));
+    case K::Quaternion:
+      return rt::Variant(rt::Quaternion(0, 0, 0, 0));  // all zero, not the identity
+    case K::Color:
+      return rt::Variant(rt::Color(0, 0, 0, 0));
     case K::Record:
       if (type->CanCreate()) return rt::Variant::FromRecord(type->NewInstance(), type);
       return {};
-    default: return {};
+    default:
+      return {};
   }
 }
 

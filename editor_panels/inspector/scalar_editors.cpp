@@ -41,11 +41,10 @@ void ColorEditor::OnDestroyOverride() {
 char32_t FloatValidator::OnValidateInput(const std::string&, int, char32_t c) {
   // Decimal digits of any script: the first digit of each run of ten in the Basic Multilingual
   // Plane (a text field's characters are 16-bit there).
-  static constexpr char32_t kZeros[] = {
-      0x30,   0x660,  0x6F0,  0x7C0,  0x966,  0x9E6,  0xA66,  0xAE6,  0xB66,  0xBE6,  0xC66,  0xCE6,
-      0xD66,  0xDE6,  0xE50,  0xED0,  0xF20,  0x1040, 0x1090, 0x17E0, 0x1810, 0x1946, 0x19D0, 0x1A80,
-      0x1A90, 0x1B50, 0x1BB0, 0x1C40, 0x1C50, 0xA620, 0xA8D0, 0xA900, 0xA9D0, 0xA9F0, 0xAA50, 0xABF0,
-      0xFF10};
+  static constexpr char32_t kZeros[] = {0x30,   0x660,  0x6F0,  0x7C0,  0x966,  0x9E6,  0xA66,  0xAE6,  0xB66,  0xBE6,
+                                        0xC66,  0xCE6,  0xD66,  0xDE6,  0xE50,  0xED0,  0xF20,  0x1040, 0x1090, 0x17E0,
+                                        0x1810, 0x1946, 0x19D0, 0x1A80, 0x1A90, 0x1B50, 0x1BB0, 0x1C40, 0x1C50, 0xA620,
+                                        0xA8D0, 0xA900, 0xA9D0, 0xA9F0, 0xAA50, 0xABF0, 0xFF10};
   for (char32_t zero : kZeros)
     if (c >= zero && c <= zero + 9) return c;
   switch (c) {
@@ -147,8 +146,9 @@ void RangeEditor::OnDestroyOverride() {
 std::vector<rt::EnumValue> EnumEditor::Ordered() const {
   std::vector<rt::EnumValue> values;
   if (const rt::TypeInfo* t = MemberInfoType()) values = t->enumValues();
-  std::stable_sort(values.begin(), values.end(),
-                   [](const rt::EnumValue& a, const rt::EnumValue& b) { return uint64_t(a.value) < uint64_t(b.value); });
+  std::stable_sort(values.begin(), values.end(), [](const rt::EnumValue& a, const rt::EnumValue& b) {
+    return uint64_t(a.value) < uint64_t(b.value);
+  });
   return values;
 }
 
@@ -206,7 +206,9 @@ void BoundsEditor::InitOverride(const InspectorTarget& target, const rt::MemberI
   accessor_ = std::make_shared<BoundsAccessor>(this);
   const InspectorTarget at = InspectorTarget::OfShared(accessor_, rt::TypeOf<BoundsAccessor>());
   const auto init = [&](Vector3Editor* row, const rt::MemberInfo& member, const char* name) {
-    if (row) row->Init(at, &member, std::string(name), [this] { OnValueChanging(); }, {}, [this] { OnEndEdit(); }, false);
+    if (row)
+      row->Init(
+          at, &member, std::string(name), [this] { OnValueChanging(); }, {}, [this] { OnEndEdit(); }, false);
   };
   init(m_center.get(), Strong::MemberInfo(&BoundsAccessor::Center, "Center"), "Center");
   init(m_extents.get(), Strong::MemberInfo(&BoundsAccessor::Extents, "Extents"), "Extents");
@@ -283,7 +285,10 @@ RT_TYPE(RangeEditor, FloatEditor) {
   t.Field("Max", &RangeEditor::Max);
 }
 RT_TYPE(EnumEditor, PropertyEditor) { t.Field("m_input", &EnumEditor::m_input); }
-RT_TYPE(BoundsAccessor) { t.Property("Center", &BoundsAccessor::Center, &BoundsAccessor::SetCenter); t.Property("Extents", &BoundsAccessor::Extents, &BoundsAccessor::SetExtents); }
+RT_TYPE(BoundsAccessor) {
+  t.Property("Center", &BoundsAccessor::Center, &BoundsAccessor::SetCenter);
+  t.Property("Extents", &BoundsAccessor::Extents, &BoundsAccessor::SetExtents);
+}
 RT_TYPE(BoundsEditor, PropertyEditor) {
   t.Field("m_center", &BoundsEditor::m_center);
   t.Field("m_extents", &BoundsEditor::m_extents);

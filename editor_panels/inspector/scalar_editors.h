@@ -228,7 +228,9 @@ class BoundsEditor : public TypedPropertyEditor<rt::Bounds> {
 
 // A reference to an engine object, shown as "name (Type)"; set by dropping a dragged object of a
 // type the member can hold. The select button does nothing.
-class ObjectEditor : public TypedPropertyEditor<rt::Variant>, public rt::IPointerEnterHandler, public rt::IPointerExitHandler {
+class ObjectEditor : public TypedPropertyEditor<rt::Variant>,
+                     public rt::IPointerEnterHandler,
+                     public rt::IPointerExitHandler {
  public:
   bool m_isPointerOver = false;
   rt::Ref<rt::GameObject> DragHighlight;

@@ -34,7 +34,8 @@ void MapEditorUIMgr::OnDestroy() {
   ins_.reset();
   // The panels go at once, before the rest of the scene they work on.
   auto destroyBehaviours = [](rt::Transform* node) {
-    for (rt::ScriptBehaviour* b : node->gameObject()->GetComponents<rt::ScriptBehaviour>()) rt::Object::DestroyImmediate(b);
+    for (rt::ScriptBehaviour* b : node->gameObject()->GetComponents<rt::ScriptBehaviour>())
+      rt::Object::DestroyImmediate(b);
   };
   if (rt::Transform* r = root.get()) destroyBehaviours(r);
   for (const auto& layer : _sort_panels) {
@@ -68,9 +69,12 @@ void MapEditorUIMgr::ShowOrCreatePanel(const std::string& name, int sort) {
   }
   const int layers = int(_sort_panels.size());
   rt::Transform* parent = nullptr;
-  if (sort >= 0 && sort < layers) parent = _sort_panels[size_t(sort)].get();
-  else if (layers > 2) parent = _sort_panels[2].get();
-  else if (layers > 0) parent = _sort_panels[0].get();
+  if (sort >= 0 && sort < layers)
+    parent = _sort_panels[size_t(sort)].get();
+  else if (layers > 2)
+    parent = _sort_panels[2].get();
+  else if (layers > 0)
+    parent = _sort_panels[0].get();
   if (parent) go->transform()->SetParent(parent, false);
   _acvtive_panels[name] = go;
 }
@@ -85,8 +89,10 @@ bool MapEditorUIMgr::ClosePanel(const std::string& name) {
 bool MapEditorUIMgr::DestroyPanel(const std::string& name) {
   rt::GameObject* go = Find(name);
   if (!go) return false;
-  if (UIResourcesLoader* loader = UIResourcesLoader::ins()) loader->DestroyPanel(go);
-  else rt::Object::Destroy(go);
+  if (UIResourcesLoader* loader = UIResourcesLoader::ins())
+    loader->DestroyPanel(go);
+  else
+    rt::Object::Destroy(go);
   return true;
 }
 

@@ -26,9 +26,15 @@ void UIPanelMapEditor::OnPointerDown(const rt::Vector3& pos, bool inside) {
   }
   MapEditorInputMgr* input = MapEditorInputMgr::ins();
   switch (MapEditorMgr::ins()->touchBehaviour) {
-    case TouchBehaviour::Added: input->UpdateWithAdded(pos); break;
-    case TouchBehaviour::Deleted: input->UpdateWithDelete(pos); break;
-    case TouchBehaviour::Select: input->UpdateWithSelected(pos); break;
+    case TouchBehaviour::Added:
+      input->UpdateWithAdded(pos);
+      break;
+    case TouchBehaviour::Deleted:
+      input->UpdateWithDelete(pos);
+      break;
+    case TouchBehaviour::Select:
+      input->UpdateWithSelected(pos);
+      break;
   }
 }
 
@@ -36,9 +42,15 @@ void UIPanelMapEditor::OnDrag(const rt::Vector3& pos, bool inside) {
   MapEditorInputMgr* input = MapEditorInputMgr::ins();
   if (inside && !input->OnSpawnOrWeaponPointMove(pos)) {
     switch (MapEditorMgr::ins()->touchBehaviour) {
-      case TouchBehaviour::Added: input->OnDragMoveOrAdd(pos); break;
-      case TouchBehaviour::Deleted: input->UpdateWithDelete(pos); break;
-      case TouchBehaviour::Select: input->UpdateWithSelected(pos); break;
+      case TouchBehaviour::Added:
+        input->OnDragMoveOrAdd(pos);
+        break;
+      case TouchBehaviour::Deleted:
+        input->UpdateWithDelete(pos);
+        break;
+      case TouchBehaviour::Select:
+        input->UpdateWithSelected(pos);
+        break;
     }
   }
   input->EndMapObjectPressed();
@@ -133,7 +145,7 @@ void UIPanelMapEditorMapLayer::Refresh() {
   for (int n = 1; n <= EditorLayerMgr::MAX_LAYER_COUNT; ++n) {
     rt::Transform* t = layers->GetLayerObjectByIndex(n);
     if (!t) continue;
-    const std::string label = n <= 20 ? "背景层" + std::to_string(n)
+    const std::string label = n <= 20   ? "背景层" + std::to_string(n)
                               : n <= 40 ? "地形层" + std::to_string(n - 20)
                                         : "前景层" + std::to_string(n - 40);
     rows.push_back({n, label, t->gameObject()->activeSelf()});

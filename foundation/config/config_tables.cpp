@@ -179,9 +179,7 @@ RT_TYPE(ConfigPlayerMaterial, ConfigBase) {
   t.Property(
        "m_Materials",
        [](const ConfigPlayerMaterial& c) { return MaterialKVPData{PairsOf<MaterialConfig>(c.m_Materials)}; },
-       [](ConfigPlayerMaterial& c, const MaterialKVPData& d) {
-         c.m_Materials = DictionaryOf<MaterialKVP>(d.m_KVList);
-       })
+       [](ConfigPlayerMaterial& c, const MaterialKVPData& d) { c.m_Materials = DictionaryOf<MaterialKVP>(d.m_KVList); })
       .Serialized();
 }
 
@@ -284,7 +282,8 @@ RT_TYPE(ConfigAI, ConfigBase) {
        [](ConfigAI& c, const FacialInfoKVPData& d) {
          c.facialBehavior = FacialInfoKVP{};
          c.facialBehavior.m_KVList = std::make_shared<std::vector<std::shared_ptr<FacialInfo>>>();
-         for (const FacialInfo& kvp : d.m_KVList) c.facialBehavior.m_KVList->push_back(std::make_shared<FacialInfo>(kvp));
+         for (const FacialInfo& kvp : d.m_KVList)
+           c.facialBehavior.m_KVList->push_back(std::make_shared<FacialInfo>(kvp));
        })
       .Serialized();
 }

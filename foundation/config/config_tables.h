@@ -137,7 +137,6 @@ class ConfigRoundText : public ConfigBase {
   std::string Gen() const;
 };
 
-
 struct SceneInfo {
   int32_t index = 0;
   std::string name;

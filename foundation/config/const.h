@@ -104,18 +104,16 @@ struct ConstLayerMask {
   static constexpr int Player20 = Layer20, Player21 = Layer21, Player22 = Layer22, Player23 = Layer23,
                        Player24 = Layer24, Player25 = Layer25, Player26 = Layer26, Player27 = Layer27,
                        Player28 = Layer28, Player29 = Layer29, Player30 = Layer30;
-  static constexpr int GetLayerMaskWithIndex(int index) {
-    return index <= 0 ? 0 : int(1u << ((index - 1) % 32));
-  }
+  static constexpr int GetLayerMaskWithIndex(int index) { return index <= 0 ? 0 : int(1u << ((index - 1) % 32)); }
 };
 
 class HCommonDefine {
  public:
   static inline int COLOR_MAX = 7;
   static inline std::array<rt::Color, 7> RoleColors = {
-      rt::Color(255 / 255.0f, 196 / 255.0f, 36 / 255.0f, 1), rt::Color(35 / 255.0f, 234 / 255.0f, 255 / 255.0f, 1),
-      rt::Color(146 / 255.0f, 237 / 255.0f, 15 / 255.0f, 1), rt::Color(255 / 255.0f, 53 / 255.0f, 82 / 255.0f, 1),
-      rt::Color(68 / 255.0f, 113 / 255.0f, 255 / 255.0f, 1), rt::Color(255 / 255.0f, 124 / 255.0f, 20 / 255.0f, 1),
+      rt::Color(255 / 255.0f, 196 / 255.0f, 36 / 255.0f, 1),  rt::Color(35 / 255.0f, 234 / 255.0f, 255 / 255.0f, 1),
+      rt::Color(146 / 255.0f, 237 / 255.0f, 15 / 255.0f, 1),  rt::Color(255 / 255.0f, 53 / 255.0f, 82 / 255.0f, 1),
+      rt::Color(68 / 255.0f, 113 / 255.0f, 255 / 255.0f, 1),  rt::Color(255 / 255.0f, 124 / 255.0f, 20 / 255.0f, 1),
       rt::Color(220 / 255.0f, 101 / 255.0f, 255 / 255.0f, 1),
   };
   // The colour of an id 1-7; ids outside that range count as 1.

@@ -16,9 +16,12 @@
 namespace {
 const char* TierName(MemoryUseageType t) {
   switch (t) {
-    case MemoryUseageType::Tie: return "Tie";
-    case MemoryUseageType::Normal: return "Normal";
-    case MemoryUseageType::CacheMore: return "CacheMore";
+    case MemoryUseageType::Tie:
+      return "Tie";
+    case MemoryUseageType::Normal:
+      return "Normal";
+    case MemoryUseageType::CacheMore:
+      return "CacheMore";
   }
   return "Normal";
 }
@@ -128,12 +131,8 @@ void DevConfig::ApplyDeviceTier(int mb) {
 #include "runtime/engine/type_registry.h"
 
 // The configuration as the scripts and the inspector see it: every writable field by its name.
-RT_TYPE(MemoryUseageType) {
-  RT_ENUM_VALUES(t, MemoryUseageType, Tie, Normal, CacheMore);
-}
-RT_TYPE(CpuUseageType) {
-  RT_ENUM_VALUES(t, CpuUseageType, Tie, Normal, Full);
-}
+RT_TYPE(MemoryUseageType) { RT_ENUM_VALUES(t, MemoryUseageType, Tie, Normal, CacheMore); }
+RT_TYPE(CpuUseageType) { RT_ENUM_VALUES(t, CpuUseageType, Tie, Normal, Full); }
 RT_TYPE(dev_config_detail::NullableString) {
   t.Field("has", &dev_config_detail::NullableString::has);
   t.Field("value", &dev_config_detail::NullableString::value);

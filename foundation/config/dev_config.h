@@ -14,88 +14,113 @@ enum class ServerPlatform : int {
 };
 
 enum class DownloadSources : int {
-  _Origned = 0, _HaoYouKuaiBao = 1, _4399 = 2, _QiShi = 3, _HuLai = 4, _HuaWei = 5, _XiaoMi = 6, _JiuYou = 7,
-  _18183 = 8, _Tencent = 9, _BaiDu = 10, _OPPO = 11, _VIVO = 12, _MeiZhu = 13, _Bliblibli = 14, _TapTap = 15,
-  _OrignedSearchBaidu = 16, _OrignedSearchBaiduPZ = 17, _MEDIA18 = 18, _MEDIA19 = 19, TouTiaoWg = 20,
+  _Origned = 0,
+  _HaoYouKuaiBao = 1,
+  _4399 = 2,
+  _QiShi = 3,
+  _HuLai = 4,
+  _HuaWei = 5,
+  _XiaoMi = 6,
+  _JiuYou = 7,
+  _18183 = 8,
+  _Tencent = 9,
+  _BaiDu = 10,
+  _OPPO = 11,
+  _VIVO = 12,
+  _MeiZhu = 13,
+  _Bliblibli = 14,
+  _TapTap = 15,
+  _OrignedSearchBaidu = 16,
+  _OrignedSearchBaiduPZ = 17,
+  _MEDIA18 = 18,
+  _MEDIA19 = 19,
+  TouTiaoWg = 20,
 };
 
-enum class DownloadSource : int { _Origned = 0, _HaoYouKuaiBao = 1, _4399 = 2, _TapTap = 3, _Douyin = 4, _HaoYouKuaiBao1 = 21 };
+enum class DownloadSource : int {
+  _Origned = 0,
+  _HaoYouKuaiBao = 1,
+  _4399 = 2,
+  _TapTap = 3,
+  _Douyin = 4,
+  _HaoYouKuaiBao1 = 21
+};
 enum class GamePlatform : int { Android = 0, IOS = 1 };
 enum class MemoryUseageType : int { Tie = 0, Normal = 1, CacheMore = 2 };
 enum class CpuUseageType : int { Tie = 0, Normal = 1, Full = 2 };
 
 // (type, name, default) of every writable field, in declaration order; one list serves the
 // declarations and the reset to defaults.
-#define DEV_CONFIG_FIELDS(X)                                                    \
-  X(std::string, Version, "1.135")                                              \
-  X(int, MainVersion, 1)                                                        \
-  X(int, PatchVersion, 130)                                                     \
-  X(float, MinFpsForLowQuality, 55)                                             \
-  X(std::string, MapDownloadUrl, "https://maps.brawler.example/")               \
-  X(DownloadUrls, download_url, dev_config_detail::DefaultDownloadUrls())                          \
-  X(int, TimeTickForRPC, 30)                                                    \
-  X(int, GAME_LOGIN_MAP_EDITOR_ENTER_IDLE_TIME, 1)                              \
-  X(bool, RPC_CLIENT_CHECK_PATCH_VERSION, true)                                 \
-  X(int, LocalStorageMapTmpMaxLength, 9999999)                                  \
-  X(int, LocalStorageMapTmpMaxSize, 9999999)                                    \
-  X(int, LocalStorageMapCaptureImageMaxLength, 10000)                           \
-  X(int, LocalStorageMapMaxLength, 51200)                                       \
-  X(float, MAX_LUA_RESPONSE_TIMEOUT_LIMIT, 20)                                  \
-  X(bool, EnableBattleEnterRoundNow, true)                                      \
-  X(float, ParkourSyncStatusInterval, 10)                                       \
-  X(float, _ParkourMaxRoundTime, 120)                                           \
-  X(int, _ParkourRoundNum, 5)                                                   \
-  X(int, BattleJoinOrCreateRoomStartGameCountDownInLobby, 8)                    \
-  X(int, BattleServerPingTimeout, 7)                                            \
-  X(bool, EnableRpcClientSendRpcRequestSpeedControll, true)                     \
-  X(int, RpcClientSendRpcRequestSpeedControllNumber, 20)                        \
-  X(bool, EnableLuaMgrUpdateGCCollect, true)                                    \
-  X(bool, EnableLuaMgr_LUA_MGR_UPDATE_, false)                                  \
-  X(float, LuaMgrGCInterval, 1)                                                 \
-  X(int, MapEditorMaxAllowMapObjectNumber, 50)                                  \
-  X(int, MapEditorMaxAllowGridMapObjectNumber, 300)                             \
-  X(float, SyncablePlayerStatusNetSyncInterval, 0.025f)                         \
-  X(float, SyncablePlayerStatusLerpFactor, 20)                                  \
-  X(int, BackGroundMusicMode, 0)                                                \
-  X(bool, MapEditorEnableMapObjectToMapObjectConflictCheck, false)              \
-  X(bool, MapEditorDisableAllConflictCheck, true)                               \
-  X(bool, GameMgrBlackHoleGenerateEnabled, true)                                \
-  X(float, GameMgrBlackHoleGenerateAfterSeconds, 120)                           \
-  X(int, GameMgrBlackHoleGenerateRange, 10)                                     \
-  X(bool, SettingDisableIOSQualitySettings, true)                               \
-  X(bool, GeneralDisableFaceFunction, false)                                    \
-  X(float, Team1RewardTimescale, 180)                                           \
-  X(float, Team2V2RewardTimescale, 300)                                         \
-  X(bool, EnableMultiJump, true)                                                \
-  X(bool, EnableJump, false)                                                    \
-  X(bool, EnableQuickFallDown, false)                                           \
-  X(int, RpcTcpSocketCompressBufferLen, 1024)                                   \
-  X(bool, RpcTcpSocketNoDelay, true)                                            \
-  X(std::string, RpcTcpSocketKey, "k7m2q9x4v8b3n6p1r5t0wz")                      \
-  X(int, PhysicsDefaultSolverIterations, 12)                                    \
-  X(int, PhysicsDefaultSolverVelocityIterations, 2)                             \
-  X(float, BackGroundScaleX, 4.3f)                                              \
-  X(float, BackGroundScaleY, 4.3f)                                              \
-  X(float, BackGroundScaleZ, 4.3f)                                              \
-  X(bool, EnableVoice, false)                                                   \
-  X(int, GatewayServerIntervalMin, 1)                                           \
-  X(int, GatewayServerIntervalMax, 10)                                          \
-  X(int, RpcClientReconnectIntervalMin, 5)                                      \
-  X(int, RpcClientReconnectIntervalMax, 10)                                     \
-  X(bool, _WillRebotClient, false)                                              \
-  X(bool, HasEverRunGame, false)                                                \
-  X(float, GuideModeWeaponClearTime, 5)                                         \
-  X(bool, IsEnableBlockJoystick, false)                                         \
-  X(bool, IsRuntimeLite, true)                                                  \
-  X(bool, _IsEnableRecordShare, false)                                          \
-  X(int, SeeADValidTime, 20)                                                    \
-  X(bool, __IS_OFFICIAL_APP, true)                                              \
-  X(bool, __IS_TOUTIAO_PLATFORM, false)                                         \
-  X(::MemoryUseageType, MemoryUseageType, ::MemoryUseageType::Normal)           \
-  X(::CpuUseageType, CpuUseageType, ::CpuUseageType::Normal)                    \
-  X(NullableString, __version__, NullableString{})                              \
-  X(int, _server_Platform, 0)                                                   \
-  X(int, __download_sources, -1)                                                \
+#define DEV_CONFIG_FIELDS(X)                                              \
+  X(std::string, Version, "1.135")                                        \
+  X(int, MainVersion, 1)                                                  \
+  X(int, PatchVersion, 130)                                               \
+  X(float, MinFpsForLowQuality, 55)                                       \
+  X(std::string, MapDownloadUrl, "https://maps.brawler.example/")         \
+  X(DownloadUrls, download_url, dev_config_detail::DefaultDownloadUrls()) \
+  X(int, TimeTickForRPC, 30)                                              \
+  X(int, GAME_LOGIN_MAP_EDITOR_ENTER_IDLE_TIME, 1)                        \
+  X(bool, RPC_CLIENT_CHECK_PATCH_VERSION, true)                           \
+  X(int, LocalStorageMapTmpMaxLength, 9999999)                            \
+  X(int, LocalStorageMapTmpMaxSize, 9999999)                              \
+  X(int, LocalStorageMapCaptureImageMaxLength, 10000)                     \
+  X(int, LocalStorageMapMaxLength, 51200)                                 \
+  X(float, MAX_LUA_RESPONSE_TIMEOUT_LIMIT, 20)                            \
+  X(bool, EnableBattleEnterRoundNow, true)                                \
+  X(float, ParkourSyncStatusInterval, 10)                                 \
+  X(float, _ParkourMaxRoundTime, 120)                                     \
+  X(int, _ParkourRoundNum, 5)                                             \
+  X(int, BattleJoinOrCreateRoomStartGameCountDownInLobby, 8)              \
+  X(int, BattleServerPingTimeout, 7)                                      \
+  X(bool, EnableRpcClientSendRpcRequestSpeedControll, true)               \
+  X(int, RpcClientSendRpcRequestSpeedControllNumber, 20)                  \
+  X(bool, EnableLuaMgrUpdateGCCollect, true)                              \
+  X(bool, EnableLuaMgr_LUA_MGR_UPDATE_, false)                            \
+  X(float, LuaMgrGCInterval, 1)                                           \
+  X(int, MapEditorMaxAllowMapObjectNumber, 50)                            \
+  X(int, MapEditorMaxAllowGridMapObjectNumber, 300)                       \
+  X(float, SyncablePlayerStatusNetSyncInterval, 0.025f)                   \
+  X(float, SyncablePlayerStatusLerpFactor, 20)                            \
+  X(int, BackGroundMusicMode, 0)                                          \
+  X(bool, MapEditorEnableMapObjectToMapObjectConflictCheck, false)        \
+  X(bool, MapEditorDisableAllConflictCheck, true)                         \
+  X(bool, GameMgrBlackHoleGenerateEnabled, true)                          \
+  X(float, GameMgrBlackHoleGenerateAfterSeconds, 120)                     \
+  X(int, GameMgrBlackHoleGenerateRange, 10)                               \
+  X(bool, SettingDisableIOSQualitySettings, true)                         \
+  X(bool, GeneralDisableFaceFunction, false)                              \
+  X(float, Team1RewardTimescale, 180)                                     \
+  X(float, Team2V2RewardTimescale, 300)                                   \
+  X(bool, EnableMultiJump, true)                                          \
+  X(bool, EnableJump, false)                                              \
+  X(bool, EnableQuickFallDown, false)                                     \
+  X(int, RpcTcpSocketCompressBufferLen, 1024)                             \
+  X(bool, RpcTcpSocketNoDelay, true)                                      \
+  X(std::string, RpcTcpSocketKey, "k7m2q9x4v8b3n6p1r5t0wz")               \
+  X(int, PhysicsDefaultSolverIterations, 12)                              \
+  X(int, PhysicsDefaultSolverVelocityIterations, 2)                       \
+  X(float, BackGroundScaleX, 4.3f)                                        \
+  X(float, BackGroundScaleY, 4.3f)                                        \
+  X(float, BackGroundScaleZ, 4.3f)                                        \
+  X(bool, EnableVoice, false)                                             \
+  X(int, GatewayServerIntervalMin, 1)                                     \
+  X(int, GatewayServerIntervalMax, 10)                                    \
+  X(int, RpcClientReconnectIntervalMin, 5)                                \
+  X(int, RpcClientReconnectIntervalMax, 10)                               \
+  X(bool, _WillRebotClient, false)                                        \
+  X(bool, HasEverRunGame, false)                                          \
+  X(float, GuideModeWeaponClearTime, 5)                                   \
+  X(bool, IsEnableBlockJoystick, false)                                   \
+  X(bool, IsRuntimeLite, true)                                            \
+  X(bool, _IsEnableRecordShare, false)                                    \
+  X(int, SeeADValidTime, 20)                                              \
+  X(bool, __IS_OFFICIAL_APP, true)                                        \
+  X(bool, __IS_TOUTIAO_PLATFORM, false)                                   \
+  X(::MemoryUseageType, MemoryUseageType, ::MemoryUseageType::Normal)     \
+  X(::CpuUseageType, CpuUseageType, ::CpuUseageType::Normal)              \
+  X(NullableString, __version__, NullableString{})                        \
+  X(int, _server_Platform, 0)                                             \
+  X(int, __download_sources, -1)                                          \
   X(int, __ENGINE_VERSION__, 2300018)
 
 namespace dev_config_detail {

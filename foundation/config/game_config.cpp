@@ -45,9 +45,18 @@ int StrictInt(const std::string& text) {
 
 template <class T>
 const char* RecordName();
-template <> const char* RecordName<ComponentConfig>() { return "ComponentConfig"; }
-template <> const char* RecordName<OldComponentIndexConfig>() { return "OldComponentIndexConfig"; }
-template <> const char* RecordName<MapThemeConfig>() { return "MapThemeConfig"; }
+template <>
+const char* RecordName<ComponentConfig>() {
+  return "ComponentConfig";
+}
+template <>
+const char* RecordName<OldComponentIndexConfig>() {
+  return "OldComponentIndexConfig";
+}
+template <>
+const char* RecordName<MapThemeConfig>() {
+  return "MapThemeConfig";
+}
 
 }  // namespace
 
@@ -180,7 +189,9 @@ void GameConfig::ProcessPrefabIdRelation() {
   for (const auto& [id, row] : *old) _ComponentName2IndexDict.emplace(row->prefab_name, row->index_id);
 }
 
-std::shared_ptr<ComponentConfig> GameConfig::GetComponentConfig(int key) const { return GetConfig<ComponentConfig>(key); }
+std::shared_ptr<ComponentConfig> GameConfig::GetComponentConfig(int key) const {
+  return GetConfig<ComponentConfig>(key);
+}
 std::shared_ptr<MapThemeConfig> GameConfig::GetMapThemeConfig(int key) const { return GetConfig<MapThemeConfig>(key); }
 
 int GameConfig::GetComponentIdByName(const std::string& name) const {
@@ -205,8 +216,8 @@ std::vector<std::shared_ptr<ComponentConfig>> GameConfig::GetComponentsByGroup(i
   if (!rows || theme <= 0) return out;
   const int mode = editor.mapGameMode();
   for (const auto& [id, row] : *rows)
-    if (row->group_id == groupId && editor.hasTheme(row->theme_id, theme) &&
-        editor.hasGameMode(row->game_mode, mode) && row->GM_only == 0)
+    if (row->group_id == groupId && editor.hasTheme(row->theme_id, theme) && editor.hasGameMode(row->game_mode, mode) &&
+        row->GM_only == 0)
       out.push_back(row);
   return out;
 }

@@ -54,7 +54,7 @@ class ComponentConfig : public IConfigItem {
   int id = 0;
   std::string name;
   std::string brief;
-  std::string theme_id;   // comma-separated theme numbers
+  std::string theme_id;  // comma-separated theme numbers
   int group_id = 0;
   std::string game_mode;  // comma-separated map mode numbers
   std::string prefab_name;

@@ -67,10 +67,17 @@ void Settings::Awake() {
   SetDefault("alphaValue", 1.0f);
   rt::PlayerPrefs::Save();
   switch (rt::PlayerPrefs::GetInt("QualitySetting", 2)) {
-    case 3: _QualityLevel = QualityLevel::Ultimate; break;
-    case 2: _QualityLevel = QualityLevel::Normal; break;
-    case 1: _QualityLevel = QualityLevel::Low; break;
-    default: break;
+    case 3:
+      _QualityLevel = QualityLevel::Ultimate;
+      break;
+    case 2:
+      _QualityLevel = QualityLevel::Normal;
+      break;
+    case 1:
+      _QualityLevel = QualityLevel::Low;
+      break;
+    default:
+      break;
   }
   volume = rt::PlayerPrefs::GetInt("music_on", 0) == 1 ? rt::PlayerPrefs::GetFloat("volume", 1) : 0.0f;
   ApplyMusicVolume(volume);
@@ -92,7 +99,10 @@ void Settings::OnDestroy() {
 }
 
 void Settings::SetQualityLevel(QualityLevel level) {
-  int stored = level == QualityLevel::Ultimate ? 3 : level == QualityLevel::Normal ? 2 : level == QualityLevel::Low ? 1 : 0;
+  int stored = level == QualityLevel::Ultimate ? 3
+               : level == QualityLevel::Normal ? 2
+               : level == QualityLevel::Low    ? 1
+                                               : 0;
   if (stored != 0) {
     rt::PlayerPrefs::SetInt("QualitySetting", stored);
     rt::PlayerPrefs::Save();
@@ -152,7 +162,8 @@ std::string Settings::GetDateFromTimeStamp(const std::string& timeStamp, const s
   if (seconds < kMinSeconds + 86400 || seconds > kMaxSeconds - 86400) return "";
   rt::DateTime epoch(1970, 1, 1, 0, 0, 0, 0, rt::DateTimeKind::Utc);
   rt::DateTime local = epoch.AddTicks(seconds * rt::TimeSpan::kTicksPerSecond).ToLocalTime();
-  std::string date = std::to_string(local.Year()) + "-" + std::to_string(local.Month()) + "-" + std::to_string(local.Day());
+  std::string date =
+      std::to_string(local.Year()) + "-" + std::to_string(local.Month()) + "-" + std::to_string(local.Day());
   if (!full) return date;
   char time[16];
   std::snprintf(time, sizeof time, "%d:%02d:%02d", local.Hour(), local.Minute(), local.Second());
@@ -166,9 +177,7 @@ void DestroyWhenQualityNormal::Start() {
   if (Settings::ins() && Settings::_QualityLevel == QualityLevel::Normal) rt::Object::Destroy(gameObject());
 }
 
-RT_TYPE(QualityLevel) {
-  RT_ENUM_VALUES(t, QualityLevel, Ultimate, Normal, Low);
-}
+RT_TYPE(QualityLevel) { RT_ENUM_VALUES(t, QualityLevel, Ultimate, Normal, Low); }
 RT_TYPE(Settings, rt::ScriptBehaviour) {
   t.Field("PauseVolume", &Settings::PauseVolume);
   t.Field("volume", &Settings::volume).Ignore();

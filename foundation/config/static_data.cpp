@@ -178,7 +178,8 @@ void StaticData::SetPlayerSingleSkin(PlayerRootScript* controller) {
 void StaticData::LoadSingleSkinInfo(int32_t skinId) {
   // The scripts fill the record through the three setters below.
   singleSkinInfo = std::make_shared<PlayerSkinInfo>();
-  if (ScriptHost* host = ScriptHost::Current()) host->CallGlobalEvent("Misc", "LOAD_SINGLE_SKIN_INFO", {rt::Variant(skinId)});
+  if (ScriptHost* host = ScriptHost::Current())
+    host->CallGlobalEvent("Misc", "LOAD_SINGLE_SKIN_INFO", {rt::Variant(skinId)});
 }
 
 void StaticData::SetSingleSkinInfoPart(int type, const std::string& id) {

@@ -23,51 +23,51 @@ class StaticData {
   // The first bot uuid; bot names are looked up at uuid minus this.
   static constexpr int64_t kFirstRobotUuid = 173686;
 
-#define STATIC_DATA_FIELDS(X)                                              \
-  X(bool, splash_has_play, false)                                          \
-  X(int32_t, head, 0)                                                      \
-  X(std::string, name, "")                                                 \
-  X(std::string, battle_name, "")                                          \
-  X(int32_t, sex, 0)                                                       \
-  X(int32_t, lv, 0)                                                        \
-  X(std::string, achieve, "")                                              \
-  X(int32_t, battle_season_t1_score, 100)                                  \
-  X(int32_t, battle_season_map_lv, 1)                                      \
-  X(int32_t, map_pool_num, 0)                                              \
-  X(int64_t, luuid, 0)                                                     \
-  X(uint8_t, colorId, 0)                                                   \
-  X(int32_t, myRank, 0)                                                    \
-  X(bool, t1melee_kill_1, false)                                           \
-  X(bool, t1melee_continue_kill_3, false)                                  \
-  X(bool, t2v2_team_win, false)                                            \
-  X(bool, t2v2_team_lost, false)                                           \
-  X(bool, t2v2_kill_1, false)                                              \
-  X(bool, t2v2_continue_kill_3, false)                                     \
-  X(bool, t2v2_continue_kill2more_3, false)                                \
-  X(bool, t2v2_team_friend_win, false)                                     \
-  X(int32_t, sphere_gen_num, 1)                                            \
-  X(int32_t, sphere_gen_pos, 1)                                            \
-  X(int32_t, sphere_gen_radius, 2)                                         \
-  X(int32_t, sphere_gen_min, 40)                                           \
-  X(int32_t, sphere_gen_duration, 10)                                      \
-  X(float, sphere_move_speed, 1.0f)                                        \
-  X(int32_t, sphere_bound, 10)                                             \
-  X(int32_t, TeamReliveMaxCount, 2)                                        \
-  X(CheckResult, ClientVersionHotUpdateStatus, CheckResult::Unknown)       \
-  X(std::vector<int32_t>, s_SkinIds, {})                                   \
-  X(SkinIdLists, type_to_id, {})                                           \
-  X(std::vector<int32_t>, s_tempSkinIds, {})                               \
-  X(SkinIdLists, type_to_id_temp, {})                                      \
-  X(HeadWordMap, HeadWord, {})                                             \
-  X(bool, hasSetWord, false)                                               \
-  X(bool, LineRendererVisible, true)                                       \
-  X(int16_t, JointRenderVisibleVue, 63)                                    \
-  X(SkinInfoMap, otherPlayerSkinInfo, {})                                  \
-  X(SkinStatusMap, OtherUsed, {})                                          \
-  X(RigidbodyList, rigidbodies, {})                                        \
-  X(std::shared_ptr<PlayerSkinInfo>, singleSkinInfo, {})                   \
-  X(int32_t, ai_entry_mode, 0)                                             \
-  X(bool, hasAiPlayer, false)                                              \
+#define STATIC_DATA_FIELDS(X)                                        \
+  X(bool, splash_has_play, false)                                    \
+  X(int32_t, head, 0)                                                \
+  X(std::string, name, "")                                           \
+  X(std::string, battle_name, "")                                    \
+  X(int32_t, sex, 0)                                                 \
+  X(int32_t, lv, 0)                                                  \
+  X(std::string, achieve, "")                                        \
+  X(int32_t, battle_season_t1_score, 100)                            \
+  X(int32_t, battle_season_map_lv, 1)                                \
+  X(int32_t, map_pool_num, 0)                                        \
+  X(int64_t, luuid, 0)                                               \
+  X(uint8_t, colorId, 0)                                             \
+  X(int32_t, myRank, 0)                                              \
+  X(bool, t1melee_kill_1, false)                                     \
+  X(bool, t1melee_continue_kill_3, false)                            \
+  X(bool, t2v2_team_win, false)                                      \
+  X(bool, t2v2_team_lost, false)                                     \
+  X(bool, t2v2_kill_1, false)                                        \
+  X(bool, t2v2_continue_kill_3, false)                               \
+  X(bool, t2v2_continue_kill2more_3, false)                          \
+  X(bool, t2v2_team_friend_win, false)                               \
+  X(int32_t, sphere_gen_num, 1)                                      \
+  X(int32_t, sphere_gen_pos, 1)                                      \
+  X(int32_t, sphere_gen_radius, 2)                                   \
+  X(int32_t, sphere_gen_min, 40)                                     \
+  X(int32_t, sphere_gen_duration, 10)                                \
+  X(float, sphere_move_speed, 1.0f)                                  \
+  X(int32_t, sphere_bound, 10)                                       \
+  X(int32_t, TeamReliveMaxCount, 2)                                  \
+  X(CheckResult, ClientVersionHotUpdateStatus, CheckResult::Unknown) \
+  X(std::vector<int32_t>, s_SkinIds, {})                             \
+  X(SkinIdLists, type_to_id, {})                                     \
+  X(std::vector<int32_t>, s_tempSkinIds, {})                         \
+  X(SkinIdLists, type_to_id_temp, {})                                \
+  X(HeadWordMap, HeadWord, {})                                       \
+  X(bool, hasSetWord, false)                                         \
+  X(bool, LineRendererVisible, true)                                 \
+  X(int16_t, JointRenderVisibleVue, 63)                              \
+  X(SkinInfoMap, otherPlayerSkinInfo, {})                            \
+  X(SkinStatusMap, OtherUsed, {})                                    \
+  X(RigidbodyList, rigidbodies, {})                                  \
+  X(std::shared_ptr<PlayerSkinInfo>, singleSkinInfo, {})             \
+  X(int32_t, ai_entry_mode, 0)                                       \
+  X(bool, hasAiPlayer, false)                                        \
   X(AIPlayerMap, AIPlayerDict, {})
 
   using HeadWordMap = std::map<std::string, std::string>;
@@ -143,10 +143,10 @@ class StaticData {
   static void SetPlayerSingleSkin(PlayerRootScript* controller);
 
   // ---- bots ----
-  static void SetAIData(int32_t id_in_room, int64_t uuid, int32_t base_info_head_type, const std::string& base_info_name,
-                        const std::string& characterName, int32_t base_info_sex, int32_t base_info_lv,
-                        int32_t battle_season_t1_score, const std::string& base_achieve, uint8_t base_info_color_id,
-                        bool is_skin_temp, const std::string& skinIdsJson, int32_t aiIndex);
+  static void SetAIData(int32_t id_in_room, int64_t uuid, int32_t base_info_head_type,
+                        const std::string& base_info_name, const std::string& characterName, int32_t base_info_sex,
+                        int32_t base_info_lv, int32_t battle_season_t1_score, const std::string& base_achieve,
+                        uint8_t base_info_color_id, bool is_skin_temp, const std::string& skinIdsJson, int32_t aiIndex);
   static std::shared_ptr<AIPlayerStaticData> GetAIData(int32_t id_in_room);
   // The record's table index for seats 1 to 4 with a record; 1 otherwise.
   static int32_t GetAIConfigIndex(int32_t id_in_room);

@@ -11,5 +11,6 @@ size_t BoundsImpl::GetHashCode() const {
 }
 
 bool BoundsImpl::operator==(const BoundsImpl& o) const {
-  return (impl.center - o.impl.center).sqrMagnitude() < 1e-10f && (impl.extents - o.impl.extents).sqrMagnitude() < 1e-10f;
+  return (impl.center - o.impl.center).sqrMagnitude() < 1e-10f &&
+         (impl.extents - o.impl.extents).sqrMagnitude() < 1e-10f;
 }

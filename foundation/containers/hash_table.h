@@ -86,8 +86,10 @@ class HashTableT {
   U Get(const std::string& key) const {
     const T* v = kv.Find(key);
     if (!v) return U{};
-    if constexpr (std::is_same_v<T, std::any>) return std::any_cast<U>(*v);
-    else return U(*v);
+    if constexpr (std::is_same_v<T, std::any>)
+      return std::any_cast<U>(*v);
+    else
+      return U(*v);
   }
   int Count() const { return kv.Count(); }
   OrderedStringMap<T>& GetHashtable() { return kv; }

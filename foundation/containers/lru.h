@@ -83,10 +83,14 @@ class LRU {
     if (!tail) tail = n;
   }
   void Unlink(delist_node* n) {
-    if (n->pre) n->pre->next = n->next;
-    else head = n->next;
-    if (n->next) n->next->pre = n->pre;
-    else tail = n->pre;
+    if (n->pre)
+      n->pre->next = n->next;
+    else
+      head = n->next;
+    if (n->next)
+      n->next->pre = n->pre;
+    else
+      tail = n->pre;
     n->pre = n->next = nullptr;
   }
 

@@ -53,8 +53,8 @@ std::shared_ptr<EventDispatcher> EventDispatcher::Create(const std::string& name
 bool EventDispatcher::InRange(int type, const char* what) const {
   if (type >= 0 && type < int(objs_event.size())) return true;
   // Also after Clear, whose slot arrays are gone.
-  rt::Debug::LogError(fmt::format("EventDispatcher.{}: event {} is outside 0-{}", what, type,
-                                  Events::MAX_EVENT_LENGTH - 1));
+  rt::Debug::LogError(
+      fmt::format("EventDispatcher.{}: event {} is outside 0-{}", what, type, Events::MAX_EVENT_LENGTH - 1));
   return false;
 }
 
@@ -306,8 +306,10 @@ void AsyncQueue::Dispose() {
   }
   wake.notify_all();
   if (thread.joinable()) {
-    if (thread.get_id() == std::this_thread::get_id()) thread.detach();
-    else thread.join();
+    if (thread.get_id() == std::this_thread::get_id())
+      thread.detach();
+    else
+      thread.join();
   }
   rt::Debug::Log("[AsyncQueue]:AsyncQueue Thread End");
 }

@@ -118,9 +118,9 @@ bool Events::CallEntry(EventInfo& e, Params& params, bool fromLua) {
     }
   }
   const rt::TypeInfo* type = TargetType(e.target);
-  void* self = e.target.kind() == rt::VariantKind::Object ? m->declaringType->FromObject(e.target.AsObject())
-                                                          : (type ? type->CastTo(e.target.AsPointer(), m->declaringType)
-                                                                  : nullptr);
+  void* self = e.target.kind() == rt::VariantKind::Object
+                   ? m->declaringType->FromObject(e.target.AsObject())
+                   : (type ? type->CastTo(e.target.AsPointer(), m->declaringType) : nullptr);
   if (!self) return false;
   rt::Variant result;
   std::string error;
@@ -189,6 +189,8 @@ void Events::FireLua(const std::string& ns, const std::string& event_name, const
     host->EventsFire0(ns, event_name);
 }
 
-void Events::fire2Lua(const std::string& event_name, const Params& params) { ins()->FireLua("sdk", event_name, params); }
+void Events::fire2Lua(const std::string& event_name, const Params& params) {
+  ins()->FireLua("sdk", event_name, params);
+}
 
 }  // namespace Base

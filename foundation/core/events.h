@@ -62,7 +62,8 @@ class Events : public Singleton<Events> {
     std::shared_ptr<EntryList> list = std::make_shared<EntryList>();
     int firing = 0;
   };
-  void FireImpl(const std::string& ns, const std::string& event_name, bool require_receiver, Params& params, bool fromLua);
+  void FireImpl(const std::string& ns, const std::string& event_name, bool require_receiver, Params& params,
+                bool fromLua);
   bool CallEntry(EventInfo& e, Params& params, bool fromLua);
   Slot& SlotFor(const std::string& key);
   std::map<std::string, Slot> _events;

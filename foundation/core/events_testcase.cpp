@@ -8,7 +8,9 @@
 
 namespace {
 
-void Fire(const char* name, Base::Events::Params values = {}) { Base::Events::ins()->Fire("ui", name, true, std::move(values)); }
+void Fire(const char* name, Base::Events::Params values = {}) {
+  Base::Events::ins()->Fire("ui", name, true, std::move(values));
+}
 
 std::string Received(const rt::Variant& v) { return v.IsNull() ? std::string("null") : v.ToString(); }
 
@@ -28,7 +30,8 @@ void EventsTestcase::Awake() {
 }
 
 void EventsTestcase::Start() {
-  if (!GetComponent<EventsTestcaseUserObjectTest_method4>()) gameObject()->AddComponent<EventsTestcaseUserObjectTest_method4>();
+  if (!GetComponent<EventsTestcaseUserObjectTest_method4>())
+    gameObject()->AddComponent<EventsTestcaseUserObjectTest_method4>();
   StartRoutine(WaitASecond());
 }
 

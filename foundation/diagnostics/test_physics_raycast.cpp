@@ -17,10 +17,12 @@ void TestPhysicsRaycast::OnEnable() {
     for (size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + nameOf(items[i]);
     return out;
   };
-  report_ = "OverlapSphere---" + std::to_string(overlaps.size()) + "\n" +
-            names(overlaps, [](rt::Collider* c) { return c->gameObject()->name(); }) + "\n\n" +
-            "SphereCastAll---" + std::to_string(cast.size()) + "\n" +
-            names(cast, [](const rt::RaycastHit& h) { return h.collider ? h.collider->gameObject()->name() : std::string(); }) +
-            "\n";
+  report_ =
+      "OverlapSphere---" + std::to_string(overlaps.size()) + "\n" +
+      names(overlaps, [](rt::Collider* c) { return c->gameObject()->name(); }) + "\n\n" + "SphereCastAll---" +
+      std::to_string(cast.size()) + "\n" +
+      names(cast,
+            [](const rt::RaycastHit& h) { return h.collider ? h.collider->gameObject()->name() : std::string(); }) +
+      "\n";
   rt::Debug::LogError(report_);
 }

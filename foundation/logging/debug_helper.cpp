@@ -42,7 +42,8 @@ std::string DebugHelper::FormatLine(const LogItem& item) {
   std::string time = fmt::format("{:02}:{:02}:{:02}.{:02}", tm.tm_hour, tm.tm_min, tm.tm_sec, int(micros / 10'000));
   const bool error = item.logType == rt::LogType::Error || item.logType == rt::LogType::Assert ||
                      item.logType == rt::LogType::Exception;
-  if (error) return fmt::format("{}-[{}]{}==>{}", time, rt::LogTypeName(item.logType), item.messageString, item.stackTrace);
+  if (error)
+    return fmt::format("{}-[{}]{}==>{}", time, rt::LogTypeName(item.logType), item.messageString, item.stackTrace);
   return fmt::format("{}-[{}]{}", time, rt::LogTypeName(item.logType), item.messageString);
 }
 
@@ -50,8 +51,10 @@ void DebugHelper::Init() {
   if (m_isInited) return;
   rt::Object::KeepAcrossScenes(gameObject());
   m_isInited = true;
-  logTypeLevelDict = {{rt::LogType::Log, LogLevel::LOG},     {rt::LogType::Warning, LogLevel::WARNING},
-                      {rt::LogType::Assert, LogLevel::ERROR}, {rt::LogType::Error, LogLevel::ERROR},
+  logTypeLevelDict = {{rt::LogType::Log, LogLevel::LOG},
+                      {rt::LogType::Warning, LogLevel::WARNING},
+                      {rt::LogType::Assert, LogLevel::ERROR},
+                      {rt::LogType::Error, LogLevel::ERROR},
                       {rt::LogType::Exception, LogLevel::ERROR}};
   const int64_t now = rt::Time::clock().UtcMicros();
   logFolder = rt::Application::persistentDataPath();

@@ -19,8 +19,8 @@ struct LogItem {
   std::string messageString;
   std::string stackTrace;
   rt::LogType logType = rt::LogType::Log;
-  int64_t time = 0;   // wall clock, microseconds since 1970 UTC (shown in local time)
-  uint64_t seq = 0;   // position in the queue's history, so a write removes exactly what it wrote
+  int64_t time = 0;  // wall clock, microseconds since 1970 UTC (shown in local time)
+  uint64_t seq = 0;  // position in the queue's history, so a write removes exactly what it wrote
 };
 
 class DebugHelper : public SingletonBehavior<DebugHelper> {

@@ -33,16 +33,26 @@ void VisualizationLog::HandleLog(const std::string& logString, const std::string
   }
   const rt::Color* kindColor = nullptr;
   switch (type) {
-    case rt::LogType::Log: kindColor = &logColor; break;
-    case rt::LogType::Warning: kindColor = &warningColor; break;
-    case rt::LogType::Error: kindColor = &errorColor; break;
-    case rt::LogType::Exception: kindColor = &exceptionColor; break;
-    case rt::LogType::Assert: kindColor = &assertColor; break;
+    case rt::LogType::Log:
+      kindColor = &logColor;
+      break;
+    case rt::LogType::Warning:
+      kindColor = &warningColor;
+      break;
+    case rt::LogType::Error:
+      kindColor = &errorColor;
+      break;
+    case rt::LogType::Exception:
+      kindColor = &exceptionColor;
+      break;
+    case rt::LogType::Assert:
+      kindColor = &assertColor;
+      break;
   }
   std::string kind = rt::LogTypeName(type);
   std::string heading = kindColor ? "<color=#" + Hex(*kindColor) + ">【—" + kind + "—】</color>" : kind;
-  std::string entry = "<color=#" + Hex(textColor) + ">" + heading + "\n" + logString + "\n" + first + "\t\n" + second +
-                      "\n</color>";
+  std::string entry =
+      "<color=#" + Hex(textColor) + ">" + heading + "\n" + logString + "\n" + first + "\t\n" + second + "\n</color>";
   logs = entry + logs;
   if (logs.size() > 8192) logs = entry;
 }

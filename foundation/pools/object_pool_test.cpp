@@ -33,9 +33,7 @@ void ObjectPoolTest::Start() {
   DisposeAtEnd<ObjectPoolTestObject> single{ObjectPoolTestObject::Alloc()};
 }
 
-void ObjectPoolTest::Update() {
-  rt::Debug::Log(std::to_string(Base::ObjectPool<ObjectPoolTestObject2>::Reserve()));
-}
+void ObjectPoolTest::Update() { rt::Debug::Log(std::to_string(Base::ObjectPool<ObjectPoolTestObject2>::Reserve())); }
 
 RT_TYPE(ObjectPoolTest, rt::ScriptBehaviour) {}
 RT_TYPE(MemoryPoolTest, rt::ScriptBehaviour) {}

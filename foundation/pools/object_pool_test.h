@@ -12,7 +12,8 @@ class ObjectPoolTestObject2 : public Base::ObjectRecycleableBase<ObjectPoolTestO
 };
 
 // Implements the interface directly: no give-back-once guard.
-class ObjectPoolTestObject : public Base::IObjectRecycleable, public std::enable_shared_from_this<ObjectPoolTestObject> {
+class ObjectPoolTestObject : public Base::IObjectRecycleable,
+                             public std::enable_shared_from_this<ObjectPoolTestObject> {
  public:
   ~ObjectPoolTestObject() override;
   void ctor() override {}

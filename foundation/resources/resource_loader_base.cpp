@@ -92,7 +92,8 @@ bool ResourceLoaderBase::FileExists(const std::string& fullPath) {
   return exists;
 }
 
-rt::AssetBundle* ResourceLoaderBase::GetOrCreateAssetBundle(const std::string& relativePath, const std::string& fullPath) {
+rt::AssetBundle* ResourceLoaderBase::GetOrCreateAssetBundle(const std::string& relativePath,
+                                                            const std::string& fullPath) {
   if (auto it = _cache.find(relativePath); it != _cache.end() && Live(it->second)) return it->second.get();
   if (auto it = _all_deps.find(fullPath); it != _all_deps.end() && Live(it->second)) return it->second.get();
   // A missing file is the caller's to report (or not): only damaged files log here.
@@ -133,10 +134,12 @@ rt::AssetBundle* ResourceLoaderBase::CheckDeps(const std::string& relativePath) 
       DEP_AB_STREAM_FULL_PATH = StreamingAssetsPath() + rel;
       DEP_AB_WEITEABLE_FULL_PATH = WriteablePath() + PatchPath + rel;
     }
-    const std::string& path = FileExists(DEP_AB_WEITEABLE_FULL_PATH) ? DEP_AB_WEITEABLE_FULL_PATH : DEP_AB_STREAM_FULL_PATH;
+    const std::string& path =
+        FileExists(DEP_AB_WEITEABLE_FULL_PATH) ? DEP_AB_WEITEABLE_FULL_PATH : DEP_AB_STREAM_FULL_PATH;
     manifestBundle = rt::AssetBundle::FindLoaded(rt::BundlePacker::kManifestName);
     std::error_code ec;
-    if (!manifestBundle && std::filesystem::is_regular_file(path, ec)) manifestBundle = rt::AssetBundle::LoadFromFile(path);
+    if (!manifestBundle && std::filesystem::is_regular_file(path, ec))
+      manifestBundle = rt::AssetBundle::LoadFromFile(path);
   }
   if (!manifestBundle) return nullptr;
   _dep_ab = manifestBundle;

@@ -33,7 +33,8 @@ class ByteConverter {
     std::span<uint8_t> buffer = output.Buffer();
     const int64_t start = output.Offset();
     if (size < 0 || len > size_t(size)) throw std::length_error("message longer than the room given");
-    if (start < 0 || start + int64_t(len) > int64_t(buffer.size())) throw std::out_of_range("byte array outside its buffer");
+    if (start < 0 || start + int64_t(len) > int64_t(buffer.size()))
+      throw std::out_of_range("byte array outside its buffer");
     output.SetSize(int(len));  // refuses a message longer than the slice before anything is written
     if (len && !t.SerializeToArray(buffer.data() + start, int(len))) throw std::runtime_error("protobuf encode failed");
     output.Submit();
@@ -48,7 +49,8 @@ class ByteConverter {
  private:
   template <class T>
   static T Decode(std::span<const uint8_t> buffer, int64_t start, int size) {
-    if (start < 0 || size < 0 || start + size > int64_t(buffer.size())) throw std::out_of_range("bytes outside the buffer");
+    if (start < 0 || size < 0 || start + size > int64_t(buffer.size()))
+      throw std::out_of_range("bytes outside the buffer");
     T t;
     if (!t.ParseFromArray(buffer.data() + start, size)) throw std::invalid_argument("malformed protobuf message");
     return t;

@@ -28,7 +28,8 @@ void ByteArray::_Reset() {
 }
 
 void ByteArray::SetSize(int s) {
-  if (s < 0 || s > total) throw std::out_of_range("ByteArray size " + std::to_string(s) + " outside 0.." + std::to_string(total));
+  if (s < 0 || s > total)
+    throw std::out_of_range("ByteArray size " + std::to_string(s) + " outside 0.." + std::to_string(total));
   size = s;
 }
 
@@ -137,7 +138,8 @@ void ByteStorage::Draw() {
 std::shared_ptr<Framework::IService> ByteStorageInstaller::Create() {
   const bool powerOfTwo = MinByteArraySize >= 1 && (MinByteArraySize & (MinByteArraySize - 1)) == 0;
   if (BufferSize < 1 || BufferSize > (1 << 20) || !powerOfTwo) {
-    rt::Debug::LogError("ByteStorageInstaller: BufferSize must be 1 to 1048576 KiB and MinByteArraySize a power of two");
+    rt::Debug::LogError(
+        "ByteStorageInstaller: BufferSize must be 1 to 1048576 KiB and MinByteArraySize a power of two");
     return nullptr;
   }
   ByteArray::BigEndian = BigEndian;

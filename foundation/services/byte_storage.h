@@ -46,7 +46,7 @@ class ByteArray : public Framework::CRef<ByteArray>, public IByteArray {
   int size = 0;
   int position = 0;
   bool readOnly = false;
-  ByteArray* prev = nullptr;         // owned by the slice before it (or the block)
+  ByteArray* prev = nullptr;  // owned by the slice before it (or the block)
   std::shared_ptr<ByteArray> next;
 };
 

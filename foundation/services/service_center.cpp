@@ -60,7 +60,9 @@ void LoadServiceState::Enter(StateMachine& machine) {
     if (installer) rt::Object::Destroy(installer.get());
   }
 }
-void LoadServiceState::Execute(StateMachine& machine, float) { machine.ChangeState(std::make_shared<StartupServiceState>()); }
+void LoadServiceState::Execute(StateMachine& machine, float) {
+  machine.ChangeState(std::make_shared<StartupServiceState>());
+}
 
 void StartupServiceState::Enter(StateMachine& machine) {
   ServiceCenter* center = CenterOf(machine);
@@ -69,7 +71,9 @@ void StartupServiceState::Enter(StateMachine& machine) {
   for (int i = 0; i < count; ++i)
     if (ServiceRunner* r = center->_GetRunnerByIndex(i)) r->Startup();
 }
-void StartupServiceState::Execute(StateMachine& machine, float) { machine.ChangeState(std::make_shared<RunServiceState>()); }
+void StartupServiceState::Execute(StateMachine& machine, float) {
+  machine.ChangeState(std::make_shared<RunServiceState>());
+}
 
 void RunServiceState::Execute(StateMachine& machine, float delta) {
   if (ServiceCenter* center = CenterOf(machine)) center->_RunServices(delta);
@@ -360,9 +364,7 @@ void AsyncTask::_StartTask(const std::shared_ptr<AsyncTask>& task) {
 
 }  // namespace Kestrel::Framework
 
-RT_TYPE(Kestrel::Framework::LogType) {
-  RT_ENUM_VALUES(t, Kestrel::Framework::LogType, DISABLE, CONSOLE, FILE, MIXED);
-}
+RT_TYPE(Kestrel::Framework::LogType) { RT_ENUM_VALUES(t, Kestrel::Framework::LogType, DISABLE, CONSOLE, FILE, MIXED); }
 RT_TYPE(Kestrel::Framework::LogLevel) {
   RT_ENUM_VALUES(t, Kestrel::Framework::LogLevel, EXCEPTION, ERROR, WARNING, VERBOSE);
 }

@@ -16,7 +16,8 @@
 namespace {
 
 constexpr int64_t kMaxValueEnd =
-    FixedByteFileStream::HEAD_BYTE_CAPACITY + int64_t(FixedByteFileStream::HEAD_MAX_INDEX + 1) * FixedByteFileStream::IO_BUFFER_CAPACITY;
+    FixedByteFileStream::HEAD_BYTE_CAPACITY +
+    int64_t(FixedByteFileStream::HEAD_MAX_INDEX + 1) * FixedByteFileStream::IO_BUFFER_CAPACITY;
 
 int32_t LoadI32(const uint8_t* p) {
   return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
@@ -63,11 +64,15 @@ void FixedByteFile::SetNone(const std::string& name, int pos) {
 
 int FixedByteFileStream::SizeOf(FixedFileType type) {
   switch (type) {
-    case FixedFileType::Bool: return 1;
+    case FixedFileType::Bool:
+      return 1;
     case FixedFileType::Int:
-    case FixedFileType::Float: return 4;
-    case FixedFileType::String: return IO_BUFFER_CAPACITY;
-    default: return 0;
+    case FixedFileType::Float:
+      return 4;
+    case FixedFileType::String:
+      return IO_BUFFER_CAPACITY;
+    default:
+      return 0;
   }
 }
 
@@ -133,7 +138,9 @@ bool FixedByteFileStream::WriteAt(int64_t at, const void* data, size_t n) {
 
 void FixedByteFileStream::Seek(int64_t offset, FixedSeekOrigin origin) {
   if (!IsValidWriteStream()) return;
-  int64_t base = origin == FixedSeekOrigin::Begin ? 0 : origin == FixedSeekOrigin::Current ? writePos_ : Length(fsWrite);
+  int64_t base = origin == FixedSeekOrigin::Begin     ? 0
+                 : origin == FixedSeekOrigin::Current ? writePos_
+                                                      : Length(fsWrite);
   writePos_ = std::max<int64_t>(0, base + offset);
 }
 void FixedByteFileStream::SeekRead(int64_t offset, FixedSeekOrigin origin) {
@@ -228,7 +235,8 @@ void FixedByteFileStream::Write(const FixedByteFile& file) {
       return corrupt("next slot out of place");
   } else {
     // A slot is first written after all earlier ones, so no later slot may exist yet.
-    for (int64_t j = record + HEAD_STRUCT_LENGTH; j + HEAD_STRUCT_LENGTH <= HEAD_BYTE_CAPACITY - 4; j += HEAD_STRUCT_LENGTH)
+    for (int64_t j = record + HEAD_STRUCT_LENGTH; j + HEAD_STRUCT_LENGTH <= HEAD_BYTE_CAPACITY - 4;
+         j += HEAD_STRUCT_LENGTH)
       if (head[j] != 0) return corrupt("later slot written before this one");
   }
 
@@ -236,11 +244,20 @@ void FixedByteFileStream::Write(const FixedByteFile& file) {
   writePos_ = at;
   bool valueWritten = true;
   switch (type) {
-    case FixedFileType::Bool: Write(file.content.cBool); break;
-    case FixedFileType::Int: Write(file.content.cInt); break;
-    case FixedFileType::Float: Write(file.content.cFloat); break;
-    case FixedFileType::String: valueWritten = WriteString(file.content.cString); break;
-    case FixedFileType::None: break;
+    case FixedFileType::Bool:
+      Write(file.content.cBool);
+      break;
+    case FixedFileType::Int:
+      Write(file.content.cInt);
+      break;
+    case FixedFileType::Float:
+      Write(file.content.cFloat);
+      break;
+    case FixedFileType::String:
+      valueWritten = WriteString(file.content.cString);
+      break;
+    case FixedFileType::None:
+      break;
   }
   if (writeFailed_) {
     rt::Debug::LogError(fmt::format("chunk [{0}] key={1} write failed: {2}", ns, pos, std::strerror(errno)));
@@ -260,8 +277,10 @@ void FixedByteFileStream::Write(const FixedByteFile& file) {
 
 uint8_t FixedByteFileStream::ReadByte() {
   uint8_t b = 0;
-  if (ReadAt(fsRead, readPos_, &b, 1)) readPos_ += 1;
-  else b = 0;
+  if (ReadAt(fsRead, readPos_, &b, 1))
+    readPos_ += 1;
+  else
+    b = 0;
   return b;
 }
 int32_t FixedByteFileStream::ReadInt32() {

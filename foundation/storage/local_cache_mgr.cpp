@@ -66,7 +66,8 @@ bool LocalCacheMgr::CheckNameSpace(const std::string& ns) {
   return !ec && fs::is_directory(*dir, ec);
 }
 
-bool LocalCacheMgr::SetString(const std::string& name_space, const std::string& name_space_sub, const std::string& content) {
+bool LocalCacheMgr::SetString(const std::string& name_space, const std::string& name_space_sub,
+                              const std::string& content) {
   if (!CheckNameSpace(name_space)) return false;
   std::optional<std::string> path = EntryPath(GetRoot() + "/" + name_space, name_space_sub, ext, "LocalCacheMgr");
   return path && Save(*path, content, "LocalCacheMgr");
@@ -157,7 +158,8 @@ void LocalDynamicDataMgr::GetDataFromLocalOrUrl(const std::string& key, const st
 
 RT_TYPE(LocalCacheMgr) {
   // The root is fixed: scripts read it but cannot point it elsewhere.
-  t.StaticProperty("_Root", +[] { return LocalCacheMgr::GetRoot(); });
+  t.StaticProperty(
+      "_Root", +[] { return LocalCacheMgr::GetRoot(); });
   t.StaticField("ext", &LocalCacheMgr::ext);
   t.Method("Awake", &LocalCacheMgr::Awake);
   t.Method("GetRoot", &LocalCacheMgr::GetRoot);
@@ -168,7 +170,8 @@ RT_TYPE(LocalCacheMgr) {
   t.Method("DeleteRootDirectory", &LocalCacheMgr::DeleteRootDirectory);
 }
 RT_TYPE(LocalDynamicDataMgr) {
-  t.StaticProperty("_Root", +[] { return LocalDynamicDataMgr::GetRoot(); });
+  t.StaticProperty(
+      "_Root", +[] { return LocalDynamicDataMgr::GetRoot(); });
   t.StaticField("ext", &LocalDynamicDataMgr::ext);
   t.Method("Awake", &LocalDynamicDataMgr::Awake);
   t.Method("GetRoot", &LocalDynamicDataMgr::GetRoot);
@@ -177,7 +180,8 @@ RT_TYPE(LocalDynamicDataMgr) {
   t.Method("DeleteLocalData", &LocalDynamicDataMgr::DeleteLocalData);
   t.Method("RequestFromUrl", &LocalDynamicDataMgr::RequestFromUrl);
   // A script's nil url is an absent one.
-  t.Method("GetDataFromLocalOrUrl", +[](const std::string& key, std::optional<std::string> url, VoidFuncString cb) {
-    LocalDynamicDataMgr::GetDataFromLocalOrUrl(key, url ? &*url : nullptr, std::move(cb));
-  });
+  t.Method(
+      "GetDataFromLocalOrUrl", +[](const std::string& key, std::optional<std::string> url, VoidFuncString cb) {
+        LocalDynamicDataMgr::GetDataFromLocalOrUrl(key, url ? &*url : nullptr, std::move(cb));
+      });
 }

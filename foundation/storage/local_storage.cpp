@@ -49,7 +49,8 @@ int64_t TotalBytes(const std::vector<fs::path>& files) {
 std::vector<std::string> Split(const std::string& s, char sep) {
   std::vector<std::string> parts;
   size_t start = 0;
-  for (size_t at; (at = s.find(sep, start)) != std::string::npos; start = at + 1) parts.push_back(s.substr(start, at - start));
+  for (size_t at; (at = s.find(sep, start)) != std::string::npos; start = at + 1)
+    parts.push_back(s.substr(start, at - start));
   parts.push_back(s.substr(start));
   return parts;
 }
@@ -268,7 +269,8 @@ void LocalStorageCustom::CreateWithExistDirs() {
   CustomList().clear();
   std::error_code ec;
   const std::string prefix = LuaPreName;
-  for (fs::directory_iterator it(LocalStorageMgr::GetCacheRootDirectory(), ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(LocalStorageMgr::GetCacheRootDirectory(), ec), end; !ec && it != end;
+       it.increment(ec)) {
     std::error_code dec;
     const std::string name = it->path().filename().string();
     if (it->is_directory(dec) && name.rfind(prefix, 0) == 0 && StoragePath::IsSafeName(name.substr(prefix.size())))
@@ -280,7 +282,8 @@ void LocalStorageCustom::DeleteAll1() {
   std::error_code ec;
   const std::string prefix = LuaPreName;
   std::vector<fs::path> doomed;
-  for (fs::directory_iterator it(LocalStorageMgr::GetCacheRootDirectory(), ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(LocalStorageMgr::GetCacheRootDirectory(), ec), end; !ec && it != end;
+       it.increment(ec)) {
     std::error_code dec;
     if (it->is_directory(dec) && it->path().filename().string().rfind(prefix, 0) == 0) doomed.push_back(it->path());
   }
@@ -325,8 +328,10 @@ bool LocalStorageMgr::DeleteCacheRootDirectory() {
 namespace local_storage_detail {
 template <class T>
 void BindStore(rt::TypeBuilder<T>& t) {
-  t.StaticProperty("ins", +[] { return std::shared_ptr<T>(Singleton<T>::ins()); });
-  t.Method("GetInstance", +[] { return std::shared_ptr<T>(Singleton<T>::ins()); });
+  t.StaticProperty(
+      "ins", +[] { return std::shared_ptr<T>(Singleton<T>::ins()); });
+  t.Method(
+      "GetInstance", +[] { return std::shared_ptr<T>(Singleton<T>::ins()); });
 }
 }  // namespace local_storage_detail
 
@@ -348,11 +353,13 @@ RT_TYPE(LocalStorageBase) {
 }
 RT_TYPE(LocalStorageMap, LocalStorageBase) {
   local_storage_detail::BindStore(t);
-  t.Method("Create", +[] { return LocalStorageMap::Create(); });
+  t.Method(
+      "Create", +[] { return LocalStorageMap::Create(); });
 }
 RT_TYPE(LocalStorageMapTmp, LocalStorageBase) {
   local_storage_detail::BindStore(t);
-  t.Method("Create", +[] { return LocalStorageMapTmp::Create(); });
+  t.Method(
+      "Create", +[] { return LocalStorageMapTmp::Create(); });
   t.Method("GetExistFileCount", &LocalStorageMapTmp::GetExistFileCount);
   t.Method("GetExistUGCFileCount", &LocalStorageMapTmp::GetExistUGCFileCount);
   t.Method("GetExistAllFileWithoutExt", &LocalStorageMapTmp::GetExistAllFileWithoutExt);
@@ -360,16 +367,19 @@ RT_TYPE(LocalStorageMapTmp, LocalStorageBase) {
 }
 RT_TYPE(LocalStorageMapCaptureImage, LocalStorageBase) {
   local_storage_detail::BindStore(t);
-  t.Method("Create", +[] { return LocalStorageMapCaptureImage::Create(); });
+  t.Method(
+      "Create", +[] { return LocalStorageMapCaptureImage::Create(); });
   t.Method("DeleteAllMapTmp", &LocalStorageMapCaptureImage::DeleteAllMapTmp);
 }
 RT_TYPE(LocalStorageImage, LocalStorageBase) {
   local_storage_detail::BindStore(t);
-  t.Method("Create", +[] { return LocalStorageImage::Create(); });
+  t.Method(
+      "Create", +[] { return LocalStorageImage::Create(); });
 }
 RT_TYPE(LocalStorageCustom, LocalStorageBase) {
   local_storage_detail::BindStore(t);
-  t.StaticProperty("LuaPreName", +[] { return std::string(LocalStorageCustom::LuaPreName); });
+  t.StaticProperty(
+      "LuaPreName", +[] { return std::string(LocalStorageCustom::LuaPreName); });
   // Read-only: scripts name a store, they cannot point it elsewhere.
   t.Property("RootName", &LocalStorageCustom::rootName);
   t.Method("Create", &LocalStorageCustom::Create);

@@ -8,7 +8,9 @@ std::string PlayerPrefsExt::KeyOf(const std::string& key) {
   return (StaticData::uuid ? *StaticData::uuid : std::string()) + "__" + key;
 }
 
-void PlayerPrefsExt::SetString(const std::string& key, const std::string& value) { rt::PlayerPrefs::SetString(KeyOf(key), value); }
+void PlayerPrefsExt::SetString(const std::string& key, const std::string& value) {
+  rt::PlayerPrefs::SetString(KeyOf(key), value);
+}
 void PlayerPrefsExt::SetInt(const std::string& key, int value) { rt::PlayerPrefs::SetInt(KeyOf(key), value); }
 void PlayerPrefsExt::SetBool(const std::string& key, bool value) { rt::PlayerPrefs::SetInt(KeyOf(key), value ? 1 : 0); }
 void PlayerPrefsExt::SetFloat(const std::string& key, float value) { rt::PlayerPrefs::SetFloat(KeyOf(key), value); }

@@ -16,8 +16,8 @@ class Creatable {
 
 #define CREATABLE_CLASS_CAT2(a, b) a##b
 #define CREATABLE_CLASS_CAT(a, b) CREATABLE_CLASS_CAT2(a, b)
-#define CREATABLE_CLASS(T)                                                         \
-  static const bool CREATABLE_CLASS_CAT(creatable_class_, __COUNTER__) = [] {      \
-    Creatable::Allow(typeid(T));                                                   \
-    return true;                                                                   \
+#define CREATABLE_CLASS(T)                                                    \
+  static const bool CREATABLE_CLASS_CAT(creatable_class_, __COUNTER__) = [] { \
+    Creatable::Allow(typeid(T));                                              \
+    return true;                                                              \
   }()

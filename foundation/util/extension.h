@@ -69,9 +69,7 @@ class Extension {
     long long q = y > 2e18 ? 0 : (long long)y / divint;
     return q % 2 == 1;
   }
-  static bool IsVaild(const rt::Vector3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-  }
+  static bool IsVaild(const rt::Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 };
 
 // Guarded child access; indices from scripts are range-checked, negative ones included.

@@ -140,7 +140,8 @@ rt::Callback TypeAccessWrapper::Bind(const std::string& name, const std::vector<
   throw std::invalid_argument("A method matching the name and shape requested could not be found.");
 }
 
-rt::Callback TypeAccessWrapper::GetMethod(const std::string& name, const std::vector<const rt::TypeInfo*>& shape) const {
+rt::Callback TypeAccessWrapper::GetMethod(const std::string& name,
+                                          const std::vector<const rt::TypeInfo*>& shape) const {
   RequireObject();
   return Bind(name, shape, false);
 }

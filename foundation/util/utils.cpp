@@ -39,9 +39,13 @@ void Utils::SetCurrentServerTime(int32_t time) {
   ServerTimeDelta = int32_t(uint32_t(GetTimestampSeconds()) - uint32_t(time));
 }
 
-int32_t Utils::GetServerTimestampSeconds() { return int32_t(uint32_t(GetTimestampSeconds()) - uint32_t(ServerTimeDelta)); }
+int32_t Utils::GetServerTimestampSeconds() {
+  return int32_t(uint32_t(GetTimestampSeconds()) - uint32_t(ServerTimeDelta));
+}
 
-bool Utils::IsServerTimeValid() { return int32_t(uint32_t(GetTimestampSeconds()) - uint32_t(ServerTime)) == ServerTimeDelta; }
+bool Utils::IsServerTimeValid() {
+  return int32_t(uint32_t(GetTimestampSeconds()) - uint32_t(ServerTime)) == ServerTimeDelta;
+}
 
 int64_t Utils::GetTimestampSeconds() { return rt::Time::clock().UtcMicros() / 1'000'000; }
 int32_t Utils::GetTimestampSecondsInt() { return int32_t(GetTimestampSeconds()); }
@@ -149,7 +153,9 @@ int64_t Utils::GetDirectorySize(const std::string& dir) {
   return total;
 }
 
-float Utils::GetAngle(const rt::Vector3& from, const rt::Vector3& to) { return GetDegree({from.x, from.z}, {to.x, to.z}); }
+float Utils::GetAngle(const rt::Vector3& from, const rt::Vector3& to) {
+  return GetDegree({from.x, from.z}, {to.x, to.z});
+}
 float Utils::GetAngleZY(const rt::Vector3& from, const rt::Vector3& to) {
   return GetDegree({from.z, from.y}, {to.z, to.y});
 }

@@ -63,8 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       stream.insert(stream.end(), body, body + n);
       Scramble(stream.data() + start, int(n));
       if (n > 0 && !refused) {
-        if (body[0] == 1) ++expected;
-        else refused = true;
+        if (body[0] == 1)
+          ++expected;
+        else
+          refused = true;
       }
     }
   }

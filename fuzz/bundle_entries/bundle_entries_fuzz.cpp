@@ -20,10 +20,10 @@
 
 namespace {
 
-constexpr const char* kKinds[] = {"text", "texture", "template", "data", "material", "font",
-                                  "shader", "audio", "scene", "manifest", "unknown"};
-constexpr const char* kExtensions[] = {".txt", ".png", ".prefab", ".asset", ".mat", ".fontsettings",
-                                       ".shader", ".wav", ".scene", "", ".bin"};
+constexpr const char* kKinds[] = {"text",   "texture", "template", "data",     "material", "font",
+                                  "shader", "audio",   "scene",    "manifest", "unknown"};
+constexpr const char* kExtensions[] = {".txt",    ".png", ".prefab", ".asset", ".mat", ".fontsettings",
+                                       ".shader", ".wav", ".scene",  "",       ".bin"};
 
 std::string BuildTable(FuzzedDataProvider& in, std::vector<std::pair<std::string, std::string>>& entries) {
   rt::Json table = rt::Json::object();
@@ -44,7 +44,8 @@ std::string BuildTable(FuzzedDataProvider& in, std::vector<std::pair<std::string
     }
     rows.push_back(std::move(row));
     // Now and then the data entry is missing, or a second one under another name.
-    if (in.ConsumeIntegralInRange<int>(0, 15) != 0) entries.emplace_back("data/" + path, in.ConsumeRandomLengthString(4096));
+    if (in.ConsumeIntegralInRange<int>(0, 15) != 0)
+      entries.emplace_back("data/" + path, in.ConsumeRandomLengthString(4096));
   }
   table["assets"] = std::move(rows);
   return table.dump(-1, ' ', false, rt::Json::error_handler_t::replace);

@@ -32,10 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (allRead) {
     auto again = rt::BundleArchive::Open(writer.Finish(nullptr), "rewrite");
-    if (!again || again->name() != archive->name() || again->assets().size() != archive->assets().size()) __builtin_trap();
+    if (!again || again->name() != archive->name() || again->assets().size() != archive->assets().size())
+      __builtin_trap();
     for (const auto& e : archive->assets()) {
       int j = again->IndexOf(e.path);
-      if (j < 0 || again->assets()[size_t(j)].kind != e.kind || *again->assets()[size_t(j)].meta != *e.meta) __builtin_trap();
+      if (j < 0 || again->assets()[size_t(j)].kind != e.kind || *again->assets()[size_t(j)].meta != *e.meta)
+        __builtin_trap();
     }
   }
 

@@ -56,7 +56,8 @@ class CannedSession final : public ETGateBridge::Session {
   CannedSession(const char* answerClass, std::string bytes) : type_(answerClass), bytes_(std::move(bytes)) {}
   bool IsDisposed() const override { return false; }
   void Send(uint16_t, const google::protobuf::Message&) override {}
-  void Call(uint16_t, const google::protobuf::Message&, std::function<void(const google::protobuf::Message*)> done) override {
+  void Call(uint16_t, const google::protobuf::Message&,
+            std::function<void(const google::protobuf::Message*)> done) override {
     const auto* d = OuterOpcode::FindType(type_);
     std::unique_ptr<google::protobuf::Message> m;
     if (d) m.reset(google::protobuf::MessageFactory::generated_factory()->GetPrototype(d)->New());

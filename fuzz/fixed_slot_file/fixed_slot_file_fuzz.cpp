@@ -42,10 +42,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every slot, each read as one of the four types in turn.
   for (int slot = -1; slot <= 204; ++slot) {
     switch ((slot + 1) % 4) {
-      case 0: (void)PlayerLocalKV::GetBool("f", slot); break;
-      case 1: (void)PlayerLocalKV::GetInt("f", slot); break;
-      case 2: (void)PlayerLocalKV::GetFloat("f", slot); break;
-      default: (void)PlayerLocalKV::GetString("f", slot); break;
+      case 0:
+        (void)PlayerLocalKV::GetBool("f", slot);
+        break;
+      case 1:
+        (void)PlayerLocalKV::GetInt("f", slot);
+        break;
+      case 2:
+        (void)PlayerLocalKV::GetFloat("f", slot);
+        break;
+      default:
+        (void)PlayerLocalKV::GetString("f", slot);
+        break;
     }
   }
   // The slot to write comes from the input's first byte.

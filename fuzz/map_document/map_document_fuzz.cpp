@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto* list : {&map->objects, &map->terrain, &map->colliders})
     for (const auto& o : *list) {
       if (!Serializable::IsSafePieceName(o.prefab)) __builtin_trap();
-      if (!Finite(o.transform.position) || !Finite(o.transform.rotation) || !Finite(o.transform.scale)) __builtin_trap();
+      if (!Finite(o.transform.position) || !Finite(o.transform.rotation) || !Finite(o.transform.scale))
+        __builtin_trap();
     }
   const std::string written = map->ToJson();
   auto again = Serializable::Map::FromJson(written);

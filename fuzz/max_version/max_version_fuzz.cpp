@@ -29,12 +29,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Check(object);
   const auto version = j.find("Version");
-  if (version == j.end()) Check(m.Version.empty());
-  else if (version->is_string()) Check(m.Version == version->get<std::string>());
-  else Check(version->is_null() && m.Version.empty());
+  if (version == j.end())
+    Check(m.Version.empty());
+  else if (version->is_string())
+    Check(m.Version == version->get<std::string>());
+  else
+    Check(version->is_null() && m.Version.empty());
   const auto fileSize = j.find("FileSize");
-  if (fileSize == j.end()) Check(m.FileSize == 5000);
-  else Check(fileSize->is_number_integer() && fileSize->get<int64_t>() == m.FileSize);
+  if (fileSize == j.end())
+    Check(m.FileSize == 5000);
+  else
+    Check(fileSize->is_number_integer() && fileSize->get<int64_t>() == m.FileSize);
   if (m.IsLegal()) Check(m.Version.size() > 4 && m.FileSize > 0 && m.Url.size() > 5 && !m.MD5.empty());
   return 0;
 }

@@ -19,10 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(present.size() == entries.size());
   bool finite = true;
   for (const auto& e : entries)
-    finite = finite && std::isfinite(e.alpha) && std::isfinite(e.size) && std::isfinite(e.pos.x) && std::isfinite(e.pos.y);
+    finite =
+        finite && std::isfinite(e.alpha) && std::isfinite(e.size) && std::isfinite(e.pos.x) && std::isfinite(e.pos.y);
   if (!finite) return 0;  // not a number has no form in the written text
   std::vector<bool> again;
-  const std::vector<MovementUILayoutEntry> back = MovementUIMgr::ParseLayout(MovementUIMgr::WriteLayout(entries), again);
+  const std::vector<MovementUILayoutEntry> back =
+      MovementUIMgr::ParseLayout(MovementUIMgr::WriteLayout(entries), again);
   Check(back.size() == entries.size());
   for (size_t i = 0; i < back.size(); ++i) {
     Check(again[i]);

@@ -44,7 +44,8 @@ MultiPlayerMgr* g_room = nullptr;
 // The room as it stands before each message: connected, a fighter in every seat, the objects
 // registered (what earlier inputs took away is put back).
 void Seat() {
-  if (!ETGateBridge::IsBattleserverConnected()) ETGateBridge::BattleServerSession = std::make_shared<QuietBattleSession>();
+  if (!ETGateBridge::IsBattleserverConnected())
+    ETGateBridge::BattleServerSession = std::make_shared<QuietBattleSession>();
   GlobalError::SetIsErrorPhysicsCharacter(false, GlobalError::ErrorCode::None);
   for (int seat = 1; seat <= 4; ++seat) {
     if (g_room->GetSyncPlayer(seat)) continue;

@@ -29,39 +29,83 @@ void ReadOne(MsgStream& m, uint8_t op) {
   MMStream& s = *m.stream;
   const int arg = int(op >> 5) * 7 - 8;  // small sizes, some negative
   switch (op % 24) {
-    case 0: m.Byte(); break;
-    case 1: m.Bool(); break;
-    case 2: m.Short(); break;
-    case 3: m.Int(); break;
-    case 4: m.Long(); break;
-    case 5: m.Float(); break;
-    case 6: m.Double(); break;
-    case 7: m.ShortFloat(); break;
-    case 8: m.String(); break;
-    case 9: m.Vector3(); break;
-    case 10: m.ShortVector3(); break;
-    case 11: m.Quaternion(); break;
-    case 12: m.Skip(arg); break;
+    case 0:
+      m.Byte();
+      break;
+    case 1:
+      m.Bool();
+      break;
+    case 2:
+      m.Short();
+      break;
+    case 3:
+      m.Int();
+      break;
+    case 4:
+      m.Long();
+      break;
+    case 5:
+      m.Float();
+      break;
+    case 6:
+      m.Double();
+      break;
+    case 7:
+      m.ShortFloat();
+      break;
+    case 8:
+      m.String();
+      break;
+    case 9:
+      m.Vector3();
+      break;
+    case 10:
+      m.ShortVector3();
+      break;
+    case 11:
+      m.Quaternion();
+      break;
+    case 12:
+      m.Skip(arg);
+      break;
     case 13: {
       auto b = s.ReadBytes(arg);
       Check(!b || int(b->size()) == arg);
       break;
     }
-    case 14: s.ReadBytes(); break;
-    case 15: s.SkipString(); break;
-    case 16: s.SkipBytes(); break;
-    case 17: s.ResetReader(); break;
-    case 18: Check(s.Readable(arg) == (arg >= 0 && arg <= s.Remaining())); break;
-    case 19: m.Decode<Msgs::MsgExample0>(); break;
-    case 20: m.Decode<Msgs::MsgPlayerStatus>(); break;
+    case 14:
+      s.ReadBytes();
+      break;
+    case 15:
+      s.SkipString();
+      break;
+    case 16:
+      s.SkipBytes();
+      break;
+    case 17:
+      s.ResetReader();
+      break;
+    case 18:
+      Check(s.Readable(arg) == (arg >= 0 && arg <= s.Remaining()));
+      break;
+    case 19:
+      m.Decode<Msgs::MsgExample0>();
+      break;
+    case 20:
+      m.Decode<Msgs::MsgPlayerStatus>();
+      break;
     case 21: {
       const int before = s.read_pos;
       g_info->ReadStatistics(m);
       Check(s.read_pos == before || s.read_pos == before + PlayerInfo::STATISTICS_PACK_TOTAL_SIZE);
       break;
     }
-    case 22: s.ReadString(); break;
-    default: m.Skip(1); break;
+    case 22:
+      s.ReadString();
+      break;
+    default:
+      m.Skip(1);
+      break;
   }
   CheckBounds(m);
 }

@@ -23,20 +23,38 @@ void Check(bool ok) {
 bool ReadOne(MStream& m, uint8_t op) {
   try {
     switch (op % 10) {
-      case 0: m.Byte(); break;
-      case 1: m.Bool(); break;
-      case 2: m.Int(); break;
-      case 3: m.Long(); break;
-      case 4: m.Float(); break;
+      case 0:
+        m.Byte();
+        break;
+      case 1:
+        m.Bool();
+        break;
+      case 2:
+        m.Int();
+        break;
+      case 3:
+        m.Long();
+        break;
+      case 4:
+        m.Float();
+        break;
       case 5: {
         const size_t left = m.GetBytes().size();
         Check(m.String().size() <= 3 * left);  // a repaired byte grows to three at most
         break;
       }
-      case 6: m.Vector3(); break;
-      case 7: m.Quaternion(); break;
-      case 8: m.Readable(); break;
-      default: Check(!m.ToArray() || m.ToArray()->size() < MStream::kMaxArrayBytes); break;
+      case 6:
+        m.Vector3();
+        break;
+      case 7:
+        m.Quaternion();
+        break;
+      case 8:
+        m.Readable();
+        break;
+      default:
+        Check(!m.ToArray() || m.ToArray()->size() < MStream::kMaxArrayBytes);
+        break;
     }
   } catch (const MStreamEndOfStream&) {
     return false;

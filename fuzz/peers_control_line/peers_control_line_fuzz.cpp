@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rt::Json j;
   std::string why;
   Check(rt::ParseJson(line, j, why) && j.at("cmd") == c.cmd);
-  if (c.cmd == "push") Check(j.at("type") == c.type && c.fields.is_object() == (!j.contains("fields") || j["fields"].is_object()));
+  if (c.cmd == "push")
+    Check(j.at("type") == c.type && c.fields.is_object() == (!j.contains("fields") || j["fields"].is_object()));
   if (c.cmd == "kick" || c.cmd == "set_host") Check(j.at("account") == c.account);
   if (c.cmd == "set_host") Check(j.at("room") == c.room);
   if (c.cmd == "fault" || c.cmd == "put") Check(j.at("path") == c.path);

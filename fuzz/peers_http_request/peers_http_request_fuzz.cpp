@@ -68,8 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(req.path.size() + req.query.size() + req.method.size() <= text.size());
     for (const auto& [name, value] : req.headers)
       for (char c : name) Check(!(c >= 'A' && c <= 'Z'));
-    if (auto r = req.headers.find("range"); r != req.headers.end()) Check(req.range == r->second);
-    else Check(req.range.empty());
+    if (auto r = req.headers.find("range"); r != req.headers.end())
+      Check(req.range == r->second);
+    else
+      Check(req.range.empty());
   }
 
   std::string decoded;

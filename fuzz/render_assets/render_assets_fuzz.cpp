@@ -21,14 +21,14 @@ struct Loader {
   const char* path;
 };
 constexpr Loader kLoaders[] = {
-    {"material", "Assets/RawResources/UI/Fuzz.mat"},
-    {"font", "Assets/RawResources/UI/Fuzz.fontsettings"},
-    {"font", "Assets/RawResources/UI/Fuzz.ttf"},
-    {"shader", "Assets/RawResources/Shaders/Fuzz.shader"},
+    {"material", "Assets/RawResources/UI/Fuzz.mat"},    {"font", "Assets/RawResources/UI/Fuzz.fontsettings"},
+    {"font", "Assets/RawResources/UI/Fuzz.ttf"},        {"shader", "Assets/RawResources/Shaders/Fuzz.shader"},
     {"mesh", "Assets/RawResources/SkinShow/Fuzz.mesh"},
 };
 
-bool Finite(const rt::Color& c) { return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a); }
+bool Finite(const rt::Color& c) {
+  return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a);
+}
 
 }  // namespace
 

@@ -29,14 +29,22 @@ using fuzzsetup::Check;
 
 std::unique_ptr<google::protobuf::Message> Record(uint8_t kind) {
   switch (kind % 8) {
-    case 0: return std::make_unique<battle::MP2C_SyncMapServer>();
-    case 1: return std::make_unique<battle::MP2C_FirstEnterMap>();
-    case 2: return std::make_unique<battle::MP2C_GamerEnterMap>();
-    case 3: return std::make_unique<battle::MP2C_MapChange>();
-    case 4: return std::make_unique<battle::MP2C_SwitchHost>();
-    case 5: return std::make_unique<battle::MP2C_SyncAllMaps>();
-    case 6: return std::make_unique<battle::MP2C_KickGamer>();
-    default: return std::make_unique<battle::A2A_PlumeMsg>();
+    case 0:
+      return std::make_unique<battle::MP2C_SyncMapServer>();
+    case 1:
+      return std::make_unique<battle::MP2C_FirstEnterMap>();
+    case 2:
+      return std::make_unique<battle::MP2C_GamerEnterMap>();
+    case 3:
+      return std::make_unique<battle::MP2C_MapChange>();
+    case 4:
+      return std::make_unique<battle::MP2C_SwitchHost>();
+    case 5:
+      return std::make_unique<battle::MP2C_SyncAllMaps>();
+    case 6:
+      return std::make_unique<battle::MP2C_KickGamer>();
+    default:
+      return std::make_unique<battle::A2A_PlumeMsg>();
   }
 }
 
@@ -57,7 +65,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  if (!ETGateBridge::IsBattleserverConnected()) ETGateBridge::BattleServerSession = std::make_shared<QuietBattleSession>();
+  if (!ETGateBridge::IsBattleserverConnected())
+    ETGateBridge::BattleServerSession = std::make_shared<QuietBattleSession>();
   ETGateBridge::PlumeMsgQueue.clear();
   std::unique_ptr<google::protobuf::Message> push = Record(data[0]);
   if (!push->ParseFromArray(data + 1, int(size - 1))) return 0;

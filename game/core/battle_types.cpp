@@ -8,12 +8,8 @@ RT_TYPE(BattleMode) {
 RT_TYPE(BattleEntryMode) {
   RT_ENUM_VALUES(t, BattleEntryMode, Illegal, T1Melee, T1Parkour, CreateRoom, T2V2, T1WildMelee, T1MeleePK, Max);
 }
-RT_TYPE(MapGameMode) {
-  RT_ENUM_VALUES(t, MapGameMode, Normal, Parkour, Share, Creation);
-}
-RT_TYPE(BossType) {
-  RT_ENUM_VALUES(t, BossType, _None, _3V1, _4VNPC);
-}
+RT_TYPE(MapGameMode) { RT_ENUM_VALUES(t, MapGameMode, Normal, Parkour, Share, Creation); }
+RT_TYPE(BossType) { RT_ENUM_VALUES(t, BossType, _None, _3V1, _4VNPC); }
 RT_TYPE(LoadMapInfo) {
   t.Field("mapIndex", &LoadMapInfo::mapIndex);
   t.Field("kingId", &LoadMapInfo::kingId);

@@ -50,8 +50,10 @@ void EdgeBoxGaming::Apply(const Serializable::Map* map) {
     SetDown(down);
     SetUp(up);
   };
-  if (const auto& p = map->map_parkour) apply(p->edgebox_left, p->edgebox_right, p->edgebox_down, p->edgebox_up);
-  else if (const auto& e = map->map_expansion) apply(e->edgebox_left, e->edgebox_right, e->edgebox_down, e->edgebox_up);
+  if (const auto& p = map->map_parkour)
+    apply(p->edgebox_left, p->edgebox_right, p->edgebox_down, p->edgebox_up);
+  else if (const auto& e = map->map_expansion)
+    apply(e->edgebox_left, e->edgebox_right, e->edgebox_down, e->edgebox_up);
 }
 
 rt::Transform* EdgeBoxGaming::GetEdgebox_leftTransform() const { return TransformOf(edgebox_left); }

@@ -158,12 +158,16 @@ const char* PreloadingPanel(BattleMode mode) {
           BattleServer::battlemode != BattleServer::BattleGameMode::StoryMode)
         return "UIPanelParkourPreLoading";
       return nullptr;
-    case BattleMode::Team2V2: return "UIPanelTeam2V2PreLoading";
+    case BattleMode::Team2V2:
+      return "UIPanelTeam2V2PreLoading";
     case BattleMode::Team1:
-    case BattleMode::T1WildMelee: return "UIPanelTeam1PreLoading";
-    case BattleMode::T1PK: return "UIPanelMeleePKPreLoading";
+    case BattleMode::T1WildMelee:
+      return "UIPanelTeam1PreLoading";
+    case BattleMode::T1PK:
+      return "UIPanelMeleePKPreLoading";
     case BattleMode::CreateOrJoinRoom:
-    case BattleMode::Guide: return nullptr;
+    case BattleMode::Guide:
+      return nullptr;
   }
   rt::Debug::LogError("unknow mode " + std::to_string(int(mode)));
   return nullptr;

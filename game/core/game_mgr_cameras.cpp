@@ -120,8 +120,10 @@ void GameMgr::LazyCheckEdgeForParkourCameraSlider() {
 
 void GameMgr::EnableWildMileeFollowCamera() {
   for (const auto& cam : _cameras_parkour) {
-    if (IFollow* f = cam.get()) rt::Object::Destroy(f->Attach());
-    else rt::Debug::LogWarning("a follow camera was already gone");
+    if (IFollow* f = cam.get())
+      rt::Object::Destroy(f->Attach());
+    else
+      rt::Debug::LogWarning("a follow camera was already gone");
   }
   _cameras_parkour.clear();
   CheckCameras();

@@ -59,7 +59,12 @@ void GameMgr::SendJoinOrCreateRoomSettingDoneNormal(bool map_1, bool map_2, bool
   if (!server) return;
   if (send_to_server) {
     auto cmd = MsgStream::Create(MsgType::CUSTOM_CMD, CustomMsgType::game_join_or_create_room_setting_normal);
-    cmd->WriteBool(map_1).WriteBool(map_2).WriteBool(map_3).WriteBool(map_4).WriteInt32(result_type).WriteInt32(result_value);
+    cmd->WriteBool(map_1)
+        .WriteBool(map_2)
+        .WriteBool(map_3)
+        .WriteBool(map_4)
+        .WriteInt32(result_type)
+        .WriteInt32(result_value);
     server->Send(cmd);
   }
   auto msg = MsgStream::Create(MsgType::GAME_JOIN_OR_CREATE_ROOM_SETTING_DONE_NORMAL, CustomMsgType::none);
@@ -105,7 +110,8 @@ void GameMgr::SyncJoinOrCreateRoomSettingDoneNormal(MsgStream& msg) {
   const bool map_1 = msg.Bool(), map_2 = msg.Bool(), map_3 = msg.Bool(), map_4 = msg.Bool();
   const int result_type = msg.Byte(), result_value = msg.Byte(), kill_score = msg.Byte(), king_score = msg.Byte();
   const bool open = msg.Bool();
-  ApplyJoinOrCreateRoomSettingNormal(map_1, map_2, map_3, map_4, result_type, result_value, kill_score, king_score, open);
+  ApplyJoinOrCreateRoomSettingNormal(map_1, map_2, map_3, map_4, result_type, result_value, kill_score, king_score,
+                                     open);
 }
 
 void GameMgr::SyncJoinOrCreateRoomSettingDoneParkour(MsgStream& msg) {
@@ -133,9 +139,9 @@ void GameMgr::ApplyJoinOrCreateRoomSettingNormal(bool map_1, bool map_2, bool ma
   if (IsInLobby) {
     rt::Debug::Log("sync join_or_create_setting kill_score=" + std::to_string(kill_score));
     Fire("JoinOrCreateRoomSetNormalGameRuleDone",
-         {rt::Variant(map_1), rt::Variant(map_2), rt::Variant(map_3), rt::Variant(map_4), rt::Variant(int32_t(result_type)),
-          rt::Variant(int32_t(result_value)), rt::Variant(int32_t(kill_score)), rt::Variant(int32_t(king_score)),
-          rt::Variant(is_room_open)});
+         {rt::Variant(map_1), rt::Variant(map_2), rt::Variant(map_3), rt::Variant(map_4),
+          rt::Variant(int32_t(result_type)), rt::Variant(int32_t(result_value)), rt::Variant(int32_t(kill_score)),
+          rt::Variant(int32_t(king_score)), rt::Variant(is_room_open)});
   } else {
     rt::Debug::Log("not in lobby sync join_or_create_setting kill_score=" + std::to_string(kill_score));
   }
@@ -191,7 +197,9 @@ std::vector<int64_t> GameMgr::ReadPushedMapIds(MsgStream& msg) {
   return ids;
 }
 
-void GameMgr::SyncGameJoinOrCreateRoomPushMap(MsgStream& msg) { SyncGameJoinOrCreateRoomPushMap(ReadPushedMapIds(msg)); }
+void GameMgr::SyncGameJoinOrCreateRoomPushMap(MsgStream& msg) {
+  SyncGameJoinOrCreateRoomPushMap(ReadPushedMapIds(msg));
+}
 
 void GameMgr::SyncGameJoinOrCreateRoomPushMap(const std::vector<int64_t>& tasks) {
   MapHttpTask* task = MapHttpTask::ins();
@@ -201,7 +209,8 @@ void GameMgr::SyncGameJoinOrCreateRoomPushMap(const std::vector<int64_t>& tasks)
     if (id <= 0) continue;
     // Another member's map that cannot be fetched now is fetched again when its level comes; the
     // battle goes on.
-    task->TryDownloadOnly(std::to_string(id), nullptr, [] { UIPopMsg::Show("地图下载失败,请检查网络连接"); }, true);
+    task->TryDownloadOnly(
+        std::to_string(id), nullptr, [] { UIPopMsg::Show("地图下载失败,请检查网络连接"); }, true);
   }
 }
 
@@ -298,7 +307,6 @@ void GameMgr::JoinOrCreateRoomMemberNumChange() {
 }
 
 bool GameMgr::IsInRoom(int64_t uuid) const {
-  return std::any_of(characterAllList.begin(), characterAllList.end(), [uuid](const rt::Ref<PlayerRootScript>& r) {
-    return r && r->info && r->info->luuid() == uuid;
-  });
+  return std::any_of(characterAllList.begin(), characterAllList.end(),
+                     [uuid](const rt::Ref<PlayerRootScript>& r) { return r && r->info && r->info->luuid() == uuid; });
 }

@@ -95,8 +95,10 @@ void GameMgr::UpdateCameraChoice() {
     m_IsWideView = true;
   } else if (map->MapInfoMode == int(MapGameMode::Parkour)) {
     HasChangeCamera = true;
-    if (!parkour_mode_viewer) EnableParkourCameraFollowCharacter();
-    else LazyCheckEdgeForParkourCameraSlider();
+    if (!parkour_mode_viewer)
+      EnableParkourCameraFollowCharacter();
+    else
+      LazyCheckEdgeForParkourCameraSlider();
     ParkourModeEnable = true;
   }
 }
@@ -235,8 +237,10 @@ void GameMgr::UpdateAudioCues(float dt) {
   gameLevelTime += dt;
   if (normalMap && !IsInLobby && audio && before < 20 && gameLevelTime >= 20) {
     const int alive = AliveCount();
-    if (alive == 3) audio->PostAudioEvent(AudioEvents::roundTime3);
-    else if (alive == 4) audio->PostAudioEvent(AudioEvents::roundTime4);
+    if (alive == 3)
+      audio->PostAudioEvent(AudioEvents::roundTime3);
+    else if (alive == 4)
+      audio->PostAudioEvent(AudioEvents::roundTime4);
   }
 }
 
@@ -278,5 +282,3 @@ void GameMgr::_CheckRstuleTypeTimeUI() {
   if (mode == BattleMode::Team2V2 || mode == BattleMode::T1WildMelee || mode == BattleMode::T1PK) return;
   bus->FireLua("uib", "SyncGameResultTypeTime", {rt::Variant(elapsed), rt::Variant(left)});
 }
-
-

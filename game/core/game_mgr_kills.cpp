@@ -122,8 +122,10 @@ void DestroyReviveShield(PlayerRootScript* victim) {
 
 void GameMgr::BattleMapStatisticKillNum(bool killByPlayer) {
   if (!mapStatistic) return;
-  if (killByPlayer) ++mapStatistic->playerKill;
-  else ++mapStatistic->mapKill;
+  if (killByPlayer)
+    ++mapStatistic->playerKill;
+  else
+    ++mapStatistic->mapKill;
 }
 
 void GameMgr::BattleMapStatisticPlayerWin() {
@@ -152,8 +154,10 @@ void GameMgr::CheckLeftOneTeam() {
   for (const auto& ref : characterAllList) {
     PlayerRootScript* p = ref.get();
     const int team = p ? p->GetTeamId() : 0;
-    if (team == 1) ++team1;
-    else if (team == 2) ++team2;
+    if (team == 1)
+      ++team1;
+    else if (team == 2)
+      ++team2;
   }
   if (team1 == 0) team1Score = 0;
   if (team2 == 0) team2Score = 0;
@@ -269,13 +273,13 @@ void GameMgr::KingOfTeam2v2() {
     ++in->king_ids_num_total;
     in->SyncKingType();
     Fire("uib", "PlayeWin2V2",
-         {Text(in->uuid()), Text(in->base_info_name), rt::Variant(IsLocalTeam(p)),
-          rt::Variant(in->score - before)});
+         {Text(in->uuid()), Text(in->base_info_name), rt::Variant(IsLocalTeam(p)), rt::Variant(in->score - before)});
   }
   PlayerRootScript* self = PlayerRootScript::self();
   if (lastTeam != 0 && _BossType == BossType::_None && self) {
     const bool ours = self->GetTeamId() == lastTeam;
-    ShowWinText(ours ? "己方获得胜利" : "敌方获得胜利", ours ? UITeam2V2Mode::NameColorTeam : UITeam2V2Mode::NameColorEnemy);
+    ShowWinText(ours ? "己方获得胜利" : "敌方获得胜利",
+                ours ? UITeam2V2Mode::NameColorTeam : UITeam2V2Mode::NameColorEnemy);
   }
   Team2V2WatchBattleOver();
 }
@@ -306,8 +310,11 @@ void GameMgr::PayCrownBonus(PlayerRootScript* victim) {
     case BattleMode::T1WildMelee:
       Fire("uib", "PlayeWasKill", {none, none, Text(UuidOf(victim)), Text(NameOf(victim))});
       break;
-    case BattleMode::T1PK: break;
-    default: rt::Debug::LogError(std::string("unsuport mode=") + BattleModeName(mode)); break;
+    case BattleMode::T1PK:
+      break;
+    default:
+      rt::Debug::LogError(std::string("unsuport mode=") + BattleModeName(mode));
+      break;
   }
 }
 
@@ -350,7 +357,9 @@ void GameMgr::KillPlayer(PlayerRootScript* victim, bool force) {
         const std::array<rt::Variant, 5> feed{Text(killerInfo->uuid()), Text(killerInfo->base_info_name),
                                               Text(UuidOf(victim)), Text(NameOf(victim)), rt::Variant(gained)};
         switch (mode) {
-          case BattleMode::CreateOrJoinRoom: Fire("uib", "PlayeWasKill", feed); break;
+          case BattleMode::CreateOrJoinRoom:
+            Fire("uib", "PlayeWasKill", feed);
+            break;
           case BattleMode::Team2V2:
             if (OnTeamOf(killer, victim)) {
               int bonus = 0;
@@ -372,9 +381,14 @@ void GameMgr::KillPlayer(PlayerRootScript* victim, bool force) {
             Fire("uib", "PlayeWasKill", feed);
             Client::AI::AIManager::DeadBecauseOfEnemy(victim, killer);
             break;
-          case BattleMode::T1WildMelee: Fire("uib", "PlayeWasKill", {feed[0], feed[1], feed[2], feed[3]}); break;
-          case BattleMode::T1PK: break;
-          default: rt::Debug::LogError(std::string("unsuport mode=") + BattleModeName(mode)); break;
+          case BattleMode::T1WildMelee:
+            Fire("uib", "PlayeWasKill", {feed[0], feed[1], feed[2], feed[3]});
+            break;
+          case BattleMode::T1PK:
+            break;
+          default:
+            rt::Debug::LogError(std::string("unsuport mode=") + BattleModeName(mode));
+            break;
         }
         if (gained > 0 && mode != BattleMode::T1WildMelee && mode != BattleMode::T1PK &&
             IsLocalPlayersCharacter(killer) && victim->info)
@@ -427,8 +441,10 @@ void GameMgr::CheckLevelEnd(PlayerRootScript* victim) {
       for (const auto& ref : characterWhoIsNotDeath) {
         PlayerRootScript* p = ref.get();
         const int team = p ? p->GetTeamId() : 0;
-        if (team == 1) ++team1;
-        else if (team == 2) ++team2;
+        if (team == 1)
+          ++team1;
+        else if (team == 2)
+          ++team2;
       }
       if (team1 == 0 || team2 == 0) {
         over = true;
@@ -511,7 +527,8 @@ void GameMgr::CheckLevelEnd(PlayerRootScript* victim) {
       if (mapStatistic) mapStatistic->bossWin = 1;
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -359,8 +359,8 @@ void GameMgr::OnHost() {
     WaitingJoinOrCreateStart = false;
     if (MultiPlayerMgr* room = MultiPlayerMgr::ins()) room->SendChangeMap(LoadMapInfo{30, 0, 0});
   }
-  if (SceneLevelInfo* level = topSceneLevelInfo();
-      level && level->mode == MapGameMode::Parkour && BattleServer::battlemode != BattleServer::BattleGameMode::StoryMode)
+  if (SceneLevelInfo* level = topSceneLevelInfo(); level && level->mode == MapGameMode::Parkour &&
+                                                   BattleServer::battlemode != BattleServer::BattleGameMode::StoryMode)
     if (ParkourGameMgr* race = ParkourGameMgr::ins()) race->OnBeginHost();
 }
 

@@ -51,7 +51,9 @@ bool RaceStillRuns() {
 
 }  // namespace
 
-void GameMgr::ParkourAddRevivePoint(SyncMapObjectParkourRevivePoint* point) { _parkour_revive_points.emplace_back(point); }
+void GameMgr::ParkourAddRevivePoint(SyncMapObjectParkourRevivePoint* point) {
+  _parkour_revive_points.emplace_back(point);
+}
 
 void GameMgr::ParkourRemoveRevivePoint(SyncMapObjectParkourRevivePoint* point) {
   if (!point) return;
@@ -103,7 +105,8 @@ void GameMgr::ReviveParkourCharacter(PlayerRootScript* controller, const rt::Vec
     in->timeForPlayerDropFromSky = 2;
     if (!usePoint) in->parkour_revive_point_id = -1;
   }
-  if (PlayerPhysicsMisc* physics = controller->physics.get(); physics && physics->move) physics->move->rateForAdded = 3000;
+  if (PlayerPhysicsMisc* physics = controller->physics.get(); physics && physics->move)
+    physics->move->rateForAdded = 3000;
   if (SkatingWidget* skating = controller->mSkatingWidget.get()) skating->Reset();
   controller->SetLastTakeDamager(nullptr);
   if (BattleServer::IsNetwork() && controller->syncPlayer) controller->syncPlayer->SetActive(true);

@@ -59,8 +59,10 @@ bool ResultMode(BattleMode mode) {
     case BattleMode::Team2V2:
     case BattleMode::Team1:
     case BattleMode::T1WildMelee:
-    case BattleMode::T1PK: return true;
-    default: return false;
+    case BattleMode::T1PK:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -118,7 +120,8 @@ struct GameMgr::ResultRanks {
           if (sorted[i]->uuid() == in->uuid()) return int(sorted.size() - i);
         return 1;
       }
-      case BattleMode::T1WildMelee: return WildMeleePlace(in->uuid());
+      case BattleMode::T1WildMelee:
+        return WildMeleePlace(in->uuid());
       default: {
         auto it = scoreRank.find(in->score);
         return it == scoreRank.end() ? 1 : it->second;
@@ -137,9 +140,15 @@ GameMgr::ResultRanks GameMgr::RankResults() const {
   switch (mode) {
     case BattleMode::CreateOrJoinRoom:
     case BattleMode::Team2V2:
-    case BattleMode::Team1: SortBy(r.sorted, PlayerInfo::_CompareompareScoreDeathUUID); break;
-    case BattleMode::T1PK: SortBy(r.sorted, PlayerInfo::_CompareDeath); break;
-    default: SortBy(r.sorted, PlayerInfo::_ComparerScore); break;
+    case BattleMode::Team1:
+      SortBy(r.sorted, PlayerInfo::_CompareompareScoreDeathUUID);
+      break;
+    case BattleMode::T1PK:
+      SortBy(r.sorted, PlayerInfo::_CompareDeath);
+      break;
+    default:
+      SortBy(r.sorted, PlayerInfo::_ComparerScore);
+      break;
   }
   int rank = 0;
   for (auto it = r.sorted.rbegin(); it != r.sorted.rend(); ++it)
@@ -181,11 +190,15 @@ void GameMgr::SyncGameRoundOver(bool forceGameOver) {
   for (const auto& ref : characterAllList)
     if (PlayerRootScript* p = ref.get()) FreezeCharacter(p);
   if (mode == BattleMode::Team1) {
-    if (_BossType == BossType::_None || (_BossType == BossType::_3V1 && !boss)) ShowGameOverEffect();
-    else if (_BossType == BossType::_3V1) BossWins();
+    if (_BossType == BossType::_None || (_BossType == BossType::_3V1 && !boss))
+      ShowGameOverEffect();
+    else if (_BossType == BossType::_3V1)
+      BossWins();
     // A four-against-NPC boss still standing with its level object won the battle.
-    else if (_BossType == BossType::_4VNPC && !_BossHasDie && MapObjectBoss3::ins()) BossWins();
-    else UploadBattleStatistic();
+    else if (_BossType == BossType::_4VNPC && !_BossHasDie && MapObjectBoss3::ins())
+      BossWins();
+    else
+      UploadBattleStatistic();
   } else if (!WildMeleeMode(mode)) {
     ShowGameOverEffect();
   }
@@ -230,18 +243,30 @@ rt::Routine GameMgr::DelaySyncGameRoundOver(float time, bool forceGameOver) {
       Fire("battle", "_CheckBattleResultAd",
            {rt::Variant(localCtrl->info->gen_coin), rt::Variant(place), rt::Variant(_GetBattlePlayerNum())});
   }
-  const auto show = [](const char* panel) { Fire("UI", "Show", {rt::Variant(std::string(panel)), rt::Variant(int32_t(3))}); };
+  const auto show = [](const char* panel) {
+    Fire("UI", "Show", {rt::Variant(std::string(panel)), rt::Variant(int32_t(3))});
+  };
   switch (mode) {
     case BattleMode::RandomJoinOrCreate:
-    case BattleMode::Team1: show("UIPanelBattleRoundOver"); break;
-    case BattleMode::Team2V2: show("UIPanelTeamRoundOver"); break;
-    case BattleMode::T1WildMelee: show("UIPanelBattleWildMeleeRoundOver"); break;
-    case BattleMode::T1PK: show("UIPanelMeleePKRoundOver"); break;
+    case BattleMode::Team1:
+      show("UIPanelBattleRoundOver");
+      break;
+    case BattleMode::Team2V2:
+      show("UIPanelTeamRoundOver");
+      break;
+    case BattleMode::T1WildMelee:
+      show("UIPanelBattleWildMeleeRoundOver");
+      break;
+    case BattleMode::T1PK:
+      show("UIPanelMeleePKRoundOver");
+      break;
     case BattleMode::CreateOrJoinRoom:
       Fire("UI", "Show",
-           {rt::Variant(std::string("UIPanelBattleRoundOverJoinOrCreateRoom")), rt::Variant(int32_t(3)), rt::Variant(false)});
+           {rt::Variant(std::string("UIPanelBattleRoundOverJoinOrCreateRoom")), rt::Variant(int32_t(3)),
+            rt::Variant(false)});
       break;
-    default: break;
+    default:
+      break;
   }
   std::vector<PlayerInfo*> infos;
   for (const auto& ref : characterAllList)
@@ -260,8 +285,8 @@ rt::Routine GameMgr::DelaySyncGameRoundOver(float time, bool forceGameOver) {
       const int kills = n == 2 ? infos[1 - i]->death_num : in->kill_num;
       Params p{rt::Variant(int32_t(n - i))};
       append(p, head(in));
-      append(p, {rt::Variant(in->base_info_name), rt::Variant(in->gen_coin), rt::Variant(in->gen_exp), rt::Variant(kills),
-                 rt::Variant(in->exp_multi), rt::Variant(in->t1_score)});
+      append(p, {rt::Variant(in->base_info_name), rt::Variant(in->gen_coin), rt::Variant(in->gen_exp),
+                 rt::Variant(kills), rt::Variant(in->exp_multi), rt::Variant(in->t1_score)});
       Fire("uib", "SyncMeleePKRoundOver", p);
     }
   } else if (mode == BattleMode::T1WildMelee) {
@@ -315,7 +340,8 @@ rt::Routine GameMgr::DelaySyncGameRoundOver(float time, bool forceGameOver) {
           Fire("uib", "SyncTeamRoundOver", p);
           break;
         }
-        default: break;
+        default:
+          break;
       }
       if (!local) continue;
       bool won = walked == 0;
@@ -324,11 +350,14 @@ rt::Routine GameMgr::DelaySyncGameRoundOver(float time, bool forceGameOver) {
         const int team = owner ? owner->GetTeamId() : 0;
         won = (team == 1 || team == 2) && Team2V2Status[team - 1] == 1;
       }
-      if (won) Fire("ui", "Social_ReleaseDynamic", {rt::Variant(int32_t(1))});
-      else if (in->kill_num != 0) Fire("ui", "Social_ReleaseDynamic", {rt::Variant(int32_t(2)), rt::Variant(in->kill_num)});
+      if (won)
+        Fire("ui", "Social_ReleaseDynamic", {rt::Variant(int32_t(1))});
+      else if (in->kill_num != 0)
+        Fire("ui", "Social_ReleaseDynamic", {rt::Variant(int32_t(2)), rt::Variant(in->kill_num)});
     }
   }
-  if (mode == BattleMode::Team2V2) Fire("uib", "SyncTeamRoundOverFinish", {rt::Variant(team1Score), rt::Variant(team2Score)});
+  if (mode == BattleMode::Team2V2)
+    Fire("uib", "SyncTeamRoundOverFinish", {rt::Variant(team1Score), rt::Variant(team2Score)});
   ShowRewardBox();
   if (LuaMgr* lua = LuaMgr::ins()) {
     if (mode == BattleMode::Team1) lua->CallGlobalFunction("BATTLE_GAME_PLAYER_OVER_BATTLE_SEASON_CHECK");
@@ -361,8 +390,10 @@ void GameMgr::SyncGameStatisticsSync(MsgStream& msg) {
     const int id = msg.Byte();
     SyncablePlayer* sync = room ? room->GetSyncPlayer(id) : nullptr;
     PlayerRootScript* p = sync ? sync->controller.get() : nullptr;
-    if (p && p->info) p->info->ReadStatistics(msg);
-    else msg.Skip(kStatisticsRecordBytes);
+    if (p && p->info)
+      p->info->ReadStatistics(msg);
+    else
+      msg.Skip(kStatisticsRecordBytes);
   }
   if (IsTeam2V2()) {
     const int t1 = msg.Int();
@@ -426,8 +457,10 @@ void GameMgr::CheckPlayerNumFirstRoundOver() {
     PlayerRootScript* p = ref.get();
     if (!p) continue;
     if (IsTeam2V2()) {
-      if (p->GetTeamId() == 1) ++team1;
-      else if (p->GetTeamId() == 2) ++team2;
+      if (p->GetTeamId() == 1)
+        ++team1;
+      else if (p->GetTeamId() == 2)
+        ++team2;
     }
     if (!PlayerRootScript::IsSelf(p) && p->info) {
       seasonSum += p->info->t1_score;
@@ -438,8 +471,10 @@ void GameMgr::CheckPlayerNumFirstRoundOver() {
     PlayerNumFirstRoundOver += int(room->lazyCreatePlayers.size());
     for (const LazyCreatePlayerInfo& w : room->lazyCreatePlayers) {
       if (IsTeam2V2()) {
-        if (w.id == 1 || w.id == 2) ++team1;
-        else ++team2;
+        if (w.id == 1 || w.id == 2)
+          ++team1;
+        else
+          ++team2;
       }
       if (w.isLocal) continue;
       auto cached = room->_cache_player_info.find(w.id);
@@ -525,7 +560,8 @@ void GameMgr::_CheckBattleResultReward() {
   if (!local) return;
   if (mode == BattleMode::Team1)
     if (LuaMgr* lua = LuaMgr::ins())
-      lua->CallGlobalFunction("BATTLE_GAME_PLAYER_DATA_CENTER_T1", {rt::Variant(local->kill_num), rt::Variant(local->score)});
+      lua->CallGlobalFunction("BATTLE_GAME_PLAYER_DATA_CENTER_T1",
+                              {rt::Variant(local->kill_num), rt::Variant(local->score)});
   nlohmann::ordered_json record;
   record["uuid"] = AccountUuid();
   record["total"] = _GetBattlePlayerNum();
@@ -546,11 +582,18 @@ void GameMgr::_CheckBattleResultReward() {
   const bool scored = local->score != 0 || r.zero < 2;
   switch (mode) {
     case BattleMode::RandomJoinOrCreate:
-    case BattleMode::Team1: record["bt_end"] = scored && FirstRoundOver && PlayerNumFirstRoundOver >= 2 ? 1 : 0; break;
-    case BattleMode::Team2V2: record["bt_end"] = scored && FirstRoundOver && TeamNumFirstRoundOver >= 2 ? 1 : 0; break;
+    case BattleMode::Team1:
+      record["bt_end"] = scored && FirstRoundOver && PlayerNumFirstRoundOver >= 2 ? 1 : 0;
+      break;
+    case BattleMode::Team2V2:
+      record["bt_end"] = scored && FirstRoundOver && TeamNumFirstRoundOver >= 2 ? 1 : 0;
+      break;
     case BattleMode::T1WildMelee:
-    case BattleMode::T1PK: record["bt_end"] = 0; break;
-    default: break;
+    case BattleMode::T1PK:
+      record["bt_end"] = 0;
+      break;
+    default:
+      break;
   }
   if (IsTeam2V2()) {
     if (status == 2) StaticData::t2v2_team_lost = true;
@@ -581,11 +624,12 @@ void GameMgr::ShowRewardBox() {
       const int team = owner ? owner->GetTeamId() : 0;
       const bool won = (team == 1 || team == 2) && Team2V2Status[team - 1] == 1;
       Fire("uib", "SyncTeamRoundOverRewardBox",
-           {rt::Variant(FirstRoundOver), rt::Variant(int32_t(TeamNumFirstRoundOver)), rt::Variant(won), rt::Variant(score),
-            rt::Variant(int32_t(r.zero))});
+           {rt::Variant(FirstRoundOver), rt::Variant(int32_t(TeamNumFirstRoundOver)), rt::Variant(won),
+            rt::Variant(score), rt::Variant(int32_t(r.zero))});
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -35,16 +35,23 @@ float GameMgr::GetWeaponClearTime() const {
   if (!g) return 9;
   if (mode == BattleMode::Guide) return g->GuideModeWeaponClearTime;
   switch (GameSelector::map_game_mode) {
-    case MapGameMode::Parkour: return g->ParkourModeWeaponClearTime;
+    case MapGameMode::Parkour:
+      return g->ParkourModeWeaponClearTime;
     case MapGameMode::Share:
-    case MapGameMode::Creation: return g->NormalModeWeaponClearTime;
-    case MapGameMode::Normal: break;
+    case MapGameMode::Creation:
+      return g->NormalModeWeaponClearTime;
+    case MapGameMode::Normal:
+      break;
   }
   switch (mode) {
-    case BattleMode::Team2V2: return g->TeamModeWeaponClearTime;
-    case BattleMode::T1WildMelee: return g->WildMeleeModeWeaponClearTime;
-    case BattleMode::T1PK: return g->MeleePKModeWeaponClearTime;
-    default: return g->NormalModeWeaponClearTime;
+    case BattleMode::Team2V2:
+      return g->TeamModeWeaponClearTime;
+    case BattleMode::T1WildMelee:
+      return g->WildMeleeModeWeaponClearTime;
+    case BattleMode::T1PK:
+      return g->MeleePKModeWeaponClearTime;
+    default:
+      return g->NormalModeWeaponClearTime;
   }
 }
 
@@ -72,7 +79,8 @@ rt::GameObject* GameMgr::SpawnObject(int id, int asset_id, rt::Vector3 position,
   go->SetActive(true);
   go->SetName(std::to_string(asset_id));
   go->transform()->SetPosition(position);
-  if (rotation != rt::Vector3::zero) go->transform()->SetRotation(rt::Quaternion::LookRotation(rotation, rt::Vector3::up));
+  if (rotation != rt::Vector3::zero)
+    go->transform()->SetRotation(rt::Quaternion::LookRotation(rotation, rt::Vector3::up));
   Extension::FetchComponent<DestroyWhenSceneChanged>(go);
   DestroyAfterTime::Set(go, 240);
   if (!CheckSpawnObjectSyncable(go, id)) mSpawnObjects.emplace_back(go);

@@ -69,7 +69,8 @@ void FireMisc(const char* name) {
 }
 
 void PushTorso(PlayerRootScript* root, float z) {
-  if (rt::Rigidbody* torso = root ? root->rigTorso.get() : nullptr) torso->AddForce({0, 0, z}, rt::ForceMode::VelocityChange);
+  if (rt::Rigidbody* torso = root ? root->rigTorso.get() : nullptr)
+    torso->AddForce({0, 0, z}, rt::ForceMode::VelocityChange);
 }
 
 }  // namespace

@@ -138,7 +138,8 @@ void SceneGameLogin::CreateTargetPlayer() {
     targetTorso.reset();
     targetCharacterSkin.reset();
     PlayerRootScript* root = go->GetComponent<PlayerRootScript>();
-    targetHipRest = root && root->hip ? root->hip->transform()->position() - go->transform()->position() : rt::Vector3::zero;
+    targetHipRest =
+        root && root->hip ? root->hip->transform()->position() - go->transform()->position() : rt::Vector3::zero;
   } else if (targetPlayerPos != rt::Vector3::zero) {
     // A dummy that walked or was knocked away comes back standing where it was made.
     rt::GameObject* go = targetPlayer.get();

@@ -9,8 +9,12 @@ BattleMapStatistic::BattleMapStatistic(int64_t mapId_, MapGameMode mapGameMode, 
                                        int32_t beginNum_)
     : mapId(std::to_string(mapId_)), beginNum(beginNum_) {
   switch (mapGameMode) {
-    case MapGameMode::Normal: mode = battleMode == BattleMode::Team2V2 ? 2 : 1; break;
-    case MapGameMode::Parkour: mode = 3; break;
+    case MapGameMode::Normal:
+      mode = battleMode == BattleMode::Team2V2 ? 2 : 1;
+      break;
+    case MapGameMode::Parkour:
+      mode = 3;
+      break;
     default: {
       const std::string* name = rt::TypeOf<MapGameMode>()->EnumName(int64_t(mapGameMode));
       rt::Debug::LogError("Not Exit MapGameMode : " + (name ? *name : std::to_string(int(mapGameMode))));

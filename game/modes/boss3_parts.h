@@ -39,7 +39,7 @@ class Boss3RayLineTag : public rt::ScriptBehaviour {
   static constexpr float kRayLength = 10000;
   static constexpr float kMissLength = 1000;
 
-  rt::Vector3 rotation;  // only x changes
+  rt::Vector3 rotation;         // only x changes
   bool DirectionIsLeft = true;  // x decreases
   float Speed = 10;             // degrees per second of scaled time
   int32_t damage = 150;

@@ -97,7 +97,8 @@ void GuideMgr::Start() {
 }
 
 void GuideMgr::Update() {
-  auto done = std::find_if(dramas.begin(), dramas.end(), [](const rt::Ref<GuideDrama>& d) { return !d || d->isFinish; });
+  auto done =
+      std::find_if(dramas.begin(), dramas.end(), [](const rt::Ref<GuideDrama>& d) { return !d || d->isFinish; });
   if (done != dramas.end()) dramas.erase(done);
   guideTime += std::min(rt::Time::deltaTime(), 1.0f);
 }
@@ -130,8 +131,10 @@ void GuideMgr::LoadDrama(int dramaId) {
 }
 
 void GuideMgr::ProcessAction(const GuideAction& act) {
-  if (act.delay > 0) StartRoutine(Delayed(this, act));
-  else DoGuideAction(act);
+  if (act.delay > 0)
+    StartRoutine(Delayed(this, act));
+  else
+    DoGuideAction(act);
 }
 
 void GuideMgr::DoGuideAction(const GuideAction* act) {
@@ -140,39 +143,68 @@ void GuideMgr::DoGuideAction(const GuideAction* act) {
   switch (act->actionType) {
     case A::None:
     case A::ShowEdge:
-    case A::HideEdge: break;
-    case A::TriggerDrama: StartRoutine(LoadNextFrame(this, target)); break;
-    case A::ShowMoveGuide: ShowHint("guide_ShowMoveGuide", JoyStick::ins()); break;
-    case A::HideMoveGuide: Fire("guide_HideMoveGuide"); break;
-    case A::ShowGuideTip: GuideTip::ShowTip(target); break;
-    case A::HideGuideTip: GuideTip::HideTip(target); break;
-    case A::ShowJumpGuide: ShowHint("guide_ShowJumpGuide", JumpBtn::ins()); break;
-    case A::HideJumpGuide: Fire("guide_HideJumpGuide"); break;
-    case A::ShowJoyStick: SetShown(JoyStick::ins(), true); break;
+    case A::HideEdge:
+      break;
+    case A::TriggerDrama:
+      StartRoutine(LoadNextFrame(this, target));
+      break;
+    case A::ShowMoveGuide:
+      ShowHint("guide_ShowMoveGuide", JoyStick::ins());
+      break;
+    case A::HideMoveGuide:
+      Fire("guide_HideMoveGuide");
+      break;
+    case A::ShowGuideTip:
+      GuideTip::ShowTip(target);
+      break;
+    case A::HideGuideTip:
+      GuideTip::HideTip(target);
+      break;
+    case A::ShowJumpGuide:
+      ShowHint("guide_ShowJumpGuide", JumpBtn::ins());
+      break;
+    case A::HideJumpGuide:
+      Fire("guide_HideJumpGuide");
+      break;
+    case A::ShowJoyStick:
+      SetShown(JoyStick::ins(), true);
+      break;
     case A::HideJoyStick:
       if (JoyStick* s = JoyStick::ins()) {
         SetShown(s, false);
         s->ResetJoyStick();
       }
       break;
-    case A::ShowFireJoyStick: SetShown(FireJoyStick::ins(), true); break;
+    case A::ShowFireJoyStick:
+      SetShown(FireJoyStick::ins(), true);
+      break;
     case A::HideFireJoyStick:
       if (FireJoyStick* f = FireJoyStick::ins()) {
         SetShown(f, false);
         f->Release(nullptr);
       }
       break;
-    case A::ShowJumpBtn: SetShown(JumpBtn::ins(), true); break;
+    case A::ShowJumpBtn:
+      SetShown(JumpBtn::ins(), true);
+      break;
     case A::HideJumpBtn:
       if (JumpBtn* j = JumpBtn::ins()) {
         SetShown(j, false);
         if (MobileInput* input = MobileInput::ins()) input->OnJumpUnPressed();
       }
       break;
-    case A::ShowThrowJoyStick: SetShown(ThrowJoyStick::ins(), true); break;
-    case A::HideThrowJoyStick: SetShown(ThrowJoyStick::ins(), false); break;
-    case A::ShowBlockJoyStick: SetShown(BlockJoystick::ins(), true); break;
-    case A::HideBlockJoyStick: SetShown(BlockJoystick::ins(), false); break;
+    case A::ShowThrowJoyStick:
+      SetShown(ThrowJoyStick::ins(), true);
+      break;
+    case A::HideThrowJoyStick:
+      SetShown(ThrowJoyStick::ins(), false);
+      break;
+    case A::ShowBlockJoyStick:
+      SetShown(BlockJoystick::ins(), true);
+      break;
+    case A::HideBlockJoyStick:
+      SetShown(BlockJoystick::ins(), false);
+      break;
     case A::GoRight:
       if (PlayerRootScript* self = PlayerRootScript::self())
         if (!self->GetComponent<::GoRight>()) self->gameObject()->AddComponent<::GoRight>();
@@ -181,11 +213,21 @@ void GuideMgr::DoGuideAction(const GuideAction* act) {
       if (PlayerRootScript* self = PlayerRootScript::self())
         if (auto* go = self->GetComponent<::GoRight>()) rt::Object::Destroy(go);
       break;
-    case A::ShowCompleteHook: ShowCompleteHook(); break;
-    case A::ShowFireGuide: ShowHint("guide_ShowFireGuide", FireJoyStick::ins()); break;
-    case A::HideFireGuide: Fire("guide_HideFireGuide"); break;
-    case A::ShowBlockGuide: ShowHint("guide_ShowBlockGuide", BlockJoystick::ins()); break;
-    case A::HideBlockGuide: Fire("guide_HideBlockGuide"); break;
+    case A::ShowCompleteHook:
+      ShowCompleteHook();
+      break;
+    case A::ShowFireGuide:
+      ShowHint("guide_ShowFireGuide", FireJoyStick::ins());
+      break;
+    case A::HideFireGuide:
+      Fire("guide_HideFireGuide");
+      break;
+    case A::ShowBlockGuide:
+      ShowHint("guide_ShowBlockGuide", BlockJoystick::ins());
+      break;
+    case A::HideBlockGuide:
+      Fire("guide_HideBlockGuide");
+      break;
     case A::ShowThrowGuide: {
       ThrowJoyStick* t = ThrowJoyStick::ins();
       ShowHint("guide_ShowThrowGuide", t);
@@ -200,25 +242,55 @@ void GuideMgr::DoGuideAction(const GuideAction* act) {
       Fire("guide_HideThrowGuide");
       if (ThrowJoyStick* t = ThrowJoyStick::ins()) t->StopGuideForceMoveAngle();
       break;
-    case A::EnableSpawnPoint: GuideSpawnPoint::EnablePoint(target); break;
-    case A::DisableSpawnPoint: GuideSpawnPoint::DisablePoint(target); break;
-    case A::DisableFollowCamera: DisableFollowCameras(); break;
-    case A::EnableFollowCamera: EnableFollowCameras(); break;
-    case A::EnableEdge: EnableEdge(target); break;
-    case A::ResetEdge: ResetEdge(target); break;
-    case A::CreateNPC: CreateNpc(target); break;
-    case A::RemoveNpc: RemoveNpc(); break;
-    case A::ShowFireGuide2: ShowHint("guide_ShowFireGuide2", FireJoyStick::ins()); break;
-    case A::HideFireGuide2: Fire("guide_HideFireGuide2"); break;
-    case A::ShowEffectKill: Fire("guide_ShowEffectKill"); break;
-    case A::ShowEffectSuccess: Fire("guide_ShowEffectSuccess"); break;
+    case A::EnableSpawnPoint:
+      GuideSpawnPoint::EnablePoint(target);
+      break;
+    case A::DisableSpawnPoint:
+      GuideSpawnPoint::DisablePoint(target);
+      break;
+    case A::DisableFollowCamera:
+      DisableFollowCameras();
+      break;
+    case A::EnableFollowCamera:
+      EnableFollowCameras();
+      break;
+    case A::EnableEdge:
+      EnableEdge(target);
+      break;
+    case A::ResetEdge:
+      ResetEdge(target);
+      break;
+    case A::CreateNPC:
+      CreateNpc(target);
+      break;
+    case A::RemoveNpc:
+      RemoveNpc();
+      break;
+    case A::ShowFireGuide2:
+      ShowHint("guide_ShowFireGuide2", FireJoyStick::ins());
+      break;
+    case A::HideFireGuide2:
+      Fire("guide_HideFireGuide2");
+      break;
+    case A::ShowEffectKill:
+      Fire("guide_ShowEffectKill");
+      break;
+    case A::ShowEffectSuccess:
+      Fire("guide_ShowEffectSuccess");
+      break;
     case A::ShowEffectComplete:
       Fire("guide_ShowEffectComplete");
       ReportGuideComplete();
       break;
-    case A::FitEdgePos: GuideEdge::FitEdgePosToMainCamera(target); break;
-    case A::ForceStay: AddFixedJoint(); break;
-    case A::RemoveForceStay: RemoveFixedJoint(); break;
+    case A::FitEdgePos:
+      GuideEdge::FitEdgePosToMainCamera(target);
+      break;
+    case A::ForceStay:
+      AddFixedJoint();
+      break;
+    case A::RemoveForceStay:
+      RemoveFixedJoint();
+      break;
   }
 }
 
@@ -292,7 +364,8 @@ void GuideMgr::ShowCompleteHook() {
   PlayerRootScript* self = PlayerRootScript::self();
   if (!self) return;
   MiscLoader* misc = MiscLoader::ins();
-  rt::GameObject* hook = misc ? misc->LoadAndInstantiate("Guide/Hook", "Guide/Hook/Effects_btn_Hook01_ani.prefab") : nullptr;
+  rt::GameObject* hook =
+      misc ? misc->LoadAndInstantiate("Guide/Hook", "Guide/Hook/Effects_btn_Hook01_ani.prefab") : nullptr;
   AudioMgr::PlayUISound("ui_show_complete_hook_01.wav");
   if (!hook) return;
   auto* follow = Extension::FetchComponent<FollowHead>(hook);

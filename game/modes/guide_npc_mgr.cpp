@@ -22,9 +22,7 @@
 #include "runtime/engine/type_registry.h"
 #include "runtime/physics/collider.h"
 
-RT_TYPE(GuideNpcMgr::NpcState) {
-  RT_ENUM_VALUES(t, GuideNpcMgr::NpcState, Start, Armed, Live, Dead);
-}
+RT_TYPE(GuideNpcMgr::NpcState) { RT_ENUM_VALUES(t, GuideNpcMgr::NpcState, Start, Armed, Live, Dead); }
 RT_TYPE(GuideNpcMgr, rt::ScriptBehaviour) {}
 
 GuideNpcMgr::Npc* GuideNpcMgr::Find(const PlayerRootScript* controller) {

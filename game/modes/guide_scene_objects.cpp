@@ -41,9 +41,7 @@ RT_TYPE(GuideSpawnPoint, rt::ScriptBehaviour) {
   t.Field("curSpawnIndex", &GuideSpawnPoint::curSpawnIndex);
   t.Field("curSpawnCd", &GuideSpawnPoint::curSpawnCd);
 }
-RT_TYPE(GuideEdge::GuideEdgeType) {
-  RT_ENUM_VALUES(t, GuideEdge::GuideEdgeType, Left, Right);
-}
+RT_TYPE(GuideEdge::GuideEdgeType) { RT_ENUM_VALUES(t, GuideEdge::GuideEdgeType, Left, Right); }
 RT_TYPE(GuideEdge, rt::ScriptBehaviour) {
   t.Field("edgeId", &GuideEdge::edgeId);
   t.Field("edgeType", &GuideEdge::edgeType);
@@ -101,7 +99,8 @@ rt::GameObject* GuideSpawnPoint::OnSpawnWeapon(int weaponId) {
   go->SetActive(true);
   DestroyAfterTime::Set(go, removeTime);
   MultiPlayerMgr* room = MultiPlayerMgr::ins();
-  if (auto* armer = go->GetComponent<WeaponArmer>()) armer->Init(room ? room->AutoGenSpawnIdBaseOnThisMap() : 1, weaponId);
+  if (auto* armer = go->GetComponent<WeaponArmer>())
+    armer->Init(room ? room->AutoGenSpawnIdBaseOnThisMap() : 1, weaponId);
   go->SetLayer(WeaponArmer::kWeaponLayer);
   if (auto* body = go->GetComponent<rt::Rigidbody>()) body->SetIsKinematic(false);
   return go;
@@ -130,8 +129,10 @@ void GuideEdge::SetEdgeEnable(int edgeId, bool isEnabled) {
     return;
   }
   SetShown(e, false);
-  if (leftEdge.get() == e) leftEdge.reset();
-  else if (rightEdge.get() == e) rightEdge.reset();
+  if (leftEdge.get() == e)
+    leftEdge.reset();
+  else if (rightEdge.get() == e)
+    rightEdge.reset();
 }
 
 void GuideEdge::FitEdgePosToMainCamera(int edgeId) {

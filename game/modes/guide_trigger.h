@@ -11,8 +11,7 @@ class GuideTriggerBase : public rt::ScriptBehaviour {
   void Trigger();
   // Nothing when a key or value is empty or there is no director.
   void Trigger(const std::string& key1, const std::string& value1);
-  void Trigger(const std::string& key1, const std::string& value1, const std::string& key2,
-               const std::string& value2);
+  void Trigger(const std::string& key1, const std::string& value1, const std::string& key2, const std::string& value2);
 
   GuideTriggerType triggerType = GuideTriggerType::None;
 };

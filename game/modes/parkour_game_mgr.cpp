@@ -126,7 +126,8 @@ void ParkourGameMgr::Awake() {
 
 void ParkourGameMgr::PreloadEffects() {
   if (EffectsLoader* effects = EffectsLoader::ins()) {
-    for (const EffectName* e : {&FirstFinishEffect(), &FinishEffect(), &UnfinishedEffect()}) effects->PreloadBattle(e->Get());
+    for (const EffectName* e : {&FirstFinishEffect(), &FinishEffect(), &UnfinishedEffect()})
+      effects->PreloadBattle(e->Get());
     for (const char* name : {"count down_10", "Effects_revive", "Effects_defense"}) effects->PreloadBattle(name);
   }
   if (AudioLoader* audio = AudioLoader::ins())
@@ -303,7 +304,8 @@ void ParkourGameMgr::ProcessRoundEnd() {
   HasProcessCurrentRound = true;
   CompleteTotals();
   GameMgr* mgr = GameMgr::ins();
-  const float penalty = _all_final_datas.empty() ? DevConfig::ParkourMaxRoundTime() : _all_final_datas.front().time + kFinalCount;
+  const float penalty =
+      _all_final_datas.empty() ? DevConfig::ParkourMaxRoundTime() : _all_final_datas.front().time + kFinalCount;
   if (mgr) {
     const auto everyone = mgr->characterAllList;
     for (const auto& ref : everyone) {

@@ -114,9 +114,11 @@ rt::Routine ParkourGameMgr::_ProcessGameResult() {
     Fire("UI", "Show", panel);
   } else if (mode == BattleMode::CreateOrJoinRoom) {
     if (mgr)
-      Fire("UI", "Show", {rt::Variant(std::string("UIPanelParkourModeOverJoinOrCreateRoomMain")), rt::Variant(int32_t(3))});
+      Fire("UI", "Show",
+           {rt::Variant(std::string("UIPanelParkourModeOverJoinOrCreateRoomMain")), rt::Variant(int32_t(3))});
     else
-      Fire("UI", "Show", {rt::Variant(std::string("UIPanelParkourModeOverMain")), rt::Variant(int32_t(3)), rt::Variant(false)});
+      Fire("UI", "Show",
+           {rt::Variant(std::string("UIPanelParkourModeOverMain")), rt::Variant(int32_t(3)), rt::Variant(false)});
   }
   const std::string& own = OwnUuid();
   for (size_t at = 0, g = 1; at + kTextsPerRacer <= r.texts.size(); at += kTextsPerRacer, ++g) {
@@ -157,6 +159,7 @@ rt::Routine ParkourGameMgr::_ProcessGameResult() {
   PlayerRootScript* local = localSync ? localSync->controller.get() : nullptr;
   if (local && local->info && local->info->gen_coin > 0)
     Fire("battle", "_CheckBattleResultAd",
-         {rt::Variant(local->info->gen_coin), rt::Variant(r.reported), rt::Variant(int32_t(_all_total_final_datas.size()))});
+         {rt::Variant(local->info->gen_coin), rt::Variant(r.reported),
+          rt::Variant(int32_t(_all_total_final_datas.size()))});
   BattleServer::TryDisconnected(false);
 }

@@ -13,7 +13,6 @@
 #include "runtime/engine/type_registry.h"
 #include "runtime/physics/collider.h"
 
-
 RT_TYPE(SyncMapObjectParkourRevivePoint, SyncableMapObject) {}
 
 namespace {
@@ -24,7 +23,8 @@ void TakePoint(SyncMapObjectParkourRevivePoint* point, PlayerRootScript* p, int3
   if (!in || in->id_in_room != seat) return;
   if (PlayerRootScript::IsSelf(p)) {
     GameMgr* mgr = GameMgr::ins();
-    SyncMapObjectParkourRevivePoint* old = mgr ? mgr->GetSyncMapObjectParkourRevivePoint(in->parkour_revive_point_id) : nullptr;
+    SyncMapObjectParkourRevivePoint* old =
+        mgr ? mgr->GetSyncMapObjectParkourRevivePoint(in->parkour_revive_point_id) : nullptr;
     if (old && old != point) old->SetActive(false);
     point->SetActive(true);
   }

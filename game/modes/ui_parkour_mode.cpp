@@ -233,8 +233,9 @@ void UIParkourMode::ChangeTimeRevImage(int way) {
     rt::Ref<rt::Sprite>& sprite = timeImages_[way == 1 ? 1 : 0];
     if (!sprite)
       if (UIResourcesLoader* ui = UIResourcesLoader::ins())
-        sprite = ui->LoadSprite("Common/Altas", way == 1 ? "Common/Altas/img_parkour_time1" : "Common/Altas/icon_zuduiluandou_time",
-                                ".png");
+        sprite =
+            ui->LoadSprite("Common/Altas",
+                           way == 1 ? "Common/Altas/img_parkour_time1" : "Common/Altas/icon_zuduiluandou_time", ".png");
     img->SetSprite(sprite.get());
   }
   SetShown(txt_time_rev.get(), way == 1);
@@ -291,7 +292,8 @@ void UIParkourMode::SetFinalPosition(const rt::Vector3& pos) {
 
 void UIParkourMode::OnClickReturn() {
   if (HasDestroy) return;
-  std::vector<rt::Variant> params{rt::Variant(std::string("UIPanelSettings2")), rt::Variant(int32_t(3)), rt::Variant(true)};
+  std::vector<rt::Variant> params{rt::Variant(std::string("UIPanelSettings2")), rt::Variant(int32_t(3)),
+                                  rt::Variant(true)};
   if (GameMgr::mode == BattleMode::CreateOrJoinRoom) {
     params.insert(params.end(), {rt::Variant(true), rt::Variant(false), rt::Variant(PublicData::ins()->room_vid)});
   } else {

@@ -83,8 +83,8 @@ void UITeam2V2Mode::Sync() {
   PlayerRootScript* oldLeader = _sort_list.empty() ? nullptr : _sort_list.front().get();
   mgr->CharactersByCrown(_sort_list);
   PlayerRootScript* newLeader = _sort_list.empty() ? nullptr : _sort_list.front().get();
-  if (mgr->GetBattleLeftTime() <= kLeadSoundSeconds && GameSelector::map_game_mode == MapGameMode::Normal && oldLeader &&
-      newLeader && oldLeader != newLeader && !mgr->IsInLobby && !mgr->has_run_game_round_over)
+  if (mgr->GetBattleLeftTime() <= kLeadSoundSeconds && GameSelector::map_game_mode == MapGameMode::Normal &&
+      oldLeader && newLeader && oldLeader != newLeader && !mgr->IsInLobby && !mgr->has_run_game_round_over)
     if (AudioEffectMgr* audio = AudioEffectMgr::ins()) audio->PostAudioEvent(AudioEvents::exceed);
   int own = 0, other = 0;
   if (const PlayerRootScript* self = PlayerRootScript::self()) {
@@ -137,6 +137,6 @@ void UITeam2V2Mode::OnClickUpper() {
 
 void UITeam2V2Mode::OnClickSetting() {
   Base::Events::ins()->FireLua("UI", "Show",
-                               {rt::Variant(std::string("UIPanelSettings2")), rt::Variant(int32_t(3)), rt::Variant(true),
-                                rt::Variant(false), rt::Variant(false)});
+                               {rt::Variant(std::string("UIPanelSettings2")), rt::Variant(int32_t(3)),
+                                rt::Variant(true), rt::Variant(false), rt::Variant(false)});
 }

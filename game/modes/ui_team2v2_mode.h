@@ -44,7 +44,7 @@ class UITeam2V2Mode : public rt::ScriptBehaviour {
   rt::Ref<rt::Text> txt_time;
   rt::Ref<rt::Text> txt_team1, txt_team2;
   rt::Ref<rt::GameObject> obj_arraw;
-  std::vector<GamePersonInfo> m_gamePersonList;  // top to bottom, at least 4
+  std::vector<GamePersonInfo> m_gamePersonList;     // top to bottom, at least 4
   std::vector<rt::Ref<rt::GameObject>> m_needHide;  // shown while expanded
   bool m_visible = true;
   bool has_init = false;

@@ -266,7 +266,8 @@ void WildMeleeMgr::RelivePlayer(PlayerRootScript* controller, int index) {
   health->timeFromAwake = 0.5f;
   in->isNotAlive = false;
   in->timeForPlayerDropFromSky = 2;
-  if (PlayerPhysicsMisc* physics = controller->physics.get(); physics && physics->move) physics->move->rateForAdded = 3000;
+  if (PlayerPhysicsMisc* physics = controller->physics.get(); physics && physics->move)
+    physics->move->rateForAdded = 3000;
   if (SkatingWidget* skating = controller->mSkatingWidget.get()) skating->Reset();
   controller->SetLastTakeDamager(nullptr);
   if (BattleServer::IsNetwork()) controller->syncPlayer->SetActive(true);

@@ -76,8 +76,8 @@ bool Written(const rt::Transform* child) { return !child->gameObject()->GetCompo
 void AddPiece(Serializable::Map& map, rt::Transform* piece) {
   // A piece switched off itself (a deleted piece kept for undo) is not part of the map.
   if (!Written(piece) || !piece->gameObject()->activeSelf()) return;
-  map.objects.push_back(*Serializable::SerializeBase::Create<Serializable::MapObject>(
-      rt::Variant::FromObject(piece->gameObject())));
+  map.objects.push_back(
+      *Serializable::SerializeBase::Create<Serializable::MapObject>(rt::Variant::FromObject(piece->gameObject())));
 }
 
 // The text with every occurrence of `what` taken out.
@@ -102,8 +102,8 @@ bool EditorSerializeObjectsRoot::SerializeObject(Serializable::Map& map) {
       rt::Transform* layer = root->GetChild(i);
       if (!Written(layer)) continue;
       // A hidden layer still holds the player's pieces: it is written like a shown one.
-      map.layers.push_back(*Serializable::SerializeBase::Create<Serializable::MapLayer>(
-          rt::Variant::FromObject(layer->gameObject())));
+      map.layers.push_back(
+          *Serializable::SerializeBase::Create<Serializable::MapLayer>(rt::Variant::FromObject(layer->gameObject())));
       for (int k = 0; k < layer->childCount(); ++k) AddPiece(map, layer->GetChild(k));
     }
   } else {
@@ -118,7 +118,8 @@ bool EditorSpawnPointsRoot::SerializeObject(Serializable::Map& map) {
   if (root->childCount() != Serializable::SpawnPoints::SPAWN_POINT_COUNT) return false;
   rt::VariantList positions;
   for (int i = 0; i < root->childCount(); ++i) positions.emplace_back(root->GetChild(i)->position());
-  map.spawn = *Serializable::SerializeBase::Create<Serializable::SpawnPoints>(rt::Variant::FromList(std::move(positions)));
+  map.spawn =
+      *Serializable::SerializeBase::Create<Serializable::SpawnPoints>(rt::Variant::FromList(std::move(positions)));
   return true;
 }
 
@@ -127,8 +128,8 @@ bool EditorWeaponSpawnPointsRoot::SerializeObject(Serializable::Map& map) {
   rt::VariantList markers;
   for (EditorWeaponSpawnPointTag* tag : gameObject()->GetComponentsInChildren<EditorWeaponSpawnPointTag>(false))
     if (tag->gameObject() != gameObject()) markers.push_back(rt::Variant::FromObject(tag));
-  map.weapon_spawn_points = *Serializable::SerializeBase::Create<Serializable::WeaponSpawnPoints>(
-      rt::Variant::FromList(std::move(markers)));
+  map.weapon_spawn_points =
+      *Serializable::SerializeBase::Create<Serializable::WeaponSpawnPoints>(rt::Variant::FromList(std::move(markers)));
   return true;
 }
 
@@ -156,8 +157,8 @@ std::string EditorSerialize::ToJson(MapObjectRoot* root) {
     map.map_parkour->edgebox_up = MapEditorStroageData::edgebox_up;
   }
   map.version = "1.1";
-  std::string text = EraseAll(EraseAll(map.ToJson(), R"(,"scale":{"x":1,"y":1,"z":1})"),
-                              R"(,"rotation":{"x":0,"y":0,"z":0})");
+  std::string text =
+      EraseAll(EraseAll(map.ToJson(), R"(,"scale":{"x":1,"y":1,"z":1})"), R"(,"rotation":{"x":0,"y":0,"z":0})");
   // Other players' clients read this text strictly; one the reader refuses would lose the map.
   if (!Serializable::Map::FromJson(text)) {
     rt::Debug::LogError("Map not written: the document would not read back");

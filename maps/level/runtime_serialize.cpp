@@ -29,8 +29,10 @@ bool RuntimeSerialize::Load(int64_t customs) {
   if (loaded) return false;
   loaded = true;
   std::string file;
-  if (customs < 1) rt::Debug::LogError("can not find curstom id=" + std::to_string(customs));
-  else file = std::to_string(customs) + ".json";
+  if (customs < 1)
+    rt::Debug::LogError("can not find curstom id=" + std::to_string(customs));
+  else
+    file = std::to_string(customs) + ".json";
   const std::string text = Serializable::LoadFromFile(file);
   if (text.empty()) return false;
   auto map = Serializable::ToObject<Serializable::Map>(text);

@@ -24,8 +24,7 @@ std::string PosText(const Serializable::Vector3& v) { return fmt::format("({:.2f
 
 }  // namespace
 
-TerrainMergeMgr::TerrainMergeMgr()
-    : array(size_t(ROW_COUNT) * COLUMN_COUNT, -1), rowReach(size_t(ROW_COUNT), 0.0f) {}
+TerrainMergeMgr::TerrainMergeMgr() : array(size_t(ROW_COUNT) * COLUMN_COUNT, -1), rowReach(size_t(ROW_COUNT), 0.0f) {}
 
 void TerrainMergeMgr::MergeAndUpdate(Serializable::Map& map) {
   Init();
@@ -86,8 +85,10 @@ void TerrainMergeMgr::Place(int32_t index) {
   if (cell >= 0 && !(flags[size_t(cell)] & kListed)) {
     // A displaced record keeps its place in the document: a made box as a collider, a piece as is.
     const Serializable::Vector3& s = Rec(cell).transform.scale;
-    if ((flags[size_t(cell)] & kMade) && (s.z > 1 || s.y > 1)) List(collideMapObjects, cell);
-    else Keep(cell);
+    if ((flags[size_t(cell)] & kMade) && (s.z > 1 || s.y > 1))
+      List(collideMapObjects, cell);
+    else
+      Keep(cell);
   }
   cell = index;
   rowReach[size_t(r)] = std::max(rowReach[size_t(r)], std::fabs(rec.transform.scale.z) / 2);
@@ -140,8 +141,10 @@ void TerrainMergeMgr::InitGrid(Serializable::Map& map) {
   for (auto& o : map.objects) {
     const bool mergeable = CanBeMerge(o);
     const int32_t i = NewRecord(std::move(o), 0);
-    if (mergeable) grid.push_back(i);
-    else Keep(i);
+    if (mergeable)
+      grid.push_back(i);
+    else
+      Keep(i);
   }
   map.objects.clear();
   for (size_t n = 0; n < grid.size(); ++n) {
@@ -226,8 +229,10 @@ void TerrainMergeMgr::MergeColumn(int column, int a, int e) {
       CellRef(k, column) = -1;
     } else if (z > 1) {
       // A wider row box becomes a collider; a wider piece stays as it is.
-      if (made) List(collideMapObjects, i);
-      else Keep(i);
+      if (made)
+        List(collideMapObjects, i);
+      else
+        Keep(i);
       CellRef(k, column) = -1;
     }
   }
@@ -255,12 +260,15 @@ void TerrainMergeMgr::MergeGrid() {
   const int rows = std::min(maxRow, int32_t(ROW_COUNT - 1)), columns = std::min(maxColumn, int32_t(COLUMN_COUNT - 1));
   // Rows: a run of two or more cells becomes one box at its middle.
   for (int r = 0; r <= rows; ++r)
-    ForEachRun(columns, [&](int c) { return Cell(r, c) >= 0; }, [&](int a, int b) {
-      if (b > a) MergeRow(r, a, b);
-    });
+    ForEachRun(
+        columns, [&](int c) { return Cell(r, c) >= 0; },
+        [&](int a, int b) {
+          if (b > a) MergeRow(r, a, b);
+        });
   // Columns: every run, reaching one cell into a covering row below or above.
   for (int c = 0; c <= columns; ++c)
-    ForEachRun(rows, [&](int r) { return Cell(r, c) >= 0; }, [&](int a, int e) { MergeColumn(c, a, e); });
+    ForEachRun(
+        rows, [&](int r) { return Cell(r, c) >= 0; }, [&](int a, int e) { MergeColumn(c, a, e); });
 }
 
 void TerrainMergeMgr::UpdateObjectsToMap(Serializable::Map& map) {
@@ -281,8 +289,10 @@ void TerrainMergeMgr::UpdateObjectsToMap(Serializable::Map& map) {
       const auto& s = Rec(i).transform.scale;
       const bool listed = flags[size_t(i)] & kListed;
       // A record no list took is a piece of the player's: it is kept whatever its size.
-      if (listed && s.z <= 1 && s.y <= 1) map.objects.push_back(copy(i));
-      else if (!listed) map.objects.push_back(std::move(Rec(i)));
+      if (listed && s.z <= 1 && s.y <= 1)
+        map.objects.push_back(copy(i));
+      else if (!listed)
+        map.objects.push_back(std::move(Rec(i)));
     }
   }
   map.colliders.reserve(map.colliders.size() + collideMapObjects.size());

@@ -36,6 +36,4 @@ void ApplyRigidbodyForceDownword::Start() { Launch(GetComponentsInChildren<rt::R
 
 void ApplyRigidbodyForceUpward::Start() { Launch(gameObject()->GetComponentsInParent<rt::Rigidbody>()); }
 
-void ApplyRigidbodyForceFully::Start() {
-  Launch(Extension::GetComponentsFully<rt::Rigidbody>(gameObject()));
-}
+void ApplyRigidbodyForceFully::Start() { Launch(Extension::GetComponentsFully<rt::Rigidbody>(gameObject())); }

@@ -90,7 +90,8 @@ void BombTicker::OnSyncMapCustomCmd(int32_t cmd) {
   if (cmd != kExplode) return;
   if (auto* blast = GetComponent<BlastObject>()) blast->Blast(false);
   PlayEffect();
-  if (MultiPlayerMgr* room = MultiPlayerMgr::ins(); room && room->HasSyncMapObject(this)) room->RemoveSyncMapObject(this);
+  if (MultiPlayerMgr* room = MultiPlayerMgr::ins(); room && room->HasSyncMapObject(this))
+    room->RemoveSyncMapObject(this);
   rt::Object::Destroy(gameObject());
 }
 

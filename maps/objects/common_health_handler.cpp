@@ -11,9 +11,7 @@
 #include "runtime/engine/log.h"
 #include "runtime/engine/type_registry.h"
 
-RT_TYPE(CommonHealthHandler::Tag) {
-  RT_ENUM_VALUES(t, CommonHealthHandler::Tag, None, MapObjectBoss3);
-}
+RT_TYPE(CommonHealthHandler::Tag) { RT_ENUM_VALUES(t, CommonHealthHandler::Tag, None, MapObjectBoss3); }
 RT_TYPE(CommonHealthHandler, rt::ScriptBehaviour) {
   t.Field("max_hp", &CommonHealthHandler::max_hp);
   t.Field("hp", &CommonHealthHandler::hp);
@@ -35,8 +33,9 @@ void CommonHealthHandler::TakeDamageNet(int type, int64_t uuid, int new_hp) {
     if (SyncableMapObject* s = sync.get()) s->Die(uuid);
   }
   hp = new_hp;
-  Base::Events::ins()->FireLua("uib", "CommonHealthHandlerHpChange",
-                 {rt::Variant(int(_Tag)), rt::Variant(hp), rt::Variant(max_hp), rt::Variant(curBloodBars)});
+  Base::Events::ins()->FireLua(
+      "uib", "CommonHealthHandlerHpChange",
+      {rt::Variant(int(_Tag)), rt::Variant(hp), rt::Variant(max_hp), rt::Variant(curBloodBars)});
 }
 
 void CommonHealthHandler::TakeDamage(PlayerRootScript* who, DamageTaker::DamageType type, int how) {

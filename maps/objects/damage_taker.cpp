@@ -6,9 +6,7 @@
 #include "runtime/engine/log.h"
 #include "runtime/engine/type_registry.h"
 
-RT_TYPE(DamageTaker::DamageType) {
-  RT_ENUM_VALUES(t, DamageTaker::DamageType, Normal, Player);
-}
+RT_TYPE(DamageTaker::DamageType) { RT_ENUM_VALUES(t, DamageTaker::DamageType, Normal, Player); }
 RT_TYPE(DamageTaker, rt::ScriptBehaviour) {}
 
 void DamageTaker::Awake() {

@@ -13,12 +13,8 @@
 #include "runtime/physics/rigidbody.h"
 #include "runtime/render/renderer.h"
 
-RT_TYPE(L1_14_Cricle::MoveDirection) {
-  RT_ENUM_VALUES(t, L1_14_Cricle::MoveDirection, ToLeft, ToRight);
-}
-RT_TYPE(L1_6_Cricle::MoveDirection) {
-  RT_ENUM_VALUES(t, L1_6_Cricle::MoveDirection, ToLeft, ToRight);
-}
+RT_TYPE(L1_14_Cricle::MoveDirection) { RT_ENUM_VALUES(t, L1_14_Cricle::MoveDirection, ToLeft, ToRight); }
+RT_TYPE(L1_6_Cricle::MoveDirection) { RT_ENUM_VALUES(t, L1_6_Cricle::MoveDirection, ToLeft, ToRight); }
 RT_TYPE(L1_14_Blocks, SyncableMapObject) { t.Field("islaunch", &L1_14_Blocks::islaunch); }
 RT_TYPE(L1_14_Cricle, SyncableMapObject) {
   using S = L1_14_Cricle;

@@ -90,10 +90,14 @@ ConfigBoss* BossTable() {
 
 const char* AnimationOf(MapObjectBoss3::Status s) {
   switch (s) {
-    case MapObjectBoss3::Status::Idle: return "boss2_idle";
-    case MapObjectBoss3::Status::RayLine: return "boss2_skill02";
-    case MapObjectBoss3::Status::Boom: return "boss2_skill01";
-    case MapObjectBoss3::Status::Sweep: return "boss2_skill03";
+    case MapObjectBoss3::Status::Idle:
+      return "boss2_idle";
+    case MapObjectBoss3::Status::RayLine:
+      return "boss2_skill02";
+    case MapObjectBoss3::Status::Boom:
+      return "boss2_skill01";
+    case MapObjectBoss3::Status::Sweep:
+      return "boss2_skill03";
   }
   return "boss2_idle";
 }
@@ -141,9 +145,9 @@ void MapObjectBoss3::OnStart() {
 
 void MapObjectBoss3::FireInit() {
   const CommonHealthHandler* h = health.get();
-  Base::Events::ins()->FireLua("uib", "BossSpecialLevelNpcBossInit",
-                               {rt::Variant(h ? h->max_hp : kInitHpWithoutHandler),
-                                rt::Variant(h ? h->curBloodBars : kInitBarsWithoutHandler)});
+  Base::Events::ins()->FireLua(
+      "uib", "BossSpecialLevelNpcBossInit",
+      {rt::Variant(h ? h->max_hp : kInitHpWithoutHandler), rt::Variant(h ? h->curBloodBars : kInitBarsWithoutHandler)});
 }
 
 void MapObjectBoss3::SyncBossMaxHP(int32_t maxhealth) {
@@ -226,7 +230,9 @@ void MapObjectBoss3::OnSyncMapCustomCmd(int32_t cmd) {
       PlayAnimation(Status::Idle);
       status = Status::Idle;
       break;
-    case 1: ChangeStateTo(Status::RayLine); break;
+    case 1:
+      ChangeStateTo(Status::RayLine);
+      break;
     case 2:
     case 3:
       ResetAll();

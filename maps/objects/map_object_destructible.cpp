@@ -51,7 +51,8 @@ void MapObjectDestructible::Tick() {
   if (value > 0 && now > markValue + float(value)) Calculate(value, nullptr, rt::RaycastHit{}, transform()->forward());
   if (now > delayRemoveMarkTime + delayRemoveTime) {
     delayRemoveMarkTime = kNever;
-    if (MultiPlayerMgr* room = MultiPlayerMgr::ins(); room && room->HasSyncMapObject(this)) room->RemoveSyncMapObject(this);
+    if (MultiPlayerMgr* room = MultiPlayerMgr::ins(); room && room->HasSyncMapObject(this))
+      room->RemoveSyncMapObject(this);
     rt::Object::Destroy(gameObject());
   }
 }

@@ -9,9 +9,7 @@
 #include "runtime/physics/collider.h"
 #include "runtime/physics/rigidbody.h"
 
-RT_TYPE(MoveDirectionType) {
-  RT_ENUM_VALUES(t, MoveDirectionType, Back, Down, Forward, Left, Right, Up);
-}
+RT_TYPE(MoveDirectionType) { RT_ENUM_VALUES(t, MoveDirectionType, Back, Down, Forward, Left, Right, Up); }
 RT_TYPE(MapObjectMove, SyncableMapObject) {
   using S = MapObjectMove;
   t.Field("duration", &S::duration);
@@ -73,12 +71,24 @@ bool MapObjectMove::Direction(float now, rt::Vector3& out) const {
   if (!t) return false;
   rt::Vector3 axis;
   switch (eLocalMoveDirectionType) {
-    case MoveDirectionType::Forward: axis = t->forward(); break;
-    case MoveDirectionType::Back: axis = -t->forward(); break;
-    case MoveDirectionType::Up: axis = t->up(); break;
-    case MoveDirectionType::Down: axis = -t->up(); break;
-    case MoveDirectionType::Right: axis = t->right(); break;
-    case MoveDirectionType::Left: axis = -t->right(); break;
+    case MoveDirectionType::Forward:
+      axis = t->forward();
+      break;
+    case MoveDirectionType::Back:
+      axis = -t->forward();
+      break;
+    case MoveDirectionType::Up:
+      axis = t->up();
+      break;
+    case MoveDirectionType::Down:
+      axis = -t->up();
+      break;
+    case MoveDirectionType::Right:
+      axis = t->right();
+      break;
+    case MoveDirectionType::Left:
+      axis = -t->right();
+      break;
   }
   out = axis + localOffsetDirectionVector3;
   return true;

@@ -50,9 +50,7 @@ void MapObjectOfDestructible::OnDestroy() {
   destroyEvent.Clear();
 }
 
-RT_TYPE(MapObjectOfDestructible::CalculateWay) {
-  RT_ENUM_VALUES(t, MapObjectOfDestructible::CalculateWay, Times, HP);
-}
+RT_TYPE(MapObjectOfDestructible::CalculateWay) { RT_ENUM_VALUES(t, MapObjectOfDestructible::CalculateWay, Times, HP); }
 RT_TYPE(MapObjectOfDestructible::CalculateData) {
   t.Field("eCalculateWay", &MapObjectOfDestructible::CalculateData::eCalculateWay);
   t.Field("value", &MapObjectOfDestructible::CalculateData::value);

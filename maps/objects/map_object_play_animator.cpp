@@ -5,9 +5,7 @@
 #include "runtime/engine/type_registry.h"
 #include "runtime/render/animator.h"
 
-RT_TYPE(AnimatorParameterValueType) {
-  RT_ENUM_VALUES(t, AnimatorParameterValueType, Bool, Float, Int, Trigger);
-}
+RT_TYPE(AnimatorParameterValueType) { RT_ENUM_VALUES(t, AnimatorParameterValueType, Bool, Float, Int, Trigger); }
 RT_TYPE(ObjectPlayAnimatorData_0) {
   using D = ObjectPlayAnimatorData_0;
   t.Field("mAnimators", &D::mAnimators);
@@ -52,10 +50,18 @@ rt::Routine MapObjectPlayAnimator::StepRoutine() {
       rt::Animator* animator = ref.get();
       if (!animator || !gameObject()->activeSelf() || !animator->gameObject()->activeSelf()) continue;
       switch (entry.eAnimatorParameterValueType) {
-        case AnimatorParameterValueType::Bool: animator->SetBool(entry.parameterName, entry.parameterValueBool); break;
-        case AnimatorParameterValueType::Float: animator->SetFloat(entry.parameterName, entry.parameterValueFloat); break;
-        case AnimatorParameterValueType::Int: animator->SetInteger(entry.parameterName, entry.parameterValueInt); break;
-        case AnimatorParameterValueType::Trigger: animator->SetTrigger(entry.parameterName); break;
+        case AnimatorParameterValueType::Bool:
+          animator->SetBool(entry.parameterName, entry.parameterValueBool);
+          break;
+        case AnimatorParameterValueType::Float:
+          animator->SetFloat(entry.parameterName, entry.parameterValueFloat);
+          break;
+        case AnimatorParameterValueType::Int:
+          animator->SetInteger(entry.parameterName, entry.parameterValueInt);
+          break;
+        case AnimatorParameterValueType::Trigger:
+          animator->SetTrigger(entry.parameterName);
+          break;
       }
     }
   }

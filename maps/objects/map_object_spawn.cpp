@@ -104,8 +104,8 @@ void MapObjectSpawn::OnSyncMapCustomCmd(int32_t k) {
           mover->force = entry.speedOfMapObjectMove;
       }
   }
-  copy->AddComponent<AutoDestroyMapObjectSpawn>()->Initialize(detectDestroyIntervalTime, determineBoundaryValues, objects,
-                                                              mapObjects);
+  copy->AddComponent<AutoDestroyMapObjectSpawn>()->Initialize(detectDestroyIntervalTime, determineBoundaryValues,
+                                                              objects, mapObjects);
 
   if (!(entry.spawnForce > 0.01f)) return;
   for (rt::Rigidbody* body : copy->GetComponentsInChildren<rt::Rigidbody>()) {

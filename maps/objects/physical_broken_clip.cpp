@@ -19,8 +19,9 @@ using rt::Vector3;
 RT_TYPE(PhysicalBrokenClip, rt::ScriptBehaviour) {
   t.Field("hasDestroy", &PhysicalBrokenClip::hasDestroy);
   t.Field("isSended", &PhysicalBrokenClip::isSended);
-  t.Property("SpawnId", [](const PhysicalBrokenClip& c) { return c.SpawnId(); },
-             [](PhysicalBrokenClip& c, int v) { c.SpawnId(v); });
+  t.Property(
+      "SpawnId", [](const PhysicalBrokenClip& c) { return c.SpawnId(); },
+      [](PhysicalBrokenClip& c, int v) { c.SpawnId(v); });
   t.Method("Init", &PhysicalBrokenClip::Init);
 }
 RT_TYPE(PhysicalBrokenClipParent, rt::ScriptBehaviour) {
@@ -68,7 +69,8 @@ void PhysicalBrokenClip::FreeBlocks(Vector3 v, float multiplier) {
     }
   }
   if (rt::Transform* parent = transform()->parent()) {
-    for (PhysicalBrokenSnownPiece* piece : parent->gameObject()->GetComponentsInChildren<PhysicalBrokenSnownPiece>(true))
+    for (PhysicalBrokenSnownPiece* piece :
+         parent->gameObject()->GetComponentsInChildren<PhysicalBrokenSnownPiece>(true))
       if (Vector3::Distance(piece->transform()->position(), centre) < r + kSnowReach) piece->Broken();
   }
   isSended = true;

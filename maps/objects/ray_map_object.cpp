@@ -15,12 +15,8 @@
 #include "runtime/physics/rigidbody.h"
 #include "runtime/render/particle_system.h"
 
-RT_TYPE(RayLineDirection) {
-  RT_ENUM_VALUES(t, RayLineDirection, Up, Down);
-}
-RT_TYPE(ConfigMapRayObject::ShowMode) {
-  RT_ENUM_VALUES(t, ConfigMapRayObject::ShowMode, Blink, None);
-}
+RT_TYPE(RayLineDirection) { RT_ENUM_VALUES(t, RayLineDirection, Up, Down); }
+RT_TYPE(ConfigMapRayObject::ShowMode) { RT_ENUM_VALUES(t, ConfigMapRayObject::ShowMode, Blink, None); }
 RT_TYPE(ConfigMapRayObject::RotateAlwaysDirection) {
   RT_ENUM_VALUES(t, ConfigMapRayObject::RotateAlwaysDirection, LeftToRight, RightToLeft);
 }

@@ -76,7 +76,8 @@ void RotateCmdWithAngle::OnSyncMapCustomCmd(int32_t cmd) {
       dir = {0, 0, -1};
       limit = maxAngel;
       break;
-    default: return;
+    default:
+      return;
   }
   canStart = false;
   waitTime = 0;

@@ -18,9 +18,7 @@
 #include "runtime/math/random.h"
 #include "runtime/physics/rigidbody.h"
 
-RT_TYPE(SnakeSpawnType) {
-  RT_ENUM_VALUES(t, SnakeSpawnType, Normal, Small);
-}
+RT_TYPE(SnakeSpawnType) { RT_ENUM_VALUES(t, SnakeSpawnType, Normal, Small); }
 RT_TYPE(SnakeRobotController, rt::ScriptBehaviour) {
   using S = SnakeRobotController;
   t.Field("hpTime", &S::hpTime);

@@ -57,11 +57,16 @@ struct MatchMode {
 };
 MatchMode MatchModeOf(int32_t gameMode) {
   switch (gameMode) {
-    case 0: return {1, "T1_MeleeMatchSuccess"};
-    case 1: return {3, "T1_ParkourMatchSuccess"};
-    case 2: return {4, "T1_WildMeleeMatchSuccess"};
-    case 3: return {5, "T1_Team1V1MatchSuccess"};
-    default: return {0, ""};
+    case 0:
+      return {1, "T1_MeleeMatchSuccess"};
+    case 1:
+      return {3, "T1_ParkourMatchSuccess"};
+    case 2:
+      return {4, "T1_WildMeleeMatchSuccess"};
+    case 3:
+      return {5, "T1_Team1V1MatchSuccess"};
+    default:
+      return {0, ""};
   }
 }
 
@@ -240,7 +245,8 @@ void ETGateBridge::MP2C_SyncMapServer(const battle::MP2C_SyncMapServer& msg) {
   if (mode.key) Utils::AddGameModeNumOfTime(mode.key, 1);
   // As if the server asked the scripts; they choose the battle scene, whose runner connects.
   if (LuaMgr* scripts = LuaMgr::ins())
-    scripts->CallRpcRequestJSON(0, "lTeam", mode.method, room.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    scripts->CallRpcRequestJSON(0, "lTeam", mode.method,
+                                room.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 std::shared_ptr<MsgStream> ETGateBridge::FirstEnterJoinRoom(const battle::MP2C_FirstEnterMap& msg) {
@@ -312,7 +318,8 @@ void ETGateBridge::MP2C_SyncAllMaps(const battle::MP2C_SyncAllMaps& msg) {
   if (!task) return;
   for (int64_t id : msg.maps()) {
     const std::string text = std::to_string(id);
-    task->TryDownloadOnly(text, nullptr, [text] { UICommonDialog::ShowBackToLogin("地图下载失败 [error " + text + "]"); });
+    task->TryDownloadOnly(text, nullptr,
+                          [text] { UICommonDialog::ShowBackToLogin("地图下载失败 [error " + text + "]"); });
   }
 }
 

@@ -21,7 +21,7 @@ class BattleResultDetailResult;
 class GeneralReward;
 class PlayerBaseInfo;
 class PlayerWelfareInfo;
-}
+}  // namespace account
 namespace battle {
 class A2A_PlumeMsg;
 class MP2C_FirstEnterMap;
@@ -31,7 +31,7 @@ class MP2C_MapChange;
 class MP2C_SwitchHost;
 class MP2C_SyncAllMaps;
 class MP2C_SyncMapServer;
-}
+}  // namespace battle
 class RpcRespone;
 
 // Opcodes of the battle-road records (the uint16 of the session packet header).

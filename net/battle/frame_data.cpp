@@ -110,7 +110,7 @@ std::string FrameData::toUploadJson(bool skip) const {
     Pair(out, "opt", opt);
     return out;
   }
-  const std::pair<const char*, int32_t> controls[] = {{"left", left}, {"right", right}, {"jump", jump}, {"atk", atk},
+  const std::pair<const char*, int32_t> controls[] = {{"left", left}, {"right", right}, {"jump", jump},    {"atk", atk},
                                                       {"s1", s1},     {"stand", stand}, {"revive", revive}};
   for (const auto& [key, value] : controls)
     if (value != 0) Pair(out, key, value);

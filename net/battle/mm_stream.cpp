@@ -20,9 +20,7 @@ int Clamp(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
 
 MMStream::MMStream() : buffer(Base::MemoryPool::Alloc(DefaultBufferSize)) {}
 
-MMStream::MMStream(Bytes bytes, int len) : buffer(std::move(bytes)) {
-  length = Clamp(len, 0, int(buffer.size()));
-}
+MMStream::MMStream(Bytes bytes, int len) : buffer(std::move(bytes)) { length = Clamp(len, 0, int(buffer.size())); }
 
 MMStream::MMStream(Bytes bytes, int len, int offset_) : buffer(std::move(bytes)) {
   length = Clamp(len, 0, int(buffer.size()));

@@ -22,7 +22,8 @@ std::shared_ptr<MsgStream> Msg::Msg3V1BossMaxhealth(float maxhealth) {
 }
 
 std::shared_ptr<MsgStream> Msg::MsgGameJoinOrCreateRoomKickPlayer(int64_t luuid) {
-  std::shared_ptr<MsgStream> msg = MsgStream::Create(MsgType::GAME_JOIN_OR_CREATE_ROOM_KICK_PLAYER, CustomMsgType::none);
+  std::shared_ptr<MsgStream> msg =
+      MsgStream::Create(MsgType::GAME_JOIN_OR_CREATE_ROOM_KICK_PLAYER, CustomMsgType::none);
   msg->WriteInt64(luuid);
   return msg;
 }

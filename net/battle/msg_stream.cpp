@@ -76,7 +76,9 @@ struct PooledAllocator {
     BlockPool<sizeof(T), alignof(T)>::Give(p);
   }
   template <class U>
-  bool operator==(const PooledAllocator<U>&) const noexcept { return true; }
+  bool operator==(const PooledAllocator<U>&) const noexcept {
+    return true;
+  }
 };
 
 std::shared_ptr<MsgStream> NewMessage() { return std::allocate_shared<MsgStream>(PooledAllocator<MsgStream>()); }
@@ -118,8 +120,10 @@ std::shared_ptr<MsgStream> MsgStream::Create(MMStream::Bytes bytes, int len) {
 std::shared_ptr<MsgStream> MsgStream::Parse(const uint8_t* data, int len) {
   if (!data || len < 0) len = 0;
   MMStream::Bytes bytes = Base::MemoryPool::Alloc(len);
-  if (bytes.size() < size_t(len)) bytes.assign(data, data + len);  // beyond what the pool serves
-  else if (len > 0) std::memcpy(bytes.data(), data, size_t(len));
+  if (bytes.size() < size_t(len))
+    bytes.assign(data, data + len);  // beyond what the pool serves
+  else if (len > 0)
+    std::memcpy(bytes.data(), data, size_t(len));
   return Create(std::move(bytes), len);
 }
 

@@ -18,7 +18,8 @@ RT_TYPE(MsgTypeGameLogic) {
 }
 
 #define RT_MSG_NAME_CASE(name, value) \
-  case T::name: return #name;
+  case T::name:                       \
+    return #name;
 
 const char* MsgTypeName(MsgType type) {
   using T = MsgType;

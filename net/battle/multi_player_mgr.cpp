@@ -153,7 +153,8 @@ bool KnownForceMode(int mode) {
     case rt::ForceMode::Force:
     case rt::ForceMode::Impulse:
     case rt::ForceMode::VelocityChange:
-    case rt::ForceMode::Acceleration: return true;
+    case rt::ForceMode::Acceleration:
+      return true;
   }
   return false;
 }
@@ -237,7 +238,8 @@ bool MultiPlayerMgr::DispatchMsg(MsgStream& m) {
       if (SyncablePlayer* s = GetSyncPlayer(m.Int())) {
         const rt::Vector3 position = m.Vector3();
         const rt::Vector3 direction = m.Vector3();
-        if (Extension::IsVaild(position) && Extension::IsVaild(direction)) s->SyncPlayerAttackShoot(position, direction);
+        if (Extension::IsVaild(position) && Extension::IsVaild(direction))
+          s->SyncPlayerAttackShoot(position, direction);
       }
       return true;
     case MsgType::PLAYER_TAKE_DAMAGE:
@@ -702,12 +704,18 @@ rt::GameObject* MultiPlayerMgr::RequestSpawnWeapon(int weaponIndex, bool autoGen
 
 rt::GameObject* MultiPlayerMgr::RequestSpawnSnake(SnakeSpawnType type, rt::Vector3 position, rt::Vector3 rotation,
                                                   int64_t uuid, int id_in_room) {
-  if (!BattleServer::IsNetwork()) return SyncSpawnSnake(AutoGenSpawnIdBaseOnThisMap(), int(type), position, rotation, uuid, id_in_room);
+  if (!BattleServer::IsNetwork())
+    return SyncSpawnSnake(AutoGenSpawnIdBaseOnThisMap(), int(type), position, rotation, uuid, id_in_room);
   if (!BattleServer::IsHost()) return nullptr;
   const int32_t id = AutoGenSpawnIdBaseOnThisMap();
   if (BattleServer* server = BattleServer::ins()) {
     auto msg = MsgStream::Create(MsgType::GAME_SNAKE_SPAWN, CustomMsgType::none);
-    msg->WriteInt32(id).WriteInt32(int32_t(type)).Write(position).Write(rotation).WriteInt64(uuid).WriteInt32(id_in_room);
+    msg->WriteInt32(id)
+        .WriteInt32(int32_t(type))
+        .Write(position)
+        .Write(rotation)
+        .WriteInt64(uuid)
+        .WriteInt32(id_in_room);
     server->Broadcast(msg);
   }
   return SyncSpawnSnake(id, int(type), position, rotation, uuid, id_in_room);
@@ -718,7 +726,7 @@ rt::GameObject* MultiPlayerMgr::SyncSpawnSnake(int id, int type_int, rt::Vector3
   if (!BattleServer::IsHost()) MoveSpawnIdPast(id);
   const char* name = type_int == int(SnakeSpawnType::Normal)  ? "Prefabs/Game/Snake"
                      : type_int == int(SnakeSpawnType::Small) ? "Prefabs/Game/SmallSnake"
-                                                               : nullptr;
+                                                              : nullptr;
   if (!name) {
     rt::Debug::LogWarning("unknow snake type snake is null");
     return nullptr;
@@ -728,8 +736,8 @@ rt::GameObject* MultiPlayerMgr::SyncSpawnSnake(int id, int type_int, rt::Vector3
   OldResLoader* loader = OldResLoader::ins();
   rt::Prefab* tpl = loader ? loader->Load(name) : nullptr;
   if (!tpl) return nullptr;
-  const rt::Quaternion facing =
-      rotation == rt::Vector3::zero ? rt::Quaternion::identity : rt::Quaternion::LookRotation(rotation, rt::Vector3::up);
+  const rt::Quaternion facing = rotation == rt::Vector3::zero ? rt::Quaternion::identity
+                                                              : rt::Quaternion::LookRotation(rotation, rt::Vector3::up);
   rt::GameObject* go = tpl->Instantiate(position, facing);
   if (!go) return nullptr;
   if (auto* sync = go->GetComponent<SyncableSnake>()) {
@@ -771,7 +779,8 @@ rt::GameObject* MultiPlayerMgr::SyncSpawnObject(int id, int asset_id, rt::Vector
   rt::GameObject* go = Extension::IsVaild(position) && Extension::IsVaild(rotation)
                            ? mgr->SpawnObject(id, asset_id, position, rotation)
                            : nullptr;
-  if (!go) rt::Debug::LogError("spawn object error id=" + std::to_string(id) + "  asset_id=" + std::to_string(asset_id));
+  if (!go)
+    rt::Debug::LogError("spawn object error id=" + std::to_string(id) + "  asset_id=" + std::to_string(asset_id));
   return go;
 }
 

@@ -224,8 +224,7 @@ class MultiPlayerMgr : public rt::ScriptBehaviour {
   std::map<int, int> mTeamLeaveNum;
   // Makes the character of one seat (nothing once the round is over or the race result is in);
   // a second character of one player uuid replaces the first. Null when nothing was made.
-  PlayerRootScript* CreatePlayer(int id, bool local, int64_t uuid, uint8_t colorId, bool force_move_to,
-                                 bool isAIRebot);
+  PlayerRootScript* CreatePlayer(int id, bool local, int64_t uuid, uint8_t colorId, bool force_move_to, bool isAIRebot);
   // The first free character layer of 20..29, marked; 20 unmarked when all are taken.
   int GetAvailableLayer();
   void ResetLayer(int layer);

@@ -75,8 +75,11 @@ void MultiPlayerMgr::SyncLoadSceneLevel(const LoadMapInfo& info, bool first) {
     // A custom room's scoreboard places come with that panel.
     switch (mode) {
       case BattleMode::RandomJoinOrCreate:
-      case BattleMode::CreateOrJoinRoom: break;
-      case BattleMode::Team2V2: ClosePanel("UIPanelTeam2V2PreLoading"); break;
+      case BattleMode::CreateOrJoinRoom:
+        break;
+      case BattleMode::Team2V2:
+        ClosePanel("UIPanelTeam2V2PreLoading");
+        break;
       case BattleMode::Team1:
         ClosePanel("UIPanelTeam1PreLoading");
         rt::Debug::LogError("UIPanelTeam1PreLoading   2222222");
@@ -85,8 +88,12 @@ void MultiPlayerMgr::SyncLoadSceneLevel(const LoadMapInfo& info, bool first) {
         ClosePanel("UIPanelTeam1PreLoading");
         rt::Debug::LogError("UIPanelTeam1PreLoading   1111111");
         break;
-      case BattleMode::T1PK: ClosePanel("UIPanelMeleePKPreLoading"); break;
-      default: rt::Debug::LogError(std::string("Not Exit BattleMode : ") + BattleModeName(mode)); break;
+      case BattleMode::T1PK:
+        ClosePanel("UIPanelMeleePKPreLoading");
+        break;
+      default:
+        rt::Debug::LogError(std::string("Not Exit BattleMode : ") + BattleModeName(mode));
+        break;
     }
     TryCancleBooss3V1();
     return;
@@ -95,8 +102,8 @@ void MultiPlayerMgr::SyncLoadSceneLevel(const LoadMapInfo& info, bool first) {
   if (info.mapIndex != 0) {
     Fire("battle", "JoinOrCreateClose");
     Fire("uib", "SetBloodBarVisible", {rt::Variant(true)});
-    rt::Debug::Log("SyncLoadSceneLevel  level=" + std::to_string(info.mapIndex) + "   king=" +
-                   std::to_string(info.kingId) + " custom=" + std::to_string(info.customsId));
+    rt::Debug::Log("SyncLoadSceneLevel  level=" + std::to_string(info.mapIndex) +
+                   "   king=" + std::to_string(info.kingId) + " custom=" + std::to_string(info.customsId));
     if (mgr) mgr->ChangeSceneLevel(info);
     RestartParkourHud(mode);
     if (mode == BattleMode::CreateOrJoinRoom && GameSelector::map_game_mode == MapGameMode::Parkour && mgr) {
@@ -107,11 +114,20 @@ void MultiPlayerMgr::SyncLoadSceneLevel(const LoadMapInfo& info, bool first) {
         }
     }
     switch (mode) {
-      case BattleMode::Team2V2: Fire("UI", "CloseUIPanelTeam2V2PreLoading"); break;
-      case BattleMode::Team1: Fire("UI", "CloseUIPanelTeam1PreLoading"); break;
-      case BattleMode::T1WildMelee: ClosePanel("UIPanelTeam1PreLoading"); break;
-      case BattleMode::T1PK: ClosePanel("UIPanelMeleePKPreLoading"); break;
-      default: break;
+      case BattleMode::Team2V2:
+        Fire("UI", "CloseUIPanelTeam2V2PreLoading");
+        break;
+      case BattleMode::Team1:
+        Fire("UI", "CloseUIPanelTeam1PreLoading");
+        break;
+      case BattleMode::T1WildMelee:
+        ClosePanel("UIPanelTeam1PreLoading");
+        break;
+      case BattleMode::T1PK:
+        ClosePanel("UIPanelMeleePKPreLoading");
+        break;
+      default:
+        break;
     }
     if (!HasSetNameInCreateOrJoinRoom && mgr && !mgr->characterAllList.empty()) {
       for (const auto& ref : mgr->characterAllList)

@@ -60,11 +60,13 @@ struct PreloadingLine {
 };
 
 void Announce(const PreloadingLine& l) {
-  Params full{rt::Variant(l.seat),    rt::Variant(l.sex),  rt::Variant(l.head),          rt::Variant(l.battleName),
-              rt::Variant(l.name),    rt::Variant(l.lv),   rt::Variant(l.achieve),       rt::Variant(int32_t(l.colour)),
-              rt::Variant(l.uuid),    rt::Variant(l.skinIds), rt::Variant(l.score)};
+  Params full{rt::Variant(l.seat), rt::Variant(l.sex),     rt::Variant(l.head),    rt::Variant(l.battleName),
+              rt::Variant(l.name), rt::Variant(l.lv),      rt::Variant(l.achieve), rt::Variant(int32_t(l.colour)),
+              rt::Variant(l.uuid), rt::Variant(l.skinIds), rt::Variant(l.score)};
   switch (GameMgr::mode) {
-    case BattleMode::Team2V2: Fire("uib", "SyncTeam2V2PreLoadingPlayerInfo", full); break;
+    case BattleMode::Team2V2:
+      Fire("uib", "SyncTeam2V2PreLoadingPlayerInfo", full);
+      break;
     case BattleMode::Team1:
     case BattleMode::T1WildMelee:
     case BattleMode::T1PK:
@@ -77,7 +79,8 @@ void Announce(const PreloadingLine& l) {
              {rt::Variant(l.seat), rt::Variant(l.sex), rt::Variant(l.head), rt::Variant(l.battleName),
               rt::Variant(l.name), rt::Variant(l.lv), rt::Variant(l.achieve), rt::Variant(l.score)});
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -138,7 +141,8 @@ rt::Routine EscapeCheck(float seconds) {
     for (const auto& ref : mgr->characterAllList)
       if (PlayerRootScript* p = ref.get())
         if (const TeamKeeper* k = p->teamHolder.get(); k && k->id == opponents) ++present;
-    const int missing = 2 - present - room->GetLazyCreatePlayerNumByTeamId(opponents) - room->GetTeamLeavePlayer(opponents);
+    const int missing =
+        2 - present - room->GetLazyCreatePlayerNumByTeamId(opponents) - room->GetTeamLeavePlayer(opponents);
     if (missing == 1)
       Fire("uib", "PlayerEscape2v2");
     else if (missing >= 2)
@@ -169,7 +173,8 @@ bool MultiPlayerMgr::ApplyPlayerCommand(MsgStream& m) {
         if (mgr->IsInLobby) mgr->JoinOrCreateRoomMemberNumChange();
       }
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -401,8 +406,12 @@ void MultiPlayerMgr::BroadcastLeaveRoom(int seat) {
   PlayerRootScript* p = sync ? sync->controller.get() : nullptr;
   if (p && p->info) {
     switch (mode) {
-      case BattleMode::Guide: unsupported(); return;
-      default: Fire("uib", "PlayerLeaveRoom", {rt::Variant(p->info->base_info_name)}); return;
+      case BattleMode::Guide:
+        unsupported();
+        return;
+      default:
+        Fire("uib", "PlayerLeaveRoom", {rt::Variant(p->info->base_info_name)});
+        return;
     }
   }
   if (ParkourMap()) return;
@@ -412,8 +421,12 @@ void MultiPlayerMgr::BroadcastLeaveRoom(int seat) {
     case BattleMode::CreateOrJoinRoom:
       Fire("uib", "PlayerLeaveRoom", {rt::Variant(cached->second.base_info_name)});
       return;
-    case BattleMode::Guide: unsupported(); return;
-    default: Fire("uib", "PlayerLeaveRoom", {rt::Variant(cached->second.characterName)}); return;
+    case BattleMode::Guide:
+      unsupported();
+      return;
+    default:
+      Fire("uib", "PlayerLeaveRoom", {rt::Variant(cached->second.characterName)});
+      return;
   }
 }
 

@@ -33,8 +33,8 @@ void MultiPlayerMgr::SyncScore() {
     const PlayerInfo* in = p ? p->info.get() : nullptr;
     if (!in) continue;
     const int32_t at = int32_t(i);
-    Base::Events::Params row{rt::Variant(in->score), rt::Variant(in->base_info_name), rt::Variant(in->base_info_head_type),
-                             rt::Variant(at)};
+    Base::Events::Params row{rt::Variant(in->score), rt::Variant(in->base_info_name),
+                             rt::Variant(in->base_info_head_type), rt::Variant(at)};
     if (localInfo && in->uuid() == localInfo->uuid()) {
       fire(team ? "UpdateTeam2V2RankListSelf" : "UpdateRankListSelf", row);
       if (selfLastIndex != -1 && selfLastIndex != at) fire("UpdateRankListSelfPlayAni", {});

@@ -24,8 +24,10 @@ RT_TYPE(PublicData) {
   t.Field("id_in_room", &D::id_in_room);
   t.Field("openId", &D::openId);
   t.Field("userId", &D::userId);
-  t.StaticProperty("ins", +[] { return std::shared_ptr<D>(D::ins()); });
-  t.Method("GetInstance", +[] { return std::shared_ptr<D>(D::ins()); });
+  t.StaticProperty(
+      "ins", +[] { return std::shared_ptr<D>(D::ins()); });
+  t.Method(
+      "GetInstance", +[] { return std::shared_ptr<D>(D::ins()); });
   t.Method("DestroyInstance", &D::DestroyInstance);
   t.Method("SetBaseData", &D::SetBaseData);
 }

@@ -11,12 +11,8 @@
 #include "runtime/engine/type_registry.h"
 #include "runtime/physics/rigidbody.h"
 
-RT_TYPE(SyncMapObjectType) {
-  RT_ENUM_VALUES(t, SyncMapObjectType, None, Cmd, Lerp_Linear, Lerp_Force_Array);
-}
-RT_TYPE(SyncableMapObject::RotationMethod) {
-  RT_ENUM_VALUES(t, SyncableMapObject::RotationMethod, Lerping, Adding);
-}
+RT_TYPE(SyncMapObjectType) { RT_ENUM_VALUES(t, SyncMapObjectType, None, Cmd, Lerp_Linear, Lerp_Force_Array); }
+RT_TYPE(SyncableMapObject::RotationMethod) { RT_ENUM_VALUES(t, SyncableMapObject::RotationMethod, Lerping, Adding); }
 RT_TYPE(SyncableMapObject, SyncableObjectBase) {
   using S = SyncableMapObject;
   t.Field("IgnorePosition", &S::IgnorePosition);
@@ -73,7 +69,8 @@ void SyncableMapObject::Pull(float dt) {
       // Degrees per second times 0.015 taken as radians: the turn is as slow as that reads.
       rt::Vector3 up = rt::Vector3::RotateTowards(t->up(), mRotationEnd, mRotationSpeed * 0.015f * dt, 0);
       rt::Vector3 forward = rt::Vector3::Cross(rt::Vector3::forward, up);
-      if (forward != rt::Vector3::zero && up != rt::Vector3::zero) t->SetRotation(rt::Quaternion::LookRotation(forward, up));
+      if (forward != rt::Vector3::zero && up != rt::Vector3::zero)
+        t->SetRotation(rt::Quaternion::LookRotation(forward, up));
     }
     return;
   }

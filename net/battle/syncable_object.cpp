@@ -11,9 +11,7 @@
 #include "runtime/physics/physics.h"
 #include "runtime/physics/rigidbody.h"
 
-RT_TYPE(SyncableObject::Mode) {
-  RT_ENUM_VALUES(t, SyncableObject::Mode, Physics, Normal);
-}
+RT_TYPE(SyncableObject::Mode) { RT_ENUM_VALUES(t, SyncableObject::Mode, Physics, Normal); }
 RT_TYPE(SyncableObject, SyncableObjectBase) {
   t.Field("DonotChangeRigibody", &SyncableObject::DonotChangeRigibody);
   t.Field("mSendTimeInterval", &SyncableObject::mSendTimeInterval);
@@ -33,7 +31,8 @@ void SyncableObject::Awake() {
     mode = Mode::Physics;
   } else {
     mode = Mode::Normal;
-    rt::Debug::LogError(" if you want to run in normal mode , make sure this game object has at least one HostOnlyBase script");
+    rt::Debug::LogError(
+        " if you want to run in normal mode , make sure this game object has at least one HostOnlyBase script");
   }
   if (BattleServer::IsNetwork() && mode == Mode::Physics && !BattleServer::IsHost() && UseGravity)
     rig->SetUseGravity(false);

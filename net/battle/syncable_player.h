@@ -26,7 +26,8 @@ class SyncablePlayer : public rt::ScriptBehaviour {
   void SendNewPlayerStatus();
   // A received status; `fight_type` 0 none, 1 shot, 2 punch.
   void SyncNewPlayerStstus(const rt::Vector3& position, float yValue, uint8_t move, const rt::Vector3& rotationAim,
-                           bool fightstate, int fight_type, const rt::Vector3& bposition, const rt::Vector3& bdirection);
+                           bool fightstate, int fight_type, const rt::Vector3& bposition,
+                           const rt::Vector3& bdirection);
   // The character belongs to the signed-in user.
   bool IsLocalControl() const;
   void ResetPosition();

@@ -16,7 +16,8 @@
 namespace {
 
 // The event system makes the client at its start.
-[[maybe_unused]] const bool kMakerInstalled = (EventSystem::rpcClientMaker = [] { RpcClient::ins(); }, true);
+[[maybe_unused]] const bool kMakerInstalled = (
+    EventSystem::rpcClientMaker = [] { RpcClient::ins(); }, true);
 
 void FireNet(const std::string& name, const std::vector<rt::Variant>& values = {}) {
   if (LuaMgr* lua = LuaMgr::ins()) lua->CallGlobalEvent("Net", name, values);

@@ -16,8 +16,8 @@ std::optional<std::vector<uint8_t>> Encode(const std::vector<uint8_t>& package, 
   std::vector<uint8_t> plain;
   if (int(package.size()) > compressAbove) {
     plain.resize(size_t(LZ4_compressBound(int(package.size()))));
-    const int n = LZ4_compress_default(reinterpret_cast<const char*>(package.data()), reinterpret_cast<char*>(plain.data()),
-                                       int(package.size()), int(plain.size()));
+    const int n = LZ4_compress_default(reinterpret_cast<const char*>(package.data()),
+                                       reinterpret_cast<char*>(plain.data()), int(package.size()), int(plain.size()));
     if (n <= 0) return std::nullopt;
     plain.resize(size_t(n));
     flag = 1;
@@ -64,8 +64,9 @@ RpcFrameReader::Result RpcFrameReader::Next(std::string_view key, rpc::RpcPackag
   if (mask_len_ == 1) {
     if (decompressed_.empty()) decompressed_.resize(RpcFrame::MAX_DECOMPRESSED_LEN);
     // Bounded by the output buffer: a block that would decode past it fails.
-    size = LZ4_decompress_safe(reinterpret_cast<const char*>(plain->data()), reinterpret_cast<char*>(decompressed_.data()),
-                               int(plain->size()), int(decompressed_.size()));
+    size =
+        LZ4_decompress_safe(reinterpret_cast<const char*>(plain->data()), reinterpret_cast<char*>(decompressed_.data()),
+                            int(plain->size()), int(decompressed_.size()));
     if (size < 0) return Result::Bad;
     data = decompressed_.data();
   }

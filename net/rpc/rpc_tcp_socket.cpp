@@ -203,9 +203,8 @@ void RpcTcpSocket::_CheckSend() {
     }
     sending_ = true;
     auto bytes = std::make_shared<const std::vector<uint8_t>>(std::move(*frame));
-    conn->socket->Send(bytes, [self = shared_from_this(), conn](const std::error_code& e, size_t) {
-      self->_AsyncSend(conn, e);
-    });
+    conn->socket->Send(
+        bytes, [self = shared_from_this(), conn](const std::error_code& e, size_t) { self->_AsyncSend(conn, e); });
   }
 }
 
@@ -230,10 +229,9 @@ void RpcTcpSocket::_AsyncSend(const std::shared_ptr<Conn>& conn, std::error_code
 }
 
 void RpcTcpSocket::_CheckReceive(const std::shared_ptr<Conn>& conn) {
-  conn->socket->Receive(conn->reader.space(), conn->reader.spaceSize(),
-                        [self = shared_from_this(), conn](const std::error_code& e, size_t n) {
-                          self->_AsyncReceive(conn, e, n);
-                        });
+  conn->socket->Receive(
+      conn->reader.space(), conn->reader.spaceSize(),
+      [self = shared_from_this(), conn](const std::error_code& e, size_t n) { self->_AsyncReceive(conn, e, n); });
 }
 
 void RpcTcpSocket::_AsyncReceive(const std::shared_ptr<Conn>& conn, std::error_code error, size_t n) {

@@ -72,8 +72,8 @@ int ConnectDatagram(const std::string& ip, int port, int sendBuffer, int receive
 
 std::string ErrorText(const char* prefix, int error) {
   const char* name = strerrorname_np(error);
-  return std::string(prefix) + std::strerror(error) + "   " + std::to_string(error) + "  " + std::to_string(error) + "  " +
-         (name ? name : "");
+  return std::string(prefix) + std::strerror(error) + "   " + std::to_string(error) + "  " + std::to_string(error) +
+         "  " + (name ? name : "");
 }
 
 }  // namespace socket_endpoint

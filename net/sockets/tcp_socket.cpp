@@ -83,7 +83,8 @@ std::shared_ptr<MsgStream> TcpSocket::ReadFrame(const ReadExactly& read, std::ve
       rt::Debug::Log("socket read faild 1");
       return nullptr;
     }
-    const int32_t n = int32_t(uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24);
+    const int32_t n =
+        int32_t(uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24);
     if (n >= MAX_VALID_BUFFER_LEN) {
       rt::Debug::LogError("TcpSocket error send buffer overfollow 0x2  ");
       return nullptr;
@@ -95,8 +96,8 @@ std::shared_ptr<MsgStream> TcpSocket::ReadFrame(const ReadExactly& read, std::ve
     }
     XOREncrypt::Decrypt(body.data(), n, 0);
     if (body[0] != 1) {
-      rt::Debug::LogError("****************** unexp bytes headdrer=" + std::to_string(body[0]) + " len=" + std::to_string(n) +
-                          " read_len=" + std::to_string(n));
+      rt::Debug::LogError("****************** unexp bytes headdrer=" + std::to_string(body[0]) +
+                          " len=" + std::to_string(n) + " read_len=" + std::to_string(n));
       return nullptr;
     }
     return MsgStream::Parse(body.data(), n);

@@ -24,8 +24,10 @@ RT_STATIC_RESET(ADMgr, {
 });
 
 RT_TYPE(ADMgr, rt::ScriptBehaviour) {
-  t.Method("ADShowBanner", &ADMgr::ADShowBanner); t.Method("ADShowFullScreen", &ADMgr::ADShowFullScreen);
-  t.Method("ADShowReward", &ADMgr::ADShowReward); t.Method("ADShowInterstitial", &ADMgr::ADShowInterstitial);
+  t.Method("ADShowBanner", &ADMgr::ADShowBanner);
+  t.Method("ADShowFullScreen", &ADMgr::ADShowFullScreen);
+  t.Method("ADShowReward", &ADMgr::ADShowReward);
+  t.Method("ADShowInterstitial", &ADMgr::ADShowInterstitial);
   t.Method("IsConfigAD", &ADMgr::IsConfigAD);
 }
 
@@ -49,16 +51,38 @@ namespace {
 
 // The adapter registry: the only class names a configuration may create.
 const std::set<std::string, std::less<>>& AdapterClasses() {
-  static const std::set<std::string, std::less<>> names = {
-      "CSJBannerADMgr", "CSJNativeADMgr", "CSJRewardADMgr", "CSJFullscreenADMgr",
-      "GDTBannerADMgr", "GDTInterADMgr", "GDTRewardADMgr",
-      "ADUnionBannerADMgr", "ADUnionInterstitialADMgr", "ADUnionVideoADMgr",
-      "HuaweiBannerADMgr", "HuaweiInterADMgr", "HuaweiRewardADMgr",
-      "OPPOBannerADMgr", "OPPOInterADMgr", "OPPORewardADMgr",
-      "VivoBannerADMgr", "VivoInterADMgr", "VivoRewardADMgr",
-      "XiaomiBannerADMgr", "XiaomiInterADMgr", "XiaomiRewardADMgr",
-      "MetaAdBannerADMgr", "MetaAdFullscreenMgr", "MetaAdInterstitialADMgr", "MetaAdVideoADMgr",
-      "MPGCMRewardADMgr", "LGFullscreenADMgr", "LGRewardADMgr", "DYBanner", "DYInterstitial", "DYReward"};
+  static const std::set<std::string, std::less<>> names = {"CSJBannerADMgr",
+                                                           "CSJNativeADMgr",
+                                                           "CSJRewardADMgr",
+                                                           "CSJFullscreenADMgr",
+                                                           "GDTBannerADMgr",
+                                                           "GDTInterADMgr",
+                                                           "GDTRewardADMgr",
+                                                           "ADUnionBannerADMgr",
+                                                           "ADUnionInterstitialADMgr",
+                                                           "ADUnionVideoADMgr",
+                                                           "HuaweiBannerADMgr",
+                                                           "HuaweiInterADMgr",
+                                                           "HuaweiRewardADMgr",
+                                                           "OPPOBannerADMgr",
+                                                           "OPPOInterADMgr",
+                                                           "OPPORewardADMgr",
+                                                           "VivoBannerADMgr",
+                                                           "VivoInterADMgr",
+                                                           "VivoRewardADMgr",
+                                                           "XiaomiBannerADMgr",
+                                                           "XiaomiInterADMgr",
+                                                           "XiaomiRewardADMgr",
+                                                           "MetaAdBannerADMgr",
+                                                           "MetaAdFullscreenMgr",
+                                                           "MetaAdInterstitialADMgr",
+                                                           "MetaAdVideoADMgr",
+                                                           "MPGCMRewardADMgr",
+                                                           "LGFullscreenADMgr",
+                                                           "LGRewardADMgr",
+                                                           "DYBanner",
+                                                           "DYInterstitial",
+                                                           "DYReward"};
   return names;
 }
 
@@ -139,7 +163,8 @@ bool ADMgr::ParseJsonConfig(const std::string& text, Config& out) {
   }
   for (const auto& [className, setters] : doc.items()) {
     if (!setters.is_object()) {
-      rt::Debug::LogError(fmt::format("ADMgr: skipped the configuration entry \"{}\": its value is no object", className));
+      rt::Debug::LogError(
+          fmt::format("ADMgr: skipped the configuration entry \"{}\": its value is no object", className));
       continue;
     }
     auto& entry = out.emplace_back(className, std::vector<std::pair<std::string, std::string>>{});
@@ -171,12 +196,14 @@ IADManager* ADMgr::CreateADMgrByClass(const std::string& className) {
 
 void ADMgr::ApplyEntry(const std::string& className, const std::vector<std::pair<std::string, std::string>>& setters) {
   if (!IsAdapterClass(className)) {
-    rt::Debug::LogError(fmt::format("ADMgr: skipped the configuration entry \"{}\": no ad adapter has that name", className));
+    rt::Debug::LogError(
+        fmt::format("ADMgr: skipped the configuration entry \"{}\": no ad adapter has that name", className));
     return;
   }
   IADManager* adapter = CreateADMgrByClass(className);
   if (!adapter) {
-    rt::Debug::LogError(fmt::format("ADMgr: skipped the configuration entry \"{}\": the adapter could not be made", className));
+    rt::Debug::LogError(
+        fmt::format("ADMgr: skipped the configuration entry \"{}\": the adapter could not be made", className));
     return;
   }
   auto* component = dynamic_cast<rt::Component*>(adapter);
@@ -232,18 +259,42 @@ void ADMgr::InitSDKByType(EADSDKType sdkType) {
     Register(adapter, adapter, false);
   };
   switch (sdkType) {
-    case EADSDKType::LGReward: take(LGRewardADMgr::Instance()); break;
-    case EADSDKType::LGFullscreen: take(LGFullscreenADMgr::Instance()); break;
-    case EADSDKType::CSJReward: take(CSJRewardADMgr::Instance()); break;
-    case EADSDKType::CSJFullscreen: take(CSJFullscreenADMgr::Instance()); break;
-    case EADSDKType::CSJBanner: take(CSJBannerADMgr::Instance()); break;
-    case EADSDKType::ADUnionInterstitial: take(ADUnionInterstitialADMgr::Instance()); break;
-    case EADSDKType::ADUnionVideo: take(ADUnionVideoADMgr::Instance()); break;
-    case EADSDKType::ADUnionBanner: take(ADUnionBannerADMgr::Instance()); break;
-    case EADSDKType::GDTReward: take(GDTRewardADMgr::Instance()); break;
-    case EADSDKType::GDTInter: take(GDTInterADMgr::Instance()); break;
-    case EADSDKType::GDTBanner: take(GDTBannerADMgr::Instance()); break;
-    default: rt::Debug::Log("other ad sdk"); break;
+    case EADSDKType::LGReward:
+      take(LGRewardADMgr::Instance());
+      break;
+    case EADSDKType::LGFullscreen:
+      take(LGFullscreenADMgr::Instance());
+      break;
+    case EADSDKType::CSJReward:
+      take(CSJRewardADMgr::Instance());
+      break;
+    case EADSDKType::CSJFullscreen:
+      take(CSJFullscreenADMgr::Instance());
+      break;
+    case EADSDKType::CSJBanner:
+      take(CSJBannerADMgr::Instance());
+      break;
+    case EADSDKType::ADUnionInterstitial:
+      take(ADUnionInterstitialADMgr::Instance());
+      break;
+    case EADSDKType::ADUnionVideo:
+      take(ADUnionVideoADMgr::Instance());
+      break;
+    case EADSDKType::ADUnionBanner:
+      take(ADUnionBannerADMgr::Instance());
+      break;
+    case EADSDKType::GDTReward:
+      take(GDTRewardADMgr::Instance());
+      break;
+    case EADSDKType::GDTInter:
+      take(GDTInterADMgr::Instance());
+      break;
+    case EADSDKType::GDTBanner:
+      take(GDTBannerADMgr::Instance());
+      break;
+    default:
+      rt::Debug::Log("other ad sdk");
+      break;
   }
 }
 
@@ -322,11 +373,20 @@ void ADMgr::ADShowInterstitial() { StartShow(EADStyle::Interstitial); }
 
 void ADMgr::ADShow(int32_t type) {
   switch (type) {
-    case 1: ADShowBanner(); break;
-    case 2: ADShowFullScreen(); break;
-    case 3: ADShowReward(); break;
-    case 4: ADShowInterstitial(); break;
-    default: break;
+    case 1:
+      ADShowBanner();
+      break;
+    case 2:
+      ADShowFullScreen();
+      break;
+    case 3:
+      ADShowReward();
+      break;
+    case 4:
+      ADShowInterstitial();
+      break;
+    default:
+      break;
   }
 }
 

@@ -34,16 +34,21 @@ void ADUnionBannerADMgr::OnADClicked() { DebugLog("OnADClicked"); }
 
 RT_TYPE(ADUnionBannerADMgr, rt::ScriptBehaviour) {
   ADS_SETTERS(ADUnionBannerADMgr);
-  t.Method("OnADLoadOk", &ADUnionBannerADMgr::OnADLoadOk); t.Method("OnADLoadFail", &ADUnionBannerADMgr::OnADLoadFail);
-  t.Method("OnADShow", &ADUnionBannerADMgr::OnADShow); t.Method("OnADClose", &ADUnionBannerADMgr::OnADClose);
-  t.Method("OnADComplete", &ADUnionBannerADMgr::OnADComplete); t.Method("OnADClicked", &ADUnionBannerADMgr::OnADClicked);
+  t.Method("OnADLoadOk", &ADUnionBannerADMgr::OnADLoadOk);
+  t.Method("OnADLoadFail", &ADUnionBannerADMgr::OnADLoadFail);
+  t.Method("OnADShow", &ADUnionBannerADMgr::OnADShow);
+  t.Method("OnADClose", &ADUnionBannerADMgr::OnADClose);
+  t.Method("OnADComplete", &ADUnionBannerADMgr::OnADComplete);
+  t.Method("OnADClicked", &ADUnionBannerADMgr::OnADClicked);
 }
 
 RT_TYPE(ADUnionInterstitialADMgr, rt::ScriptBehaviour) {
   using C = ADUnionInterstitialADMgr;
   ADS_SETTERS(C);
-  t.Method("AdUnionInitResult", &C::AdUnionInitResult); t.Method("AdInterstitialLoaded", &C::AdInterstitialLoaded);
-  t.Method("AdInterstitialShow", &C::AdInterstitialShow); t.Method("AdInterstitialClick", &C::AdInterstitialClick);
+  t.Method("AdUnionInitResult", &C::AdUnionInitResult);
+  t.Method("AdInterstitialLoaded", &C::AdInterstitialLoaded);
+  t.Method("AdInterstitialShow", &C::AdInterstitialShow);
+  t.Method("AdInterstitialClick", &C::AdInterstitialClick);
   t.Method("AdInterstitialClosed", &C::AdInterstitialClosed);
   t.Method("AdInterstitialComplete", &C::AdInterstitialComplete);
   t.Method("AdInterstitialShowFail", &C::AdInterstitialShowFail);
@@ -53,8 +58,10 @@ RT_TYPE(ADUnionInterstitialADMgr, rt::ScriptBehaviour) {
 RT_TYPE(ADUnionVideoADMgr, rt::ScriptBehaviour) {
   using C = ADUnionVideoADMgr;
   ADS_SETTERS(C);
-  t.Method("AdUnionInitResult", &C::AdUnionInitResult); t.Method("AdUnionVideoAdLoaded", &C::AdUnionVideoAdLoaded);
-  t.Method("AdUnionVideoAdShow", &C::AdUnionVideoAdShow); t.Method("AdUnionVideoAdClick", &C::AdUnionVideoAdClick);
+  t.Method("AdUnionInitResult", &C::AdUnionInitResult);
+  t.Method("AdUnionVideoAdLoaded", &C::AdUnionVideoAdLoaded);
+  t.Method("AdUnionVideoAdShow", &C::AdUnionVideoAdShow);
+  t.Method("AdUnionVideoAdClick", &C::AdUnionVideoAdClick);
   t.Method("AdUnionVideoAdClosed", &C::AdUnionVideoAdClosed);
   t.Method("AdUnionVideoAdComplete", &C::AdUnionVideoAdComplete);
   t.Method("AdUnionVideoAdShowFail", &C::AdUnionVideoAdShowFail);

@@ -69,9 +69,15 @@ rt::AndroidJavaObject ADAdapterCore::CurrentActivity() {
 
 void ADAdapterCore::Write(Level level, std::string_view text) {
   switch (level) {
-    case Level::Plain: rt::Debug::Log(text); break;
-    case Level::Warning: rt::Debug::LogWarning(text); break;
-    case Level::Error: rt::Debug::LogError(text); break;
+    case Level::Plain:
+      rt::Debug::Log(text);
+      break;
+    case Level::Warning:
+      rt::Debug::LogWarning(text);
+      break;
+    case Level::Error:
+      rt::Debug::LogError(text);
+      break;
   }
 }
 
@@ -83,16 +89,20 @@ void ADAdapterCore::Bind(rt::AndroidJavaObject& handle, const BindSteps& s) {
       rt::Debug::Log(fmt::format("{}: no current activity; the ad network stays unbound", ObjectName()));
       return;
     }
-    if (s.instanceBridge) handle = rt::AndroidJavaObject(s.bridgeClass);
-    else handle = rt::AndroidJavaClass(s.bridgeClass);
+    if (s.instanceBridge)
+      handle = rt::AndroidJavaObject(s.bridgeClass);
+    else
+      handle = rt::AndroidJavaClass(s.bridgeClass);
     if (!handle) {
       if (s.noHandleLine) rt::Debug::LogError(s.noHandleLine);
       return;
     }
     using D = BindSteps::Debug;
     if (s.enableDebug == D::Always || (s.enableDebug == D::WhenDebug && m_IsDebug)) {
-      if (s.instanceBridge) handle.Call("enableDebug", m_IsDebug, m_IsDebug);
-      else handle.CallStatic("enableDebug", m_IsDebug, m_IsDebug);
+      if (s.instanceBridge)
+        handle.Call("enableDebug", m_IsDebug, m_IsDebug);
+      else
+        handle.CallStatic("enableDebug", m_IsDebug, m_IsDebug);
     } else if (s.enableDebug == D::OneTrue) {
       handle.CallStatic("enableDebug", true);
     }

@@ -78,7 +78,7 @@ class ADAdapterCore : public IADManager {
   // network's own start call. A failure is caught and passed to `failed`; a handle already made stays.
   struct BindSteps {
     const char* bridgeClass = nullptr;
-    bool instanceBridge = false;      // an object made with the constructor, else a class handle
+    bool instanceBridge = false;  // an object made with the constructor, else a class handle
     bool stopWithoutActivity = false;
     enum class Debug { Never, WhenDebug, Always, OneTrue } enableDebug = Debug::Never;
     const char* noHandleLine = nullptr;  // error line when no handle results
@@ -124,4 +124,6 @@ class VideoPatternCallbacks : public Base {
 };
 
 // Registers the one-text setters a configuration may call by name (inside RT_TYPE).
-#define ADS_SETTERS(C) t.Method("SetAPPKEY", &C::SetAPPKEY); t.Method("SetPOSID", &C::SetPOSID)
+#define ADS_SETTERS(C)                  \
+  t.Method("SetAPPKEY", &C::SetAPPKEY); \
+  t.Method("SetPOSID", &C::SetPOSID)

@@ -94,20 +94,28 @@ void CSJFullscreenADMgr::TTFullADVideoClicked() { DebugLog("TTFullADVideoClicked
 
 RT_TYPE(CSJBannerADMgr, rt::ScriptBehaviour) {
   ADS_SETTERS(CSJBannerADMgr);
-  t.Method("OnADLoadOk", &CSJBannerADMgr::OnADLoadOk); t.Method("OnADLoadFail", &CSJBannerADMgr::OnADLoadFail);
-  t.Method("OnADShow", &CSJBannerADMgr::OnADShow); t.Method("OnADClose", &CSJBannerADMgr::OnADClose);
-  t.Method("OnADComplete", &CSJBannerADMgr::OnADComplete); t.Method("OnADClicked", &CSJBannerADMgr::OnADClicked);
+  t.Method("OnADLoadOk", &CSJBannerADMgr::OnADLoadOk);
+  t.Method("OnADLoadFail", &CSJBannerADMgr::OnADLoadFail);
+  t.Method("OnADShow", &CSJBannerADMgr::OnADShow);
+  t.Method("OnADClose", &CSJBannerADMgr::OnADClose);
+  t.Method("OnADComplete", &CSJBannerADMgr::OnADComplete);
+  t.Method("OnADClicked", &CSJBannerADMgr::OnADClicked);
 }
 RT_TYPE(CSJNativeADMgr, rt::ScriptBehaviour) {
   ADS_SETTERS(CSJNativeADMgr);
-  t.Method("OnADLoadOk", &CSJNativeADMgr::OnADLoadOk); t.Method("OnADLoadFail", &CSJNativeADMgr::OnADLoadFail);
-  t.Method("OnADShow", &CSJNativeADMgr::OnADShow); t.Method("OnADClose", &CSJNativeADMgr::OnADClose);
-  t.Method("OnADComplete", &CSJNativeADMgr::OnADComplete); t.Method("OnADClicked", &CSJNativeADMgr::OnADClicked);
+  t.Method("OnADLoadOk", &CSJNativeADMgr::OnADLoadOk);
+  t.Method("OnADLoadFail", &CSJNativeADMgr::OnADLoadFail);
+  t.Method("OnADShow", &CSJNativeADMgr::OnADShow);
+  t.Method("OnADClose", &CSJNativeADMgr::OnADClose);
+  t.Method("OnADComplete", &CSJNativeADMgr::OnADComplete);
+  t.Method("OnADClicked", &CSJNativeADMgr::OnADClicked);
 }
 RT_TYPE(CSJRewardADMgr, rt::ScriptBehaviour) {
   ADS_SETTERS(CSJRewardADMgr);
-  t.Method("TTADLoadOk", &CSJRewardADMgr::TTADLoadOk); t.Method("TTADLoadFail", &CSJRewardADMgr::TTADLoadFail);
-  t.Method("TTADVideoShow", &CSJRewardADMgr::TTADVideoShow); t.Method("TTADVideoClose", &CSJRewardADMgr::TTADVideoClose);
+  t.Method("TTADLoadOk", &CSJRewardADMgr::TTADLoadOk);
+  t.Method("TTADLoadFail", &CSJRewardADMgr::TTADLoadFail);
+  t.Method("TTADVideoShow", &CSJRewardADMgr::TTADVideoShow);
+  t.Method("TTADVideoClose", &CSJRewardADMgr::TTADVideoClose);
   t.Method("TTADVideoComplete", &CSJRewardADMgr::TTADVideoComplete);
   t.Method("TTADClicked", &CSJRewardADMgr::TTADClicked);
 }

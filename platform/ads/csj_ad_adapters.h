@@ -54,14 +54,14 @@ class CSJExpressADMgr : public CSJADMgrBase<T> {
   void SetPOSID(const std::string& key) override { ADUINT = key; }
   void ADLoad(const std::string&) override {
     if (!this->_ttADJC) return;
-    ADAdapterCore::Guarded(ADAdapterCore::Level::Plain, this->name() + "ADLoad Error: ",
-                           [&] { this->_ttADJC.CallStatic(T::kLoad, ADUINT); });
+    ADAdapterCore::Guarded(ADAdapterCore::Level::Plain,
+                           this->name() + "ADLoad Error: ", [&] { this->_ttADJC.CallStatic(T::kLoad, ADUINT); });
   }
   bool ADShow() override {
     ADAdapterCore::ADShow();
     if (!this->_ttADJC) return false;
-    return this->Accepted(ADAdapterCore::Guarded(ADAdapterCore::Level::Error, this->name() + " ADShow Error:",
-                                                 [&] { this->_ttADJC.CallStatic(T::kShow); }));
+    return this->Accepted(ADAdapterCore::Guarded(
+        ADAdapterCore::Level::Error, this->name() + " ADShow Error:", [&] { this->_ttADJC.CallStatic(T::kShow); }));
   }
   bool HasCachedAll() override { return this->Ready(T::kReady, this->name() + "[HasCachedAll] error: "); }
 

@@ -56,18 +56,23 @@ void DYMgr::StartRecord() {
     rt::Debug::Log("StartRecord  System is IOS..............");
 }
 
-#define DY_CALLBACKS(C)                                                                            \
-  ADS_SETTERS(C);                                                                                  \
-  t.Method("OnADLoadOk", &C::OnADLoadOk); t.Method("OnADLoadFail", &C::OnADLoadFail);                 \
-  t.Method("OnADShow", &C::OnADShow); t.Method("OnADClose", &C::OnADClose);                           \
-  t.Method("OnADComplete", &C::OnADComplete); t.Method("OnADClicked", &C::OnADClicked)
+#define DY_CALLBACKS(C)                       \
+  ADS_SETTERS(C);                             \
+  t.Method("OnADLoadOk", &C::OnADLoadOk);     \
+  t.Method("OnADLoadFail", &C::OnADLoadFail); \
+  t.Method("OnADShow", &C::OnADShow);         \
+  t.Method("OnADClose", &C::OnADClose);       \
+  t.Method("OnADComplete", &C::OnADComplete); \
+  t.Method("OnADClicked", &C::OnADClicked)
 
 RT_TYPE(DYBanner, rt::ScriptBehaviour) {
   DY_CALLBACKS(DYBanner);
-  t.Method("OnBannerLoaded", &DYBanner::OnBannerLoaded); t.Method("OnAdError", &DYBanner::OnAdError);
+  t.Method("OnBannerLoaded", &DYBanner::OnBannerLoaded);
+  t.Method("OnAdError", &DYBanner::OnAdError);
 }
 RT_TYPE(DYInterstitial, rt::ScriptBehaviour) {
   DY_CALLBACKS(DYInterstitial);
-  t.Method("CreateAD", &DYInterstitial::CreateAD); t.Method("Destroy", &DYInterstitial::Destroy);
+  t.Method("CreateAD", &DYInterstitial::CreateAD);
+  t.Method("Destroy", &DYInterstitial::Destroy);
 }
 RT_TYPE(DYReward, rt::ScriptBehaviour) { DY_CALLBACKS(DYReward); }

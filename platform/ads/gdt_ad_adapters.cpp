@@ -7,11 +7,14 @@ void GDTBannerADMgr::ADClose() {
   Guarded(Level::Error, name() + " ADClose Error:", [&] { _plugin.CallStatic("closeBanner"); });
 }
 
-#define GDT_CALLBACKS(C)                                                                           \
-  ADS_SETTERS(C);                                                                                  \
-  t.Method("OnADLoadOk", &C::OnADLoadOk); t.Method("OnADLoadFail", &C::OnADLoadFail);                 \
-  t.Method("OnADShow", &C::OnADShow); t.Method("OnADClose", &C::OnADClose);                           \
-  t.Method("OnADComplete", &C::OnADComplete); t.Method("OnADClicked", &C::OnADClicked)
+#define GDT_CALLBACKS(C)                      \
+  ADS_SETTERS(C);                             \
+  t.Method("OnADLoadOk", &C::OnADLoadOk);     \
+  t.Method("OnADLoadFail", &C::OnADLoadFail); \
+  t.Method("OnADShow", &C::OnADShow);         \
+  t.Method("OnADClose", &C::OnADClose);       \
+  t.Method("OnADComplete", &C::OnADComplete); \
+  t.Method("OnADClicked", &C::OnADClicked)
 
 RT_TYPE(GDTBannerADMgr, rt::ScriptBehaviour) { GDT_CALLBACKS(GDTBannerADMgr); }
 RT_TYPE(GDTInterADMgr, rt::ScriptBehaviour) { GDT_CALLBACKS(GDTInterADMgr); }

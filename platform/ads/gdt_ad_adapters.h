@@ -34,22 +34,25 @@ class GDTADMgrBase : public CADManager<T> {
   void ADLoad(const std::string& userId) override {
     if (!_plugin) return;
     ADAdapterCore::Guarded(ADAdapterCore::Level::Plain, this->name() + " ADLoad Error: ", [&] {
-      if constexpr (T::kLoadTakesUser) _plugin.CallStatic(T::kLoad, POSID, userId);
-      else _plugin.CallStatic(T::kLoad, POSID);
+      if constexpr (T::kLoadTakesUser)
+        _plugin.CallStatic(T::kLoad, POSID, userId);
+      else
+        _plugin.CallStatic(T::kLoad, POSID);
     });
   }
   bool ADShow() override {
     ADAdapterCore::ADShow();
     if (!_plugin) return false;
-    return this->Accepted(ADAdapterCore::Guarded(ADAdapterCore::Level::Error, this->name() + " ADShow Error:",
-                                                 [&] { _plugin.CallStatic(T::kShow); }));
+    return this->Accepted(ADAdapterCore::Guarded(
+        ADAdapterCore::Level::Error, this->name() + " ADShow Error:", [&] { _plugin.CallStatic(T::kShow); }));
   }
   bool HasCached() override { return HasCachedAll(); }
   bool HasCachedAll() override {
     if (!_plugin) return false;
     bool ready = false;
-    ADAdapterCore::Guarded(ADAdapterCore::Level::Error, this->name() + "[HasCachedAll] error: ",
-                           [&] { ready = _plugin.CallStatic<bool>(T::kReady); });
+    ADAdapterCore::Guarded(ADAdapterCore::Level::Error, this->name() + "[HasCachedAll] error: ", [&] {
+      ready = _plugin.CallStatic<bool>(T::kReady);
+    });
     return ready;
   }
 

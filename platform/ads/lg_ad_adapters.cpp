@@ -11,17 +11,20 @@ void LGFullscreenADMgr::ADLoad(const std::string&) {
 void LGRewardADMgr::ADLoad(const std::string& userId) {
   rt::Debug::Log(name() + " ADLoad:");
   if (!_lgADJC) return;
-  Guarded(Level::Error, name() + " ADLoad Error: ",
-          [&] { _lgADJC.CallStatic("loadVideoAd", ADUINTREWARD, 2, userId); });
+  Guarded(Level::Error,
+          name() + " ADLoad Error: ", [&] { _lgADJC.CallStatic("loadVideoAd", ADUINTREWARD, 2, userId); });
 }
 
-#define LG_TYPE(C)                                                                                 \
-  RT_TYPE(C, rt::ScriptBehaviour) {                                                                \
-    ADS_SETTERS(C);                                                                                \
-    t.Method("OnADLoadOk", &C::OnADLoadOk); t.Method("OnADLoadFail", &C::OnADLoadFail);               \
-    t.Method("OnADShow", &C::OnADShow); t.Method("OnADClose", &C::OnADClose);                         \
-    t.Method("OnADComplete", &C::OnADComplete); t.Method("OnADClicked", &C::OnADClicked);             \
-    t.Method("OnADSkiped", &C::OnADSkiped);                                                        \
+#define LG_TYPE(C)                              \
+  RT_TYPE(C, rt::ScriptBehaviour) {             \
+    ADS_SETTERS(C);                             \
+    t.Method("OnADLoadOk", &C::OnADLoadOk);     \
+    t.Method("OnADLoadFail", &C::OnADLoadFail); \
+    t.Method("OnADShow", &C::OnADShow);         \
+    t.Method("OnADClose", &C::OnADClose);       \
+    t.Method("OnADComplete", &C::OnADComplete); \
+    t.Method("OnADClicked", &C::OnADClicked);   \
+    t.Method("OnADSkiped", &C::OnADSkiped);     \
   }
 
 LG_TYPE(LGFullscreenADMgr)

@@ -40,16 +40,18 @@ class LGADMgrBase : public VideoPatternCallbacks<CADManager<T>> {
     rt::Debug::Log(T::kShowLine);
     if (!_lgADJC) return false;
     bool shown = false;
-    ADAdapterCore::Guarded(ADAdapterCore::Level::Error, this->name() + " ADShow Error:",
-                           [&] { shown = _lgADJC.template CallStatic<bool>(T::kShow); });
+    ADAdapterCore::Guarded(ADAdapterCore::Level::Error, this->name() + " ADShow Error:", [&] {
+      shown = _lgADJC.template CallStatic<bool>(T::kShow);
+    });
     return this->Accepted(shown);
   }
   bool HasCached() override { return HasCachedAll(); }
   bool HasCachedAll() override {
     if (!_lgADJC) return false;
     bool ready = false;
-    ADAdapterCore::Guarded(ADAdapterCore::Level::Error, this->name() + "[HasCachedAll] error: ",
-                           [&] { ready = _lgADJC.template CallStatic<bool>(T::kReady); });
+    ADAdapterCore::Guarded(ADAdapterCore::Level::Error, this->name() + "[HasCachedAll] error: ", [&] {
+      ready = _lgADJC.template CallStatic<bool>(T::kReady);
+    });
     return ready;
   }
 

@@ -31,7 +31,8 @@ bool MPGCMRewardADMgr::HasCached() {
 bool MPGCMRewardADMgr::HasCachedAll() {
   if (!_ttADJC) return false;
   bool ready = false;
-  Guarded(Level::Error, name() + "[HasCachedAll] error: ", [&] { ready = _ttADJC.CallStatic<bool>("hasCachedFinished"); });
+  Guarded(Level::Error,
+          name() + "[HasCachedAll] error: ", [&] { ready = _ttADJC.CallStatic<bool>("hasCachedFinished"); });
   return ready;
 }
 
@@ -46,8 +47,9 @@ bool MPGCMRewardADMgr::ADShow() {
     return false;
   }
   bool shown = false;
-  Guarded(Level::Error, name() + " ADShow Error:",
-          [&] { shown = _ttADJC.CallStatic<bool>("showVideoAd", _currentActivity, placement); });
+  Guarded(Level::Error, name() + " ADShow Error:", [&] {
+    shown = _ttADJC.CallStatic<bool>("showVideoAd", _currentActivity, placement);
+  });
   return Accepted(shown);
 }
 
@@ -86,39 +88,50 @@ void MPGCMRewardADMgr::MPGCMADLoadFail(const std::string& error) {
 RT_TYPE(MetaAdBannerADMgr, rt::ScriptBehaviour) {
   using C = MetaAdBannerADMgr;
   ADS_SETTERS(C);
-  t.Method("MetaAdBannerAdShow", &C::MetaAdBannerAdShow); t.Method("MetaAdBannerAdClick", &C::MetaAdBannerAdClick);
+  t.Method("MetaAdBannerAdShow", &C::MetaAdBannerAdShow);
+  t.Method("MetaAdBannerAdClick", &C::MetaAdBannerAdClick);
   t.Method("MetaAdBannerAdClosed", &C::MetaAdBannerAdClosed);
   t.Method("MetaAdBannerAdShowFail", &C::MetaAdBannerAdShowFail);
 }
 RT_TYPE(MetaAdInterstitialADMgr, rt::ScriptBehaviour) {
   using C = MetaAdInterstitialADMgr;
   ADS_SETTERS(C);
-  t.Method("MetaAdInterAdShow", &C::MetaAdInterAdShow); t.Method("MetaAdInterAdClick", &C::MetaAdInterAdClick);
+  t.Method("MetaAdInterAdShow", &C::MetaAdInterAdShow);
+  t.Method("MetaAdInterAdClick", &C::MetaAdInterAdClick);
   t.Method("MetaAdInterAdClosed", &C::MetaAdInterAdClosed);
   t.Method("MetaAdInterAdShowFail", &C::MetaAdInterAdShowFail);
 }
 RT_TYPE(MetaAdFullscreenMgr, rt::ScriptBehaviour) {
   using C = MetaAdFullscreenMgr;
   ADS_SETTERS(C);
-  t.Method("MetaFullAdInitResult", &C::MetaFullAdInitResult); t.Method("MetaAdFullAdLoaded", &C::MetaAdFullAdLoaded);
-  t.Method("MetaAdFullAdShow", &C::MetaAdFullAdShow); t.Method("MetaAdFullAdClick", &C::MetaAdFullAdClick);
-  t.Method("MetaAdFullAdClosed", &C::MetaAdFullAdClosed); t.Method("MetaAdFullAdSkip", &C::MetaAdFullAdSkip);
+  t.Method("MetaFullAdInitResult", &C::MetaFullAdInitResult);
+  t.Method("MetaAdFullAdLoaded", &C::MetaAdFullAdLoaded);
+  t.Method("MetaAdFullAdShow", &C::MetaAdFullAdShow);
+  t.Method("MetaAdFullAdClick", &C::MetaAdFullAdClick);
+  t.Method("MetaAdFullAdClosed", &C::MetaAdFullAdClosed);
+  t.Method("MetaAdFullAdSkip", &C::MetaAdFullAdSkip);
   t.Method("MetaAdFullAdFailed", &C::MetaAdFullAdFailed);
 }
 RT_TYPE(MetaAdVideoADMgr, rt::ScriptBehaviour) {
   using C = MetaAdVideoADMgr;
   ADS_SETTERS(C);
-  t.Method("MetaAdInitResult", &C::MetaAdInitResult); t.Method("MetaAdVideoAdLoaded", &C::MetaAdVideoAdLoaded);
-  t.Method("MetaAdVideoAdShow", &C::MetaAdVideoAdShow); t.Method("MetaAdVideoAdClick", &C::MetaAdVideoAdClick);
+  t.Method("MetaAdInitResult", &C::MetaAdInitResult);
+  t.Method("MetaAdVideoAdLoaded", &C::MetaAdVideoAdLoaded);
+  t.Method("MetaAdVideoAdShow", &C::MetaAdVideoAdShow);
+  t.Method("MetaAdVideoAdClick", &C::MetaAdVideoAdClick);
   t.Method("MetaAdVideoAdClosed", &C::MetaAdVideoAdClosed);
   t.Method("MetaAdVideoAdComplete", &C::MetaAdVideoAdComplete);
-  t.Method("MetaAdVideoAdShowFail", &C::MetaAdVideoAdShowFail); t.Method("MetaAdVideoAdFailed", &C::MetaAdVideoAdFailed);
+  t.Method("MetaAdVideoAdShowFail", &C::MetaAdVideoAdShowFail);
+  t.Method("MetaAdVideoAdFailed", &C::MetaAdVideoAdFailed);
 }
 RT_TYPE(MPGCMRewardADMgr, rt::ScriptBehaviour) {
   using C = MPGCMRewardADMgr;
   ADS_SETTERS(C);
-  t.Method("MPGCMInit", &C::MPGCMInit); t.Method("MPGCMADVideoShow", &C::MPGCMADVideoShow);
-  t.Method("MPGCMADVideoClose", &C::MPGCMADVideoClose); t.Method("MPGCMADVideoComplete", &C::MPGCMADVideoComplete);
-  t.Method("MPGCMADLoadFail", &C::MPGCMADLoadFail); t.Method("MPGCMADLoadOk", &C::MPGCMADLoadOk);
+  t.Method("MPGCMInit", &C::MPGCMInit);
+  t.Method("MPGCMADVideoShow", &C::MPGCMADVideoShow);
+  t.Method("MPGCMADVideoClose", &C::MPGCMADVideoClose);
+  t.Method("MPGCMADVideoComplete", &C::MPGCMADVideoComplete);
+  t.Method("MPGCMADLoadFail", &C::MPGCMADLoadFail);
+  t.Method("MPGCMADLoadOk", &C::MPGCMADLoadOk);
   t.Method("MPGCMADClicked", &C::MPGCMADClicked);
 }

@@ -49,8 +49,7 @@ class MetaAdADMgrBase : public CADManager<T> {
       this->ADLoad(_userId);
       return false;
     }
-    return this->Accepted(
-        ADAdapterCore::Guarded(T::kErrorLevel, T::kShowError, [&] { _plugin.CallStatic(T::kShow); }));
+    return this->Accepted(ADAdapterCore::Guarded(T::kErrorLevel, T::kShowError, [&] { _plugin.CallStatic(T::kShow); }));
   }
   bool HasCached() override {
     if (!_plugin) return false;

@@ -2,12 +2,15 @@
 
 #include "runtime/engine/type_registry.h"
 
-#define STORE_BRAND_TYPE(C)                                                                        \
-  RT_TYPE(C, rt::ScriptBehaviour) {                                                                \
-    ADS_SETTERS(C);                                                                                \
-    t.Method("OnADLoadOk", &C::OnADLoadOk); t.Method("OnADLoadFail", &C::OnADLoadFail);               \
-    t.Method("OnADShow", &C::OnADShow); t.Method("OnADClose", &C::OnADClose);                         \
-    t.Method("OnADComplete", &C::OnADComplete); t.Method("OnADClicked", &C::OnADClicked);             \
+#define STORE_BRAND_TYPE(C)                     \
+  RT_TYPE(C, rt::ScriptBehaviour) {             \
+    ADS_SETTERS(C);                             \
+    t.Method("OnADLoadOk", &C::OnADLoadOk);     \
+    t.Method("OnADLoadFail", &C::OnADLoadFail); \
+    t.Method("OnADShow", &C::OnADShow);         \
+    t.Method("OnADClose", &C::OnADClose);       \
+    t.Method("OnADComplete", &C::OnADComplete); \
+    t.Method("OnADClicked", &C::OnADClicked);   \
   }
 
 STORE_BRAND_TYPE(HuaweiBannerADMgr)

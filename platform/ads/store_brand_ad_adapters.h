@@ -36,8 +36,10 @@ class StoreBrandADMgr : public CADManager<T> {
     s.bridgeClass = T::kNetwork.bridgeClass;
     s.instanceBridge = T::kNetwork.instanceBridge;
     s.start = [this](rt::AndroidJavaObject&, rt::AndroidJavaObject& activity) {
-      if (T::kNetwork.initTakesAppId) CallBridge(T::kNetwork.initMethod, activity, APPID);
-      else CallBridge(T::kNetwork.initMethod, activity);
+      if (T::kNetwork.initTakesAppId)
+        CallBridge(T::kNetwork.initMethod, activity, APPID);
+      else
+        CallBridge(T::kNetwork.initMethod, activity);
     };
     s.failed = [this](const std::string& m) { rt::Debug::LogError(this->name() + " init error: " + m); };
     this->Bind(_plugin, s);
@@ -46,23 +48,25 @@ class StoreBrandADMgr : public CADManager<T> {
     // Huawei and OPPO banners count as ready from the first load request on.
     if (T::kStickyReady && !hasCachedFinished) hasCachedFinished = true;
     if (_plugin)
-      ADAdapterCore::Guarded(ADAdapterCore::Level::Plain, this->name() + " ADLoad Error: ",
-                             [&] { CallBridge(T::kLoad, POSID); });
+      ADAdapterCore::Guarded(ADAdapterCore::Level::Plain,
+                             this->name() + " ADLoad Error: ", [&] { CallBridge(T::kLoad, POSID); });
     if (!T::kStickyReady) hasCachedFinished = false;
   }
   bool ADShow() override {
     ADAdapterCore::ADShow();
     if (!_plugin) return false;
     return this->Accepted(ADAdapterCore::Guarded(ADAdapterCore::Level::Error, this->name() + " ADShow Error:", [&] {
-      if (T::kShowTakesPOSID) CallBridge(T::kShow, POSID);
-      else CallBridge(T::kShow);
+      if (T::kShowTakesPOSID)
+        CallBridge(T::kShow, POSID);
+      else
+        CallBridge(T::kShow);
     }));
   }
   void ADClose() override {
     if constexpr (T::kClose != nullptr) {
       if (!_plugin) return;
-      ADAdapterCore::Guarded(ADAdapterCore::Level::Error, this->name() + " ADClose Error:",
-                             [&] { CallBridge(T::kClose); });
+      ADAdapterCore::Guarded(ADAdapterCore::Level::Error,
+                             this->name() + " ADClose Error:", [&] { CallBridge(T::kClose); });
     }
   }
   bool HasCached() override { return HasCachedAll(); }
@@ -95,24 +99,26 @@ class StoreBrandADMgr : public CADManager<T> {
  private:
   template <class... A>
   void CallBridge(const char* method, A&&... args) {
-    if (T::kNetwork.instanceBridge) _plugin.Call(method, std::forward<A>(args)...);
-    else _plugin.CallStatic(method, std::forward<A>(args)...);
+    if (T::kNetwork.instanceBridge)
+      _plugin.Call(method, std::forward<A>(args)...);
+    else
+      _plugin.CallStatic(method, std::forward<A>(args)...);
   }
 };
 
 #define STORE_BRAND_AD(Class, Network, Type, Style, AppId, PosId, Load, Show, ShowPos, Close, Sticky) \
-  class Class : public StoreBrandADMgr<Class> {                                                   \
-   public:                                                                                        \
-    static constexpr const StoreBrandNetwork& kNetwork = Network;                                 \
-    static constexpr EADSDKType kSDKType = EADSDKType::Type;                                      \
-    static constexpr EADStyle kStyle = EADStyle::Style;                                           \
-    static constexpr const char* kDefaultAPPID = AppId;                                           \
-    static constexpr const char* kDefaultPOSID = PosId;                                           \
-    static constexpr const char* kLoad = Load;                                                    \
-    static constexpr const char* kShow = Show;                                                    \
-    static constexpr bool kShowTakesPOSID = ShowPos;                                              \
-    static constexpr const char* kClose = Close;                                                  \
-    static constexpr bool kStickyReady = Sticky;                                                  \
+  class Class : public StoreBrandADMgr<Class> {                                                       \
+   public:                                                                                            \
+    static constexpr const StoreBrandNetwork& kNetwork = Network;                                     \
+    static constexpr EADSDKType kSDKType = EADSDKType::Type;                                          \
+    static constexpr EADStyle kStyle = EADStyle::Style;                                               \
+    static constexpr const char* kDefaultAPPID = AppId;                                               \
+    static constexpr const char* kDefaultPOSID = PosId;                                               \
+    static constexpr const char* kLoad = Load;                                                        \
+    static constexpr const char* kShow = Show;                                                        \
+    static constexpr bool kShowTakesPOSID = ShowPos;                                                  \
+    static constexpr const char* kClose = Close;                                                      \
+    static constexpr bool kStickyReady = Sticky;                                                      \
   }
 
 STORE_BRAND_AD(HuaweiBannerADMgr, kHuaweiAds, HuaweiBanner, Banner, "", "j1pcnpx5tu", "loadBanner", "showBanner", true,
@@ -123,10 +129,10 @@ STORE_BRAND_AD(HuaweiRewardADMgr, kHuaweiAds, HuaweiReward, RewardVideo, "", "e7
                nullptr, false);
 STORE_BRAND_AD(OPPOBannerADMgr, kOPPOAds, OppoBanner, Banner, "3705524", "23211", "loadBanner", "showBanner", false,
                "closeBanner", true);
-STORE_BRAND_AD(OPPOInterADMgr, kOPPOAds, OppoInter, FullScreenVideo, "3705524", "23212", "loadInter", "showInter", false,
-               nullptr, false);
-STORE_BRAND_AD(OPPORewardADMgr, kOPPOAds, OppoReward, RewardVideo, "3705524", "23234", "loadVideoAd", "playVideo", false,
-               nullptr, false);
+STORE_BRAND_AD(OPPOInterADMgr, kOPPOAds, OppoInter, FullScreenVideo, "3705524", "23212", "loadInter", "showInter",
+               false, nullptr, false);
+STORE_BRAND_AD(OPPORewardADMgr, kOPPOAds, OppoReward, RewardVideo, "3705524", "23234", "loadVideoAd", "playVideo",
+               false, nullptr, false);
 STORE_BRAND_AD(VivoBannerADMgr, kVivoAds, VivoBanner, Banner, "", "", "loadBannerAd", "showBannerAd", false,
                "closeBannerAd", false);
 STORE_BRAND_AD(VivoInterADMgr, kVivoAds, VivoInter, FullScreenVideo, "", "", "loadInter", "showInter", false, nullptr,

@@ -120,8 +120,8 @@ void BraskSDK::QuitGameBtn() { Call0("BraskSDK_nativeQuitGameBtn"); }
 
 namespace {
 using Role6 = void(const char*, const char*, const char*, const char*, const char*, const char*);
-void Role(std::string_view entry, const std::string& a, const std::string& b, const std::string& c, const std::string& d,
-          const std::string& e, const BraskSDKUtil::Maps* maps) {
+void Role(std::string_view entry, const std::string& a, const std::string& b, const std::string& c,
+          const std::string& d, const std::string& e, const BraskSDKUtil::Maps* maps) {
   Entry<Role6>(entry)(CText(a), CText(b), CText(c), CText(d), CText(e), CText(BraskSDKUtil::dictionaryToString(maps)));
 }
 }  // namespace
@@ -194,15 +194,34 @@ void BraskSDK::BraskSDKListener(const std::string& message) {
     case BraskSDKType::MORVEL_LOGIN:
     case BraskSDKType::MORVEL_SCANCODE_LOGIN:
     case BraskSDKType::MORVEL_ACCOUNT_BIND:
-    case BraskSDKType::MORVEL_THIRD_PARY_LOGIN: BraskSDKEngine::LoginResult(*code, msg); break;
-    case BraskSDKType::MORVEL_QUIT: BraskSDKEngine::QuitGameResult(*what); break;
-    case BraskSDKType::MORVEL_LOGOUT: BraskSDKEngine::LogoutResult(*what); break;
-    case BraskSDKType::MORVEL_INIT: BraskSDKEngine::InitResult(*code); break;
-    case BraskSDKType::MORVEL_OFFLINE_LOGIN: BraskSDKEngine::OfflineLoginResult(*code, msg); break;
-    case BraskSDKType::MORVEL_QX_SENDMOBILE_CODE: BraskSDKEngine::MobileCodeResult(*code, msg); break;
-    case BraskSDKType::MORVEL_CALL_FUNCTION: BraskSDKEngine::CallFunctionResult(*code, msg); break;
-    case BraskSDKType::MORVEL_SHARE: BraskSDKEngine::ShareResult(*code, msg); break;
-    case BraskSDKType::MORVEL_XG_PUSH: BraskSDKEngine::PushResult(*code, msg); break;
-    default: break;
+    case BraskSDKType::MORVEL_THIRD_PARY_LOGIN:
+      BraskSDKEngine::LoginResult(*code, msg);
+      break;
+    case BraskSDKType::MORVEL_QUIT:
+      BraskSDKEngine::QuitGameResult(*what);
+      break;
+    case BraskSDKType::MORVEL_LOGOUT:
+      BraskSDKEngine::LogoutResult(*what);
+      break;
+    case BraskSDKType::MORVEL_INIT:
+      BraskSDKEngine::InitResult(*code);
+      break;
+    case BraskSDKType::MORVEL_OFFLINE_LOGIN:
+      BraskSDKEngine::OfflineLoginResult(*code, msg);
+      break;
+    case BraskSDKType::MORVEL_QX_SENDMOBILE_CODE:
+      BraskSDKEngine::MobileCodeResult(*code, msg);
+      break;
+    case BraskSDKType::MORVEL_CALL_FUNCTION:
+      BraskSDKEngine::CallFunctionResult(*code, msg);
+      break;
+    case BraskSDKType::MORVEL_SHARE:
+      BraskSDKEngine::ShareResult(*code, msg);
+      break;
+    case BraskSDKType::MORVEL_XG_PUSH:
+      BraskSDKEngine::PushResult(*code, msg);
+      break;
+    default:
+      break;
   }
 }

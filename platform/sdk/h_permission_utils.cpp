@@ -12,18 +12,30 @@
 namespace {
 
 constexpr std::array<const char*, 25> kNames = {
-    "android.permission.READ_CONTACTS",          "android.permission.WRITE_CONTACTS",
-    "android.permission.GET_ACCOUNTS",           "android.permission.READ_PHONE_STATE",
-    "android.permission.READ_CALL_LOG",          "android.permission.WRITE_CALL_LOG",
-    "android.permission.CALL_PHONE",             "android.permission.USE_SIP",
-    "android.permission.PROCESS_OUTGOING_CALLS", "com.android.voicemail.permission.ADD_VOICEMAIL",
-    "android.permission.READ_CALENDAR",          "android.permission.WRITE_CALENDAR",
-    "android.permission.CAMERA",                 "android.permission.BODY_SENSORS",
-    "android.permission.ACCESS_FINE_LOCATION",   "android.permission.ACCESS_COARSE_LOCATION",
-    "android.permission.READ_EXTERNAL_STORAGE",  "android.permission.WRITE_EXTERNAL_STORAGE",
-    "android.permission.RECORD_AUDIO",           "android.permission.READ_SMS",
-    "android.permission.RECEIVE_WAP_PUSH",       "android.permission.RECEIVE_MMS",
-    "android.permission.RECEIVE_SMS",            "android.permission.SEND_SMS",
+    "android.permission.READ_CONTACTS",
+    "android.permission.WRITE_CONTACTS",
+    "android.permission.GET_ACCOUNTS",
+    "android.permission.READ_PHONE_STATE",
+    "android.permission.READ_CALL_LOG",
+    "android.permission.WRITE_CALL_LOG",
+    "android.permission.CALL_PHONE",
+    "android.permission.USE_SIP",
+    "android.permission.PROCESS_OUTGOING_CALLS",
+    "com.android.voicemail.permission.ADD_VOICEMAIL",
+    "android.permission.READ_CALENDAR",
+    "android.permission.WRITE_CALENDAR",
+    "android.permission.CAMERA",
+    "android.permission.BODY_SENSORS",
+    "android.permission.ACCESS_FINE_LOCATION",
+    "android.permission.ACCESS_COARSE_LOCATION",
+    "android.permission.READ_EXTERNAL_STORAGE",
+    "android.permission.WRITE_EXTERNAL_STORAGE",
+    "android.permission.RECORD_AUDIO",
+    "android.permission.READ_SMS",
+    "android.permission.RECEIVE_WAP_PUSH",
+    "android.permission.RECEIVE_MMS",
+    "android.permission.RECEIVE_SMS",
+    "android.permission.SEND_SMS",
     "android.permission.READ_CELL_BROADCASTS",
 };
 
@@ -43,7 +55,9 @@ rt::AndroidJavaObject* LiveActivity() {
   return &*a;
 }
 
-void WarnTrace(const std::exception& e) { rt::Debug::LogWarning(std::string(e.what()) + "\n" + rt::Debug::CurrentStackTrace()); }
+void WarnTrace(const std::exception& e) {
+  rt::Debug::LogWarning(std::string(e.what()) + "\n" + rt::Debug::CurrentStackTrace());
+}
 
 PT_ThirdNoticer::Callback& LebianAck() {
   static PT_ThirdNoticer::Callback cb =

@@ -36,7 +36,9 @@ class HPermissionUtils {
 
   // The manifest name of a permission; "" for a value outside the list.
   static std::string GetPermissionManifest(ePermission permission);
-  static std::string GetPermissionManifest(int32_t permission) { return GetPermissionManifest(ePermission(permission)); }
+  static std::string GetPermissionManifest(int32_t permission) {
+    return GetPermissionManifest(ePermission(permission));
+  }
   static bool HasGetPermission(ePermission permission);
   // The names joined with "," with the request code 999; false for none.
   static bool RequestPermissionSequence(const std::vector<ePermission>& permissions);

@@ -44,19 +44,25 @@ std::string ObjectText(const Json& o) {
 // False, nothing for null; nested objects and arrays in the same form.
 std::string Plain(const Json& v) {
   switch (v.type()) {
-    case Json::value_t::null: return {};
-    case Json::value_t::string: return v.get<std::string>();
-    case Json::value_t::boolean: return v.get<bool>() ? "True" : "False";
+    case Json::value_t::null:
+      return {};
+    case Json::value_t::string:
+      return v.get<std::string>();
+    case Json::value_t::boolean:
+      return v.get<bool>() ? "True" : "False";
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
-    case Json::value_t::number_float: return fmt::format("{}", v.get<double>());
-    case Json::value_t::object: return ObjectText(v);
+    case Json::value_t::number_float:
+      return fmt::format("{}", v.get<double>());
+    case Json::value_t::object:
+      return ObjectText(v);
     case Json::value_t::array: {
       std::string out = "[";
       for (size_t i = 0; i < v.size(); ++i) out += (i ? "," : "") + Plain(v[i]);
       return out + "]";
     }
-    default: return {};
+    default:
+      return {};
   }
 }
 

@@ -52,7 +52,10 @@ class GameInfo {
  public:
   GameInfo() = default;
   GameInfo(std::string gameId, std::string appName, std::string zoneId, std::string zoneName)
-      : gameId(std::move(gameId)), appName(std::move(appName)), zoneId(std::move(zoneId)), zoneName(std::move(zoneName)) {}
+      : gameId(std::move(gameId)),
+        appName(std::move(appName)),
+        zoneId(std::move(zoneId)),
+        zoneName(std::move(zoneName)) {}
   std::string gameId;
   std::string appName;
   std::string zoneId;

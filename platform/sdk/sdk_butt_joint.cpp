@@ -78,8 +78,10 @@ bool SDKButtJoint::IsLogined() { return Sdk().IsLogined(); }
 bool SDKButtJoint::HasUserCenter() { return Sdk().HasUserCenter(); }
 
 void SDKButtJoint::UserCenter() {
-  if (IsLogined()) Sdk().UserCenter();
-  else Login(true, "");
+  if (IsLogined())
+    Sdk().UserCenter();
+  else
+    Login(true, "");
 }
 
 bool SDKButtJoint::HasSwitchUser() { return Sdk().HasSwitchUser(); }
@@ -138,9 +140,11 @@ void SDKButtJoint::RegisterSDKCallBack() {
   m_hasRegister = true;
   tokens_ = {
       BraskSDKEngine::OnInitComplete.Add([this](int c) { BraskSDKEngine_OnInitComplete(c); }),
-      BraskSDKEngine::OnLoginComplete.Add([this](int c, const std::string& j) { BraskSDKEngine_OnLoginComplete(c, j); }),
+      BraskSDKEngine::OnLoginComplete.Add(
+          [this](int c, const std::string& j) { BraskSDKEngine_OnLoginComplete(c, j); }),
       BraskSDKEngine::OnLogoutComplete.Add([this](int c) { BraskSDKEngine_OnLogoutComplete(c); }),
-      BraskSDKEngine::OnShareComplete.Add([this](int c, const std::string& j) { BraskSDKEngine_OnShareComplete(c, j); }),
+      BraskSDKEngine::OnShareComplete.Add(
+          [this](int c, const std::string& j) { BraskSDKEngine_OnShareComplete(c, j); }),
       BraskSDKEngine::OnQuitGameButtonComplete.Add([this](int c) { BraskSDKEngine_OnQuitGameButtonComplete(c); }),
   };
 }

@@ -38,8 +38,10 @@ bool UmengSDKHost::Started() {
 
 void UmengSDKHost::Event(const std::string& id, const std::string& label) {
   if (!Started()) return;
-  if (label.empty()) agent->Event(id);
-  else agent->Event(id, label);
+  if (label.empty())
+    agent->Event(id);
+  else
+    agent->Event(id, label);
 }
 
 void UmengSDKHost::SetUserLevel(const std::string& lv) {

@@ -31,7 +31,10 @@ AndroidJavaObject::AndroidJavaObject(ClassTag, std::string_view className) : cla
 AndroidJavaClass::AndroidJavaClass(std::string_view className) : AndroidJavaObject(ClassTag{}, className) {}
 
 AndroidJavaObject::AndroidJavaObject(AndroidJavaObject&& o) noexcept
-    : className_(std::move(o.className_)), instance_(std::move(o.instance_)), isClass_(o.isClass_), counted_(o.counted_) {
+    : className_(std::move(o.className_)),
+      instance_(std::move(o.instance_)),
+      isClass_(o.isClass_),
+      counted_(o.counted_) {
   o.isClass_ = false;
   o.counted_ = false;
 }
@@ -122,8 +125,8 @@ void AndroidJavaObject::SetField(bool isStatic, std::string_view field, JavaValu
 }
 
 void AndroidJavaObject::WrongType(const std::string& cls, std::string_view member, const JavaValue& got) {
-  throw AndroidJavaException(
-      fmt::format("java.lang.NoSuchMethodError: '{}' in class {} does not give that type (got {})", member, cls, got.ToString()));
+  throw AndroidJavaException(fmt::format(
+      "java.lang.NoSuchMethodError: '{}' in class {} does not give that type (got {})", member, cls, got.ToString()));
 }
 
 }  // namespace rt

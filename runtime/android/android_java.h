@@ -50,10 +50,22 @@ class AndroidJavaObject {
   R CallStatic(std::string_view method, A&&... args) {
     return Result<R>(Invoke(true, method, {JavaValue(Convert(std::forward<A>(args)))...}), method);
   }
-  template <class R> R Get(std::string_view field) { return Result<R>(GetField(false, field), field); }
-  template <class R> R GetStatic(std::string_view field) { return Result<R>(GetField(true, field), field); }
-  template <class V> void Set(std::string_view field, V&& value) { SetField(false, field, JavaValue(Convert(std::forward<V>(value)))); }
-  template <class V> void SetStatic(std::string_view field, V&& value) { SetField(true, field, JavaValue(Convert(std::forward<V>(value)))); }
+  template <class R>
+  R Get(std::string_view field) {
+    return Result<R>(GetField(false, field), field);
+  }
+  template <class R>
+  R GetStatic(std::string_view field) {
+    return Result<R>(GetField(true, field), field);
+  }
+  template <class V>
+  void Set(std::string_view field, V&& value) {
+    SetField(false, field, JavaValue(Convert(std::forward<V>(value))));
+  }
+  template <class V>
+  void SetStatic(std::string_view field, V&& value) {
+    SetField(true, field, JavaValue(Convert(std::forward<V>(value))));
+  }
 
  protected:
   struct ClassTag {};
@@ -66,15 +78,21 @@ class AndroidJavaObject {
   void SetField(bool isStatic, std::string_view field, JavaValue value);
   [[noreturn]] static void WrongType(const std::string& cls, std::string_view member, const JavaValue& got);
 
-  template <class T> static decltype(auto) Convert(T&& a) {
+  template <class T>
+  static decltype(auto) Convert(T&& a) {
     using D = std::decay_t<T>;
-    if constexpr (std::is_same_v<D, AndroidJavaObject>) return a.instance_;
-    else if constexpr (std::is_same_v<D, int> || std::is_same_v<D, short> || std::is_same_v<D, char>) return int32_t(a);
-    else if constexpr (std::is_same_v<D, long> || std::is_same_v<D, long long>) return int64_t(a);
-    else return std::forward<T>(a);
+    if constexpr (std::is_same_v<D, AndroidJavaObject>)
+      return a.instance_;
+    else if constexpr (std::is_same_v<D, int> || std::is_same_v<D, short> || std::is_same_v<D, char>)
+      return int32_t(a);
+    else if constexpr (std::is_same_v<D, long> || std::is_same_v<D, long long>)
+      return int64_t(a);
+    else
+      return std::forward<T>(a);
   }
 
-  template <class R> R Result(JavaValue v, std::string_view member) {
+  template <class R>
+  R Result(JavaValue v, std::string_view member) {
     if constexpr (std::is_void_v<R>) {
       return;
     } else if constexpr (std::is_same_v<R, JavaValue>) {

@@ -141,9 +141,8 @@ void JavaFakes::ClearCurrentActivity() {
 
 FakeJavaClass& JavaFakes::InstallClipboardClass(std::string_view className, std::string getter, std::string setter) {
   FakeJavaClass& c = Install(className);
-  c.StaticMethod(std::move(getter), [](JavaInstance*, const std::vector<JavaValue>&) {
-    return JavaValue(Clipboard::text());
-  });
+  c.StaticMethod(std::move(getter),
+                 [](JavaInstance*, const std::vector<JavaValue>&) { return JavaValue(Clipboard::text()); });
   c.StaticMethod(std::move(setter), [](JavaInstance*, const std::vector<JavaValue>& args) {
     if (args.empty() || !args.back().is<std::string>())
       throw AndroidJavaException("java.lang.IllegalArgumentException: text expected");

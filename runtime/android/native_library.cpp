@@ -69,8 +69,8 @@ void (*NativeLibrary::Resolve(std::string_view library, std::string_view functio
   if (it == Libs().end()) throw DllNotFoundException("Unable to load DLL '" + std::string(library) + "'");
   auto f = it->second.functions.find(function);
   if (f == it->second.functions.end())
-    throw EntryPointNotFoundException("Unable to find an entry point named '" + std::string(function) +
-                                      "' in DLL '" + std::string(library) + "'");
+    throw EntryPointNotFoundException("Unable to find an entry point named '" + std::string(function) + "' in DLL '" +
+                                      std::string(library) + "'");
   ++f->second.resolves;
   return f->second.fn;
 }

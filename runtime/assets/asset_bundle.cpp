@@ -200,7 +200,9 @@ bool AssetBundle::ReadAssetBytes(std::string_view path, std::vector<uint8_t>& ou
   return i >= 0 && store_->archive().Read(i, out);
 }
 
-Object* AssetBundle::LoadAsset(std::string_view path) { return LoadAssetOfType(path, typeid(Object), &TypeTest<Object>); }
+Object* AssetBundle::LoadAsset(std::string_view path) {
+  return LoadAssetOfType(path, typeid(Object), &TypeTest<Object>);
+}
 
 Object* AssetBundle::LoadAssetOfType(std::string_view path, std::type_index type, bool (*test)(const Object*)) {
   if (!IsAlive() || !store_) return nullptr;

@@ -30,8 +30,8 @@ bool MatchesExpected(const Object* o) { return tExpected && tExpected->FromObjec
 Object* ResolveAsset(const AssetPath& where, const TypeInfo* expected) {
   AssetBundle* b = AssetBundle::FindLoaded(where.bundle);
   if (!b) {
-    Debug::LogError(fmt::format("Asset '{}' of bundle '{}' is not available: the bundle is not open", where.path,
-                                where.bundle));
+    Debug::LogError(
+        fmt::format("Asset '{}' of bundle '{}' is not available: the bundle is not open", where.path, where.bundle));
     return nullptr;
   }
   if (!expected || !expected->cppType() || !expected->Is(TypeFlags::EngineObject)) return b->LoadAsset(where.path);

@@ -36,7 +36,9 @@ std::string FileStem(std::string_view path) {
 
 }  // namespace
 
-void AssetKinds::RegisterLoader(std::string kind, AssetLoader loader) { R().loaders[std::move(kind)] = std::move(loader); }
+void AssetKinds::RegisterLoader(std::string kind, AssetLoader loader) {
+  R().loaders[std::move(kind)] = std::move(loader);
+}
 
 void AssetKinds::RegisterView(std::string kind, std::type_index type, AssetViewLoader loader) {
   R().views.insert_or_assign({std::move(kind), type}, std::move(loader));
@@ -56,12 +58,14 @@ bool AssetKinds::IsKnown(std::string_view kind) { return FindLoader(kind) != nul
 
 std::string AssetKinds::KindForExtension(std::string_view extension) {
   static const std::unordered_map<std::string, std::string> table = {
-      {".txt", "text"},      {".bytes", "text"},     {".json", "text"},    {".lua", "text"},
-      {".csv", "text"},      {".xml", "text"},       {".html", "text"},    {".md", "text"},
-      {".prefab", "template"}, {".scene", "scene"},  {".asset", "data"},
-      {".png", "texture"},   {".jpg", "texture"},    {".jpeg", "texture"}, {".wav", "audio"},
-      {".mat", "material"},  {".shader", "shader"},  {".ttf", "font"},     {".otf", "font"},
-      {".fontsettings", "font"}, {".controller", "controller"}, {".mesh", "mesh"},
+      {".txt", "text"},     {".bytes", "text"},        {".json", "text"},
+      {".lua", "text"},     {".csv", "text"},          {".xml", "text"},
+      {".html", "text"},    {".md", "text"},           {".prefab", "template"},
+      {".scene", "scene"},  {".asset", "data"},        {".png", "texture"},
+      {".jpg", "texture"},  {".jpeg", "texture"},      {".wav", "audio"},
+      {".mat", "material"}, {".shader", "shader"},     {".ttf", "font"},
+      {".otf", "font"},     {".fontsettings", "font"}, {".controller", "controller"},
+      {".mesh", "mesh"},
   };
   auto it = table.find(Lower(extension));
   return it == table.end() ? std::string() : it->second;

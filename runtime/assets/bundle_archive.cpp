@@ -60,8 +60,10 @@ bool ReadEntry(zip_t* za, zip_uint64_t index, size_t cap, std::vector<uint8_t>& 
   uint8_t extra;
   if (ok) {
     const zip_int64_t n = zip_fread(f, &extra, 1);
-    if (n < 0) why = zip_error_strerror(zip_file_get_error(f));
-    else if (n > 0) why = fmt::format("longer than its {} bytes", out.size());
+    if (n < 0)
+      why = zip_error_strerror(zip_file_get_error(f));
+    else if (n > 0)
+      why = fmt::format("longer than its {} bytes", out.size());
     ok = n == 0;
   }
   zip_fclose(f);
@@ -256,7 +258,8 @@ std::vector<uint8_t> BundleWriter::Finish(std::string* error) const {
       return;
     }
     auto i = zip_uint64_t(idx);
-    if (zip_set_file_compression(za, i, ZIP_CM_DEFLATE, 9) != 0 || zip_file_set_dostime(za, i, kDosTime, kDosDate, 0) != 0 ||
+    if (zip_set_file_compression(za, i, ZIP_CM_DEFLATE, 9) != 0 ||
+        zip_file_set_dostime(za, i, kDosTime, kDosDate, 0) != 0 ||
         zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, zip_uint32_t(0100644) << 16) != 0)
       failure = zip_strerror(za);
   };

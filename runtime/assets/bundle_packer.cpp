@@ -34,7 +34,8 @@ std::vector<std::string> ListFiles(const fs::path& root) {
   std::vector<std::string> out;
   std::error_code ec;
   if (!fs::is_directory(root, ec)) return out;
-  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
     std::string leaf = it->path().filename().string();
     if (!leaf.empty() && leaf[0] == '.') {
       if (it->is_directory()) it.disable_recursion_pending();
@@ -48,9 +49,9 @@ std::vector<std::string> ListFiles(const fs::path& root) {
 
 struct FolderSettings {
   std::vector<std::string> dependencies;
-  std::map<std::string, std::string> kinds;               // extension -> kind
+  std::map<std::string, std::string> kinds;              // extension -> kind
   std::map<std::string, nlohmann::ordered_json> assets;  // relative path -> {"kind", "meta"}
-  std::set<std::string> encipher;                         // extensions stored enciphered
+  std::set<std::string> encipher;                        // extensions stored enciphered
 };
 
 std::string LowerExtension(std::string e) {
@@ -97,8 +98,10 @@ bool ReadSettings(const fs::path& folder, FolderSettings& s, std::string* error)
       if (!value.is_object()) return bad("\"assets\" must map file paths to settings");
       for (auto& [path, row] : value.items()) {
         if (!row.is_object()) return bad("settings of " + path + " must be an object");
-        if (auto k = row.find("kind"); k != row.end() && !k->is_string()) return bad("kind of " + path + " must be text");
-        if (auto m = row.find("meta"); m != row.end() && !m->is_object()) return bad("meta of " + path + " must be an object");
+        if (auto k = row.find("kind"); k != row.end() && !k->is_string())
+          return bad("kind of " + path + " must be text");
+        if (auto m = row.find("meta"); m != row.end() && !m->is_object())
+          return bad("meta of " + path + " must be an object");
         s.assets[path] = row;
       }
     } else {
@@ -136,15 +139,18 @@ bool BuildBundle(const fs::path& folder, const std::string& name, const std::str
     if (encipher) {
       e.path += ".bytes";
       e.kind = "text";
-    } else if (auto k = settings.kinds.find(ext); k != settings.kinds.end()) e.kind = k->second;
-    else e.kind = AssetKinds::KindForExtension(ext);
+    } else if (auto k = settings.kinds.find(ext); k != settings.kinds.end())
+      e.kind = k->second;
+    else
+      e.kind = AssetKinds::KindForExtension(ext);
     if (auto a = settings.assets.find(rel); a != settings.assets.end()) {
       used.insert(rel);
       if (auto k = a->second.find("kind"); k != a->second.end()) e.kind = k->get<std::string>();
       if (auto m = a->second.find("meta"); m != a->second.end()) *e.meta = *m;
     }
     if (e.kind.empty()) {
-      *error = (folder / rel).string() + ": no asset kind for this extension (name one in " + BundlePacker::kSettingsFile + ")";
+      *error = (folder / rel).string() + ": no asset kind for this extension (name one in " +
+               BundlePacker::kSettingsFile + ")";
       return false;
     }
     std::vector<uint8_t> bytes;
@@ -170,7 +176,8 @@ void RemoveStale(const fs::path& dir, const std::set<std::string>& keep, std::ve
   }
   std::vector<fs::path> dirs;
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
     if (it->is_directory()) dirs.push_back(it->path());
   std::sort(dirs.rbegin(), dirs.rend());
   for (auto& d : dirs)
@@ -226,7 +233,8 @@ bool BundlePacker::WriteIfChanged(const fs::path& file, const std::vector<uint8_
   std::error_code ec;
   if (fs::is_regular_file(file, ec) && ReadFile(file, old) && old == bytes) return true;
   std::string why;
-  if (!WriteFileAtomically(file.string(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &why)) {
+  if (!WriteFileAtomically(file.string(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                           &why)) {
     if (error) *error = file.string() + ": " + why;
     return false;
   }
@@ -332,11 +340,13 @@ bool BundlePacker::PackPackage(const fs::path& contentDir, const fs::path& packa
     if (fs::is_directory(resources, ec) && !BuildBundle(resources, "resources", "", w, unusedDeps, error, options))
       return false;
     for (const std::string& rel : ListFiles(resources))
-      if (rel.rfind(kFileListName, 0) == 0 && (rel.size() == std::strlen(kFileListName) || rel[std::strlen(kFileListName)] == '.')) {
+      if (rel.rfind(kFileListName, 0) == 0 &&
+          (rel.size() == std::strlen(kFileListName) || rel[std::strlen(kFileListName)] == '.')) {
         *error = (resources / rel).string() + ": this resource is written by the packer";
         return false;
       }
-    w.AddAsset({std::string(kFileListName) + ".txt", "text", {}}, std::vector<uint8_t>(listText.begin(), listText.end()));
+    w.AddAsset({std::string(kFileListName) + ".txt", "text", {}},
+               std::vector<uint8_t>(listText.begin(), listText.end()));
     std::string why;
     auto bytes = w.Finish(&why);
     if (bytes.empty()) {

@@ -37,8 +37,7 @@ class BundlePacker {
   // Packs every file below `folder` into a bundle named `bundleName`; asset paths are `assetRoot`
   // + the file's relative path. Empty with `error` set on failure.
   static std::vector<uint8_t> PackFolder(const std::filesystem::path& folder, const std::string& bundleName,
-                                         const std::string& assetRoot, std::string* error,
-                                         const Options& options = {});
+                                         const std::string& assetRoot, std::string* error, const Options& options = {});
   // Packs a content tree into a package folder. `notes` gets one line per file written.
   static bool PackPackage(const std::filesystem::path& contentDir, const std::filesystem::path& packageDir,
                           std::string* error, std::vector<std::string>* notes = nullptr, const Options& options = {});

@@ -98,17 +98,21 @@ Object* Resources::LoadOfType(std::string_view path, std::type_index type, bool 
   return nullptr;
 }
 
-std::vector<Object*> Resources::LoadAll(std::string_view path) { return LoadAllOfType(path, typeid(Object), &TypeTest<Object>); }
+std::vector<Object*> Resources::LoadAll(std::string_view path) {
+  return LoadAllOfType(path, typeid(Object), &TypeTest<Object>);
+}
 
-std::vector<Object*> Resources::LoadAllOfType(std::string_view path, std::type_index type, bool (*test)(const Object*)) {
+std::vector<Object*> Resources::LoadAllOfType(std::string_view path, std::type_index type,
+                                              bool (*test)(const Object*)) {
   std::vector<Object*> out;
   AssetStore* store = Store();
   if (!store) return out;
   std::string prefix(path);
   while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
   for (const auto& [name, indices] : S().byName) {
-    bool inside = prefix.empty() || name == prefix ||
-                  (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 && name[prefix.size()] == '/');
+    bool inside =
+        prefix.empty() || name == prefix ||
+        (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 && name[prefix.size()] == '/');
     if (!inside) continue;
     for (int index : indices)
       if (Object* o = store->Load(index, type, test)) out.push_back(o);
@@ -119,7 +123,8 @@ std::vector<Object*> Resources::LoadAllOfType(std::string_view path, std::type_i
 void Resources::UnloadAsset(Object* asset) {
   if (!IsAlive(asset)) return;
   if (dynamic_cast<GameObject*>(asset) || dynamic_cast<Component*>(asset)) {
-    Debug::LogError("UnloadAsset may only be used on individual assets and can not be used on GameObject's / Components");
+    Debug::LogError(
+        "UnloadAsset may only be used on individual assets and can not be used on GameObject's / Components");
     return;
   }
   if (AssetStore* owner = AssetStore::Owner(asset)) owner->Forget(asset);

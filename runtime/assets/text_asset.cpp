@@ -12,7 +12,8 @@ std::string_view TextAsset::text() const {
 
 namespace {
 const bool registered = [] {
-  AssetKinds::RegisterLoader("text", [](const AssetLoadContext& ctx) -> Object* { return Object::New<TextAsset>(ctx.bytes); });
+  AssetKinds::RegisterLoader("text",
+                             [](const AssetLoadContext& ctx) -> Object* { return Object::New<TextAsset>(ctx.bytes); });
   return true;
 }();
 }  // namespace

@@ -17,10 +17,10 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr int64_t kMaxSampleValues = AudioClip::kMaxSampleValues;
 
 struct AudioState {
-  Clock* clock = nullptr;               // null: the engine's clock
-  const Clock* anchoredTo = nullptr;    // the clock `anchorTicks` was read from
+  Clock* clock = nullptr;             // null: the engine's clock
+  const Clock* anchoredTo = nullptr;  // the clock `anchorTicks` was read from
   int64_t anchorTicks = 0;
-  int64_t anchorSamples = 0;            // output samples at anchorTicks
+  int64_t anchorSamples = 0;  // output samples at anchorTicks
   int64_t lastSamples = 0;
   int rate = 48000;
   float listenerVolume = 1;
@@ -31,20 +31,30 @@ AudioState& A() {
   return s;
 }
 
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 // The WAV format tags worth naming when refused.
 const char* WavFormatName(int tag) {
   switch (tag) {
-    case 1: return "PCM";
-    case 2: return "ADPCM";
-    case 3: return "IEEE float";
-    case 6: return "A-law";
-    case 7: return "mu-law";
-    case 0x11: return "IMA ADPCM";
-    case 0x55: return "MP3";
-    default: return "unknown";
+    case 1:
+      return "PCM";
+    case 2:
+      return "ADPCM";
+    case 3:
+      return "IEEE float";
+    case 6:
+      return "A-law";
+    case 7:
+      return "mu-law";
+    case 0x11:
+      return "IMA ADPCM";
+    case 0x55:
+      return "MP3";
+    default:
+      return "unknown";
   }
 }
 
@@ -55,8 +65,10 @@ std::string ClipSizeProblem(int64_t lengthSamples, int64_t channels, int64_t fre
   if (frequency <= 0) return fmt::format("a frequency of {} Hz (it must be positive)", frequency);
   if (lengthSamples < 0) return fmt::format("a length of {} samples (it must not be negative)", lengthSamples);
   if (lengthSamples * channels > kMaxSampleValues)
-    return fmt::format("{} samples of {} channels, over the limit of {} sample values (ten minutes of {} channels at "
-                       "192 kHz)", lengthSamples, channels, kMaxSampleValues, AudioClip::kMaxChannels);
+    return fmt::format(
+        "{} samples of {} channels, over the limit of {} sample values (ten minutes of {} channels at "
+        "192 kHz)",
+        lengthSamples, channels, kMaxSampleValues, AudioClip::kMaxChannels);
   return {};
 }
 
@@ -96,8 +108,10 @@ AudioClip* AudioClip::FromWav(const std::vector<uint8_t>& bytes, std::string_vie
 
 AudioClip* AudioClip::FromWav(const uint8_t* d, size_t n, std::string_view name, std::string* whyFailed) {
   auto WavFail = [&](std::string why) -> AudioClip* {
-    if (whyFailed) *whyFailed = std::move(why);
-    else Debug::LogError(fmt::format("AudioClip '{}': cannot read WAV data: {}", name, why));
+    if (whyFailed)
+      *whyFailed = std::move(why);
+    else
+      Debug::LogError(fmt::format("AudioClip '{}': cannot read WAV data: {}", name, why));
     return nullptr;
   };
   if (!d || n < 12 || std::memcmp(d, "RIFF", 4) != 0 || std::memcmp(d + 8, "WAVE", 4) != 0)
@@ -113,8 +127,8 @@ AudioClip* AudioClip::FromWav(const uint8_t* d, size_t n, std::string_view name,
     size_t avail = n - pos - 8;
     if (std::memcmp(d + pos, "fmt ", 4) == 0) {
       if (size < 16 || size > avail)
-        return WavFail(fmt::format("the format chunk is {} bytes with {} left in the file (16 or more are needed)", size,
-                                   avail));
+        return WavFail(
+            fmt::format("the format chunk is {} bytes with {} left in the file (16 or more are needed)", size, avail));
       haveFormat = true;
       format = Le16(body);
       channels = Le16(body + 2);
@@ -132,8 +146,10 @@ AudioClip* AudioClip::FromWav(const uint8_t* d, size_t n, std::string_view name,
   if (!pcm) return WavFail("no data chunk");
   bool isFloat = format == 3;
   if (!((format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) || (isFloat && bits == 32)))
-    return WavFail(fmt::format("unsupported sample format: {} (format tag {}) at {} bits; PCM of 8, 16, 24 or 32 "
-                               "bits and 32-bit float are read", WavFormatName(format), format, bits));
+    return WavFail(
+        fmt::format("unsupported sample format: {} (format tag {}) at {} bits; PCM of 8, 16, 24 or 32 "
+                    "bits and 32-bit float are read",
+                    WavFormatName(format), format, bits));
   if (std::string why = ClipSizeProblem(0, channels, rate); !why.empty()) return WavFail(why);
   size_t bytesPer = size_t(bits / 8);
   size_t frames = pcmSize / (bytesPer * size_t(channels));
@@ -145,13 +161,21 @@ AudioClip* AudioClip::FromWav(const uint8_t* d, size_t n, std::string_view name,
     const uint8_t* s = pcm + i * bytesPer;
     float v;
     switch (bits) {
-      case 8: v = (float(s[0]) - 128.0f) / 128.0f; break;
-      case 16: v = float(int16_t(Le16(s))) / 32768.0f; break;
-      case 24: v = float(int32_t(uint32_t(s[0]) << 8 | uint32_t(s[1]) << 16 | uint32_t(s[2]) << 24) >> 8) / 8388608.0f; break;
+      case 8:
+        v = (float(s[0]) - 128.0f) / 128.0f;
+        break;
+      case 16:
+        v = float(int16_t(Le16(s))) / 32768.0f;
+        break;
+      case 24:
+        v = float(int32_t(uint32_t(s[0]) << 8 | uint32_t(s[1]) << 16 | uint32_t(s[2]) << 24) >> 8) / 8388608.0f;
+        break;
       default: {
         uint32_t u = Le32(s);
-        if (isFloat) std::memcpy(&v, &u, 4);
-        else v = float(double(int32_t(u)) / 2147483648.0);
+        if (isFloat)
+          std::memcpy(&v, &u, 4);
+        else
+          v = float(double(int32_t(u)) / 2147483648.0);
       }
     }
     c->data_[i] = std::isfinite(v) ? v : 0.0f;
@@ -254,19 +278,32 @@ void AudioSource::Awake() {
 
 void AudioSource::SetCustomCurve(AudioSourceCurveType type, const AnimationCurve& c) {
   switch (type) {
-    case AudioSourceCurveType::CustomRolloff: rolloffCurve_ = c; break;
-    case AudioSourceCurveType::SpatialBlend: blendCurve_ = c; hasBlendCurve_ = true; break;
-    case AudioSourceCurveType::ReverbZoneMix: reverbCurve_ = c; break;
-    case AudioSourceCurveType::Spread: spreadCurve_ = c; break;
+    case AudioSourceCurveType::CustomRolloff:
+      rolloffCurve_ = c;
+      break;
+    case AudioSourceCurveType::SpatialBlend:
+      blendCurve_ = c;
+      hasBlendCurve_ = true;
+      break;
+    case AudioSourceCurveType::ReverbZoneMix:
+      reverbCurve_ = c;
+      break;
+    case AudioSourceCurveType::Spread:
+      spreadCurve_ = c;
+      break;
   }
 }
 
 AnimationCurve AudioSource::GetCustomCurve(AudioSourceCurveType type) const {
   switch (type) {
-    case AudioSourceCurveType::CustomRolloff: return rolloffCurve_;
-    case AudioSourceCurveType::SpatialBlend: return hasBlendCurve_ ? blendCurve_ : AnimationCurve::Constant(0, 1, spatialBlend_);
-    case AudioSourceCurveType::ReverbZoneMix: return reverbCurve_;
-    case AudioSourceCurveType::Spread: return spreadCurve_;
+    case AudioSourceCurveType::CustomRolloff:
+      return rolloffCurve_;
+    case AudioSourceCurveType::SpatialBlend:
+      return hasBlendCurve_ ? blendCurve_ : AnimationCurve::Constant(0, 1, spatialBlend_);
+    case AudioSourceCurveType::ReverbZoneMix:
+      return reverbCurve_;
+    case AudioSourceCurveType::Spread:
+      return spreadCurve_;
   }
   return {};
 }
@@ -374,7 +411,8 @@ float AudioSource::Attenuation() const {
   float att;
   switch (rolloff_) {
     case AudioRolloffMode::Linear:
-      att = maxDistance_ > minDistance_ ? Math::Clamp01((maxDistance_ - d) / (maxDistance_ - minDistance_)) : (d <= minDistance_ ? 1.0f : 0.0f);
+      att = maxDistance_ > minDistance_ ? Math::Clamp01((maxDistance_ - d) / (maxDistance_ - minDistance_))
+                                        : (d <= minDistance_ ? 1.0f : 0.0f);
       break;
     case AudioRolloffMode::Custom:
       att = rolloffCurve_.Evaluate(maxDistance_ > 0 ? d / maxDistance_ : 0);
@@ -382,7 +420,8 @@ float AudioSource::Attenuation() const {
     default:
       att = d <= minDistance_ ? 1.0f : minDistance_ / d;
   }
-  float blend = hasBlendCurve_ ? Math::Clamp01(blendCurve_.Evaluate(maxDistance_ > 0 ? d / maxDistance_ : 0)) : spatialBlend_;
+  float blend =
+      hasBlendCurve_ ? Math::Clamp01(blendCurve_.Evaluate(maxDistance_ > 0 ? d / maxDistance_ : 0)) : spatialBlend_;
   return (1 - blend) + blend * att;
 }
 
@@ -392,7 +431,8 @@ std::vector<AudioVoice> AudioSource::voices() const {
   if (state_ == State::Playing && clip_) out.push_back({clip_.get(), startDsp_, MainEnd(), offset_, gain, false});
   for (auto& s : oneShots_)
     if (AudioClip* c = s.clip.get())
-      out.push_back({c, s.start, s.start + (pitch_ > 0 ? c->lengthAsDouble() / pitch_ : kInf), 0, gain * s.scale, true});
+      out.push_back(
+          {c, s.start, s.start + (pitch_ > 0 ? c->lengthAsDouble() / pitch_ : kInf), 0, gain * s.scale, true});
   return out;
 }
 

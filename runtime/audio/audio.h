@@ -29,7 +29,8 @@ class AudioClip final : public Object {
   // PCM WAV (8/16/24/32-bit integer or 32-bit float); null with one error log for anything else,
   // naming the clip and what was found. With `whyFailed` the reason is handed back instead of logged.
   static AudioClip* FromWav(const std::vector<uint8_t>& bytes, std::string_view name = "");
-  static AudioClip* FromWav(const uint8_t* data, size_t size, std::string_view name = "", std::string* whyFailed = nullptr);
+  static AudioClip* FromWav(const uint8_t* data, size_t size, std::string_view name = "",
+                            std::string* whyFailed = nullptr);
   // From interleaved float samples in [-1, 1].
   static AudioClip* FromSamples(std::string_view name, std::vector<float> samples, int channels, int frequency);
 
@@ -92,10 +93,10 @@ class AudioLowPassFilter final : public Behaviour {
 // One sound a source makes: its main clip or a one-shot.
 struct AudioVoice {
   AudioClip* clip = nullptr;
-  double startDsp = 0;   // output-clock time it starts (or started)
-  double endDsp = 0;     // when it stops (infinity for a loop without scheduled end)
-  double clipOffset = 0; // clip seconds at startDsp
-  float volume = 0;      // effective: source volume x one-shot scale x attenuation x listener
+  double startDsp = 0;    // output-clock time it starts (or started)
+  double endDsp = 0;      // when it stops (infinity for a loop without scheduled end)
+  double clipOffset = 0;  // clip seconds at startDsp
+  float volume = 0;       // effective: source volume x one-shot scale x attenuation x listener
   bool oneShot = false;
 };
 
@@ -185,9 +186,9 @@ class AudioSource final : public Behaviour {
   AnimationCurve reverbCurve_, spreadCurve_;
 
   State state_ = State::Stopped;
-  double startDsp_ = 0;   // when the main clip (re)starts
-  double offset_ = 0;     // clip seconds at startDsp_ (or the paused position)
-  double endDsp_ = 0;     // scheduled end; infinity when none
+  double startDsp_ = 0;      // when the main clip (re)starts
+  double offset_ = 0;        // clip seconds at startDsp_ (or the paused position)
+  double endDsp_ = 0;        // scheduled end; infinity when none
   double startOffset_ = -1;  // where the next start begins (clip seconds); -1: the beginning
   std::vector<OneShot> oneShots_;
 };

@@ -27,9 +27,9 @@ RT_TYPE(rt::AudioSource, rt::Behaviour) {
   t.Property("rolloffMode", &S::rolloffMode, &S::SetRolloffMode).Serialized();
   t.Property("dopplerLevel", &S::dopplerLevel, &S::SetDopplerLevel).Serialized();
   t.Property("spread", &S::spread, &S::SetSpread).Serialized();
-  t.Property("outputAudioMixerGroup", &S::outputAudioMixerGroup,
-             [](S& s, const std::string& g) { s.SetOutputAudioMixerGroup(g); })
-      .Serialized();
+  t.Property("outputAudioMixerGroup", &S::outputAudioMixerGroup, [](S& s, const std::string& g) {
+     s.SetOutputAudioMixerGroup(g);
+   }).Serialized();
   t.Property("isPlaying", &S::isPlaying);
   t.Property("time", &S::time, &S::SetTime);
   t.Method("Play", &S::Play);

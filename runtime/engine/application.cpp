@@ -93,10 +93,14 @@ std::string Application::CheckPackageFolder() {
   const std::string& path = S().packagePath;
   std::string problem;
   struct stat st {};
-  if (path.empty()) problem = "is not set";
-  else if (::stat(path.c_str(), &st) != 0) problem = errno == ENOENT ? "does not exist" : std::strerror(errno);
-  else if (!S_ISDIR(st.st_mode)) problem = "is not a folder";
-  else if (::access(path.c_str(), R_OK | X_OK) != 0) problem = std::string("cannot be read: ") + std::strerror(errno);
+  if (path.empty())
+    problem = "is not set";
+  else if (::stat(path.c_str(), &st) != 0)
+    problem = errno == ENOENT ? "does not exist" : std::strerror(errno);
+  else if (!S_ISDIR(st.st_mode))
+    problem = "is not a folder";
+  else if (::access(path.c_str(), R_OK | X_OK) != 0)
+    problem = std::string("cannot be read: ") + std::strerror(errno);
   if (problem.empty()) return {};
   return "the package folder " + path + " (" + S().packageOrigin + ") " + problem;
 }

@@ -13,7 +13,9 @@ namespace rt {
 
 // Engine time is kept in integer ticks: 1/60, 1/120, 1/144 and 0.02 s are whole numbers of them.
 inline constexpr int64_t kTicksPerSecond = 705'600'000;
-inline constexpr int64_t SecondsToTicks(double s) { return static_cast<int64_t>(s * kTicksPerSecond + (s >= 0 ? 0.5 : -0.5)); }
+inline constexpr int64_t SecondsToTicks(double s) {
+  return static_cast<int64_t>(s * kTicksPerSecond + (s >= 0 ? 0.5 : -0.5));
+}
 inline constexpr double TicksToSeconds(int64_t t) { return static_cast<double>(t) / kTicksPerSecond; }
 
 class Clock {

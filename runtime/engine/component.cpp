@@ -50,9 +50,7 @@ void ScriptBehaviour::StopAllRoutines() { Routines::StopAll(this); }
 
 }  // namespace rt
 
-RT_TYPE(rt::SendMessageOptions) {
-  RT_ENUM_VALUES(t, rt::SendMessageOptions, RequireReceiver, DontRequireReceiver);
-}
+RT_TYPE(rt::SendMessageOptions) { RT_ENUM_VALUES(t, rt::SendMessageOptions, RequireReceiver, DontRequireReceiver); }
 
 RT_TYPE(rt::Component, rt::Object) {
   t.NoFactory();

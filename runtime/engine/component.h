@@ -32,12 +32,18 @@ class Component : public Object {
   bool CompareTag(std::string_view tag) const;
 
   // Bodies in game_object.h.
-  template <class T> T* GetComponent() const;
-  template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
-  template <class T> T* GetComponentInParent(bool includeInactive = false) const;
-  template <class T> std::vector<T*> GetComponents() const;
-  template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
-  template <class T> std::vector<T*> GetComponentsInParent(bool includeInactive = false) const;
+  template <class T>
+  T* GetComponent() const;
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  T* GetComponentInParent(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> GetComponents() const;
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> GetComponentsInParent(bool includeInactive = false) const;
 
   void SendMessage(std::string_view method, SendMessageOptions opt = SendMessageOptions::RequireReceiver);
   void SendMessage(std::string_view method, const std::string& arg,
@@ -126,8 +132,12 @@ class ScriptBehaviour : public Behaviour {
   // callback's default body ran (the behaviour does not use it), so pairs nobody listens to cost
   // nothing.
   enum PhysicsCallback : uint16_t {
-    kCollisionEnter = 8, kCollisionStay = 16, kCollisionExit = 32,
-    kTriggerEnter = 64, kTriggerStay = 128, kTriggerExit = 256,
+    kCollisionEnter = 8,
+    kCollisionStay = 16,
+    kCollisionExit = 32,
+    kTriggerEnter = 64,
+    kTriggerStay = 128,
+    kTriggerExit = 256,
   };
   bool WantsCallback(PhysicsCallback c) const { return (wants_ & c) != 0; }
 
@@ -141,7 +151,9 @@ class ScriptBehaviour : public Behaviour {
 class ExecutionOrder {
  public:
   template <class T>
-  static void Set(int order) { SetFor(typeid(T), order); }
+  static void Set(int order) {
+    SetFor(typeid(T), order);
+  }
   static void SetFor(const std::type_info& type, int order);
   static int Get(const std::type_info& type);
 };

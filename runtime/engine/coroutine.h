@@ -173,7 +173,9 @@ struct WaitForOperation : WaitAwaiter<WaitForOperation> {
   bool await_ready() const;
   WaitCondition Condition() const { return {WaitKind::Frame, -1, -1, nullptr, op}; }
 };
-inline WaitForOperation operator co_await(std::shared_ptr<AsyncOperation> op) { return WaitForOperation(std::move(op)); }
+inline WaitForOperation operator co_await(std::shared_ptr<AsyncOperation> op) {
+  return WaitForOperation(std::move(op));
+}
 
 // Handle of a started routine (null when starting failed).
 class Coroutine {

@@ -2,9 +2,7 @@
 #include "runtime/engine/type_registry.h"
 #include "runtime/math/animation_curve.h"
 
-RT_TYPE(rt::WrapMode) {
-  RT_ENUM_VALUES(t, rt::WrapMode, Default, Once, Loop, PingPong, ClampForever);
-}
+RT_TYPE(rt::WrapMode) { RT_ENUM_VALUES(t, rt::WrapMode, Default, Once, Loop, PingPong, ClampForever); }
 
 RT_TYPE(rt::Keyframe) {
   t.Field("time", &rt::Keyframe::time);

@@ -100,7 +100,9 @@ DateTime DateTime::FromUnixSeconds(int64_t s) {
 DateTime DateTime::FromUnixMilliseconds(int64_t ms) {
   return FromTicks(kUnixEpochTicks + ms * TimeSpan::kTicksPerMillisecond, DateTimeKind::Utc);
 }
-int64_t DateTime::ToUnixSeconds() const { return (ToUniversalTime().ticks_ - kUnixEpochTicks) / TimeSpan::kTicksPerSecond; }
+int64_t DateTime::ToUnixSeconds() const {
+  return (ToUniversalTime().ticks_ - kUnixEpochTicks) / TimeSpan::kTicksPerSecond;
+}
 int64_t DateTime::ToUnixMilliseconds() const {
   return (ToUniversalTime().ticks_ - kUnixEpochTicks) / TimeSpan::kTicksPerMillisecond;
 }
@@ -144,7 +146,9 @@ DateTime DateTime::ToLocalTime() const {
   return FromTicks(ticks_ + int64_t(Locale::utcOffsetMinutes()) * 60 * TimeSpan::kTicksPerSecond, DateTimeKind::Local);
 }
 
-std::string DateTime::ToString() const { return ToString(Locale::shortDatePattern() + " " + Locale::longTimePattern()); }
+std::string DateTime::ToString() const {
+  return ToString(Locale::shortDatePattern() + " " + Locale::longTimePattern());
+}
 std::string DateTime::ToShortDateString() const { return ToString(Locale::shortDatePattern()); }
 std::string DateTime::ToShortTimeString() const { return ToString(Locale::shortTimePattern()); }
 
@@ -152,17 +156,27 @@ std::string DateTime::ToString(std::string_view f) const {
   if (f.empty()) return ToString();
   if (f.size() == 1) {
     switch (f[0]) {
-      case 'd': return ToString(Locale::shortDatePattern());
-      case 'D': return ToString("dddd, MMMM d, yyyy");
-      case 't': return ToString(Locale::shortTimePattern());
-      case 'T': return ToString(Locale::longTimePattern());
-      case 'g': return ToString(Locale::shortDatePattern() + " " + Locale::shortTimePattern());
-      case 'G': return ToString();
-      case 's': return ToString("yyyy'-'MM'-'dd'T'HH':'mm':'ss");
-      case 'u': return ToString("yyyy'-'MM'-'dd HH':'mm':'ss'Z'");
+      case 'd':
+        return ToString(Locale::shortDatePattern());
+      case 'D':
+        return ToString("dddd, MMMM d, yyyy");
+      case 't':
+        return ToString(Locale::shortTimePattern());
+      case 'T':
+        return ToString(Locale::longTimePattern());
+      case 'g':
+        return ToString(Locale::shortDatePattern() + " " + Locale::shortTimePattern());
+      case 'G':
+        return ToString();
+      case 's':
+        return ToString("yyyy'-'MM'-'dd'T'HH':'mm':'ss");
+      case 'u':
+        return ToString("yyyy'-'MM'-'dd HH':'mm':'ss'Z'");
       case 'o':
-      case 'O': return ToString("yyyy'-'MM'-'dd'T'HH':'mm':'ss'.'fffffff") + (kind_ == DateTimeKind::Utc ? "Z" : "");
-      default: break;
+      case 'O':
+        return ToString("yyyy'-'MM'-'dd'T'HH':'mm':'ss'.'fffffff") + (kind_ == DateTimeKind::Utc ? "Z" : "");
+      default:
+        break;
     }
   }
   int y, mo, d, doy;
@@ -173,23 +187,39 @@ std::string DateTime::ToString(std::string_view f) const {
     int n = Count(f, i, c);
     switch (c) {
       case 'y':
-        if (n <= 2) out += fmt::format("{:0{}}", y % 100, n);
-        else out += fmt::format("{:0{}}", y, n);
+        if (n <= 2)
+          out += fmt::format("{:0{}}", y % 100, n);
+        else
+          out += fmt::format("{:0{}}", y, n);
         break;
       case 'M':
-        if (n <= 2) out += fmt::format("{:0{}}", mo, n);
-        else if (n == 3) out += std::string(kMonthNames[mo - 1]).substr(0, 3);
-        else out += kMonthNames[mo - 1];
+        if (n <= 2)
+          out += fmt::format("{:0{}}", mo, n);
+        else if (n == 3)
+          out += std::string(kMonthNames[mo - 1]).substr(0, 3);
+        else
+          out += kMonthNames[mo - 1];
         break;
       case 'd':
-        if (n <= 2) out += fmt::format("{:0{}}", d, n);
-        else if (n == 3) out += std::string(kDayNames[int(DayOfWeek())]).substr(0, 3);
-        else out += kDayNames[int(DayOfWeek())];
+        if (n <= 2)
+          out += fmt::format("{:0{}}", d, n);
+        else if (n == 3)
+          out += std::string(kDayNames[int(DayOfWeek())]).substr(0, 3);
+        else
+          out += kDayNames[int(DayOfWeek())];
         break;
-      case 'H': out += fmt::format("{:0{}}", Hour(), std::min(n, 2)); break;
-      case 'h': out += fmt::format("{:0{}}", Hour() % 12 == 0 ? 12 : Hour() % 12, std::min(n, 2)); break;
-      case 'm': out += fmt::format("{:0{}}", Minute(), std::min(n, 2)); break;
-      case 's': out += fmt::format("{:0{}}", Second(), std::min(n, 2)); break;
+      case 'H':
+        out += fmt::format("{:0{}}", Hour(), std::min(n, 2));
+        break;
+      case 'h':
+        out += fmt::format("{:0{}}", Hour() % 12 == 0 ? 12 : Hour() % 12, std::min(n, 2));
+        break;
+      case 'm':
+        out += fmt::format("{:0{}}", Minute(), std::min(n, 2));
+        break;
+      case 's':
+        out += fmt::format("{:0{}}", Second(), std::min(n, 2));
+        break;
       case 'f':
       case 'F': {
         int digits = std::min(n, 7);
@@ -220,7 +250,9 @@ std::string DateTime::ToString(std::string_view f) const {
         if (i + 1 < f.size()) out += f[i + 1];
         i += 2;
         continue;
-      default: out.append(size_t(n), c); break;
+      default:
+        out.append(size_t(n), c);
+        break;
     }
     i += size_t(n);
   }
@@ -245,13 +277,28 @@ bool DateTime::TryParseExact(std::string_view t, std::string_view f, DateTime& o
     int n = Count(f, i, c);
     bool ok = true;
     switch (c) {
-      case 'y': ok = number(n <= 2 ? 1 : n, n <= 2 ? 2 : 4, y); if (ok && n <= 2) y += 2000; break;
-      case 'M': ok = n <= 2 && number(n, 2, mo); break;
-      case 'd': ok = n <= 2 && number(n, 2, d); break;
-      case 'H': ok = number(std::min(n, 2), 2, h); break;
-      case 'h': ok = number(std::min(n, 2), 2, h); break;
-      case 'm': ok = number(std::min(n, 2), 2, mi); break;
-      case 's': ok = number(std::min(n, 2), 2, sec); break;
+      case 'y':
+        ok = number(n <= 2 ? 1 : n, n <= 2 ? 2 : 4, y);
+        if (ok && n <= 2) y += 2000;
+        break;
+      case 'M':
+        ok = n <= 2 && number(n, 2, mo);
+        break;
+      case 'd':
+        ok = n <= 2 && number(n, 2, d);
+        break;
+      case 'H':
+        ok = number(std::min(n, 2), 2, h);
+        break;
+      case 'h':
+        ok = number(std::min(n, 2), 2, h);
+        break;
+      case 'm':
+        ok = number(std::min(n, 2), 2, mi);
+        break;
+      case 's':
+        ok = number(std::min(n, 2), 2, sec);
+        break;
       case 'f':
       case 'F': {
         int v = 0, digits = 0;

@@ -155,8 +155,10 @@ void Merge(CallbackList& list) {
   size_t i = items.size(), j = add.size(), k = i + j;
   items.resize(k);
   while (j > 0) {
-    if (i > 0 && add[j - 1] < items[i - 1]) items[--k] = items[--i];
-    else items[--k] = add[--j];
+    if (i > 0 && add[j - 1] < items[i - 1])
+      items[--k] = items[--i];
+    else
+      items[--k] = add[--j];
   }
   list.pending.clear();
 }
@@ -240,7 +242,6 @@ RT_STATIC_RESET_ORDERED(Engine, -100, { EngineCore::ResetForTests(); });
 RT_STATIC_RESET(Random, { Random::InitState(0); });
 
 }  // namespace
-
 
 void EngineCore::Awaken(Component* c) {
   c->inAwake_ = true;
@@ -330,7 +331,6 @@ void EngineCore::KillGameObject(GameObject* go) {
   go->OnKill();
   ObjectDB::Release(go);
 }
-
 
 void Engine::Init() {
   MarkGameThread();

@@ -69,7 +69,8 @@ void RemoveStaleTemporaries(const std::string& dir, const std::string& name) {
     if (!IsTemporaryOf(e->d_name, name)) continue;
     const int fd = ::openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
-    struct stat held {}, now {};
+    struct stat held {
+    }, now{};
     if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
         ::fstatat(dirFd, e->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == held.st_dev &&
         now.st_ino == held.st_ino)
@@ -119,7 +120,8 @@ const char* NotAFile(mode_t mode) {
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* whyFailed) {
   if (path.empty()) return Fail(whyFailed, "no file name given");
   const fs::path target(path);
-  if (!target.has_filename() || target.filename() == "." || target.filename() == "..") return Fail(whyFailed, "\"" + path + "\" names a folder, not a file");
+  if (!target.has_filename() || target.filename() == "." || target.filename() == "..")
+    return Fail(whyFailed, "\"" + path + "\" names a folder, not a file");
   const std::string dir = target.has_parent_path() ? target.parent_path().string() : std::string(".");
   if (target.has_parent_path()) {
     std::error_code ec;
@@ -139,10 +141,14 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
   struct stat old {};
   const mode_t mode = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : 0644;
   std::string error;
-  if (hold < 0) error = Reason("cannot hold " + tmp);
-  else if (::fchmod(fd, mode) != 0) error = Reason("cannot set the mode of " + tmp);
-  else if (!WriteAll(fd, bytes)) error = Reason("cannot write " + tmp);
-  else if (SyncRetrying(fd) != 0) error = Reason("cannot flush " + tmp + " to disk");
+  if (hold < 0)
+    error = Reason("cannot hold " + tmp);
+  else if (::fchmod(fd, mode) != 0)
+    error = Reason("cannot set the mode of " + tmp);
+  else if (!WriteAll(fd, bytes))
+    error = Reason("cannot write " + tmp);
+  else if (SyncRetrying(fd) != 0)
+    error = Reason("cannot flush " + tmp + " to disk");
   if (::close(fd) != 0 && error.empty()) error = Reason("cannot close " + tmp);
   if (error.empty() && ::rename(tmp.c_str(), path.c_str()) != 0) error = Reason("cannot replace " + path);
   if (!error.empty()) ::unlink(tmp.c_str());

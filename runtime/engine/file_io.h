@@ -27,7 +27,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
 // directory", "Permission denied"), "a folder, not a file", "a named pipe, not a file" (never
 // waited on), or the size against the limit.
 // `missing` (if given) tells a file that does not exist apart from other failures.
-bool ReadWholeFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out, std::string* whyFailed = nullptr,
-                   bool* missing = nullptr);
+bool ReadWholeFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out,
+                   std::string* whyFailed = nullptr, bool* missing = nullptr);
 
 }  // namespace rt

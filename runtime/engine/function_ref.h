@@ -17,8 +17,7 @@ class FunctionRef<R(Args...)> {
   template <class F, class = std::enable_if_t<!std::is_same_v<std::remove_cvref_t<F>, FunctionRef> &&
                                               std::is_invocable_r_v<R, F&, Args...>>>
   FunctionRef(F&& f) noexcept  // NOLINT: converts like std::function
-      : target_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
-        call_([](void* t, Args... args) -> R {
+      : target_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))), call_([](void* t, Args... args) -> R {
           return (*static_cast<std::remove_reference_t<F>*>(t))(std::forward<Args>(args)...);
         }) {}
 

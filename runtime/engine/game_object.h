@@ -58,47 +58,59 @@ class GameObject final : public Object {
   using ComponentList = InlineList<Component*, 6>;
   const ComponentList& components() const { return components_; }
 
-  template <class T> T* GetComponent() const {
+  template <class T>
+  T* GetComponent() const {
     for (Component* c : components_)
       if (auto* t = DynamicCast<T>(c); t && c->IsAlive()) return t;
     return nullptr;
   }
-  template <class T> bool TryGetComponent(T*& out) const { return (out = GetComponent<T>()) != nullptr; }
-  template <class T> std::vector<T*> GetComponents() const {
+  template <class T>
+  bool TryGetComponent(T*& out) const {
+    return (out = GetComponent<T>()) != nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     AppendComponents(out);
     return out;
   }
-  template <class T> void GetComponents(std::vector<T*>& out) const {
+  template <class T>
+  void GetComponents(std::vector<T*>& out) const {
     out.clear();
     AppendComponents(out);
   }
   // Depth-first pre-order from this object; inactive objects only when asked.
-  template <class T> T* GetComponentInChildren(bool includeInactive = false) const {
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
     T* found = nullptr;
     Walk(includeInactive, [&](const GameObject* g) { return (found = g->GetComponent<T>()) != nullptr; });
     return found;
   }
-  template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
     std::vector<T*> out;
     GetComponentsInChildren(includeInactive, out);
     return out;
   }
   // Into the caller's list (emptied first), which keeps its memory between calls.
-  template <class T> void GetComponentsInChildren(bool includeInactive, std::vector<T*>& out) const {
+  template <class T>
+  void GetComponentsInChildren(bool includeInactive, std::vector<T*>& out) const {
     out.clear();
     AppendComponentsInChildren(includeInactive, out);
   }
   // The same added to the end of the caller's list.
-  template <class T> void AppendComponentsInChildren(bool includeInactive, std::vector<T*>& out) const {
+  template <class T>
+  void AppendComponentsInChildren(bool includeInactive, std::vector<T*>& out) const {
     Walk(includeInactive, [&](const GameObject* g) {
       g->AppendComponents(out);
       return false;
     });
   }
   // This object, then its parents.
-  template <class T> T* GetComponentInParent(bool includeInactive = false) const;
-  template <class T> std::vector<T*> GetComponentsInParent(bool includeInactive = false) const;
+  template <class T>
+  T* GetComponentInParent(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> GetComponentsInParent(bool includeInactive = false) const;
 
   // An active object by name, or by path "A/B/C" from a root ("/A/B" anchors at a root too).
   static GameObject* Find(std::string_view nameOrPath);
@@ -123,11 +135,13 @@ class GameObject final : public Object {
   void Attach(std::unique_ptr<Component> c);
   bool SendMessageImpl(std::string_view method, const std::string* arg, bool upwards, bool broadcast);
 
-  template <class T> void AppendComponents(std::vector<T*>& out) const {
+  template <class T>
+  void AppendComponents(std::vector<T*>& out) const {
     for (Component* c : components_)
       if (auto* t = DynamicCast<T>(c); t && c->IsAlive()) out.push_back(t);
   }
-  template <class F> bool Walk(bool includeInactive, F&& visit) const {
+  template <class F>
+  bool Walk(bool includeInactive, F&& visit) const {
     if (!includeInactive && !activeInHierarchy_) return false;
     if (visit(this)) return true;
     for (Transform* child : transform_->children())
@@ -144,7 +158,8 @@ class GameObject final : public Object {
   bool activeInHierarchy_ = true;
 };
 
-template <class T> T* GameObject::GetComponentInParent(bool includeInactive) const {
+template <class T>
+T* GameObject::GetComponentInParent(bool includeInactive) const {
   for (Transform* t = transform_; t; t = t->parent()) {
     GameObject* g = t->gameObject();
     if (!includeInactive && !g->activeInHierarchy()) continue;
@@ -152,7 +167,8 @@ template <class T> T* GameObject::GetComponentInParent(bool includeInactive) con
   }
   return nullptr;
 }
-template <class T> std::vector<T*> GameObject::GetComponentsInParent(bool includeInactive) const {
+template <class T>
+std::vector<T*> GameObject::GetComponentsInParent(bool includeInactive) const {
   std::vector<T*> out;
   for (Transform* t = transform_; t; t = t->parent()) {
     GameObject* g = t->gameObject();
@@ -162,23 +178,40 @@ template <class T> std::vector<T*> GameObject::GetComponentsInParent(bool includ
   return out;
 }
 
-template <class T> T* Component::GetComponent() const { return gameObject_->GetComponent<T>(); }
-template <class T> T* Component::GetComponentInChildren(bool inc) const { return gameObject_->GetComponentInChildren<T>(inc); }
-template <class T> T* Component::GetComponentInParent(bool inc) const { return gameObject_->GetComponentInParent<T>(inc); }
-template <class T> std::vector<T*> Component::GetComponents() const { return gameObject_->GetComponents<T>(); }
-template <class T> std::vector<T*> Component::GetComponentsInChildren(bool inc) const {
+template <class T>
+T* Component::GetComponent() const {
+  return gameObject_->GetComponent<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool inc) const {
+  return gameObject_->GetComponentInChildren<T>(inc);
+}
+template <class T>
+T* Component::GetComponentInParent(bool inc) const {
+  return gameObject_->GetComponentInParent<T>(inc);
+}
+template <class T>
+std::vector<T*> Component::GetComponents() const {
+  return gameObject_->GetComponents<T>();
+}
+template <class T>
+std::vector<T*> Component::GetComponentsInChildren(bool inc) const {
   return gameObject_->GetComponentsInChildren<T>(inc);
 }
-template <class T> std::vector<T*> Component::GetComponentsInParent(bool inc) const {
+template <class T>
+std::vector<T*> Component::GetComponentsInParent(bool inc) const {
   return gameObject_->GetComponentsInParent<T>(inc);
 }
 
 // Every live component of type T on objects of the loaded scenes (and the persistent one): roots in
 // scene load order, each tree in pre-order.
-template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false);
+template <class T>
+std::vector<T*> FindObjectsOfType(bool includeInactive = false);
 // The same into the caller's list (emptied first), which keeps its room between calls.
-template <class T> void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false);
-template <class T> T* FindObjectOfType(bool includeInactive = false);
+template <class T>
+void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false);
+template <class T>
+T* FindObjectOfType(bool includeInactive = false);
 
 namespace detail {
 // Calls visit(GameObject*) for every root object of every loaded scene, the persistent scene last;
@@ -186,16 +219,19 @@ namespace detail {
 void ForEachRoot(FunctionRef<void(GameObject*)> visit);
 }  // namespace detail
 
-template <class T> void FindObjectsOfType(std::vector<T*>& out, bool includeInactive) {
+template <class T>
+void FindObjectsOfType(std::vector<T*>& out, bool includeInactive) {
   out.clear();
   detail::ForEachRoot([&](GameObject* root) { root->AppendComponentsInChildren(includeInactive, out); });
 }
-template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive) {
+template <class T>
+std::vector<T*> FindObjectsOfType(bool includeInactive) {
   std::vector<T*> out;
   FindObjectsOfType(out, includeInactive);
   return out;
 }
-template <class T> T* FindObjectOfType(bool includeInactive) {
+template <class T>
+T* FindObjectOfType(bool includeInactive) {
   T* found = nullptr;
   detail::ForEachRoot([&](GameObject* root) {
     if (!found) found = root->GetComponentInChildren<T>(includeInactive);

@@ -11,7 +11,7 @@ using Json = nlohmann::ordered_json;
 
 class JsonBox {
  public:
-  JsonBox();  // a JSON null
+  JsonBox();            // a JSON null
   JsonBox(Json value);  // NOLINT(google-explicit-constructor): stands in for the value it holds
   JsonBox(const JsonBox& other);
   JsonBox(JsonBox&& other) noexcept;

@@ -10,7 +10,7 @@ namespace rt {
 struct LayerMask {
   int32_t value = 0;
   constexpr LayerMask() = default;
-  constexpr LayerMask(int32_t v) : value(v) {}  // NOLINT
+  constexpr LayerMask(int32_t v) : value(v) {}          // NOLINT
   constexpr operator int32_t() const { return value; }  // NOLINT
 
   // -1 for an unknown name.

@@ -128,8 +128,10 @@ void Deliver(const Pending& p) {
     std::lock_guard<std::mutex> lock(s.mutex);
     bool onGame = IsGameThread();
     for (auto& sub : s.subs) {
-      if (!sub->gameThreadOnly) threaded.push_back(sub);
-      else if (onGame) game.push_back(sub);
+      if (!sub->gameThreadOnly)
+        threaded.push_back(sub);
+      else if (onGame)
+        game.push_back(sub);
     }
   }
   for (auto& sub : threaded) Call(sub, p);
@@ -172,11 +174,16 @@ void Emit(LogType type, std::string_view message) {
 
 const char* LogTypeName(LogType type) {
   switch (type) {
-    case LogType::Error: return "Error";
-    case LogType::Assert: return "Assert";
-    case LogType::Warning: return "Warning";
-    case LogType::Log: return "Log";
-    case LogType::Exception: return "Exception";
+    case LogType::Error:
+      return "Error";
+    case LogType::Assert:
+      return "Assert";
+    case LogType::Warning:
+      return "Warning";
+    case LogType::Log:
+      return "Log";
+    case LogType::Exception:
+      return "Exception";
   }
   return "Log";
 }

@@ -28,11 +28,17 @@ class Debug {
   static void LogMessage(LogType type, std::string_view message);
 
   template <class... A>
-  static void LogFormat(fmt::format_string<A...> f, A&&... a) { Log(fmt::format(f, std::forward<A>(a)...)); }
+  static void LogFormat(fmt::format_string<A...> f, A&&... a) {
+    Log(fmt::format(f, std::forward<A>(a)...));
+  }
   template <class... A>
-  static void LogWarningFormat(fmt::format_string<A...> f, A&&... a) { LogWarning(fmt::format(f, std::forward<A>(a)...)); }
+  static void LogWarningFormat(fmt::format_string<A...> f, A&&... a) {
+    LogWarning(fmt::format(f, std::forward<A>(a)...));
+  }
   template <class... A>
-  static void LogErrorFormat(fmt::format_string<A...> f, A&&... a) { LogError(fmt::format(f, std::forward<A>(a)...)); }
+  static void LogErrorFormat(fmt::format_string<A...> f, A&&... a) {
+    LogError(fmt::format(f, std::forward<A>(a)...));
+  }
 
   // Logs an assertion failure when the condition is false.
   static void Assert(bool condition, std::string_view message = "Assertion failed");

@@ -181,7 +181,7 @@ template <class T>
 class Ref {
  public:
   constexpr Ref() = default;
-  constexpr Ref(std::nullptr_t) {}  // NOLINT
+  constexpr Ref(std::nullptr_t) {}                                          // NOLINT
   Ref(T* p) : id_(p ? static_cast<const Object*>(p)->id() : ObjectId{}) {}  // NOLINT
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
   Ref(const Ref<U>& o) : id_(o.id()) {}  // NOLINT
@@ -200,11 +200,15 @@ class Ref {
 
   // Checked down-cast.
   template <class U>
-  Ref<U> As() const { return Ref<U>(dynamic_cast<U*>(get())); }
+  Ref<U> As() const {
+    return Ref<U>(dynamic_cast<U*>(get()));
+  }
 
   // Handles compare by identity; a dead handle equals null.
   template <class U>
-  bool operator==(const Ref<U>& o) const { return get() == o.get(); }
+  bool operator==(const Ref<U>& o) const {
+    return get() == o.get();
+  }
   bool operator==(std::nullptr_t) const { return ObjectDB::Resolve(id_) == nullptr; }
   bool operator==(const T* p) const { return get() == p; }
 
@@ -218,7 +222,7 @@ template <class I>
 class InterfaceRef {
  public:
   constexpr InterfaceRef() = default;
-  constexpr InterfaceRef(std::nullptr_t) {}  // NOLINT
+  constexpr InterfaceRef(std::nullptr_t) {}               // NOLINT
   InterfaceRef(I* p) : ref_(dynamic_cast<Object*>(p)) {}  // NOLINT
 
   I* get() const { return dynamic_cast<I*>(ref_.get()); }

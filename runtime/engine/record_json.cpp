@@ -11,9 +11,12 @@ namespace rt {
 namespace {
 
 bool NonFinite(double d, JsonOut& out) {
-  if (std::isnan(d)) out.String("NaN");
-  else if (std::isinf(d)) out.String(d > 0 ? "Infinity" : "-Infinity");
-  else return false;
+  if (std::isnan(d))
+    out.String("NaN");
+  else if (std::isinf(d))
+    out.String(d > 0 ? "Infinity" : "-Infinity");
+  else
+    return false;
   return true;
 }
 
@@ -73,10 +76,22 @@ void JsonTextOut::Key(std::string_view key) {
   out_ += indent_ < 0 ? ":" : ": ";
   afterKey_ = true;
 }
-void JsonTextOut::Null() { Before(); out_ += "null"; }
-void JsonTextOut::Bool(bool v) { Before(); out_ += v ? "true" : "false"; }
-void JsonTextOut::Int(int64_t v) { Before(); out_ += std::to_string(v); }
-void JsonTextOut::UInt(uint64_t v) { Before(); out_ += std::to_string(v); }
+void JsonTextOut::Null() {
+  Before();
+  out_ += "null";
+}
+void JsonTextOut::Bool(bool v) {
+  Before();
+  out_ += v ? "true" : "false";
+}
+void JsonTextOut::Int(int64_t v) {
+  Before();
+  out_ += std::to_string(v);
+}
+void JsonTextOut::UInt(uint64_t v) {
+  Before();
+  out_ += std::to_string(v);
+}
 void JsonTextOut::Float(float v) {
   if (NonFinite(v, *this)) return;
   Before();
@@ -87,7 +102,10 @@ void JsonTextOut::Double(double v) {
   Before();
   out_ += format_.dbl(v);
 }
-void JsonTextOut::String(std::string_view v) { Before(); out_ += Quote(v); }
+void JsonTextOut::String(std::string_view v) {
+  Before();
+  out_ += Quote(v);
+}
 
 // ---- tree output ----
 
@@ -109,9 +127,13 @@ Json* JsonDomOut::Put(Json v) {
   return &slot;
 }
 void JsonDomOut::BeginObject() { stack_.push_back(Put(Json::object())); }
-void JsonDomOut::EndObject() { if (!stack_.empty()) stack_.pop_back(); }
+void JsonDomOut::EndObject() {
+  if (!stack_.empty()) stack_.pop_back();
+}
 void JsonDomOut::BeginArray() { stack_.push_back(Put(Json::array())); }
-void JsonDomOut::EndArray() { if (!stack_.empty()) stack_.pop_back(); }
+void JsonDomOut::EndArray() {
+  if (!stack_.empty()) stack_.pop_back();
+}
 void JsonDomOut::Key(std::string_view key) { key_.assign(key); }
 void JsonDomOut::Null() { Put(Json()); }
 void JsonDomOut::Bool(bool v) { Put(Json(v)); }
@@ -144,12 +166,24 @@ void JsonOut::Write(const Json& j) {
       for (const Json& x : j) Write(x);
       EndArray();
       break;
-    case Json::value_t::string: String(j.get_ref<const std::string&>()); break;
-    case Json::value_t::boolean: Bool(j.get<bool>()); break;
-    case Json::value_t::number_integer: Int(j.get<int64_t>()); break;
-    case Json::value_t::number_unsigned: UInt(j.get<uint64_t>()); break;
-    case Json::value_t::number_float: Double(j.get<double>()); break;
-    default: Null(); break;
+    case Json::value_t::string:
+      String(j.get_ref<const std::string&>());
+      break;
+    case Json::value_t::boolean:
+      Bool(j.get<bool>());
+      break;
+    case Json::value_t::number_integer:
+      Int(j.get<int64_t>());
+      break;
+    case Json::value_t::number_unsigned:
+      UInt(j.get<uint64_t>());
+      break;
+    case Json::value_t::number_float:
+      Double(j.get<double>());
+      break;
+    default:
+      Null();
+      break;
   }
 }
 
@@ -298,33 +332,77 @@ void WriteValue(const Variant& v, JsonOut& out, const RecordHooks* hooks) {
     out.EndObject();
   };
   switch (v.kind()) {
-    case VariantKind::Null: case VariantKind::Host: case VariantKind::Callback: out.Null(); break;
-    case VariantKind::Bool: out.Bool(v.AsBool()); break;
-    case VariantKind::Byte: case VariantKind::Int16: case VariantKind::Int32: case VariantKind::Int64:
+    case VariantKind::Null:
+    case VariantKind::Host:
+    case VariantKind::Callback:
+      out.Null();
+      break;
+    case VariantKind::Bool:
+      out.Bool(v.AsBool());
+      break;
+    case VariantKind::Byte:
+    case VariantKind::Int16:
+    case VariantKind::Int32:
+    case VariantKind::Int64:
     case VariantKind::Enum:
       out.Int(v.AsInt64());
       break;
-    case VariantKind::UInt64: out.UInt(v.AsUInt64()); break;
-    case VariantKind::Float: out.Float(v.AsFloat()); break;
-    case VariantKind::Double: out.Double(v.AsDouble()); break;
-    case VariantKind::String: out.String(v.AsString()); break;
-    case VariantKind::Bytes: out.String(Base64Encode(v.AsBytes())); break;
-    case VariantKind::Vector2: { auto a = v.AsVector2(); floats({"x", "y"}, {a.x, a.y}); break; }
-    case VariantKind::Vector3: { auto a = v.AsVector3(); floats({"x", "y", "z"}, {a.x, a.y, a.z}); break; }
-    case VariantKind::Vector4: { auto a = v.AsVector4(); floats({"x", "y", "z", "w"}, {a.x, a.y, a.z, a.w}); break; }
-    case VariantKind::Quaternion: { auto a = v.AsQuaternion(); floats({"x", "y", "z", "w"}, {a.x, a.y, a.z, a.w}); break; }
-    case VariantKind::Color: { auto a = v.AsColor(); floats({"r", "g", "b", "a"}, {a.r, a.g, a.b, a.a}); break; }
+    case VariantKind::UInt64:
+      out.UInt(v.AsUInt64());
+      break;
+    case VariantKind::Float:
+      out.Float(v.AsFloat());
+      break;
+    case VariantKind::Double:
+      out.Double(v.AsDouble());
+      break;
+    case VariantKind::String:
+      out.String(v.AsString());
+      break;
+    case VariantKind::Bytes:
+      out.String(Base64Encode(v.AsBytes()));
+      break;
+    case VariantKind::Vector2: {
+      auto a = v.AsVector2();
+      floats({"x", "y"}, {a.x, a.y});
+      break;
+    }
+    case VariantKind::Vector3: {
+      auto a = v.AsVector3();
+      floats({"x", "y", "z"}, {a.x, a.y, a.z});
+      break;
+    }
+    case VariantKind::Vector4: {
+      auto a = v.AsVector4();
+      floats({"x", "y", "z", "w"}, {a.x, a.y, a.z, a.w});
+      break;
+    }
+    case VariantKind::Quaternion: {
+      auto a = v.AsQuaternion();
+      floats({"x", "y", "z", "w"}, {a.x, a.y, a.z, a.w});
+      break;
+    }
+    case VariantKind::Color: {
+      auto a = v.AsColor();
+      floats({"r", "g", "b", "a"}, {a.r, a.g, a.b, a.a});
+      break;
+    }
     case VariantKind::Object: {
       Object* o = v.AsObject();
-      if (o && hooks && hooks->writeRef) hooks->writeRef(o, out);
-      else out.Null();
+      if (o && hooks && hooks->writeRef)
+        hooks->writeRef(o, out);
+      else
+        out.Null();
       break;
     }
     case VariantKind::Record:
-      if (v.type()) WriteRecord(v.type(), v.AsPointer(), out, hooks);
-      else out.Null();
+      if (v.type())
+        WriteRecord(v.type(), v.AsPointer(), out, hooks);
+      else
+        out.Null();
       break;
-    case VariantKind::List: case VariantKind::Array:
+    case VariantKind::List:
+    case VariantKind::Array:
       out.BeginArray();
       for (const Variant& x : *v.AsSequence()) WriteValue(x, out, hooks);
       out.EndArray();
@@ -359,10 +437,14 @@ bool ReadDouble(const Json& j, double& d) {
   }
   if (j.is_string()) {
     const auto& s = j.get_ref<const std::string&>();
-    if (s == "NaN") d = std::nan("");
-    else if (s == "Infinity") d = HUGE_VAL;
-    else if (s == "-Infinity") d = -HUGE_VAL;
-    else return false;
+    if (s == "NaN")
+      d = std::nan("");
+    else if (s == "Infinity")
+      d = HUGE_VAL;
+    else if (s == "-Infinity")
+      d = -HUGE_VAL;
+    else
+      return false;
     return true;
   }
   return false;
@@ -397,7 +479,8 @@ bool ReadFloats(const Json& j, std::initializer_list<const char*> keys, float* v
 template <class Ok>
 bool AllFloats(const Variant& v, Ok ok) {
   switch (v.kind()) {
-    case VariantKind::Float: case VariantKind::Double:
+    case VariantKind::Float:
+    case VariantKind::Double:
       return ok(v.AsDouble());
     case VariantKind::Vector2: {
       const Vector2 f = v.AsVector2();
@@ -407,7 +490,8 @@ bool AllFloats(const Variant& v, Ok ok) {
       const Vector3 f = v.AsVector3();
       return ok(f.x) && ok(f.y) && ok(f.z);
     }
-    case VariantKind::Vector4: case VariantKind::Quaternion: {
+    case VariantKind::Vector4:
+    case VariantKind::Quaternion: {
       const Vector4 f = v.AsVector4();
       return ok(f.x) && ok(f.y) && ok(f.z) && ok(f.w);
     }
@@ -415,7 +499,8 @@ bool AllFloats(const Variant& v, Ok ok) {
       const Color c = v.AsColor();
       return ok(c.r) && ok(c.g) && ok(c.b) && ok(c.a);
     }
-    case VariantKind::List: case VariantKind::Array:
+    case VariantKind::List:
+    case VariantKind::Array:
       if (const VariantList* items = v.AsSequence())
         for (const Variant& x : *items)
           if (!AllFloats(x, ok)) return false;
@@ -431,9 +516,11 @@ std::string BreaksNumberRule(const MemberInfo& m, const Variant& v, const Json& 
     case MemberInfo::Numbers::Any:
       return {};
     case MemberInfo::Numbers::NotNaN:
-      return AllFloats(v, [](double d) { return !std::isnan(d); }) ? std::string() : "must be a number, got " + DescribeJson(j);
+      return AllFloats(v, [](double d) { return !std::isnan(d); }) ? std::string()
+                                                                   : "must be a number, got " + DescribeJson(j);
     case MemberInfo::Numbers::Finite:
-      return AllFloats(v, [](double d) { return std::isfinite(d); }) ? std::string() : "must be finite, got " + DescribeJson(j);
+      return AllFloats(v, [](double d) { return std::isfinite(d); }) ? std::string()
+                                                                     : "must be finite, got " + DescribeJson(j);
   }
   return {};
 }
@@ -449,12 +536,18 @@ bool ReadValue(const Json& j, const TypeInfo* type, Variant& out, std::string& e
   VariantKind k = type ? type->valueKind() : VariantKind::Null;
   switch (k) {
     case VariantKind::Null: {  // any value
-      if (j.is_null()) out = Variant();
-      else if (j.is_boolean()) out = Variant(j.get<bool>());
-      else if (j.is_number_unsigned()) out = Variant(j.get<uint64_t>());
-      else if (j.is_number_integer()) out = Variant(j.get<int64_t>());
-      else if (j.is_number_float()) out = Variant(j.get<double>());
-      else if (j.is_string()) out = Variant(j.get<std::string>());
+      if (j.is_null())
+        out = Variant();
+      else if (j.is_boolean())
+        out = Variant(j.get<bool>());
+      else if (j.is_number_unsigned())
+        out = Variant(j.get<uint64_t>());
+      else if (j.is_number_integer())
+        out = Variant(j.get<int64_t>());
+      else if (j.is_number_float())
+        out = Variant(j.get<double>());
+      else if (j.is_string())
+        out = Variant(j.get<std::string>());
       else if (j.is_array()) {
         VariantList items;
         for (const Json& x : j) {
@@ -472,11 +565,16 @@ bool ReadValue(const Json& j, const TypeInfo* type, Variant& out, std::string& e
       if (!j.is_boolean()) return Expect(error, "a boolean", j);
       out = Variant(j.get<bool>());
       return true;
-    case VariantKind::Byte: case VariantKind::Int16: case VariantKind::Int32: case VariantKind::Int64:
+    case VariantKind::Byte:
+    case VariantKind::Int16:
+    case VariantKind::Int32:
+    case VariantKind::Int64:
     case VariantKind::UInt64: {
       Variant n;
-      if (j.is_number_unsigned()) n = Variant(j.get<uint64_t>());
-      else if (j.is_number_integer()) n = Variant(j.get<int64_t>());
+      if (j.is_number_unsigned())
+        n = Variant(j.get<uint64_t>());
+      else if (j.is_number_integer())
+        n = Variant(j.get<int64_t>());
       else if (j.is_number_float()) {
         double d = j.get<double>();
         if (d != std::floor(d)) return Expect(error, "an integer", j);
@@ -486,7 +584,8 @@ bool ReadValue(const Json& j, const TypeInfo* type, Variant& out, std::string& e
       }
       return n.ConvertTo(k, out, &error);
     }
-    case VariantKind::Float: case VariantKind::Double: {
+    case VariantKind::Float:
+    case VariantKind::Double: {
       double d;
       if (!ReadDouble(j, d)) return Expect(error, "a number", j);
       out = k == VariantKind::Float ? Variant(ToFloat(d)) : Variant(d);
@@ -509,9 +608,12 @@ bool ReadValue(const Json& j, const TypeInfo* type, Variant& out, std::string& e
       return Expect(error, "an enum value", j);
     }
     case VariantKind::String:
-      if (j.is_null()) out = Variant(std::string());
-      else if (j.is_string()) out = Variant(j.get<std::string>());
-      else return Expect(error, "a string", j);
+      if (j.is_null())
+        out = Variant(std::string());
+      else if (j.is_string())
+        out = Variant(j.get<std::string>());
+      else
+        return Expect(error, "a string", j);
       return true;
     case VariantKind::Bytes: {
       std::vector<uint8_t> bytes;
@@ -522,7 +624,8 @@ bool ReadValue(const Json& j, const TypeInfo* type, Variant& out, std::string& e
         }
       } else if (j.is_array()) {
         for (const Json& x : j) {
-          if (!x.is_number_integer() || x.get<int64_t>() < 0 || x.get<int64_t>() > 255) return Expect(error, "a byte", x);
+          if (!x.is_number_integer() || x.get<int64_t>() < 0 || x.get<int64_t>() > 255)
+            return Expect(error, "a byte", x);
           bytes.push_back(uint8_t(x.get<int64_t>()));
         }
       } else if (!j.is_null()) {
@@ -586,7 +689,8 @@ bool ReadValue(const Json& j, const TypeInfo* type, Variant& out, std::string& e
       out = Variant::FromRecord(std::move(rec), type);
       return true;
     }
-    case VariantKind::List: case VariantKind::Array: {
+    case VariantKind::List:
+    case VariantKind::Array: {
       if (j.is_null()) {
         out = Variant();
         return true;
@@ -604,10 +708,12 @@ bool ReadValue(const Json& j, const TypeInfo* type, Variant& out, std::string& e
         items.push_back(std::move(v));
         ++i;
       }
-      out = k == VariantKind::List ? Variant::FromList(std::move(items), type) : Variant::FromArray(std::move(items), type);
+      out = k == VariantKind::List ? Variant::FromList(std::move(items), type)
+                                   : Variant::FromArray(std::move(items), type);
       return true;
     }
-    case VariantKind::Host: case VariantKind::Callback:
+    case VariantKind::Host:
+    case VariantKind::Callback:
       error = "values of " + type->fullName() + " are not serialised";
       return false;
   }
@@ -622,7 +728,8 @@ bool ReadMember(const Json& j, const MemberInfo& member, Variant& out, std::stri
   return error.empty();
 }
 
-bool ReadRecord(const Json& j, const TypeInfo* type, void* obj, std::string& error, const RecordHooks* hooks, int depth) {
+bool ReadRecord(const Json& j, const TypeInfo* type, void* obj, std::string& error, const RecordHooks* hooks,
+                int depth) {
   if (!type || !obj) {
     error = "no record";
     return false;

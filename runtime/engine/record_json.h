@@ -117,8 +117,8 @@ constexpr int kMaxDepth = 64;
 void WriteValue(const Variant& v, JsonOut& out, const RecordHooks* hooks = nullptr);
 // `obj` points to `type`.
 void WriteRecord(const TypeInfo* type, const void* obj, JsonOut& out, const RecordHooks* hooks = nullptr);
-bool ReadValue(const Json& j, const TypeInfo* type, Variant& out, std::string& error, const RecordHooks* hooks = nullptr,
-               int depth = 0);
+bool ReadValue(const Json& j, const TypeInfo* type, Variant& out, std::string& error,
+               const RecordHooks* hooks = nullptr, int depth = 0);
 bool ReadRecord(const Json& j, const TypeInfo* type, void* obj, std::string& error, const RecordHooks* hooks = nullptr,
                 int depth = 0);
 // One member's stored value: ReadValue of its type, then the member's number rule (Finite, NotNaN).

@@ -118,7 +118,8 @@ class InPlaceHandler {
   };
 
   bool Push(Frame f) {
-    if (int(stack_.size()) >= options_.maxDepth) return Fail(fmt::format("nested deeper than {} levels", options_.maxDepth));
+    if (int(stack_.size()) >= options_.maxDepth)
+      return Fail(fmt::format("nested deeper than {} levels", options_.maxDepth));
     stack_.push_back(std::move(f));
     return true;
   }
@@ -190,12 +191,15 @@ class InPlaceHandler {
         return true;
       }
       if (kind == VariantKind::Record) return true;  // a record held by value keeps its defaults
-      if (kind == VariantKind::String) v = Variant(std::string());
-      else if (kind != VariantKind::Null && kind != VariantKind::Object) return Fail("expected " + Expected(t) + ", got null");
+      if (kind == VariantKind::String)
+        v = Variant(std::string());
+      else if (kind != VariantKind::Null && kind != VariantKind::Object)
+        return Fail("expected " + Expected(t) + ", got null");
     } else if (ops.holder != StorageOps::Holder::Value || kind == VariantKind::Record) {
       return Fail("expected " + Expected(t) + ", got " + VariantKindName(v.kind()));
     }
-    if (!isNull && !KindFits(kind, v.kind())) return Fail("expected " + Expected(t) + ", got " + VariantKindName(v.kind()));
+    if (!isNull && !KindFits(kind, v.kind()))
+      return Fail("expected " + Expected(t) + ", got " + VariantKindName(v.kind()));
     if (!CheckFinite(ops.type, v)) return false;
     if (!ops.assign(t.storage, v, &e)) return Fail(e);
     return true;
@@ -205,13 +209,22 @@ class InPlaceHandler {
   static bool KindFits(VariantKind member, VariantKind json) {
     const bool number = json == VariantKind::Int64 || json == VariantKind::UInt64 || json == VariantKind::Double;
     switch (member) {
-      case VariantKind::Bool: return json == VariantKind::Bool;
-      case VariantKind::Byte: case VariantKind::Int16: case VariantKind::Int32: case VariantKind::Int64:
-      case VariantKind::UInt64: case VariantKind::Float: case VariantKind::Double:
+      case VariantKind::Bool:
+        return json == VariantKind::Bool;
+      case VariantKind::Byte:
+      case VariantKind::Int16:
+      case VariantKind::Int32:
+      case VariantKind::Int64:
+      case VariantKind::UInt64:
+      case VariantKind::Float:
+      case VariantKind::Double:
         return number;
-      case VariantKind::String: return json == VariantKind::String;
-      case VariantKind::Enum: return number || json == VariantKind::String;
-      default: return true;
+      case VariantKind::String:
+        return json == VariantKind::String;
+      case VariantKind::Enum:
+        return number || json == VariantKind::String;
+      default:
+        return true;
     }
   }
 

@@ -31,8 +31,7 @@ struct RecycledBlocks {
   static constexpr std::size_t kLargest = Grain * (Classes - 1);
   // Slabs start at a quarter MiB (at least four of the largest blocks) and double up to 64 times
   // that: the heap maps regions this large lazily, so a thread pays in pages only for what it uses.
-  static constexpr std::size_t kFirstSlab =
-      std::max<std::size_t>({std::size_t(256) << 10, 4 * kLargest, FirstSlab});
+  static constexpr std::size_t kFirstSlab = std::max<std::size_t>({std::size_t(256) << 10, 4 * kLargest, FirstSlab});
   static constexpr unsigned kMostDoublings = 6;
   Free* heads[Classes] = {};
   uint64_t reused = 0;

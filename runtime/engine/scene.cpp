@@ -202,11 +202,13 @@ std::shared_ptr<AsyncOperation> Queue(SceneOp op) {
   if (op.kind == SceneOp::Load && !Lookup(op.name)) {
     SceneSource src = SceneSources::Find(op.name);
     if (src.status == SceneSource::Status::BundleNotLoaded) {
-      Debug::LogError(fmt::format("Scene '{}' couldn't be loaded because its bundle '{}' is not loaded", op.name, src.bundle));
+      Debug::LogError(
+          fmt::format("Scene '{}' couldn't be loaded because its bundle '{}' is not loaded", op.name, src.bundle));
       return nullptr;
     }
     if (src.status == SceneSource::Status::NotFound) {
-      Debug::LogError(fmt::format("Scene '{}' couldn't be loaded because it has not been added to the scene list", op.name));
+      Debug::LogError(
+          fmt::format("Scene '{}' couldn't be loaded because it has not been added to the scene list", op.name));
       return nullptr;
     }
     op.data = Template::Parse(src.json, BaseName(op.name), true);

@@ -28,8 +28,8 @@ TemplateAssets::Locator& AssetLocator() {
 
 // The name a document uses for a type: the simple one unless another type takes it.
 std::string TypeName(const TypeInfo* t) {
-  const TypeInfo* named = t->Is(TypeFlags::Component) ? TypeRegistry::Find(t->name(), TypeFlags::Component)
-                                                     : TypeRegistry::Find(t->name());
+  const TypeInfo* named =
+      t->Is(TypeFlags::Component) ? TypeRegistry::Find(t->name(), TypeFlags::Component) : TypeRegistry::Find(t->name());
   return named == t ? t->name() : t->fullName();
 }
 
@@ -84,8 +84,8 @@ class TreeWriter {
       if (!c->IsAlive()) continue;
       const TypeInfo* type = TypeRegistry::Get(typeid(*c));
       if (!type) {
-        Debug::LogError(fmt::format("Component {} on '{}' is not registered and is not copied", typeid(*c).name(),
-                                    go->name()));
+        Debug::LogError(
+            fmt::format("Component {} on '{}' is not registered and is not copied", typeid(*c).name(), go->name()));
         continue;
       }
       out_.BeginObject();
@@ -272,12 +272,14 @@ bool Template::IndexObject(const Json& j, int parent, int depth, std::string& er
       auto type = c.find("type");
       if (type == c.end() || !type->is_string()) return error = "a component has no type name", false;
       const TypeInfo* t = TypeRegistry::Find(type->get_ref<const std::string&>(), TypeFlags::Component);
-      if (!t || !t->Is(TypeFlags::Component)) return error = "unknown component type '" + type->get<std::string>() + "'", false;
+      if (!t || !t->Is(TypeFlags::Component))
+        return error = "unknown component type '" + type->get<std::string>() + "'", false;
       bool isTransform = t == TypeOf<Transform>();
       if (isTransform && transform) return error = "an object has two transforms", false;
       transform |= isTransform;
       if (!isTransform && !t->CanCreate()) return error = "component type '" + t->name() + "' cannot be created", false;
-      if (auto id = c.find("id"); id != c.end() && !id->is_number_integer()) return error = "a component id is not an integer", false;
+      if (auto id = c.find("id"); id != c.end() && !id->is_number_integer())
+        return error = "a component id is not an integer", false;
       auto data = c.find("data");
       if (data != c.end() && !data->is_object()) return error = "component data is not an object", false;
       int ci = int(comps_.size());
@@ -405,8 +407,10 @@ bool Template::Keep(const Variant& v, const MemberInfo& m, const Json& j, const 
     s.expected = seen[next++].expected;
     if (auto r = at.find("ref"); r != at.end()) {
       const int id = int(r->get<int64_t>());
-      if (auto n = objectIds_.find(id); n != objectIds_.end()) s.node = n->second;
-      else s.comp = compIds_.at(id);
+      if (auto n = objectIds_.find(id); n != objectIds_.end())
+        s.node = n->second;
+      else
+        s.comp = compIds_.at(id);
     } else {
       s.asset = assetIndex_.at(&at);
     }
@@ -453,7 +457,8 @@ bool Template::Keep(const Variant& v, const MemberInfo& m, const Json& j, const 
     case VariantKind::Object:
       if (!j.is_null() && !slot({}, j)) return false;
       break;
-    case VariantKind::Host: case VariantKind::Callback:
+    case VariantKind::Host:
+    case VariantKind::Callback:
       return false;
     case VariantKind::Record:
       if (!m.storage) return false;
@@ -466,7 +471,8 @@ bool Template::Keep(const Variant& v, const MemberInfo& m, const Json& j, const 
       }
       if (!keptRecord(v, m.storage, j)) return false;
       break;
-    case VariantKind::List: case VariantKind::Array: {
+    case VariantKind::List:
+    case VariantKind::Array: {
       if (!m.type || !(Has(m.type->flags(), TypeFlags::List) || Has(m.type->flags(), TypeFlags::Array))) return false;
       const StorageOps* element =
           m.storage && m.storage->holder == StorageOps::Holder::Sequence ? m.storage->element : nullptr;
@@ -481,7 +487,10 @@ bool Template::Keep(const Variant& v, const MemberInfo& m, const Json& j, const 
           case VariantKind::Record:
             if (!element || element->holder != StorageOps::Holder::Value || !keptRecord(e, element, j[i])) return false;
             break;
-          case VariantKind::Host: case VariantKind::Callback: case VariantKind::List: case VariantKind::Array:
+          case VariantKind::Host:
+          case VariantKind::Callback:
+          case VariantKind::List:
+          case VariantKind::Array:
             return false;
           default:
             break;
@@ -590,7 +599,7 @@ struct Template::Copy {
 bool Template::Remap(const MemberValue& mv, const Copy& copy) const {
   for (uint32_t i = mv.firstRef; i < mv.firstRef + mv.refCount; ++i) {
     const RefSlot& s = refs_[i];
-    Object* target = s.node >= 0 ? static_cast<Object*>(copy.objects[size_t(s.node)])
+    Object* target = s.node >= 0   ? static_cast<Object*>(copy.objects[size_t(s.node)])
                      : s.comp >= 0 ? static_cast<Object*>(copy.comps[size_t(s.comp)])
                                    : FindAsset(assets_[size_t(s.asset)]);
     Variant ref = target ? Variant::FromObject(target) : Variant::FromObjectId({}, s.expected);
@@ -699,10 +708,10 @@ Template::Built Template::Build(const BuildOptions& opts) const {
     }
     if (IsAssetRef(j)) {
       auto at = r->of->assetIndex_.find(&j);
-      Object* asset = at != r->of->assetIndex_.end()
-                          ? r->of->FindAsset(r->of->assets_[size_t(at->second)])
-                          : TemplateAssets::Resolve({j["bundle"].get<std::string>(), j["path"].get<std::string>()},
-                                                    expected);
+      Object* asset =
+          at != r->of->assetIndex_.end()
+              ? r->of->FindAsset(r->of->assets_[size_t(at->second)])
+              : TemplateAssets::Resolve({j["bundle"].get<std::string>(), j["path"].get<std::string>()}, expected);
       if (asset) out = Variant::FromObject(asset);
       return true;
     }
@@ -857,10 +866,12 @@ GameObject* Object::Instantiate(const Prefab* original, const Vector3& position,
   return dynamic_cast<GameObject*>(Instantiate(static_cast<const Object*>(original), position, rotation, parent));
 }
 
-Object* Object::Instantiate(const Object* original, const Vector3& position, const Quaternion& rotation, Transform* parent) {
+Object* Object::Instantiate(const Object* original, const Vector3& position, const Quaternion& rotation,
+                            Transform* parent) {
   if (auto* ta = dynamic_cast<const Prefab*>(original); ta && rt::IsAlive(original) && ta->tree())
     return ta->tree()->Instantiate(position, rotation, parent);
-  if (!rt::IsAlive(original) || !(dynamic_cast<const GameObject*>(original) || dynamic_cast<const Component*>(original)))
+  if (!rt::IsAlive(original) ||
+      !(dynamic_cast<const GameObject*>(original) || dynamic_cast<const Component*>(original)))
     return Instantiate(original, parent, false);
   Template::BuildOptions o;
   o.parent = parent;

@@ -5,7 +5,8 @@
 //   {"objects": [
 //     {"name": "Root", "id": 1, "active": true, "tag": "Untagged", "layer": 0,
 //      "components": [{"type": "Transform", "id": 2, "data": {"localPosition": {"x": 0, "y": 1, "z": 0}}},
-//                     {"type": "Mover", "id": 3, "data": {"target": {"ref": 5}, "icon": {"bundle": "ui", "path": "Assets/RawResources/ui/a.png"}}}],
+//                     {"type": "Mover", "id": 3, "data": {"target": {"ref": 5}, "icon": {"bundle": "ui", "path":
+//                     "Assets/RawResources/ui/a.png"}}}],
 //      "children": [ ...objects of the same form... ]}]}
 //
 // Ids are unique in the document. A reference member holds {"ref": id} (an object or component of
@@ -105,9 +106,9 @@ class Template {
   struct BuildOptions;
   // The objects made, by document id (for Instantiate of a component).
   struct Built {
-    GameObject* root = nullptr;       // the first root made (null when the build failed)
-    std::vector<GameObject*> roots;   // every root, with BuildOptions::allRoots only
-    Object* wanted = nullptr;  // the copy of the object with BuildOptions::want
+    GameObject* root = nullptr;      // the first root made (null when the build failed)
+    std::vector<GameObject*> roots;  // every root, with BuildOptions::allRoots only
+    Object* wanted = nullptr;        // the copy of the object with BuildOptions::want
   };
   Built Build(const BuildOptions& opts) const;
   int CapturedIdOf(const Object* o) const;
@@ -145,13 +146,13 @@ class Template {
 
   // Where a copy's reference goes in a kept member value, and what it names there.
   struct RefSlot {
-    Variant* element = nullptr;           // an element of a kept list,
-    void* storage = nullptr;              // or a reference held inside a record of the value,
-    const StorageOps* ops = nullptr;      //   filled through ops->assign
-    const TypeInfo* expected = nullptr;   // (neither: the member value itself)
-    int node = -1;                        // the target: an object of the copy,
-    int comp = -1;                        //   a component of the copy,
-    int asset = -1;                       //   or an asset (index into assets_)
+    Variant* element = nullptr;          // an element of a kept list,
+    void* storage = nullptr;             // or a reference held inside a record of the value,
+    const StorageOps* ops = nullptr;     //   filled through ops->assign
+    const TypeInfo* expected = nullptr;  // (neither: the member value itself)
+    int node = -1;                       // the target: an object of the copy,
+    int comp = -1;                       //   a component of the copy,
+    int asset = -1;                      //   or an asset (index into assets_)
   };
   // A member's value as every copy takes it. Set: the kept value is set as it is (its reference
   // slots first pointed into the copy); Clone: a record held through a shared pointer, each copy

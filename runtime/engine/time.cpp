@@ -11,7 +11,8 @@ SystemClock& DefaultClock() {
 }  // namespace
 
 int64_t Time::timeTicks_ = 0, Time::deltaTicks_ = 0, Time::unscaledTicks_ = 0, Time::unscaledDeltaTicks_ = 0;
-int64_t Time::fixedTicks_ = 0, Time::fixedDeltaTicks_ = SecondsToTicks(0.02), Time::maximumDeltaTicks_ = SecondsToTicks(1.0 / 3.0);
+int64_t Time::fixedTicks_ = 0, Time::fixedDeltaTicks_ = SecondsToTicks(0.02),
+        Time::maximumDeltaTicks_ = SecondsToTicks(1.0 / 3.0);
 std::atomic<int64_t> Time::startClockTicks_{0};
 float Time::timeScale_ = 1;
 int Time::frameCount_ = 0;

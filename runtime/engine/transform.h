@@ -47,9 +47,7 @@ class Transform final : public Component {
   const Matrix4x4& localToWorldMatrix() const { return WorldMatrix(); }
   // The inverse, kept until the transform moves: bodies under one parent write their poses
   // through it every physics step.
-  const Matrix4x4& worldToLocalMatrix() const {
-    return (valid_ & kInverse) ? worldToLocal_ : ComputeWorldToLocal();
-  }
+  const Matrix4x4& worldToLocalMatrix() const { return (valid_ & kInverse) ? worldToLocal_ : ComputeWorldToLocal(); }
 
   Transform* parent() const { return parent_; }
   // With worldPositionStays the world pose is kept (local values recomputed); without, the local ones.

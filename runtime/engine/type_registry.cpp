@@ -97,7 +97,8 @@ RegistryState& R() {
       st->builtinStore.push_back(TypeRegistryAccess::Make(d.name, d.fullName, d.kind, d.flags | TypeFlags::Builtin));
       st->builtins[size_t(d.kind)] = st->builtinStore.back().get();
     }
-    st->builtinStore.push_back(TypeRegistryAccess::Make("object", "object", VariantKind::Null, TypeFlags::Builtin | TypeFlags::Class));
+    st->builtinStore.push_back(
+        TypeRegistryAccess::Make("object", "object", VariantKind::Null, TypeFlags::Builtin | TypeFlags::Class));
     st->any = st->builtinStore.back().get();
     st->builtinStore.push_back(TypeRegistryAccess::Make("void", "void", VariantKind::Null, TypeFlags::Builtin));
     st->voidType = st->builtinStore.back().get();
@@ -152,7 +153,8 @@ int MethodInfo::Match(std::span<const Variant> args) const {
     }
     Variant c;
     if (!a.ConvertTo(p, c)) return -1;
-    bool reference = a.kind() == VariantKind::Object || a.kind() == VariantKind::Record || a.kind() == VariantKind::Host;
+    bool reference =
+        a.kind() == VariantKind::Object || a.kind() == VariantKind::Record || a.kind() == VariantKind::Host;
     score += reference ? 2 : 1;
   }
   return score;
@@ -189,8 +191,10 @@ class VariantResult final : public UniformResultSink<VariantResult> {
  public:
   template <class T>
   void Give(T v) {
-    if constexpr (std::is_same_v<T, std::string_view>) value = Variant(std::string(v));
-    else value = Variant(v);
+    if constexpr (std::is_same_v<T, std::string_view>)
+      value = Variant(std::string(v));
+    else
+      value = Variant(v);
   }
   void PutObject(Object* o, const TypeInfo* type) override { value = Variant::FromObject(o, type); }
   using UniformResultSink::Put;
@@ -520,7 +524,8 @@ bool Target(const Variant& target, const TypeInfo*& type, std::string* error) {
     case VariantKind::Object:
       type = TypeRegistry::TypeOfObject(target.AsObject());
       break;
-    case VariantKind::Host: case VariantKind::Record:
+    case VariantKind::Host:
+    case VariantKind::Record:
       type = target.type();
       break;
     default:
@@ -534,8 +539,8 @@ bool Target(const Variant& target, const TypeInfo*& type, std::string* error) {
 }
 }  // namespace
 
-bool TypeRegistry::Invoke(const Variant& target, std::string_view method, std::span<const Variant> args, Variant* result,
-                          std::string* error) {
+bool TypeRegistry::Invoke(const Variant& target, std::string_view method, std::span<const Variant> args,
+                          Variant* result, std::string* error) {
   const TypeInfo* type;
   if (!Target(target, type, error)) return false;
   const MethodInfo* m = type->FindMethod(method, args);
@@ -559,7 +564,8 @@ bool TypeRegistry::InvokeStatic(const TypeInfo* type, std::string_view method, s
     if (m->isStatic && !m->isConstructor)
       if (int s = m->Match(args); s > bestScore) best = m, bestScore = s;
   if (!best) {
-    if (error) *error = fmt::format("{} has no static method '{}' taking {} arguments", type->fullName(), method, args.size());
+    if (error)
+      *error = fmt::format("{} has no static method '{}' taking {} arguments", type->fullName(), method, args.size());
     return false;
   }
   return best->Call(nullptr, args, result, error);

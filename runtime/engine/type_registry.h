@@ -56,10 +56,10 @@ enum class TypeFlags : uint32_t {
   Component = 1 << 0,
   ValueType = 1 << 1,  // copied by value (structs, enums, builtins)
   Enum = 1 << 2,
-  Record = 1 << 3,     // plain serialisable data
+  Record = 1 << 3,  // plain serialisable data
   Class = 1 << 4,
   Interface = 1 << 5,
-  Static = 1 << 6,     // static class: members only, no instances
+  Static = 1 << 6,  // static class: members only, no instances
   Abstract = 1 << 7,
   Primitive = 1 << 8,
   EngineObject = 1 << 9,
@@ -88,7 +88,7 @@ struct MemberInfo {
   bool getterPublic = true;
   bool setterPublic = true;
   bool serializedMarker = false;  // the serialise marker
-  bool ignore = false;          // the ignore marker
+  bool ignore = false;            // the ignore marker
   // What stored documents may give the floats of this member (every component and element).
   enum class Numbers : uint8_t { Any, NotNaN, Finite };
   Numbers numbers = Numbers::Any;
@@ -324,7 +324,8 @@ class TypeInfo {
 
  private:
   friend class TypeRegistry;
-  template <class T> friend class TypeBuilder;
+  template <class T>
+  friend class TypeBuilder;
   std::string name_, fullName_, module_, description_;
   TypeFlags flags_ = TypeFlags::None;
   VariantKind valueKind_ = VariantKind::Null;
@@ -350,7 +351,8 @@ class TypeInfo {
   mutable bool serializedReady_ = false;
 };
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 
 class TypeRegistry {
  public:
@@ -404,24 +406,37 @@ const TypeInfo* TypeOf() {
 }
 
 namespace detail {
-template <class F> struct FnTraits;
-template <class R, class C, class... A> struct FnTraits<R (C::*)(A...)> {
-  using Result = R; using Class = C; using Args = std::tuple<A...>;
+template <class F>
+struct FnTraits;
+template <class R, class C, class... A>
+struct FnTraits<R (C::*)(A...)> {
+  using Result = R;
+  using Class = C;
+  using Args = std::tuple<A...>;
   static constexpr bool kMember = true;
 };
-template <class R, class C, class... A> struct FnTraits<R (C::*)(A...) const> : FnTraits<R (C::*)(A...)> {};
-template <class R, class C, class... A> struct FnTraits<R (C::*)(A...) noexcept> : FnTraits<R (C::*)(A...)> {};
-template <class R, class C, class... A> struct FnTraits<R (C::*)(A...) const noexcept> : FnTraits<R (C::*)(A...)> {};
-template <class R, class... A> struct FnTraits<R (*)(A...)> {
-  using Result = R; using Class = void; using Args = std::tuple<A...>;
+template <class R, class C, class... A>
+struct FnTraits<R (C::*)(A...) const> : FnTraits<R (C::*)(A...)> {};
+template <class R, class C, class... A>
+struct FnTraits<R (C::*)(A...) noexcept> : FnTraits<R (C::*)(A...)> {};
+template <class R, class C, class... A>
+struct FnTraits<R (C::*)(A...) const noexcept> : FnTraits<R (C::*)(A...)> {};
+template <class R, class... A>
+struct FnTraits<R (*)(A...)> {
+  using Result = R;
+  using Class = void;
+  using Args = std::tuple<A...>;
   static constexpr bool kMember = false;
 };
-template <class R, class... A> struct FnTraits<R (*)(A...) noexcept> : FnTraits<R (*)(A...)> {};
+template <class R, class... A>
+struct FnTraits<R (*)(A...) noexcept> : FnTraits<R (*)(A...)> {};
 
 template <class R>
 const TypeInfo* ResultType() {
-  if constexpr (std::is_void_v<R>) return TypeRegistry::Void();
-  else return TypeOf<std::decay_t<R>>();
+  if constexpr (std::is_void_v<R>)
+    return TypeRegistry::Void();
+  else
+    return TypeOf<std::decay_t<R>>();
 }
 
 template <class R, class Tuple, class Call, size_t... I>
@@ -452,22 +467,37 @@ std::shared_ptr<T> MakeRecord(A&&... a) {
     return std::make_shared<T>(std::forward<A>(a)...);
 }
 bool ConvertForTraits(const Variant& v, const TypeInfo* target, Variant& out, std::string* error);
-template <class T> struct IsRef : std::false_type {};
-template <class T> struct IsRef<Ref<T>> : std::true_type {};
-template <class T> struct IsShared : std::false_type {};
-template <class T> struct IsShared<std::shared_ptr<T>> : std::true_type {};
-template <class T> struct IsVector : std::false_type {};
-template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type {};
-template <class T> struct IsStdArray : std::false_type {};
-template <class T, size_t N> struct IsStdArray<std::array<T, N>> : std::true_type {};
-template <class T> struct IsRtArray : std::false_type {};
-template <class T> struct IsRtArray<Array<T>> : std::true_type {};
-template <class T> struct IsFunction : std::false_type {};
-template <class R, class... A> struct IsFunction<std::function<R(A...)>> : std::true_type {};
-template <class T> struct IsOptional : std::false_type {};
-template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {};
+template <class T>
+struct IsShared : std::false_type {};
+template <class T>
+struct IsShared<std::shared_ptr<T>> : std::true_type {};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+template <class T>
+struct IsStdArray : std::false_type {};
+template <class T, size_t N>
+struct IsStdArray<std::array<T, N>> : std::true_type {};
+template <class T>
+struct IsRtArray : std::false_type {};
+template <class T>
+struct IsRtArray<Array<T>> : std::true_type {};
+template <class T>
+struct IsFunction : std::false_type {};
+template <class R, class... A>
+struct IsFunction<std::function<R(A...)>> : std::true_type {};
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
 // Plain lists a property setter can take from a kept list (bit and byte lists aside).
-template <class T> struct ScratchList : std::false_type {};
+template <class T>
+struct ScratchList : std::false_type {};
 template <class E>
 struct ScratchList<std::vector<E>> : std::bool_constant<!std::is_same_v<E, bool> && !std::is_same_v<E, uint8_t>> {};
 template <class T>
@@ -478,21 +508,21 @@ constexpr bool kPlainClass = std::is_class_v<T> && !std::is_base_of_v<Object, T>
                              !IsRtArray<T>::value && !IsFunction<T>::value && !IsOptional<T>::value;
 }  // namespace detail
 
-#define RT_VALUE_TRAITS_BUILTIN(CppType, Kind, Read)                                              \
-  template <>                                                                                     \
-  struct ValueTraits<CppType> {                                                                   \
-    static const TypeInfo* Type() { return TypeRegistry::Builtin(VariantKind::Kind); }            \
-    static Variant To(const CppType& v) { return Variant(v); }                                    \
-    static bool From(const Variant& v, CppType& out, std::string* e) {                            \
-      if (v.kind() != VariantKind::Kind) {                                                        \
-        Variant c;                                                                                \
-        if (!v.ConvertTo(VariantKind::Kind, c, e)) return false;                                  \
-        out = c.Read();                                                                           \
-        return true;                                                                              \
-      }                                                                                           \
-      out = v.Read();                                                                             \
-      return true;                                                                                \
-    }                                                                                             \
+#define RT_VALUE_TRAITS_BUILTIN(CppType, Kind, Read)                                   \
+  template <>                                                                          \
+  struct ValueTraits<CppType> {                                                        \
+    static const TypeInfo* Type() { return TypeRegistry::Builtin(VariantKind::Kind); } \
+    static Variant To(const CppType& v) { return Variant(v); }                         \
+    static bool From(const Variant& v, CppType& out, std::string* e) {                 \
+      if (v.kind() != VariantKind::Kind) {                                             \
+        Variant c;                                                                     \
+        if (!v.ConvertTo(VariantKind::Kind, c, e)) return false;                       \
+        out = c.Read();                                                                \
+        return true;                                                                   \
+      }                                                                                \
+      out = v.Read();                                                                  \
+      return true;                                                                     \
+    }                                                                                  \
   }
 RT_VALUE_TRAITS_BUILTIN(bool, Bool, AsBool);
 RT_VALUE_TRAITS_BUILTIN(float, Float, AsFloat);
@@ -508,21 +538,21 @@ RT_VALUE_TRAITS_BUILTIN(Color, Color, AsColor);
 RT_VALUE_TRAITS_BUILTIN(std::vector<uint8_t>, Bytes, AsBytes);
 #undef RT_VALUE_TRAITS_BUILTIN
 
-#define RT_VALUE_TRAITS_INT(CppType, Kind)                                                        \
-  template <>                                                                                     \
-  struct ValueTraits<CppType> {                                                                   \
-    static const TypeInfo* Type() { return TypeRegistry::Builtin(VariantKind::Kind); }            \
-    static Variant To(const CppType& v) { return Variant(v); }                                    \
-    static bool From(const Variant& v, CppType& out, std::string* e) {                            \
-      if (v.kind() == VariantKind::Kind) {                                                        \
-        out = CppType(v.AsInt64());                                                               \
-        return true;                                                                              \
-      }                                                                                           \
-      Variant c;                                                                                  \
-      if (!v.ConvertTo(VariantKind::Kind, c, e)) return false;                                    \
-      out = CppType(c.AsInt64());                                                                 \
-      return true;                                                                                \
-    }                                                                                             \
+#define RT_VALUE_TRAITS_INT(CppType, Kind)                                             \
+  template <>                                                                          \
+  struct ValueTraits<CppType> {                                                        \
+    static const TypeInfo* Type() { return TypeRegistry::Builtin(VariantKind::Kind); } \
+    static Variant To(const CppType& v) { return Variant(v); }                         \
+    static bool From(const Variant& v, CppType& out, std::string* e) {                 \
+      if (v.kind() == VariantKind::Kind) {                                             \
+        out = CppType(v.AsInt64());                                                    \
+        return true;                                                                   \
+      }                                                                                \
+      Variant c;                                                                       \
+      if (!v.ConvertTo(VariantKind::Kind, c, e)) return false;                         \
+      out = CppType(c.AsInt64());                                                      \
+      return true;                                                                     \
+    }                                                                                  \
   }
 RT_VALUE_TRAITS_INT(uint8_t, Byte);
 RT_VALUE_TRAITS_INT(int16_t, Int16);
@@ -649,7 +679,7 @@ struct ValueTraits<T, std::enable_if_t<detail::kPlainClass<T>>> {
     const TypeInfo* t = TypeOf<T>();
     if constexpr (std::is_copy_constructible_v<T>)
       return t->valueKind() == VariantKind::Record ? Variant::FromRecord(detail::MakeRecord<T>(v), t)
-                                                    : Variant::FromHost(detail::MakeRecord<T>(v), t);
+                                                   : Variant::FromHost(detail::MakeRecord<T>(v), t);
     else
       return Variant();
   }
@@ -743,9 +773,12 @@ struct ValueTraits<std::array<E, N>> {
   static bool From(const Variant& v, std::array<E, N>& out, std::string* e) {
     std::array<E, N> tmp = out;
     size_t i = 0;
-    if (!detail::SequenceFrom<E>(v, TypeOf<std::array<E, N>>(), e, [&](E&& x) {
-          if (i < N) tmp[i++] = std::move(x);
-        }, [](size_t) {}))
+    if (!detail::SequenceFrom<E>(
+            v, TypeOf<std::array<E, N>>(), e,
+            [&](E&& x) {
+              if (i < N) tmp[i++] = std::move(x);
+            },
+            [](size_t) {}))
       return false;
     out = tmp;
     return true;
@@ -878,13 +911,12 @@ namespace detail {
 // The kinds that sources read and sinks take as themselves.
 template <class T>
 constexpr bool kTypedValue =
-    std::is_same_v<T, bool> || std::is_same_v<T, uint8_t> || std::is_same_v<T, int16_t> ||
-    std::is_same_v<T, int32_t> || std::is_same_v<T, int64_t> || std::is_same_v<T, uint64_t> ||
-    std::is_same_v<T, float> || std::is_same_v<T, double> || std::is_same_v<T, std::string> ||
-    std::is_same_v<T, std::string_view>;
+    std::is_same_v<T, bool> || std::is_same_v<T, uint8_t> || std::is_same_v<T, int16_t> || std::is_same_v<T, int32_t> ||
+    std::is_same_v<T, int64_t> || std::is_same_v<T, uint64_t> || std::is_same_v<T, float> ||
+    std::is_same_v<T, double> || std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>;
 template <class T>
 constexpr bool kObjectPointer =
-    std::is_pointer_v<T> && std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<T>>>;
+    std::is_pointer_v<T>&& std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<T>>>;
 
 template <class A>
 bool ReadParam(ArgSource& in, size_t i, A& out) {
@@ -905,11 +937,14 @@ bool ReadParam(ArgSource& in, size_t i, A& out) {
 
 template <class R>
 void PutResult(ResultSink& out, const R& r) {
-  if constexpr (std::is_same_v<R, std::string>) out.Put(std::string_view(r));
-  else if constexpr (kTypedValue<R>) out.Put(r);
+  if constexpr (std::is_same_v<R, std::string>)
+    out.Put(std::string_view(r));
+  else if constexpr (kTypedValue<R>)
+    out.Put(r);
   else if constexpr (kObjectPointer<R>)
     out.PutObject(const_cast<Object*>(static_cast<const Object*>(r)), TypeOf<std::remove_pointer_t<R>>());
-  else out.Put(ValueTraits<R>::To(r));
+  else
+    out.Put(ValueTraits<R>::To(r));
 }
 
 // Reads the arguments (defaults after the first argc), then runs fn on them and writes its result.
@@ -924,35 +959,54 @@ CallStatus TypedCall(const MethodInfo& m, [[maybe_unused]] ArgSource& in, [[mayb
                      ...);
   if (!read) return CallStatus::BadArguments;
   if (selfMissing) return CallStatus::NoSelf;
-  if constexpr (std::is_void_v<R>) std::apply(fn, vals);
-  else PutResult<std::decay_t<R>>(out, std::apply(fn, vals));
+  if constexpr (std::is_void_v<R>)
+    std::apply(fn, vals);
+  else
+    PutResult<std::decay_t<R>>(out, std::apply(fn, vals));
   return CallStatus::Done;
 }
 
 template <class T>
 constexpr ScalarKind ScalarKindOf() {
-  if constexpr (std::is_same_v<T, bool>) return ScalarKind::Bool;
-  else if constexpr (std::is_same_v<T, uint8_t>) return ScalarKind::Byte;
-  else if constexpr (std::is_same_v<T, int16_t>) return ScalarKind::Short;
-  else if constexpr (std::is_same_v<T, int32_t>) return ScalarKind::Int;
-  else if constexpr (std::is_same_v<T, int64_t>) return ScalarKind::Long;
-  else if constexpr (std::is_same_v<T, uint64_t>) return ScalarKind::ULong;
-  else if constexpr (std::is_same_v<T, float>) return ScalarKind::Float;
-  else if constexpr (std::is_same_v<T, double>) return ScalarKind::Double;
-  else return ScalarKind::Void;  // not a scalar
+  if constexpr (std::is_same_v<T, bool>)
+    return ScalarKind::Bool;
+  else if constexpr (std::is_same_v<T, uint8_t>)
+    return ScalarKind::Byte;
+  else if constexpr (std::is_same_v<T, int16_t>)
+    return ScalarKind::Short;
+  else if constexpr (std::is_same_v<T, int32_t>)
+    return ScalarKind::Int;
+  else if constexpr (std::is_same_v<T, int64_t>)
+    return ScalarKind::Long;
+  else if constexpr (std::is_same_v<T, uint64_t>)
+    return ScalarKind::ULong;
+  else if constexpr (std::is_same_v<T, float>)
+    return ScalarKind::Float;
+  else if constexpr (std::is_same_v<T, double>)
+    return ScalarKind::Double;
+  else
+    return ScalarKind::Void;  // not a scalar
 }
 template <class T>
 constexpr bool kScalar = ScalarKindOf<T>() != ScalarKind::Void;
 template <class T>
 T& ScalarAs(Scalar& s) {
-  if constexpr (std::is_same_v<T, bool>) return s.b;
-  else if constexpr (std::is_same_v<T, uint8_t>) return s.u8;
-  else if constexpr (std::is_same_v<T, int16_t>) return s.i16;
-  else if constexpr (std::is_same_v<T, int32_t>) return s.i32;
-  else if constexpr (std::is_same_v<T, int64_t>) return s.i64;
-  else if constexpr (std::is_same_v<T, uint64_t>) return s.u64;
-  else if constexpr (std::is_same_v<T, float>) return s.f;
-  else return s.d;
+  if constexpr (std::is_same_v<T, bool>)
+    return s.b;
+  else if constexpr (std::is_same_v<T, uint8_t>)
+    return s.u8;
+  else if constexpr (std::is_same_v<T, int16_t>)
+    return s.i16;
+  else if constexpr (std::is_same_v<T, int32_t>)
+    return s.i32;
+  else if constexpr (std::is_same_v<T, int64_t>)
+    return s.i64;
+  else if constexpr (std::is_same_v<T, uint64_t>)
+    return s.u64;
+  else if constexpr (std::is_same_v<T, float>)
+    return s.f;
+  else
+    return s.d;
 }
 template <class T>
 T ScalarOf(const Scalar& s) {
@@ -982,11 +1036,26 @@ class MemberBuilder {
  public:
   // `held`: for a property, how a value of its type is held.
   explicit MemberBuilder(MemberInfo* m, const StorageOps* held = nullptr) : m_(m), held_(held) {}
-  MemberBuilder& Private() { m_->isPublic = m_->getterPublic = m_->setterPublic = false; return *this; }
-  MemberBuilder& PrivateSetter() { m_->setterPublic = false; return *this; }
-  MemberBuilder& PrivateGetter() { m_->getterPublic = false; return *this; }
-  MemberBuilder& Serialized() { m_->serializedMarker = true; return *this; }
-  MemberBuilder& Ignore() { m_->ignore = true; return *this; }
+  MemberBuilder& Private() {
+    m_->isPublic = m_->getterPublic = m_->setterPublic = false;
+    return *this;
+  }
+  MemberBuilder& PrivateSetter() {
+    m_->setterPublic = false;
+    return *this;
+  }
+  MemberBuilder& PrivateGetter() {
+    m_->getterPublic = false;
+    return *this;
+  }
+  MemberBuilder& Serialized() {
+    m_->serializedMarker = true;
+    return *this;
+  }
+  MemberBuilder& Ignore() {
+    m_->ignore = true;
+    return *this;
+  }
   // A property whose state the object holds as a plain value of the property's type, so that
   // copying the object copies it whole (its `storage` then says how; it is still set through
   // its setter).
@@ -995,10 +1064,19 @@ class MemberBuilder {
     return *this;
   }
   // Stored documents may not give this member NaN or an infinity (physics values, poses)...
-  MemberBuilder& Finite() { m_->numbers = MemberInfo::Numbers::Finite; return *this; }
+  MemberBuilder& Finite() {
+    m_->numbers = MemberInfo::Numbers::Finite;
+    return *this;
+  }
   // ...or NaN, where an infinity means "no limit" (break forces).
-  MemberBuilder& NotNaN() { m_->numbers = MemberInfo::Numbers::NotNaN; return *this; }
-  MemberBuilder& Description(std::string text) { m_->description = std::move(text); return *this; }
+  MemberBuilder& NotNaN() {
+    m_->numbers = MemberInfo::Numbers::NotNaN;
+    return *this;
+  }
+  MemberBuilder& Description(std::string text) {
+    m_->description = std::move(text);
+    return *this;
+  }
 
  private:
   MemberInfo* m_;
@@ -1008,7 +1086,10 @@ class MemberBuilder {
 class MethodBuilder {
  public:
   explicit MethodBuilder(MethodInfo* m) : m_(m) {}
-  MethodBuilder& Private() { m_->isPublic = false; return *this; }
+  MethodBuilder& Private() {
+    m_->isPublic = false;
+    return *this;
+  }
   MethodBuilder& Params(std::initializer_list<const char*> names);
   // Defaults for the last parameters, in order.
   MethodBuilder& Defaults(std::initializer_list<Variant> values);
@@ -1016,7 +1097,6 @@ class MethodBuilder {
  private:
   MethodInfo* m_;
 };
-
 
 template <class T>
 class TypeBuilder {
@@ -1160,21 +1240,25 @@ class TypeBuilder {
       m.call = [](const MethodInfo& mi, void*, ArgSource& in, size_t argc, ResultSink& out) {
         const F f = detail::LoadTarget<F>(mi);
         return detail::TypedCall<typename Tr::Result, Args>(
-            mi, in, argc, out, false, [f](auto&... a) -> decltype(auto) { return f(a...); }, std::make_index_sequence<n>());
+            mi, in, argc, out, false, [f](auto&... a) -> decltype(auto) { return f(a...); },
+            std::make_index_sequence<n>());
       };
       using R = std::decay_t<typename Tr::Result>;
       [&]<size_t... I>(std::index_sequence<I...>) {
-        if constexpr ((std::is_void_v<R> || detail::kScalar<R>) &&
-                      (detail::kScalar<std::decay_t<std::tuple_element_t<I, Args>>> && ...)) {
+        if constexpr ((std::is_void_v<R> ||
+                       detail::kScalar<R>)&&(detail::kScalar<std::decay_t<std::tuple_element_t<I, Args>>> && ...)) {
           m.scalarParams = {detail::ScalarKindOf<std::decay_t<std::tuple_element_t<I, Args>>>()...};
           m.scalarResult = detail::ScalarKindOf<R>();
           m.scalarCall = [](const MethodInfo& mi, [[maybe_unused]] const Scalar* a, [[maybe_unused]] Scalar& r) {
             const F f = detail::LoadTarget<F>(mi);
-            if constexpr (std::is_void_v<R>) f(detail::ScalarOf<std::decay_t<std::tuple_element_t<I, Args>>>(a[I])...);
-            else detail::ScalarAs<R>(r) = f(detail::ScalarOf<std::decay_t<std::tuple_element_t<I, Args>>>(a[I])...);
+            if constexpr (std::is_void_v<R>)
+              f(detail::ScalarOf<std::decay_t<std::tuple_element_t<I, Args>>>(a[I])...);
+            else
+              detail::ScalarAs<R>(r) = f(detail::ScalarOf<std::decay_t<std::tuple_element_t<I, Args>>>(a[I])...);
           };
         }
-      }(std::make_index_sequence<n>());
+      }
+      (std::make_index_sequence<n>());
     }
     return MethodBuilder(&m);
   }
@@ -1194,7 +1278,8 @@ class TypeBuilder {
           std::index_sequence_for<A...>());
       if (s != CallStatus::Done) return s;
       const TypeInfo* self = mi.declaringType;
-      out.Put(self->valueKind() == VariantKind::Record ? Variant::FromRecord(made, self) : Variant::FromHost(made, self));
+      out.Put(self->valueKind() == VariantKind::Record ? Variant::FromRecord(made, self)
+                                                       : Variant::FromHost(made, self));
       return s;
     };
     return MethodBuilder(&m);
@@ -1281,7 +1366,9 @@ bool TypeRegistry::Declare(const char* qualifiedName, void (*describe)(TypeBuild
     if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
       t->newInstance_ = [] { return std::static_pointer_cast<void>(detail::MakeRecord<T>()); };
     if constexpr (!std::is_abstract_v<T> && std::is_copy_constructible_v<T>)
-      t->clone_ = [](const void* p) { return std::static_pointer_cast<void>(detail::MakeRecord<T>(*static_cast<const T*>(p))); };
+      t->clone_ = [](const void* p) {
+        return std::static_pointer_cast<void>(detail::MakeRecord<T>(*static_cast<const T*>(p)));
+      };
   }
   if constexpr (std::is_enum_v<T>) t->flags_ = t->flags_ | TypeFlags::Primitive;
   TypeBuilder<T> b(t);
@@ -1298,13 +1385,13 @@ bool InvokeMessage(Component* c, std::string_view method, const std::string* arg
 
 #define RT_TYPE_CAT2(a, b) a##b
 #define RT_TYPE_CAT(a, b) RT_TYPE_CAT2(a, b)
-#define RT_TYPE(T, ...)                                                                                 \
-  template <>                                                                                           \
-  struct rt::Describe<T> {                                                                              \
-    static void Run(::rt::TypeBuilder<T>& t);                                                           \
-  };                                                                                                    \
-  static const bool RT_TYPE_CAT(rt_type_declared_, __COUNTER__) =                                       \
-      ::rt::TypeRegistry::Declare<T __VA_OPT__(, ) __VA_ARGS__>(#T, &::rt::Describe<T>::Run);           \
+#define RT_TYPE(T, ...)                                                                       \
+  template <>                                                                                 \
+  struct rt::Describe<T> {                                                                    \
+    static void Run(::rt::TypeBuilder<T>& t);                                                 \
+  };                                                                                          \
+  static const bool RT_TYPE_CAT(rt_type_declared_, __COUNTER__) =                             \
+      ::rt::TypeRegistry::Declare<T __VA_OPT__(, ) __VA_ARGS__>(#T, &::rt::Describe<T>::Run); \
   inline void rt::Describe<T>::Run([[maybe_unused]] ::rt::TypeBuilder<T>& t)
 
 // Lists enum values whose names are their identifiers, each written once:

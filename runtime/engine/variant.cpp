@@ -16,12 +16,18 @@ namespace {
 
 const char* IntTypeName(VariantKind k) {
   switch (k) {
-    case VariantKind::Byte: return "Byte";
-    case VariantKind::Int16: return "Int16";
-    case VariantKind::Int32: return "Int32";
-    case VariantKind::Int64: return "Int64";
-    case VariantKind::UInt64: return "UInt64";
-    default: return "number";
+    case VariantKind::Byte:
+      return "Byte";
+    case VariantKind::Int16:
+      return "Int16";
+    case VariantKind::Int32:
+      return "Int32";
+    case VariantKind::Int64:
+      return "Int64";
+    case VariantKind::UInt64:
+      return "UInt64";
+    default:
+      return "number";
   }
 }
 
@@ -54,10 +60,18 @@ struct Num {
 bool ToInteger(const Num& n, VariantKind target, Variant& out, std::string* error) {
   int64_t lo, hi;
   switch (target) {
-    case VariantKind::Byte: lo = 0, hi = 255; break;
-    case VariantKind::Int16: lo = INT16_MIN, hi = INT16_MAX; break;
-    case VariantKind::Int32: lo = INT32_MIN, hi = INT32_MAX; break;
-    default: lo = INT64_MIN, hi = INT64_MAX; break;
+    case VariantKind::Byte:
+      lo = 0, hi = 255;
+      break;
+    case VariantKind::Int16:
+      lo = INT16_MIN, hi = INT16_MAX;
+      break;
+    case VariantKind::Int32:
+      lo = INT32_MIN, hi = INT32_MAX;
+      break;
+    default:
+      lo = INT64_MIN, hi = INT64_MAX;
+      break;
   }
   // Formatted only on failure: conversions run per field of every template copy.
   const auto overflow = [target] {
@@ -65,7 +79,8 @@ bool ToInteger(const Num& n, VariantKind target, Variant& out, std::string* erro
   };
   if (target == VariantKind::UInt64) {
     uint64_t v;
-    if (n.tag == Num::U) v = n.u;
+    if (n.tag == Num::U)
+      v = n.u;
     else if (n.tag == Num::I) {
       if (n.i < 0) return Fail(error, overflow());
       v = uint64_t(n.i);
@@ -78,7 +93,8 @@ bool ToInteger(const Num& n, VariantKind target, Variant& out, std::string* erro
     return true;
   }
   int64_t v;
-  if (n.tag == Num::I) v = n.i;
+  if (n.tag == Num::I)
+    v = n.i;
   else if (n.tag == Num::U) {
     if (n.u > uint64_t(INT64_MAX)) return Fail(error, overflow());
     v = int64_t(n.u);
@@ -89,10 +105,18 @@ bool ToInteger(const Num& n, VariantKind target, Variant& out, std::string* erro
   }
   if (v < lo || v > hi) return Fail(error, overflow());
   switch (target) {
-    case VariantKind::Byte: out = Variant(uint8_t(v)); break;
-    case VariantKind::Int16: out = Variant(int16_t(v)); break;
-    case VariantKind::Int32: out = Variant(int32_t(v)); break;
-    default: out = Variant(v); break;
+    case VariantKind::Byte:
+      out = Variant(uint8_t(v));
+      break;
+    case VariantKind::Int16:
+      out = Variant(int16_t(v));
+      break;
+    case VariantKind::Int32:
+      out = Variant(int32_t(v));
+      break;
+    default:
+      out = Variant(v);
+      break;
   }
   return true;
 }
@@ -100,13 +124,23 @@ bool ToInteger(const Num& n, VariantKind target, Variant& out, std::string* erro
 bool FromNum(const Num& n, VariantKind target, Variant& out, std::string* error) {
   double d = n.tag == Num::I ? double(n.i) : n.tag == Num::U ? double(n.u) : n.d;
   switch (target) {
-    case VariantKind::Bool: out = Variant(n.tag == Num::I ? n.i != 0 : n.tag == Num::U ? n.u != 0 : n.d != 0); return true;
-    case VariantKind::Float: out = Variant(float(d)); return true;
-    case VariantKind::Double: out = Variant(d); return true;
-    case VariantKind::Byte: case VariantKind::Int16: case VariantKind::Int32: case VariantKind::Int64:
+    case VariantKind::Bool:
+      out = Variant(n.tag == Num::I ? n.i != 0 : n.tag == Num::U ? n.u != 0 : n.d != 0);
+      return true;
+    case VariantKind::Float:
+      out = Variant(float(d));
+      return true;
+    case VariantKind::Double:
+      out = Variant(d);
+      return true;
+    case VariantKind::Byte:
+    case VariantKind::Int16:
+    case VariantKind::Int32:
+    case VariantKind::Int64:
     case VariantKind::UInt64:
       return ToInteger(n, target, out, error);
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -133,10 +167,14 @@ bool ParseNum(std::string_view text, bool integer, Num& n) {
   double d;
   auto r = std::from_chars(s.data(), s.data() + s.size(), d);
   if (r.ec != std::errc() || r.ptr != s.data() + s.size()) {
-    if (EqualsNoCase(s, "NaN")) d = std::numeric_limits<double>::quiet_NaN();
-    else if (EqualsNoCase(s, "Infinity")) d = std::numeric_limits<double>::infinity();
-    else if (EqualsNoCase(s, "-Infinity")) d = -std::numeric_limits<double>::infinity();
-    else return false;
+    if (EqualsNoCase(s, "NaN"))
+      d = std::numeric_limits<double>::quiet_NaN();
+    else if (EqualsNoCase(s, "Infinity"))
+      d = std::numeric_limits<double>::infinity();
+    else if (EqualsNoCase(s, "-Infinity"))
+      d = -std::numeric_limits<double>::infinity();
+    else
+      return false;
   }
   n.tag = Num::D;
   n.d = d;
@@ -155,9 +193,10 @@ const std::shared_ptr<void> kNoShared;
 }  // namespace
 
 const char* VariantKindName(VariantKind k) {
-  static const char* names[] = {"null", "bool", "byte", "int16", "int32", "int64", "uint64", "float",
-                                "double", "enum", "string", "bytes", "Vector2", "Vector3", "Vector4", "Quaternion",
-                                "Color", "object", "host object", "callback", "record", "list", "array"};
+  static const char* names[] = {"null",        "bool",     "byte",    "int16",      "int32",  "int64",
+                                "uint64",      "float",    "double",  "enum",       "string", "bytes",
+                                "Vector2",     "Vector3",  "Vector4", "Quaternion", "Color",  "object",
+                                "host object", "callback", "record",  "list",       "array"};
   size_t i = size_t(k);
   return i < sizeof(names) / sizeof(names[0]) ? names[i] : "?";
 }
@@ -276,9 +315,13 @@ Variant& Variant::operator=(Variant&& o) noexcept {
 
 const TypeInfo* Variant::type() const {
   switch (kind_) {
-    case VariantKind::Enum: case VariantKind::Object: case VariantKind::Host: case VariantKind::Record:
+    case VariantKind::Enum:
+    case VariantKind::Object:
+    case VariantKind::Host:
+    case VariantKind::Record:
       return type_;
-    case VariantKind::List: case VariantKind::Array:
+    case VariantKind::List:
+    case VariantKind::Array:
       return type_;
     default:
       return TypeRegistry::Builtin(kind_);
@@ -287,31 +330,46 @@ const TypeInfo* Variant::type() const {
 
 bool Variant::IsNull() const {
   switch (kind_) {
-    case VariantKind::Null: return true;
-    case VariantKind::Object: return ObjectDB::Resolve(u_.obj) == nullptr;
-    default: return false;
+    case VariantKind::Null:
+      return true;
+    case VariantKind::Object:
+      return ObjectDB::Resolve(u_.obj) == nullptr;
+    default:
+      return false;
   }
 }
 
 int64_t Variant::AsInt64() const {
   switch (kind_) {
-    case VariantKind::Bool: return u_.b ? 1 : 0;
-    case VariantKind::UInt64: return int64_t(u_.u);
-    case VariantKind::Float: return int64_t(u_.f[0]);
-    case VariantKind::Double: return int64_t(u_.d);
-    case VariantKind::Byte: case VariantKind::Int16: case VariantKind::Int32: case VariantKind::Int64:
+    case VariantKind::Bool:
+      return u_.b ? 1 : 0;
+    case VariantKind::UInt64:
+      return int64_t(u_.u);
+    case VariantKind::Float:
+      return int64_t(u_.f[0]);
+    case VariantKind::Double:
+      return int64_t(u_.d);
+    case VariantKind::Byte:
+    case VariantKind::Int16:
+    case VariantKind::Int32:
+    case VariantKind::Int64:
     case VariantKind::Enum:
       return u_.i;
-    default: return 0;
+    default:
+      return 0;
   }
 }
 uint64_t Variant::AsUInt64() const { return kind_ == VariantKind::UInt64 ? u_.u : uint64_t(AsInt64()); }
 double Variant::AsDouble() const {
   switch (kind_) {
-    case VariantKind::Float: return u_.f[0];
-    case VariantKind::Double: return u_.d;
-    case VariantKind::UInt64: return double(u_.u);
-    default: return double(AsInt64());
+    case VariantKind::Float:
+      return u_.f[0];
+    case VariantKind::Double:
+      return u_.d;
+    case VariantKind::UInt64:
+      return double(u_.u);
+    default:
+      return double(AsInt64());
   }
 }
 const std::string& Variant::AsString() const {
@@ -329,9 +387,7 @@ const std::shared_ptr<void>& Variant::AsShared() const {
 const Callback* Variant::AsCallback() const {
   return kind_ == VariantKind::Callback ? static_cast<const Callback*>(u_.heap.get()) : nullptr;
 }
-VariantList* Variant::AsSequence() const {
-  return IsSequence() ? static_cast<VariantList*>(u_.heap.get()) : nullptr;
-}
+VariantList* Variant::AsSequence() const { return IsSequence() ? static_cast<VariantList*>(u_.heap.get()) : nullptr; }
 
 bool Variant::ConvertTo(VariantKind target, Variant& out, std::string* error) const {
   if (kind_ == target) {
@@ -362,18 +418,24 @@ bool Variant::ConvertTo(VariantKind target, Variant& out, std::string* error) co
   }
   if (numericTarget && (IsNumber() || kind_ == VariantKind::Bool)) {
     Num n;
-    if (kind_ == VariantKind::Float || kind_ == VariantKind::Double) n.tag = Num::D, n.d = AsDouble();
-    else if (kind_ == VariantKind::UInt64) n.tag = Num::U, n.u = u_.u;
-    else n.tag = Num::I, n.i = AsInt64();
+    if (kind_ == VariantKind::Float || kind_ == VariantKind::Double)
+      n.tag = Num::D, n.d = AsDouble();
+    else if (kind_ == VariantKind::UInt64)
+      n.tag = Num::U, n.u = u_.u;
+    else
+      n.tag = Num::I, n.i = AsInt64();
     return FromNum(n, target, out, error);
   }
   if (numericTarget && kind_ == VariantKind::String) {
     const std::string& s = AsString();
     if (target == VariantKind::Bool) {
       std::string_view t = Trim(s);
-      if (EqualsNoCase(t, "true")) out = Variant(true);
-      else if (EqualsNoCase(t, "false")) out = Variant(false);
-      else return Fail(error, fmt::format("String '{}' was not recognized as a valid Boolean.", s));
+      if (EqualsNoCase(t, "true"))
+        out = Variant(true);
+      else if (EqualsNoCase(t, "false"))
+        out = Variant(false);
+      else
+        return Fail(error, fmt::format("String '{}' was not recognized as a valid Boolean.", s));
       return true;
     }
     Num n;
@@ -440,7 +502,8 @@ bool Variant::ConvertTo(const TypeInfo* target, Variant& out, std::string* error
       out = *this;
       return true;
     }
-    case VariantKind::Record: case VariantKind::Host: {
+    case VariantKind::Record:
+    case VariantKind::Host: {
       if (kind_ == VariantKind::Null) {
         out = Variant();
         return true;
@@ -451,7 +514,8 @@ bool Variant::ConvertTo(const TypeInfo* target, Variant& out, std::string* error
       }
       return cannot();
     }
-    case VariantKind::List: case VariantKind::Array: {
+    case VariantKind::List:
+    case VariantKind::Array: {
       if (kind_ == VariantKind::Null) {
         out = Variant();
         return true;
@@ -479,11 +543,17 @@ bool Variant::ConvertTo(const TypeInfo* target, Variant& out, std::string* error
 
 std::string Variant::ToString() const {
   switch (kind_) {
-    case VariantKind::Null: return "";
-    case VariantKind::Bool: return u_.b ? "True" : "False";
-    case VariantKind::Byte: case VariantKind::Int16: case VariantKind::Int32: case VariantKind::Int64:
+    case VariantKind::Null:
+      return "";
+    case VariantKind::Bool:
+      return u_.b ? "True" : "False";
+    case VariantKind::Byte:
+    case VariantKind::Int16:
+    case VariantKind::Int32:
+    case VariantKind::Int64:
       return std::to_string(u_.i);
-    case VariantKind::UInt64: return std::to_string(u_.u);
+    case VariantKind::UInt64:
+      return std::to_string(u_.u);
     case VariantKind::Float: {
       float f = u_.f[0];
       if (std::isnan(f)) return "NaN";
@@ -500,20 +570,31 @@ std::string Variant::ToString() const {
       const std::string* n = type_ ? type_->EnumName(u_.i) : nullptr;
       return n ? *n : std::to_string(u_.i);
     }
-    case VariantKind::String: return AsString();
-    case VariantKind::Bytes: return fmt::format("bytes[{}]", AsBytes().size());
-    case VariantKind::Vector2: return fmt::format("({:.2f}, {:.2f})", u_.f[0], u_.f[1]);
-    case VariantKind::Vector3: return fmt::format("({:.2f}, {:.2f}, {:.2f})", u_.f[0], u_.f[1], u_.f[2]);
-    case VariantKind::Vector4: case VariantKind::Quaternion:
+    case VariantKind::String:
+      return AsString();
+    case VariantKind::Bytes:
+      return fmt::format("bytes[{}]", AsBytes().size());
+    case VariantKind::Vector2:
+      return fmt::format("({:.2f}, {:.2f})", u_.f[0], u_.f[1]);
+    case VariantKind::Vector3:
+      return fmt::format("({:.2f}, {:.2f}, {:.2f})", u_.f[0], u_.f[1], u_.f[2]);
+    case VariantKind::Vector4:
+    case VariantKind::Quaternion:
       return fmt::format("({:.2f}, {:.2f}, {:.2f}, {:.2f})", u_.f[0], u_.f[1], u_.f[2], u_.f[3]);
-    case VariantKind::Color: return fmt::format("RGBA({:.3f}, {:.3f}, {:.3f}, {:.3f})", u_.f[0], u_.f[1], u_.f[2], u_.f[3]);
+    case VariantKind::Color:
+      return fmt::format("RGBA({:.3f}, {:.3f}, {:.3f}, {:.3f})", u_.f[0], u_.f[1], u_.f[2], u_.f[3]);
     case VariantKind::Object: {
       Object* o = AsObject();
       return o ? o->name() : "null";
     }
-    case VariantKind::Host: case VariantKind::Record: return type_ ? type_->fullName() : "object";
-    case VariantKind::Callback: return "callback";
-    case VariantKind::List: case VariantKind::Array: return fmt::format("{}[{}]", VariantKindName(kind_), AsSequence()->size());
+    case VariantKind::Host:
+    case VariantKind::Record:
+      return type_ ? type_->fullName() : "object";
+    case VariantKind::Callback:
+      return "callback";
+    case VariantKind::List:
+    case VariantKind::Array:
+      return fmt::format("{}[{}]", VariantKindName(kind_), AsSequence()->size());
   }
   return "";
 }
@@ -521,21 +602,38 @@ std::string Variant::ToString() const {
 bool Variant::operator==(const Variant& o) const {
   if (kind_ != o.kind_) return false;
   switch (kind_) {
-    case VariantKind::Null: return true;
-    case VariantKind::Bool: return u_.b == o.u_.b;
-    case VariantKind::Byte: case VariantKind::Int16: case VariantKind::Int32: case VariantKind::Int64:
+    case VariantKind::Null:
+      return true;
+    case VariantKind::Bool:
+      return u_.b == o.u_.b;
+    case VariantKind::Byte:
+    case VariantKind::Int16:
+    case VariantKind::Int32:
+    case VariantKind::Int64:
       return u_.i == o.u_.i;
-    case VariantKind::Enum: return u_.i == o.u_.i && type_ == o.type_;
-    case VariantKind::UInt64: return u_.u == o.u_.u;
-    case VariantKind::Float: return u_.f[0] == o.u_.f[0];
-    case VariantKind::Double: return u_.d == o.u_.d;
-    case VariantKind::String: return AsString() == o.AsString();
-    case VariantKind::Bytes: return AsBytes() == o.AsBytes();
-    case VariantKind::Vector2: case VariantKind::Vector3: case VariantKind::Vector4: case VariantKind::Quaternion:
+    case VariantKind::Enum:
+      return u_.i == o.u_.i && type_ == o.type_;
+    case VariantKind::UInt64:
+      return u_.u == o.u_.u;
+    case VariantKind::Float:
+      return u_.f[0] == o.u_.f[0];
+    case VariantKind::Double:
+      return u_.d == o.u_.d;
+    case VariantKind::String:
+      return AsString() == o.AsString();
+    case VariantKind::Bytes:
+      return AsBytes() == o.AsBytes();
+    case VariantKind::Vector2:
+    case VariantKind::Vector3:
+    case VariantKind::Vector4:
+    case VariantKind::Quaternion:
     case VariantKind::Color:
       return u_.f[0] == o.u_.f[0] && u_.f[1] == o.u_.f[1] && u_.f[2] == o.u_.f[2] && u_.f[3] == o.u_.f[3];
-    case VariantKind::Object: return ObjectDB::Resolve(u_.obj) == ObjectDB::Resolve(o.u_.obj);
-    case VariantKind::Host: case VariantKind::Callback: return u_.heap == o.u_.heap;
+    case VariantKind::Object:
+      return ObjectDB::Resolve(u_.obj) == ObjectDB::Resolve(o.u_.obj);
+    case VariantKind::Host:
+    case VariantKind::Callback:
+      return u_.heap == o.u_.heap;
     case VariantKind::Record: {
       if (u_.heap == o.u_.heap) return true;
       if (type_ != o.type_ || !type_) return false;
@@ -545,7 +643,9 @@ bool Variant::operator==(const Variant& o) const {
           return false;
       return true;
     }
-    case VariantKind::List: case VariantKind::Array: return *AsSequence() == *o.AsSequence();
+    case VariantKind::List:
+    case VariantKind::Array:
+      return *AsSequence() == *o.AsSequence();
   }
   return false;
 }

@@ -23,10 +23,25 @@ namespace rt {
 class TypeInfo;
 
 enum class VariantKind : uint8_t {
-  Null, Bool, Byte, Int16, Int32, Int64, UInt64, Float, Double, Enum,
-  String, Bytes, Vector2, Vector3, Vector4, Quaternion, Color,
-  Object,    // weak engine-object reference
-  Host,      // plain object, held strongly
+  Null,
+  Bool,
+  Byte,
+  Int16,
+  Int32,
+  Int64,
+  UInt64,
+  Float,
+  Double,
+  Enum,
+  String,
+  Bytes,
+  Vector2,
+  Vector3,
+  Vector4,
+  Quaternion,
+  Color,
+  Object,  // weak engine-object reference
+  Host,    // plain object, held strongly
   Callback,
   Record,
   List,
@@ -42,26 +57,32 @@ class Variant {
  public:
   Variant() { u_.i = 0; }
   Variant(std::nullptr_t) : Variant() {}  // NOLINT
-  Variant(bool v) : kind_(VariantKind::Bool) { u_.i = 0; u_.b = v; }  // NOLINT
-  Variant(uint8_t v) : kind_(VariantKind::Byte) { u_.i = v; }  // NOLINT
-  Variant(int16_t v) : kind_(VariantKind::Int16) { u_.i = v; }  // NOLINT
-  Variant(int32_t v) : kind_(VariantKind::Int32) { u_.i = v; }  // NOLINT
-  Variant(int64_t v) : kind_(VariantKind::Int64) { u_.i = v; }  // NOLINT
-  Variant(long long v) : kind_(VariantKind::Int64) { u_.i = int64_t(v); }  // NOLINT
-  Variant(uint64_t v) : kind_(VariantKind::UInt64) { u_.u = v; }  // NOLINT
+  Variant(bool v) : kind_(VariantKind::Bool) {
+    u_.i = 0;
+    u_.b = v;
+  }                                                                                   // NOLINT
+  Variant(uint8_t v) : kind_(VariantKind::Byte) { u_.i = v; }                         // NOLINT
+  Variant(int16_t v) : kind_(VariantKind::Int16) { u_.i = v; }                        // NOLINT
+  Variant(int32_t v) : kind_(VariantKind::Int32) { u_.i = v; }                        // NOLINT
+  Variant(int64_t v) : kind_(VariantKind::Int64) { u_.i = v; }                        // NOLINT
+  Variant(long long v) : kind_(VariantKind::Int64) { u_.i = int64_t(v); }             // NOLINT
+  Variant(uint64_t v) : kind_(VariantKind::UInt64) { u_.u = v; }                      // NOLINT
   Variant(unsigned long long v) : kind_(VariantKind::UInt64) { u_.u = uint64_t(v); }  // NOLINT
-  Variant(uint32_t v) : kind_(VariantKind::Int64) { u_.i = v; }  // NOLINT
-  Variant(float v) : kind_(VariantKind::Float) { u_.i = 0; u_.f[0] = v; }  // NOLINT
-  Variant(double v) : kind_(VariantKind::Double) { u_.d = v; }  // NOLINT
-  Variant(const char* s) : Variant(std::string(s ? s : "")) {}  // NOLINT
-  Variant(std::string_view s) : Variant(std::string(s)) {}  // NOLINT
-  Variant(std::string s);  // NOLINT
-  Variant(const std::vector<uint8_t>& bytes) : Variant(FromBytes(bytes)) {}  // NOLINT
-  Variant(const Vector2& v) : kind_(VariantKind::Vector2) { SetFloats(v.x, v.y, 0, 0); }  // NOLINT
-  Variant(const Vector3& v) : kind_(VariantKind::Vector3) { SetFloats(v.x, v.y, v.z, 0); }  // NOLINT
-  Variant(const Vector4& v) : kind_(VariantKind::Vector4) { SetFloats(v.x, v.y, v.z, v.w); }  // NOLINT
+  Variant(uint32_t v) : kind_(VariantKind::Int64) { u_.i = v; }                       // NOLINT
+  Variant(float v) : kind_(VariantKind::Float) {
+    u_.i = 0;
+    u_.f[0] = v;
+  }                                                                                                 // NOLINT
+  Variant(double v) : kind_(VariantKind::Double) { u_.d = v; }                                      // NOLINT
+  Variant(const char* s) : Variant(std::string(s ? s : "")) {}                                      // NOLINT
+  Variant(std::string_view s) : Variant(std::string(s)) {}                                          // NOLINT
+  Variant(std::string s);                                                                           // NOLINT
+  Variant(const std::vector<uint8_t>& bytes) : Variant(FromBytes(bytes)) {}                         // NOLINT
+  Variant(const Vector2& v) : kind_(VariantKind::Vector2) { SetFloats(v.x, v.y, 0, 0); }            // NOLINT
+  Variant(const Vector3& v) : kind_(VariantKind::Vector3) { SetFloats(v.x, v.y, v.z, 0); }          // NOLINT
+  Variant(const Vector4& v) : kind_(VariantKind::Vector4) { SetFloats(v.x, v.y, v.z, v.w); }        // NOLINT
   Variant(const Quaternion& q) : kind_(VariantKind::Quaternion) { SetFloats(q.x, q.y, q.z, q.w); }  // NOLINT
-  Variant(const Color& c) : kind_(VariantKind::Color) { SetFloats(c.r, c.g, c.b, c.a); }  // NOLINT
+  Variant(const Color& c) : kind_(VariantKind::Color) { SetFloats(c.r, c.g, c.b, c.a); }            // NOLINT
 
   static Variant FromEnum(const TypeInfo* type, int64_t value);
   static Variant FromBytes(std::vector<uint8_t> bytes);
@@ -125,10 +146,17 @@ class Variant {
   bool operator==(const Variant& o) const;
 
  private:
-  void SetFloats(float a, float b, float c, float d) { u_.f[0] = a; u_.f[1] = b; u_.f[2] = c; u_.f[3] = d; }
-  bool IsHeap() const { return kind_ >= VariantKind::String && kind_ != VariantKind::Vector2 && kind_ != VariantKind::Vector3 &&
-                               kind_ != VariantKind::Vector4 && kind_ != VariantKind::Quaternion &&
-                               kind_ != VariantKind::Color && kind_ != VariantKind::Object; }
+  void SetFloats(float a, float b, float c, float d) {
+    u_.f[0] = a;
+    u_.f[1] = b;
+    u_.f[2] = c;
+    u_.f[3] = d;
+  }
+  bool IsHeap() const {
+    return kind_ >= VariantKind::String && kind_ != VariantKind::Vector2 && kind_ != VariantKind::Vector3 &&
+           kind_ != VariantKind::Vector4 && kind_ != VariantKind::Quaternion && kind_ != VariantKind::Color &&
+           kind_ != VariantKind::Object;
+  }
   void Clear();
   void CopyFrom(const Variant& o);
 

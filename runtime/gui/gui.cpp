@@ -19,7 +19,7 @@ struct Group {
 };
 
 struct LayoutArea {
-  Rect rect;       // screen rectangle
+  Rect rect;  // screen rectangle
   float cursor = 0;
   int lastMarginBottom = 0;
   bool first = true;
@@ -203,7 +203,9 @@ bool GUILayout::Button(std::string_view text) { return Button(text, GUI::skin().
 bool GUILayout::Button(std::string_view text, const GUIStyle& style) {
   return GUI::Button(LayoutNext(style, kLayoutLineHeight), text, style);
 }
-void GUILayout::Box(std::string_view text) { GUI::Box(LayoutNext(GUI::skin().box, kLayoutLineHeight), text, GUI::skin().box); }
+void GUILayout::Box(std::string_view text) {
+  GUI::Box(LayoutNext(GUI::skin().box, kLayoutLineHeight), text, GUI::skin().box);
+}
 void GUILayout::Space(float pixels) {
   if (S().areas.empty()) LayoutNext(GUIStyle::none(), 0);
   S().areas.back().cursor += pixels;

@@ -37,20 +37,30 @@ struct GUIStyleState {
 enum class GUIFontStyle { Normal, Bold, Italic, BoldAndItalic };
 
 // Where a control's text sits inside its rectangle.
-enum class GUIAlignment { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class GUIAlignment {
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
+};
 
 struct GUIStyle {
   GUIStyle() = default;
   explicit GUIStyle(std::string n) : name(std::move(n)) {}
   std::string name;
   GUIStyleState normal, hover, active;
-  int fontSize = 0;      // 0: the skin's default
+  int fontSize = 0;  // 0: the skin's default
   GUIFontStyle fontStyle = GUIFontStyle::Normal;
   GUIAlignment alignment = GUIAlignment::UpperLeft;
   bool wordWrap = false;
   bool clipping = true;
   RectOffset padding, margin, border;
-  float fixedWidth = 0;   // 0: not fixed (layout controls)
+  float fixedWidth = 0;  // 0: not fixed (layout controls)
   float fixedHeight = 0;
   bool stretchWidth = true;
 
@@ -70,16 +80,16 @@ struct GUIContent {
 struct GUIDrawCommand {
   enum class Kind { Label, Button, Box, Group, Area, Texture };
   Kind kind = Kind::Label;
-  Rect rect;        // in screen coordinates (group offsets applied)
-  Rect clip;        // the enclosing group's visible rectangle
+  Rect rect;  // in screen coordinates (group offsets applied)
+  Rect clip;  // the enclosing group's visible rectangle
   std::string text;
   std::string style;
-  Color color;      // GUI::color times the content colour
+  Color color;  // GUI::color times the content colour
   bool enabled = true;
-  bool visible = true;  // some part of rect lies inside clip
-  bool pressed = false; // a button that returned true
+  bool visible = true;   // some part of rect lies inside clip
+  bool pressed = false;  // a button that returned true
   int depth = 0;
-  ObjectId texture;     // the texture drawn (DrawTexture)
+  ObjectId texture;  // the texture drawn (DrawTexture)
 };
 
 class GUI {

@@ -99,12 +99,15 @@ struct NamedKey {
   KeyCode key;
 };
 constexpr NamedKey kNamedKeys[] = {
-    {"backspace", KeyCode::Backspace}, {"tab", KeyCode::Tab},       {"return", KeyCode::Return},
-    {"enter", KeyCode::Return},        {"escape", KeyCode::Escape}, {"space", KeyCode::Space},
-    {"delete", KeyCode::Delete},       {"up", KeyCode::UpArrow},    {"down", KeyCode::DownArrow},
-    {"right", KeyCode::RightArrow},    {"left", KeyCode::LeftArrow}, {"right shift", KeyCode::RightShift},
-    {"left shift", KeyCode::LeftShift}, {"right ctrl", KeyCode::RightControl},
-    {"left ctrl", KeyCode::LeftControl}, {"right alt", KeyCode::RightAlt}, {"left alt", KeyCode::LeftAlt},
+    {"backspace", KeyCode::Backspace},   {"tab", KeyCode::Tab},
+    {"return", KeyCode::Return},         {"enter", KeyCode::Return},
+    {"escape", KeyCode::Escape},         {"space", KeyCode::Space},
+    {"delete", KeyCode::Delete},         {"up", KeyCode::UpArrow},
+    {"down", KeyCode::DownArrow},        {"right", KeyCode::RightArrow},
+    {"left", KeyCode::LeftArrow},        {"right shift", KeyCode::RightShift},
+    {"left shift", KeyCode::LeftShift},  {"right ctrl", KeyCode::RightControl},
+    {"left ctrl", KeyCode::LeftControl}, {"right alt", KeyCode::RightAlt},
+    {"left alt", KeyCode::LeftAlt},
 };
 
 KeyCode KeyByName(std::string_view name) {
@@ -180,9 +183,18 @@ bool Input::GetKeyUp(KeyCode k) {
   const Frame& f = S().frame;
   return !KeyHeldIn(f.keys, f.mouse, k) && KeyHeldIn(f.keysPrev, f.mousePrev, k);
 }
-bool Input::GetKey(std::string_view name) { KeyCode k = CheckedKey(name); return k != KeyCode::None && GetKey(k); }
-bool Input::GetKeyDown(std::string_view name) { KeyCode k = CheckedKey(name); return k != KeyCode::None && GetKeyDown(k); }
-bool Input::GetKeyUp(std::string_view name) { KeyCode k = CheckedKey(name); return k != KeyCode::None && GetKeyUp(k); }
+bool Input::GetKey(std::string_view name) {
+  KeyCode k = CheckedKey(name);
+  return k != KeyCode::None && GetKey(k);
+}
+bool Input::GetKeyDown(std::string_view name) {
+  KeyCode k = CheckedKey(name);
+  return k != KeyCode::None && GetKeyDown(k);
+}
+bool Input::GetKeyUp(std::string_view name) {
+  KeyCode k = CheckedKey(name);
+  return k != KeyCode::None && GetKeyUp(k);
+}
 
 bool Input::anyKey() {
   const Frame& f = S().frame;
@@ -210,8 +222,7 @@ float Input::GetAxisRaw(std::string_view axis) {
   if (axis == "Mouse X") return f.mouseDelta.x * kMouseAxisScale;
   if (axis == "Mouse Y") return f.mouseDelta.y * kMouseAxisScale;
   if (axis == "Mouse ScrollWheel") return f.scroll.y * kMouseAxisScale;
-  if (axis == "Horizontal")
-    return KeyAxisRaw(f.keys, KeyCode::LeftArrow, KeyCode::A, KeyCode::RightArrow, KeyCode::D);
+  if (axis == "Horizontal") return KeyAxisRaw(f.keys, KeyCode::LeftArrow, KeyCode::A, KeyCode::RightArrow, KeyCode::D);
   if (axis == "Vertical") return KeyAxisRaw(f.keys, KeyCode::DownArrow, KeyCode::S, KeyCode::UpArrow, KeyCode::W);
   Debug::LogErrorFormat("Input Axis {} is not setup.", axis);
   return 0;
@@ -315,14 +326,15 @@ void Input::NextFrame() {
     next.push_back(t);
   }
   // A finger lifted after it was reported is gone once its end phase was seen.
-  p.fingers.erase(std::remove_if(p.fingers.begin(), p.fingers.end(),
-                                 [&](const Finger& fg) {
-                                   for (const Touch& t : next)
-                                     if (t.fingerId == fg.id && (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled))
-                                       return true;
-                                   return false;
-                                 }),
-                  p.fingers.end());
+  p.fingers.erase(
+      std::remove_if(p.fingers.begin(), p.fingers.end(),
+                     [&](const Finger& fg) {
+                       for (const Touch& t : next)
+                         if (t.fingerId == fg.id && (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled))
+                           return true;
+                       return false;
+                     }),
+      p.fingers.end());
   f.lastTouches = next;
   f.touches = multiTouch_ || next.size() <= 1 ? next : std::vector<Touch>{next.front()};
 

@@ -75,7 +75,7 @@ struct MethodInfo {
 };
 
 struct PropertyInfo {
-  std::function<void(lua_State*, int self)> get;          // pushes one value
+  std::function<void(lua_State*, int self)> get;             // pushes one value
   std::function<bool(lua_State*, int self, int value)> set;  // false when the value does not convert
 };
 
@@ -84,13 +84,13 @@ struct ClassInfo {
   std::type_index type = typeid(void);
   bool engineObject = false;
   const ClassInfo* base = nullptr;
-  std::function<void*(void*)> toBase;  // plain classes: this class's pointer to the base's
+  std::function<void*(void*)> toBase;       // plain classes: this class's pointer to the base's
   const rt::TypeInfo* reflected = nullptr;  // set when bound from the type registry
   std::unordered_map<std::string, PropertyInfo> props;
   std::unordered_map<std::string, PropertyInfo> staticProps;
   std::unordered_map<std::string, std::unique_ptr<MethodInfo>> methods;
   std::function<std::string(lua_State*, int self)> toString;
-  bool instanceProps = false;  // this class or a base has instance properties
+  bool instanceProps = false;       // this class or a base has instance properties
   mutable bool hasDerived = false;  // some class is bound on this one
   int metatableRef = 0;
   int methodsRef = 0;
@@ -109,11 +109,28 @@ void SetBase(lua_State* L, ClassInfo* cls, const ClassInfo* base, std::function<
 // Raises the standard error of a call that fits no form.
 [[noreturn]] void RaiseInvalidArguments(lua_State* L, const std::string& fullName);
 
-template <class F> struct FnTraits : FnTraits<decltype(&F::operator())> {};
-template <class R, class... A> struct FnTraits<R (*)(A...)> { using Ret = R; using Args = std::tuple<A...>; };
-template <class R, class... A> struct FnTraits<R(A...)> { using Ret = R; using Args = std::tuple<A...>; };
-template <class R, class C, class... A> struct FnTraits<R (C::*)(A...) const> { using Ret = R; using Args = std::tuple<A...>; };
-template <class R, class C, class... A> struct FnTraits<R (C::*)(A...)> { using Ret = R; using Args = std::tuple<A...>; };
+template <class F>
+struct FnTraits : FnTraits<decltype(&F::operator())> {};
+template <class R, class... A>
+struct FnTraits<R (*)(A...)> {
+  using Ret = R;
+  using Args = std::tuple<A...>;
+};
+template <class R, class... A>
+struct FnTraits<R(A...)> {
+  using Ret = R;
+  using Args = std::tuple<A...>;
+};
+template <class R, class C, class... A>
+struct FnTraits<R (C::*)(A...) const> {
+  using Ret = R;
+  using Args = std::tuple<A...>;
+};
+template <class R, class C, class... A>
+struct FnTraits<R (C::*)(A...)> {
+  using Ret = R;
+  using Args = std::tuple<A...>;
+};
 
 // How `self` (stack index 1) reaches a method of T.
 template <class T, bool Engine = std::is_base_of_v<Object, T>>
@@ -164,9 +181,14 @@ bool ArgsFit(lua_State* L, int first, int argc, std::index_sequence<I...>) {
   return ((int(I) >= argc || Stack<Bare<std::tuple_element_t<I, Tuple>>>::Is(L, first + int(I))) && ...);
 }
 
-template <class Tuple> struct DefaultsOfT;
-template <class... A> struct DefaultsOfT<std::tuple<A...>> { using type = std::tuple<std::optional<Bare<A>>...>; };
-template <class Tuple> using DefaultsOf = typename DefaultsOfT<Tuple>::type;
+template <class Tuple>
+struct DefaultsOfT;
+template <class... A>
+struct DefaultsOfT<std::tuple<A...>> {
+  using type = std::tuple<std::optional<Bare<A>>...>;
+};
+template <class Tuple>
+using DefaultsOf = typename DefaultsOfT<Tuple>::type;
 
 template <class Tuple, size_t I>
 Bare<std::tuple_element_t<I, Tuple>> ArgAt(lua_State* L, int first, int argc, const DefaultsOf<Tuple>& defs) {
@@ -177,8 +199,8 @@ Bare<std::tuple_element_t<I, Tuple>> ArgAt(lua_State* L, int first, int argc, co
 
 // Calls f(prefix..., converted args...) and pushes the result.
 template <class Ret, class Tuple, class F, class... Prefix, size_t... I>
-int InvokeWith(lua_State* L, const F& f, int first, int argc, const DefaultsOf<Tuple>& defs,
-               std::index_sequence<I...>, Prefix&&... prefix) {
+int InvokeWith(lua_State* L, const F& f, int first, int argc, const DefaultsOf<Tuple>& defs, std::index_sequence<I...>,
+               Prefix&&... prefix) {
   if constexpr (std::is_void_v<Ret>) {
     std::invoke(f, std::forward<Prefix>(prefix)..., ArgAt<Tuple, I>(L, first, argc, defs)...);
     return 0;
@@ -197,14 +219,17 @@ DefaultsOf<Tuple> MakeDefaults(const DTuple& d) {
   DefaultsOf<Tuple> defs;
   [&]<size_t... I>(std::index_sequence<I...>) {
     ((std::get<n - k + I>(defs) = Bare<std::tuple_element_t<n - k + I, Tuple>>(std::get<I>(d))), ...);
-  }(std::make_index_sequence<k>{});
+  }
+  (std::make_index_sequence<k>{});
   return defs;
 }
 
 template <class Tuple>
 struct DropFirst;
 template <class A0, class... A>
-struct DropFirst<std::tuple<A0, A...>> { using type = std::tuple<A...>; };
+struct DropFirst<std::tuple<A0, A...>> {
+  using type = std::tuple<A...>;
+};
 
 [[noreturn]] void RaiseDestroyed(lua_State* L, const std::string& fullName);
 
@@ -248,7 +273,8 @@ struct Constant {
     return std::invoke(Fn, std::forward<A>(a)...);
   }
 };
-template <auto Fn> struct FnTraits<Constant<Fn>> : FnTraits<decltype(Fn)> {};
+template <auto Fn>
+struct FnTraits<Constant<Fn>> : FnTraits<decltype(Fn)> {};
 
 }  // namespace detail
 
@@ -293,17 +319,22 @@ class ClassBinder {
   ClassBinder& Method(const std::string& name, F f, DefaultArgs<D...> defaults = {}) {
     if constexpr (std::is_member_function_pointer_v<F>) {
       using Tr = detail::FnTraits<F>;
-      AddMethod<typename Tr::Ret, typename Tr::Args>(name, [f](T* self, auto&&... a) -> decltype(auto) {
-        return (self->*f)(std::forward<decltype(a)>(a)...);
-      }, defaults.values);
+      AddMethod<typename Tr::Ret, typename Tr::Args>(
+          name, [f](T* self, auto&&... a) -> decltype(auto) { return (self->*f)(std::forward<decltype(a)>(a)...); },
+          defaults.values);
     } else {
       using Tr = detail::FnTraits<F>;
       using First = std::tuple_element_t<0, typename Tr::Args>;
       using Rest = typename detail::DropFirst<typename Tr::Args>::type;
-      AddMethod<typename Tr::Ret, Rest>(name, [f](T* self, auto&&... a) -> decltype(auto) {
-        if constexpr (std::is_pointer_v<First>) return f(self, std::forward<decltype(a)>(a)...);
-        else return f(*self, std::forward<decltype(a)>(a)...);
-      }, defaults.values);
+      AddMethod<typename Tr::Ret, Rest>(
+          name,
+          [f](T* self, auto&&... a) -> decltype(auto) {
+            if constexpr (std::is_pointer_v<First>)
+              return f(self, std::forward<decltype(a)>(a)...);
+            else
+              return f(*self, std::forward<decltype(a)>(a)...);
+          },
+          defaults.values);
     }
     return *this;
   }
@@ -333,10 +364,12 @@ class ClassBinder {
       }
     };
     o.call = run;
-    if constexpr (stateless) o.direct = &detail::DispatchStateless<decltype(run), Data, n>;
-    else o.direct = &detail::DispatchOne<decltype(run), Data, true, n, int(sizeof...(D))>;
-    o.data = std::make_shared<const Data>(Data{f, detail::MakeDefaults<Args>(defaults.values), info_,
-                                               info_->name + "." + name});
+    if constexpr (stateless)
+      o.direct = &detail::DispatchStateless<decltype(run), Data, n>;
+    else
+      o.direct = &detail::DispatchOne<decltype(run), Data, true, n, int(sizeof...(D))>;
+    o.data = std::make_shared<const Data>(
+        Data{f, detail::MakeDefaults<Args>(defaults.values), info_, info_->name + "." + name});
     detail::AddOverload(state_.L(), info_, name, true, std::move(o));
     return *this;
   }
@@ -365,8 +398,8 @@ class ClassBinder {
       detail::PushValue(L, std::invoke(getter, *self));
     };
     if constexpr (!std::is_null_pointer_v<S>) {
-      using V = detail::Bare<std::tuple_element_t<std::is_member_function_pointer_v<S> ? 0 : 1,
-                                                   typename detail::FnTraits<S>::Args>>;
+      using V = detail::Bare<
+          std::tuple_element_t<std::is_member_function_pointer_v<S> ? 0 : 1, typename detail::FnTraits<S>::Args>>;
       p.set = [setter, full, cls](lua_State* L, int, int value) {
         if (!Stack<V>::Is(L, value)) return false;
         typename detail::SelfAccess<T>::Keep keep{};
@@ -383,8 +416,8 @@ class ClassBinder {
   // A data member, readable and writable.
   template <class V, class C>
   ClassBinder& Field(const std::string& name, V C::*member) {
-    return Property(name, [member](T& t) -> const V& { return t.*member; },
-                    [member](T& t, const V& v) { t.*member = v; });
+    return Property(
+        name, [member](T& t) -> const V& { return t.*member; }, [member](T& t, const V& v) { t.*member = v; });
   }
 
   // A static variable, readable and writable through the class table.
@@ -444,8 +477,8 @@ class ClassBinder {
     };
     o.call = run;
     o.direct = &detail::DispatchOne<decltype(run), Data, false, n, k>;
-    o.data = std::make_shared<const Data>(Data{std::move(call), detail::MakeDefaults<Args>(dvals), info_,
-                                               info_->name + "." + name});
+    o.data = std::make_shared<const Data>(
+        Data{std::move(call), detail::MakeDefaults<Args>(dvals), info_, info_->name + "." + name});
     detail::AddOverload(state_.L(), info_, name, false, std::move(o));
   }
 
@@ -464,8 +497,16 @@ void BindList(LuaState& state, const std::string& name) {
   ClassBinder<List>(state, name)
       .Static("New", [] { return std::make_shared<List>(); })
       .Method("Add", [](List& l, T v) { l.push_back(std::move(v)); })
-      .Method("Get", [check](List& l, int i) -> T { check(l, i); return l[size_t(i)]; })
-      .Method("Set", [check](List& l, int i, T v) { check(l, i); l[size_t(i)] = std::move(v); })
+      .Method("Get",
+              [check](List& l, int i) -> T {
+                check(l, i);
+                return l[size_t(i)];
+              })
+      .Method("Set",
+              [check](List& l, int i, T v) {
+                check(l, i);
+                l[size_t(i)] = std::move(v);
+              })
       .Method("Clear", [](List& l) { l.clear(); })
       .Method("ToTable", [](List& l) { return l; })
       .Property("Count", [](List& l) { return int(l.size()); });

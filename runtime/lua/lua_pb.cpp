@@ -168,8 +168,10 @@ void SetField(lua_State* L, gp::Message* msg, const gp::FieldDescriptor* f, bool
     case C::CPPTYPE_FLOAT: {
       if (lua_type(L, -1) != LUA_TNUMBER) FieldError(L, f, "number");
       double v = lua_tonumber(L, -1);
-      if (f->cpp_type() == C::CPPTYPE_DOUBLE) add ? r->AddDouble(msg, f, v) : r->SetDouble(msg, f, v);
-      else add ? r->AddFloat(msg, f, float(v)) : r->SetFloat(msg, f, float(v));
+      if (f->cpp_type() == C::CPPTYPE_DOUBLE)
+        add ? r->AddDouble(msg, f, v) : r->SetDouble(msg, f, v);
+      else
+        add ? r->AddFloat(msg, f, float(v)) : r->SetFloat(msg, f, float(v));
       break;
     }
     case C::CPPTYPE_BOOL: {
@@ -255,16 +257,30 @@ void PushField(lua_State* L, const gp::Message& msg, const gp::FieldDescriptor* 
   bool rep = f->is_repeated();
   using C = gp::FieldDescriptor;
   switch (f->cpp_type()) {
-    case C::CPPTYPE_INT32: lua_pushinteger(L, rep ? r->GetRepeatedInt32(msg, f, i) : r->GetInt32(msg, f)); break;
-    case C::CPPTYPE_UINT32: lua_pushinteger(L, rep ? r->GetRepeatedUInt32(msg, f, i) : r->GetUInt32(msg, f)); break;
-    case C::CPPTYPE_INT64: lua_pushinteger(L, rep ? r->GetRepeatedInt64(msg, f, i) : r->GetInt64(msg, f)); break;
+    case C::CPPTYPE_INT32:
+      lua_pushinteger(L, rep ? r->GetRepeatedInt32(msg, f, i) : r->GetInt32(msg, f));
+      break;
+    case C::CPPTYPE_UINT32:
+      lua_pushinteger(L, rep ? r->GetRepeatedUInt32(msg, f, i) : r->GetUInt32(msg, f));
+      break;
+    case C::CPPTYPE_INT64:
+      lua_pushinteger(L, rep ? r->GetRepeatedInt64(msg, f, i) : r->GetInt64(msg, f));
+      break;
     case C::CPPTYPE_UINT64:
       lua_pushinteger(L, lua_Integer(rep ? r->GetRepeatedUInt64(msg, f, i) : r->GetUInt64(msg, f)));
       break;
-    case C::CPPTYPE_DOUBLE: lua_pushnumber(L, rep ? r->GetRepeatedDouble(msg, f, i) : r->GetDouble(msg, f)); break;
-    case C::CPPTYPE_FLOAT: lua_pushnumber(L, rep ? r->GetRepeatedFloat(msg, f, i) : r->GetFloat(msg, f)); break;
-    case C::CPPTYPE_BOOL: lua_pushboolean(L, rep ? r->GetRepeatedBool(msg, f, i) : r->GetBool(msg, f)); break;
-    case C::CPPTYPE_ENUM: lua_pushinteger(L, rep ? r->GetRepeatedEnumValue(msg, f, i) : r->GetEnumValue(msg, f)); break;
+    case C::CPPTYPE_DOUBLE:
+      lua_pushnumber(L, rep ? r->GetRepeatedDouble(msg, f, i) : r->GetDouble(msg, f));
+      break;
+    case C::CPPTYPE_FLOAT:
+      lua_pushnumber(L, rep ? r->GetRepeatedFloat(msg, f, i) : r->GetFloat(msg, f));
+      break;
+    case C::CPPTYPE_BOOL:
+      lua_pushboolean(L, rep ? r->GetRepeatedBool(msg, f, i) : r->GetBool(msg, f));
+      break;
+    case C::CPPTYPE_ENUM:
+      lua_pushinteger(L, rep ? r->GetRepeatedEnumValue(msg, f, i) : r->GetEnumValue(msg, f));
+      break;
     case C::CPPTYPE_STRING: {
       std::string s = rep ? r->GetRepeatedString(msg, f, i) : r->GetString(msg, f);
       lua_pushlstring(L, s.data(), s.size());
@@ -352,7 +368,8 @@ int OpenPb(lua_State* L) {
   lua_pushcfunction(L, PbGc);
   lua_setfield(L, -2, "__gc");
   lua_setmetatable(L, -2);
-  const luaL_Reg fns[] = {{"load", GuardedC<PbLoad>}, {"encode", GuardedC<PbEncode>}, {"decode", GuardedC<PbDecode>}, {nullptr, nullptr}};
+  const luaL_Reg fns[] = {
+      {"load", GuardedC<PbLoad>}, {"encode", GuardedC<PbEncode>}, {"decode", GuardedC<PbDecode>}, {nullptr, nullptr}};
   luaL_setfuncs(L, fns, 1);
   return 1;
 }

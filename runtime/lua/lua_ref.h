@@ -65,12 +65,17 @@ class LuaFunction : public LuaRef {
  public:
   LuaFunction() = default;
   explicit LuaFunction(LuaRef&& r) : LuaRef(std::move(r)) {}
-  template <class... A> bool Call(const A&... a) const;
-  template <class R, class... A> std::optional<R> CallR(const A&... a) const;
-  template <class... A> std::optional<std::vector<LuaValue>> CallMulti(const A&... a) const;
+  template <class... A>
+  bool Call(const A&... a) const;
+  template <class R, class... A>
+  std::optional<R> CallR(const A&... a) const;
+  template <class... A>
+  std::optional<std::vector<LuaValue>> CallMulti(const A&... a) const;
   bool CallList(const std::vector<LuaValue>& args) const;
-  template <class... A> void CallRaising(const A&... a) const;
-  template <class R, class... A> R CallRaisingR(const A&... a) const;
+  template <class... A>
+  void CallRaising(const A&... a) const;
+  template <class R, class... A>
+  R CallRaisingR(const A&... a) const;
   LuaFunction Clone() const { return LuaFunction(LuaRef::Clone()); }
 
  private:
@@ -84,9 +89,12 @@ class LuaTable : public LuaRef {
   LuaTable() = default;
   explicit LuaTable(LuaRef&& r) : LuaRef(std::move(r)) {}
   // Raw field access (no metamethods). Missing or non-converting fields give nullopt.
-  template <class T> std::optional<T> Get(const std::string& key) const;
-  template <class T> std::optional<T> Get(int64_t index) const;
-  template <class T> void Set(const std::string& key, const T& value) const;
+  template <class T>
+  std::optional<T> Get(const std::string& key) const;
+  template <class T>
+  std::optional<T> Get(int64_t index) const;
+  template <class T>
+  void Set(const std::string& key, const T& value) const;
   // The raw length of the array part.
   int64_t Length() const;
   // Every raw entry, as converted values (the key-value view of the table).

@@ -38,20 +38,30 @@ class LuaValue {
  public:
   using Storage = std::variant<std::monostate, bool, int64_t, double, std::string, ObjectId, std::shared_ptr<LuaRef>>;
   LuaValue() = default;
-  LuaValue(std::nullptr_t) {}                            // NOLINT
-  LuaValue(bool b) : v_(b) {}                            // NOLINT
-  LuaValue(int32_t i) : v_(int64_t(i)) {}                // NOLINT
-  LuaValue(int64_t i) : v_(i) {}                         // NOLINT
-  LuaValue(float d) : v_(double(d)) {}                   // NOLINT
-  LuaValue(double d) : v_(d) {}                          // NOLINT
-  LuaValue(std::string s) : v_(std::move(s)) {}          // NOLINT
-  LuaValue(const char* s) { if (s) v_ = std::string(s); }  // NOLINT
-  LuaValue(const Object* o) { if (o && o->IsAlive()) v_ = o->id(); }  // NOLINT
+  LuaValue(std::nullptr_t) {}                    // NOLINT
+  LuaValue(bool b) : v_(b) {}                    // NOLINT
+  LuaValue(int32_t i) : v_(int64_t(i)) {}        // NOLINT
+  LuaValue(int64_t i) : v_(i) {}                 // NOLINT
+  LuaValue(float d) : v_(double(d)) {}           // NOLINT
+  LuaValue(double d) : v_(d) {}                  // NOLINT
+  LuaValue(std::string s) : v_(std::move(s)) {}  // NOLINT
+  LuaValue(const char* s) {
+    if (s) v_ = std::string(s);
+  }  // NOLINT
+  LuaValue(const Object* o) {
+    if (o && o->IsAlive()) v_ = o->id();
+  }                                                                   // NOLINT
   LuaValue(LuaRef r) : v_(std::make_shared<LuaRef>(std::move(r))) {}  // NOLINT
 
   bool isNil() const { return v_.index() == 0; }
-  template <class T> bool is() const { return std::holds_alternative<T>(v_); }
-  template <class T> const T& as() const { return std::get<T>(v_); }
+  template <class T>
+  bool is() const {
+    return std::holds_alternative<T>(v_);
+  }
+  template <class T>
+  const T& as() const {
+    return std::get<T>(v_);
+  }
   // Number of either subtype as double (0 otherwise).
   double number() const;
   const Storage& storage() const { return v_; }
@@ -120,14 +130,22 @@ I NumberTo(lua_State* L, int idx) {
   return I(v);
 }
 
-template <class T> struct IsStdFunction : std::false_type {};
-template <class R, class... A> struct IsStdFunction<std::function<R(A...)>> : std::true_type {};
-template <class T> struct IsVector : std::false_type {};
-template <class T> struct IsVector<std::vector<T>> : std::true_type {};
-template <class T> struct IsSharedPtr : std::false_type {};
-template <class T> struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
-template <class T> struct IsOptional : std::false_type {};
-template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsStdFunction : std::false_type {};
+template <class R, class... A>
+struct IsStdFunction<std::function<R(A...)>> : std::true_type {};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {};
+template <class T>
+struct IsSharedPtr : std::false_type {};
+template <class T>
+struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
 
 }  // namespace detail
 
@@ -165,7 +183,10 @@ struct Stack<T, std::enable_if_t<std::is_floating_point_v<T>>> {
 
 template <>
 struct Stack<std::string> {
-  static bool Is(lua_State* L, int i) { int t = lua_type(L, i); return t == LUA_TSTRING || t == LUA_TNIL; }
+  static bool Is(lua_State* L, int i) {
+    int t = lua_type(L, i);
+    return t == LUA_TSTRING || t == LUA_TNIL;
+  }
   static std::string Get(lua_State* L, int i) {
     size_t n = 0;
     const char* s = lua_type(L, i) == LUA_TSTRING ? lua_tolstring(L, i, &n) : nullptr;
@@ -198,7 +219,10 @@ struct Stack<char[N]> {
 
 template <>
 struct Stack<Bytes> {
-  static bool Is(lua_State* L, int i) { int t = lua_type(L, i); return t == LUA_TSTRING || t == LUA_TNIL; }
+  static bool Is(lua_State* L, int i) {
+    int t = lua_type(L, i);
+    return t == LUA_TSTRING || t == LUA_TNIL;
+  }
   static Bytes Get(lua_State* L, int i) {
     size_t n = 0;
     const char* s = lua_type(L, i) == LUA_TSTRING ? lua_tolstring(L, i, &n) : nullptr;
@@ -240,13 +264,19 @@ struct Stack<LuaRef> {
 };
 template <>
 struct Stack<LuaFunction> {
-  static bool Is(lua_State* L, int i) { int t = lua_type(L, i); return t == LUA_TFUNCTION || t == LUA_TNIL; }
+  static bool Is(lua_State* L, int i) {
+    int t = lua_type(L, i);
+    return t == LUA_TFUNCTION || t == LUA_TNIL;
+  }
   static LuaFunction Get(lua_State* L, int i) { return LuaFunction(LuaRef::FromStack(L, i)); }
   static void Push(lua_State* L, const LuaFunction& v) { v.Push(L); }
 };
 template <>
 struct Stack<LuaTable> {
-  static bool Is(lua_State* L, int i) { int t = lua_type(L, i); return t == LUA_TTABLE || t == LUA_TNIL; }
+  static bool Is(lua_State* L, int i) {
+    int t = lua_type(L, i);
+    return t == LUA_TTABLE || t == LUA_TNIL;
+  }
   static LuaTable Get(lua_State* L, int i) { return LuaTable(LuaRef::FromStack(L, i)); }
   static void Push(lua_State* L, const LuaTable& v) { v.Push(L); }
 };
@@ -281,7 +311,8 @@ struct Stack<std::shared_ptr<T>, std::enable_if_t<!std::is_base_of_v<Object, T>>
     return c ? std::static_pointer_cast<T>(detail::ToShared(L, i, c)) : nullptr;
   }
   static void Push(lua_State* L, const std::shared_ptr<T>& v) {
-    detail::PushShared(L, std::const_pointer_cast<std::remove_const_t<T>>(v), detail::FindClass(L, typeid(std::remove_const_t<T>)));
+    detail::PushShared(L, std::const_pointer_cast<std::remove_const_t<T>>(v),
+                       detail::FindClass(L, typeid(std::remove_const_t<T>)));
   }
 };
 
@@ -324,7 +355,10 @@ struct Stack<std::vector<T>, std::enable_if_t<!std::is_same_v<T, uint8_t>>> {
 // (through the state's queue) when the last copy of the callback is dropped, on any thread.
 template <class R, class... A>
 struct Stack<std::function<R(A...)>> {
-  static bool Is(lua_State* L, int i) { int t = lua_type(L, i); return t == LUA_TFUNCTION || t == LUA_TNIL; }
+  static bool Is(lua_State* L, int i) {
+    int t = lua_type(L, i);
+    return t == LUA_TFUNCTION || t == LUA_TNIL;
+  }
   static std::function<R(A...)> Get(lua_State* L, int i) {
     if (lua_type(L, i) != LUA_TFUNCTION) return {};
     auto fn = std::make_shared<LuaFunction>(LuaRef::FromStack(L, i));
@@ -349,7 +383,8 @@ void PushValue(lua_State* L, const T& v) {
   if constexpr (std::is_array_v<B>) {
     Stack<const char*>::Push(L, v);
   } else if constexpr (std::is_pointer_v<B> && std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<B>>>) {
-    Stack<std::remove_cv_t<std::remove_pointer_t<B>>*>::Push(L, const_cast<std::remove_cv_t<std::remove_pointer_t<B>>*>(v));
+    Stack<std::remove_cv_t<std::remove_pointer_t<B>>*>::Push(
+        L, const_cast<std::remove_cv_t<std::remove_pointer_t<B>>*>(v));
   } else {
     Stack<B>::Push(L, v);
   }

@@ -111,7 +111,11 @@ int InstanceIndex(lua_State* L) {
   if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) return 1;
   lua_pop(L, 1);
   auto* cls = static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(2)));
-  if (const PropertyInfo* p = FindProp(L, cls, 2, false)) return Guarded(L, [&] { p->get(L, 1); return 1; });
+  if (const PropertyInfo* p = FindProp(L, cls, 2, false))
+    return Guarded(L, [&] {
+      p->get(L, 1);
+      return 1;
+    });
   lua_pushvalue(L, 2);
   lua_gettable(L, lua_upvalueindex(1));  // the methods tables chain to their bases
   return 1;
@@ -143,7 +147,11 @@ int InstanceNewIndex(lua_State* L) {
 
 int ClassIndex(lua_State* L) {
   auto* cls = static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
-  if (const PropertyInfo* p = FindProp(L, cls, 2, true)) return Guarded(L, [&] { p->get(L, 0); return 1; });
+  if (const PropertyInfo* p = FindProp(L, cls, 2, true))
+    return Guarded(L, [&] {
+      p->get(L, 0);
+      return 1;
+    });
   for (const ClassInfo* b = cls->base; b; b = b->base) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, b->classTableRef);
     lua_pushvalue(L, 2);
@@ -185,8 +193,10 @@ int InstanceToString(lua_State* L) {
   }
   if (h->cls->engineObject) {
     Object* o = ObjectDB::Resolve(h->id);
-    if (!o) lua_pushliteral(L, "null");
-    else lua_pushfstring(L, "%s (%s)", o->name().c_str(), h->cls->name.c_str());
+    if (!o)
+      lua_pushliteral(L, "null");
+    else
+      lua_pushfstring(L, "%s (%s)", o->name().c_str(), h->cls->name.c_str());
   } else {
     lua_pushfstring(L, "%s: %p", h->cls->name.c_str(), h->ptr.get());
   }
@@ -198,8 +208,10 @@ int InstanceEq(lua_State* L) {
   Handle* b = ToHandle(L, 2);
   bool eq = false;
   if (a && b) {
-    if (a->cls->engineObject && b->cls->engineObject) eq = ObjectDB::Resolve(a->id) == ObjectDB::Resolve(b->id);
-    else if (!a->cls->engineObject && !b->cls->engineObject) eq = a->ptr.get() == b->ptr.get();
+    if (a->cls->engineObject && b->cls->engineObject)
+      eq = ObjectDB::Resolve(a->id) == ObjectDB::Resolve(b->id);
+    else if (!a->cls->engineObject && !b->cls->engineObject)
+      eq = a->ptr.get() == b->ptr.get();
   }
   lua_pushboolean(L, eq);
   return 1;
@@ -246,8 +258,10 @@ int SafeLoad(lua_State* L) {
   int n = lua_gettop(L);
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_pushvalue(L, 1);
-  if (n >= 2) lua_pushvalue(L, 2);
-  else lua_pushnil(L);
+  if (n >= 2)
+    lua_pushvalue(L, 2);
+  else
+    lua_pushnil(L);
   lua_pushliteral(L, "t");
   int args = 3;
   if (n >= 4) {
@@ -384,8 +398,10 @@ bool ResolveReceiver(lua_State* L, int idx, Receiver& out) {
   Handle* h = ToHandle(L, idx);
   if (!h) return false;
   out.cls = h->cls;
-  if (h->cls->engineObject) out.object = ObjectDB::Resolve(h->id);
-  else out.ptr = h->ptr.get();
+  if (h->cls->engineObject)
+    out.object = ObjectDB::Resolve(h->id);
+  else
+    out.ptr = h->ptr.get();
   return true;
 }
 
@@ -524,8 +540,10 @@ LuaRef LuaRef::Clone() const {
 }
 
 void LuaRef::Push(lua_State* L) const {
-  if (valid()) lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
-  else lua_pushnil(L);
+  if (valid())
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
+  else
+    lua_pushnil(L);
 }
 
 LuaRef LuaRef::FromStack(lua_State* L, int idx) {
@@ -590,16 +608,30 @@ double LuaValue::number() const {
 
 void LuaValue::Push(lua_State* L) const {
   switch (v_.index()) {
-    case 0: lua_pushnil(L); break;
-    case 1: lua_pushboolean(L, std::get<1>(v_)); break;
-    case 2: lua_pushinteger(L, std::get<2>(v_)); break;
-    case 3: lua_pushnumber(L, std::get<3>(v_)); break;
-    case 4: Stack<std::string>::Push(L, std::get<4>(v_)); break;
-    case 5: detail::PushObject(L, ObjectDB::Resolve(std::get<5>(v_)), typeid(Object)); break;
+    case 0:
+      lua_pushnil(L);
+      break;
+    case 1:
+      lua_pushboolean(L, std::get<1>(v_));
+      break;
+    case 2:
+      lua_pushinteger(L, std::get<2>(v_));
+      break;
+    case 3:
+      lua_pushnumber(L, std::get<3>(v_));
+      break;
+    case 4:
+      Stack<std::string>::Push(L, std::get<4>(v_));
+      break;
+    case 5:
+      detail::PushObject(L, ObjectDB::Resolve(std::get<5>(v_)), typeid(Object));
+      break;
     case 6: {
       const auto& r = std::get<6>(v_);
-      if (r) r->Push(L);
-      else lua_pushnil(L);
+      if (r)
+        r->Push(L);
+      else
+        lua_pushnil(L);
       break;
     }
   }
@@ -608,13 +640,17 @@ void LuaValue::Push(lua_State* L) const {
 LuaValue LuaValue::FromStack(lua_State* L, int idx) {
   switch (lua_type(L, idx)) {
     case LUA_TNONE:
-    case LUA_TNIL: return {};
-    case LUA_TBOOLEAN: return LuaValue(lua_toboolean(L, idx) != 0);
+    case LUA_TNIL:
+      return {};
+    case LUA_TBOOLEAN:
+      return LuaValue(lua_toboolean(L, idx) != 0);
     case LUA_TNUMBER:
       if (lua_isinteger(L, idx)) return LuaValue(int64_t(lua_tointeger(L, idx)));
       return LuaValue(double(lua_tonumber(L, idx)));
-    case LUA_TSTRING: return LuaValue(Stack<std::string>::Get(L, idx));
-    default: break;
+    case LUA_TSTRING:
+      return LuaValue(Stack<std::string>::Get(L, idx));
+    default:
+      break;
   }
   if (Object* o = detail::ToObject(L, idx)) return LuaValue(static_cast<const Object*>(o));
   if (detail::IsNullValue(L, idx)) return {};
@@ -650,8 +686,10 @@ struct ScriptBlocks {
     }
   }
   void Give(void* p, size_t n) noexcept {
-    if (n <= kSmallMost) small.Give(p, n);
-    else large.Give(p, n);
+    if (n <= kSmallMost)
+      small.Give(p, n);
+    else
+      large.Give(p, n);
   }
   // A block taken for `a` bytes serves `b` bytes as it is.
   static bool Serves(size_t a, size_t b) {
@@ -699,8 +737,10 @@ void WarnContinued(void* ud, const char* message, int tocont);
 
 bool WarnControl(lua_State* L, const char* message, int tocont) {
   if (tocont || *message != '@') return false;
-  if (std::strcmp(message + 1, "off") == 0) lua_setwarnf(L, WarnOff, L);
-  else if (std::strcmp(message + 1, "on") == 0) lua_setwarnf(L, WarnOn, L);
+  if (std::strcmp(message + 1, "off") == 0)
+    lua_setwarnf(L, WarnOff, L);
+  else if (std::strcmp(message + 1, "on") == 0)
+    lua_setwarnf(L, WarnOn, L);
   return true;  // unknown controls are ignored
 }
 

@@ -99,8 +99,10 @@ void PushHostValue(lua_State* L, const Variant& v) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_MAINTHREAD);
     lua_State* main = lua_tothread(L, -1);
     lua_pop(L, 1);
-    if (table && table->state() == main) table->Push(L);
-    else lua_pushnil(L);
+    if (table && table->state() == main)
+      table->Push(L);
+    else
+      lua_pushnil(L);
     return;
   }
   for (const TypeInfo* b = t; b; b = b->base()) {
@@ -145,8 +147,7 @@ Variant RecordFromTable(lua_State* L, int idx, const TypeInfo* t) {
   lua_pushnil(L);
   while (lua_next(L, idx)) {
     const MemberInfo* m = lua_type(L, -2) == LUA_TSTRING ? t->FindMember(lua_tostring(L, -2)) : nullptr;
-    if (m && !m->isStatic)
-      m->Set(t->CastTo(p.get(), m->declaringType), ToVariantAs(L, -1, m->type));
+    if (m && !m->isStatic) m->Set(t->CastTo(p.get(), m->declaringType), ToVariantAs(L, -1, m->type));
     lua_pop(L, 1);
   }
   return SharedVariant(std::move(p), t);
@@ -173,25 +174,59 @@ void PushObjectAs(lua_State* L, Object* o, const TypeInfo* type) {
 
 void PushVariant(lua_State* L, const Variant& v) {
   switch (v.kind()) {
-    case VariantKind::Null: lua_pushnil(L); return;
-    case VariantKind::Bool: lua_pushboolean(L, v.AsBool()); return;
-    case VariantKind::Byte: case VariantKind::Int16: case VariantKind::Int32: case VariantKind::Int64:
+    case VariantKind::Null:
+      lua_pushnil(L);
+      return;
+    case VariantKind::Bool:
+      lua_pushboolean(L, v.AsBool());
+      return;
+    case VariantKind::Byte:
+    case VariantKind::Int16:
+    case VariantKind::Int32:
+    case VariantKind::Int64:
     case VariantKind::Enum:
       lua_pushinteger(L, lua_Integer(v.AsInt64()));
       return;
-    case VariantKind::UInt64: Stack<uint64_t>::Push(L, v.AsUInt64()); return;
-    case VariantKind::Float: case VariantKind::Double: lua_pushnumber(L, v.AsDouble()); return;
-    case VariantKind::String: Stack<std::string>::Push(L, v.AsString()); return;
-    case VariantKind::Bytes: Stack<Bytes>::Push(L, v.AsBytes()); return;
-    case VariantKind::Vector2: Stack<Vector2>::Push(L, v.AsVector2()); return;
-    case VariantKind::Vector3: Stack<Vector3>::Push(L, v.AsVector3()); return;
-    case VariantKind::Vector4: Stack<Vector4>::Push(L, v.AsVector4()); return;
-    case VariantKind::Quaternion: Stack<Quaternion>::Push(L, v.AsQuaternion()); return;
-    case VariantKind::Color: Stack<Color>::Push(L, v.AsColor()); return;
-    case VariantKind::Object: PushObjectAs(L, v.AsObject(), v.type()); return;
-    case VariantKind::Host: case VariantKind::Record: PushHostValue(L, v); return;
-    case VariantKind::Callback: PushCallback(L, v); return;
-    case VariantKind::List: case VariantKind::Array: {
+    case VariantKind::UInt64:
+      Stack<uint64_t>::Push(L, v.AsUInt64());
+      return;
+    case VariantKind::Float:
+    case VariantKind::Double:
+      lua_pushnumber(L, v.AsDouble());
+      return;
+    case VariantKind::String:
+      Stack<std::string>::Push(L, v.AsString());
+      return;
+    case VariantKind::Bytes:
+      Stack<Bytes>::Push(L, v.AsBytes());
+      return;
+    case VariantKind::Vector2:
+      Stack<Vector2>::Push(L, v.AsVector2());
+      return;
+    case VariantKind::Vector3:
+      Stack<Vector3>::Push(L, v.AsVector3());
+      return;
+    case VariantKind::Vector4:
+      Stack<Vector4>::Push(L, v.AsVector4());
+      return;
+    case VariantKind::Quaternion:
+      Stack<Quaternion>::Push(L, v.AsQuaternion());
+      return;
+    case VariantKind::Color:
+      Stack<Color>::Push(L, v.AsColor());
+      return;
+    case VariantKind::Object:
+      PushObjectAs(L, v.AsObject(), v.type());
+      return;
+    case VariantKind::Host:
+    case VariantKind::Record:
+      PushHostValue(L, v);
+      return;
+    case VariantKind::Callback:
+      PushCallback(L, v);
+      return;
+    case VariantKind::List:
+    case VariantKind::Array: {
       const VariantList& items = *v.AsSequence();
       lua_createtable(L, int(items.size()), 0);
       for (size_t i = 0; i < items.size(); ++i) {
@@ -206,12 +241,15 @@ void PushVariant(lua_State* L, const Variant& v) {
 
 Variant ToVariant(lua_State* L, int idx) {
   switch (lua_type(L, idx)) {
-    case LUA_TBOOLEAN: return Variant(lua_toboolean(L, idx) != 0);
+    case LUA_TBOOLEAN:
+      return Variant(lua_toboolean(L, idx) != 0);
     case LUA_TNUMBER:
       if (lua_isinteger(L, idx)) return Variant(int64_t(lua_tointeger(L, idx)));
       return Variant(double(lua_tonumber(L, idx)));
-    case LUA_TSTRING: return Variant(Stack<std::string>::Get(L, idx));
-    case LUA_TFUNCTION: return CallbackFrom(L, idx);
+    case LUA_TSTRING:
+      return Variant(Stack<std::string>::Get(L, idx));
+    case LUA_TFUNCTION:
+      return CallbackFrom(L, idx);
     case LUA_TTABLE: {
       idx = lua_absindex(L, idx);
       VariantList items;
@@ -233,26 +271,43 @@ Variant ToVariant(lua_State* L, int idx) {
       }
       return SharedVariant(ToShared(L, idx, c), Reflected(c));
     }
-    default: return Variant();
+    default:
+      return Variant();
   }
 }
 
 bool FitsType(lua_State* L, int idx, const TypeInfo* type) {
   if (!type || type == TypeRegistry::Any()) return true;
   switch (type->valueKind()) {
-    case VariantKind::Null: return true;
-    case VariantKind::Bool: return Stack<bool>::Is(L, idx);
-    case VariantKind::Byte: case VariantKind::Int16: case VariantKind::Int32: case VariantKind::Int64:
-    case VariantKind::UInt64: case VariantKind::Float: case VariantKind::Double: case VariantKind::Enum:
+    case VariantKind::Null:
+      return true;
+    case VariantKind::Bool:
+      return Stack<bool>::Is(L, idx);
+    case VariantKind::Byte:
+    case VariantKind::Int16:
+    case VariantKind::Int32:
+    case VariantKind::Int64:
+    case VariantKind::UInt64:
+    case VariantKind::Float:
+    case VariantKind::Double:
+    case VariantKind::Enum:
       return Stack<double>::Is(L, idx);
-    case VariantKind::String: return Stack<std::string>::Is(L, idx);
-    case VariantKind::Bytes: return Stack<Bytes>::Is(L, idx);
-    case VariantKind::Vector2: return Stack<Vector2>::Is(L, idx);
-    case VariantKind::Vector3: return Stack<Vector3>::Is(L, idx);
-    case VariantKind::Vector4: return Stack<Vector4>::Is(L, idx);
-    case VariantKind::Quaternion: return Stack<Quaternion>::Is(L, idx);
-    case VariantKind::Color: return Stack<Color>::Is(L, idx);
-    case VariantKind::Callback: return Stack<LuaFunction>::Is(L, idx);
+    case VariantKind::String:
+      return Stack<std::string>::Is(L, idx);
+    case VariantKind::Bytes:
+      return Stack<Bytes>::Is(L, idx);
+    case VariantKind::Vector2:
+      return Stack<Vector2>::Is(L, idx);
+    case VariantKind::Vector3:
+      return Stack<Vector3>::Is(L, idx);
+    case VariantKind::Vector4:
+      return Stack<Vector4>::Is(L, idx);
+    case VariantKind::Quaternion:
+      return Stack<Quaternion>::Is(L, idx);
+    case VariantKind::Color:
+      return Stack<Color>::Is(L, idx);
+    case VariantKind::Callback:
+      return Stack<LuaFunction>::Is(L, idx);
     case VariantKind::Object: {
       if (lua_isnil(L, idx)) return true;
       if (const ClassInfo* c = ExactClass(L, type)) return IsHandleOf(L, idx, c);
@@ -261,7 +316,8 @@ bool FitsType(lua_State* L, int idx, const TypeInfo* type) {
       Object* o = ToObject(L, idx);
       return !o || IsBuiltin(type) || type->FromObject(o);  // a destroyed object arrives as null
     }
-    case VariantKind::Host: case VariantKind::Record: {
+    case VariantKind::Host:
+    case VariantKind::Record: {
       if (lua_isnil(L, idx)) return true;
       if (lua_istable(L, idx)) return type->valueKind() == VariantKind::Record && RecordTableFits(L, idx, type);
       const ClassInfo* h = HandleClass(L, idx);
@@ -270,7 +326,8 @@ bool FitsType(lua_State* L, int idx, const TypeInfo* type) {
       if (const ClassInfo* c = ExactClass(L, type)) return IsHandleOf(L, idx, c);
       return type->IsAssignableFrom(Reflected(h));
     }
-    case VariantKind::List: case VariantKind::Array: {
+    case VariantKind::List:
+    case VariantKind::Array: {
       if (lua_isnil(L, idx)) return true;
       if (!lua_istable(L, idx)) return false;
       idx = lua_absindex(L, idx);
@@ -317,27 +374,46 @@ void KeepTextRoom() {
 Variant ToVariantAs(lua_State* L, int idx, const TypeInfo* type) {
   if (!type || type == TypeRegistry::Any()) return ToVariant(L, idx);
   switch (type->valueKind()) {
-    case VariantKind::Null: return ToVariant(L, idx);
-    case VariantKind::Bool: return Variant(Stack<bool>::Get(L, idx));
-    case VariantKind::Byte: return Variant(Stack<uint8_t>::Get(L, idx));
-    case VariantKind::Int16: return Variant(Stack<int16_t>::Get(L, idx));
-    case VariantKind::Int32: return Variant(Stack<int32_t>::Get(L, idx));
-    case VariantKind::Int64: return Variant(Stack<int64_t>::Get(L, idx));
-    case VariantKind::UInt64: return Variant(Stack<uint64_t>::Get(L, idx));
-    case VariantKind::Float: return Variant(Stack<float>::Get(L, idx));
-    case VariantKind::Double: return Variant(Stack<double>::Get(L, idx));
-    case VariantKind::Enum: return Variant::FromEnum(type, Stack<int64_t>::Get(L, idx));
-    case VariantKind::String: return KeptText(L, idx);
-    case VariantKind::Bytes: return Variant::FromBytes(Stack<Bytes>::Get(L, idx));
-    case VariantKind::Vector2: return Variant(Stack<Vector2>::Get(L, idx));
-    case VariantKind::Vector3: return Variant(Stack<Vector3>::Get(L, idx));
-    case VariantKind::Vector4: return Variant(Stack<Vector4>::Get(L, idx));
-    case VariantKind::Quaternion: return Variant(Stack<Quaternion>::Get(L, idx));
-    case VariantKind::Color: return Variant(Stack<Color>::Get(L, idx));
-    case VariantKind::Callback: return lua_isfunction(L, idx) ? CallbackFrom(L, idx) : Variant();
+    case VariantKind::Null:
+      return ToVariant(L, idx);
+    case VariantKind::Bool:
+      return Variant(Stack<bool>::Get(L, idx));
+    case VariantKind::Byte:
+      return Variant(Stack<uint8_t>::Get(L, idx));
+    case VariantKind::Int16:
+      return Variant(Stack<int16_t>::Get(L, idx));
+    case VariantKind::Int32:
+      return Variant(Stack<int32_t>::Get(L, idx));
+    case VariantKind::Int64:
+      return Variant(Stack<int64_t>::Get(L, idx));
+    case VariantKind::UInt64:
+      return Variant(Stack<uint64_t>::Get(L, idx));
+    case VariantKind::Float:
+      return Variant(Stack<float>::Get(L, idx));
+    case VariantKind::Double:
+      return Variant(Stack<double>::Get(L, idx));
+    case VariantKind::Enum:
+      return Variant::FromEnum(type, Stack<int64_t>::Get(L, idx));
+    case VariantKind::String:
+      return KeptText(L, idx);
+    case VariantKind::Bytes:
+      return Variant::FromBytes(Stack<Bytes>::Get(L, idx));
+    case VariantKind::Vector2:
+      return Variant(Stack<Vector2>::Get(L, idx));
+    case VariantKind::Vector3:
+      return Variant(Stack<Vector3>::Get(L, idx));
+    case VariantKind::Vector4:
+      return Variant(Stack<Vector4>::Get(L, idx));
+    case VariantKind::Quaternion:
+      return Variant(Stack<Quaternion>::Get(L, idx));
+    case VariantKind::Color:
+      return Variant(Stack<Color>::Get(L, idx));
+    case VariantKind::Callback:
+      return lua_isfunction(L, idx) ? CallbackFrom(L, idx) : Variant();
     case VariantKind::Object:
       return Variant::FromObject(ToObject(L, idx), IsBuiltin(type) ? nullptr : type);
-    case VariantKind::Host: case VariantKind::Record: {
+    case VariantKind::Host:
+    case VariantKind::Record: {
       if (lua_istable(L, idx)) return RecordFromTable(L, idx, type);
       const ClassInfo* h = HandleClass(L, idx);
       if (!h) return Variant();
@@ -348,7 +424,8 @@ Variant ToVariantAs(lua_State* L, int idx, const TypeInfo* type) {
       void* cast = ht ? ht->CastTo(own.get(), type) : nullptr;
       return cast ? SharedVariant(std::shared_ptr<void>(own, cast), type) : Variant();
     }
-    case VariantKind::List: case VariantKind::Array: {
+    case VariantKind::List:
+    case VariantKind::Array: {
       if (!lua_istable(L, idx)) return Variant();
       idx = lua_absindex(L, idx);
       VariantList items;

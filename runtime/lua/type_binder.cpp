@@ -107,8 +107,10 @@ class ArgBuffer {
   // Adds make()'s value, constructed where it stays.
   template <class F>
   void Add(F&& make) {
-    if (onHeap_) heap_.push_back(make());
-    else new (Inline() + n_) Variant(make());
+    if (onHeap_)
+      heap_.push_back(make());
+    else
+      new (Inline() + n_) Variant(make());
     ++n_;
   }
   std::span<const Variant> span() const { return {onHeap_ ? heap_.data() : Inline(), n_}; }
@@ -195,30 +197,56 @@ template <bool Static>
 
 bool ReadScalar(lua_State* L, int idx, ScalarKind k, Scalar& out) {
   switch (k) {
-    case ScalarKind::Bool: return TakeAt(L, idx, out.b);
-    case ScalarKind::Byte: return TakeAt(L, idx, out.u8);
-    case ScalarKind::Short: return TakeAt(L, idx, out.i16);
-    case ScalarKind::Int: return TakeAt(L, idx, out.i32);
-    case ScalarKind::Long: return TakeAt(L, idx, out.i64);
-    case ScalarKind::ULong: return TakeAt(L, idx, out.u64);
-    case ScalarKind::Float: return TakeAt(L, idx, out.f);
-    case ScalarKind::Double: return TakeAt(L, idx, out.d);
-    case ScalarKind::Void: break;
+    case ScalarKind::Bool:
+      return TakeAt(L, idx, out.b);
+    case ScalarKind::Byte:
+      return TakeAt(L, idx, out.u8);
+    case ScalarKind::Short:
+      return TakeAt(L, idx, out.i16);
+    case ScalarKind::Int:
+      return TakeAt(L, idx, out.i32);
+    case ScalarKind::Long:
+      return TakeAt(L, idx, out.i64);
+    case ScalarKind::ULong:
+      return TakeAt(L, idx, out.u64);
+    case ScalarKind::Float:
+      return TakeAt(L, idx, out.f);
+    case ScalarKind::Double:
+      return TakeAt(L, idx, out.d);
+    case ScalarKind::Void:
+      break;
   }
   return false;
 }
 
 int PushScalar(lua_State* L, ScalarKind k, const Scalar& v) {
   switch (k) {
-    case ScalarKind::Bool: Stack<bool>::Push(L, v.b); return 1;
-    case ScalarKind::Byte: Stack<uint8_t>::Push(L, v.u8); return 1;
-    case ScalarKind::Short: Stack<int16_t>::Push(L, v.i16); return 1;
-    case ScalarKind::Int: Stack<int32_t>::Push(L, v.i32); return 1;
-    case ScalarKind::Long: Stack<int64_t>::Push(L, v.i64); return 1;
-    case ScalarKind::ULong: Stack<uint64_t>::Push(L, v.u64); return 1;
-    case ScalarKind::Float: Stack<float>::Push(L, v.f); return 1;
-    case ScalarKind::Double: Stack<double>::Push(L, v.d); return 1;
-    case ScalarKind::Void: break;
+    case ScalarKind::Bool:
+      Stack<bool>::Push(L, v.b);
+      return 1;
+    case ScalarKind::Byte:
+      Stack<uint8_t>::Push(L, v.u8);
+      return 1;
+    case ScalarKind::Short:
+      Stack<int16_t>::Push(L, v.i16);
+      return 1;
+    case ScalarKind::Int:
+      Stack<int32_t>::Push(L, v.i32);
+      return 1;
+    case ScalarKind::Long:
+      Stack<int64_t>::Push(L, v.i64);
+      return 1;
+    case ScalarKind::ULong:
+      Stack<uint64_t>::Push(L, v.u64);
+      return 1;
+    case ScalarKind::Float:
+      Stack<float>::Push(L, v.f);
+      return 1;
+    case ScalarKind::Double:
+      Stack<double>::Push(L, v.d);
+      return 1;
+    case ScalarKind::Void:
+      break;
   }
   return 0;
 }
@@ -252,7 +280,8 @@ template <class T, size_t N>
   Scalar args[N + 1];
   const bool fit = [&]<size_t... I>(std::index_sequence<I...>) {
     return (TakeAt(L, int(I) + 1, rt::detail::ScalarAs<T>(args[I])) && ...);
-  }(std::make_index_sequence<N>());
+  }
+  (std::make_index_sequence<N>());
   if (!fit) return CallOnly<true>(L);
   Scalar r{};
   detail::Guarded(L, [&] {
@@ -266,10 +295,10 @@ template <class T, size_t N>
 lua_CFunction ScalarEntry(const MethodInfo& m) {
   const std::vector<ScalarKind>& k = m.scalarParams;
   auto all = [&k](ScalarKind x) { return std::all_of(k.begin(), k.end(), [x](ScalarKind y) { return y == x; }); };
-  static constexpr lua_CFunction ints[] = {&CallUniform<int32_t, 0>, &CallUniform<int32_t, 1>,
-                                           &CallUniform<int32_t, 2>, &CallUniform<int32_t, 3>};
-  static constexpr lua_CFunction doubles[] = {&CallUniform<double, 0>, &CallUniform<double, 1>,
-                                              &CallUniform<double, 2>, &CallUniform<double, 3>};
+  static constexpr lua_CFunction ints[] = {&CallUniform<int32_t, 0>, &CallUniform<int32_t, 1>, &CallUniform<int32_t, 2>,
+                                           &CallUniform<int32_t, 3>};
+  static constexpr lua_CFunction doubles[] = {&CallUniform<double, 0>, &CallUniform<double, 1>, &CallUniform<double, 2>,
+                                              &CallUniform<double, 3>};
   if (k.size() <= 3 && all(ScalarKind::Int)) return ints[k.size()];
   if (k.size() <= 3 && all(ScalarKind::Double)) return doubles[k.size()];
   return &CallScalar;
@@ -289,7 +318,8 @@ void AddForms(LuaState& s, ClassInfo* cls, const std::string& name, bool isStati
     o.direct = isStatic ? &CallOnly<true> : &CallOnly<false>;
     if (isStatic && forms.front().method->scalarCall) o.direct = ScalarEntry(*forms.front().method);
   }
-  o.data = std::make_shared<const Forms>(Forms{std::move(forms), isStatic, cls->name + "." + name, o.minArgs, o.maxArgs});
+  o.data =
+      std::make_shared<const Forms>(Forms{std::move(forms), isStatic, cls->name + "." + name, o.minArgs, o.maxArgs});
   detail::AddOverload(s.L(), cls, name, isStatic, std::move(o));
 }
 
@@ -334,7 +364,8 @@ void BindMethods(LuaState& s, ClassInfo* cls, const TypeInfo& type) {
     std::vector<Form> forms;
     for (const MethodInfo* m : type.FindMethods(decl.name))
       if (m->isPublic && !m->isConstructor && m->isStatic == decl.isStatic)
-        if (const ClassInfo* self = ClassOf(s, m->declaringType); self || m->isStatic) forms.push_back({m, self, false});
+        if (const ClassInfo* self = ClassOf(s, m->declaringType); self || m->isStatic)
+          forms.push_back({m, self, false});
     AddForms(s, cls, decl.name, decl.isStatic, std::move(forms));
   }
 
@@ -348,7 +379,8 @@ void BindMethods(LuaState& s, ClassInfo* cls, const TypeInfo& type) {
     o.call = [](lua_State* L, const detail::Receiver&, int, int, const void* data) {
       const auto* t = static_cast<const TypeInfo*>(data);
       std::shared_ptr<void> p = t->NewInstance();
-      detail::PushVariant(L, t->valueKind() == VariantKind::Record ? Variant::FromRecord(p, t) : Variant::FromHost(p, t));
+      detail::PushVariant(L,
+                          t->valueKind() == VariantKind::Record ? Variant::FromRecord(p, t) : Variant::FromHost(p, t));
       return 1;
     };
     o.data = std::shared_ptr<const void>(std::shared_ptr<const void>{}, &type);  // not owned

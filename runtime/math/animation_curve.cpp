@@ -36,8 +36,7 @@ AnimationCurve AnimationCurve::EaseInOut(float t0, float v0, float t1, float v1)
 }
 
 int AnimationCurve::AddKey(Keyframe k) {
-  auto it = std::lower_bound(keys_.begin(), keys_.end(), k.time,
-                             [](const Keyframe& a, float t) { return a.time < t; });
+  auto it = std::lower_bound(keys_.begin(), keys_.end(), k.time, [](const Keyframe& a, float t) { return a.time < t; });
   if (it != keys_.end() && it->time == k.time) return -1;
   it = keys_.insert(it, k);
   return static_cast<int>(it - keys_.begin());
@@ -70,11 +69,12 @@ float AnimationCurve::Evaluate(float time) const {
     if (mode == WrapMode::PingPong) return start + Math::PingPong(t - start, span);
     return Math::Clamp(t, start, end);
   };
-  if (time < start) time = wrap(preWrapMode, time);
-  else if (time > end) time = wrap(postWrapMode, time);
+  if (time < start)
+    time = wrap(preWrapMode, time);
+  else if (time > end)
+    time = wrap(postWrapMode, time);
 
-  auto hi = std::upper_bound(keys_.begin(), keys_.end(), time,
-                             [](float t, const Keyframe& k) { return t < k.time; });
+  auto hi = std::upper_bound(keys_.begin(), keys_.end(), time, [](float t, const Keyframe& k) { return t < k.time; });
   if (hi == keys_.begin()) return keys_.front().value;
   if (hi == keys_.end()) return keys_.back().value;
   const Keyframe& k0 = *(hi - 1);

@@ -34,12 +34,18 @@ Color Color::HSVToRGB(float h, float s, float v) {
   int i = static_cast<int>(Math::Floor(h));
   float f = h - i, p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
   switch (i % 6) {
-    case 0: return {v, t, p, 1};
-    case 1: return {q, v, p, 1};
-    case 2: return {p, v, t, 1};
-    case 3: return {p, q, v, 1};
-    case 4: return {t, p, v, 1};
-    default: return {v, p, q, 1};
+    case 0:
+      return {v, t, p, 1};
+    case 1:
+      return {q, v, p, 1};
+    case 2:
+      return {p, v, t, 1};
+    case 3:
+      return {p, q, v, 1};
+    case 4:
+      return {t, p, v, 1};
+    default:
+      return {v, p, q, 1};
   }
 }
 
@@ -48,25 +54,37 @@ void Color::RGBToHSV(Color c, float& h, float& s, float& v) {
   v = mx;
   float d = mx - mn;
   s = mx > 0 ? d / mx : 0;
-  if (d == 0) { h = 0; return; }
-  if (mx == c.r) h = (c.g - c.b) / d + (c.g < c.b ? 6 : 0);
-  else if (mx == c.g) h = (c.b - c.r) / d + 2;
-  else h = (c.r - c.g) / d + 4;
+  if (d == 0) {
+    h = 0;
+    return;
+  }
+  if (mx == c.r)
+    h = (c.g - c.b) / d + (c.g < c.b ? 6 : 0);
+  else if (mx == c.g)
+    h = (c.b - c.r) / d + 2;
+  else
+    h = (c.r - c.g) / d + 4;
   h /= 6;
 }
 
 namespace ColorUtility {
 
 bool TryParseHtmlString(std::string_view text, Color& out) {
-  struct Named { const char* name; Color c; };
-  static const Named kNames[] = {{"red", Color::red},     {"green", Color::green}, {"blue", Color::blue},
-                                 {"white", Color::white}, {"black", Color::black}, {"yellow", {1, 1, 0, 1}},
+  struct Named {
+    const char* name;
+    Color c;
+  };
+  static const Named kNames[] = {{"red", Color::red},     {"green", Color::green},     {"blue", Color::blue},
+                                 {"white", Color::white}, {"black", Color::black},     {"yellow", {1, 1, 0, 1}},
                                  {"cyan", Color::cyan},   {"magenta", Color::magenta}, {"grey", Color::grey},
                                  {"gray", Color::gray},   {"clear", Color::clear}};
   if (text.empty()) return false;
   if (text[0] != '#') {
     for (const auto& n : kNames)
-      if (text == n.name) { out = n.c; return true; }
+      if (text == n.name) {
+        out = n.c;
+        return true;
+      }
   } else {
     text.remove_prefix(1);
   }
@@ -77,10 +95,13 @@ bool TryParseHtmlString(std::string_view text, Color& out) {
     if ((v[i] = HexDigit(text[i])) < 0) return false;
   Color32 c{0, 0, 0, 255};
   if (n <= 4) {
-    c.r = static_cast<uint8_t>(v[0] * 17); c.g = static_cast<uint8_t>(v[1] * 17); c.b = static_cast<uint8_t>(v[2] * 17);
+    c.r = static_cast<uint8_t>(v[0] * 17);
+    c.g = static_cast<uint8_t>(v[1] * 17);
+    c.b = static_cast<uint8_t>(v[2] * 17);
     if (n == 4) c.a = static_cast<uint8_t>(v[3] * 17);
   } else {
-    c.r = static_cast<uint8_t>(v[0] * 16 + v[1]); c.g = static_cast<uint8_t>(v[2] * 16 + v[3]);
+    c.r = static_cast<uint8_t>(v[0] * 16 + v[1]);
+    c.g = static_cast<uint8_t>(v[2] * 16 + v[3]);
     c.b = static_cast<uint8_t>(v[4] * 16 + v[5]);
     if (n == 8) c.a = static_cast<uint8_t>(v[6] * 16 + v[7]);
   }

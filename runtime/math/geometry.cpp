@@ -7,7 +7,10 @@ namespace rt {
 bool Plane::Raycast(const Ray& ray, float& enter) const {
   float vdot = Vector3::Dot(ray.direction, normal);
   float ndot = -Vector3::Dot(ray.origin, normal) - distance;
-  if (std::fabs(vdot) < 1e-6f) { enter = 0; return false; }
+  if (std::fabs(vdot) < 1e-6f) {
+    enter = 0;
+    return false;
+  }
   enter = ndot / vdot;
   return enter > 0;
 }

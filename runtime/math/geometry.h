@@ -43,7 +43,10 @@ struct Bounds {
   void SetSize(Vector3 s) { extents = s * 0.5f; }
   Vector3 min() const { return center - extents; }
   Vector3 max() const { return center + extents; }
-  void SetMinMax(Vector3 mn, Vector3 mx) { extents = (mx - mn) * 0.5f; center = mn + extents; }
+  void SetMinMax(Vector3 mn, Vector3 mx) {
+    extents = (mx - mn) * 0.5f;
+    center = mn + extents;
+  }
   bool Contains(Vector3 p) const;
   void Encapsulate(Vector3 p);
   void Encapsulate(const Bounds& b);
@@ -52,7 +55,10 @@ struct Bounds {
   bool Intersects(const Bounds& b) const;
   // Entry distance of the ray (0 when it starts inside).
   bool IntersectRay(const Ray& ray, float& distance) const;
-  bool IntersectRay(const Ray& ray) const { float d; return IntersectRay(ray, d); }
+  bool IntersectRay(const Ray& ray) const {
+    float d;
+    return IntersectRay(ray, d);
+  }
   float SqrDistance(Vector3 p) const;
   Vector3 ClosestPoint(Vector3 p) const;
   bool operator==(const Bounds& o) const { return center == o.center && extents == o.extents; }
@@ -63,7 +69,9 @@ struct Rect {
   constexpr Rect() = default;
   constexpr Rect(float x_, float y_, float w, float h) : x(x_), y(y_), width(w), height(h) {}
   Rect(Vector2 pos, Vector2 size) : x(pos.x), y(pos.y), width(size.x), height(size.y) {}
-  static Rect MinMaxRect(float xmin, float ymin, float xmax, float ymax) { return {xmin, ymin, xmax - xmin, ymax - ymin}; }
+  static Rect MinMaxRect(float xmin, float ymin, float xmax, float ymax) {
+    return {xmin, ymin, xmax - xmin, ymax - ymin};
+  }
 
   float xMin() const { return Math::Min(x, x + width); }
   float xMax() const { return Math::Max(x, x + width); }

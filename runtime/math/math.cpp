@@ -34,7 +34,11 @@ float SmoothDampAngle(float current, float target, float& currentVelocity, float
 int NextPowerOfTwo(int v) {
   if (v <= 0) return 0;
   unsigned u = static_cast<unsigned>(v) - 1;
-  u |= u >> 1; u |= u >> 2; u |= u >> 4; u |= u >> 8; u |= u >> 16;
+  u |= u >> 1;
+  u |= u >> 2;
+  u |= u >> 4;
+  u |= u >> 8;
+  u |= u >> 16;
   return static_cast<int>(u + 1);
 }
 

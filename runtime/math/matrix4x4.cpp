@@ -18,13 +18,17 @@ Matrix4x4 Matrix4x4::zero() {
 
 Matrix4x4 Matrix4x4::Translate(Vector3 t) {
   Matrix4x4 m;
-  m.c[3][0] = t.x; m.c[3][1] = t.y; m.c[3][2] = t.z;
+  m.c[3][0] = t.x;
+  m.c[3][1] = t.y;
+  m.c[3][2] = t.z;
   return m;
 }
 
 Matrix4x4 Matrix4x4::Scale(Vector3 s) {
   Matrix4x4 m;
-  m.c[0][0] = s.x; m.c[1][1] = s.y; m.c[2][2] = s.z;
+  m.c[0][0] = s.x;
+  m.c[1][1] = s.y;
+  m.c[2][2] = s.z;
   return m;
 }
 
@@ -59,7 +63,9 @@ Matrix4x4 Matrix4x4::TRS(Vector3 t, Quaternion r, Vector3 s) {
   Store(m.c[0], col[0] * s.x, 0);
   Store(m.c[1], col[1] * s.y, 0);
   Store(m.c[2], col[2] * s.z, 0);
-  m.c[3][0] = t.x; m.c[3][1] = t.y; m.c[3][2] = t.z;
+  m.c[3][0] = t.x;
+  m.c[3][1] = t.y;
+  m.c[3][2] = t.z;
   return m;
 }
 
@@ -75,16 +81,22 @@ Matrix4x4 Matrix4x4::Rotate(Quaternion q) {
 
 Matrix4x4 Matrix4x4::Ortho(float l, float r, float b, float t, float n, float f) {
   Matrix4x4 m;
-  m(0, 0) = 2 / (r - l); m(1, 1) = 2 / (t - b); m(2, 2) = -2 / (f - n);
-  m(0, 3) = -(r + l) / (r - l); m(1, 3) = -(t + b) / (t - b); m(2, 3) = -(f + n) / (f - n);
+  m(0, 0) = 2 / (r - l);
+  m(1, 1) = 2 / (t - b);
+  m(2, 2) = -2 / (f - n);
+  m(0, 3) = -(r + l) / (r - l);
+  m(1, 3) = -(t + b) / (t - b);
+  m(2, 3) = -(f + n) / (f - n);
   return m;
 }
 
 Matrix4x4 Matrix4x4::Perspective(float fov, float aspect, float n, float f) {
   Matrix4x4 m = zero();
   float cot = 1.0f / std::tan(fov * Math::Deg2Rad * 0.5f);
-  m(0, 0) = cot / aspect; m(1, 1) = cot;
-  m(2, 2) = -(f + n) / (f - n); m(2, 3) = -2 * f * n / (f - n);
+  m(0, 0) = cot / aspect;
+  m(1, 1) = cot;
+  m(2, 2) = -(f + n) / (f - n);
+  m(2, 3) = -2 * f * n / (f - n);
   m(3, 2) = -1;
   return m;
 }
@@ -138,8 +150,7 @@ Vector3 Matrix4x4::MultiplyVector(Vector3 v) const {
 
 Vector4 Matrix4x4::operator*(Vector4 v) const {
   Vector4 r;
-  for (int row = 0; row < 4; ++row)
-    r[row] = c[0][row] * v.x + c[1][row] * v.y + c[2][row] * v.z + c[3][row] * v.w;
+  for (int row = 0; row < 4; ++row) r[row] = c[0][row] * v.x + c[1][row] * v.y + c[2][row] * v.z + c[3][row] * v.w;
   return r;
 }
 

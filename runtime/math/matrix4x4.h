@@ -25,7 +25,12 @@ struct Matrix4x4 {
   Matrix4x4 transpose() const;
   Vector4 GetColumn(int i) const { return {c[i][0], c[i][1], c[i][2], c[i][3]}; }
   Vector4 GetRow(int i) const { return {c[0][i], c[1][i], c[2][i], c[3][i]}; }
-  void SetColumn(int i, Vector4 v) { c[i][0] = v.x; c[i][1] = v.y; c[i][2] = v.z; c[i][3] = v.w; }
+  void SetColumn(int i, Vector4 v) {
+    c[i][0] = v.x;
+    c[i][1] = v.y;
+    c[i][2] = v.z;
+    c[i][3] = v.w;
+  }
   Vector3 GetPosition() const { return {c[3][0], c[3][1], c[3][2]}; }
   Quaternion rotation() const;
   Vector3 lossyScale() const;

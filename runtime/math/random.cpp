@@ -24,7 +24,9 @@ void Random::SetState(State s) { s_ = s; }
 
 uint32_t Random::NextUInt() {
   uint32_t t = s_.s0 ^ (s_.s0 << 11);
-  s_.s0 = s_.s1; s_.s1 = s_.s2; s_.s2 = s_.s3;
+  s_.s0 = s_.s1;
+  s_.s1 = s_.s2;
+  s_.s2 = s_.s3;
   s_.s3 = s_.s3 ^ (s_.s3 >> 19) ^ t ^ (t >> 8);
   return s_.s3;
 }

@@ -103,8 +103,8 @@ Vector3 Vector3::RotateTowards(Vector3 current, Vector3 target, float maxRadians
   return (nc * std::cos(maxRadiansDelta) + rel * std::sin(maxRadiansDelta)) * m;
 }
 
-Vector3 Vector3::SmoothDamp(Vector3 current, Vector3 target, Vector3& currentVelocity, float smoothTime,
-                            float maxSpeed, float deltaTime) {
+Vector3 Vector3::SmoothDamp(Vector3 current, Vector3 target, Vector3& currentVelocity, float smoothTime, float maxSpeed,
+                            float deltaTime) {
   smoothTime = Math::Max(0.0001f, smoothTime);
   float omega = 2.0f / smoothTime;
   float x = omega * deltaTime;

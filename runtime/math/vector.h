@@ -20,23 +20,45 @@ struct Vector2 {
   float magnitude() const { return std::sqrt(sqrMagnitude()); }
   Vector2 normalized() const;
   void Normalize() { *this = normalized(); }
-  void Set(float nx, float ny) { x = nx; y = ny; }
+  void Set(float nx, float ny) {
+    x = nx;
+    y = ny;
+  }
 
   constexpr Vector2 operator+(Vector2 o) const { return {x + o.x, y + o.y}; }
   constexpr Vector2 operator-(Vector2 o) const { return {x - o.x, y - o.y}; }
   constexpr Vector2 operator-() const { return {-x, -y}; }
   constexpr Vector2 operator*(float s) const { return {x * s, y * s}; }
   constexpr Vector2 operator/(float s) const { return {x / s, y / s}; }
-  Vector2& operator+=(Vector2 o) { x += o.x; y += o.y; return *this; }
-  Vector2& operator-=(Vector2 o) { x -= o.x; y -= o.y; return *this; }
-  Vector2& operator*=(float s) { x *= s; y *= s; return *this; }
-  Vector2& operator/=(float s) { x /= s; y /= s; return *this; }
+  Vector2& operator+=(Vector2 o) {
+    x += o.x;
+    y += o.y;
+    return *this;
+  }
+  Vector2& operator-=(Vector2 o) {
+    x -= o.x;
+    y -= o.y;
+    return *this;
+  }
+  Vector2& operator*=(float s) {
+    x *= s;
+    y *= s;
+    return *this;
+  }
+  Vector2& operator/=(float s) {
+    x /= s;
+    y /= s;
+    return *this;
+  }
   bool operator==(Vector2 o) const { return (*this - o).sqrMagnitude() < 9.99999944e-11f; }
   bool operator!=(Vector2 o) const { return !(*this == o); }
 
   static float Dot(Vector2 a, Vector2 b) { return a.x * b.x + a.y * b.y; }
   static float Distance(Vector2 a, Vector2 b) { return (a - b).magnitude(); }
-  static Vector2 Lerp(Vector2 a, Vector2 b, float t) { t = Math::Clamp01(t); return a + (b - a) * t; }
+  static Vector2 Lerp(Vector2 a, Vector2 b, float t) {
+    t = Math::Clamp01(t);
+    return a + (b - a) * t;
+  }
   static Vector2 LerpUnclamped(Vector2 a, Vector2 b, float t) { return a + (b - a) * t; }
   static Vector2 Scale(Vector2 a, Vector2 b) { return {a.x * b.x, a.y * b.y}; }
   static Vector2 Min(Vector2 a, Vector2 b) { return {Math::Min(a.x, b.x), Math::Min(a.y, b.y)}; }
@@ -63,7 +85,7 @@ struct Vector3 {
   constexpr Vector3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
   constexpr Vector3(float x_, float y_) : x(x_), y(y_), z(0) {}
   constexpr Vector3(Vector2 v) : x(v.x), y(v.y), z(0) {}  // NOLINT: the engine converts implicitly
-  constexpr operator Vector2() const { return {x, y}; }    // NOLINT
+  constexpr operator Vector2() const { return {x, y}; }   // NOLINT
 
   static const Vector3 zero, one, up, down, left, right, forward, back, positiveInfinity, negativeInfinity;
 
@@ -73,17 +95,41 @@ struct Vector3 {
   float magnitude() const { return std::sqrt(sqrMagnitude()); }
   Vector3 normalized() const;
   void Normalize() { *this = normalized(); }
-  void Set(float nx, float ny, float nz) { x = nx; y = ny; z = nz; }
+  void Set(float nx, float ny, float nz) {
+    x = nx;
+    y = ny;
+    z = nz;
+  }
 
   constexpr Vector3 operator+(Vector3 o) const { return {x + o.x, y + o.y, z + o.z}; }
   constexpr Vector3 operator-(Vector3 o) const { return {x - o.x, y - o.y, z - o.z}; }
   constexpr Vector3 operator-() const { return {-x, -y, -z}; }
   constexpr Vector3 operator*(float s) const { return {x * s, y * s, z * s}; }
   constexpr Vector3 operator/(float s) const { return {x / s, y / s, z / s}; }
-  Vector3& operator+=(Vector3 o) { x += o.x; y += o.y; z += o.z; return *this; }
-  Vector3& operator-=(Vector3 o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-  Vector3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
-  Vector3& operator/=(float s) { x /= s; y /= s; z /= s; return *this; }
+  Vector3& operator+=(Vector3 o) {
+    x += o.x;
+    y += o.y;
+    z += o.z;
+    return *this;
+  }
+  Vector3& operator-=(Vector3 o) {
+    x -= o.x;
+    y -= o.y;
+    z -= o.z;
+    return *this;
+  }
+  Vector3& operator*=(float s) {
+    x *= s;
+    y *= s;
+    z *= s;
+    return *this;
+  }
+  Vector3& operator/=(float s) {
+    x /= s;
+    y /= s;
+    z /= s;
+    return *this;
+  }
   bool operator==(Vector3 o) const { return (*this - o).sqrMagnitude() < 9.99999944e-11f; }
   bool operator!=(Vector3 o) const { return !(*this == o); }
   bool IsFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
@@ -96,7 +142,10 @@ struct Vector3 {
   static float Magnitude(Vector3 v) { return v.magnitude(); }
   static float SqrMagnitude(Vector3 v) { return v.sqrMagnitude(); }
   static Vector3 Normalize(Vector3 v) { return v.normalized(); }
-  static Vector3 Lerp(Vector3 a, Vector3 b, float t) { t = Math::Clamp01(t); return a + (b - a) * t; }
+  static Vector3 Lerp(Vector3 a, Vector3 b, float t) {
+    t = Math::Clamp01(t);
+    return a + (b - a) * t;
+  }
   static Vector3 LerpUnclamped(Vector3 a, Vector3 b, float t) { return a + (b - a) * t; }
   static Vector3 Slerp(Vector3 a, Vector3 b, float t);
   static Vector3 Scale(Vector3 a, Vector3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
@@ -111,8 +160,8 @@ struct Vector3 {
   // Unsigned angle in degrees.
   static float Angle(Vector3 from, Vector3 to);
   static float SignedAngle(Vector3 from, Vector3 to, Vector3 axis);
-  static Vector3 SmoothDamp(Vector3 current, Vector3 target, Vector3& currentVelocity, float smoothTime,
-                            float maxSpeed, float deltaTime);
+  static Vector3 SmoothDamp(Vector3 current, Vector3 target, Vector3& currentVelocity, float smoothTime, float maxSpeed,
+                            float deltaTime);
 };
 inline constexpr Vector3 operator*(float s, Vector3 v) { return v * s; }
 inline constexpr Vector3 Vector3::zero{0, 0, 0};
@@ -132,7 +181,7 @@ struct Vector4 {
   constexpr Vector4() = default;
   constexpr Vector4(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
   constexpr Vector4(Vector3 v, float w_ = 0) : x(v.x), y(v.y), z(v.z), w(w_) {}  // NOLINT
-  constexpr operator Vector3() const { return {x, y, z}; }                        // NOLINT
+  constexpr operator Vector3() const { return {x, y, z}; }                       // NOLINT
 
   static const Vector4 zero, one;
   float operator[](int i) const { return i == 0 ? x : (i == 1 ? y : (i == 2 ? z : w)); }
@@ -146,7 +195,10 @@ struct Vector4 {
   bool operator==(Vector4 o) const { return (*this - o).sqrMagnitude() < 9.99999944e-11f; }
   bool operator!=(Vector4 o) const { return !(*this == o); }
   static float Dot(Vector4 a, Vector4 b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
-  static Vector4 Lerp(Vector4 a, Vector4 b, float t) { t = Math::Clamp01(t); return a + (b - a) * t; }
+  static Vector4 Lerp(Vector4 a, Vector4 b, float t) {
+    t = Math::Clamp01(t);
+    return a + (b - a) * t;
+  }
 };
 inline constexpr Vector4 Vector4::zero{0, 0, 0, 0};
 inline constexpr Vector4 Vector4::one{1, 1, 1, 1};

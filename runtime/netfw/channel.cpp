@@ -51,11 +51,13 @@ void Channel::Connect(std::string host, uint16_t port) {
         [self, host](const std::error_code& ec, const asio::ip::tcp::resolver::results_type& results) {
           if (self->closedSocket_) return;
           if (ec) return self->Fail(ErrorCode::ERR_ConnectFailed, "cannot resolve " + host + ": " + ec.message());
-          asio::async_connect(self->socket_, results, [self](const std::error_code& ec2, const asio::ip::tcp::endpoint&) {
-            if (self->closedSocket_) return;
-            if (ec2) return self->Fail(ErrorCode::ERR_ConnectFailed, "connect failed: " + ec2.message());
-            self->OnConnected();
-          });
+          asio::async_connect(self->socket_, results,
+                              [self](const std::error_code& ec2, const asio::ip::tcp::endpoint&) {
+                                if (self->closedSocket_) return;
+                                if (ec2)
+                                  return self->Fail(ErrorCode::ERR_ConnectFailed, "connect failed: " + ec2.message());
+                                self->OnConnected();
+                              });
         });
   });
 }
@@ -205,7 +207,8 @@ void Channel::Report(std::vector<Session::MessagePtr> batch, int error, std::str
       session->Deliver(m);
     }
     if (error == 0 || session->IsDisposed()) return;
-    const std::string line = "netfw: session " + std::to_string(session->Id()) + " (" + session->Address() + "): " + text;
+    const std::string line =
+        "netfw: session " + std::to_string(session->Id()) + " (" + session->Address() + "): " + text;
     if (error == ErrorCode::ERR_PacketInvalid)
       Debug::LogError(line);
     else if (error == ErrorCode::ERR_PeerDisconnect)

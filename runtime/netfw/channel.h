@@ -89,7 +89,9 @@ class Channel final : public IoResource, public std::enable_shared_from_this<Cha
     T* allocate(size_t n) { return static_cast<T*>(room->Allocate(n * sizeof(T))); }
     void deallocate(T* p, size_t) { room->Deallocate(p); }
     template <class U>
-    bool operator==(const FlushAllocator<U>& o) const { return room == o.room; }
+    bool operator==(const FlushAllocator<U>& o) const {
+      return room == o.room;
+    }
   };
   FlushRoom flushRoom_;
 

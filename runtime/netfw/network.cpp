@@ -71,7 +71,8 @@ bool SplitHostPort(const std::string& address, std::string& host, uint16_t& port
   const char* last = address.data() + address.size();
   unsigned value = 0;
   auto [ptr, ec] = std::from_chars(first, last, value);
-  if (first == last || ec != std::errc() || ptr != last || value > 65535 || (value == 0 && !allowZeroPort)) return false;
+  if (first == last || ec != std::errc() || ptr != last || value > 65535 || (value == 0 && !allowZeroPort))
+    return false;
   port = uint16_t(value);
   return true;
 }
@@ -245,7 +246,8 @@ std::shared_ptr<Listener> Network::Listen(const std::string& address,
                                           std::function<void(std::shared_ptr<Session>)> onAccept) {
   std::string host;
   uint16_t port = 0;
-  if (!SplitHostPort(address, host, port, true)) throw std::invalid_argument("not a host:port address: \"" + address + "\"");
+  if (!SplitHostPort(address, host, port, true))
+    throw std::invalid_argument("not a host:port address: \"" + address + "\"");
   asio::ip::tcp::endpoint endpoint;
   std::error_code ec;
   auto ip = asio::ip::make_address(host, ec);

@@ -48,9 +48,8 @@ class MessageDispatcher {
   int Add(std::string className, Handler handler);
   template <class T>
   int Add(std::function<void(Session&, const T&)> handler) {
-    return Add(T::descriptor()->name(), [h = std::move(handler)](Session& s, const Session::MessagePtr& m) {
-      h(s, static_cast<const T&>(*m));
-    });
+    return Add(T::descriptor()->name(),
+               [h = std::move(handler)](Session& s, const Session::MessagePtr& m) { h(s, static_cast<const T&>(*m)); });
   }
   void Remove(int token);
   // Runs the handlers of the message's class; returns how many ran.

@@ -51,8 +51,9 @@ std::shared_ptr<google::protobuf::Message> OpcodeRegistry::Decode(const PacketVi
   std::shared_ptr<google::protobuf::Message> message(prototype->New());
   if (packet.size > size_t(std::numeric_limits<int>::max()) ||
       !message->ParseFromArray(packet.body, int(packet.size))) {
-    if (error) *error = "body of opcode " + std::to_string(packet.opcode) + " (" + prototype->GetTypeName() +
-                        ", " + std::to_string(packet.size) + " bytes) does not parse";
+    if (error)
+      *error = "body of opcode " + std::to_string(packet.opcode) + " (" + prototype->GetTypeName() + ", " +
+               std::to_string(packet.size) + " bytes) does not parse";
     return nullptr;
   }
   return message;

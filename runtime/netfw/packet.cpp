@@ -26,9 +26,12 @@ void AppendPacket(std::string& out, uint16_t opcode, const google::protobuf::Mes
 
 const char* PacketErrorText(PacketError error) {
   switch (error) {
-    case PacketError::None: return "no error";
-    case PacketError::TooShort: return "packet length too short";
-    case PacketError::TooLong: return "packet length over the maximum";
+    case PacketError::None:
+      return "no error";
+    case PacketError::TooShort:
+      return "packet length too short";
+    case PacketError::TooLong:
+      return "packet length over the maximum";
   }
   return "unknown packet error";
 }

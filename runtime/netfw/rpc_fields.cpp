@@ -16,9 +16,9 @@ namespace {
 using google::protobuf::FieldDescriptor;
 
 bool SameName(const std::string& name, std::string_view lower) {
-  return name.size() == lower.size() &&
-         std::equal(name.begin(), name.end(), lower.begin(),
-                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+  return name.size() == lower.size() && std::equal(name.begin(), name.end(), lower.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == b;
+         });
 }
 
 const FieldDescriptor* FindField(const google::protobuf::Descriptor* type, std::string_view lower,

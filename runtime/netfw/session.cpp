@@ -28,8 +28,7 @@ void Session::Send(const google::protobuf::Message& message) {
 void Session::Send(uint16_t opcode, const google::protobuf::Message& message) {
   if (disposed_ || !channel_) return;
   if (!channel_->Queue(opcode, message)) {
-    Debug::LogWarning("netfw: session " + std::to_string(id_) + " (" + address_ +
-                      "): the peer does not read; closing");
+    Debug::LogWarning("netfw: session " + std::to_string(id_) + " (" + address_ + "): the peer does not read; closing");
     Dispose(ErrorCode::ERR_SendBufferFull);
   }
 }

@@ -15,7 +15,7 @@
 namespace google::protobuf {
 class Descriptor;
 class Message;
-}
+}  // namespace google::protobuf
 
 namespace rt::net {
 

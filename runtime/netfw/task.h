@@ -108,7 +108,6 @@ class TaskStateBase {
   }
 
  protected:
-
   mutable std::mutex mutex_;
   bool done_ = false;
   bool observed_ = false;

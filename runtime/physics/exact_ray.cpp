@@ -114,7 +114,8 @@ struct Caster final : btBroadphaseRayCallback {
 }  // namespace
 
 void ExactRayTestSingle(const btVector3& from, const btVector3& to, const btCollisionObject* co,
-                        const btCollisionShape* shape, const btTransform& pose, btCollisionWorld::RayResultCallback& cb) {
+                        const btCollisionShape* shape, const btTransform& pose,
+                        btCollisionWorld::RayResultCallback& cb) {
   bool hit = false;
   btScalar fraction = 1;
   btVector3 normal;
@@ -131,7 +132,8 @@ void ExactRayTestSingle(const btVector3& from, const btVector3& to, const btColl
     }
     if (allExact) {
       for (int i = 0; i < compound->getNumChildShapes(); ++i)
-        if (Exact(compound->getChildShape(i), pose * compound->getChildTransform(i), from, to, &hit, &fraction, &normal) &&
+        if (Exact(compound->getChildShape(i), pose * compound->getChildTransform(i), from, to, &hit, &fraction,
+                  &normal) &&
             hit)
           Report(cb, co, i, fraction, normal);
       return;

@@ -14,7 +14,8 @@ void ExactRayTest(btBroadphaseInterface& broadphase, const btVector3& from, cons
 
 // The same against one object of `shape` at `pose` (a world object, or a stand-in for one).
 void ExactRayTestSingle(const btVector3& from, const btVector3& to, const btCollisionObject* co,
-                        const btCollisionShape* shape, const btTransform& pose, btCollisionWorld::RayResultCallback& cb);
+                        const btCollisionShape* shape, const btTransform& pose,
+                        btCollisionWorld::RayResultCallback& cb);
 
 // Where a ray from `from` to `to` (local coordinates of a box of half extents `half` centred at
 // the origin) enters it: the fraction along the ray and the face's outward normal. False when it

@@ -148,7 +148,7 @@ btScalar IslandSolver::solveGroup(btCollisionObject** bodies, int numBodies, btP
   }
   if (!deferring_)
     return serial_->solveGroup(bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info,
-                                   debugDrawer, dispatcher);
+                               debugDrawer, dispatcher);
   // The world's closing call for a batch it never filled.
   if (numBodies == 0 && numManifolds == 0 && numConstraints == 0) return 0;
   info_ = &info;

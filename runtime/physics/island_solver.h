@@ -43,10 +43,9 @@ class IslandSolver final : public btConstraintSolver {
   void Configure(btContactSolverInfo& info);
 
   void prepareSolve(int numBodies, int numManifolds) override;
-  btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
-                      int numManifolds, btTypedConstraint** constraints, int numConstraints,
-                      const btContactSolverInfo& info, btIDebugDraw* debugDrawer,
-                      btDispatcher* dispatcher) override;
+  btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
+                      btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
+                      btIDebugDraw* debugDrawer, btDispatcher* dispatcher) override;
   void allSolved(const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override;
   void reset() override;
   btConstraintSolverType getSolverType() const override { return BT_SEQUENTIAL_IMPULSE_SOLVER; }
@@ -106,7 +105,7 @@ class IslandSolver final : public btConstraintSolver {
   RoomVector<btTypedConstraint*> constraints_;
   RoomVector<Job> jobs_;
   RoomVector<std::pair<const btCollisionObject*, int>> foreign_;  // body, job
-  RoomVector<int> order_;  // jobs by group, island order within a group
+  RoomVector<int> order_;                                         // jobs by group, island order within a group
   RoomVector<Group> groups_;
 };
 

@@ -37,8 +37,10 @@ struct Access : Spring2 {
 // A limit's state for a coordinate: free (lower above upper), fixed, or a range.
 template <class Store>
 inline void TestLimit(btScalar lo, btScalar hi, btScalar value, Store&& store) {
-  if (lo > hi) store(0, btScalar(0.f), nullptr);
-  else if (lo == hi) store(3, value - lo, nullptr);
+  if (lo > hi)
+    store(0, btScalar(0.f), nullptr);
+  else if (lo == hi)
+    store(3, value - lo, nullptr);
   else {
     const btScalar errorHi = value - hi;
     store(4, value - lo, &errorHi);
@@ -74,9 +76,12 @@ struct Frame {
 
 inline __m128 Splat(__m128 v, int lane) {
   switch (lane) {
-    case 0: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
-    case 1: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
-    default: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
+    case 0:
+      return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
+    case 1:
+      return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
+    default:
+      return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
   }
 }
 
@@ -85,7 +90,9 @@ inline __m128 Combine(const Basis& m, __m128 x, __m128 y, __m128 z) {
   return _mm_add_ps(_mm_add_ps(_mm_mul_ps(m.r[0], x), _mm_mul_ps(m.r[1], y)), _mm_mul_ps(m.r[2], z));
 }
 // A matrix (as its columns) times a vector: each row's dot summed x, y, then z.
-inline __m128 Combine(const Basis& columns, __m128 v) { return Combine(columns, Splat(v, 0), Splat(v, 1), Splat(v, 2)); }
+inline __m128 Combine(const Basis& columns, __m128 v) {
+  return Combine(columns, Splat(v, 0), Splat(v, 1), Splat(v, 2));
+}
 
 inline Basis Load(const btMatrix3x3& m) {
   return {{_mm_loadu_ps(m[0].m_floats), _mm_loadu_ps(m[1].m_floats), _mm_loadu_ps(m[2].m_floats)}};
@@ -113,8 +120,8 @@ inline Frame Times(const btTransform& a, const btTransform& b) {
   for (int i = 0; i < 3; ++i)
     out.basis.r[i] = Combine(right, Splat(left.r[i], 0), Splat(left.r[i], 1), Splat(left.r[i], 2));
   // Each component is the origin dotted with a row of a's basis: through its columns here.
-  out.origin = _mm_add_ps(Combine(Transposed(left), _mm_loadu_ps(b.getOrigin().m_floats)),
-                          _mm_loadu_ps(a.getOrigin().m_floats));
+  out.origin =
+      _mm_add_ps(Combine(Transposed(left), _mm_loadu_ps(b.getOrigin().m_floats)), _mm_loadu_ps(a.getOrigin().m_floats));
   return out;
 }
 
@@ -297,8 +304,8 @@ inline void Axes(const JointState& s, const btVector3 (&ax)[3], const int (&rotA
     Lanes tmpB = Cross(relB, along);
     if (s.hasStaticBody) {
       // Scaled by the mass shares where turning is not allowed.
-      const __m128 scaled = _mm_castsi128_ps(_mm_set_epi32(0, rotAllowed[2] ? 0 : -1, rotAllowed[1] ? 0 : -1,
-                                                           rotAllowed[0] ? 0 : -1));
+      const __m128 scaled =
+          _mm_castsi128_ps(_mm_set_epi32(0, rotAllowed[2] ? 0 : -1, rotAllowed[1] ? 0 : -1, rotAllowed[0] ? 0 : -1));
       auto scale = [&](Lanes& t, btScalar f) {
         const __m128 fv = _mm_set1_ps(f);
         for (__m128* c : {&t.x, &t.y, &t.z})
@@ -363,7 +370,8 @@ int MotorRows(const JointState& s, const Motor& m, btSolverConstraint* r, const 
   constexpr btScalar kSign = kRotational ? -1 : 1;
   btSolverConstraint* const first = r;
   if (m.limit == 4) {
-    const btScalar vel = kRotational ? s.angVelA.dot(ax1) - s.angVelB.dot(ax1) : s.linVelA.dot(ax1) - s.linVelB.dot(ax1);
+    const btScalar vel =
+        kRotational ? s.angVelA.dot(ax1) - s.angVelB.dot(ax1) : s.linVelA.dot(ax1) - s.linVelB.dot(ax1);
     r->m_rhs = s.fps * m.stopErp * m.limitError * kSign;
     if (kRotational) {
       if (r->m_rhs - vel * m.stopErp > 0) {
@@ -436,15 +444,18 @@ int MotorRows(const JointState& s, const Motor& m, btSolverConstraint* r, const 
       if (s.invMassB) mB = mB * s.rrB + 1 / (s.inertiaB * ax1).length();
     }
     btScalar mass;
-    if (s.invMassA == 0) mass = mB;
-    else if (s.invMassB == 0) mass = mA;
-    else mass = mA * mB / (mA + mB);
+    if (s.invMassA == 0)
+      mass = mB;
+    else if (s.invMassB == 0)
+      mass = mA;
+    else
+      mass = mA * mB / (mA + mB);
     const btScalar angularFreq = btSqrt(ks / mass);
     // A spring is not sampled faster than a quarter of its frequency, nor damped past its mass.
     if (m.stiffnessLimited && 0.25 < angularFreq * dt) ks = BT_ONE / dt / dt / btScalar(16.0) * mass;
     if (m.dampingLimited && kd * dt > mass) kd = mass / dt;
     const btScalar fs = ks * error * dt;
-    const btScalar fd = -kd * (vel) * kSign * dt;
+    const btScalar fd = -kd * (vel)*kSign * dt;
     const btScalar f = (fs + fd);
     // The spring's velocity target: its impulse over the mass, or unbounded in its direction when
     // the joint's flags ask so. (That flag shares its bit with the fifth axis' stop-CFM flag, so
@@ -651,11 +662,26 @@ void Fill(btTypedConstraint& constraint, int numRows, const btContactSolverInfo&
     if (!(flags & BT_6DOF_FLAGS_ERP_STOP2)) a.m_stopERP = erp;
     if (!(flags & BT_6DOF_FLAGS_CFM_MOTO2)) a.m_motorCFM = rows[0].m_cfm;
     if (!(flags & BT_6DOF_FLAGS_ERP_MOTO2)) a.m_motorERP = erp;
-    const Motor m{a.m_bounce,          a.m_stopERP,         a.m_stopCFM,          a.m_motorERP,
-                  a.m_motorCFM,        a.m_enableMotor,     a.m_targetVelocity,   a.m_maxMotorForce,
-                  a.m_enableSpring,    a.m_springStiffness, a.m_springStiffnessLimited, a.m_springDamping,
-                  a.m_springDampingLimited, a.m_equilibriumPoint, a.m_currentLimitError, a.m_currentLimitErrorHi,
-                  a.m_currentPosition, a.m_loLimit,         a.m_hiLimit,          a.m_currentLimit};
+    const Motor m{a.m_bounce,
+                  a.m_stopERP,
+                  a.m_stopCFM,
+                  a.m_motorERP,
+                  a.m_motorCFM,
+                  a.m_enableMotor,
+                  a.m_targetVelocity,
+                  a.m_maxMotorForce,
+                  a.m_enableSpring,
+                  a.m_springStiffness,
+                  a.m_springStiffnessLimited,
+                  a.m_springDamping,
+                  a.m_springDampingLimited,
+                  a.m_equilibriumPoint,
+                  a.m_currentLimitError,
+                  a.m_currentLimitErrorHi,
+                  a.m_currentPosition,
+                  a.m_loLimit,
+                  a.m_hiLimit,
+                  a.m_currentLimit};
     row += AxisRows<true>(s, m, rows + row, axis, angularParts[i], breaking);
   }
 
@@ -685,7 +711,6 @@ void Fill(btTypedConstraint& constraint, int numRows, const btContactSolverInfo&
                   lin.m_currentLimit[i]};
     row += AxisRows<false>(s, m, rows + row, axis, linearParts[i], breaking);
   }
-
 }
 
 }  // namespace rt::physics_detail::joint_rows

@@ -26,7 +26,7 @@ int Count(btTypedConstraint& c);
 // [0, numRows) are written whole, as Bullet's query fills them and its solver finishes them
 // (limits, Jacobians, inertia products, diagonal, the right-hand side with the bodies' external
 // impulses, the breaking cap). Updates the joint's limit parameters as Bullet's query does.
-void Fill(btTypedConstraint& c, int numRows, const btContactSolverInfo& info, int iterations,
-          btSolverConstraint* rows, int idA, int idB, const btSolverBody& a, const btSolverBody& b);
+void Fill(btTypedConstraint& c, int numRows, const btContactSolverInfo& info, int iterations, btSolverConstraint* rows,
+          int idA, int idB, const btSolverBody& a, const btSolverBody& b);
 
 }  // namespace rt::physics_detail::joint_rows

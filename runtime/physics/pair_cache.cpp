@@ -15,8 +15,8 @@ void PairCache::Reserve(int pairs) {
   // As Bullet rebuilds the chains when it grows the table: pairs in order, each at its chain's head.
   for (int i = 0; i < array.size(); ++i) {
     const btBroadphasePair& pair = array[i];
-    const int hash = int(PairHash(unsigned(pair.m_pProxy0->getUid()), unsigned(pair.m_pProxy1->getUid())) &
-                         unsigned(capacity - 1));
+    const int hash =
+        int(PairHash(unsigned(pair.m_pProxy0->getUid()), unsigned(pair.m_pProxy1->getUid())) & unsigned(capacity - 1));
     m_next[i] = m_hashTable[hash];
     m_hashTable[hash] = i;
   }

@@ -122,7 +122,8 @@ namespace {
 PhysObject* ObjOf(const btCollisionObject* co) { return static_cast<PhysObject*>(co->getUserPointer()); }
 
 bool HitTriggers(QueryTriggerInteraction q) {
-  return q == QueryTriggerInteraction::Collide || (q == QueryTriggerInteraction::UseGlobal && settings().queriesHitTriggers);
+  return q == QueryTriggerInteraction::Collide ||
+         (q == QueryTriggerInteraction::UseGlobal && settings().queriesHitTriggers);
 }
 
 bool ObjectMayPass(const PhysObject* o, int mask, QueryTriggerInteraction q) {
@@ -156,9 +157,9 @@ void Finish(std::vector<RaycastHit>& hits) {
     return a.distance < b.distance;
   });
   // One hit per collider, its nearest.
-  hits.erase(std::unique(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
-               return a.collider == b.collider;
-             }), hits.end());
+  hits.erase(std::unique(hits.begin(), hits.end(),
+                         [](const RaycastHit& a, const RaycastHit& b) { return a.collider == b.collider; }),
+             hits.end());
   std::sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
     if (a.distance != b.distance) return a.distance < b.distance;
     return a.collider->GetInstanceID() < b.collider->GetInstanceID();
@@ -189,7 +190,8 @@ struct RayAll final : btCollisionWorld::RayResultCallback {
     RaycastHit h;
     h.distance = r.m_hitFraction * length;
     h.point = origin + dir * h.distance;
-    btVector3 n = normalInWorld ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    btVector3 n =
+        normalInWorld ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     h.normal = FromBt(n.safeNormalize());
     FillHit(h, c);
     out.push_back(h);
@@ -220,8 +222,9 @@ void RayHits(const Vector3& origin, const Vector3& direction, float maxDistance,
   RayAll cb(mask, q, origin, dir, len, out);
   physics_detail::ExactRayTest(*w->broadphase, from, to, cb);
   // A ray that starts inside a collider does not hit it.
-  out.erase(std::remove_if(out.begin(), out.end(), [&](const RaycastHit& h) { return OriginInside(h.collider, origin); }),
-            out.end());
+  out.erase(
+      std::remove_if(out.begin(), out.end(), [&](const RaycastHit& h) { return OriginInside(h.collider, origin); }),
+      out.end());
   Finish(out);
 }
 
@@ -307,7 +310,8 @@ struct BoundsProbe final : btBroadphaseAabbCallback {
   int mask;
   QueryTriggerInteraction q;
   bool found = false;
-  BoundsProbe(const btVector3& lo, const btVector3& hi, int m, QueryTriggerInteraction qt) : mn(lo), mx(hi), mask(m), q(qt) {}
+  BoundsProbe(const btVector3& lo, const btVector3& hi, int m, QueryTriggerInteraction qt)
+      : mn(lo), mx(hi), mask(m), q(qt) {}
   bool process(const btBroadphaseProxy* p) override {
     if (found || !TestAabbAgainstAabb2(mn, mx, p->m_aabbMin, p->m_aabbMax)) return true;
     found = ObjectMayPass(ObjOf(static_cast<const btCollisionObject*>(p->m_clientObject)), mask, q);
@@ -412,7 +416,8 @@ std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3
   RayHits(origin, direction, maxDistance, layerMask, q, hits);
   return hits;
 }
-std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, int layerMask, QueryTriggerInteraction q) {
+std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, int layerMask,
+                                            QueryTriggerInteraction q) {
   return RaycastAll(ray.origin, ray.direction, maxDistance, layerMask, q);
 }
 int Physics::RaycastNonAlloc(const Ray& ray, std::span<RaycastHit> results, float maxDistance, int layerMask,

@@ -79,9 +79,9 @@ class Collision {
 struct PhysicsDebugShape {
   enum class Kind { Box, Sphere, Capsule, ConvexMesh, Mesh };
   Kind kind = Kind::Box;
-  Vector3 position;      // world centre of the shape
-  Quaternion rotation;   // world orientation
-  Vector3 size;          // box: full size; sphere: (r, r, r); capsule: (radius, height, axis 0-2)
+  Vector3 position;     // world centre of the shape
+  Quaternion rotation;  // world orientation
+  Vector3 size;         // box: full size; sphere: (r, r, r); capsule: (radius, height, axis 0-2)
   Collider* collider = nullptr;
   bool isTrigger = false;
   bool sleeping = false;
@@ -133,8 +133,8 @@ class Physics {
   static bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance = kInfinity,
                       int layerMask = DefaultRaycastLayers,
                       QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
-  static bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
-                      float maxDistance = kInfinity, int layerMask = DefaultRaycastLayers,
+  static bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance = kInfinity,
+                      int layerMask = DefaultRaycastLayers,
                       QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
   static bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = kInfinity,
                       int layerMask = DefaultRaycastLayers,
@@ -175,8 +175,7 @@ class Physics {
                       const Quaternion& orientation = Quaternion::identity, float maxDistance = kInfinity,
                       int layerMask = DefaultRaycastLayers,
                       QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
-  static std::vector<RaycastHit> BoxCastAll(const Vector3& center, const Vector3& halfExtents,
-                                            const Vector3& direction,
+  static std::vector<RaycastHit> BoxCastAll(const Vector3& center, const Vector3& halfExtents, const Vector3& direction,
                                             const Quaternion& orientation = Quaternion::identity,
                                             float maxDistance = kInfinity, int layerMask = DefaultRaycastLayers,
                                             QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);

@@ -4,9 +4,7 @@
 #include "runtime/physics/joint.h"
 #include "runtime/physics/rigidbody.h"
 
-RT_TYPE(rt::ForceMode) {
-  RT_ENUM_VALUES(t, rt::ForceMode, Force, Acceleration, Impulse, VelocityChange);
-}
+RT_TYPE(rt::ForceMode) { RT_ENUM_VALUES(t, rt::ForceMode, Force, Acceleration, Impulse, VelocityChange); }
 
 RT_TYPE(rt::RigidbodyConstraints) {
   using C = rt::RigidbodyConstraints;
@@ -95,8 +93,9 @@ RT_TYPE(rt::MeshCollider, rt::Collider) {
   t.Property("vertices", &C::vertices, [](C& c, const std::vector<rt::Vector3>& v) { c.SetMesh(v, c.triangles()); })
       .Serialized()
       .Finite();
-  t.Property("triangles", &C::triangles, [](C& c, const std::vector<int>& tri) { c.SetMesh(c.vertices(), tri); })
-      .Serialized();
+  t.Property("triangles", &C::triangles, [](C& c, const std::vector<int>& tri) {
+     c.SetMesh(c.vertices(), tri);
+   }).Serialized();
   t.Property("convex", &C::convex, &C::SetConvex).Serialized();
 }
 

@@ -35,19 +35,27 @@ const PhysicMaterial* MaterialOf(const btCollisionObject* co) {
 float Combine(float a, float b, PhysicMaterialCombine ra, PhysicMaterialCombine rb) {
   auto prio = [](PhysicMaterialCombine r) {
     switch (r) {
-      case PhysicMaterialCombine::Average: return 0;
-      case PhysicMaterialCombine::Minimum: return 1;
-      case PhysicMaterialCombine::Multiply: return 2;
-      case PhysicMaterialCombine::Maximum: return 3;
+      case PhysicMaterialCombine::Average:
+        return 0;
+      case PhysicMaterialCombine::Minimum:
+        return 1;
+      case PhysicMaterialCombine::Multiply:
+        return 2;
+      case PhysicMaterialCombine::Maximum:
+        return 3;
     }
     return 0;
   };
   PhysicMaterialCombine r = prio(ra) >= prio(rb) ? ra : rb;
   switch (r) {
-    case PhysicMaterialCombine::Average: return (a + b) * 0.5f;
-    case PhysicMaterialCombine::Minimum: return std::min(a, b);
-    case PhysicMaterialCombine::Multiply: return a * b;
-    case PhysicMaterialCombine::Maximum: return std::max(a, b);
+    case PhysicMaterialCombine::Average:
+      return (a + b) * 0.5f;
+    case PhysicMaterialCombine::Minimum:
+      return std::min(a, b);
+    case PhysicMaterialCombine::Multiply:
+      return a * b;
+    case PhysicMaterialCombine::Maximum:
+      return std::max(a, b);
   }
   return (a + b) * 0.5f;
 }
@@ -107,8 +115,10 @@ void ClampAngular(const Rigidbody* rb, btRigidBody* body) {
 void ApplyAsForces(btRigidBody* body, const btVector3& inertiaLocal, const btVector3& dv, const btVector3& dw,
                    float dt) {
   if (!dv.isZero()) {
-    if (body->getInvMass() > 0) body->applyCentralForce(dv / (body->getInvMass() * dt));
-    else body->setLinearVelocity(body->getLinearVelocity() + dv);
+    if (body->getInvMass() > 0)
+      body->applyCentralForce(dv / (body->getInvMass() * dt));
+    else
+      body->setLinearVelocity(body->getLinearVelocity() + dv);
   }
   if (!dw.isZero()) {
     const btVector3& invLocal = body->getInvInertiaDiagLocal();
@@ -435,8 +445,10 @@ void World::AddToWorld(PhysObject* o) {
 
 void World::RemoveFromWorld(PhysObject* o) {
   if (!o->inWorld) return;
-  if (o->IsBodyObject()) dynamics->removeRigidBody(o->rb());
-  else dynamics->removeCollisionObject(o->co.get());
+  if (o->IsBodyObject())
+    dynamics->removeRigidBody(o->rb());
+  else
+    dynamics->removeCollisionObject(o->co.get());
   o->inWorld = false;
 }
 
@@ -542,8 +554,10 @@ void World::RefreshPairWords() {
       if (o->IsDynamic()) word |= kDynamic;
       // A collider of its own that follows a body takes that body's id.
       PhysObject* bo = o->body->obj_;
-      if (bo && bo->co && bo->IsBodyObject()) body = bo->co->getUserIndex3();
-      else word |= kAsk;
+      if (bo && bo->co && bo->IsBodyObject())
+        body = bo->co->getUserIndex3();
+      else
+        word |= kAsk;
     }
     if (o->collider && o->collider->isTrigger_) word |= kTrigger;
     o->co->setUserIndex3(body);
@@ -626,7 +640,8 @@ void World::Step(float dt) {
   solver->Configure(dynamics->getSolverInfo());
   // Room for this step from what the world holds, whatever islands the fight forms.
   const StepRoom room = StepRoom{dynamics->getNumCollisionObjects(), dispatcher->getNumManifolds(), 0,
-                                 dynamics->getNumConstraints(), jointRows}.WithFloors();
+                                 dynamics->getNumConstraints(), jointRows}
+                            .WithFloors();
   solver->Reserve(room);
   dispatcher->Reserve(room.manifolds);
   // Pairs come with manifolds, one each (or one per touching part for compound bodies).
@@ -696,9 +711,12 @@ void World::WritePoses() {
     btRigidBody* body = o->rb();
     if (rb->isKinematic_) {
       if (rb->hasMove_ || rb->hasMoveRot_) {
-        if (rb->hasMove_ && rb->hasMoveRot_) rb->transform()->SetPositionAndRotation(rb->movePos_, rb->moveRot_);
-        else if (rb->hasMove_) rb->transform()->SetPosition(rb->movePos_);
-        else rb->transform()->SetRotation(rb->moveRot_);
+        if (rb->hasMove_ && rb->hasMoveRot_)
+          rb->transform()->SetPositionAndRotation(rb->movePos_, rb->moveRot_);
+        else if (rb->hasMove_)
+          rb->transform()->SetPosition(rb->movePos_);
+        else
+          rb->transform()->SetRotation(rb->moveRot_);
         rb->hasMove_ = rb->hasMoveRot_ = false;
       }
       continue;

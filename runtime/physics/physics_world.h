@@ -62,16 +62,16 @@ struct PhysObject {
   BT_DECLARE_ALIGNED_ALLOCATOR();
   std::unique_ptr<btCollisionObject> co;  // a btRigidBody for bodies
   std::unique_ptr<btCompoundShape> compound;
-  Rigidbody* body = nullptr;        // the body, or the body a trigger follows
-  Collider* collider = nullptr;     // set for a collider of its own
-  RoomVector<Collider*> parts;      // a body's colliders in compound child order
-  Transform* transform = nullptr;   // the transform whose writes teleport this object
+  Rigidbody* body = nullptr;       // the body, or the body a trigger follows
+  Collider* collider = nullptr;    // set for a collider of its own
+  RoomVector<Collider*> parts;     // a body's colliders in compound child order
+  Transform* transform = nullptr;  // the transform whose writes teleport this object
   int layer = 0;
-  int depth = 0;                    // transform depth, for writing poses parents first
+  int depth = 0;  // transform depth, for writing poses parents first
   bool inWorld = false;
   bool shapeDirty = true;
-  btVector3 preVelocity{0, 0, 0};   // linear velocity before the solver, for contact reports
-  bool sweepsWhenFast = false;      // the world set this step's sweep threshold (a fast body)
+  btVector3 preVelocity{0, 0, 0};  // linear velocity before the solver, for contact reports
+  bool sweepsWhenFast = false;     // the world set this step's sweep threshold (a fast body)
 
   btRigidBody* rb() const { return static_cast<btRigidBody*>(co.get()); }
   bool IsBodyObject() const { return collider == nullptr; }
@@ -92,7 +92,7 @@ struct JointRec {
   bool spring = false;       // a SpringJoint: forces of its own, no constraint
   bool watchForces = false;  // its applied force was read: report it every step from now on
   int rows = 0;              // solver rows its constraint may bring at most
-  Vector3 springForce;  // spring joints: force of the last step
+  Vector3 springForce;       // spring joints: force of the last step
   // Bullet reports a constraint's force only when asked (at a cost per step): for joints that
   // can break, and for those whose force is read.
   bool NeedsFeedback() const;
@@ -113,13 +113,13 @@ struct Settings {
   bool projectJoints = false;
   float sleepThreshold = 0.005f;
   int workerThreads = WorkerPool::DefaultThreadCount();
-  uint32_t ignoreLayers[32] = {};  // bit j of entry i: layers i and j do not collide
+  uint32_t ignoreLayers[32] = {};                // bit j of entry i: layers i and j do not collide
   std::vector<std::pair<int, int>> ignorePairs;  // collider instance ids, sorted, first < second
 };
 Settings& settings();
 
 struct PairState {
-  uint64_t key = 0;  // collider instance ids: lower in the high half
+  uint64_t key = 0;       // collider instance ids: lower in the high half
   Collider* a = nullptr;  // the lower id
   Collider* b = nullptr;
   Ref<Collider> refA, refB;
@@ -197,7 +197,7 @@ struct World {
   RoomVector<Collider*> colliders;
   RoomVector<std::unique_ptr<JointRec>> joints;
   RoomVector<JointRec*> springJoints;
-  int jointRows = 0;  // rows the constraints in the world may bring at most
+  int jointRows = 0;      // rows the constraints in the world may bring at most
   int unionFindRoom = 0;  // elements Bullet's island union-find has room for
   RoomVector<std::unique_ptr<PhysObject>> objects;
   // Objects of destroyed bodies and colliders, emptied, with their parts lists' room.

@@ -206,10 +206,18 @@ void Rigidbody::AddForce(const Vector3& f, ForceMode mode) {
     return;
   }
   switch (mode) {
-    case ForceMode::Force: Pending(linImpulse_, f * Time::fixedDeltaTime()); break;
-    case ForceMode::Impulse: Pending(linImpulse_, f); break;
-    case ForceMode::Acceleration: Pending(linDv_, f * Time::fixedDeltaTime()); break;
-    case ForceMode::VelocityChange: Pending(linDv_, f); break;
+    case ForceMode::Force:
+      Pending(linImpulse_, f * Time::fixedDeltaTime());
+      break;
+    case ForceMode::Impulse:
+      Pending(linImpulse_, f);
+      break;
+    case ForceMode::Acceleration:
+      Pending(linDv_, f * Time::fixedDeltaTime());
+      break;
+    case ForceMode::VelocityChange:
+      Pending(linDv_, f);
+      break;
   }
 }
 void Rigidbody::AddRelativeForce(const Vector3& f, ForceMode mode) { AddForce(transform()->rotation() * f, mode); }
@@ -220,10 +228,18 @@ void Rigidbody::AddTorque(const Vector3& t, ForceMode mode) {
     return;
   }
   switch (mode) {
-    case ForceMode::Force: Pending(angImpulse_, t * Time::fixedDeltaTime()); break;
-    case ForceMode::Impulse: Pending(angImpulse_, t); break;
-    case ForceMode::Acceleration: Pending(angDw_, t * Time::fixedDeltaTime()); break;
-    case ForceMode::VelocityChange: Pending(angDw_, t); break;
+    case ForceMode::Force:
+      Pending(angImpulse_, t * Time::fixedDeltaTime());
+      break;
+    case ForceMode::Impulse:
+      Pending(angImpulse_, t);
+      break;
+    case ForceMode::Acceleration:
+      Pending(angDw_, t * Time::fixedDeltaTime());
+      break;
+    case ForceMode::VelocityChange:
+      Pending(angDw_, t);
+      break;
   }
 }
 void Rigidbody::AddRelativeTorque(const Vector3& t, ForceMode mode) { AddTorque(transform()->rotation() * t, mode); }

@@ -124,7 +124,7 @@ class Rigidbody final : public Component {
   bool comSet_ = false;
   bool inertiaSet_ = false;
   RigidbodyConstraints constraints_ = RigidbodyConstraints::None;
-  Vector3 com_;      // body frame; valid when comSet_ or after a build
+  Vector3 com_;  // body frame; valid when comSet_ or after a build
   Vector3 inertia_{1, 1, 1};
   // Accumulated until the next step: impulses (scaled by inverse mass/inertia) and direct velocity changes.
   Vector3 linImpulse_, linDv_, angImpulse_, angDw_;

@@ -25,7 +25,8 @@ static_assert(sizeof(Body) == 64 && sizeof(Row) == 192 && sizeof(Run) == 64);
 // The numbers from the applied push impulse to the penetration's rhs lie in the same order in both.
 constexpr size_t kNumbers = offsetof(Row, rhsPenetration) + sizeof(float) - offsetof(Row, appliedPush);
 static_assert(offsetof(btSolverConstraint, m_rhsPenetration) + sizeof(float) -
-                      offsetof(btSolverConstraint, m_appliedPushImpulse) == kNumbers &&
+                      offsetof(btSolverConstraint, m_appliedPushImpulse) ==
+                  kNumbers &&
               offsetof(btSolverConstraint, m_friction) - offsetof(btSolverConstraint, m_appliedPushImpulse) ==
                   offsetof(Row, friction) - offsetof(Row, appliedPush) &&
               offsetof(btSolverConstraint, m_lowerLimit) - offsetof(btSolverConstraint, m_appliedPushImpulse) ==
@@ -150,8 +151,8 @@ template <RunKind kRun, Kind kKind>
 // A run's rows, with the pair's velocities loaded once and stored back after. Returns the largest
 // squared residual so far; rowResidual, where given, gets the last row's.
 template <RunKind kRun, Kind kKind>
-[[gnu::always_inline]] inline float SolveRun(Body* bodies, const Run& run, Row* row, const Row* contacts,
-                                             int iteration, float residual, float* rowResidual = nullptr) {
+[[gnu::always_inline]] inline float SolveRun(Body* bodies, const Run& run, Row* row, const Row* contacts, int iteration,
+                                             float residual, float* rowResidual = nullptr) {
   Lanes l = Open<kRun, kKind == Kind::kPush>(bodies, run);
   for (Row* end = row + run.count; row != end; ++row) {
     float r;
@@ -203,8 +204,7 @@ template <Kind kKind>
                                               int iteration, float residual) {
   constexpr RunKind kPlain = RunKind::kPlain, kFactors = RunKind::kFactors;
   const int combo = (run.kind == kFactors ? 2 : 0) + (partner.kind == kFactors ? 1 : 0);
-  if (combo == 0)
-    return SolvePaired<kPlain, kPlain, kKind>(bodies, run, partner, rows, contacts, iteration, residual);
+  if (combo == 0) return SolvePaired<kPlain, kPlain, kKind>(bodies, run, partner, rows, contacts, iteration, residual);
   if (combo == 1)
     return SolvePaired<kPlain, kFactors, kKind>(bodies, run, partner, rows, contacts, iteration, residual);
   if (combo == 2)
@@ -217,9 +217,12 @@ template <Kind kKind>
                                                int iteration, float residual) {
   Row* row = rows + run.row;
   switch (run.kind) {
-    case RunKind::kPlain: return SolveRun<RunKind::kPlain, kKind>(bodies, run, row, contacts, iteration, residual);
-    case RunKind::kFactors: return SolveRun<RunKind::kFactors, kKind>(bodies, run, row, contacts, iteration, residual);
-    case RunKind::kSelf: break;
+    case RunKind::kPlain:
+      return SolveRun<RunKind::kPlain, kKind>(bodies, run, row, contacts, iteration, residual);
+    case RunKind::kFactors:
+      return SolveRun<RunKind::kFactors, kKind>(bodies, run, row, contacts, iteration, residual);
+    case RunKind::kSelf:
+      break;
   }
   return SolveRun<RunKind::kSelf, kKind>(bodies, run, row, contacts, iteration, residual);
 }
@@ -359,9 +362,15 @@ btScalar SolveCopy(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c
   run.count = 1;
   float residual = 0.f;
   switch (kind) {
-    case RunKind::kPlain: SolveRun<RunKind::kPlain, kKind>(bodies, run, &row, nullptr, 0, 0.f, &residual); break;
-    case RunKind::kFactors: SolveRun<RunKind::kFactors, kKind>(bodies, run, &row, nullptr, 0, 0.f, &residual); break;
-    case RunKind::kSelf: SolveRun<RunKind::kSelf, kKind>(bodies, run, &row, nullptr, 0, 0.f, &residual); break;
+    case RunKind::kPlain:
+      SolveRun<RunKind::kPlain, kKind>(bodies, run, &row, nullptr, 0, 0.f, &residual);
+      break;
+    case RunKind::kFactors:
+      SolveRun<RunKind::kFactors, kKind>(bodies, run, &row, nullptr, 0, 0.f, &residual);
+      break;
+    case RunKind::kSelf:
+      SolveRun<RunKind::kSelf, kKind>(bodies, run, &row, nullptr, 0, 0.f, &residual);
+      break;
   }
   BodyBack(b, bodies[bi]);
   BodyBack(a, bodies[0]);
@@ -503,9 +512,9 @@ void RowSolver::CopyIn() {
     moving_[size_t(i)] = body.m_originalBody != nullptr;
   }
   // Room for every row, and a run each at most; grown only by a bigger island than any before.
-  const size_t rows = size_t(m_tmpSolverNonContactConstraintPool.size() + m_tmpSolverContactConstraintPool.size() +
-                             m_tmpSolverContactFrictionConstraintPool.size() +
-                             m_tmpSolverContactRollingFrictionConstraintPool.size());
+  const size_t rows =
+      size_t(m_tmpSolverNonContactConstraintPool.size() + m_tmpSolverContactConstraintPool.size() +
+             m_tmpSolverContactFrictionConstraintPool.size() + m_tmpSolverContactRollingFrictionConstraintPool.size());
   GrowTo(rows_, int(rows));
   GrowTo(runs_, int(rows));
   GrowTo(contactSlot_, m_tmpSolverContactConstraintPool.size());
@@ -556,8 +565,7 @@ void RowSolver::SplitImpulseIterations(const btContactSolverInfo& info) {
   Run* runs = runs_.data() + jointRuns_;
   for (int iteration = 0; iteration < info.m_numIterations; ++iteration) {
     ++iterationsSolved_;
-    const float residual =
-        SolveRuns<Kind::kPush>(bodies_.data(), runs, contactRuns_, rows_.data(), nullptr, 0, 0.f);
+    const float residual = SolveRuns<Kind::kPush>(bodies_.data(), runs, contactRuns_, rows_.data(), nullptr, 0, 0.f);
     if (residual <= info.m_leastSquaresResidualThreshold || iteration >= info.m_numIterations - 1) break;
   }
 }
@@ -589,9 +597,8 @@ btScalar RowSolver::solveGroupCacheFriendlyIterations(btCollisionObject** bodies
     return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyIterations(
         bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
 
-  const int maxIterations = m_maxOverrideNumSolverIterations > info.m_numIterations
-                                ? m_maxOverrideNumSolverIterations
-                                : info.m_numIterations;
+  const int maxIterations =
+      m_maxOverrideNumSolverIterations > info.m_numIterations ? m_maxOverrideNumSolverIterations : info.m_numIterations;
   // The stock iterations look every enabled constraint's bodies up each time round; the first
   // look-up may add a body that no row touches (a joint without rows this step), and the rest
   // find the same ones. A body with a solver index is found without adding anything.

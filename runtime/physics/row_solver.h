@@ -70,8 +70,8 @@ class RowSolver : public btSequentialImpulseConstraintSolver {
     RunKind kind;
     RunStep step;
     uint16_t pad;
-    int32_t partner;  // kLead: the partner's index in the section
-    int32_t waiting;  // kPartner: rows that took part in its solve with the lead
+    int32_t partner;     // kLead: the partner's index in the section
+    int32_t waiting;     // kPartner: rows that took part in its solve with the lead
     int32_t everyUntil;  // joint runs: iterations all its rows take part in (the least of their limits)
     // kPartner: its squared residuals folded as the residual is, from NaN (so from the first of
     // them), and their sum (NaN when one was NaN).
@@ -107,11 +107,11 @@ class RowSolver : public btSequentialImpulseConstraintSolver {
   btSingleConstraintRowSolver stockPush_;
   long iterationsSolved_ = 0;
   RoomVector<Body> bodies_;
-  RoomVector<uint8_t> plain_;   // per body: moves, factors all one
-  RoomVector<uint8_t> moving_;  // per body: moves (has a rigid body of its own)
-  RoomVector<Row> rows_;  // joint rows, contacts, friction, rolling friction, in solve order (room for more)
-  RoomVector<Run> runs_;  // the same, in runs (room for more)
-  RoomVector<int> contactSlot_;  // contact pool index -> its row among the contacts
+  RoomVector<uint8_t> plain_;     // per body: moves, factors all one
+  RoomVector<uint8_t> moving_;    // per body: moves (has a rigid body of its own)
+  RoomVector<Row> rows_;          // joint rows, contacts, friction, rolling friction, in solve order (room for more)
+  RoomVector<Run> runs_;          // the same, in runs (room for more)
+  RoomVector<int> contactSlot_;   // contact pool index -> its row among the contacts
   RoomVector<uint32_t> blocked_;  // per body: the look-ahead that last found it in use
   uint32_t lookAhead_ = 0;
   int usedRows_ = 0, usedRuns_ = 0;

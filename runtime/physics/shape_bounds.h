@@ -18,7 +18,8 @@ namespace rt::physics_detail {
 // float written by index, and reads them back whole, which waits for the stores. The same
 // products and sums per axis: extent = hx |b0| + hy |b1| + hz |b2| over the basis columns, the
 // fourth floats zero as its three-float vectors leave them.
-[[gnu::always_inline]] inline void CapsuleBounds(const btCapsuleShape* capsule, const btTransform& t, __m128& lo, __m128& hi) {
+[[gnu::always_inline]] inline void CapsuleBounds(const btCapsuleShape* capsule, const btTransform& t, __m128& lo,
+                                                 __m128& hi) {
   const int up = capsule->getUpAxis();
   const btScalar r = capsule->getRadius();
   const btScalar along = r + capsule->getHalfHeight();
@@ -30,8 +31,9 @@ namespace rt::physics_detail {
   __m128 c3 = _mm_setzero_ps();
   _MM_TRANSPOSE4_PS(c0, c1, c2, c3);  // rows to columns
   const __m128 noSign = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-  const __m128 extent = _mm_add_ps(_mm_add_ps(_mm_mul_ps(hx, _mm_and_ps(c0, noSign)), _mm_mul_ps(hy, _mm_and_ps(c1, noSign))),
-                                   _mm_mul_ps(hz, _mm_and_ps(c2, noSign)));
+  const __m128 extent =
+      _mm_add_ps(_mm_add_ps(_mm_mul_ps(hx, _mm_and_ps(c0, noSign)), _mm_mul_ps(hy, _mm_and_ps(c1, noSign))),
+                 _mm_mul_ps(hz, _mm_and_ps(c2, noSign)));
   const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
   const __m128 centre = _mm_loadu_ps(t.getOrigin().m_floats);
   lo = _mm_and_ps(_mm_sub_ps(centre, extent), xyz);
@@ -40,7 +42,8 @@ namespace rt::physics_detail {
 #endif
 
 // The shape's box at the transform: the same bits as shape->getAabb.
-[[gnu::always_inline]] inline void ShapeBounds(const btCollisionShape* shape, const btTransform& t, btVector3& mn, btVector3& mx) {
+[[gnu::always_inline]] inline void ShapeBounds(const btCollisionShape* shape, const btTransform& t, btVector3& mn,
+                                               btVector3& mx) {
   switch (shape->getShapeType()) {
     case CAPSULE_SHAPE_PROXYTYPE: {
 #if defined(__SSE2__)
@@ -72,7 +75,8 @@ namespace rt::physics_detail {
 
 // Whether the object's box goes to the broad phase (false: Bullet's own update must handle it,
 // as it disables an object whose box is absurdly large). Same bits as updateSingleAabb's box.
-[[gnu::always_inline]] inline bool ObjectBounds(const btCollisionObject* co, bool continuous, btVector3& mn, btVector3& mx) {
+[[gnu::always_inline]] inline bool ObjectBounds(const btCollisionObject* co, bool continuous, btVector3& mn,
+                                                btVector3& mx) {
   const btCollisionShape* shape = co->getCollisionShape();
 #if defined(__SSE2__)
   // Other shapes write their boxes float by float: read back the same way (a whole vector would

@@ -58,8 +58,10 @@ void ListAppend(btDbvtProxy* item, btDbvtProxy*& list) {
 }
 
 void ListRemove(btDbvtProxy* item, btDbvtProxy*& list) {
-  if (item->links[0]) item->links[0]->links[1] = item->links[1];
-  else list = item->links[1];
+  if (item->links[0])
+    item->links[0]->links[1] = item->links[1];
+  else
+    list = item->links[1];
   if (item->links[1]) item->links[1]->links[0] = item->links[0];
 }
 
@@ -84,8 +86,8 @@ btBroadphaseProxy* StepBroadphase::createProxy(const btVector3& aabbMin, const b
                                                void* userPtr, int collisionFilterGroup, int collisionFilterMask,
                                                btDispatcher* dispatcher) {
   flatValid_ = false;
-  return btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup,
-                                       collisionFilterMask, dispatcher);
+  return btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup, collisionFilterMask,
+                                       dispatcher);
 }
 
 void StepBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
@@ -141,7 +143,7 @@ bool HasAvx2() {
 }
 
 __attribute__((target("avx2"))) void Avx2(const std::vector<float> (&bounds)[6], size_t n, const btDbvtVolume& v,
-                                               uint64_t* words) {
+                                          uint64_t* words) {
   const __m256 lx = _mm256_set1_ps(v.Mins()[0]), ly = _mm256_set1_ps(v.Mins()[1]), lz = _mm256_set1_ps(v.Mins()[2]);
   const __m256 hx = _mm256_set1_ps(v.Maxs()[0]), hy = _mm256_set1_ps(v.Maxs()[1]), hz = _mm256_set1_ps(v.Maxs()[2]);
   const float *minX = bounds[0].data(), *minY = bounds[1].data(), *minZ = bounds[2].data();
@@ -421,8 +423,7 @@ void StepBroadphase::Search(const btDbvtNode* root, const btDbvtNode* leaf) {
 }
 
 bool StepBroadphase::MayAdd(btDbvtProxy* a, btDbvtProxy* b) const {
-  if (ignoreLayers_ &&
-      pair_filter::Judge(ClientOf(a), ClientOf(b), ignoreLayers_) == pair_filter::Verdict::Refused)
+  if (ignoreLayers_ && pair_filter::Judge(ClientOf(a), ClientOf(b), ignoreLayers_) == pair_filter::Verdict::Refused)
     return false;
   // A pair that is there stays as it is, whatever the filter says now (it has no side effects).
   return !cache_.Has(a, b);

@@ -179,7 +179,8 @@ void StepDispatcher::Replay() {
         first = &lane;
     if (!first) break;
     const int pair = first->changes[size_t(first->next)].pair;
-    for (; first->next < int(first->changes.size()) && first->changes[size_t(first->next)].pair == pair; ++first->next) {
+    for (; first->next < int(first->changes.size()) && first->changes[size_t(first->next)].pair == pair;
+         ++first->next) {
       const Change& c = first->changes[size_t(first->next)];
       if (c.created) {
         c.manifold->m_index1a = m_manifoldsPtr.size();

@@ -31,8 +31,9 @@ struct StaticSweep final : btCollisionWorld::ClosestConvexResultCallback {
 
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
     // Leaving a surface is no hit.
-    const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                           : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    const btVector3 n = normalInWorldSpace
+                            ? r.m_hitNormalLocal
+                            : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     if ((m_convexToWorld - m_convexFromWorld).dot(n) >= -allowedPenetration) return 1;
     return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
   }
@@ -135,8 +136,10 @@ void StepWorld::IntegrateSolved(void* ctx, btCollisionObject** bodies, int count
 
 void StepWorld::integrateTransforms(btScalar timeStep) {
   if (!inIslands_) {
-    if (sweeps_) IntegrateWithSweeps(timeStep);
-    else btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+    if (sweeps_)
+      IntegrateWithSweeps(timeStep);
+    else
+      btDiscreteDynamicsWorld::integrateTransforms(timeStep);
     return;
   }
   BT_PROFILE("integrateTransforms");
@@ -266,9 +269,12 @@ void StepWorld::updateAabbs() {
     btCollisionObject* co = m_collisionObjects[i];
     if (!m_forceUpdateAllAabbs && !co->isActive()) continue;
     btVector3 mn, mx;
-    if (!ObjectBounds(co, continuous, mn, mx)) updateSingleAabb(co);  // Bullet's own: it disables the object and reports it
-    else if (ownBroadphase_) ownBroadphase_->setAabb(co->getBroadphaseHandle(), mn, mx, m_dispatcher1);
-    else m_broadphasePairCache->setAabb(co->getBroadphaseHandle(), mn, mx, m_dispatcher1);
+    if (!ObjectBounds(co, continuous, mn, mx))
+      updateSingleAabb(co);  // Bullet's own: it disables the object and reports it
+    else if (ownBroadphase_)
+      ownBroadphase_->setAabb(co->getBroadphaseHandle(), mn, mx, m_dispatcher1);
+    else
+      m_broadphasePairCache->setAabb(co->getBroadphaseHandle(), mn, mx, m_dispatcher1);
   }
 }
 

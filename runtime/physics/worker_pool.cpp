@@ -41,8 +41,10 @@ bool SpinUntil(Spin how, Ready&& ready) {
   bool yielding = false;
   for (int n = 1;; ++n) {
     if (ready()) return true;
-    if (yielding) std::this_thread::yield();
-    else Relax();
+    if (yielding)
+      std::this_thread::yield();
+    else
+      Relax();
     if (n % 64 == 0 || yielding) {
       auto spent = std::chrono::steady_clock::now() - start;
       if (spent > kSpinBudget) return ready();

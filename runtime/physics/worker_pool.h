@@ -112,8 +112,8 @@ class WorkerPool {
   std::vector<std::thread> workers_;
   Slot slots_[2];
   alignas(64) std::atomic<uint32_t> generation_{0};  // odd/even picks the slot; bumped per batch
-  std::atomic<int> sleepers_{0};                       // workers blocked (or about to block) on generation_
-  std::atomic<bool> callerSleeping_{false};            // the caller blocks on its slot's done
+  std::atomic<int> sleepers_{0};                     // workers blocked (or about to block) on generation_
+  std::atomic<bool> callerSleeping_{false};          // the caller blocks on its slot's done
   std::atomic<bool> stop_{false};
 };
 

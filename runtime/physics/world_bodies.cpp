@@ -147,9 +147,9 @@ void World::RebuildBody(Rigidbody* rb) {
         btMatrix3x3 rotated = r * d * r.transpose();
         btVector3 off = ToBt(parts[i].pos - com);
         btScalar o2 = off.length2();
-        btMatrix3x3 shift(o2 - off.x() * off.x(), -off.x() * off.y(), -off.x() * off.z(),
-                          -off.y() * off.x(), o2 - off.y() * off.y(), -off.y() * off.z(),
-                          -off.z() * off.x(), -off.z() * off.y(), o2 - off.z() * off.z());
+        btMatrix3x3 shift(o2 - off.x() * off.x(), -off.x() * off.y(), -off.x() * off.z(), -off.y() * off.x(),
+                          o2 - off.y() * off.y(), -off.y() * off.z(), -off.z() * off.x(), -off.z() * off.y(),
+                          o2 - off.z() * off.z());
         for (int a = 0; a < 3; ++a)
           for (int b = 0; b < 3; ++b) sum[a][b] += rotated[a][b] + shift[a][b] * m;
       }
@@ -190,11 +190,14 @@ void World::ApplyBodySettings(Rigidbody* rb) {
   const bool kin = rb->isKinematic_;
   btVector3 inertia = kin ? btVector3(0, 0, 0) : ToBt(rb->inertia_);
   body->setMassProps(kin ? 0 : rb->mass_, inertia);
-  int flags = body->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+  int flags =
+      body->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
   if (kin) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
   body->setCollisionFlags(flags);
-  if (kin) body->setActivationState(DISABLE_DEACTIVATION);
-  else if (body->getActivationState() == DISABLE_DEACTIVATION) body->forceActivationState(ACTIVE_TAG);
+  if (kin)
+    body->setActivationState(DISABLE_DEACTIVATION);
+  else if (body->getActivationState() == DISABLE_DEACTIVATION)
+    body->forceActivationState(ACTIVE_TAG);
   body->setDamping(0, 0);
   // Mass-normalised kinetic energy e = v^2 / 2, so a threshold speed of sqrt(2 e).
   float sp = std::sqrt(2 * std::max(0.f, settings().sleepThreshold));
@@ -208,8 +211,10 @@ void World::OnTransformWritten(Transform* t) {
   auto* link = static_cast<TransformLink*>(t->physicsBody);
   if (!link) return;
   for (PhysObject* o : link->objects) {
-    if (o->IsBodyObject()) Teleport(o);
-    else PlaceStandalone(o);
+    if (o->IsBodyObject())
+      Teleport(o);
+    else
+      PlaceStandalone(o);
   }
 }
 

@@ -138,7 +138,8 @@ struct PhysicsDelivery {
       return;
     }
     std::span<const ContactPoint> pts;
-    if (kind != Exit) pts = std::span<const ContactPoint>(w.contactPoints).subspan(size_t(ps.firstPoint), size_t(ps.pointCount));
+    if (kind != Exit)
+      pts = std::span<const ContactPoint>(w.contactPoints).subspan(size_t(ps.firstPoint), size_t(ps.pointCount));
     const Vector3 impulse = kind == Exit ? Vector3::zero : ps.impulseOnA;
     if (aListens) {
       Collision col;
@@ -166,14 +167,20 @@ struct PhysicsDelivery {
   }
 
   static void Collide(ScriptBehaviour* mb, const Collision& c, Kind k) {
-    if (k == Enter) mb->OnCollisionEnter(c);
-    else if (k == Stay) mb->OnCollisionStay(c);
-    else mb->OnCollisionExit(c);
+    if (k == Enter)
+      mb->OnCollisionEnter(c);
+    else if (k == Stay)
+      mb->OnCollisionStay(c);
+    else
+      mb->OnCollisionExit(c);
   }
   static void Trigger(ScriptBehaviour* mb, Collider* other, Kind k) {
-    if (k == Enter) mb->OnTriggerEnter(other);
-    else if (k == Stay) mb->OnTriggerStay(other);
-    else mb->OnTriggerExit(other);
+    if (k == Enter)
+      mb->OnTriggerEnter(other);
+    else if (k == Stay)
+      mb->OnTriggerStay(other);
+    else
+      mb->OnTriggerExit(other);
   }
 
   // A side is the collider's object and its body's object when that is another one; disabled

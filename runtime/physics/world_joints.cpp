@@ -40,8 +40,9 @@ void World::ApplySpringJoints(float dt) {
     }
     Vector3 d = pb - pa;
     float dist = d.magnitude();
-    float stretch = dist > sj->maxDistance_ ? dist - sj->maxDistance_
-                    : dist < sj->minDistance_ ? dist - sj->minDistance_ : 0.f;
+    float stretch = dist > sj->maxDistance_   ? dist - sj->maxDistance_
+                    : dist < sj->minDistance_ ? dist - sj->minDistance_
+                                              : 0.f;
     Vector3 dir = dist > 1e-6f ? d / dist : Vector3::zero;
     btVector3 va = a->getVelocityInLocalPoint(ToBt(pa) - a->getCenterOfMassPosition());
     btVector3 vb = b ? b->getVelocityInLocalPoint(ToBt(pb) - b->getCenterOfMassPosition()) : btVector3(0, 0, 0);
@@ -97,8 +98,8 @@ void World::BuildJoint(JointRec* r) {
   btTransform jointWorld(objA.getBasis() * localBasis, ToBt(ta->TransformPoint(j->anchor_)));
 
   if (j->autoConnected_) {
-    j->connectedAnchor_ = rbB ? rbB->transform()->InverseTransformPoint(FromBt(jointWorld.getOrigin()))
-                              : FromBt(jointWorld.getOrigin());
+    j->connectedAnchor_ =
+        rbB ? rbB->transform()->InverseTransformPoint(FromBt(jointWorld.getOrigin())) : FromBt(jointWorld.getOrigin());
   }
   btVector3 anchorB = rbB ? ToBt(rbB->transform()->TransformPoint(j->connectedAnchor_)) : ToBt(j->connectedAnchor_);
 
@@ -120,9 +121,12 @@ void World::BuildJoint(JointRec* r) {
   auto owned = std::make_unique<btGeneric6DofSpring2Constraint>(bodyB, bodyA, frameB, frameA, RO_XYZ);
   btGeneric6DofSpring2Constraint* c = owned.get();
   auto setAngular = [&](int axis, ConfigurableJointMotion m, float lowDeg, float highDeg) {
-    if (m == ConfigurableJointMotion::Locked) c->setLimit(axis + 3, 0, 0);
-    else if (m == ConfigurableJointMotion::Free) c->setLimit(axis + 3, 1, -1);
-    else c->setLimit(axis + 3, -highDeg * SIMD_RADS_PER_DEG, -lowDeg * SIMD_RADS_PER_DEG);
+    if (m == ConfigurableJointMotion::Locked)
+      c->setLimit(axis + 3, 0, 0);
+    else if (m == ConfigurableJointMotion::Free)
+      c->setLimit(axis + 3, 1, -1);
+    else
+      c->setLimit(axis + 3, -highDeg * SIMD_RADS_PER_DEG, -lowDeg * SIMD_RADS_PER_DEG);
   };
   for (int i = 0; i < 6; ++i) {
     c->setLimit(i, 0, 0);
@@ -149,8 +153,10 @@ void World::BuildJoint(JointRec* r) {
     for (int i = 0; i < 3; ++i) {
       ConfigurableJointMotion m = cj->motion_[i];
       float lim = cj->linearLimit_.limit;
-      if (m == ConfigurableJointMotion::Free) c->setLimit(i, 1, -1);
-      else if (m == ConfigurableJointMotion::Limited) c->setLimit(i, -lim, lim);
+      if (m == ConfigurableJointMotion::Free)
+        c->setLimit(i, 1, -1);
+      else if (m == ConfigurableJointMotion::Limited)
+        c->setLimit(i, -lim, lim);
       const JointDrive& d = cj->drive_[i];
       if (m != ConfigurableJointMotion::Locked && (d.positionSpring > 0 || d.positionDamper > 0)) {
         c->enableSpring(i, true);
@@ -256,8 +262,10 @@ bool World::ProjectStaticContactPass() {
     // are enough, and fixed geometry is where a pressed limb gets stuck.
     btRigidBody* body = nullptr;
     bool first = false;
-    if (o1->isStaticOrKinematicObject()) body = const_cast<btRigidBody*>(btRigidBody::upcast(o0)), first = true;
-    else if (o0->isStaticOrKinematicObject()) body = const_cast<btRigidBody*>(btRigidBody::upcast(o1));
+    if (o1->isStaticOrKinematicObject())
+      body = const_cast<btRigidBody*>(btRigidBody::upcast(o0)), first = true;
+    else if (o0->isStaticOrKinematicObject())
+      body = const_cast<btRigidBody*>(btRigidBody::upcast(o1));
     if (!body || !Movable(*body)) continue;
     const btTransform& t0 = o0->getWorldTransform();
     const btTransform& t1 = o1->getWorldTransform();

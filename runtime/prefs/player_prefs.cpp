@@ -80,8 +80,10 @@ class Access {
 void Put(std::string_view key, PrefValue value) {
   Access a;
   auto it = a.values().find(key);
-  if (it != a.values().end()) it->second = std::move(value);
-  else a.values().emplace(std::string(key), std::move(value));
+  if (it != a.values().end())
+    it->second = std::move(value);
+  else
+    a.values().emplace(std::string(key), std::move(value));
 }
 
 template <class T, class D>
@@ -95,13 +97,16 @@ T Get(std::string_view key, D&& defaultValue) {
 }
 
 [[maybe_unused]] const bool kRegistered = [] {
-  Statics::Register("PlayerPrefs", [] {
-    State& s = S();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.values.clear();
-    s.loaded = false;
-    s.customPath.clear();
-  }, -10);
+  Statics::Register(
+      "PlayerPrefs",
+      [] {
+        State& s = S();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.values.clear();
+        s.loaded = false;
+        s.customPath.clear();
+      },
+      -10);
   return true;
 }();
 

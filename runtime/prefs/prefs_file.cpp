@@ -14,7 +14,6 @@ enum Tag : uint8_t { kTagInt = 1, kTagFloat = 2, kTagString = 3 };
 // tag + key length + the smallest value (4 bytes): lets a declared count be checked against the input.
 constexpr size_t kMinEntrySize = 1 + 4 + 4;
 
-
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
@@ -79,9 +78,12 @@ std::vector<uint8_t> PrefsFile::Encode(const PrefsMap& prefs) {
   for (const auto& [key, value] : prefs) {
     out.push_back(static_cast<uint8_t>(value.index() + 1));
     PutBytes(out, key);
-    if (auto* i = std::get_if<int32_t>(&value)) PutU32(out, static_cast<uint32_t>(*i));
-    else if (auto* f = std::get_if<float>(&value)) PutU32(out, FloatBits(*f));
-    else PutBytes(out, std::get<std::string>(value));
+    if (auto* i = std::get_if<int32_t>(&value))
+      PutU32(out, static_cast<uint32_t>(*i));
+    else if (auto* f = std::get_if<float>(&value))
+      PutU32(out, FloatBits(*f));
+    else
+      PutBytes(out, std::get<std::string>(value));
   }
   PutU32(out, Crc32(out.data(), out.size()));
   return out;

@@ -12,12 +12,10 @@
 #include "runtime/render/render_loop.h"
 
 namespace rt {
-namespace {
+namespace {}  // namespace
 
-
-}  // namespace
-
-AnimationClip::AnimationClip(std::string_view name, float length, bool loop) : length_(std::max(0.0f, length)), loop_(loop) {
+AnimationClip::AnimationClip(std::string_view name, float length, bool loop)
+    : length_(std::max(0.0f, length)), loop_(loop) {
   SetName(name);
 }
 

@@ -14,8 +14,8 @@
 namespace rt {
 
 struct AnimationEvent {
-  float time = 0;                 // seconds into the clip
-  std::string functionName;       // method reached by name on the animator's object
+  float time = 0;            // seconds into the clip
+  std::string functionName;  // method reached by name on the animator's object
   std::string stringParameter;
   float floatParameter = 0;
   int intParameter = 0;

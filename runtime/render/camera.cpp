@@ -78,8 +78,7 @@ Matrix4x4 Camera::worldToCameraMatrix() const {
 Matrix4x4 Camera::projectionMatrix() const {
   if (projectionSet_) return projection_;
   float a = aspect();
-  if (orthographic_)
-    return Matrix4x4::Ortho(-orthoSize_ * a, orthoSize_ * a, -orthoSize_, orthoSize_, near_, far_);
+  if (orthographic_) return Matrix4x4::Ortho(-orthoSize_ * a, orthoSize_ * a, -orthoSize_, orthoSize_, near_, far_);
   return Matrix4x4::Perspective(fov_, a, near_, far_);
 }
 

@@ -36,7 +36,10 @@ class Camera final : public Behaviour {
   void SetFarClipPlane(float f) { far_ = f; }
   // Width over height: the pixel rect's until set, again after ResetAspect.
   float aspect() const;
-  void SetAspect(float a) { aspect_ = a; aspectSet_ = true; }
+  void SetAspect(float a) {
+    aspect_ = a;
+    aspectSet_ = true;
+  }
   void ResetAspect() { aspectSet_ = false; }
   // Lower depth renders first.
   float depth() const { return depth_; }
@@ -64,7 +67,10 @@ class Camera final : public Behaviour {
   Matrix4x4 cameraToWorldMatrix() const { return worldToCameraMatrix().inverse(); }
   // The projection from the camera state, unless one was set explicitly.
   Matrix4x4 projectionMatrix() const;
-  void SetProjectionMatrix(const Matrix4x4& m) { projection_ = m; projectionSet_ = true; }
+  void SetProjectionMatrix(const Matrix4x4& m) {
+    projection_ = m;
+    projectionSet_ = true;
+  }
   void ResetProjectionMatrix() { projectionSet_ = false; }
 
   Vector3 WorldToViewportPoint(Vector3 world) const;

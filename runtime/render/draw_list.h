@@ -45,7 +45,10 @@ class DrawList {
 
   const std::vector<Triangle>& triangles() const { return tris_; }
   bool empty() const { return tris_.empty(); }
-  void Clear() { tris_.clear(); seq_ = 0; }
+  void Clear() {
+    tris_.clear();
+    seq_ = 0;
+  }
   // Stable sort by key.
   void Sort();
 

@@ -13,10 +13,10 @@ namespace rt {
 enum class FontStyle { Normal = 0, Bold = 1, Italic = 2, BoldAndItalic = 3 };
 
 struct CharacterInfo {
-  int index = 0;        // code point
-  int size = 0;         // font size it was measured at
+  int index = 0;  // code point
+  int size = 0;   // font size it was measured at
   FontStyle style = FontStyle::Normal;
-  int advance = 0;      // pixels; 0 for a character the font has no metrics for
+  int advance = 0;  // pixels; 0 for a character the font has no metrics for
   int glyphWidth = 0;
   int glyphHeight = 0;
 };

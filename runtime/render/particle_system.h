@@ -44,7 +44,8 @@ class ParticleSystem final : public Component {
 
  private:
   enum class State { Stopped, Playing, Paused };
-  template <class F> void ForTree(bool withChildren, F&& f);
+  template <class F>
+  void ForTree(bool withChildren, F&& f);
   State state_ = State::Stopped;
   int count_ = 0;
   int plays_ = 0;

@@ -73,8 +73,8 @@ Json ParseObject(const AssetLoadContext& ctx, const char* what) {
     return nullptr;
   }
   if (!j.is_object()) {
-    Debug::LogErrorFormat("Cannot load {} '{}' from {}: the document is a JSON {}, not an object", what,
-                          ctx.entry.path, ctx.source, j.type_name());
+    Debug::LogErrorFormat("Cannot load {} '{}' from {}: the document is a JSON {}, not an object", what, ctx.entry.path,
+                          ctx.source, j.type_name());
     return nullptr;
   }
   return j;
@@ -86,11 +86,16 @@ constexpr size_t kMaxControllerStates = 256;
 constexpr size_t kMaxControllerParameters = 256;
 
 bool ParameterType(const std::string& name, AnimatorControllerParameterType& out) {
-  if (name == "Float") out = AnimatorControllerParameterType::Float;
-  else if (name == "Int") out = AnimatorControllerParameterType::Int;
-  else if (name == "Bool") out = AnimatorControllerParameterType::Bool;
-  else if (name == "Trigger") out = AnimatorControllerParameterType::Trigger;
-  else return false;
+  if (name == "Float")
+    out = AnimatorControllerParameterType::Float;
+  else if (name == "Int")
+    out = AnimatorControllerParameterType::Int;
+  else if (name == "Bool")
+    out = AnimatorControllerParameterType::Bool;
+  else if (name == "Trigger")
+    out = AnimatorControllerParameterType::Trigger;
+  else
+    return false;
   return true;
 }
 
@@ -158,7 +163,6 @@ AnimatorController* ParseController(const Json& j, std::string& why) {
   return c;
 }
 
-
 constexpr size_t kMaxMeshVertices = 65536;
 constexpr size_t kMaxMeshIndices = 3 * 131072;
 
@@ -216,7 +220,8 @@ Mesh* ParseMesh(const Json& j, std::string& why) {
   std::vector<Color> colours;
   std::vector<Vector2> uvs;
   const Json* cs = list("colors", kMaxMeshVertices, false);
-  if (!why.empty() || (cs && !entries(*cs, colours, ParseColor, "a colour is not three or four numbers"))) return nullptr;
+  if (!why.empty() || (cs && !entries(*cs, colours, ParseColor, "a colour is not three or four numbers")))
+    return nullptr;
   const Json* us = list("uv", kMaxMeshVertices, false);
   if (!why.empty() || (us && !entries(*us, uvs, ParseVector2, "a UV is not two numbers"))) return nullptr;
   if ((!colours.empty() && colours.size() != vertices.size()) || (!uvs.empty() && uvs.size() != vertices.size())) {

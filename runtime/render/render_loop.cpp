@@ -77,7 +77,9 @@ struct View {
 
   Vector3 ToScreen(Vector3 w) const { return cam->WorldToScreenPoint(w); }
   float Distance(Vector3 w) const { return Vector3::Dot(w - camPos, camFwd); }
-  float PixelsPerUnit(float depth) const { return ortho ? pixelsPerUnitAt1 : pixelsPerUnitAt1 / std::max(depth, 1e-4f); }
+  float PixelsPerUnit(float depth) const {
+    return ortho ? pixelsPerUnitAt1 : pixelsPerUnitAt1 / std::max(depth, 1e-4f);
+  }
   bool InFront(float depth) const { return depth >= cam->nearClipPlane() && depth <= cam->farClipPlane(); }
 };
 
@@ -95,7 +97,9 @@ void AddSprite(const View& v, SpriteRenderer* sr, DrawList& list) {
   DrawVertex q[4];
   Rect r = s->rect();
   float tw = tex ? float(tex->width()) : 1, th = tex ? float(tex->height()) : 1;
-  Vector2 uvs[4] = {{r.xMin() / tw, r.yMin() / th}, {r.xMax() / tw, r.yMin() / th}, {r.xMax() / tw, r.yMax() / th},
+  Vector2 uvs[4] = {{r.xMin() / tw, r.yMin() / th},
+                    {r.xMax() / tw, r.yMin() / th},
+                    {r.xMax() / tw, r.yMax() / th},
                     {r.xMin() / tw, r.yMax() / th}};
   if (sr->flipX()) std::swap(uvs[0], uvs[1]), std::swap(uvs[2], uvs[3]);
   if (sr->flipY()) std::swap(uvs[0], uvs[3]), std::swap(uvs[1], uvs[2]);
@@ -205,9 +209,7 @@ void AddMesh(const View& v, const Renderer* r, const Mesh* mesh, const Transform
     if (!cols.empty()) base = base * ((cols[ia] + cols[ib] + cols[ic]) / 3.0f);
     Color lit(base.r * shade, base.g * shade, base.b * shade, base.a);
     Color32 c(lit);
-    auto vert = [&](int k) {
-      return DrawVertex{{screen[k].x, screen[k].y}, uvs.empty() ? Vector2() : uvs[k], c};
-    };
+    auto vert = [&](int k) { return DrawVertex{{screen[k].x, screen[k].y}, uvs.empty() ? Vector2() : uvs[k], c}; };
     list.AddTriangle(vert(ia), vert(ib), vert(ic), uvs.empty() ? nullptr : tex, KeyFor(r, v.Distance(centre)));
   }
 }
@@ -262,17 +264,21 @@ void RenderLoop::RenderCamera(Camera* cam) {
   v.camFwd = cam->transform()->forward();
   v.ortho = cam->orthographic();
   float ph = cam->pixelRect().height;
-  v.pixelsPerUnitAt1 = v.ortho ? ph / (2 * cam->orthographicSize())
-                               : ph / (2 * std::tan(cam->fieldOfView() * Math::Deg2Rad * 0.5f));
+  v.pixelsPerUnitAt1 =
+      v.ortho ? ph / (2 * cam->orthographicSize()) : ph / (2 * std::tan(cam->fieldOfView() * Math::Deg2Rad * 0.5f));
 
   DrawList list;
   int mask = cam->cullingMask();
   for (Renderer* r : FindObjectsOfType<Renderer>()) {
     if (!r->isActiveAndEnabled() || !(mask & (1 << r->gameObject()->layer()))) continue;
-    if (auto* sr = dynamic_cast<SpriteRenderer*>(r)) AddSprite(v, sr, list);
-    else if (auto* lr = dynamic_cast<LineRenderer*>(r)) AddLine(v, lr, list);
-    else if (auto* tr = dynamic_cast<TrailRenderer*>(r)) AddTrail(v, tr, list);
-    else if (auto* smr = dynamic_cast<SkinnedMeshRenderer*>(r)) AddMesh(v, r, smr->sharedMesh(), smr->drawTransform(), list);
+    if (auto* sr = dynamic_cast<SpriteRenderer*>(r))
+      AddSprite(v, sr, list);
+    else if (auto* lr = dynamic_cast<LineRenderer*>(r))
+      AddLine(v, lr, list);
+    else if (auto* tr = dynamic_cast<TrailRenderer*>(r))
+      AddTrail(v, tr, list);
+    else if (auto* smr = dynamic_cast<SkinnedMeshRenderer*>(r))
+      AddMesh(v, r, smr->sharedMesh(), smr->drawTransform(), list);
     else if (dynamic_cast<MeshRenderer*>(r)) {
       auto* f = r->GetComponent<MeshFilter>();
       AddMesh(v, r, f ? f->sharedMesh() : nullptr, r->transform(), list);

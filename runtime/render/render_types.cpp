@@ -53,9 +53,7 @@ RT_TYPE(rt::LightType) {
   using L = rt::LightType;
   RT_ENUM_VALUES(t, L, Spot, Directional, Point, Area);
 }
-RT_TYPE(rt::LightShadows) {
-  RT_ENUM_VALUES(t, rt::LightShadows, None, Hard, Soft);
-}
+RT_TYPE(rt::LightShadows) { RT_ENUM_VALUES(t, rt::LightShadows, None, Hard, Soft); }
 
 RT_TYPE(rt::Light, rt::Behaviour) {
   using L = rt::Light;
@@ -76,8 +74,7 @@ RT_TYPE(rt::Renderer, rt::Behaviour) {
   t.Property("sortingLayerID", &R::sortingLayerID, &R::SetSortingLayerID).Serialized();
   t.Property("sortingOrder", &R::sortingOrder, &R::SetSortingOrder).Serialized();
   t.Property("sharedMaterial", &R::sharedMaterial, &R::SetSharedMaterial);
-  t.Property("sortingLayerName", &R::sortingLayerName,
-             [](R& r, const std::string& n) { r.SetSortingLayerName(n); });
+  t.Property("sortingLayerName", &R::sortingLayerName, [](R& r, const std::string& n) { r.SetSortingLayerName(n); });
   t.Property("isVisible", &R::isVisible);
 }
 
@@ -98,8 +95,9 @@ RT_TYPE(rt::SpriteRenderer, rt::Renderer) {
 
 RT_TYPE(rt::LineRenderer, rt::Renderer) {
   using L = rt::LineRenderer;
-  t.Property("positions", &L::GetPositions, [](L& l, std::span<const rt::Vector3> p) { l.SetPositions(p); })
-      .Serialized();
+  t.Property("positions", &L::GetPositions, [](L& l, std::span<const rt::Vector3> p) {
+     l.SetPositions(p);
+   }).Serialized();
   t.Property("startWidth", &L::startWidth, &L::SetStartWidth).Serialized();
   t.Property("endWidth", &L::endWidth, &L::SetEndWidth).Serialized();
   t.Property("widthMultiplier", &L::widthMultiplier, &L::SetWidthMultiplier).Serialized();
@@ -143,9 +141,7 @@ RT_TYPE(rt::TextAnchor) {
   RT_ENUM_VALUES(t, A, UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft,
                  LowerCenter, LowerRight);
 }
-RT_TYPE(rt::TextAlignment) {
-  RT_ENUM_VALUES(t, rt::TextAlignment, Left, Center, Right);
-}
+RT_TYPE(rt::TextAlignment) { RT_ENUM_VALUES(t, rt::TextAlignment, Left, Center, Right); }
 
 RT_TYPE(rt::TextMesh, rt::Component) {
   using M = rt::TextMesh;
@@ -183,7 +179,6 @@ RT_TYPE(rt::ParticleSystemRenderer, rt::Renderer) {}
 RT_TYPE(rt::AnimatorController, rt::Object) { t.NoFactory(); }
 RT_TYPE(rt::Animator, rt::Behaviour) {
   using A = rt::Animator;
-  t.Property("runtimeAnimatorController", &A::runtimeAnimatorController, &A::SetRuntimeAnimatorController)
-      .Serialized();
+  t.Property("runtimeAnimatorController", &A::runtimeAnimatorController, &A::SetRuntimeAnimatorController).Serialized();
   t.Property("speed", &A::speed, &A::SetSpeed).Serialized();
 }

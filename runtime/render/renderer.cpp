@@ -253,7 +253,8 @@ void TrailRenderer::Sample(double now) {
   Vector3 here = transform()->position();
   // Room for a short trail at once (a bullet's), rather than growing it point by point.
   if (points_.capacity() == 0) points_.reserve(32);
-  if (points_.empty() || Vector3::Distance(points_.back().position, here) >= minDistance_) points_.push_back({here, now});
+  if (points_.empty() || Vector3::Distance(points_.back().position, here) >= minDistance_)
+    points_.push_back({here, now});
 }
 
 Bounds TrailRenderer::bounds() const {

@@ -29,9 +29,9 @@ class SortingLayer {
   // Appends a layer after the existing ones (drawn above them); returns its id (an existing one's
   // id when the name is known).
   static int Add(std::string_view name);
-  static int NameToID(std::string_view name);          // 0 for unknown names
-  static std::string IDToName(int id);                 // "" for unknown ids
-  static int GetLayerValueFromID(int id);              // position in draw order; 0 for unknown ids
+  static int NameToID(std::string_view name);  // 0 for unknown names
+  static std::string IDToName(int id);         // "" for unknown ids
+  static int GetLayerValueFromID(int id);      // position in draw order; 0 for unknown ids
   static int GetLayerValueFromName(std::string_view name);
   static bool IsValid(int id);
   static int count();
@@ -148,7 +148,10 @@ class LineRenderer final : public Renderer {
 class MeshFilter final : public Component {
  public:
   Mesh* sharedMesh() const;
-  void SetSharedMesh(Mesh* m) { mesh_ = m; instanced_ = false; }
+  void SetSharedMesh(Mesh* m) {
+    mesh_ = m;
+    instanced_ = false;
+  }
   // An instance copy of the shared mesh, made on first access.
   Mesh* mesh();
   void SetMesh(Mesh* m) { SetSharedMesh(m); }

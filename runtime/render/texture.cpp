@@ -15,7 +15,6 @@
 namespace rt {
 namespace {
 
-
 struct TextureStatics {
   Ref<RenderTexture> active;
   Ref<RenderTexture> screen;
@@ -112,9 +111,7 @@ Color32 Texture::SampleNearest(float u, float v) const {
   return pixels_[size_t(y) * width_ + x];
 }
 
-Texture2D::Texture2D(int width, int height, TextureFormat format, bool) : format_(format) {
-  Resize(width, height);
-}
+Texture2D::Texture2D(int width, int height, TextureFormat format, bool) : format_(format) { Resize(width, height); }
 
 Color Texture2D::GetPixel(int x, int y) const {
   if (width_ == 0 || height_ == 0) return Color::clear;
@@ -174,7 +171,8 @@ void Texture2D::ReadPixels(Rect source, int destX, int destY, bool) {
       pixels_[size_t(dy) * width_ + dx] = src->data()[size_t(ry) * src->width() + rx];
     }
   }
-  if (clipped) Debug::LogError("Texture2D.ReadPixels: reading pixels out of bounds of the current active render texture");
+  if (clipped)
+    Debug::LogError("Texture2D.ReadPixels: reading pixels out of bounds of the current active render texture");
 }
 
 std::vector<uint8_t> Texture2D::EncodeToPNG() const {
@@ -189,7 +187,8 @@ std::vector<uint8_t> Texture2D::EncodeToJPG(int quality) const {
   std::vector<uint8_t> out;
   if (width_ == 0 || height_ == 0) return out;
   auto rows = FlippedRows(pixels_, width_, height_, 3);
-  if (!stbi_write_jpg_to_func(AppendBytes, &out, width_, height_, 3, rows.data(), std::clamp(quality, 1, 100))) out.clear();
+  if (!stbi_write_jpg_to_func(AppendBytes, &out, width_, height_, 3, rows.data(), std::clamp(quality, 1, 100)))
+    out.clear();
   return out;
 }
 
@@ -197,8 +196,10 @@ bool Texture2D::LoadImage(const std::vector<uint8_t>& bytes, bool) { return Load
 
 bool Texture2D::LoadImage(const uint8_t* data, size_t size, std::string* whyFailed) {
   auto fail = [&](std::string why) {
-    if (whyFailed) *whyFailed = std::move(why);
-    else Debug::LogError(fmt::format("Texture2D.LoadImage '{}': {}", name(), why));
+    if (whyFailed)
+      *whyFailed = std::move(why);
+    else
+      Debug::LogError(fmt::format("Texture2D.LoadImage '{}': {}", name(), why));
     return false;
   };
   if (!data || size == 0) return fail("no image data");
@@ -279,7 +280,8 @@ RenderTexture* RenderTexture::GetTemporary(int width, int height, int depth, Ren
 
 void RenderTexture::ReleaseTemporary(RenderTexture* rt) {
   auto& s = TS();
-  auto it = std::find_if(s.tempInUse.begin(), s.tempInUse.end(), [&](const Ref<RenderTexture>& r) { return r.get() == rt; });
+  auto it =
+      std::find_if(s.tempInUse.begin(), s.tempInUse.end(), [&](const Ref<RenderTexture>& r) { return r.get() == rt; });
   if (it == s.tempInUse.end()) return;
   s.tempInUse.erase(it);
   s.tempFree.push_back(rt);

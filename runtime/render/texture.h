@@ -87,7 +87,10 @@ class RenderTexture final : public Texture {
   int depth() const { return depthBits_; }
   void SetDepth(int bits) { depthBits_ = bits; }
   RenderTextureFormat format() const { return format_; }
-  bool Create() { created_ = true; return true; }
+  bool Create() {
+    created_ = true;
+    return true;
+  }
   void Release() { created_ = false; }
   bool IsCreated() const { return created_; }
 

@@ -375,7 +375,8 @@ void Graphic::SetMaterial(Material* m) {
 Material* Graphic::materialForRendering() const {
   Material* m = material();
   for (Component* c : gameObject()->components())
-    if (auto* mod = dynamic_cast<IMaterialModifier*>(c); mod && c->isActiveAndEnabled()) m = mod->GetModifiedMaterial(m);
+    if (auto* mod = dynamic_cast<IMaterialModifier*>(c); mod && c->isActiveAndEnabled())
+      m = mod->GetModifiedMaterial(m);
   return m;
 }
 

@@ -31,8 +31,27 @@ class IMaterialModifier {
   virtual Material* GetModifiedMaterial(Material* baseMaterial) = 0;
 };
 
-enum class StencilOp { Keep = 0, Zero = 1, Replace = 2, IncrementSaturate = 3, DecrementSaturate = 4, Invert = 5, IncrementWrap = 6, DecrementWrap = 7 };
-enum class CompareFunction { Disabled = 0, Never = 1, Less = 2, Equal = 3, LessEqual = 4, Greater = 5, NotEqual = 6, GreaterEqual = 7, Always = 8 };
+enum class StencilOp {
+  Keep = 0,
+  Zero = 1,
+  Replace = 2,
+  IncrementSaturate = 3,
+  DecrementSaturate = 4,
+  Invert = 5,
+  IncrementWrap = 6,
+  DecrementWrap = 7
+};
+enum class CompareFunction {
+  Disabled = 0,
+  Never = 1,
+  Less = 2,
+  Equal = 3,
+  LessEqual = 4,
+  Greater = 5,
+  NotEqual = 6,
+  GreaterEqual = 7,
+  Always = 8
+};
 enum class ColorWriteMask { Alpha = 1, Blue = 2, Green = 4, Red = 8, All = 15 };
 
 // Shared stencil variants of materials: one per base material and stencil settings, counted.
@@ -194,7 +213,10 @@ class Graphic : public UIBehaviour {
 class MaskableGraphic : public Graphic {
  public:
   bool maskable() const { return maskable_; }
-  void SetMaskable(bool on) { maskable_ = on; SetMaterialDirty(); }
+  void SetMaskable(bool on) {
+    maskable_ = on;
+    SetMaterialDirty();
+  }
   // Nesting depth of stencil masks above (0: none).
   int stencilDepth() const;
 
@@ -207,15 +229,30 @@ class Image : public MaskableGraphic, public ILayoutElement {
   enum class Type { Simple, Sliced, Tiled, Filled };
   enum class FillMethod { Horizontal, Vertical, Radial90, Radial180, Radial360 };
   Type type() const { return type_; }
-  void SetType(Type t) { type_ = t; SetVerticesDirty(); }
+  void SetType(Type t) {
+    type_ = t;
+    SetVerticesDirty();
+  }
   FillMethod fillMethod() const { return fillMethod_; }
-  void SetFillMethod(FillMethod m) { fillMethod_ = m; SetVerticesDirty(); }
+  void SetFillMethod(FillMethod m) {
+    fillMethod_ = m;
+    SetVerticesDirty();
+  }
   float fillAmount() const { return fillAmount_; }
-  void SetFillAmount(float a) { fillAmount_ = Math::Clamp01(a); SetVerticesDirty(); }
+  void SetFillAmount(float a) {
+    fillAmount_ = Math::Clamp01(a);
+    SetVerticesDirty();
+  }
   bool fillClockwise() const { return fillClockwise_; }
-  void SetFillClockwise(bool on) { fillClockwise_ = on; SetVerticesDirty(); }
+  void SetFillClockwise(bool on) {
+    fillClockwise_ = on;
+    SetVerticesDirty();
+  }
   int fillOrigin() const { return fillOrigin_; }
-  void SetFillOrigin(int o) { fillOrigin_ = o; SetVerticesDirty(); }
+  void SetFillOrigin(int o) {
+    fillOrigin_ = o;
+    SetVerticesDirty();
+  }
   Sprite* sprite() const { return sprite_.get(); }
   void SetSprite(Sprite* s);
   // Shown instead of the sprite while set.
@@ -224,7 +261,10 @@ class Image : public MaskableGraphic, public ILayoutElement {
   // Sprite pixels per canvas unit: the sprite's pixels per unit over the canvas's reference.
   float pixelsPerUnit() const;
   bool preserveAspect() const { return preserveAspect_; }
-  void SetPreserveAspect(bool on) { preserveAspect_ = on; SetVerticesDirty(); }
+  void SetPreserveAspect(bool on) {
+    preserveAspect_ = on;
+    SetVerticesDirty();
+  }
   float minWidth() const override { return 0; }
   float minHeight() const override { return 0; }
   // The shown sprite's size in canvas units; 0 without a sprite.
@@ -247,7 +287,10 @@ class RawImage final : public MaskableGraphic {
   void SetTexture(Texture* t);
   // Normalised part of the texture shown.
   Rect uvRect() const { return uvRect_; }
-  void SetUvRect(const Rect& r) { uvRect_ = r; SetVerticesDirty(); }
+  void SetUvRect(const Rect& r) {
+    uvRect_ = r;
+    SetVerticesDirty();
+  }
 
  private:
   Ref<Texture> texture_;
@@ -265,21 +308,45 @@ class Text final : public MaskableGraphic, public ILayoutElement {
   void SetText(std::string_view t);
   // Null means the built-in default font.
   Font* font() const;
-  void SetFont(Font* f) { font_ = f; SetAllDirty(); }
+  void SetFont(Font* f) {
+    font_ = f;
+    SetAllDirty();
+  }
   int fontSize() const { return fontSize_; }
-  void SetFontSize(int s) { fontSize_ = s; SetAllDirty(); }
+  void SetFontSize(int s) {
+    fontSize_ = s;
+    SetAllDirty();
+  }
   FontStyle fontStyle() const { return fontStyle_; }
-  void SetFontStyle(FontStyle s) { fontStyle_ = s; SetAllDirty(); }
+  void SetFontStyle(FontStyle s) {
+    fontStyle_ = s;
+    SetAllDirty();
+  }
   TextAnchor alignment() const { return alignment_; }
-  void SetAlignment(TextAnchor a) { alignment_ = a; SetVerticesDirty(); }
+  void SetAlignment(TextAnchor a) {
+    alignment_ = a;
+    SetVerticesDirty();
+  }
   float lineSpacing() const { return lineSpacing_; }
-  void SetLineSpacing(float s) { lineSpacing_ = s; SetAllDirty(); }
+  void SetLineSpacing(float s) {
+    lineSpacing_ = s;
+    SetAllDirty();
+  }
   HorizontalWrapMode horizontalOverflow() const { return hOverflow_; }
-  void SetHorizontalOverflow(HorizontalWrapMode m) { hOverflow_ = m; SetAllDirty(); }
+  void SetHorizontalOverflow(HorizontalWrapMode m) {
+    hOverflow_ = m;
+    SetAllDirty();
+  }
   VerticalWrapMode verticalOverflow() const { return vOverflow_; }
-  void SetVerticalOverflow(VerticalWrapMode m) { vOverflow_ = m; SetAllDirty(); }
+  void SetVerticalOverflow(VerticalWrapMode m) {
+    vOverflow_ = m;
+    SetAllDirty();
+  }
   bool supportRichText() const { return richText_; }
-  void SetSupportRichText(bool on) { richText_ = on; SetAllDirty(); }
+  void SetSupportRichText(bool on) {
+    richText_ = on;
+    SetAllDirty();
+  }
 
   // One line's width from the font's advance table.
   float preferredWidth() const override;

@@ -50,8 +50,8 @@ Rect Intersect(const Rect& a, const Rect& b) {
 }
 
 // Emits a local-rect part with its uv rect, clipped when both it and the clip are axis aligned.
-void EmitPart(const Ctx& c, const RectTransform* r, const Rect& local, const Rect& uv, Color32 col,
-              const Texture* tex, SortKey key, const std::optional<Rect>& clip) {
+void EmitPart(const Ctx& c, const RectTransform* r, const Rect& local, const Rect& uv, Color32 col, const Texture* tex,
+              SortKey key, const std::optional<Rect>& clip) {
   Vector2 p[4];
   Corners(c, r, local, p);
   if (AxisAligned(p)) {
@@ -235,13 +235,15 @@ void CanvasRenderer::Draw(const Camera* cam, DrawList& list) {
   for (Canvas* cv : Canvas::enabledCanvases()) {
     if (!cv->isActiveAndEnabled() || !cv->isRootCanvas()) continue;
     RenderMode mode = cv->renderMode();
-    bool overlay = mode == RenderMode::ScreenSpaceOverlay || (mode == RenderMode::ScreenSpaceCamera && !cv->worldCamera());
+    bool overlay =
+        mode == RenderMode::ScreenSpaceOverlay || (mode == RenderMode::ScreenSpaceCamera && !cv->worldCamera());
     bool take = cam ? (mode == RenderMode::ScreenSpaceCamera && cv->worldCamera() == cam) ||
                           (mode == RenderMode::WorldSpace && (cam->cullingMask() & (1 << cv->gameObject()->layer())))
                     : overlay;
     if (take) roots.push_back(cv);
   }
-  std::stable_sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
+  std::stable_sort(roots.begin(), roots.end(),
+                   [](Canvas* a, Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
   Ctx c{cam, &list};
   for (Canvas* cv : roots) {
     SortKey key;

@@ -59,8 +59,8 @@ std::string FormatComposite(std::string_view format, std::span<const std::string
     int index = -1;
     if (!ReadInt(item, index) || index < 0) throw FormatError("format text has a bad placeholder");
     if (size_t(index) >= args.size())
-      throw FormatError("format placeholder {" + std::to_string(index) + "} beyond its " +
-                        std::to_string(args.size()) + " arguments");
+      throw FormatError("format placeholder {" + std::to_string(index) + "} beyond its " + std::to_string(args.size()) +
+                        " arguments");
     const std::string& arg = args[size_t(index)];
     const size_t len = CodePoints(arg);
     const size_t pad = size_t(width < 0 ? -width : width) > len ? size_t(width < 0 ? -width : width) - len : 0;

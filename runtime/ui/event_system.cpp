@@ -64,7 +64,7 @@ int GraphicRaycaster::sortOrderPriority() const {
 int GraphicRaycaster::renderOrderPriority() const {
   Canvas* c = canvas();
   return c && c->rootCanvas()->renderMode() == RenderMode::ScreenSpaceOverlay ? c->rootCanvas()->sortingOrder()
-                                                                               : INT_MIN;
+                                                                              : INT_MIN;
 }
 
 const BaseRaycaster* GraphicRaycaster::rootRaycaster() const {
@@ -241,7 +241,8 @@ void EventSystem::ProcessPress(PointerEventData& data, bool pressed, bool releas
     if (data.pointerEnter.get() != over) {
       HandlePointerExitAndEnter(data, over);
     }
-    GameObject* press = ExecuteEvents::ExecuteHierarchy<IPointerDownHandler>(over, data, &IPointerDownHandler::OnPointerDown);
+    GameObject* press =
+        ExecuteEvents::ExecuteHierarchy<IPointerDownHandler>(over, data, &IPointerDownHandler::OnPointerDown);
     if (!press) press = ExecuteEvents::GetEventHandler<IPointerClickHandler>(over);
     float now = Time::unscaledTime();
     if (press && press == data.lastPress.get() && now - data.clickTime < kDoubleClickTime)
@@ -253,8 +254,8 @@ void EventSystem::ProcessPress(PointerEventData& data, bool pressed, bool releas
     data.rawPointerPress = over;
     data.pointerDrag = ExecuteEvents::GetEventHandler<IDragHandler>(over);
     if (data.pointerDrag)
-      ExecuteEvents::Execute<IInitializePotentialDragHandler>(data.pointerDrag.get(), data,
-                                                              &IInitializePotentialDragHandler::OnInitializePotentialDrag);
+      ExecuteEvents::Execute<IInitializePotentialDragHandler>(
+          data.pointerDrag.get(), data, &IInitializePotentialDragHandler::OnInitializePotentialDrag);
   }
   if (released) {
     ExecuteEvents::Execute<IPointerUpHandler>(data.pointerPress.get(), data, &IPointerUpHandler::OnPointerUp);
@@ -288,8 +289,7 @@ void EventSystem::ProcessDrag(PointerEventData& data) {
   if (!data.IsPointerMoving() || !data.pointerDrag) return;
   if (!data.dragging) {
     float threshold = float(dragThreshold_);
-    bool far = !data.useDragThreshold ||
-               (data.pressPosition - data.position).sqrMagnitude() >= threshold * threshold;
+    bool far = !data.useDragThreshold || (data.pressPosition - data.position).sqrMagnitude() >= threshold * threshold;
     if (!far) return;
     ExecuteEvents::Execute<IBeginDragHandler>(data.pointerDrag.get(), data, &IBeginDragHandler::OnBeginDrag);
     data.dragging = true;
@@ -385,8 +385,10 @@ void EventSystem::ProcessNavigation() {
   float now = Time::unscaledTime();
   bool first = lastMoveTime_ < 0;
   if (!first && now - lastMoveTime_ < kRepeatRate) return;
-  if (first) lastMoveTime_ = now + kRepeatDelay - kRepeatRate;
-  else lastMoveTime_ = now;
+  if (first)
+    lastMoveTime_ = now + kRepeatDelay - kRepeatRate;
+  else
+    lastMoveTime_ = now;
   AxisEventData e;
   e.moveVector = move;
   if (std::abs(move.x) > std::abs(move.y))

@@ -59,20 +59,20 @@ class PointerEventData : public BaseEventData {
  public:
   enum class InputButton { Left = 0, Right = 1, Middle = 2 };
 
-  int pointerId = -1;     // touches: the finger id; mouse: -1 left, -2 right, -3 middle
-  Vector2 position;       // screen pixels
-  Vector2 delta;          // since the last frame
+  int pointerId = -1;  // touches: the finger id; mouse: -1 left, -2 right, -3 middle
+  Vector2 position;    // screen pixels
+  Vector2 delta;       // since the last frame
   Vector2 pressPosition;
   Vector2 scrollDelta;
-  float clickTime = 0;    // unscaled time of the last press
+  float clickTime = 0;  // unscaled time of the last press
   int clickCount = 0;
   bool eligibleForClick = false;
   bool useDragThreshold = true;
   bool dragging = false;
   InputButton button = InputButton::Left;
 
-  Ref<GameObject> pointerEnter;     // the object the pointer is over (the hovered chain's bottom)
-  Ref<GameObject> pointerPress;     // the object that took the press
+  Ref<GameObject> pointerEnter;  // the object the pointer is over (the hovered chain's bottom)
+  Ref<GameObject> pointerPress;  // the object that took the press
   Ref<GameObject> lastPress;
   Ref<GameObject> rawPointerPress;  // the object under the pointer at the press
   Ref<GameObject> pointerDrag;
@@ -93,23 +93,74 @@ class IEventSystemHandler {
  public:
   virtual ~IEventSystemHandler() = default;
 };
-class IPointerEnterHandler : public virtual IEventSystemHandler { public: virtual void OnPointerEnter(PointerEventData&) = 0; };
-class IPointerExitHandler : public virtual IEventSystemHandler { public: virtual void OnPointerExit(PointerEventData&) = 0; };
-class IPointerDownHandler : public virtual IEventSystemHandler { public: virtual void OnPointerDown(PointerEventData&) = 0; };
-class IPointerUpHandler : public virtual IEventSystemHandler { public: virtual void OnPointerUp(PointerEventData&) = 0; };
-class IPointerClickHandler : public virtual IEventSystemHandler { public: virtual void OnPointerClick(PointerEventData&) = 0; };
-class IInitializePotentialDragHandler : public virtual IEventSystemHandler { public: virtual void OnInitializePotentialDrag(PointerEventData&) = 0; };
-class IBeginDragHandler : public virtual IEventSystemHandler { public: virtual void OnBeginDrag(PointerEventData&) = 0; };
-class IDragHandler : public virtual IEventSystemHandler { public: virtual void OnDrag(PointerEventData&) = 0; };
-class IEndDragHandler : public virtual IEventSystemHandler { public: virtual void OnEndDrag(PointerEventData&) = 0; };
-class IDropHandler : public virtual IEventSystemHandler { public: virtual void OnDrop(PointerEventData&) = 0; };
-class IScrollHandler : public virtual IEventSystemHandler { public: virtual void OnScroll(PointerEventData&) = 0; };
-class IUpdateSelectedHandler : public virtual IEventSystemHandler { public: virtual void OnUpdateSelected(BaseEventData&) = 0; };
-class ISelectHandler : public virtual IEventSystemHandler { public: virtual void OnSelect(BaseEventData&) = 0; };
-class IDeselectHandler : public virtual IEventSystemHandler { public: virtual void OnDeselect(BaseEventData&) = 0; };
-class IMoveHandler : public virtual IEventSystemHandler { public: virtual void OnMove(AxisEventData&) = 0; };
-class ISubmitHandler : public virtual IEventSystemHandler { public: virtual void OnSubmit(BaseEventData&) = 0; };
-class ICancelHandler : public virtual IEventSystemHandler { public: virtual void OnCancel(BaseEventData&) = 0; };
+class IPointerEnterHandler : public virtual IEventSystemHandler {
+ public:
+  virtual void OnPointerEnter(PointerEventData&) = 0;
+};
+class IPointerExitHandler : public virtual IEventSystemHandler {
+ public:
+  virtual void OnPointerExit(PointerEventData&) = 0;
+};
+class IPointerDownHandler : public virtual IEventSystemHandler {
+ public:
+  virtual void OnPointerDown(PointerEventData&) = 0;
+};
+class IPointerUpHandler : public virtual IEventSystemHandler {
+ public:
+  virtual void OnPointerUp(PointerEventData&) = 0;
+};
+class IPointerClickHandler : public virtual IEventSystemHandler {
+ public:
+  virtual void OnPointerClick(PointerEventData&) = 0;
+};
+class IInitializePotentialDragHandler : public virtual IEventSystemHandler {
+ public:
+  virtual void OnInitializePotentialDrag(PointerEventData&) = 0;
+};
+class IBeginDragHandler : public virtual IEventSystemHandler {
+ public:
+  virtual void OnBeginDrag(PointerEventData&) = 0;
+};
+class IDragHandler : public virtual IEventSystemHandler {
+ public:
+  virtual void OnDrag(PointerEventData&) = 0;
+};
+class IEndDragHandler : public virtual IEventSystemHandler {
+ public:
+  virtual void OnEndDrag(PointerEventData&) = 0;
+};
+class IDropHandler : public virtual IEventSystemHandler {
+ public:
+  virtual void OnDrop(PointerEventData&) = 0;
+};
+class IScrollHandler : public virtual IEventSystemHandler {
+ public:
+  virtual void OnScroll(PointerEventData&) = 0;
+};
+class IUpdateSelectedHandler : public virtual IEventSystemHandler {
+ public:
+  virtual void OnUpdateSelected(BaseEventData&) = 0;
+};
+class ISelectHandler : public virtual IEventSystemHandler {
+ public:
+  virtual void OnSelect(BaseEventData&) = 0;
+};
+class IDeselectHandler : public virtual IEventSystemHandler {
+ public:
+  virtual void OnDeselect(BaseEventData&) = 0;
+};
+class IMoveHandler : public virtual IEventSystemHandler {
+ public:
+  virtual void OnMove(AxisEventData&) = 0;
+};
+class ISubmitHandler : public virtual IEventSystemHandler {
+ public:
+  virtual void OnSubmit(BaseEventData&) = 0;
+};
+class ICancelHandler : public virtual IEventSystemHandler {
+ public:
+  virtual void OnCancel(BaseEventData&) = 0;
+};
 
 class ExecuteEvents {
  public:

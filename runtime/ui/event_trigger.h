@@ -9,8 +9,23 @@
 namespace rt {
 
 enum class EventTriggerType {
-  PointerEnter, PointerExit, PointerDown, PointerUp, PointerClick, Drag, Drop, Scroll, UpdateSelected,
-  Select, Deselect, Move, InitializePotentialDrag, BeginDrag, EndDrag, Submit, Cancel,
+  PointerEnter,
+  PointerExit,
+  PointerDown,
+  PointerUp,
+  PointerClick,
+  Drag,
+  Drop,
+  Scroll,
+  UpdateSelected,
+  Select,
+  Deselect,
+  Move,
+  InitializePotentialDrag,
+  BeginDrag,
+  EndDrag,
+  Submit,
+  Cancel,
 };
 
 class EventTrigger : public UIBehaviour,

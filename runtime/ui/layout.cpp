@@ -23,7 +23,6 @@ RebuildState& RS() {
 }
 RT_STATIC_RESET_ORDERED(LayoutRebuilder, -10, { LayoutRebuilder::Reset(); });
 
-
 bool Enabled(Component* c) { return c->IsAlive() && c->isActiveAndEnabled(); }
 
 template <class T>
@@ -372,8 +371,8 @@ void GridLayoutGroup::CalculateLayoutInputVertical() {
   } else {
     RectTransform* self = rectTransform();
     float width = self ? self->rect().width : 0;
-    int perRow = std::max(1, int(std::floor((width - float(padding_.horizontal()) + spacing_.x + 0.001f) /
-                                            (cellSize_.x + spacing_.x))));
+    int perRow = std::max(
+        1, int(std::floor((width - float(padding_.horizontal()) + spacing_.x + 0.001f) / (cellSize_.x + spacing_.x))));
     minRows = int(std::ceil(float(n) / float(perRow)));
   }
   float space = float(padding_.vertical()) + (cellSize_.y + spacing_.y) * float(minRows) - spacing_.y;

@@ -69,21 +69,45 @@ class LayoutRebuilder {
 class LayoutElement : public UIBehaviour, public ILayoutElement, public ILayoutIgnorer {
  public:
   bool ignoreLayout() const override { return ignoreLayout_; }
-  void SetIgnoreLayout(bool v) { ignoreLayout_ = v; Dirty(); }
+  void SetIgnoreLayout(bool v) {
+    ignoreLayout_ = v;
+    Dirty();
+  }
   float minWidth() const override { return minWidth_; }
-  void SetMinWidth(float v) { minWidth_ = v; Dirty(); }
+  void SetMinWidth(float v) {
+    minWidth_ = v;
+    Dirty();
+  }
   float minHeight() const override { return minHeight_; }
-  void SetMinHeight(float v) { minHeight_ = v; Dirty(); }
+  void SetMinHeight(float v) {
+    minHeight_ = v;
+    Dirty();
+  }
   float preferredWidth() const override { return preferredWidth_; }
-  void SetPreferredWidth(float v) { preferredWidth_ = v; Dirty(); }
+  void SetPreferredWidth(float v) {
+    preferredWidth_ = v;
+    Dirty();
+  }
   float preferredHeight() const override { return preferredHeight_; }
-  void SetPreferredHeight(float v) { preferredHeight_ = v; Dirty(); }
+  void SetPreferredHeight(float v) {
+    preferredHeight_ = v;
+    Dirty();
+  }
   float flexibleWidth() const override { return flexibleWidth_; }
-  void SetFlexibleWidth(float v) { flexibleWidth_ = v; Dirty(); }
+  void SetFlexibleWidth(float v) {
+    flexibleWidth_ = v;
+    Dirty();
+  }
   float flexibleHeight() const override { return flexibleHeight_; }
-  void SetFlexibleHeight(float v) { flexibleHeight_ = v; Dirty(); }
+  void SetFlexibleHeight(float v) {
+    flexibleHeight_ = v;
+    Dirty();
+  }
   int layoutPriority() const override { return layoutPriority_; }
-  void SetLayoutPriority(int v) { layoutPriority_ = v; Dirty(); }
+  void SetLayoutPriority(int v) {
+    layoutPriority_ = v;
+    Dirty();
+  }
 
  private:
   void Dirty();

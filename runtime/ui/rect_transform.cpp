@@ -19,7 +19,8 @@ Rect RectTransform::parentRect() const {
 }
 
 Vector2 RectTransform::AnchorReference(const Rect& parent) const {
-  Vector2 a{anchorMin_.x + (anchorMax_.x - anchorMin_.x) * pivot_.x, anchorMin_.y + (anchorMax_.y - anchorMin_.y) * pivot_.y};
+  Vector2 a{anchorMin_.x + (anchorMax_.x - anchorMin_.x) * pivot_.x,
+            anchorMin_.y + (anchorMax_.y - anchorMin_.y) * pivot_.y};
   return {parent.x + parent.width * a.x, parent.y + parent.height * a.y};
 }
 
@@ -109,9 +110,7 @@ void RectTransform::Set(Vector2 aMin, Vector2 aMax, Vector2 piv, Vector2 anchore
   SetAnchoredPosition(anchored);
 }
 
-Vector2 RectTransform::offsetMin() const {
-  return anchoredPosition() - Vector2::Scale(sizeDelta_, pivot_);
-}
+Vector2 RectTransform::offsetMin() const { return anchoredPosition() - Vector2::Scale(sizeDelta_, pivot_); }
 Vector2 RectTransform::offsetMax() const {
   return anchoredPosition() + Vector2::Scale(sizeDelta_, Vector2::one - pivot_);
 }

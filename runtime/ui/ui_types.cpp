@@ -118,9 +118,7 @@ RT_TYPE(rt::RawImage, rt::MaskableGraphic) {
 }
 
 RT_TYPE(rt::HorizontalWrapMode) { RT_ENUM_VALUES(t, rt::HorizontalWrapMode, Wrap, Overflow); }
-RT_TYPE(rt::VerticalWrapMode) {
-  RT_ENUM_VALUES(t, rt::VerticalWrapMode, Truncate, Overflow);
-}
+RT_TYPE(rt::VerticalWrapMode) { RT_ENUM_VALUES(t, rt::VerticalWrapMode, Truncate, Overflow); }
 
 RT_TYPE(rt::Text, rt::MaskableGraphic) {
   using T = rt::Text;
@@ -256,9 +254,7 @@ RT_TYPE(rt::GridLayoutGroup::Corner) {
   RT_ENUM_VALUES(t, C, UpperLeft, UpperRight, LowerLeft);
   RT_ENUM_VALUES(t, C, LowerRight);
 }
-RT_TYPE(rt::GridLayoutGroup::Axis) {
-  RT_ENUM_VALUES(t, rt::GridLayoutGroup::Axis, Horizontal, Vertical);
-}
+RT_TYPE(rt::GridLayoutGroup::Axis) { RT_ENUM_VALUES(t, rt::GridLayoutGroup::Axis, Horizontal, Vertical); }
 RT_TYPE(rt::GridLayoutGroup::Constraint) {
   using C = rt::GridLayoutGroup::Constraint;
   RT_ENUM_VALUES(t, C, Flexible, FixedColumnCount, FixedRowCount);

@@ -141,8 +141,9 @@ void ToggleGroup::RegisterToggle(Toggle* t) {
   toggles_.push_back(t);
 }
 void ToggleGroup::UnregisterToggle(Toggle* t) {
-  toggles_.erase(std::remove_if(toggles_.begin(), toggles_.end(), [&](const Ref<Toggle>& r) { return !r || r.get() == t; }),
-                 toggles_.end());
+  toggles_.erase(
+      std::remove_if(toggles_.begin(), toggles_.end(), [&](const Ref<Toggle>& r) { return !r || r.get() == t; }),
+      toggles_.end());
 }
 void ToggleGroup::NotifyToggleOn(Toggle* on, bool sendCallback) {
   for (const auto& r : std::vector<Ref<Toggle>>(toggles_)) {
@@ -254,8 +255,10 @@ Vector2 ScrollRect::CalculateOffset(Vector2 delta) const {
       offset[axis] = axis == 0 ? vmin - mn[axis] : vmax - mx[axis];
       continue;
     }
-    if (mn[axis] > vmin) offset[axis] = vmin - mn[axis];
-    else if (mx[axis] < vmax) offset[axis] = vmax - mx[axis];
+    if (mn[axis] > vmin)
+      offset[axis] = vmin - mn[axis];
+    else if (mx[axis] < vmax)
+      offset[axis] = vmax - mx[axis];
   }
   return offset;
 }
@@ -302,7 +305,8 @@ void ScrollRect::SetNormalizedPosition(Vector2 v) {
 void ScrollRect::OnBeginDrag(PointerEventData& e) {
   if (e.button != PointerEventData::InputButton::Left || !isActiveAndEnabled() || !content_) return;
   RectTransform* vp = viewport();
-  if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(vp, e.position, e.pressEventCamera(), pointerStartLocal_))
+  if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(vp, e.position, e.pressEventCamera(),
+                                                                pointerStartLocal_))
     return;
   contentStart_ = content_->anchoredPosition();
   dragging_ = true;
@@ -316,7 +320,8 @@ void ScrollRect::OnDrag(PointerEventData& e) {
   Vector2 pos = contentStart_ + (local - pointerStartLocal_);
   Vector2 before = normalizedPosition();
   Vector2 offset = CalculateOffset(pos - content_->anchoredPosition());
-  if (movementType == MovementType::Clamped) pos += offset;
+  if (movementType == MovementType::Clamped)
+    pos += offset;
   else if (movementType == MovementType::Elastic) {
     // Past the edge the content follows at a decreasing rate.
     Rect view, c;
@@ -395,13 +400,27 @@ void ScrollRect::LateUpdate() {
 void InputField::SetContentType(ContentType t) {
   contentType_ = t;
   switch (t) {
-    case ContentType::IntegerNumber: case ContentType::Pin: validation_ = CharacterValidation::Integer; break;
-    case ContentType::DecimalNumber: validation_ = CharacterValidation::Decimal; break;
-    case ContentType::Alphanumeric: validation_ = CharacterValidation::Alphanumeric; break;
-    case ContentType::Name: validation_ = CharacterValidation::Name; break;
-    case ContentType::EmailAddress: validation_ = CharacterValidation::EmailAddress; break;
-    case ContentType::Custom: break;
-    default: validation_ = CharacterValidation::None; break;
+    case ContentType::IntegerNumber:
+    case ContentType::Pin:
+      validation_ = CharacterValidation::Integer;
+      break;
+    case ContentType::DecimalNumber:
+      validation_ = CharacterValidation::Decimal;
+      break;
+    case ContentType::Alphanumeric:
+      validation_ = CharacterValidation::Alphanumeric;
+      break;
+    case ContentType::Name:
+      validation_ = CharacterValidation::Name;
+      break;
+    case ContentType::EmailAddress:
+      validation_ = CharacterValidation::EmailAddress;
+      break;
+    case ContentType::Custom:
+      break;
+    default:
+      validation_ = CharacterValidation::None;
+      break;
   }
 }
 
@@ -518,8 +537,10 @@ void InputField::OnPointerClick(PointerEventData& e) {
   if (e.button == PointerEventData::InputButton::Left) ActivateInputField();
 }
 void InputField::OnSubmit(BaseEventData&) {
-  if (focused_) DeactivateInputField();
-  else ActivateInputField();
+  if (focused_)
+    DeactivateInputField();
+  else
+    ActivateInputField();
 }
 void InputField::OnUpdateSelected(BaseEventData& e) {
   if (!focused_) return;

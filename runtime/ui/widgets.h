@@ -168,7 +168,10 @@ class ScrollRect : public UIBehaviour,
   void SetVerticalNormalizedPosition(float v) { SetNormalizedPosition({normalizedPosition().x, v}); }
   UIEvent<Vector2>& onValueChanged() { return onValueChanged_; }
 
-  void OnInitializePotentialDrag(PointerEventData& e) override { velocity_ = Vector2::zero; (void)e; }
+  void OnInitializePotentialDrag(PointerEventData& e) override {
+    velocity_ = Vector2::zero;
+    (void)e;
+  }
   void OnBeginDrag(PointerEventData& e) override;
   void OnDrag(PointerEventData& e) override;
   void OnEndDrag(PointerEventData& e) override;
@@ -187,9 +190,23 @@ class ScrollRect : public UIBehaviour,
   UIEvent<Vector2> onValueChanged_;
 };
 
-class InputField : public Selectable, public IPointerClickHandler, public ISubmitHandler, public IUpdateSelectedHandler {
+class InputField : public Selectable,
+                   public IPointerClickHandler,
+                   public ISubmitHandler,
+                   public IUpdateSelectedHandler {
  public:
-  enum class ContentType { Standard, Autocorrected, IntegerNumber, DecimalNumber, Alphanumeric, Name, EmailAddress, Password, Pin, Custom };
+  enum class ContentType {
+    Standard,
+    Autocorrected,
+    IntegerNumber,
+    DecimalNumber,
+    Alphanumeric,
+    Name,
+    EmailAddress,
+    Password,
+    Pin,
+    Custom
+  };
   enum class CharacterValidation { None, Integer, Decimal, Alphanumeric, Name, EmailAddress };
   using ValidateFn = std::function<char32_t(const std::string& text, int charIndex, char32_t added)>;
 
@@ -200,15 +217,24 @@ class InputField : public Selectable, public IPointerClickHandler, public ISubmi
   ContentType contentType() const { return contentType_; }
   void SetContentType(ContentType t);
   CharacterValidation characterValidation() const { return validation_; }
-  void SetCharacterValidation(CharacterValidation v) { validation_ = v; contentType_ = ContentType::Custom; }
+  void SetCharacterValidation(CharacterValidation v) {
+    validation_ = v;
+    contentType_ = ContentType::Custom;
+  }
   // 0 = no limit; counts UTF-16 code units.
   int characterLimit() const { return characterLimit_; }
   void SetCharacterLimit(int n) { characterLimit_ = n < 0 ? 0 : n; }
   bool readOnly = false;
   Text* textComponent() const { return textComponent_.get(); }
-  void SetTextComponent(Text* t) { textComponent_ = t; UpdateLabel(); }
+  void SetTextComponent(Text* t) {
+    textComponent_ = t;
+    UpdateLabel();
+  }
   Graphic* placeholder() const { return placeholder_.get(); }
-  void SetPlaceholder(Graphic* g) { placeholder_ = g; UpdateLabel(); }
+  void SetPlaceholder(Graphic* g) {
+    placeholder_ = g;
+    UpdateLabel();
+  }
   // Runs after the built-in validation; returning 0 drops the character.
   ValidateFn onValidateInput;
   UIEvent<const std::string&>& onValueChanged() { return onValueChanged_; }
@@ -255,14 +281,22 @@ class Dropdown : public Selectable, public IPointerClickHandler, public ISubmitH
   void SetValue(int v) { Set(v, true); }
   void SetValueWithoutNotify(int v) { Set(v, false); }
   Text* captionText() const { return caption_.get(); }
-  void SetCaptionText(Text* t) { caption_ = t; RefreshShownValue(); }
+  void SetCaptionText(Text* t) {
+    caption_ = t;
+    RefreshShownValue();
+  }
   void RefreshShownValue();
   UIEvent<int>& onValueChanged() { return onValueChanged_; }
   bool IsExpanded() const { return expanded_; }
-  void Show() { if (IsInteractable()) expanded_ = true; }
+  void Show() {
+    if (IsInteractable()) expanded_ = true;
+  }
   void Hide() { expanded_ = false; }
   void OnPointerClick(PointerEventData& e) override;
-  void OnSubmit(BaseEventData& e) override { Show(); (void)e; }
+  void OnSubmit(BaseEventData& e) override {
+    Show();
+    (void)e;
+  }
 
  private:
   void Set(int v, bool notify);

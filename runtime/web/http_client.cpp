@@ -104,8 +104,7 @@ struct HttpResponse::Impl {
         mark = now;
       }
       if (timeoutMs > 0 && now - mark >= int64_t(timeoutMs) * (kTicksPerSecond / 1000))
-        throw HttpError(HttpError::Kind::Timeout,
-                        reading ? "The read operation timed out" : "The operation timed out");
+        throw HttpError(HttpError::Kind::Timeout, reading ? "The read operation timed out" : "The operation timed out");
       curl_multi_poll(multi, nullptr, 0, kSliceMs, nullptr);
     }
   }

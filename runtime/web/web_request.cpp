@@ -211,7 +211,8 @@ std::shared_ptr<WebRequest> WebRequest::Get(std::string url) {
   return std::shared_ptr<WebRequest>(new WebRequest(std::move(url), "GET"));
 }
 
-std::shared_ptr<WebRequest> WebRequest::Post(std::string url, const std::vector<std::pair<std::string, std::string>>& form) {
+std::shared_ptr<WebRequest> WebRequest::Post(std::string url,
+                                             const std::vector<std::pair<std::string, std::string>>& form) {
   auto r = std::shared_ptr<WebRequest>(new WebRequest(std::move(url), "POST"));
   for (const auto& [k, v] : form) {
     if (!r->postBody_.empty()) r->postBody_ += '&';
@@ -340,9 +341,15 @@ void WebRequest::DeliverCompletions() {
       if (t->result != CURLE_OK) {
         std::string what = web_detail::Describe(t->result, t->errorBuffer);
         switch (web_detail::Classify(t->result)) {
-          case web_detail::Failure::Connect: what = "Cannot Connect to destination host: " + what; break;
-          case web_detail::Failure::Timeout: what = "Request timed out: " + what; break;
-          case web_detail::Failure::Redirects: what = "Redirect limit exceeded: " + what; break;
+          case web_detail::Failure::Connect:
+            what = "Cannot Connect to destination host: " + what;
+            break;
+          case web_detail::Failure::Timeout:
+            what = "Request timed out: " + what;
+            break;
+          case web_detail::Failure::Redirects:
+            what = "Redirect limit exceeded: " + what;
+            break;
           default:
             if (t->tooLarge) what = "The answer is too large";
             break;
@@ -374,9 +381,9 @@ void WebRequest::DeliverCompletions() {
       r->Finish(Result::ConnectionError, 0, "Request timed out");
     }
   }
-  s.inFlight.erase(std::remove_if(s.inFlight.begin(), s.inFlight.end(),
-                                  [](const auto& op) { return op->webRequest()->isDone(); }),
-                   s.inFlight.end());
+  s.inFlight.erase(
+      std::remove_if(s.inFlight.begin(), s.inFlight.end(), [](const auto& op) { return op->webRequest()->isDone(); }),
+      s.inFlight.end());
 }
 
 }  // namespace rt

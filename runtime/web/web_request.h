@@ -35,7 +35,8 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
 
   static std::shared_ptr<WebRequest> Get(std::string url);
   // A form POST (application/x-www-form-urlencoded).
-  static std::shared_ptr<WebRequest> Post(std::string url, const std::vector<std::pair<std::string, std::string>>& form);
+  static std::shared_ptr<WebRequest> Post(std::string url,
+                                          const std::vector<std::pair<std::string, std::string>>& form);
   // A GET whose body is decoded into a texture when it succeeds.
   static std::shared_ptr<WebRequest> GetTexture(std::string url);
   // An asynchronous read of a local file, as a request of "file://" + the absolute `path`: the
@@ -90,7 +91,6 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
  private:
   WebRequest(std::string url, std::string method);
   void Finish(Result result, long code, std::string error);
-
 
   std::string url_;
   std::string method_;

@@ -1,5 +1,5 @@
-// The ads road as a user runs it (scripts/run.sh --fake-ads --ads-demo): the fake networks behind the bridges, a rewarded video watched
-// to its end and a banner, the events printed, "AdShowFinish 1".
+// The ads road as a user runs it (scripts/run.sh --fake-ads --ads-demo): the fake networks behind the bridges, a
+// rewarded video watched to its end and a banner, the events printed, "AdShowFinish 1".
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,7 +24,8 @@ std::string DemoLines(const std::string& output) {
 const std::string kConfig = std::string(SOURCE_DIR) + "/tools/fake_ads/ads_demo.json";
 
 TEST(AdsDemo, FakeNetworksShowARewardedVideoAndABanner) {
-  const e2etest::Result r = e2etest::RunProgram({CLIENT_BINARY, "--fake-ads", "--road", "ads", "--ads-config", kConfig});
+  const e2etest::Result r =
+      e2etest::RunProgram({CLIENT_BINARY, "--fake-ads", "--road", "ads", "--ads-config", kConfig});
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_EQ(DemoLines(r.output),
             "ads: configured CSJReward, GDTBanner\n"

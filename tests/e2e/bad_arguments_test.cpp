@@ -30,7 +30,7 @@ std::string Refusal(const std::string& program, const std::string& what) {
 struct Case {
   std::vector<std::string> args;  // the program first; "TMP" stands for the row's empty folder
   int exitCode;
-  std::string output;                 // the whole output, when set
+  std::string output;                      // the whole output, when set
   std::vector<std::string> contains = {};  // else lines it holds
 };
 
@@ -54,7 +54,8 @@ void Check(const std::vector<Case>& cases) {
     if (!c.output.empty()) {
       EXPECT_EQ(r.output, fill(c.output));
     }
-    for (const std::string& line : c.contains) EXPECT_NE(r.output.find(fill(line)), std::string::npos) << line << " in\n" << r.output;
+    for (const std::string& line : c.contains)
+      EXPECT_NE(r.output.find(fill(line)), std::string::npos) << line << " in\n" << r.output;
     if (c.exitCode != 0 || c.args.back() == "--help" || c.args.back() == "--version") {
       EXPECT_TRUE(fs::is_empty(dir.path())) << "the refused or help run left something in " << dir.string();
     }
@@ -66,52 +67,97 @@ TEST(BadArguments, TheClient) {
   Check({
       {{client, "--frames", "0"}, 2, Refusal("client", "--frames: 0 is out of range (1 to 2147483647)")},
       {{client, "--frames=abc"}, 2, Refusal("client", "--frames: 'abc' is not a whole number")},
-      {{client, "--capture", "TMP/missing/dir/x.png"}, 2,
+      {{client, "--capture", "TMP/missing/dir/x.png"},
+       2,
        Refusal("client", "--capture: the folder TMP/missing/dir does not exist")},
       {{client, "--capture", "x.jpg"}, 2, Refusal("client", "--capture: 'x.jpg' is not a .png file name")},
-      {{client, "--capture-every", "10", "TMP/missing"}, 2,
+      {{client, "--capture-every", "10", "TMP/missing"},
+       2,
        Refusal("client", "--capture-every: the folder TMP/missing does not exist")},
-      {{client, "--capture-every", "0", "TMP"}, 2, Refusal("client", "--capture-every: 0 is out of range (1 to 2147483647)")},
-      {{client, "--net-settings", "TMP/none.json"}, 2, "client: cannot read TMP/none.json: No such file or directory\n"},
-      {{client, "--map", "nowhere"}, 2, "client: --map: no battle map 'nowhere'; the maps: flat_arena, platforms, slope_steps\n"},
+      {{client, "--capture-every", "0", "TMP"},
+       2,
+       Refusal("client", "--capture-every: 0 is out of range (1 to 2147483647)")},
+      {{client, "--net-settings", "TMP/none.json"},
+       2,
+       "client: cannot read TMP/none.json: No such file or directory\n"},
+      {{client, "--map", "nowhere"},
+       2,
+       "client: --map: no battle map 'nowhere'; the maps: flat_arena, platforms, slope_steps\n"},
       {{client, "--physics-threads", "0"}, 2, Refusal("client", "--physics-threads: 0 is out of range (1 to 64)")},
-      {{client, "--room", "TMP/none.json"}, 2, "client: --room: cannot read TMP/none.json: No such file or directory\n"},
+      {{client, "--room", "TMP/none.json"},
+       2,
+       "client: --room: cannot read TMP/none.json: No such file or directory\n"},
       {{client, "--room", "TMP/none.json", "--offline"}, 2, Refusal("client", "--room excludes --offline")},
-      {{client, "--result", "TMP/result.json"}, 2,
+      {{client, "--result", "TMP/result.json"},
+       2,
        "client: --result is for the roads of a relay room (battle, race, wild, pk, script); --road offline writes none\n"},
       {{client, "--room", "TMP/none.json", "--map", "platforms"}, 2, Refusal("client", "--map excludes --room")},
       {{client, "extra"}, 2, Refusal("client", "The following argument was not expected: extra")},
       // Roads: an unknown name and a road not built yet are refused by name; the battle needs its room.
-      {{client, "--road", "nowhere"}, 2, Refusal("client", "--road: no road 'nowhere'; the roads: battle, offline, menu, race, wild, pk, ads, login, match, script, edit, sdk, patch")},
+      {{client, "--road", "nowhere"},
+       2,
+       Refusal(
+           "client",
+           "--road: no road 'nowhere'; the roads: battle, offline, menu, race, wild, pk, ads, login, match, script, edit, sdk, patch")},
       {{client, "--consent", "maybe"}, 2, Refusal("client", "--consent: 'maybe' is not one of agree, refuse, wait")},
       {{client, "--splash", "later"}, 2, Refusal("client", "--splash: 'later' is not one of skip, watch")},
-      {{client, "--road", "battle"}, 2,
+      {{client, "--road", "battle"},
+       2,
        "client: --road battle needs --room FILE, or --net-settings to find a match (scripts/run.sh makes either with "
        "the local peers)\n"},
       {{client, "--road", "offline", "--offline"}, 2, Refusal("client", "--offline excludes --road")},
-      {{client, "--road", "offline", "--room", "TMP/none.json"}, 2,
+      {{client, "--road", "offline", "--room", "TMP/none.json"},
+       2,
        "client: --room is for the roads of a relay room (battle, race, wild, pk, script); --road offline takes none\n"},
-      {{client, "--road", "script", "--room", "TMP/none.json"}, 2,
+      {{client, "--road", "script", "--room", "TMP/none.json"},
+       2,
        "client: --road script needs --script FILE (tests/scripts/facade_road.lua)\n"},
       {{client, "--version"}, 0, Version() + "\n"},
       {{client, "--help"},
        0,
        "",
-       {"Usage: client [OPTIONS]", "--frames N ", "(default: 9000 offline, 54000 in a battle)", "--seed N ", "--map NAME ",
-        "(default: flat_arena)", "--capture FILE.png ", "--capture-every N DIR ", "--physics-threads N ",
-        "--net-settings FILE ", "--room FILE ", "--offline ", "--road NAME ", "--consent agree|refuse|wait ",
-        "--splash skip|watch ", "--data-dir DIR ", "--result FILE ", "--verbose ", "--package-dir DIR ",
-        "Battle maps (--map): flat_arena, platforms, slope_steps", "Roads (--road): battle, offline, menu, race, wild, pk, ads, login, match, script, edit, sdk, patch", "Exit codes: 0 ", "5 the default frame limit"}},
+       {"Usage: client [OPTIONS]",
+        "--frames N ",
+        "(default: 9000 offline, 54000 in a battle)",
+        "--seed N ",
+        "--map NAME ",
+        "(default: flat_arena)",
+        "--capture FILE.png ",
+        "--capture-every N DIR ",
+        "--physics-threads N ",
+        "--net-settings FILE ",
+        "--room FILE ",
+        "--offline ",
+        "--road NAME ",
+        "--consent agree|refuse|wait ",
+        "--splash skip|watch ",
+        "--data-dir DIR ",
+        "--result FILE ",
+        "--verbose ",
+        "--package-dir DIR ",
+        "Battle maps (--map): flat_arena, platforms, slope_steps",
+        "Roads (--road): battle, offline, menu, race, wild, pk, ads, login, match, script, edit, sdk, patch",
+        "Exit codes: 0 ",
+        "5 the default frame limit"}},
       // Both forms of a value, and the physics thread count, give the same run.
-      {{client, "--frames=30", "--seed", "4", "--physics-threads=1"}, 0, "",
+      {{client, "--frames=30", "--seed", "4", "--physics-threads=1"},
+       0,
+       "",
        {"client: scene 'Practice', seed 4, 30 frames, 0.50 s game time, 0 errors\n"}},
-      {{client, "--road=offline", "--frames=30", "--seed", "4"}, 0, "",
+      {{client, "--road=offline", "--frames=30", "--seed", "4"},
+       0,
+       "",
        {"client: scene 'Practice', seed 4, 30 frames, 0.50 s game time, 0 errors\n"}},
       // The start-up chain comes first on every road; a refused consent ends the run there.
-      {{client, "--road", "menu", "--frames", "30"}, 0, "",
+      {{client, "--road", "menu", "--frames", "30"},
+       0,
+       "",
        {"client: boot Init 0.00 s, FirstScene 2.02 s, GameLogin 4.13 s, 0 errors\n",
         "client: scene 'GameLogin', seed 1, 30 frames, 0.50 s game time, 0 errors\n"}},
-      {{client, "--consent", "refuse"}, 0, "", {"client: boot Init 0.00 s, then quit, 0 errors\nclient: quit: consent refused\n"}},
+      {{client, "--consent", "refuse"},
+       0,
+       "",
+       {"client: boot Init 0.00 s, then quit, 0 errors\nclient: quit: consent refused\n"}},
   });
 }
 
@@ -133,10 +179,12 @@ TEST(BadArguments, TheTools) {
       {{pack, "--help"}, 0, "", {"Usage: bundle_pack [OPTIONS] SUBCOMMAND", "bundle ", "package "}},
       {{pack, "--version"}, 0, Version() + "\n"},
       {{pack}, 2, Refusal("bundle_pack", "A subcommand is required")},
-      {{pack, "package", "/nonexistent", "TMP/OUT"}, 2,
+      {{pack, "package", "/nonexistent", "TMP/OUT"},
+       2,
        Refusal("bundle_pack", "content-dir: the folder /nonexistent does not exist")},
       {{pack, "package", "TMP"}, 2, Refusal("bundle_pack", "package-dir is required")},
-      {{pack, "bundle", "TMP/missing", "x.ab", "TMP/x.ab"}, 2,
+      {{pack, "bundle", "TMP/missing", "x.ab", "TMP/x.ab"},
+       2,
        Refusal("bundle_pack", "folder: the folder TMP/missing does not exist")},
   });
 }
@@ -199,12 +247,13 @@ TEST(BadArguments, TheRunScript) {
   {
     const e2etest::Result r = e2etest::RunProgram({script, "--offline", "--seed", "3", "--frames", "30", "--peers"});
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("client: scene 'Practice', seed 3, 30 frames, 0.50 s game time, 0 errors\n"), std::string::npos)
+    EXPECT_NE(r.output.find("client: scene 'Practice', seed 3, 30 frames, 0.50 s game time, 0 errors\n"),
+              std::string::npos)
         << r.output;
     EXPECT_EQ(r.output.find("battle: "), std::string::npos) << r.output;
   }
   for (const auto& args : std::vector<std::vector<std::string>>{{script, "--peers", "--frames", "0"},
-                                                               {script, "--offline", "--frames", "0"}}) {
+                                                                {script, "--offline", "--frames", "0"}}) {
     const e2etest::Result r = e2etest::RunProgram(args);
     EXPECT_EQ(r.exitCode, 2) << r.output;
     EXPECT_NE(r.output.find(Refusal("client", "--frames: 0 is out of range (1 to 2147483647)")), std::string::npos)

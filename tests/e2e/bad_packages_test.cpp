@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 constexpr const char* kMap = "Assets/RawResources/Maps/flat_arena.json";
 
 void WriteBytes(const fs::path& file, const std::vector<uint8_t>& bytes) {
-  ASSERT_TRUE(rt::WriteFileAtomically(file.string(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+  ASSERT_TRUE(rt::WriteFileAtomically(file.string(),
+                                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
 }
 
 // Rewrites bundle `file` with asset `path` holding `text` and everything else as it was.
@@ -117,7 +118,8 @@ TEST(BadPackages, ADamagedPackageStopsTheRunBeforeTheFightWithOneLine) {
          fs::remove(bundle);
          fs::create_directories(bundle);
        },
-       std::string("Unable to open bundle file PKG/AssetBundles/") + CharacterBuilder::kBundle + ": a folder, not a file"},
+       std::string("Unable to open bundle file PKG/AssetBundles/") + CharacterBuilder::kBundle +
+           ": a folder, not a file"},
       // About 700 bytes once packed: the nesting is all brackets.
       {"a template nested a hundred thousand deep",
        [](const fs::path& p) {
@@ -145,7 +147,8 @@ TEST(BadPackages, ADamagedPackageStopsTheRunBeforeTheFightWithOneLine) {
     fs::copy(shipped, package, fs::copy_options::recursive);
     c.damage(package);
     if (testing::Test::HasFatalFailure()) return;
-    const e2etest::Result r = e2etest::RunProgram({CLIENT_BINARY, "--frames", "600", "--package-dir", package.string()});
+    const e2etest::Result r =
+        e2etest::RunProgram({CLIENT_BINARY, "--frames", "600", "--package-dir", package.string()});
     EXPECT_EQ(r.exitCode, 1) << r.output;
     std::string line = c.line;
     for (size_t at; (at = line.find("PKG")) != std::string::npos;) line.replace(at, 3, package.string());
@@ -167,7 +170,8 @@ TEST(BadPackages, AnUndamagedCopyRuns) {
   fs::copy(shipped, package, fs::copy_options::recursive);
   const e2etest::Result r = e2etest::RunProgram({CLIENT_BINARY, "--frames", "30", "--package-dir", package.string()});
   EXPECT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_NE(r.output.find("client: scene 'Practice', seed 1, 30 frames, 0.50 s game time, 0 errors\n"), std::string::npos)
+  EXPECT_NE(r.output.find("client: scene 'Practice', seed 1, 30 frames, 0.50 s game time, 0 errors\n"),
+            std::string::npos)
       << r.output;
 }
 

@@ -42,8 +42,8 @@ class Peers {
   const std::string& relay() const { return relay_; }
   // The room command's answer (the JSON after "ok room "), or "" when refused.
   std::string Room(const std::string& players, int bots, int seed) {
-    child_->Write(R"({"cmd":"room","players":)" + players + R"(,"bots":)" + std::to_string(bots) +
-                  R"(,"seed":)" + std::to_string(seed) + "}");
+    child_->Write(R"({"cmd":"room","players":)" + players + R"(,"bots":)" + std::to_string(bots) + R"(,"seed":)" +
+                  std::to_string(seed) + "}");
     std::string line;
     // The relay logs on the same output: the answer is the line that starts so.
     while (child_->ReadLine(line))

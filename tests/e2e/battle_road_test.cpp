@@ -108,7 +108,8 @@ TEST(BattleRoad, PeersThatStopOrAKickMidLevelEndTheBattleAsALostSession) {
     std::string dialog;
   } cases[] = {
       {"the peers killed", [](Peers& p) { p.process().Signal(SIGKILL); }, "您与战斗服断开连接"},
-      {"a kick", [](Peers& p) { p.process().Write(R"({"cmd":"kick","account":10001})"); }, "您挂机太久已被房主请出房间"},
+      {"a kick", [](Peers& p) { p.process().Write(R"({"cmd":"kick","account":10001})"); },
+       "您挂机太久已被房主请出房间"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -36,7 +36,8 @@ TEST(CaptureSequence, EveryNthFrameIsANumberedPictureAndTheFightIsUnchanged) {
       << r.output;
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(dir.path())) names.insert(e.path().filename().string());
-  EXPECT_EQ(names, (std::set<std::string>{"frame_000060.png", "frame_000120.png", "frame_000180.png", "frame_000240.png"}));
+  EXPECT_EQ(names,
+            (std::set<std::string>{"frame_000060.png", "frame_000120.png", "frame_000180.png", "frame_000240.png"}));
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     int w = 0, h = 0;
@@ -54,7 +55,8 @@ TEST(CaptureSequence, EveryNthFrameIsANumberedPictureAndTheFightIsUnchanged) {
 
 // A folder that takes no file (as for any user, root included) fails the run, said once.
 TEST(CaptureSequence, PicturesThatCannotBeWrittenFailTheRunAndSaySoOnce) {
-  const std::vector<std::vector<std::string>> cases = {{"--capture-every", "10", "/proc"}, {"--capture", "/proc/shot.png"}};
+  const std::vector<std::vector<std::string>> cases = {{"--capture-every", "10", "/proc"},
+                                                       {"--capture", "/proc/shot.png"}};
   for (const std::vector<std::string>& args : cases) {
     SCOPED_TRACE(args[1]);
     std::vector<std::string> all = {CLIENT_BINARY, "--frames", "40"};

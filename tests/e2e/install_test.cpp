@@ -42,7 +42,8 @@ class InstallTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     prefix_ = new testsupport::TempDir("install_prefix");
-    const e2etest::Result r = e2etest::RunProgram({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", prefix_->string()});
+    const e2etest::Result r =
+        e2etest::RunProgram({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", prefix_->string()});
     installOutput_ = new std::string(r.output);
     installed_ = r.exitCode == 0;
   }

@@ -26,7 +26,8 @@ std::string After(const std::string& text, const std::string& marker) {
 TEST(LoginRoad, RunShLogsInAndPrintsTheTraceTheAccountAndTheProfile) {
   const std::string script = std::string(SOURCE_DIR) + "/scripts/run.sh";
   setenv("RT_BIN_DIR", BIN_DIR, 1);
-  const e2etest::Result r = e2etest::RunProgram({script, "--login", "--device", "e2e-device"}, "", std::chrono::seconds(90));
+  const e2etest::Result r =
+      e2etest::RunProgram({script, "--login", "--device", "e2e-device"}, "", std::chrono::seconds(90));
   ASSERT_EQ(r.exitCode, 0) << r.output;
   const size_t connecting = r.output.find("client: status 1 (Connecting)\n");
   const size_t connected = r.output.find("client: status 2 (Connected)\n");
@@ -47,12 +48,14 @@ TEST(LoginRoad, ARealmThatIsGoneEndsTheRoadWithTheFailedStep) {
   const fs::path settings = dir.path() / "peers.json";
   // A server list naming a port where nothing listens.
   std::ofstream(config) << R"({"http":{"serverlist":{"status":1,"list":["127.0.0.1:1"]}}})";
-  e2etest::Child peers({PEERS_PROGRAM, "--config", config.string(), "--control", "--write-settings", settings.string()});
+  e2etest::Child peers(
+      {PEERS_PROGRAM, "--config", config.string(), "--control", "--write-settings", settings.string()});
   std::string line;
   while (peers.ReadLine(line) && line != "ready") {
   }
   ASSERT_EQ(line, "ready");
-  const e2etest::Result r = e2etest::RunProgram({CLIENT_BINARY, "--road", "login", "--net-settings", settings.string()});
+  const e2etest::Result r =
+      e2etest::RunProgram({CLIENT_BINARY, "--road", "login", "--net-settings", settings.string()});
   EXPECT_EQ(r.exitCode, 1) << r.output;
   EXPECT_NE(r.output.find("client: status 3 (ConnectFaild)\n"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("client: login: the realm login failed (status 3, ConnectFaild)\n"), std::string::npos)

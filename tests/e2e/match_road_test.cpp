@@ -40,7 +40,8 @@ TEST(MatchRoad, TwoDevicesAskingForAMeleeMatchShareOneRelayRoom) {
   const fs::path config = dir.path() / "config.json";
   const fs::path settings = dir.path() / "peers.json";
   std::ofstream(config) << R"({"account":{"matchPlayers":2,"matchBots":1}})";
-  e2etest::Child peers({PEERS_PROGRAM, "--config", config.string(), "--control", "--write-settings", settings.string()});
+  e2etest::Child peers(
+      {PEERS_PROGRAM, "--config", config.string(), "--control", "--write-settings", settings.string()});
   std::string line, relay;
   while (peers.ReadLine(line) && line != "ready")
     if (line.rfind("relay ", 0) == 0) relay = line.substr(6);
@@ -48,8 +49,9 @@ TEST(MatchRoad, TwoDevicesAskingForAMeleeMatchShareOneRelayRoom) {
   ASSERT_FALSE(relay.empty());
   const auto run = [&](const char* device) {
     return std::async(std::launch::async, [&settings, device] {
-      return e2etest::RunProgram({CLIENT_BINARY, "--road", "match", "--net-settings", settings.string(), "--device", device},
-                                 "", std::chrono::seconds(120));
+      return e2etest::RunProgram(
+          {CLIENT_BINARY, "--road", "match", "--net-settings", settings.string(), "--device", device}, "",
+          std::chrono::seconds(120));
     });
   };
   auto a = run("e2e-device-a");

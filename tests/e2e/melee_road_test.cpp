@@ -70,7 +70,8 @@ TEST(MeleeRoad, LivesRunOutTheRoundEndsAndThePlayersAreRanked) {
     EXPECT_LE(withLives, 1) << "the round ends once at most one player has lives left";
     EXPECT_EQ(firstLives, bestLives) << "the last one standing ranks first";
     for (int rank = 1; rank <= 4; ++rank)
-      EXPECT_NE(a.output.find(std::string(c.prefix) + "rank " + std::to_string(rank) + ": "), std::string::npos) << a.output;
+      EXPECT_NE(a.output.find(std::string(c.prefix) + "rank " + std::to_string(rank) + ": "), std::string::npos)
+          << a.output;
   }
   unsetenv("RT_BIN_DIR");
 }

@@ -32,20 +32,23 @@ TEST(PatchRoad, RunShUpdatesAndRestartsThenASecondRunFindsNothingToFetch) {
   const std::string data = (dir.path() / "data").string();
   setenv("RT_BIN_DIR", BIN_DIR, 1);
   const std::string script = std::string(SOURCE_DIR) + "/scripts/run.sh";
-  const e2etest::Result first = e2etest::RunProgram({script, "--patch-demo", "--data-dir", data}, "", std::chrono::seconds(120));
+  const e2etest::Result first =
+      e2etest::RunProgram({script, "--patch-demo", "--data-dir", data}, "", std::chrono::seconds(120));
   ASSERT_EQ(first.exitCode, 0) << first.output;
   // In this order: the check, the files to fetch, the download, the restart, the new scripts, the menu.
   size_t at = 0;
-  for (const char* line : {"scripts: version check result 2\n", "scripts: file check done 1, 0.01MB\n",
-                           "scripts: downloaded 1 of 1 files", "scripts: download done 2\n",
-                           "scripts: restarting into the new content\n", "scripts: the scripts of release 1.30.1\n",
-                           "GameLogin", ", 0 errors\n", "client: patch road at 'GameLogin', 1 files in the patch folder\n"}) {
+  for (const char* line :
+       {"scripts: version check result 2\n", "scripts: file check done 1, 0.01MB\n", "scripts: downloaded 1 of 1 files",
+        "scripts: download done 2\n", "scripts: restarting into the new content\n",
+        "scripts: the scripts of release 1.30.1\n", "GameLogin", ", 0 errors\n",
+        "client: patch road at 'GameLogin', 1 files in the patch folder\n"}) {
     const size_t found = first.output.find(line, at);
     ASSERT_NE(found, std::string::npos) << line << " after " << at << ":\n" << first.output;
     at = found;
   }
 
-  const e2etest::Result second = e2etest::RunProgram({script, "--patch-demo", "--data-dir", data}, "", std::chrono::seconds(120));
+  const e2etest::Result second =
+      e2etest::RunProgram({script, "--patch-demo", "--data-dir", data}, "", std::chrono::seconds(120));
   ASSERT_EQ(second.exitCode, 0) << second.output;
   EXPECT_NE(second.output.find("scripts: version check result 2\n"), std::string::npos) << second.output;
   EXPECT_NE(second.output.find("scripts: file check done 0, 0\n"), std::string::npos) << second.output;
@@ -67,11 +70,13 @@ class PatchCrash : public ::testing::Test {
       std::ofstream(package / name, std::ios::binary) << bytes;
       release[name] = bytes;
     }
-    const e2etest::Result published = e2etest::RunProgram(
-        {BUNDLE_PACK, "publish", package.string(), (dir.path() / "release").string(), "--version", "1.30.1", "--channel", "0"});
+    const e2etest::Result published =
+        e2etest::RunProgram({BUNDLE_PACK, "publish", package.string(), (dir.path() / "release").string(), "--version",
+                             "1.30.1", "--channel", "0"});
     ASSERT_EQ(published.exitCode, 0) << published.output;
-    peers = std::make_unique<e2etest::Child>(std::vector<std::string>{
-        PEERS_PROGRAM, "--release", (dir.path() / "release").string(), "--control", "--write-settings", settings.string()});
+    peers = std::make_unique<e2etest::Child>(std::vector<std::string>{PEERS_PROGRAM, "--release",
+                                                                      (dir.path() / "release").string(), "--control",
+                                                                      "--write-settings", settings.string()});
     std::string line;
     while (peers->ReadLine(line) && line != "ready") {
     }
@@ -81,8 +86,8 @@ class PatchCrash : public ::testing::Test {
     if (peers) peers->Write(R"({"cmd":"quit"})");
   }
   std::unique_ptr<e2etest::Child> Client() {
-    return std::make_unique<e2etest::Child>(std::vector<std::string>{
-        CLIENT_BINARY, "--road", "patch", "--net-settings", settings.string(), "--data-dir", data.string()});
+    return std::make_unique<e2etest::Child>(std::vector<std::string>{CLIENT_BINARY, "--road", "patch", "--net-settings",
+                                                                     settings.string(), "--data-dir", data.string()});
   }
   void Control(const std::string& line) {
     peers->Write(line);
@@ -130,7 +135,8 @@ TEST_F(PatchCrash, KilledAtAnyMomentTheNextFaultlessRunCompletesThePatch) {
   KillWhen("PATCHER_FS_START", "during the verification");
   {
     // f150 is the fiftieth file fetched (the largest first): it drips once 49 wait in staging.
-    Control(R"({"cmd":"fault","path":"/patch_android/1.30.1/AssetBundles/extra/f150.ab","fault":{"dripBytes":1,"dripEveryMs":200}})");
+    Control(
+        R"({"cmd":"fault","path":"/patch_android/1.30.1/AssetBundles/extra/f150.ab","fault":{"dripBytes":1,"dripEveryMs":200}})");
     auto client = Client();
     const fs::path staging = data / "PatchStorage" / "staging" / "AssetBundles" / "extra";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -160,7 +166,8 @@ TEST_F(PatchCrash, KilledAtAnyMomentTheNextFaultlessRunCompletesThePatch) {
     std::string line;
     const auto deadline = std::chrono::steady_clock::now() + after;
     while (std::chrono::steady_clock::now() < deadline &&
-           client->ReadLine(line, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()))) {
+           client->ReadLine(line, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      deadline - std::chrono::steady_clock::now()))) {
     }
     client->Signal(SIGKILL);
     client->Wait();

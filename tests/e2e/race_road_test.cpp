@@ -39,7 +39,8 @@ TEST(RaceRoad, FiveRoundsOfTheRaceAndTheSameSeedPrintsTheSameText) {
   const std::string script = std::string(SOURCE_DIR) + "/scripts/run.sh";
   setenv("RT_BIN_DIR", BIN_DIR, 1);
   const testsupport::TempDir dir("race_road");
-  const e2etest::Result a = e2etest::RunProgram({script, "--race", "--seed", "5", "--result", (dir / "a.json").string()});
+  const e2etest::Result a =
+      e2etest::RunProgram({script, "--race", "--seed", "5", "--result", (dir / "a.json").string()});
   const e2etest::Result b =
       e2etest::RunProgram({script, "--road", "race", "--seed", "5", "--result", (dir / "b.json").string()});
   unsetenv("RT_BIN_DIR");

@@ -66,7 +66,8 @@ inline Result RunProgram(const std::vector<std::string>& args, const std::string
   close(out[1]);
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       r.timedOut = true;
       kill(pid, SIGKILL);
@@ -136,14 +137,16 @@ class Child {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::string line;
     for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0 || !ReadLine(line, left)) return false;
       if (line.find(text) != std::string::npos) return true;
     }
   }
   void Write(const std::string& line) {
     const std::string l = line + "\n";
-    if (write(stdin_, l.data(), l.size()) != ssize_t(l.size())) throw std::runtime_error("write to " + std::to_string(pid_));
+    if (write(stdin_, l.data(), l.size()) != ssize_t(l.size()))
+      throw std::runtime_error("write to " + std::to_string(pid_));
   }
   void Signal(int sig) { kill(pid_, sig); }
   // The exit code once the program ended (its output read to the end); -1 when a signal ended it
@@ -168,7 +171,8 @@ class Child {
  private:
   // Reads what is there (waiting until `deadline`); false at the end or on time-out.
   bool Fill(std::chrono::steady_clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd p{stdout_, POLLIN, 0};
     if (poll(&p, 1, int(left.count())) <= 0) return false;

@@ -1,6 +1,6 @@
 // The script road as the user runs it: scripts/run.sh --road script starts the peers, the client
-// logs in and takes the room of its match, and our Lua file drives it through the bridge: settings, the selector, the battle as host with
-// bots, the scoreboard rows, one message of its own, the quit.
+// logs in and takes the room of its match, and our Lua file drives it through the bridge: settings, the selector, the
+// battle as host with bots, the scoreboard rows, one message of its own, the quit.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,8 +37,8 @@ int StoredInt(const fs::path& dataDir, const std::string& key) {
 
 e2etest::Result RunScript(const fs::path& dataDir, const std::string& script) {
   setenv("RT_BIN_DIR", BIN_DIR, 1);
-  std::vector<std::string> args = {std::string(SOURCE_DIR) + "/scripts/run.sh", "--road", "script", "--seed", "3",
-                                   "--data-dir", dataDir.string()};
+  std::vector<std::string> args = {
+      std::string(SOURCE_DIR) + "/scripts/run.sh", "--road", "script", "--seed", "3", "--data-dir", dataDir.string()};
   if (!script.empty()) args.insert(args.end(), {"--script", script});
   e2etest::Result r = e2etest::RunProgram(args, "", std::chrono::seconds(240));
   unsetenv("RT_BIN_DIR");
@@ -50,7 +50,8 @@ TEST(ScriptRoad, OurScriptPlaysTheBattleAndQuitsWithTheQualityStored) {
   const e2etest::Result r = RunScript(dir.path(), "");
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_NE(r.output.find("battle: matched as host on seat 1 with 3 bots"), std::string::npos)
-      << "the room comes from the account server's match\n" << r.output;
+      << "the room comes from the account server's match\n"
+      << r.output;
   EXPECT_NE(r.output.find("script: row UpdateRankList|"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("script: row UpdateRankListSelf|"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("script: 1 battle message(s) sent, battle mode RandomJoinOrCreate"), std::string::npos)

@@ -14,7 +14,8 @@ namespace {
 TEST(SdkDemo, RunShLogsInThroughTheSdkBindsTheAliasAndSavesAPicture) {
   const std::string script = std::string(SOURCE_DIR) + "/scripts/run.sh";
   setenv("RT_BIN_DIR", BIN_DIR, 1);
-  const e2etest::Result r = e2etest::RunProgram({script, "--sdk-demo", "--device", "sdk-e2e"}, "", std::chrono::seconds(90));
+  const e2etest::Result r =
+      e2etest::RunProgram({script, "--sdk-demo", "--device", "sdk-e2e"}, "", std::chrono::seconds(90));
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_NE(r.output.find("sdk login 0 account=10001\n"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("sdk push alias 10001\n"), std::string::npos) << r.output;

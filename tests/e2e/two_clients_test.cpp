@@ -67,8 +67,8 @@ Client StartClient(Peers& peers, const fs::path& dir, int seat, std::vector<std:
   c.log = dir / ("client" + std::to_string(seat) + ".log");
   c.result = dir / ("result" + std::to_string(seat) + ".json");
   std::string line = std::string("exec '") + CLIENT_BINARY + "' --net-settings '" + peers.settings() + "' --room '" +
-                     (dir / "room.json").string() + "' --seat " + std::to_string(seat) + " --pace " + kPace + " --result '" +
-                     c.result.string() + "'";
+                     (dir / "room.json").string() + "' --seat " + std::to_string(seat) + " --pace " + kPace +
+                     " --result '" + c.result.string() + "'";
   for (const std::string& e : extra) line += " " + e;
   line += " >'" + c.log.string() + "' 2>&1";
   c.child = std::make_unique<e2etest::Child>(std::vector<std::string>{"/bin/sh", "-c", line});
@@ -231,7 +231,10 @@ TEST(TwoClients, ARawSeatSpeakingForTheHostIsRefusedAndChangesNothing) {
   // PLAYER_TAKE_DAMAGE 13 on seat 1 for 13 points.
   seat.Send(std::string("\x01\x0d\x01\x0d\x00\x00\x00", 7));
   // Game logic spawn_weapon 4: weapon 1 at (0, 5, 0).
-  seat.Send(std::string("\x01\x07\x02\x04\x00\x01\x00" "0,5,0\0\0\0", 15));
+  seat.Send(
+      std::string("\x01\x07\x02\x04\x00\x01\x00"
+                  "0,5,0\0\0\0",
+                  15));
   // A status naming seat 1.
   seat.Send(std::string("\x01\x07\x1d\x01\x00\x00\x00\x00", 8));
   EXPECT_NO_THROW(EXPECT_TRUE(seat.Beat(10s)));
@@ -247,7 +250,8 @@ TEST(TwoClients, ARawSeatSpeakingForTheHostIsRefusedAndChangesNothing) {
   const std::string& relayLog = peers.process().output();
   for (const char* why : {"message type 13 is the host's", "weapon spawns are the host's", "a status for seat 1"})
     EXPECT_NE(relayLog.find(std::string("relay: refused a message from seat 3: ") + why + "\n"), std::string::npos)
-        << why << "\n" << relayLog;
+        << why << "\n"
+        << relayLog;
   // A quick round may be over within the frames.
   for (const Client* c : {&host, &other}) {
     const std::string end = c->Result()["end"];

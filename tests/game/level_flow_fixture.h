@@ -4,7 +4,6 @@
 // the script events recorded, and frames stepped at 1/60 s while real time moves with them.
 #include <gtest/gtest.h>
 
-
 #include <filesystem>
 #include <functional>
 #include <memory>

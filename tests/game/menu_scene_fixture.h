@@ -4,7 +4,6 @@
 // moving with them.
 #include <gtest/gtest.h>
 
-
 #include <filesystem>
 #include <string>
 #include <vector>

@@ -91,7 +91,8 @@ class LevelObjectTest : public enginetest::EngineTest {
     return out;
   }
   Recording RecordFrames(int n, double dt = 1.0 / 60.0) {
-    return RecordFrames(n, [](size_t) {}, dt);
+    return RecordFrames(
+        n, [](size_t) {}, dt);
   }
   // Runs one frame per recorded frame, handing the host's messages of the previous frame in first.
   // `from` skips the messages of earlier frames (a client that joins late).
@@ -105,7 +106,8 @@ class LevelObjectTest : public enginetest::EngineTest {
     }
   }
   void ReplayFrames(const Recording& r, size_t from = 0, double dt = 1.0 / 60.0) {
-    ReplayFrames(r, [](size_t) {}, from, dt);
+    ReplayFrames(
+        r, [](size_t) {}, from, dt);
   }
 
   bool battleScene = false;

@@ -79,7 +79,8 @@ class QuietBattleSession : public ETGateBridge::Session {
  public:
   bool IsDisposed() const override { return disposed; }
   void Send(uint16_t, const google::protobuf::Message&) override {}
-  void Call(uint16_t, const google::protobuf::Message&, std::function<void(const google::protobuf::Message*)>) override {}
+  void Call(uint16_t, const google::protobuf::Message&,
+            std::function<void(const google::protobuf::Message*)>) override {}
   void Dispose() override { disposed = true; }
   bool disposed = false;
 };

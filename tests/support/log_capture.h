@@ -60,7 +60,8 @@ class LogCapture {
   // An entry of any kind holding `part`.
   bool Contains(std::string_view part) const {
     std::lock_guard lock(mutex_);
-    return std::any_of(lines_.begin(), lines_.end(), [&](const Line& l) { return l.text.find(part) != std::string::npos; });
+    return std::any_of(lines_.begin(), lines_.end(),
+                       [&](const Line& l) { return l.text.find(part) != std::string::npos; });
   }
   std::string Last() const {
     std::lock_guard lock(mutex_);

@@ -17,7 +17,8 @@ namespace testsupport {
 // then tells that it had to.
 class PipeWatchdog {
  public:
-  explicit PipeWatchdog(std::vector<std::filesystem::path> pipes) : pipes_(std::move(pipes)), thread_([this] { Watch(); }) {}
+  explicit PipeWatchdog(std::vector<std::filesystem::path> pipes)
+      : pipes_(std::move(pipes)), thread_([this] { Watch(); }) {}
   ~PipeWatchdog() { Stop(); }
   bool Stop() {
     {

@@ -10,7 +10,8 @@ namespace fs = std::filesystem;
 TempDir::TempDir(std::string_view prefix) {
   static int counter = 0;
   std::string name = std::string(prefix) + "_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
-  if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info()) name += std::string("_") + info->name();
+  if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+    name += std::string("_") + info->name();
   // Parameterised test names hold '/'.
   for (char& c : name)
     if (c == '/') c = '_';

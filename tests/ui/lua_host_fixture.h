@@ -33,7 +33,6 @@ class LuaHostTest : public enginetest::EngineTest {
   }
   void TearDown() override { EngineTest::TearDown(); }
 
-
   static void Write(const fs::path& p, std::string_view text) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;

@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
   std::string contentDir, packageDir;
   bool quiet = false;
   CLI::App* package = app.add_subcommand("package", "Packs the content tree into the package folder");
-  cmdline::AddFolderArgument(*package, "content-dir", contentDir, "The content tree (with bundles/, resources/, scenes/)");
+  cmdline::AddFolderArgument(*package, "content-dir", contentDir,
+                             "The content tree (with bundles/, resources/, scenes/)");
   package->add_option("package-dir", packageDir, "The package folder to write (made when missing)")
       ->required()
       ->type_name("DIR");
@@ -37,7 +38,8 @@ int main(int argc, char** argv) {
   std::string releaseVersion, installer;
   int channel = 0;
   CLI::App* publish = app.add_subcommand("publish", "Writes a release of the package's bundles for the web server");
-  cmdline::AddFolderArgument(*publish, "package-dir", packageDir, "The package folder whose AssetBundles/ are released");
+  cmdline::AddFolderArgument(*publish, "package-dir", packageDir,
+                             "The package folder whose AssetBundles/ are released");
   publish->add_option("server-dir", outFile, "The web server's folder to write (made when missing)")
       ->required()
       ->type_name("DIR");

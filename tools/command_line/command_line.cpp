@@ -75,7 +75,8 @@ CLI::Validator WholeNumber(int64_t min, int64_t max) {
         int64_t value = 0;
         const char* end = text.data() + text.size();
         auto [ptr, ec] = std::from_chars(text.data(), end, value);
-        if (text.empty() || ec == std::errc::invalid_argument || ptr != end) return "'" + text + "' is not a whole number";
+        if (text.empty() || ec == std::errc::invalid_argument || ptr != end)
+          return "'" + text + "' is not a whole number";
         if (ec == std::errc::result_out_of_range || value < min || value > max)
           return text + " is out of range (" + std::to_string(min) + " to " + std::to_string(max) + ")";
         return {};
@@ -113,7 +114,8 @@ CLI::Validator NewFileIn(const std::string& extension) {
       "");
 }
 
-CLI::Option* AddFolderArgument(CLI::App& app, const std::string& name, std::string& into, const std::string& description) {
+CLI::Option* AddFolderArgument(CLI::App& app, const std::string& name, std::string& into,
+                               const std::string& description) {
   return app.add_option(name, into, description)->required()->type_name("DIR")->check(ExistingFolder());
 }
 

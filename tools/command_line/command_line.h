@@ -38,6 +38,7 @@ CLI::Validator ExistingFolder();
 CLI::Validator NewFileIn(const std::string& extension);
 
 // A required argument `name` naming a folder that exists (shown as DIR), read into `into`.
-CLI::Option* AddFolderArgument(CLI::App& app, const std::string& name, std::string& into, const std::string& description);
+CLI::Option* AddFolderArgument(CLI::App& app, const std::string& name, std::string& into,
+                               const std::string& description);
 
 }  // namespace cmdline

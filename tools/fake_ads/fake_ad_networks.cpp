@@ -149,8 +149,10 @@ void Deliver() {
   const double now = Now();
   std::vector<Pending> later;
   for (auto& p : pending) {
-    if (p.due <= now) rt::Engine::PostObjectMessage(p.object, p.method, p.text);
-    else later.push_back(std::move(p));
+    if (p.due <= now)
+      rt::Engine::PostObjectMessage(p.object, p.method, p.text);
+    else
+      later.push_back(std::move(p));
   }
   pending.swap(later);
 }
@@ -206,12 +208,15 @@ bool Show(const Slot& slot) {
       Post(0, slot.adapter, slot.completed, st.placement);
       if (script.repeatedComplete) Post(0, slot.adapter, slot.completed, st.placement);
       break;
-    case Watch::Skip: Post(0, slot.adapter, slot.skipped); break;
+    case Watch::Skip:
+      Post(0, slot.adapter, slot.skipped);
+      break;
     case Watch::SkipThenComplete:
       Post(0, slot.adapter, slot.skipped);
       Post(0, slot.adapter, slot.completed, st.placement);
       break;
-    case Watch::ClosedEarly: break;
+    case Watch::ClosedEarly:
+      break;
   }
   if (!script.lostClose) Post(0, slot.adapter, slot.closed);
   return true;
@@ -221,8 +226,10 @@ void InstallBridge(const std::string& bridge) {
   rt::FakeJavaClass& c = rt::JavaFakes::Install(bridge);
   const bool instance = bridge == kHuawei || bridge == kOPPO || bridge == kXiaomi;
   auto method = [&c, instance](const std::string& name, rt::FakeJavaClass::Method body) {
-    if (instance) c.InstanceMethod(name, std::move(body));
-    else c.StaticMethod(name, std::move(body));
+    if (instance)
+      c.InstanceMethod(name, std::move(body));
+    else
+      c.StaticMethod(name, std::move(body));
   };
   auto start = [bridge](rt::JavaInstance*, const std::vector<rt::JavaValue>&) -> rt::JavaValue {
     if (St().initThrows.count(bridge)) throw rt::AndroidJavaException("java.lang.RuntimeException: init failed");

@@ -15,7 +15,7 @@ enum class Watch { Complete, Skip, SkipThenComplete, ClosedEarly };
 // The script of one ad slot (adapter class) and placement id.
 struct Script {
   bool fill = true;
-  float fillDelay = 0.5f;                     // seconds of real time from the load to its answer
+  float fillDelay = 0.5f;                          // seconds of real time from the load to its answer
   std::string noFillText = "40020:no ad to show";  // code and message of a no-fill
   bool throwOnLoad = false;
   bool throwOnShow = false;

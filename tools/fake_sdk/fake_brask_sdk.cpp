@@ -82,8 +82,10 @@ void Later(std::function<void()> work) {
 std::string Escape(const std::string& s) {
   std::string out;
   for (unsigned char c : s) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') out += char(c);
-    else out += fmt::format("%{:02X}", c);
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~')
+      out += char(c);
+    else
+      out += fmt::format("%{:02X}", c);
   }
   return out;
 }
@@ -101,7 +103,8 @@ void LoginWork(SdkScript script) {
     rt::HttpGetOptions o;
     o.url = script.loginUrl + "?device=" + Escape(script.device);
     auto response = rt::HttpResponse::Get(o);
-    if (response->status() != 200) return Send(1, 3, Failure(3, fmt::format("account server status {}", response->status())));
+    if (response->status() != 200)
+      return Send(1, 3, Failure(3, fmt::format("account server status {}", response->status())));
     answer = nlohmann::ordered_json::parse(response->ReadAll(64 << 10));
     if (!answer.is_object() || !answer.value("account", nlohmann::ordered_json()).is_string() ||
         !answer.value("token", nlohmann::ordered_json()).is_string() ||
@@ -178,7 +181,8 @@ int32_t nativeGetPlatformId() {
 void nativeSetZoneId(const char* id) { Record("BraskSDK_nativeSetZoneId", {Text(id)}); }
 void nativeSetActivity() { Record("BraskSDK_nativeSetActivity"); }
 void nativeOnEvent(const char* gameId, const char* type, const char* data, int32_t policy, int32_t base) {
-  Record("BraskSDK_nativeOnEvent", {Text(gameId), Text(type), Text(data), std::to_string(policy), std::to_string(base)});
+  Record("BraskSDK_nativeOnEvent",
+         {Text(gameId), Text(type), Text(data), std::to_string(policy), std::to_string(base)});
 }
 int32_t nativeHasUserCenter() {
   Record("BraskSDK_nativeHasUserCenter");
@@ -363,19 +367,41 @@ bool FakeBraskSDK::loggedIn() {
 }
 
 const std::vector<std::string>& FakeBraskSDK::Entries() {
-  static const std::vector<std::string> names = {
-      "BraskSDK_nativeRegister", "BraskSDK_nativeInit", "BraskSDK_nativeDebugMode", "BraskSDK_nativeLogin",
-      "BraskSDK_nativeSwitchUser", "BraskSDK_nativeUserCenter", "BraskSDK_nativeScanCodeLogin",
-      "BraskSDK_nativeIsLogined", "BraskSDK_nativeHasOffelineLogin", "BraskSDK_nativeOfflineLogin",
-      "BraskSDK_nativeGetUserInfo", "BraskSDK_nativeShowToolbar", "BraskSDK_nativeHideToolbar",
-      "BraskSDK_nativeGetPlatformId", "BraskSDK_nativeSetZoneId", "BraskSDK_nativeSetActivity",
-      "BraskSDK_nativeOnEvent", "BraskSDK_nativeHasUserCenter", "BraskSDK_nativeHasSwitchUser",
-      "BraskSDK_nativeHasQuitDialog", "BraskSDK_nativeQuitGameBtn", "BraskSDK_nativeLoginOkMorvel",
-      "BraskSDK_nativeCreateRoleMorvel", "BraskSDK_nativeRoleLevelUpMorvel", "BraskSDK_nativeLoginExtend",
-      "BraskSDK_nativeSendMobileCode", "BraskSDK_nativeGetQxAccountList", "BraskSDK_nativeCallFunction",
-      "BraskSDK_nativeShare", "BraskSDK_nativeShareWithUI", "BraskSDK_nativePushBindAccount",
-      "BraskSDK_nativeFunLogin", "BraskSDK_nativeSetLocalLanguage", "BraskSDK_nativeOpenBaseWeb",
-      "BraskSDK_nativeBindLocalNotification"};
+  static const std::vector<std::string> names = {"BraskSDK_nativeRegister",
+                                                 "BraskSDK_nativeInit",
+                                                 "BraskSDK_nativeDebugMode",
+                                                 "BraskSDK_nativeLogin",
+                                                 "BraskSDK_nativeSwitchUser",
+                                                 "BraskSDK_nativeUserCenter",
+                                                 "BraskSDK_nativeScanCodeLogin",
+                                                 "BraskSDK_nativeIsLogined",
+                                                 "BraskSDK_nativeHasOffelineLogin",
+                                                 "BraskSDK_nativeOfflineLogin",
+                                                 "BraskSDK_nativeGetUserInfo",
+                                                 "BraskSDK_nativeShowToolbar",
+                                                 "BraskSDK_nativeHideToolbar",
+                                                 "BraskSDK_nativeGetPlatformId",
+                                                 "BraskSDK_nativeSetZoneId",
+                                                 "BraskSDK_nativeSetActivity",
+                                                 "BraskSDK_nativeOnEvent",
+                                                 "BraskSDK_nativeHasUserCenter",
+                                                 "BraskSDK_nativeHasSwitchUser",
+                                                 "BraskSDK_nativeHasQuitDialog",
+                                                 "BraskSDK_nativeQuitGameBtn",
+                                                 "BraskSDK_nativeLoginOkMorvel",
+                                                 "BraskSDK_nativeCreateRoleMorvel",
+                                                 "BraskSDK_nativeRoleLevelUpMorvel",
+                                                 "BraskSDK_nativeLoginExtend",
+                                                 "BraskSDK_nativeSendMobileCode",
+                                                 "BraskSDK_nativeGetQxAccountList",
+                                                 "BraskSDK_nativeCallFunction",
+                                                 "BraskSDK_nativeShare",
+                                                 "BraskSDK_nativeShareWithUI",
+                                                 "BraskSDK_nativePushBindAccount",
+                                                 "BraskSDK_nativeFunLogin",
+                                                 "BraskSDK_nativeSetLocalLanguage",
+                                                 "BraskSDK_nativeOpenBaseWeb",
+                                                 "BraskSDK_nativeBindLocalNotification"};
   return names;
 }
 

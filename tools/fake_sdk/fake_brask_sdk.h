@@ -17,7 +17,7 @@ struct SdkScript {
   std::string loginUrl;
   // The device the login names.
   std::string device = "sdk-device";
-  bool refuseLogin = false;     // the SDK's own login screen says no (code 1)
+  bool refuseLogin = false;       // the SDK's own login screen says no (code 1)
   bool malformedResults = false;  // every result text comes without the what/code/msg form
   int32_t platformId = 1;
   int32_t initCode = 0;

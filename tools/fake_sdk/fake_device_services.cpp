@@ -86,8 +86,10 @@ void InstallActivity() {
       const size_t comma = std::min(names.find(',', from), names.size());
       const std::string one = names.substr(from, comma - from);
       const auto& g = St().script.grants;
-      if (std::find(g.begin(), g.end(), one) != g.end()) St().granted.insert(one);
-      else all = false;
+      if (std::find(g.begin(), g.end(), one) != g.end())
+        St().granted.insert(one);
+      else
+        all = false;
       from = comma + 1;
     }
     Notify("android_request_permission_result", {{"requestCode", code}, {"ret", all ? 0 : -1}});
@@ -153,14 +155,16 @@ void InstallDevice() {
   });
 
   rt::JavaFakes::Install(FakeDeviceServices::kMobileInfo).StaticMethod("getIMEI", [](JavaInstance*, const Args&) {
-    if (St().script.imeiThrows) throw rt::AndroidJavaException("java.lang.SecurityException: no phone state permission");
+    if (St().script.imeiThrows)
+      throw rt::AndroidJavaException("java.lang.SecurityException: no phone state permission");
     return JavaValue(St().script.imei);
   });
 
   rt::FakeJavaClass& scanner = rt::JavaFakes::Install(FakeDeviceServices::kScanner);
   scanner.Constructor([](JavaInstance&, const Args&) {});
   scanner.StaticMethod("scanFile", [](JavaInstance*, const Args& a) {
-    if (a.size() < 2) throw rt::AndroidJavaException("java.lang.IllegalArgumentException: scanFile(context, paths, ...)");
+    if (a.size() < 2)
+      throw rt::AndroidJavaException("java.lang.IllegalArgumentException: scanFile(context, paths, ...)");
     for (const std::string& path : Strings(a[1])) {
       const std::filesystem::path from(path);
       const std::filesystem::path to = Gallery() / from.filename();

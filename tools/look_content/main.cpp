@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
                "look_content"};
   cmdline::Prepare(app);
   std::string bundles;
-  cmdline::AddFolderArgument(app, "bundles-dir", bundles, "The content's bundle folder (content/bundles); it must exist");
+  cmdline::AddFolderArgument(app, "bundles-dir", bundles,
+                             "The content's bundle folder (content/bundles); it must exist");
   if (auto code = cmdline::Parse(app, argc, argv)) return *code;
 
   rt::Engine::Init();

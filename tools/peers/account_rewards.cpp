@@ -58,18 +58,20 @@ void AccountServer::KeepWelfare(int64_t account, const std::string& field, int64
   if (account) welfare_[account][field] = value;
 }
 
-void AccountServer::ServeData(const std::string& requestType, const std::string& answerType,
-                              std::function<void(int64_t, const google::protobuf::Message&, google::protobuf::Message&)> fill) {
-  SetHandler(requestType, [this, requestType, answerType, fill](Session& s, const google::protobuf::Message& m) -> MessagePtr {
-    MessagePtr answer = MakeMessage(answerType, ordered_json());
-    try {
-      fill(AccountOf(s), m, *answer);
-    } catch (const std::exception& e) {
-      rt::Debug::LogWarning("gate: " + requestType + ": " + e.what());
-      return MakeMessage(answerType, {{"Error", 1}, {"Message", e.what()}});
-    }
-    return answer;
-  });
+void AccountServer::ServeData(
+    const std::string& requestType, const std::string& answerType,
+    std::function<void(int64_t, const google::protobuf::Message&, google::protobuf::Message&)> fill) {
+  SetHandler(requestType,
+             [this, requestType, answerType, fill](Session& s, const google::protobuf::Message& m) -> MessagePtr {
+               MessagePtr answer = MakeMessage(answerType, ordered_json());
+               try {
+                 fill(AccountOf(s), m, *answer);
+               } catch (const std::exception& e) {
+                 rt::Debug::LogWarning("gate: " + requestType + ": " + e.what());
+                 return MakeMessage(answerType, {{"Error", 1}, {"Message", e.what()}});
+               }
+               return answer;
+             });
 }
 
 void AccountServer::ServeRewards() {
@@ -78,7 +80,8 @@ void AccountServer::ServeRewards() {
   // totals after it with the gains beside them, and every skin won.
   auto credit = [this](int64_t account, const ordered_json& gain, account::GeneralReward& r) {
     const ordered_json profile = ProfileOf(account);
-    const int64_t coin = Whole<int64_t>(gain, "coin", 0, "reward"), skinCoin = Whole<int64_t>(gain, "skinCoin", 0, "reward");
+    const int64_t coin = Whole<int64_t>(gain, "coin", 0, "reward"),
+                  skinCoin = Whole<int64_t>(gain, "skinCoin", 0, "reward");
     ordered_json skins = profile.value("SkinList", ordered_json::array());
     r.set_rolelock(-1);
     if (coin > 0) {
@@ -119,24 +122,26 @@ void AccountServer::ServeRewards() {
     KeepWelfare(a, "TreasureWeekTimes", Whole<int64_t>(WelfareOf(a), "TreasureWeekTimes", 0, "welfare") + 1);
     ack.set_coin(int32_t(ProfileOf(a).value("Coin", int64_t(0))));
   });
-  ServeData("C2D_DrawLotteryReq", "D2C_DrawLotteryAck", [&rw, this, credit, welfareField](int64_t a, const auto&, auto& out) {
-    auto& ack = static_cast<account::D2C_DrawLotteryAck&>(out);
-    const ordered_json& prizes = Member(rw, "lottery");
-    if (welfareField(a, "LotteryFlag") == 0) return ack.set_ret(kRetSpent);
-    if (!prizes.is_array() || prizes.empty()) return ack.set_ret(kRetUnknown);
-    // The prizes come round in order, one draw a day.
-    int64_t& draws = marks_[a]["draws"];
-    const size_t index = size_t(draws) % prizes.size();
-    credit(a, prizes.at(index), *ack.mutable_reward());
-    ack.set_index(int32_t(index));
-    ++draws;
-    KeepWelfare(a, "LotteryFlag", 0);
-  });
-  ServeData("C2D_SeeAdRewardReq", "D2C_SeeAdRewardAck", [&rw, this, credit, welfareField](int64_t a, const auto&, auto& out) {
-    auto& ack = static_cast<account::D2C_SeeAdRewardAck&>(out);
-    credit(a, Member(rw, "ad"), *ack.mutable_reward());
-    KeepWelfare(a, "AdAccountDayTimes", welfareField(a, "AdAccountDayTimes") + 1);
-  });
+  ServeData("C2D_DrawLotteryReq", "D2C_DrawLotteryAck",
+            [&rw, this, credit, welfareField](int64_t a, const auto&, auto& out) {
+              auto& ack = static_cast<account::D2C_DrawLotteryAck&>(out);
+              const ordered_json& prizes = Member(rw, "lottery");
+              if (welfareField(a, "LotteryFlag") == 0) return ack.set_ret(kRetSpent);
+              if (!prizes.is_array() || prizes.empty()) return ack.set_ret(kRetUnknown);
+              // The prizes come round in order, one draw a day.
+              int64_t& draws = marks_[a]["draws"];
+              const size_t index = size_t(draws) % prizes.size();
+              credit(a, prizes.at(index), *ack.mutable_reward());
+              ack.set_index(int32_t(index));
+              ++draws;
+              KeepWelfare(a, "LotteryFlag", 0);
+            });
+  ServeData("C2D_SeeAdRewardReq", "D2C_SeeAdRewardAck",
+            [&rw, this, credit, welfareField](int64_t a, const auto&, auto& out) {
+              auto& ack = static_cast<account::D2C_SeeAdRewardAck&>(out);
+              credit(a, Member(rw, "ad"), *ack.mutable_reward());
+              KeepWelfare(a, "AdAccountDayTimes", welfareField(a, "AdAccountDayTimes") + 1);
+            });
   ServeData("C2D_Sign7Req", "D2C_Sign7Ack", [&rw, this, credit, welfareField](int64_t a, const auto&, auto& out) {
     auto& ack = static_cast<account::D2C_Sign7Ack&>(out);
     const ordered_json& days = Member(rw, "sign");
@@ -153,37 +158,39 @@ void AccountServer::ServeRewards() {
     ack.set_onlinerewardstate(int32_t(welfareField(a, "OnlineRewardData")));
   });
   // The online rewards claimed are bits of OnlineRewardData, bit `id` for reward `id` (0..30).
-  ServeData("C2D_GetOnlineRewardReq", "D2C_GetOnlineRewardAck", [&rw, this, credit, welfareField](int64_t a, const auto& m, auto& out) {
-    const auto& req = static_cast<const account::C2D_GetOnlineRewardReq&>(m);
-    auto& ack = static_cast<account::D2C_GetOnlineRewardAck&>(out);
-    const int64_t claimed = welfareField(a, "OnlineRewardData");
-    ack.set_onlinerewardstate(int32_t(claimed));
-    const ordered_json& reward = Entry(Member(rw, "online"), req.id());
-    if (req.id() < 0 || req.id() > 30 || reward.is_null()) return ack.set_ret(kRetUnknown);
-    if (claimed & (int64_t(1) << req.id())) return ack.set_ret(kRetSpent);
-    credit(a, reward, *ack.mutable_reward());
-    KeepWelfare(a, "OnlineRewardData", claimed | (int64_t(1) << req.id()));
-    ack.set_onlinerewardstate(int32_t(claimed | (int64_t(1) << req.id())));
-  });
+  ServeData("C2D_GetOnlineRewardReq", "D2C_GetOnlineRewardAck",
+            [&rw, this, credit, welfareField](int64_t a, const auto& m, auto& out) {
+              const auto& req = static_cast<const account::C2D_GetOnlineRewardReq&>(m);
+              auto& ack = static_cast<account::D2C_GetOnlineRewardAck&>(out);
+              const int64_t claimed = welfareField(a, "OnlineRewardData");
+              ack.set_onlinerewardstate(int32_t(claimed));
+              const ordered_json& reward = Entry(Member(rw, "online"), req.id());
+              if (req.id() < 0 || req.id() > 30 || reward.is_null()) return ack.set_ret(kRetUnknown);
+              if (claimed & (int64_t(1) << req.id())) return ack.set_ret(kRetSpent);
+              credit(a, reward, *ack.mutable_reward());
+              KeepWelfare(a, "OnlineRewardData", claimed | (int64_t(1) << req.id()));
+              ack.set_onlinerewardstate(int32_t(claimed | (int64_t(1) << req.id())));
+            });
   // Level-pass rewards 0..95 claimed are bits of LvPs32 (0..31), LvPs64 (32..63), LvPs96 (64..95).
-  ServeData("C2D_GetLevelPassRewardReq", "D2C_GetLevelPassRewardAck", [&rw, this, credit](int64_t a, const auto& m, auto& out) {
-    const auto& req = static_cast<const account::C2D_GetLevelPassRewardReq&>(m);
-    auto& ack = static_cast<account::D2C_GetLevelPassRewardAck&>(out);
-    auto& marks = marks_[a];
-    int64_t* words[] = {&marks["LvPs32"], &marks["LvPs64"], &marks["LvPs96"]};
-    const ordered_json& reward = Entry(Member(rw, "levelPass"), req.id());
-    if (req.id() < 0 || req.id() >= kLevelPassIds || reward.is_null()) {
-      ack.set_ret(kRetUnknown);
-    } else if (const int64_t bit = int64_t(1) << (req.id() % 32); *words[req.id() / 32] & bit) {
-      ack.set_ret(kRetSpent);
-    } else {
-      credit(a, reward, *ack.mutable_reward());
-      *words[req.id() / 32] |= bit;
-    }
-    ack.set_lvps32(int32_t(uint32_t(*words[0])));
-    ack.set_lvps64(int32_t(uint32_t(*words[1])));
-    ack.set_lvps96(int32_t(uint32_t(*words[2])));
-  });
+  ServeData("C2D_GetLevelPassRewardReq", "D2C_GetLevelPassRewardAck",
+            [&rw, this, credit](int64_t a, const auto& m, auto& out) {
+              const auto& req = static_cast<const account::C2D_GetLevelPassRewardReq&>(m);
+              auto& ack = static_cast<account::D2C_GetLevelPassRewardAck&>(out);
+              auto& marks = marks_[a];
+              int64_t* words[] = {&marks["LvPs32"], &marks["LvPs64"], &marks["LvPs96"]};
+              const ordered_json& reward = Entry(Member(rw, "levelPass"), req.id());
+              if (req.id() < 0 || req.id() >= kLevelPassIds || reward.is_null()) {
+                ack.set_ret(kRetUnknown);
+              } else if (const int64_t bit = int64_t(1) << (req.id() % 32); *words[req.id() / 32] & bit) {
+                ack.set_ret(kRetSpent);
+              } else {
+                credit(a, reward, *ack.mutable_reward());
+                *words[req.id() / 32] |= bit;
+              }
+              ack.set_lvps32(int32_t(uint32_t(*words[0])));
+              ack.set_lvps64(int32_t(uint32_t(*words[1])));
+              ack.set_lvps96(int32_t(uint32_t(*words[2])));
+            });
   // Owned skins given back for skin coins: "divideSkinCoin" each; all or none (Ret 1 for a skin
   // not owned that many times or a count below 1).
   ServeData("C2D_DivideSkinReq", "C2D_DivideSkinAck", [&rw, this, credit](int64_t a, const auto& m, auto& out) {
@@ -223,7 +230,8 @@ void AccountServer::ServeRewards() {
     const std::string flag = "PpxFlag" + std::to_string(id);
     if (welfareField(a, flag.c_str()) != 0) return answer(kRetBought);
     if (Whole<int64_t>(cell, "level", 0, "ppxShop") > welfareField(a, "PpxShopLv")) return answer(kRetLocked);
-    const int64_t price = Whole<int64_t>(cell, "coin", 0, "ppxShop"), skinPrice = Whole<int64_t>(cell, "skinCoin", 0, "ppxShop");
+    const int64_t price = Whole<int64_t>(cell, "coin", 0, "ppxShop"),
+                  skinPrice = Whole<int64_t>(cell, "skinCoin", 0, "ppxShop");
     if (coin < price) return answer(kRetSpent);
     if (skinCoin < skinPrice) return answer(kRetShortSkinCoin);
     coin -= price;
@@ -240,29 +248,32 @@ void AccountServer::ServeRewards() {
     r.mutable_skin()->set_shopid(id);
     answer(0);
   });
-  ServeData("C2D_PPXUnlockShopReq", "D2C_PPXUnlockShopAck", [&rw, this, welfareField](int64_t a, const auto&, auto& out) {
-    auto& ack = static_cast<account::D2C_PPXUnlockShopAck&>(out);
-    const int64_t level = welfareField(a, "PpxShopLv"), coin = ProfileOf(a).value("Coin", int64_t(0));
-    const int64_t price = Whole<int64_t>(rw, "ppxUnlockCoin", 0, "rewards");
-    if (level >= Whole<int64_t>(rw, "ppxMaxLv", 0, "rewards")) return ack.set_ret(kRetUnknown);
-    if (coin < price) return ack.set_ret(kRetSpent);
-    Keep(a, "Coin", coin - price);
-    KeepWelfare(a, "PpxShopLv", level + 1);
-    ack.set_coin(int32_t(coin - price));
-    ack.set_ppxshoplv(int32_t(level + 1));
-  });
-  ServeData("C2D_PPXAdGetRewardReq", "D2C_PPXAdGetRewardAck", [&rw, this, credit, welfareField](int64_t a, const auto& m, auto& out) {
-    const auto& req = static_cast<const account::C2D_PPXAdGetRewardReq&>(m);
-    auto& ack = static_cast<account::D2C_PPXAdGetRewardAck&>(out);
-    ack.set_ppxshoplv(int32_t(welfareField(a, "PpxShopLv")));
-    const ordered_json& cell = Entry(Member(rw, "ppxShop"), req.id());
-    if (req.id() < 1 || req.id() > 4 || cell.is_null()) return ack.set_ret(kRetUnknown);
-    const std::string flag = "PpxAdflag" + std::to_string(req.id());
-    if (welfareField(a, flag.c_str()) != 0) return ack.set_ret(kRetSpent);
-    if (Whole<int64_t>(cell, "level", 0, "ppxShop") > welfareField(a, "PpxShopLv")) return ack.set_ret(kRetLocked);
-    credit(a, {{"skins", {Whole<int32_t>(cell, "skin", 0, "ppxShop")}}}, *ack.mutable_reward());
-    KeepWelfare(a, flag, 1);
-  });
+  ServeData("C2D_PPXUnlockShopReq", "D2C_PPXUnlockShopAck",
+            [&rw, this, welfareField](int64_t a, const auto&, auto& out) {
+              auto& ack = static_cast<account::D2C_PPXUnlockShopAck&>(out);
+              const int64_t level = welfareField(a, "PpxShopLv"), coin = ProfileOf(a).value("Coin", int64_t(0));
+              const int64_t price = Whole<int64_t>(rw, "ppxUnlockCoin", 0, "rewards");
+              if (level >= Whole<int64_t>(rw, "ppxMaxLv", 0, "rewards")) return ack.set_ret(kRetUnknown);
+              if (coin < price) return ack.set_ret(kRetSpent);
+              Keep(a, "Coin", coin - price);
+              KeepWelfare(a, "PpxShopLv", level + 1);
+              ack.set_coin(int32_t(coin - price));
+              ack.set_ppxshoplv(int32_t(level + 1));
+            });
+  ServeData("C2D_PPXAdGetRewardReq", "D2C_PPXAdGetRewardAck",
+            [&rw, this, credit, welfareField](int64_t a, const auto& m, auto& out) {
+              const auto& req = static_cast<const account::C2D_PPXAdGetRewardReq&>(m);
+              auto& ack = static_cast<account::D2C_PPXAdGetRewardAck&>(out);
+              ack.set_ppxshoplv(int32_t(welfareField(a, "PpxShopLv")));
+              const ordered_json& cell = Entry(Member(rw, "ppxShop"), req.id());
+              if (req.id() < 1 || req.id() > 4 || cell.is_null()) return ack.set_ret(kRetUnknown);
+              const std::string flag = "PpxAdflag" + std::to_string(req.id());
+              if (welfareField(a, flag.c_str()) != 0) return ack.set_ret(kRetSpent);
+              if (Whole<int64_t>(cell, "level", 0, "ppxShop") > welfareField(a, "PpxShopLv"))
+                return ack.set_ret(kRetLocked);
+              credit(a, {{"skins", {Whole<int32_t>(cell, "skin", 0, "ppxShop")}}}, *ack.mutable_reward());
+              KeepWelfare(a, flag, 1);
+            });
 
   // A battle's result: "battle" {"coin", "coinPerKill", "exp", "expPerLevel"} credited; the level
   // is 1 + Exp / expPerLevel, never lower than the stored one.

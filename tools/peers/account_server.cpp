@@ -169,7 +169,8 @@ AccountServer::AccountServer(rt::net::Framework& fw, AccountConfig config, Battl
   tokens_.push_back(d.Add<battle::C2MH_CancleMatch>([this](Session& s, const battle::C2MH_CancleMatch&) {
     auto* link = s.GetComponent<GateLink>();
     if (!link) return;
-    for (auto& [mode, queue] : queues_) queue.erase(std::remove(queue.begin(), queue.end(), link->account), queue.end());
+    for (auto& [mode, queue] : queues_)
+      queue.erase(std::remove(queue.begin(), queue.end(), link->account), queue.end());
   }));
   ServeData();
   for (const auto& [type, script] : config_.handlers) SetScriptedHandler(type, script);
@@ -415,7 +416,8 @@ void AccountServer::Match(Session& s, int gameMode, int matchType) {
   std::vector<int64_t> matched(queue.begin(), queue.begin() + config_.matchPlayers);
   queue.erase(queue.begin(), queue.begin() + config_.matchPlayers);
   std::vector<RelayPlayer> players;
-  for (size_t i = 0; i < matched.size(); ++i) players.push_back({matched[i], "Player " + std::to_string(matched[i]), int(i + 1)});
+  for (size_t i = 0; i < matched.size(); ++i)
+    players.push_back({matched[i], "Player " + std::to_string(matched[i]), int(i + 1)});
   int64_t room = 0;
   const auto tickets = relay_->CreateRoom(players, config_.matchBots, &room, config_.matchSeed);
   const auto bots = relay_->Bots(room);

@@ -6,8 +6,8 @@
 // next login), the skin list, an account's skins and batch purchases from the skin shop (paid
 // with the account's coins), the welfare state, chests, lottery, ad and sign-in rewards, the
 // online-reward clock and claims, level-pass rewards, dividing skins, the four-cell shop and the
-// battle result (kept per account, paid from and credited to its coins), requests answered by scripted handlers (a request class -> an answer class with
-// JSON fields), and pushes to a player's gate session. Runs on a PeerHost.
+// battle result (kept per account, paid from and credited to its coins), requests answered by scripted handlers (a
+// request class -> an answer class with JSON fields), and pushes to a player's gate session. Runs on a PeerHost.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -102,9 +102,9 @@ class AccountServer {
     int gateLogins = 0;
     int heartbeats = 0;
     int matches = 0;
-    std::vector<std::string> feedback;  // suggestions received
+    std::vector<std::string> feedback;                                         // suggestions received
     std::vector<std::shared_ptr<google::protobuf::Message>> feedbackMessages;  // the whole messages
-    std::vector<std::string> verifyKeys;  // texts of the verify requests
+    std::vector<std::string> verifyKeys;                                       // texts of the verify requests
     // Every request a gate handler of SetHandler's took, and the one-way data messages, in order.
     std::vector<std::shared_ptr<google::protobuf::Message>> requests;
   };
@@ -126,8 +126,10 @@ class AccountServer {
   void ServeRewards();
   // `answerType` of the request class, made by `fill` (false: none is sent); a fixture value of
   // the wrong kind answers the Error 1 naming it.
-  void ServeData(const std::string& requestType, const std::string& answerType,
-                 std::function<void(int64_t account, const google::protobuf::Message& request, google::protobuf::Message& answer)> fill);
+  void ServeData(
+      const std::string& requestType, const std::string& answerType,
+      std::function<void(int64_t account, const google::protobuf::Message& request, google::protobuf::Message& answer)>
+          fill);
   void Keep(int64_t account, const std::string& field, nlohmann::ordered_json value);
   // The account's welfare state: `welfare`, then what its requests changed.
   nlohmann::ordered_json WelfareOf(int64_t account) const;
@@ -140,13 +142,13 @@ class AccountServer {
   std::shared_ptr<rt::net::Listener> gate_;
   std::vector<int> tokens_;
   std::map<std::string, int> handlerTokens_;
-  std::map<int64_t, std::string> keys_;              // gate key -> device
-  std::map<std::string, int64_t> accounts_;          // device -> account
+  std::map<int64_t, std::string> keys_;      // gate key -> device
+  std::map<std::string, int64_t> accounts_;  // device -> account
   std::map<int64_t, std::weak_ptr<rt::net::Session>> gates_;
   std::set<std::string> sdkTokens_;
-  std::map<int, std::vector<int64_t>> queues_;       // game mode -> waiting accounts
-  std::map<int64_t, nlohmann::ordered_json> stored_;  // account -> profile fields the requests changed
-  std::map<int64_t, nlohmann::ordered_json> welfare_;  // account -> welfare fields the requests changed
+  std::map<int, std::vector<int64_t>> queues_;               // game mode -> waiting accounts
+  std::map<int64_t, nlohmann::ordered_json> stored_;         // account -> profile fields the requests changed
+  std::map<int64_t, nlohmann::ordered_json> welfare_;        // account -> welfare fields the requests changed
   std::map<int64_t, std::map<std::string, int64_t>> marks_;  // account -> lottery draws, level-pass words
   IdSequence keyIds_{0x6b6579ULL};
   Counters counters_;

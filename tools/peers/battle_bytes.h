@@ -77,8 +77,9 @@ class BattleReader {
  private:
   template <class T>
   T Get() {
-    using U = std::conditional_t<sizeof(T) == 8, uint64_t,
-                                 std::conditional_t<sizeof(T) == 4, uint32_t, std::conditional_t<sizeof(T) == 2, uint16_t, uint8_t>>>;
+    using U = std::conditional_t<
+        sizeof(T) == 8, uint64_t,
+        std::conditional_t<sizeof(T) == 4, uint32_t, std::conditional_t<sizeof(T) == 2, uint16_t, uint8_t>>>;
     U u = 0;
     if (pos_ + sizeof(T) <= bytes_.size())
       for (size_t i = 0; i < sizeof(T); ++i) u |= U(bytes_[pos_ + i]) << (8 * i);

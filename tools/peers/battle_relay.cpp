@@ -99,16 +99,16 @@ RelayConfig RelayConfig::FromJson(const nlohmann::ordered_json& j) {
   }
   if (c.seats < 1 || c.seats > 255) throw std::invalid_argument("relay seats must be 1..255");
   if (c.levels.empty()) throw std::invalid_argument("relay needs at least one level");
-  if (c.startDelayMs < 0 || c.startDelayHeartbeats < 0) throw std::invalid_argument("relay start delays cannot be negative");
+  if (c.startDelayMs < 0 || c.startDelayHeartbeats < 0)
+    throw std::invalid_argument("relay start delays cannot be negative");
   return c;
 }
 
 BattleRelay::BattleRelay(rt::net::Framework& fw, RelayConfig config, std::string listenAddress)
     : fw_(fw), config_(std::move(config)), ticketIds_(0x5eed0000ULL + config_.seed) {
   auto& d = fw_.dispatcher();
-  tokens_.push_back(d.Add<battle::C2MP_EnterMapReq>([this](Session& s, const battle::C2MP_EnterMapReq& m) {
-    OnEnter(s, m);
-  }));
+  tokens_.push_back(
+      d.Add<battle::C2MP_EnterMapReq>([this](Session& s, const battle::C2MP_EnterMapReq& m) { OnEnter(s, m); }));
   tokens_.push_back(d.Add<battle::C2MP_HeartBeatReq>([this](Session& s, const battle::C2MP_HeartBeatReq& m) {
     if (!s.GetComponent<RelayConnection>()) return;
     // What the heartbeat starts goes out before its answer: a client that waits for the answer
@@ -117,8 +117,8 @@ BattleRelay::BattleRelay(rt::net::Framework& fw, RelayConfig config, std::string
     battle::MP2C_HeartBeatAck ack;
     s.Reply(m, ack);
   }));
-  tokens_.push_back(d.Add<battle::C2MP_PostBattleStatisticReq>(
-      [this](Session& s, const battle::C2MP_PostBattleStatisticReq& m) {
+  tokens_.push_back(
+      d.Add<battle::C2MP_PostBattleStatisticReq>([this](Session& s, const battle::C2MP_PostBattleStatisticReq& m) {
         if (!s.GetComponent<RelayConnection>()) return;
         counters_.statistics.push_back(m.data());
         battle::MP2C_PostBattleStatisticAck ack;
@@ -127,7 +127,8 @@ BattleRelay::BattleRelay(rt::net::Framework& fw, RelayConfig config, std::string
   tokens_.push_back(d.Add<battle::A2A_PlumeMsg>([this](Session& s, const battle::A2A_PlumeMsg& m) {
     if (s.GetComponent<RelayConnection>()) OnPlume(s, m.bytes());
   }));
-  listener_ = fw_.network().Listen(listenAddress, [](std::shared_ptr<Session> s) { s->AddComponent<RelayConnection>(); });
+  listener_ =
+      fw_.network().Listen(listenAddress, [](std::shared_ptr<Session> s) { s->AddComponent<RelayConnection>(); });
 }
 
 BattleRelay::~BattleRelay() {
@@ -151,7 +152,7 @@ const BattleRelay::Room* BattleRelay::Find(int64_t room) const {
 }
 
 std::vector<int64_t> BattleRelay::CreateRoom(const std::vector<RelayPlayer>& players, int bots, int64_t* roomOut,
-                                            std::optional<uint32_t> seed) {
+                                             std::optional<uint32_t> seed) {
   if (bots < 0) throw std::invalid_argument("a negative number of bots");
   if (int(players.size()) + bots > config_.seats) throw std::invalid_argument("more players and bots than seats");
   auto room = std::make_unique<Room>();
@@ -406,8 +407,7 @@ void BattleRelay::Receive(int64_t roomId, int seat, const std::string& bytes) {
     if (config_.hostOnly.count(type) && room->host != from.account)
       return Refuse(from, "message type " + std::to_string(type) + " is the host's");
     // A profile names its seat after the player's uuid.
-    if (type == uint8_t(MsgType::GAME_PLAYER_INFO) && !SpeaksFor(*room, from, bytes, 10, "a profile"))
-      return;
+    if (type == uint8_t(MsgType::GAME_PLAYER_INFO) && !SpeaksFor(*room, from, bytes, 10, "a profile")) return;
     ++counters_.forwarded;
     return Broadcast(*room, bytes, from.seat);
   }
@@ -481,8 +481,7 @@ bool BattleRelay::MaySpeakFor(const Room& room, const Seat& from, int seat) cons
   return room.host == from.account && (other.bot || other.leftInPlay);
 }
 
-bool BattleRelay::SpeaksFor(const Room& room, const Seat& from, const std::string& bytes, size_t at,
-                            const char* what) {
+bool BattleRelay::SpeaksFor(const Room& room, const Seat& from, const std::string& bytes, size_t at, const char* what) {
   // A message too short to name a seat names seat 0, as the clients read it: nobody's.
   const int seat = at < bytes.size() ? uint8_t(bytes[at]) : 0;
   if (MaySpeakFor(room, from, seat)) return true;
@@ -528,13 +527,9 @@ void BattleRelay::HandleGameLogic(Room& room, Seat& from, const std::string& byt
       const int32_t id = room.nextSpawnId++;
       room.weapons[id] = {index, 0};
       ++counters_.forwarded;
-      return Broadcast(room, BattleWriter::GameLogic(number)
-                                 .Byte(uint8_t(seat))
-                                 .Int32(id)
-                                 .Int16(index)
-                                 .Raw(start)
-                                 .Raw(direction)
-                                 .bytes());
+      return Broadcast(
+          room,
+          BattleWriter::GameLogic(number).Byte(uint8_t(seat)).Int32(id).Int16(index).Raw(start).Raw(direction).bytes());
     }
     case MsgTypeGameLogic::drop_weapon: {
       const uint8_t dropType = r.Byte();

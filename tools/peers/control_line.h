@@ -20,9 +20,9 @@ struct ControlCommand {
   int64_t room = 0;     // set_host
   std::string type;     // push: the message class
   nlohmann::ordered_json fields = nlohmann::ordered_json::object();  // push
-  std::string path;     // fault, put
-  HttpFault fault;      // fault
-  std::string body;     // put
+  std::string path;                                                  // fault, put
+  HttpFault fault;                                                   // fault
+  std::string body;                                                  // put
   // room: the players ({"account", "name", "color"}; name and colour optional), the bots and the
   // seed of the room's random levels (the configuration's without one).
   std::vector<RelayPlayer> players;

@@ -29,19 +29,32 @@ namespace {
 
 const char* Reason(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 206: return "Partial Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 416: return "Range Not Satisfiable";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 206:
+      return "Partial Content";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 304:
+      return "Not Modified";
+    case 400:
+      return "Bad Request";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 416:
+      return "Range Not Satisfiable";
+    case 500:
+      return "Internal Server Error";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Status";
   }
 }
 
@@ -99,8 +112,10 @@ RangeAnswer ParseRange(std::string_view header, int64_t size, int64_t& from, int
     return RangeAnswer::Part;
   }
   if (!num(first, a)) return RangeAnswer::Whole;
-  if (last.empty()) b = std::numeric_limits<int64_t>::max();
-  else if (!num(last, b)) return RangeAnswer::Whole;
+  if (last.empty())
+    b = std::numeric_limits<int64_t>::max();
+  else if (!num(last, b))
+    return RangeAnswer::Whole;
   if (b < a) return RangeAnswer::Whole;  // an end before the start is no range at all
   if (a >= size) return RangeAnswer::Unsatisfiable;
   from = a;
@@ -166,15 +181,15 @@ std::optional<fs::path> ResolveUnder(const fs::path& dir, const std::string& rel
 struct Plan {
   int status = 200;
   std::string head;
-  std::string text;             // body when not from a file
-  fs::path file;                // body from here when set
-  int64_t offset = 0;           // into the file or the text
-  int64_t length = 0;           // body bytes to send
+  std::string text;    // body when not from a file
+  fs::path file;       // body from here when set
+  int64_t offset = 0;  // into the file or the text
+  int64_t length = 0;  // body bytes to send
   int delayMs = 0;
-  bool stall = false;         // hold without answering
-  bool holdAfterBody = false; // hold once the (cut) body went out
-  int dripBytes = 0;          // body pieces of this size ...
-  int dripEveryMs = 0;        // ... this far apart
+  bool stall = false;          // hold without answering
+  bool holdAfterBody = false;  // hold once the (cut) body went out
+  int dripBytes = 0;           // body pieces of this size ...
+  int dripEveryMs = 0;         // ... this far apart
 };
 
 struct HttpFileServer::Impl {
@@ -289,8 +304,8 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     plan_.status = 400;
     plan_.text = "bad request";
     plan_.length = int64_t(plan_.text.size());
-    plan_.head = "HTTP/1.1 400 Bad Request\r\nContent-Length: " + std::to_string(plan_.length) +
-                 "\r\nConnection: close\r\n\r\n";
+    plan_.head =
+        "HTTP/1.1 400 Bad Request\r\nContent-Length: " + std::to_string(plan_.length) + "\r\nConnection: close\r\n\r\n";
     WriteHead();
   }
 
@@ -460,8 +475,8 @@ Plan HttpFileServer::Impl::Route(const HttpRequestRecord& req) {
         return plan;
       case RangeAnswer::Part:
         status = 206;
-        extra.push_back({"Content-Range", "bytes " + std::to_string(from) + "-" + std::to_string(to) + "/" +
-                                              std::to_string(size)});
+        extra.push_back(
+            {"Content-Range", "bytes " + std::to_string(from) + "-" + std::to_string(to) + "/" + std::to_string(size)});
         break;
       case RangeAnswer::Whole:
         from = 0;

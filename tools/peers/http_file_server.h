@@ -22,9 +22,9 @@ namespace peers {
 
 struct HttpRequestRecord {
   std::string method;
-  std::string path;    // without the query
+  std::string path;  // without the query
   std::string query;
-  std::string range;   // the Range header, "" when absent
+  std::string range;                           // the Range header, "" when absent
   std::map<std::string, std::string> headers;  // names in lower case
   std::string body;
 };
@@ -37,17 +37,17 @@ struct HttpReply {
 };
 
 struct HttpFault {
-  int status = 0;               // answer with this status (and a short text body)
-  std::string redirectTo;       // answer 302 with this Location (a path or a URL)
-  int delayMs = 0;              // wait this long before answering
-  bool stall = false;           // never answer (until ReleaseStalled or the server stops); with
-                                // truncateAt: send that much, then hold the connection open
-  int64_t truncateAt = -1;      // announce the whole length, send this many body bytes, close
-  bool noLength = false;        // no Content-Length; the close ends the body
-  bool ignoreRange = false;     // answer a range request with the whole file (200)
-  int dripBytes = 0;            // send the body this many bytes at a time ...
-  int dripEveryMs = 0;          // ... with this pause between pieces
-  int times = -1;               // how many requests it applies to (-1: all)
+  int status = 0;            // answer with this status (and a short text body)
+  std::string redirectTo;    // answer 302 with this Location (a path or a URL)
+  int delayMs = 0;           // wait this long before answering
+  bool stall = false;        // never answer (until ReleaseStalled or the server stops); with
+                             // truncateAt: send that much, then hold the connection open
+  int64_t truncateAt = -1;   // announce the whole length, send this many body bytes, close
+  bool noLength = false;     // no Content-Length; the close ends the body
+  bool ignoreRange = false;  // answer a range request with the whole file (200)
+  int dripBytes = 0;         // send the body this many bytes at a time ...
+  int dripEveryMs = 0;       // ... with this pause between pieces
+  int times = -1;            // how many requests it applies to (-1: all)
 };
 
 // A fault from JSON with the member names as keys (missing keys keep the defaults). Throws

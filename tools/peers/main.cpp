@@ -52,9 +52,12 @@ void AddOptions(CLI::App& app, Options& o) {
       ->type_name("FILE")
       ->default_str("none");
   // Mounts keep the command line's order, --http-root and --http-mount mixed.
-  const auto mount = [&o](std::string prefix, const std::string& dir) { o.mounts.emplace_back(std::move(prefix), dir); };
+  const auto mount = [&o](std::string prefix, const std::string& dir) {
+    o.mounts.emplace_back(std::move(prefix), dir);
+  };
   app.add_option_function<std::string>(
-         "--http-root", [mount](const std::string& dir) { mount("/", dir); }, "Serve the files of DIR at the web server's root")
+         "--http-root", [mount](const std::string& dir) { mount("/", dir); },
+         "Serve the files of DIR at the web server's root")
       ->type_name("DIR")
       ->trigger_on_parse()
       ->default_str("none");
@@ -91,8 +94,9 @@ void AddOptions(CLI::App& app, Options& o) {
   app.add_option("--match-seed", o.matchSeed, "The seed of the rooms matchmaking makes (their random levels)")
       ->type_name("N")
       ->default_str("the account settings' matchSeed, else the relay's seed");
-  app.add_flag("--control", o.control,
-               "Take JSON commands on stdin, one a line; stop at its end or {\"cmd\":\"quit\"} (and on SIGINT or SIGTERM)");
+  app.add_flag(
+      "--control", o.control,
+      "Take JSON commands on stdin, one a line; stop at its end or {\"cmd\":\"quit\"} (and on SIGINT or SIGTERM)");
 }
 
 // Makes the room of a "room" command; the answer names the relay, the room, each player's seat
@@ -221,7 +225,8 @@ int main(int argc, char** argv) {
     text << in.rdbuf();
     std::string why;
     if (!in || !rt::ParseJson(text.str(), config, why) || !config.is_object()) {
-      std::fprintf(stderr, "peers: %s: %s\n", o.config.c_str(), in ? (why.empty() ? "not a JSON object" : why.c_str()) : "cannot read");
+      std::fprintf(stderr, "peers: %s: %s\n", o.config.c_str(),
+                   in ? (why.empty() ? "not a JSON object" : why.c_str()) : "cannot read");
       return 2;
     }
   }
@@ -269,7 +274,9 @@ int main(int argc, char** argv) {
         // Read at each request, so a new release is served at once; its installer path becomes an
         // address of this server.
         server->HandleMatching(
-            [](const std::string& path) { return std::regex_match(path, std::regex("/[^/]+/MAX_VERSION_[0-9]+\\.json")); },
+            [](const std::string& path) {
+              return std::regex_match(path, std::regex("/[^/]+/MAX_VERSION_[0-9]+\\.json"));
+            },
             [dir = o.release, base = server->BaseUrl()](const peers::HttpRequestRecord& req) {
               peers::HttpReply r;
               const std::string name = req.path.substr(req.path.rfind('/') + 1);

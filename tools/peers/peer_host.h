@@ -25,7 +25,8 @@ class PeerHost {
   // Runs `fn` on the peer thread and returns its result (waits at most `timeout`; throws
   // std::runtime_error when it does not finish in time).
   template <class F>
-  auto Run(F fn, std::chrono::milliseconds timeout = std::chrono::seconds(10)) -> decltype(fn(std::declval<rt::net::Framework&>()));
+  auto Run(F fn, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+      -> decltype(fn(std::declval<rt::net::Framework&>()));
   void Post(std::function<void(rt::net::Framework&)> fn);
   // Makes a T(framework, args...) on the peer thread; it lives there until the host stops.
   template <class T, class... A>

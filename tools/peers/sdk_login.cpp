@@ -35,7 +35,8 @@ void ServeSdkLogin(HttpFileServer& http, PeerHost& host, AccountServer* account)
     }
     try {
       const auto login = host.Run([account, device](rt::net::Framework&) { return account->IssueSdkLogin(device); });
-      reply.body = nlohmann::ordered_json{{"account", login.account}, {"token", login.token}, {"accid", login.accid}}.dump();
+      reply.body =
+          nlohmann::ordered_json{{"account", login.account}, {"token", login.token}, {"accid", login.accid}}.dump();
     } catch (const std::exception&) {
       reply.status = 503;
       reply.body = R"({"error":"the account server did not answer"})";

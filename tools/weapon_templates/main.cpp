@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
   CLI::App app{"Writes the weapon and effect templates into the content's bundle folders.", "weapon_templates"};
   cmdline::Prepare(app);
   std::string bundles;
-  cmdline::AddFolderArgument(app, "bundles-dir", bundles, "The content's bundle folder (content/bundles); it must exist");
+  cmdline::AddFolderArgument(app, "bundles-dir", bundles,
+                             "The content's bundle folder (content/bundles); it must exist");
   if (auto code = cmdline::Parse(app, argc, argv)) return *code;
 
   rt::Engine::Init();

@@ -144,9 +144,15 @@ void AreaClick::UpdateTouch() {
       _lastPos = t.position;
       _inputType = InputType::Click;
       break;
-    case rt::TouchPhase::Moved: _inputType = InputType::Swip; break;
-    case rt::TouchPhase::Stationary: _inputType = InputType::LongPress; break;
-    case rt::TouchPhase::Canceled: _inputType = InputType::Click; break;
+    case rt::TouchPhase::Moved:
+      _inputType = InputType::Swip;
+      break;
+    case rt::TouchPhase::Stationary:
+      _inputType = InputType::LongPress;
+      break;
+    case rt::TouchPhase::Canceled:
+      _inputType = InputType::Click;
+      break;
     case rt::TouchPhase::Ended:
       if (_inputType == InputType::Swip && (std::abs(t.position.x - _lastPos.x) <= _swipStandardX ||
                                             std::abs(t.position.y - _lastPos.y) <= _swipStandardY)) {

@@ -69,7 +69,8 @@ void UIMgr::OnDestroy() {
   ins_.reset();
   auto destroyTree = [](rt::Transform* node) {
     if (!node) return;
-    for (rt::ScriptBehaviour* b : node->gameObject()->GetComponents<rt::ScriptBehaviour>()) rt::Object::DestroyImmediate(b);
+    for (rt::ScriptBehaviour* b : node->gameObject()->GetComponents<rt::ScriptBehaviour>())
+      rt::Object::DestroyImmediate(b);
   };
   destroyTree(root.get());
   for (const auto& layer : _sort_panels) {
@@ -108,9 +109,12 @@ rt::GameObject* UIMgr::CreatePanel(const std::string& name, int sort) {
 
   const int layers = int(_sort_panels.size());
   rt::Transform* parent = nullptr;
-  if (sort >= 0 && sort < layers) parent = _sort_panels[size_t(sort)].get();
-  else if (layers > 2) parent = _sort_panels[2].get();
-  else if (layers > 0) parent = _sort_panels[0].get();
+  if (sort >= 0 && sort < layers)
+    parent = _sort_panels[size_t(sort)].get();
+  else if (layers > 2)
+    parent = _sort_panels[2].get();
+  else if (layers > 0)
+    parent = _sort_panels[0].get();
   if (parent) go->transform()->SetParent(parent, false);
 
   SetCanvasSortingOrder(canvas);
@@ -154,8 +158,10 @@ bool UIMgr::DestroyPanel(const std::string& name) {
   ClearTips(name);
   UILuaPanel* panel = FindPanel(name);
   if (!panel) return false;
-  if (UIResourcesLoader* loader = UIResourcesLoader::ins()) loader->DestroyPanel(panel->gameObject());
-  else rt::Object::Destroy(panel->gameObject());
+  if (UIResourcesLoader* loader = UIResourcesLoader::ins())
+    loader->DestroyPanel(panel->gameObject());
+  else
+    rt::Object::Destroy(panel->gameObject());
   RefreshPanelZDepth();
   return true;
 }

@@ -33,7 +33,12 @@ void UIPanelLoading::PushLoading(BoolFuncVoid cb, const std::string& brief, cons
 
 void UIPanelLoading::AddLoadingTask(VoidFuncVoid cb, const std::string& brief, const std::string& format) {
   if (!cb) return;
-  PushLoading([cb = std::move(cb)] { cb(); return false; }, brief, format);
+  PushLoading(
+      [cb = std::move(cb)] {
+        cb();
+        return false;
+      },
+      brief, format);
 }
 
 void UIPanelLoading::AddLoadingTaskAsync(BoolFuncVoid cb, const std::string& brief, const std::string& format) {
@@ -48,7 +53,11 @@ void UIPanelLoading::AddLoadingTaskAsyncOperation(std::shared_ptr<rt::AsyncOpera
 void UIPanelLoading::AddLuaAsyncTask(VoidFuncVoid cb) { AddAsyncTask(std::move(cb)); }
 
 void UIPanelLoading::AddAsyncTask(VoidFuncVoid cb) {
-  if (cb) _async_task.push_back([cb = std::move(cb)] { cb(); return false; });
+  if (cb)
+    _async_task.push_back([cb = std::move(cb)] {
+      cb();
+      return false;
+    });
 }
 
 void UIPanelLoading::AddAsyncTaskBool(BoolFuncVoid cb) {

@@ -23,8 +23,8 @@ class LuaBits {
 class LuaDecimal {
  public:
   // index[k] = 10^(k+1).
-  static constexpr std::array<int32_t, 9> index = {10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
-                                                   1000000000};
+  static constexpr std::array<int32_t, 9> index = {10,      100,      1000,      10000,     100000,
+                                                   1000000, 10000000, 100000000, 1000000000};
   // Digit `idx` of `num` (0 = units; 0 or less gives the units), negative for a negative `num`.
   static int32_t Get(int32_t num, int32_t idx);
   // The scripts' long-standing form, kept as they know it: 0 above digit 8; below 1 the units

@@ -69,12 +69,13 @@ void LuaClient::Init() {
   if (!luaState_) OpenState();
   Bind();
   LoadLuaFiles();
-  sceneLoadedToken_ = rt::SceneManager::AddSceneLoaded([self = rt::Ref<LuaClient>(this)](rt::Scene s, rt::LoadSceneMode) {
-    LuaClient* c = self.get();
-    if (!c) return;
-    int index = SceneIndex(s);
-    if (c->levelLoaded.valid()) c->levelLoaded.Call(index);
-  });
+  sceneLoadedToken_ =
+      rt::SceneManager::AddSceneLoaded([self = rt::Ref<LuaClient>(this)](rt::Scene s, rt::LoadSceneMode) {
+        LuaClient* c = self.get();
+        if (!c) return;
+        int index = SceneIndex(s);
+        if (c->levelLoaded.valid()) c->levelLoaded.Call(index);
+      });
 }
 
 void LuaClient::InitLoader() {
@@ -90,8 +91,8 @@ void LuaClient::OpenLibs() {
   lua_setglobal(L, "print");
   luaState_->DoString("for _, m in ipairs({'pb', 'struct', 'lpeg', 'cjson', 'cjson.safe'}) do require(m) end",
                       "OpenLibs");
-  if (!LuaConst::openLuaSocket) luaState_->DoString("package.preload['socket.core'] = nil package.preload['mime.core'] = nil",
-                                                    "OpenLibs");
+  if (!LuaConst::openLuaSocket)
+    luaState_->DoString("package.preload['socket.core'] = nil package.preload['mime.core'] = nil", "OpenLibs");
 }
 
 void LuaClient::Bind() { rt::lua::BindAllTypes(*luaState_); }

@@ -111,7 +111,9 @@ void LuaCodeBridge::GameObjectDestroy(rt::GameObject* obj) {
   if (obj) rt::Object::Destroy(obj);
 }
 
-bool LuaCodeBridge::TransformDestroyFirstChild(rt::Transform* obj) { return ExtensionTransform::DestroyFirstChild(obj); }
+bool LuaCodeBridge::TransformDestroyFirstChild(rt::Transform* obj) {
+  return ExtensionTransform::DestroyFirstChild(obj);
+}
 bool LuaCodeBridge::TransformDestroyChild(rt::Transform* obj, int index) {
   return ExtensionTransform::DestroyChild(obj, index);
 }

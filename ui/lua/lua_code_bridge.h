@@ -55,7 +55,8 @@ class LuaCodeBridge : public Singleton<LuaCodeBridge> {
   static void ClearAudioInfos();
   static void RegisterAudioInfo(int audioEventInt, const std::string& path, const std::string& name, int inQueue,
                                 float delayTime);
-  static void RegisterSingletonAudio(const std::string& sAudioClipPath, const std::string& sAudioClipName, float fDelay);
+  static void RegisterSingletonAudio(const std::string& sAudioClipPath, const std::string& sAudioClipName,
+                                     float fDelay);
   static void PlayUISound(const std::string& sAudioClipName);
   // New empty battle messages for the scripts to fill: LUA_MSG/none and CUSTOM_CMD/lua_msg.
   static std::shared_ptr<MsgStream> CreateMsgLuaMsg();
@@ -157,8 +158,8 @@ class LuaCodeBridge : public Singleton<LuaCodeBridge> {
   // The rewards the account server computed, to the room (networked, with the battle facade).
   static void SendPlayerGameOverReward(int64_t uuid, int gen_coin, int gen_exp, int t1_score, int t1_score_gen,
                                        int exp_multi, float coin_extra = 0);
-  static void SendPlayerGameOverPassReward(int64_t uuid, int pass_score_gen_now, int battle_box_coin_gen,
-                                           int t1_score, int t1_score_gen, int multi);
+  static void SendPlayerGameOverPassReward(int64_t uuid, int pass_score_gen_now, int battle_box_coin_gen, int t1_score,
+                                           int t1_score_gen, int multi);
   // Into the local synced player's character (nothing without one).
   static void SetLocalPlayerSyncSeasonScore(int t1_score, int t1_score_gen);
   static void SetLocalPlayerSyncReward(int gen_coin, int gen_exp, int exp_multi, float coin_extra = 0);

@@ -51,7 +51,8 @@ void LuaCodeBridge::GameMgrSendJoinOrCreateStartLoading() {
 void LuaCodeBridge::GameMsgSendJoinOrCreateChangeHost() {
   BattleServer* server = BattleServer::ins();
   if (!server) return;
-  std::shared_ptr<MsgStream> msg = MsgStream::Create(MsgType::GAME_JOIN_OR_CREATE_ROOM_CHANGE_HOST, CustomMsgType::none);
+  std::shared_ptr<MsgStream> msg =
+      MsgStream::Create(MsgType::GAME_JOIN_OR_CREATE_ROOM_CHANGE_HOST, CustomMsgType::none);
   msg->Write(StaticData::luuid).Write(StaticData::name).Write(StaticData::battle_name);
   server->Broadcast(msg);
 }
@@ -61,7 +62,8 @@ void LuaCodeBridge::GameMgrTeam2V2PreLoadingDone() {
 }
 
 void LuaCodeBridge::GameMgrTeam1PreLoadingDone() {
-  if (GameMgr* mgr = GameMgr::ins(); mgr && (GameMgr::mode == BattleMode::Team1 || GameMgr::mode == BattleMode::T1WildMelee))
+  if (GameMgr* mgr = GameMgr::ins();
+      mgr && (GameMgr::mode == BattleMode::Team1 || GameMgr::mode == BattleMode::T1WildMelee))
     mgr->Team1PreLoadingCountDownDone();
 }
 
@@ -106,7 +108,8 @@ void LuaCodeBridge::GameMgrStartPushMyMap(std::string_view uuid) {
 void LuaCodeBridge::GameMgrEndPushMap() {
   BattleServer* server = BattleServer::ins();
   if (!BattleServer::IsNetwork() || !server || _my_map.empty()) return;
-  std::shared_ptr<MsgStream> pushed = MsgStream::Create(MsgType::GAME_JOIN_OR_CREATE_ROOM_PUSH_MAP, CustomMsgType::none);
+  std::shared_ptr<MsgStream> pushed =
+      MsgStream::Create(MsgType::GAME_JOIN_OR_CREATE_ROOM_PUSH_MAP, CustomMsgType::none);
   std::vector<int64_t> ids;
   for (const std::string& text : _my_map) {
     int64_t id = 0;

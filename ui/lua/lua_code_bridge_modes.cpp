@@ -79,10 +79,9 @@ void LuaCodeBridge::GameSelectorTeam1(const std::string& ip, int port, const std
   Select({BattleMode::Team1, MapGameMode::Normal, BattleEntryMode::T1Melee}, ip, port, rid, vid, token);
 }
 
-void LuaCodeBridge::GameSelectorParkour(const std::string& ip, int port, const std::string& rid,
-                                        const std::string& vid, int token) {
-  Select({BattleMode::RandomJoinOrCreate, MapGameMode::Parkour, BattleEntryMode::T1Parkour}, ip, port, rid, vid,
-         token);
+void LuaCodeBridge::GameSelectorParkour(const std::string& ip, int port, const std::string& rid, const std::string& vid,
+                                        int token) {
+  Select({BattleMode::RandomJoinOrCreate, MapGameMode::Parkour, BattleEntryMode::T1Parkour}, ip, port, rid, vid, token);
 }
 
 void LuaCodeBridge::GameSelectorTeam2V2Go(int id_in_room, const std::string& ip, int port, const std::string& rid,
@@ -94,12 +93,13 @@ void LuaCodeBridge::GameSelectorTeam2V2Go(int id_in_room, const std::string& ip,
 
 void LuaCodeBridge::GameSelectorWildMelee(const std::string& ip, int port, const std::string& rid,
                                           const std::string& vid, int token, int blackHoleDuration) {
-  Select({BattleMode::T1WildMelee, MapGameMode::Normal, BattleEntryMode::T1WildMelee, 0, nullptr, true, blackHoleDuration},
-         ip, port, rid, vid, token);
+  Select(
+      {BattleMode::T1WildMelee, MapGameMode::Normal, BattleEntryMode::T1WildMelee, 0, nullptr, true, blackHoleDuration},
+      ip, port, rid, vid, token);
 }
 
-void LuaCodeBridge::GameSelectorMeleePK(const std::string& ip, int port, const std::string& rid,
-                                        const std::string& vid, int token, int blackHoleDuration) {
+void LuaCodeBridge::GameSelectorMeleePK(const std::string& ip, int port, const std::string& rid, const std::string& vid,
+                                        int token, int blackHoleDuration) {
   Select({BattleMode::T1PK, MapGameMode::Normal, BattleEntryMode::T1MeleePK, -1, "GameSelectorMeleePK", true,
           blackHoleDuration},
          ip, port, rid, vid, token);

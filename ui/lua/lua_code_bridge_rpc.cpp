@@ -44,7 +44,8 @@ void LuaCodeBridge::SendRequestJsonJsonNIL(int id, const std::string& service, c
   RpcClient::ins()->SendRequest(service, method, json, [id](const std::shared_ptr<RpcRespone>& resp) {
     const std::string* text = OkJson(resp);
     if (LuaMgr* lua = LuaMgr::ins())
-      lua->CallGlobalFunction("ON_RPC_RESPONSE_JSON_JSON", {rt::Variant(int32_t(id)), text ? rt::Variant(*text) : rt::Variant()});
+      lua->CallGlobalFunction("ON_RPC_RESPONSE_JSON_JSON",
+                              {rt::Variant(int32_t(id)), text ? rt::Variant(*text) : rt::Variant()});
   });
 }
 

@@ -31,9 +31,12 @@ char32_t NextCodePoint(std::string_view s, size_t& i) {
   }
   int extra = 0;
   char32_t cp = 0, min = 0;
-  if ((c & 0xE0) == 0xC0) extra = 1, cp = c & 0x1F, min = 0x80;
-  else if ((c & 0xF0) == 0xE0) extra = 2, cp = c & 0x0F, min = 0x800;
-  else if ((c & 0xF8) == 0xF0) extra = 3, cp = c & 0x07, min = 0x10000;
+  if ((c & 0xE0) == 0xC0)
+    extra = 1, cp = c & 0x1F, min = 0x80;
+  else if ((c & 0xF0) == 0xE0)
+    extra = 2, cp = c & 0x0F, min = 0x800;
+  else if ((c & 0xF8) == 0xF0)
+    extra = 3, cp = c & 0x07, min = 0x10000;
   else {
     ++i;
     return kReplacement;
@@ -247,9 +250,12 @@ int LuaCodeBridge::CheckPassword(std::string_view pwd) {
   if (units.size() < 8) return 1;
   bool digit = false, letter = false;
   for (char16_t c : units) {
-    if (IsDigit(c)) digit = true;
-    else if (IsLetter(c)) letter = true;
-    else return 2;
+    if (IsDigit(c))
+      digit = true;
+    else if (IsLetter(c))
+      letter = true;
+    else
+      return 2;
   }
   return digit && letter ? 0 : 3;
 }
@@ -261,8 +267,8 @@ std::string LuaCodeBridge::CheckUnsupportCharacter(rt::Text* textText, std::stri
   font->RequestCharactersInTexture(txt);
   std::u16string units = ToUnits(txt);
   for (char16_t& c : units) {
-    const bool drawable = c == 0x0 || c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-                          (c >= 0xE000 && c <= 0xFFFD);
+    const bool drawable =
+        c == 0x0 || c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD);
     if (!drawable) {
       c = 0x25A1;
       continue;

@@ -33,7 +33,8 @@ void LuaFileUtils::ChunkLocation(const std::string& fileName, std::string& zipNa
   size_t slash = fileName.rfind('/');
   if (slash != std::string::npos && slash > 0) {
     std::string dir = fileName.substr(0, slash);
-    std::transform(dir.begin(), dir.end(), dir.begin(), [](unsigned char c) { return c == '/' ? '_' : char(std::tolower(c)); });
+    std::transform(dir.begin(), dir.end(), dir.begin(),
+                   [](unsigned char c) { return c == '/' ? '_' : char(std::tolower(c)); });
     zipName = "lua_" + dir;
     assetName = fileName.substr(slash + 1);
   }
@@ -53,7 +54,8 @@ std::optional<std::string> LuaFileUtils::ReadZipFile(const std::string& fileName
   ChunkLocation(fileName, zipName, assetName);
   rt::AssetBundle* bundle = nullptr;
   if (auto it = zipMap.find(zipName); it != zipMap.end()) bundle = it->second.get();
-  rt::Debug::LogFormat("ReadZipFile  zipName:{}  zipFileName:{}", zipName, bundle ? bundle->name() : std::string("null"));
+  rt::Debug::LogFormat("ReadZipFile  zipName:{}  zipFileName:{}", zipName,
+                       bundle ? bundle->name() : std::string("null"));
   if (!bundle) return std::nullopt;
   auto* text = bundle->LoadAsset<rt::TextAsset>(assetName);
   if (!text) return std::nullopt;

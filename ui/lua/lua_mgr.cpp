@@ -20,7 +20,8 @@ struct LuaMgrReset {
 RT_STATIC_RESET(LuaMgr, { LuaMgrReset::Run(); });
 
 // The foundation finds the host through its interface; installed before main runs.
-[[maybe_unused]] const bool kScriptHostFinder = (ScriptHost::InstallFinder([]() -> ScriptHost* { return LuaMgr::ins(); }), true);
+[[maybe_unused]] const bool kScriptHostFinder =
+    (ScriptHost::InstallFinder([]() -> ScriptHost* { return LuaMgr::ins(); }), true);
 
 namespace {
 
@@ -160,7 +161,8 @@ void LuaMgr::CallRpcResponsePB(int id, const std::vector<uint8_t>* pb) {
   Cached(ON_RPC_RESPONSE_JSON_PB, "ON_RPC_RESPONSE_JSON_PB").Call(id, lua::Bytes(*pb));
 }
 
-void LuaMgr::CallRpcRequestJSON(int id, const std::string& service, const std::string& method, const std::string& json) {
+void LuaMgr::CallRpcRequestJSON(int id, const std::string& service, const std::string& method,
+                                const std::string& json) {
   Cached(__CALL_LUA_RPC__JSON, "__CALL_LUA_RPC__JSON").Call(id, service, method, json);
 }
 
@@ -241,7 +243,8 @@ lua::LuaTable LuaMgr::CallTableNew(const lua::LuaTable& prototype) {
   return made ? std::move(*made) : lua::LuaTable();
 }
 
-lua::LuaTable LuaMgr::NewFromList(lua::LuaTable& list, const char* listName, const std::string& name, const char* error) {
+lua::LuaTable LuaMgr::NewFromList(lua::LuaTable& list, const char* listName, const std::string& name,
+                                  const char* error) {
   if (!state()) return {};
   if (!list.valid()) list = state()->GetTable(listName, false);
   std::optional<lua::LuaTable> entry;
@@ -282,7 +285,9 @@ lua::LuaFunction LuaMgr::GetObjectFunction(const lua::LuaTable& obj, const std::
 
 // ---- script events onto the bus ----
 
-void LuaMgr::EventsFireCS0(const std::string& ns, const std::string& n, bool req) { Base::Events::ins()->Fire(ns, n, req); }
+void LuaMgr::EventsFireCS0(const std::string& ns, const std::string& n, bool req) {
+  Base::Events::ins()->Fire(ns, n, req);
+}
 void LuaMgr::EventsFireCSInt(const std::string& ns, const std::string& n, bool req, int p) {
   Base::Events::ins()->Fire(ns, n, req, {rt::Variant(int32_t(p))});
 }

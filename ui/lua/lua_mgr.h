@@ -68,7 +68,8 @@ class LuaMgr : public LuaClient, public ScriptHost {
   // Nothing (and no log) when a name is empty or "Events".fire was not there at start. A script
   // error is not caught: it reaches the caller as rt::lua::LuaError.
   void EventsFire0(const std::string& ns, const std::string& event_name) override;
-  void EventsFireN(const std::string& ns, const std::string& event_name, const std::vector<rt::Variant>& params) override;
+  void EventsFireN(const std::string& ns, const std::string& event_name,
+                   const std::vector<rt::Variant>& params) override;
   // The same with one text as the only value, handed to the scripts without a Variant.
   void EventsFireText(std::string_view ns, std::string_view event_name, std::string_view text);
 

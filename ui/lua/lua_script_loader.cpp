@@ -17,7 +17,8 @@ void LuaScriptLoader::Awake() {
   ins_ = this;
   rt::AssetBundle* manifestBundle = CheckDeps("lua");
   if (!manifestBundle) return;
-  rt::Debug::Log(LuaConst::isX64 ? "+++++++++++++LuaScriptLoader lua64 file." : "+++++++++++++LuaScriptLoader lua32 file.");
+  rt::Debug::Log(LuaConst::isX64 ? "+++++++++++++LuaScriptLoader lua64 file."
+                                 : "+++++++++++++LuaScriptLoader lua32 file.");
   auto* manifest = manifestBundle->LoadAsset<rt::AssetBundleManifest>(rt::AssetBundleManifest::kAssetPath);
   if (!manifest) return;
   for (const std::string& name : manifest->GetAllAssetBundles()) {

@@ -18,11 +18,21 @@
 namespace {
 
 // The classes bound by marker type 0 to 14 (the extended vertical layout group is the game's own).
-constexpr std::array<const char*, 15> kMarkerClasses = {
-    "rt.InputField", "rt.ScrollRect", "rt.Button",    "rt.Toggle",      "rt.ToggleGroup",
-    "rt.Slider",     "rt.Dropdown",   "rt.GridLayoutGroup", "rt.Image", "rt.RawImage",
-    "rt.Text",       "rt.CanvasGroup", "rt.VerticalLayoutGroup", "rt.HorizontalLayoutGroup",
-    "VerticalLayoutGroupExt"};
+constexpr std::array<const char*, 15> kMarkerClasses = {"rt.InputField",
+                                                        "rt.ScrollRect",
+                                                        "rt.Button",
+                                                        "rt.Toggle",
+                                                        "rt.ToggleGroup",
+                                                        "rt.Slider",
+                                                        "rt.Dropdown",
+                                                        "rt.GridLayoutGroup",
+                                                        "rt.Image",
+                                                        "rt.RawImage",
+                                                        "rt.Text",
+                                                        "rt.CanvasGroup",
+                                                        "rt.VerticalLayoutGroup",
+                                                        "rt.HorizontalLayoutGroup",
+                                                        "VerticalLayoutGroupExt"};
 constexpr int kButton = 2, kLazyButton = 1001;
 
 // The first component of `go` of the registered class, or null (also for an unregistered class).
@@ -210,7 +220,8 @@ RT_TYPE(UILuaBase, rt::ScriptBehaviour) {
   t.Method("GetText", &UILuaBase::GetText);
   t.Method("SetTimeout", static_cast<int64_t (UILuaBase::*)(float, VoidFuncVoid, int)>(&UILuaBase::SetTimeout))
       .Defaults({rt::Variant(1)});
-  t.Method("SetTimeoutSteady", static_cast<int64_t (UILuaBase::*)(float, VoidFuncVoid, int)>(&UILuaBase::SetTimeoutSteady))
+  t.Method("SetTimeoutSteady",
+           static_cast<int64_t (UILuaBase::*)(float, VoidFuncVoid, int)>(&UILuaBase::SetTimeoutSteady))
       .Defaults({rt::Variant(1)});
   t.Method("CancleTimer", &UILuaBase::CancleTimer);
   t.Method("ClearTimer", &UILuaBase::ClearTimer);

@@ -77,7 +77,8 @@ void UILuaPanel::AddBatchComponent(rt::GameObject* obj) {
   if (root && FindBatchItem(obj) >= 0) return;
   std::vector<UIBatch*> parts = obj->GetComponentsInChildren<UIBatch>(true);
   if (parts.empty()) {
-    rt::Debug::LogError("UILuaBase_Batch AddBatchComponent error .you want to batch a UIComponent but there has no any UIBatch");
+    rt::Debug::LogError(
+        "UILuaBase_Batch AddBatchComponent error .you want to batch a UIComponent but there has no any UIBatch");
     return;
   }
   if (!root && !SetUpBatchRoot(parts)) return;
@@ -111,7 +112,8 @@ void UILuaPanel::RemoveBatchItem(rt::GameObject* obj, bool moveBack) {
 void UILuaPanel::RemoveBatchAt(size_t at, bool moveBack) {
   const std::vector<rt::Ref<UIBatch>> parts = _obj_uibatch[at].second;
   if (parts.empty()) {
-    rt::Debug::LogError("UILuaBase_Batch RemoveBatchComponent error .you want to batch a UIComponent but there has no any UIBatch");
+    rt::Debug::LogError(
+        "UILuaBase_Batch RemoveBatchComponent error .you want to batch a UIComponent but there has no any UIBatch");
     return;
   }
   // The item's place: the position of its first part that still lives in its tag's list.

@@ -83,7 +83,8 @@ void EventTriggerListener::OnDrag(rt::PointerEventData& e) {
   Call(onDrag);
   if (onDragEx) onDragEx(gameObject(), e);
   if (rt::ScrollRect* s = scrollRect.get()) s->OnDrag(e);
-  if (!m_isSwip && (std::fabs(e.position.x - m_downPos.x) > kSwipeUnits || std::fabs(e.position.y - m_downPos.y) > kSwipeUnits))
+  if (!m_isSwip &&
+      (std::fabs(e.position.x - m_downPos.x) > kSwipeUnits || std::fabs(e.position.y - m_downPos.y) > kSwipeUnits))
     m_isSwip = true;
 }
 

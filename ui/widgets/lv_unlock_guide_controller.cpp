@@ -53,7 +53,8 @@ rt::Routine LvUnLockGuideController::Animate(std::string btnName) {
   // Each phase steps once per frame and counts down after the step.
   maskFadeTime = 0.8f;
   while (maskFadeTime > 0) {
-    if (rt::Image* mk = mask.get()) mk->SetColor(rt::Color::Lerp(mk->color(), maskTargetColor, rt::Time::deltaTime() * 5));
+    if (rt::Image* mk = mask.get())
+      mk->SetColor(rt::Color::Lerp(mk->color(), maskTargetColor, rt::Time::deltaTime() * 5));
     co_await rt::NextFrame{};
     maskFadeTime -= rt::Time::deltaTime();
   }

@@ -40,8 +40,8 @@ void ReuseScrollViewBase::Initialize(int count) {
   rt::RectTransform* content = contentRectTransform.get();
   if (content) lastContentAnchoredPositionVector2 = content->anchoredPosition();
   if (row != 0 && column != 0) {
-    rt::Debug::LogError("设置的限定行列参数有问题!!! row:" + std::to_string(row) + ", column:" + std::to_string(column) +
-                        ", 行列参数不能同时大于0");
+    rt::Debug::LogError("设置的限定行列参数有问题!!! row:" + std::to_string(row) +
+                        ", column:" + std::to_string(column) + ", 行列参数不能同时大于0");
   } else if (row != 0) {
     maxRow = row;
     maxColumn = CeilDiv(dataItemCount, row);
@@ -93,7 +93,8 @@ void ReuseScrollViewBase::OnScrollValueChanged(rt::Vector2) {
   rt::RectTransform* content = contentRectTransform.get();
   if (!content) return;
   const rt::Vector2 p = content->anchoredPosition();
-  if (std::abs(p.x - lastContentAnchoredPositionVector2.x) > 3 || std::abs(p.y - lastContentAnchoredPositionVector2.y) > 3) {
+  if (std::abs(p.x - lastContentAnchoredPositionVector2.x) > 3 ||
+      std::abs(p.y - lastContentAnchoredPositionVector2.y) > 3) {
     lastContentAnchoredPositionVector2 = p;
     UpdateReuseScrollView();
   }
@@ -240,7 +241,9 @@ IReuseScrollViewItem* ReuseScrollViewForUIResourcesLoader::SpawnIReuseScrollView
   return ItemOf(go);
 }
 
-void ReuseScrollViewForUIResourcesLoader::RecycleIReuseScrollViewItem(IReuseScrollViewItem* item) { pool.emplace_back(item); }
+void ReuseScrollViewForUIResourcesLoader::RecycleIReuseScrollViewItem(IReuseScrollViewItem* item) {
+  pool.emplace_back(item);
+}
 
 void ReuseScrollViewForUIResourcesLoader::OnDestroy() {
   currentIReuseScrollViewItemList.clear();

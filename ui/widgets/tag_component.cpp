@@ -106,9 +106,12 @@ void TagComponent::AddEventCallback(VoidFunc1<int> clickCallbcak, VoidFunc1<int>
   m_removeCallback = std::move(removeCallback);
 }
 
-void TagComponent::AddFillDataCallback(VoidFunc1<int> finishedFillData) { m_finishedFillData = std::move(finishedFillData); }
+void TagComponent::AddFillDataCallback(VoidFunc1<int> finishedFillData) {
+  m_finishedFillData = std::move(finishedFillData);
+}
 
-float TagComponent::InitData(TagMono* mono, const TagData& data, bool fade, VoidFunc1<int> click, VoidFunc1<int> remove) {
+float TagComponent::InitData(TagMono* mono, const TagData& data, bool fade, VoidFunc1<int> click,
+                             VoidFunc1<int> remove) {
   mono->m_clickCallback = std::move(click);
   mono->m_removeCallback = std::move(remove);
   mono->m_tagId = data.id;

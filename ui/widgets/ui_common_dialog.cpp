@@ -38,8 +38,7 @@ void UICommonDialog::ShowOKSort(int32_t sort, const std::string& detail, VoidFun
 
 void UICommonDialog::ShowOKCancle(const std::string& detail, VoidFuncVoid cb_ok, VoidFuncVoid cb_cancle,
                                   const std::string& str_title) {
-  FireDialog("ShowDialogOKCancleDefaultSort",
-             {rt::Variant(str_title), rt::Variant(detail), Cb(cb_ok), Cb(cb_cancle)});
+  FireDialog("ShowDialogOKCancleDefaultSort", {rt::Variant(str_title), rt::Variant(detail), Cb(cb_ok), Cb(cb_cancle)});
 }
 
 void UICommonDialog::ShowYesNo(const std::string& str_detail, VoidFuncVoid cb_ok, VoidFuncVoid cb_no,
@@ -49,9 +48,9 @@ void UICommonDialog::ShowYesNo(const std::string& str_detail, VoidFuncVoid cb_ok
                                             rt::Variant(str_no), Cb(cb_ok), Cb(cb_no), Cb(cb_cancle)});
 }
 
-void UICommonDialog::ShowYesNoSort(int32_t sort, const std::string& str_detail, VoidFuncVoid cb_ok,
-                                   VoidFuncVoid cb_no, const std::string& str_yes, const std::string& str_no,
-                                   VoidFuncVoid cb_cancle, const std::string& str_title) {
+void UICommonDialog::ShowYesNoSort(int32_t sort, const std::string& str_detail, VoidFuncVoid cb_ok, VoidFuncVoid cb_no,
+                                   const std::string& str_yes, const std::string& str_no, VoidFuncVoid cb_cancle,
+                                   const std::string& str_title) {
   FireDialog("ShowDialogYesNoSort", {rt::Variant(sort), rt::Variant(str_title), rt::Variant(str_detail),
                                      rt::Variant(str_yes), rt::Variant(str_no), Cb(cb_ok), Cb(cb_no), Cb(cb_cancle)});
 }

@@ -17,7 +17,8 @@ class UICommonDialog : public rt::ScriptBehaviour {
   // ("UI", "ShowDialogOKSort", sort, title, detail, cb_ok)
   void ShowOKSort(int32_t sort, const std::string& detail, VoidFuncVoid cb_ok, const std::string& str_title);
   // ("UI", "ShowDialogOKCancleDefaultSort", title, detail, cb_ok, cb_cancle)
-  void ShowOKCancle(const std::string& detail, VoidFuncVoid cb_ok, VoidFuncVoid cb_cancle, const std::string& str_title);
+  void ShowOKCancle(const std::string& detail, VoidFuncVoid cb_ok, VoidFuncVoid cb_cancle,
+                    const std::string& str_title);
   // ("UI", "ShowDialogYesNoDefaultSort", title, detail, yes text, no text, cb_ok, cb_no, cb_cancle)
   void ShowYesNo(const std::string& str_detail, VoidFuncVoid cb_ok, VoidFuncVoid cb_no, const std::string& str_yes,
                  const std::string& str_no, VoidFuncVoid cb_cancle, const std::string& str_title);

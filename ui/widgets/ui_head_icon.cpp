@@ -45,10 +45,11 @@ void UIHeadIcon::SetImageURL(const std::string& url, const std::string& file_nam
   HttpTaskMgr* http = HttpTaskMgr::ins();
   if (url.empty() || !http) return;
   // The store refuses a name that is not a plain file name in it (with its own line).
-  http->AddTaskMultiSprite(url, file_name, std::function<void(rt::Sprite*)>([self = rt::Ref<UIHeadIcon>(this)](rt::Sprite* s) {
-    UIHeadIcon* h = self.get();
-    if (h && s && h->m_ImgHead) h->m_ImgHead->SetOverrideSprite(s);
-  }));
+  http->AddTaskMultiSprite(url, file_name,
+                           std::function<void(rt::Sprite*)>([self = rt::Ref<UIHeadIcon>(this)](rt::Sprite* s) {
+                             UIHeadIcon* h = self.get();
+                             if (h && s && h->m_ImgHead) h->m_ImgHead->SetOverrideSprite(s);
+                           }));
 }
 
 // ---- chooser ----

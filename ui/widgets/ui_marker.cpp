@@ -19,11 +19,21 @@ bool Has(const rt::GameObject* go) {
 }
 
 // The kinds in marker order: an object with several kinds gets the first.
-constexpr std::array<Carries, 15> kKinds = {
-    Has<rt::InputField>, Has<rt::ScrollRect>,  Has<rt::Button>,   Has<rt::Toggle>,
-    Has<rt::ToggleGroup>, Has<rt::Slider>,     Has<rt::Dropdown>, Has<rt::GridLayoutGroup>,
-    Has<rt::Image>,      Has<rt::RawImage>,    Has<rt::Text>,     Has<rt::CanvasGroup>,
-    Has<rt::VerticalLayoutGroup>, Has<rt::HorizontalLayoutGroup>, Has<VerticalLayoutGroupExt>};
+constexpr std::array<Carries, 15> kKinds = {Has<rt::InputField>,
+                                            Has<rt::ScrollRect>,
+                                            Has<rt::Button>,
+                                            Has<rt::Toggle>,
+                                            Has<rt::ToggleGroup>,
+                                            Has<rt::Slider>,
+                                            Has<rt::Dropdown>,
+                                            Has<rt::GridLayoutGroup>,
+                                            Has<rt::Image>,
+                                            Has<rt::RawImage>,
+                                            Has<rt::Text>,
+                                            Has<rt::CanvasGroup>,
+                                            Has<rt::VerticalLayoutGroup>,
+                                            Has<rt::HorizontalLayoutGroup>,
+                                            Has<VerticalLayoutGroupExt>};
 constexpr int kButtonKind = 2;
 
 }  // namespace

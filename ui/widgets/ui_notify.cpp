@@ -59,7 +59,8 @@ std::string NoticeText::Window(const std::u16string& text, size_t i) {
   if (isLow(text[i]) && i > 0 && isHigh(text[i - 1])) ++i;
   if (end > i && isHigh(text[end - 1]) && end < text.size() && isLow(text[end])) --end;
   std::string out;
-  if (end > i) utf8::utf16to8(text.begin() + std::ptrdiff_t(i), text.begin() + std::ptrdiff_t(end), std::back_inserter(out));
+  if (end > i)
+    utf8::utf16to8(text.begin() + std::ptrdiff_t(i), text.begin() + std::ptrdiff_t(end), std::back_inserter(out));
   return out;
 }
 

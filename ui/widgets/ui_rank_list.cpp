@@ -38,9 +38,7 @@ RT_TYPE(RoomPersonInfo, PersonInfo) {
   t.Field("m_btnKick", &RoomPersonInfo::m_btnKick);
 }
 RT_TYPE(GamePersonInfo, PersonInfo) { t.Field("m_txtScore", &GamePersonInfo::m_txtScore); }
-RT_TYPE(UIRankList::ELocation) {
-  RT_ENUM_VALUES(t, UIRankList::ELocation, None, JoinRoom, GameRoom);
-}
+RT_TYPE(UIRankList::ELocation) { RT_ENUM_VALUES(t, UIRankList::ELocation, None, JoinRoom, GameRoom); }
 RT_TYPE(UIRankList, rt::ScriptBehaviour) {
   t.Field("obj_panel", &UIRankList::obj_panel);
   t.Field("m_panelInRoom", &UIRankList::m_panelInRoom);
@@ -159,8 +157,8 @@ void RoomPersonInfo::OnClickBtnKick() {
     if (!row || !row->m_btnKick || !BattleServer::IsNetwork() || !BattleServer::IsHost()) return;
     if (BattleServer* server = BattleServer::ins()) server->Broadcast(Msg::MsgGameJoinOrCreateRoomKickPlayer(who));
   };
-  dialog->ShowYesNo("是否将  <color=#FFDD34FF>" + RichText::Escape(name) + "</color>  移出房间？", yes, nullptr, "确定", "取消", nullptr,
-                    "提示");
+  dialog->ShowYesNo("是否将  <color=#FFDD34FF>" + RichText::Escape(name) + "</color>  移出房间？", yes, nullptr, "确定",
+                    "取消", nullptr, "提示");
 }
 
 void UIRankList::Awake() {
@@ -178,17 +176,21 @@ void UIRankList::Start() {
   switch (GameMgr::mode) {
     case BattleMode::Team1:
       gameObject()->SetActive(false);
-      Base::Events::ins()->FireLua("UI", "UpdateRankListShow", {rt::Variant(CharacterCount(GameMgr::ins())), rt::Variant(true)});
+      Base::Events::ins()->FireLua("UI", "UpdateRankListShow",
+                                   {rt::Variant(CharacterCount(GameMgr::ins())), rt::Variant(true)});
       break;
     case BattleMode::Team2V2:
     case BattleMode::T1WildMelee:
-    case BattleMode::T1PK: gameObject()->SetActive(false); return;
+    case BattleMode::T1PK:
+      gameObject()->SetActive(false);
+      return;
     case BattleMode::CreateOrJoinRoom:
       SetActive(m_panelInRoom, true);
       SetActive(obj_panel, false);
       for (RoomPersonInfo& row : m_roomPersonInfoList) row.SetVisible(false);
       break;
-    default: break;
+    default:
+      break;
   }
   // The list starts expanded, so this first call collapses it.
   OnClickUpper();
@@ -206,8 +208,10 @@ void UIRankList::Sync() {
       return;
     case BattleMode::Team1:
     case BattleMode::T1WildMelee:
-    case BattleMode::T1PK: return;
-    default: break;
+    case BattleMode::T1PK:
+      return;
+    default:
+      break;
   }
   GameMgr* mgr = GameMgr::ins();
   if (!mgr) return;
@@ -235,13 +239,16 @@ void UIRankList::SwitchPanel(ELocation location) {
     case ELocation::GameRoom:
       SetActive(obj_panel, false);
       SetActive(m_panelInRoom, false);
-      Base::Events::ins()->FireLua("UI", "UpdateRankListShow", {rt::Variant(CharacterCount(GameMgr::ins())), rt::Variant(true)});
+      Base::Events::ins()->FireLua("UI", "UpdateRankListShow",
+                                   {rt::Variant(CharacterCount(GameMgr::ins())), rt::Variant(true)});
       break;
     case ELocation::JoinRoom:
       SetActive(m_panelInRoom, true);
       SetActive(obj_panel, false);
       break;
-    default: rt::Debug::LogError("UIRankList does't exit location"); break;
+    default:
+      rt::Debug::LogError("UIRankList does't exit location");
+      break;
   }
 }
 
@@ -258,7 +265,8 @@ void UIRankList::OnClickUpper() {
   if (!m_gamePersonInfoList.empty()) {
     const size_t n = size_t(std::count_if(mgr->characterAllList.begin(), mgr->characterAllList.end(),
                                           [](const auto& r) { return bool(r); }));
-    for (size_t i = 0; i < m_gamePersonInfoList.size(); ++i) m_gamePersonInfoList[i].SetVisible(i < n && (Visible || i == 0));
+    for (size_t i = 0; i < m_gamePersonInfoList.size(); ++i)
+      m_gamePersonInfoList[i].SetVisible(i < n && (Visible || i == 0));
   }
   for (const auto& obj : obj_to_hide) SetActive(obj, Visible);
   SyncArrow();
@@ -277,8 +285,10 @@ void UIRankList::SetVisible(bool visible) {
     case BattleMode::Team2V2:
     case BattleMode::Team1:
     case BattleMode::T1WildMelee:
-    case BattleMode::T1PK: return;
-    default: break;
+    case BattleMode::T1PK:
+      return;
+    default:
+      break;
   }
   GameMgr* mgr = GameMgr::ins();
   const bool lobby = mgr && mgr->IsInLobby;

@@ -12,13 +12,20 @@ namespace {
 
 const char* KindName(rt::VideoPlayerEvent e) {
   switch (e) {
-    case rt::VideoPlayerEvent::MetaDataReady: return "MetaDataReady";
-    case rt::VideoPlayerEvent::ReadyToPlay: return "ReadyToPlay";
-    case rt::VideoPlayerEvent::Started: return "Started";
-    case rt::VideoPlayerEvent::FirstFrameReady: return "FirstFrameReady";
-    case rt::VideoPlayerEvent::FinishedPlaying: return "FinishedPlaying";
-    case rt::VideoPlayerEvent::Closing: return "Closing";
-    case rt::VideoPlayerEvent::Error: return "Error";
+    case rt::VideoPlayerEvent::MetaDataReady:
+      return "MetaDataReady";
+    case rt::VideoPlayerEvent::ReadyToPlay:
+      return "ReadyToPlay";
+    case rt::VideoPlayerEvent::Started:
+      return "Started";
+    case rt::VideoPlayerEvent::FirstFrameReady:
+      return "FirstFrameReady";
+    case rt::VideoPlayerEvent::FinishedPlaying:
+      return "FinishedPlaying";
+    case rt::VideoPlayerEvent::Closing:
+      return "Closing";
+    case rt::VideoPlayerEvent::Error:
+      return "Error";
   }
   return "";
 }
@@ -28,10 +35,12 @@ const char* KindName(rt::VideoPlayerEvent e) {
 void VideoController::Awake() {
   rt::VideoPlayer* player = videoPlayer.get();
   if (!player) return;
-  listener_ = player->onEvent().AddListener([self = rt::Ref<VideoController>(this)](rt::VideoPlayerEvent e, rt::VideoError err) {
-    VideoController* c = self.get();
-    if (c && c->videoLuaCallfunc) c->videoLuaCallfunc(KindName(e), err == rt::VideoError::None ? "None" : "LoadFailed");
-  });
+  listener_ = player->onEvent().AddListener(
+      [self = rt::Ref<VideoController>(this)](rt::VideoPlayerEvent e, rt::VideoError err) {
+        VideoController* c = self.get();
+        if (c && c->videoLuaCallfunc)
+          c->videoLuaCallfunc(KindName(e), err == rt::VideoError::None ? "None" : "LoadFailed");
+      });
 }
 
 void VideoController::OnDestroy() {
@@ -54,7 +63,8 @@ void VideoController::ShowVideo(const std::string& videoName) {
   const std::string relative = "AssetBundles/videos/" + videoName;
   const std::string patched = rt::Application::persistentDataPath() + "/Patch3/" + relative;
   std::error_code ec;
-  player->Open(std::filesystem::exists(patched, ec) ? patched : rt::Application::streamingAssetsPath() + "/" + relative);
+  player->Open(std::filesystem::exists(patched, ec) ? patched
+                                                    : rt::Application::streamingAssetsPath() + "/" + relative);
 }
 
 RT_TYPE(VideoController, rt::ScriptBehaviour) {

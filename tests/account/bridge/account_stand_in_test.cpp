@@ -16,10 +16,11 @@ using nlohmann::ordered_json;
 using AccountStandInTest = GateLoginTest;
 
 std::string BattleAnswer(int coin, int coinGen, int exp, int lv, const char* levelUp) {
-  return R"({"ret":"ok","coin":)" + std::to_string(coin) + R"(,"battle_rebox1":"","daily_rebox_num":0,"battle_rebox2":"",)" +
-         R"("coin_gen":)" + std::to_string(coinGen) + R"(,"gen_exp":60,"timestamp_last_calc_week":0,"daily_rebox_time":0,)" +
-         R"("battle_rebox3":"","exp":)" + std::to_string(exp) + R"(,"guide_1":0,"lv":)" + std::to_string(lv) +
-         R"(,"gen_coin":)" + std::to_string(coinGen) + R"(,"exp_gen":60,"level_up":)" + levelUp + "}";
+  return R"({"ret":"ok","coin":)" + std::to_string(coin) +
+         R"(,"battle_rebox1":"","daily_rebox_num":0,"battle_rebox2":"",)" + R"("coin_gen":)" + std::to_string(coinGen) +
+         R"(,"gen_exp":60,"timestamp_last_calc_week":0,"daily_rebox_time":0,)" + R"("battle_rebox3":"","exp":)" +
+         std::to_string(exp) + R"(,"guide_1":0,"lv":)" + std::to_string(lv) + R"(,"gen_coin":)" +
+         std::to_string(coinGen) + R"(,"exp_gen":60,"level_up":)" + levelUp + "}";
 }
 
 // One account's day, in order: each row depends on the ones before it (coins start at 500, skin
@@ -51,7 +52,8 @@ TEST_F(AccountStandInTest, TheFixturesRewardsAndPricesChangeTheStoredAccount) {
       {"", "tick", R"({"check_online_reward":true})",
        R"({"welfare_online_reward":{"ret":0,"online_reward_sec":600,"online_reward_data":0}})"},
       // Online rewards: claimed once (bit 3), an unknown one refused; the clock shows the claim.
-      {"", "gen_reward", R"({"id":3})", R"({"ret":0,"online_reward_data":8,"general_reward":{"skin_coin":23,"skin_coin_gen":3}})"},
+      {"", "gen_reward", R"({"id":3})",
+       R"({"ret":0,"online_reward_data":8,"general_reward":{"skin_coin":23,"skin_coin_gen":3}})"},
       {"", "gen_reward", R"({"id":3})", R"({"ret":1,"online_reward_data":8})"},
       {"", "gen_reward", R"({"id":9})", R"({"ret":2,"online_reward_data":8})"},
       {"", "tick", R"({"check_online_reward":false})",
@@ -86,7 +88,8 @@ TEST_F(AccountStandInTest, TheFixturesRewardsAndPricesChangeTheStoredAccount) {
       {"", "ppx_buy_one", R"({"id":2,"type":0,"record_id":0})",
        R"({"ret":0,"skin":{"id":12,"num":1,"expire":0},"coin":320,"skin_coin":23})"},
       // Battles: 20 coins and 5 a kill, 60 experience; the level is 1 + experience / 100.
-      {"", "battle_result_detail", R"({"uuid":")" + me + R"(","mode":1,"kill":2})", BattleAnswer(350, 30, 60, 1, R"("")")},
+      {"", "battle_result_detail", R"({"uuid":")" + me + R"(","mode":1,"kill":2})",
+       BattleAnswer(350, 30, 60, 1, R"("")")},
       {"", "battle_result_detail", R"({"uuid":")" + me + R"(","mode":1})",
        BattleAnswer(370, 20, 120, 2, R"({"new_lv":2,"old_lv":1})")},
   };
@@ -99,10 +102,18 @@ TEST_F(AccountStandInTest, TheFixturesRewardsAndPricesChangeTheStoredAccount) {
   }
   // What the requests used up is the account's welfare state now.
   const auto welfare = ordered_json::parse(Json(Ask("info", "", "welfare.info")));
-  for (const auto& [key, value] : std::vector<std::pair<const char*, int>>{
-           {"lottery_flag", 0}, {"treasure_week_times", 4}, {"sign7_flag", 1}, {"sign7_status", 4}, {"ppx_shop_lv", 2},
-           {"ppx_flag_1", 1}, {"ppx_flag_2", 1}, {"ppx_flag_4", 1}, {"ppx_adflag_4", 1}, {"ppx_adflag_1", 0},
-           {"ad_account_day_times", 1}, {"online_reward_data", 8}})
+  for (const auto& [key, value] : std::vector<std::pair<const char*, int>>{{"lottery_flag", 0},
+                                                                           {"treasure_week_times", 4},
+                                                                           {"sign7_flag", 1},
+                                                                           {"sign7_status", 4},
+                                                                           {"ppx_shop_lv", 2},
+                                                                           {"ppx_flag_1", 1},
+                                                                           {"ppx_flag_2", 1},
+                                                                           {"ppx_flag_4", 1},
+                                                                           {"ppx_adflag_4", 1},
+                                                                           {"ppx_adflag_1", 0},
+                                                                           {"ad_account_day_times", 1},
+                                                                           {"online_reward_data", 8}})
     EXPECT_EQ(welfare.at(key), value) << key;
   // The next login shows the coins and the skins (14 twice: the ad reward's and the bought one).
   ASSERT_TRUE(ConnectRealm());

@@ -24,7 +24,8 @@ class BattleResultRequestsTest : public GateLoginTest {
  protected:
   std::shared_ptr<RpcRespone> Post(const std::string& json) {
     std::shared_ptr<RpcRespone> got;
-    ETGateBridge::SendRequest("", "post_battle_statistic", json, [&](const std::shared_ptr<RpcRespone>& r) { got = r; });
+    ETGateBridge::SendRequest("", "post_battle_statistic", json,
+                              [&](const std::shared_ptr<RpcRespone>& r) { got = r; });
     Frames([&] { return got != nullptr; });
     return got;
   }
@@ -35,7 +36,8 @@ class BattleResultRequestsTest : public GateLoginTest {
 
 TEST_F(BattleResultRequestsTest, WithoutABattleSessionTheStatisticFailsAtOnce) {
   std::shared_ptr<RpcRespone> got;
-  ETGateBridge::SendRequest("", "post_battle_statistic", kStatistic, [&](const std::shared_ptr<RpcRespone>& r) { got = r; });
+  ETGateBridge::SendRequest("", "post_battle_statistic", kStatistic,
+                            [&](const std::shared_ptr<RpcRespone>& r) { got = r; });
   ASSERT_TRUE(got);
   EXPECT_FALSE(got->ok);
   EXPECT_FALSE(got->timeout);
@@ -77,7 +79,7 @@ TEST_F(BattleResultRequestsTest, TheRelayGetsTheThirteenFieldsAndABadOrLostStati
   auto textWin = ordered_json::parse(kStatistic);
   textWin["playerWin"] = "1";
   for (const auto& [request, key] : {std::pair{withoutWin.dump(), "playerWin"}, std::pair{textWin.dump(), "playerWin"},
-                                    std::pair{std::string("[]"), "JSON object"}}) {
+                                     std::pair{std::string("[]"), "JSON object"}}) {
     SCOPED_TRACE(request);
     testsupport::LogCapture log;
     const auto refused = Post(request);
@@ -98,7 +100,8 @@ TEST_F(BattleResultRequestsTest, AStatisticWhoseCallFailsAnswersOkFalse) {
   auto session = RecordingBattleSession::Connect();
   testsupport::LogCapture log;
   std::shared_ptr<RpcRespone> got;
-  ETGateBridge::SendRequest("", "post_battle_statistic", kStatistic, [&](const std::shared_ptr<RpcRespone>& r) { got = r; });
+  ETGateBridge::SendRequest("", "post_battle_statistic", kStatistic,
+                            [&](const std::shared_ptr<RpcRespone>& r) { got = r; });
   ASSERT_EQ(session->calls, std::vector<uint16_t>{BattleOpcode::C2MP_PostBattleStatisticReq});
   EXPECT_FALSE(got) << "waits for the relay";
   session->pending.front()(nullptr);
@@ -126,15 +129,18 @@ TEST(BattleResultJson, TheKeysInTheirOrderAndTheLevelChangeBothWays) {
   r.set_expgen(11);
   r.set_newlv(3);
   r.set_oldlv(3);
-  EXPECT_EQ(ETGateBridge::GeBattleResultDetailResultJson(r),
-            R"({"ret":"ok","coin":1,"battle_rebox1":"a","daily_rebox_num":2,"battle_rebox2":"","coin_gen":3,"gen_exp":4,)"
-            R"("timestamp_last_calc_week":5,"daily_rebox_time":6,"battle_rebox3":"c","exp":7,"guide_1":8,"lv":9,)"
-            R"("gen_coin":10,"exp_gen":11,"level_up":""})");
+  EXPECT_EQ(
+      ETGateBridge::GeBattleResultDetailResultJson(r),
+      R"({"ret":"ok","coin":1,"battle_rebox1":"a","daily_rebox_num":2,"battle_rebox2":"","coin_gen":3,"gen_exp":4,)"
+      R"("timestamp_last_calc_week":5,"daily_rebox_time":6,"battle_rebox3":"c","exp":7,"guide_1":8,"lv":9,)"
+      R"("gen_coin":10,"exp_gen":11,"level_up":""})");
   r.set_newlv(4);
-  EXPECT_THAT(ETGateBridge::GeBattleResultDetailResultJson(r), ::testing::EndsWith(R"("level_up":{"new_lv":4,"old_lv":3}})"));
+  EXPECT_THAT(ETGateBridge::GeBattleResultDetailResultJson(r),
+              ::testing::EndsWith(R"("level_up":{"new_lv":4,"old_lv":3}})"));
   // A server text that is not valid UTF-8 is written replaced.
   r.set_battlerebox2(std::string("x\xff", 2));
-  EXPECT_THAT(ETGateBridge::GeBattleResultDetailResultJson(r), ::testing::HasSubstr("\"battle_rebox2\":\"x\xEF\xBF\xBD\""));
+  EXPECT_THAT(ETGateBridge::GeBattleResultDetailResultJson(r),
+              ::testing::HasSubstr("\"battle_rebox2\":\"x\xEF\xBF\xBD\""));
 }
 
 TEST_F(BattleResultRequestsTest, TheResultDetailSendsItsFieldsAndAnswersTheResultOrTheEmptyText) {
@@ -148,7 +154,9 @@ TEST_F(BattleResultRequestsTest, TheResultDetailSendsItsFieldsAndAnswersTheResul
     const char* seen;  // "" : nothing reaches the gate
     const char* answer;
   } cases[] = {
-      {{{"Result", result}}, R"({"uuid":"123","mode":2})", R"({"Data":{"Uuid":"123","Mode":2},"ActorId":"1"})",
+      {{{"Result", result}},
+       R"({"uuid":"123","mode":2})",
+       R"({"Data":{"Uuid":"123","Mode":2},"ActorId":"1"})",
        R"({"ret":"ok","coin":12,"battle_rebox1":"","daily_rebox_num":0,"battle_rebox2":"","coin_gen":0,"gen_exp":0,)"
        R"("timestamp_last_calc_week":0,"daily_rebox_time":0,"battle_rebox3":"","exp":0,"guide_1":0,"lv":0,"gen_coin":0,)"
        R"("exp_gen":0,"level_up":{"new_lv":2,"old_lv":1}})"},
@@ -168,7 +176,8 @@ TEST_F(BattleResultRequestsTest, TheResultDetailSendsItsFieldsAndAnswersTheResul
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.request) + " <- " + c.fields.dump());
     OnServer([&c](peers::AccountServer& a) {
-      a.SetScriptedHandler("C2D_BattleResultDetailReq", {{"answer", "D2C_BattleResultDetailAck"}, {"fields", c.fields}});
+      a.SetScriptedHandler("C2D_BattleResultDetailReq",
+                           {{"answer", "D2C_BattleResultDetailAck"}, {"fields", c.fields}});
       return 0;
     });
     testsupport::LogCapture log;
@@ -179,8 +188,9 @@ TEST_F(BattleResultRequestsTest, TheResultDetailSendsItsFieldsAndAnswersTheResul
     EXPECT_EQ(got.fields, c.seen);
     // A failure writes its reason to the error log; an answer is not logged.
     const auto errors = log.Texts(rt::LogType::Error);
-    EXPECT_EQ(std::count_if(errors.begin(), errors.end(), [](const std::string& e) { return e != R"({"ret":1,"sex":77})"; }),
-              std::string(c.answer).empty() ? 1 : 0);
+    EXPECT_EQ(
+        std::count_if(errors.begin(), errors.end(), [](const std::string& e) { return e != R"({"ret":1,"sex":77})"; }),
+        std::string(c.answer).empty() ? 1 : 0);
   }
 }
 

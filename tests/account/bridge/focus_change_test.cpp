@@ -18,8 +18,8 @@ TEST(FocusChangeTest, FocusBackLongAfterTheLastBattleHeartbeatKicksOnlyInANetwor
     bool focus, kicked;
   };
   const Case cases[] = {
-      {true, true, 10.0, true, false},  {true, true, 10.5, true, true},  {true, true, 30, false, false},
-      {true, false, 30, true, false},   {false, true, 30, true, false},
+      {true, true, 10.0, true, false}, {true, true, 10.5, true, true}, {true, true, 30, false, false},
+      {true, false, 30, true, false},  {false, true, 30, true, false},
   };
   for (const Case& c : cases) {
     rt::Statics::ResetAll();

@@ -80,7 +80,9 @@ class GateLoginTest : public NetfwClientTest {
     rt::Time::SetClock(&clock);
     rt::Engine::SetAdvanceManualClock(true);
   }
-  static std::string Json(const std::shared_ptr<RpcRespone>& r) { return r && r->protocol ? r->protocol->json() : "<none>"; }
+  static std::string Json(const std::shared_ptr<RpcRespone>& r) {
+    return r && r->protocol ? r->protocol->json() : "<none>";
+  }
 
   // A message's fields as the gate saw them (proto field names, int64 as text), without the RPC
   // id the session numbered it with.

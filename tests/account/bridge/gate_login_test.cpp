@@ -24,7 +24,6 @@ namespace {
 using ::testing::ElementsAre;
 using Status = RpcTcpSocket::Status;
 
-
 TEST_F(GateLoginTest, RealmThenGateLoginGivesTheProfileAndTheVerifyWorksOnlyInBetween) {
   peers::AccountConfig config;
   config.profiles["device-a"] = {{"Name", "Ann"}, {"Fans", 3000000000LL}, {"SkinList", {3, 7}}};
@@ -69,8 +68,8 @@ TEST_F(GateLoginTest, FailedLoginsAnswerRet3WithTheStatusDisconnectedAndInstallN
   struct Case {
     const char* what;
     peers::AccountConfig config;
-    bool realm;          // a realm login first
-    int64_t key = 0;     // not 0: the key the gate login sends instead of the realm's
+    bool realm;       // a realm login first
+    int64_t key = 0;  // not 0: the key the gate login sends instead of the realm's
     std::vector<int> statuses;
   };
   peers::AccountConfig badUuid;
@@ -183,7 +182,8 @@ TEST_F(GateLoginTest, PushesWithoutListenersAreLoggedAndLeaveTheGateOpen) {
   ASSERT_TRUE(Ask("login")->ok);
   testsupport::LogCapture log;
   for (const char* type : {"G2C_ForceUpdate", "D2C_SettleRank", "G2C_SyncRankData", "MH2C_TalkGet"}) {
-    EXPECT_EQ(OnServer([type](peers::AccountServer& a) { return a.Push(10001, type, nlohmann::ordered_json::object()); }), 1)
+    EXPECT_EQ(
+        OnServer([type](peers::AccountServer& a) { return a.Push(10001, type, nlohmann::ordered_json::object()); }), 1)
         << type;
     ASSERT_TRUE(Frames([&] { return log.Has(type); })) << type;
   }

@@ -37,8 +37,8 @@ class GatewayServerTest : public ::testing::Test {
     rt::Engine::SetAdvanceManualClock(true);
     rt::Random::InitState(5);
     NetConfig::GateWayWWW_IP = http.BaseUrl();
-    path = "/" + Patches::Patcher::__BASE_VERSION__() + "/serverlist_" + std::to_string(DevConfig::_DownloadSourcesLua()) +
-           ".json";
+    path = "/" + Patches::Patcher::__BASE_VERSION__() + "/serverlist_" +
+           std::to_string(DevConfig::_DownloadSourcesLua()) + ".json";
     lua = scripttest::InstallScriptEventLog();
     auto* go = rt::GameObject::Create("StartUp");
     patcher = go->AddComponent<Patches::Patcher>();
@@ -159,7 +159,11 @@ TEST_F(GatewayServerTest, EachStatusOfTheListTakesItsRoad) {
   };
   const std::vector<Case> cases = {
       {R"({"status":3,"url":"https://new.example/get"})", {"Net|GATEWAY_VERSION_OUT|nil"}, nullptr, true, false},
-      {R"({"status":3,"url":"http://new.example/get"})", {"Net|GATEWAY_VERSION_OUT|http://new.example/get"}, nullptr, true, false},
+      {R"({"status":3,"url":"http://new.example/get"})",
+       {"Net|GATEWAY_VERSION_OUT|http://new.example/get"},
+       nullptr,
+       true,
+       false},
       {R"({"status":3})", {"Net|GATEWAY_VERSION_OUT|nil"}, nullptr, true, false},
       {R"({"status":2,"msg":"ab"})", {"Net|GATEWAY_UNABLE|nil"}, nullptr, true, false},
       {R"({"status":2,"msg":"维护中"})", {"Net|GATEWAY_UNABLE|维护中"}, nullptr, true, false},
@@ -212,9 +216,17 @@ TEST_F(GatewayServerTest, NoPassWhileConnectedDisabledOrInAStartUpScene) {
   const std::vector<Case> cases = {
       {"connected", [&] { gate = GateSessionDouble::Install(); }, [&] { ETGateBridge::GateSession.reset(); }},
       {"disabled", [&] { gateway->Disable = true; }, [&] { gateway->Disable = false; }},
-      {"first scene", [&] { marker = rt::GameObject::Create("FirstScene"); marker->AddComponent<SceneFirstSceneIns>(); },
+      {"first scene",
+       [&] {
+         marker = rt::GameObject::Create("FirstScene");
+         marker->AddComponent<SceneFirstSceneIns>();
+       },
        [&] { rt::Object::DestroyImmediate(marker); }},
-      {"update scene", [&] { marker = rt::GameObject::Create("HotUpdate"); marker->AddComponent<SceneHotUpdateIns>(); },
+      {"update scene",
+       [&] {
+         marker = rt::GameObject::Create("HotUpdate");
+         marker->AddComponent<SceneHotUpdateIns>();
+       },
        [&] { rt::Object::DestroyImmediate(marker); }},
   };
   for (const Case& c : cases) {

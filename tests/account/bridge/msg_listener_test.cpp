@@ -40,8 +40,7 @@ class MsgListenerTest : public ::testing::Test {
 
 TEST_F(MsgListenerTest, AMessageReachesTheCallbacksOfTheKindOfItsNameAndEveryReceivedNameIsLogged) {
   MsgListener::AddListener(ListenerType::MP2C_SwitchHost, PushCallBack::Of<&HostA>());
-  MsgListener::AddListener(ListenerType::MP2C_SwitchHost,
-                           PushCallBack::OfRecord<battle::MP2C_SwitchHost, &Switch>());
+  MsgListener::AddListener(ListenerType::MP2C_SwitchHost, PushCallBack::OfRecord<battle::MP2C_SwitchHost, &Switch>());
   MsgListener::AddListener(ListenerType::MP2C_KickGamer, PushCallBack::Of<&HostB>());
   battle::MP2C_SwitchHost host;
   host.set_host(42);
@@ -77,10 +76,17 @@ TEST_F(MsgListenerTest, AMessageReachesTheCallbacksOfTheKindOfItsNameAndEveryRec
 }
 
 TEST_F(MsgListenerTest, KindNamesAreExactAndSignalsBearNoMessageName) {
-  const std::vector<std::pair<std::string, int>> names = {
-      {"NULL", 0}, {"NeedDownload", 1}, {"BattleNetDisconnect", 24}, {"MP2C_GamerEnterMap", 31},
-      {"MP2C_SyncMapServer", 32}, {"MP2C_FirstEnterMap", 33}, {"MP2C_MapChange", 34}, {"MP2C_SwitchHost", 35},
-      {"MP2C_SyncAllMaps", 36}, {"A2A_PlumeMsg", 37}, {"MP2C_KickGamer", 38}};
+  const std::vector<std::pair<std::string, int>> names = {{"NULL", 0},
+                                                          {"NeedDownload", 1},
+                                                          {"BattleNetDisconnect", 24},
+                                                          {"MP2C_GamerEnterMap", 31},
+                                                          {"MP2C_SyncMapServer", 32},
+                                                          {"MP2C_FirstEnterMap", 33},
+                                                          {"MP2C_MapChange", 34},
+                                                          {"MP2C_SwitchHost", 35},
+                                                          {"MP2C_SyncAllMaps", 36},
+                                                          {"A2A_PlumeMsg", 37},
+                                                          {"MP2C_KickGamer", 38}};
   for (const auto& [name, value] : names) {
     ASSERT_TRUE(ListenerTypeOf(name)) << name;
     EXPECT_EQ(int(*ListenerTypeOf(name)), value) << name;

@@ -60,12 +60,14 @@ TEST_F(ProfileRequestsTest, EachRequestTextGivesTheFieldsAtTheGateAndTheAnswerOr
     std::string seen;  // "" : nothing reaches the gate
     std::string answer;
   } cases[] = {
-      {"modify_name", "", R"({"name":"Ann","other":1})", R"({"Name":"Ann","ActorId":"1"})", R"({"ret":1,"name":"Ann"})"},
+      {"modify_name", "", R"({"name":"Ann","other":1})", R"({"Name":"Ann","ActorId":"1"})",
+       R"({"ret":1,"name":"Ann"})"},
       {"modify_name", "", R"({"name":")" + twenty + R"(uvwxy"})", R"({"Name":")" + twenty + R"(","ActorId":"1"})",
        R"({"ret":1,"name":")" + twenty + R"("})"},
       {"modify_name", "", R"({"name":")" + twenty + R"("})", R"({"Name":")" + twenty + R"(","ActorId":"1"})",
        R"({"ret":1,"name":")" + twenty + R"("})"},
-      {"modify_name", "", ordered_json{{"name", pairAtCut}}.dump(), ordered_json{{"Name", std::string(19, 'x')}, {"ActorId", "1"}}.dump(),
+      {"modify_name", "", ordered_json{{"name", pairAtCut}}.dump(),
+       ordered_json{{"Name", std::string(19, 'x')}, {"ActorId", "1"}}.dump(),
        R"({"ret":1,"name":")" + std::string(19, 'x') + R"("})"},
       {"modify_name", "", "{}", "", "3"},
       {"modify_name", "", R"({"name":5})", "", "3"},
@@ -77,7 +79,8 @@ TEST_F(ProfileRequestsTest, EachRequestTextGivesTheFieldsAtTheGateAndTheAnswerOr
       {"modify_sex", "", R"({"sex":"1"})", "", "3"},
       {"modify_sex", "", R"({"sex":2147483648})", "", "3"},
       {"modify_sex", "", R"({"sex":true})", "", "3"},
-      {"modify_age", "", R"({"age":-2147483648})", R"({"Age":-2147483648,"ActorId":"1"})", R"({"ret":1,"age":-2147483648})"},
+      {"modify_age", "", R"({"age":-2147483648})", R"({"Age":-2147483648,"ActorId":"1"})",
+       R"({"ret":1,"age":-2147483648})"},
       {"modify_age", "", R"({"age":null})", "", "3"},
       {"modify_skin_color", "", R"({"colorId":4,"type":2})", R"({"Color":4,"Type":2,"ActorId":"1"})",
        R"({"ret":1,"colorId":4,"role_lock":0})"},
@@ -104,9 +107,12 @@ TEST_F(ProfileRequestsTest, EachRequestTextGivesTheFieldsAtTheGateAndTheAnswerOr
 // reward skins, and a call left unanswered until the gate closes.
 TEST_F(ProfileRequestsTest, TheGatesAnswersArePassedOnAndItsFailuresGiveTheFailureText) {
   LogIn();
-  const ordered_json twoSkins = {{"Result", 1}, {"Color", 3}, {"RoleLock", 2},
-                                 {"Reward", {{"Skins", {{{"Id", 7}, {"Num", 1}, {"Expire", 9}, {"ShopId", 70}},
-                                                        {{"Id", 8}, {"Num", 2}, {"ShopId", 80}}}}}}};
+  const ordered_json twoSkins = {
+      {"Result", 1},
+      {"Color", 3},
+      {"RoleLock", 2},
+      {"Reward",
+       {{"Skins", {{{"Id", 7}, {"Num", 1}, {"Expire", 9}, {"ShopId", 70}}, {{"Id", 8}, {"Num", 2}, {"ShopId", 80}}}}}}};
   const struct {
     const char* requestClass;
     ordered_json script;
@@ -114,19 +120,41 @@ TEST_F(ProfileRequestsTest, TheGatesAnswersArePassedOnAndItsFailuresGiveTheFailu
     const char* request;
     const char* answer;
   } cases[] = {
-      {"C2D_RenameReq", {{"answer", "D2C_RenameAck"}, {"fields", {{"Error", 120002}}}}, "modify_name", R"({"name":"a"})", "3"},
-      {"C2D_RenameReq", {{"answer", "D2C_RenameAck"}, {"fields", {{"Result", 5}}}}, "modify_name", R"({"name":"a"})",
+      {"C2D_RenameReq",
+       {{"answer", "D2C_RenameAck"}, {"fields", {{"Error", 120002}}}},
+       "modify_name",
+       R"({"name":"a"})",
+       "3"},
+      {"C2D_RenameReq",
+       {{"answer", "D2C_RenameAck"}, {"fields", {{"Result", 5}}}},
+       "modify_name",
+       R"({"name":"a"})",
        R"({"ret":5,"name":"a"})"},
-      {"C2D_ModifySexReq", {{"answer", "D2C_ModifySexAck"}, {"fields", {{"Ret", 2}}}}, "modify_sex", R"({"sex":1})",
+      {"C2D_ModifySexReq",
+       {{"answer", "D2C_ModifySexAck"}, {"fields", {{"Ret", 2}}}},
+       "modify_sex",
+       R"({"sex":1})",
        R"({"ret":2,"sex":0})"},
-      {"C2D_ModifyAgeReq", {{"answer", "D2C_ModifyAgeAck"}, {"fields", {{"Error", 1}}}}, "modify_age", R"({"age":3})", "3"},
-      {"C2D_ChangeSkinColorReq", {{"answer", "D2C_ChangeSkinColorAck"}, {"fields", twoSkins}}, "modify_skin_color",
+      {"C2D_ModifyAgeReq",
+       {{"answer", "D2C_ModifyAgeAck"}, {"fields", {{"Error", 1}}}},
+       "modify_age",
+       R"({"age":3})",
+       "3"},
+      {"C2D_ChangeSkinColorReq",
+       {{"answer", "D2C_ChangeSkinColorAck"}, {"fields", twoSkins}},
+       "modify_skin_color",
        R"({"colorId":3,"type":1})",
        R"({"ret":1,"colorId":3,"role_lock":2,"general_reward":{"skin_id":70,"skin":{"id":7,"num":1,"expire":9}},"skin_list":[7]})"},
-      {"C2D_ChangeSkinColorReq", {{"answer", "D2C_ChangeSkinColorAck"}, {"fields", twoSkins}}, "modify_skin_color",
-       R"({"colorId":3,"type":2})", R"({"ret":1,"colorId":3,"role_lock":2})"},
-      {"C2D_ChangeSkinColorReq", {{"answer", "D2C_ChangeSkinColorAck"}, {"fields", {{"Result", 1}, {"Reward", {{"Coin", 5}}}}}},
-       "modify_skin_color", R"({"colorId":3,"type":1})", R"({"ret":1,"colorId":0,"role_lock":0})"},
+      {"C2D_ChangeSkinColorReq",
+       {{"answer", "D2C_ChangeSkinColorAck"}, {"fields", twoSkins}},
+       "modify_skin_color",
+       R"({"colorId":3,"type":2})",
+       R"({"ret":1,"colorId":3,"role_lock":2})"},
+      {"C2D_ChangeSkinColorReq",
+       {{"answer", "D2C_ChangeSkinColorAck"}, {"fields", {{"Result", 1}, {"Reward", {{"Coin", 5}}}}}},
+       "modify_skin_color",
+       R"({"colorId":3,"type":1})",
+       R"({"ret":1,"colorId":0,"role_lock":0})"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(S(c.requestClass) + " " + c.script.dump());
@@ -147,9 +175,11 @@ TEST_F(ProfileRequestsTest, TheGatesAnswersArePassedOnAndItsFailuresGiveTheFailu
   });
   std::shared_ptr<RpcRespone> got;
   ETGateBridge::SendRequest("", "modify_age", R"({"age":3})", [&](const std::shared_ptr<RpcRespone>& r) { got = r; });
-  ASSERT_TRUE(Frames([&] { return Recorded() > 0 && OnServer([](peers::AccountServer& a) {
-                                     return a.counters().requests.back()->GetTypeName() == "account.C2D_ModifyAgeReq";
-                                   }); }));
+  ASSERT_TRUE(Frames([&] {
+    return Recorded() > 0 && OnServer([](peers::AccountServer& a) {
+             return a.counters().requests.back()->GetTypeName() == "account.C2D_ModifyAgeReq";
+           });
+  }));
   for (int i = 0; i < 30; ++i) rt::Engine::Tick(1.0 / 60);
   EXPECT_FALSE(got) << "answered without an answer";
   OnServer([](peers::AccountServer& a) {
@@ -193,8 +223,8 @@ TEST_F(ProfileRequestsTest, ChangesShowAtTheNextLoginAndOnlyTheColourSexAndAgeAn
   EXPECT_EQ(Json(Ask("modify_age", R"({"age":33})")), R"({"ret":1,"age":33})");
   EXPECT_EQ(Json(Ask("modify_skin_color", R"({"colorId":6,"type":2})")), R"({"ret":1,"colorId":6,"role_lock":0})");
   EXPECT_EQ(Json(Ask("modify_name", R"({"name":1})")), "3");
-  EXPECT_THAT(log.Texts(rt::LogType::Error),
-              ::testing::ElementsAre(R"({"ret":1,"sex":2})", R"({"ret":1,"age":33})", R"({"ret":1,"colorId":6,"role_lock":0})"));
+  EXPECT_THAT(log.Texts(rt::LogType::Error), ::testing::ElementsAre(R"({"ret":1,"sex":2})", R"({"ret":1,"age":33})",
+                                                                    R"({"ret":1,"colorId":6,"role_lock":0})"));
   ASSERT_TRUE(ConnectRealm());
   const auto again = Ask("login");
   ASSERT_TRUE(again && again->ok);

@@ -42,7 +42,9 @@ class RequestDispatchTest : public ::testing::Test {
     EXPECT_LE(answers, 1) << method;
     return got;
   }
-  static std::string Json(const std::shared_ptr<RpcRespone>& r) { return r && r->protocol ? r->protocol->json() : "<none>"; }
+  static std::string Json(const std::shared_ptr<RpcRespone>& r) {
+    return r && r->protocol ? r->protocol->json() : "<none>";
+  }
 };
 
 TEST_F(RequestDispatchTest, MethodAndServicePickTheHandlerOrNothingAnswers) {
@@ -162,8 +164,11 @@ TEST_F(RequestDispatchTest, MatchmakingRequestsAnswerZeroAtOnceWithTheGateUpOrDo
     const char* method;
     int gameMode;  // -1: the cancel
   };
-  const std::vector<Case> cases = {
-      {"melee_enqueue", 0}, {"parkour_enqueue", 1}, {"wildmelee_enqueue", 2}, {"team1v1_enqueue", 3}, {"melee_dequeue", -1}};
+  const std::vector<Case> cases = {{"melee_enqueue", 0},
+                                   {"parkour_enqueue", 1},
+                                   {"wildmelee_enqueue", 2},
+                                   {"team1v1_enqueue", 3},
+                                   {"melee_dequeue", -1}};
   for (const Case& c : cases) {
     for (bool up : {true, false}) {
       auto gate = GateSessionDouble::Install();

@@ -45,7 +45,9 @@ class VoiceTest : public ::testing::Test {
     return w;
   }
   bool EffectShown() const { return animator->gameObject()->activeSelf(); }
-  bool Recording() const { return animator->enabled() && EffectShown() && animator->GetCurrentAnimatorStateInfo(0).IsName("Effects_yuyin"); }
+  bool Recording() const {
+    return animator->enabled() && EffectShown() && animator->GetCurrentAnimatorStateInfo(0).IsName("Effects_yuyin");
+  }
 
   rt::GameObject* button = nullptr;
   rt::Animator* animator = nullptr;
@@ -70,7 +72,8 @@ TEST_F(VoiceTest, TheMicrophoneButtonWithNoManagerThePartsManagerAndARecordingOn
     LuaMgr* events = scripttest::InstallScriptEventLog();
     RecordingVoiceMgr* recorder = nullptr;
     if (c.manager == Manager::Plain) rt::GameObject::Create("VoiceMgr")->AddComponent<VoiceMgr>();
-    if (c.manager == Manager::Recording) recorder = rt::GameObject::Create("VoiceMgr")->AddComponent<RecordingVoiceMgr>();
+    if (c.manager == Manager::Recording)
+      recorder = rt::GameObject::Create("VoiceMgr")->AddComponent<RecordingVoiceMgr>();
     UIVoiceMessage* widget = MakeMessageWidget();
     ASSERT_EQ(UIVoiceMessage::ins(), widget);
     EXPECT_FALSE(button->activeSelf()) << "hidden at the first frame";

@@ -22,16 +22,16 @@ TEST_F(WordFilterTest, BannedWordsAreMaskedFromEachStartToTheLongestMatch) {
       {{"ab", "abcd"}, "abcd", "****"},
       {{"ab", "abcd"}, "abcx", "**cx"},
       {{"ab", "bc"}, "abc", "**c"},
-      {{"ab"}, "AB", "AB"},                      // letter case is not folded
-      {{"ab\r"}, "ab", "ab"},                    // a carriage return is part of the word
-      {{"abc"}, "ab", "ab"},                     // shorter than every word
+      {{"ab"}, "AB", "AB"},    // letter case is not folded
+      {{"ab\r"}, "ab", "ab"},  // a carriage return is part of the word
+      {{"abc"}, "ab", "ab"},   // shorter than every word
       {{"ab"}, "", ""},
-      {{"國語"}, "说国语", "说**"},              // traditional word, simplified text
-      {{"国语"}, "說國語", "說**"},              // and the other way round
-      {{"寧"}, "甯宁", "*宁"},                   // a doubled character folds to its later partner
+      {{"國語"}, "说国语", "说**"},  // traditional word, simplified text
+      {{"国语"}, "說國語", "說**"},  // and the other way round
+      {{"寧"}, "甯宁", "*宁"},       // a doubled character folds to its later partner
       {{"墊"}, "埝垫", "*垫"},
       {{"皚"}, "白皑皑", "白**"},
-      {{"😀"}, "a😀b", "a**b"},                  // one mask per UTF-16 unit
+      {{"😀"}, "a😀b", "a**b"},  // one mask per UTF-16 unit
   };
   for (const Row& r : rows) {
     rt::Statics::ResetAll();
@@ -57,14 +57,17 @@ TEST_F(WordFilterTest, TheListComesFromTheConfigurationBundleAndLoadingAgainAdds
   EXPECT_EQ(WordFilter::GetFilterWord("gmx"), "**x");
 
   int errors = 0;
-  int token = rt::LogEvents::AddGameThread([&](const std::string&, const std::string&, rt::LogType t) {
-    errors += t == rt::LogType::Error;
-  });
+  int token = rt::LogEvents::AddGameThread(
+      [&](const std::string&, const std::string&, rt::LogType t) { errors += t == rt::LogType::Error; });
   WordFilter::InitLoadWord("config", "Config/Missing.txt");
   rt::LogEvents::Remove(token);
   EXPECT_GE(errors, 1) << "the loader says what is missing";
   EXPECT_EQ(WordFilter::GetFilterWord("Missing"), "Missing");
-  EXPECT_EQ(WordFilter::GetFilterWord(std::string("ad\xff" "min")), std::string("ad\xff" "min")) << "bad bytes pass";
+  EXPECT_EQ(WordFilter::GetFilterWord(std::string("ad\xff"
+                                                  "min")),
+            std::string("ad\xff"
+                        "min"))
+      << "bad bytes pass";
 }
 
 }  // namespace

@@ -55,9 +55,11 @@ TEST_F(HttpTaskMgrTest, QueuedRequestsRunOneAtATimeInOrder) {
   server.SetFault("/a", stall);
   std::vector<std::string> answers;
   mgr->AddTask2(Url("/a"), [&](std::string text, int code) { answers.push_back(text + " " + std::to_string(code)); });
-  mgr->AddTask2(Url("/missing"), [&](std::string text, int code) { answers.push_back(text + " " + std::to_string(code)); });
+  mgr->AddTask2(Url("/missing"),
+                [&](std::string text, int code) { answers.push_back(text + " " + std::to_string(code)); });
   // Without a scheme the queued form puts "http://" in front.
-  mgr->AddTask(Url("/b").substr(std::string("http://").size()), [&](const std::string& text) { answers.push_back(text); });
+  mgr->AddTask(Url("/b").substr(std::string("http://").size()),
+               [&](const std::string& text) { answers.push_back(text); });
   ASSERT_TRUE(Frames([&] { return server.Hits("/a") == 1; }));
   for (int i = 0; i < 5; ++i) rt::Engine::Tick(1.0 / 60);
   // The first holds the queue.
@@ -108,7 +110,8 @@ TEST_F(HttpTaskMgrTest, DynamicDataIsSavedBeforeItsCallbackAndErrorsAreNot) {
   EXPECT_EQ(server.Hits("/a"), 1);
 
   const std::string missing = Url("/missing");
-  LocalDynamicDataMgr::GetDataFromLocalOrUrl("other", &missing, [&](const std::string& text) { answers.push_back(text); });
+  LocalDynamicDataMgr::GetDataFromLocalOrUrl("other", &missing,
+                                             [&](const std::string& text) { answers.push_back(text); });
   ASSERT_TRUE(Frames([&] { return answers.size() == 3; }));
   EXPECT_EQ(answers[2], "");
   EXPECT_EQ(LocalDynamicDataMgr::GetDataFromLocal("other"), "");

@@ -114,7 +114,8 @@ TEST_F(FileVerificationTest, EachFileIsJudgedByThePatchCopyOrElseThePackage) {
 
 TEST_F(FileVerificationTest, ProgressAndTheSizeOfWhatIsMissingLargestFirst) {
   std::vector<Entry> entries;
-  for (int i = 0; i < 13; ++i) entries.push_back({fmt::format("AssetBundles/f{}.ab", i), std::string(1024 * 100 * (i + 1), 'a' + i)});
+  for (int i = 0; i < 13; ++i)
+    entries.push_back({fmt::format("AssetBundles/f{}.ab", i), std::string(1024 * 100 * (i + 1), 'a' + i)});
   server.Put(listPath, ListJson(entries));
   for (int i = 0; i < 13; i += 2) Patch(entries[size_t(i)].file, entries[size_t(i)].bytes);
   const std::string done = Verify();

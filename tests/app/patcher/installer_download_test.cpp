@@ -84,10 +84,10 @@ TEST_F(InstallerDownloadTest, APartialFileResumesAndAWholeAnswerStartsOver) {
     server.ClearFaults();
     // Slow enough that the progress is seen.
     server.SetFault("/qmv.apk", Fault([&](peers::HttpFault& f) {
-      f.ignoreRange = c.ignoreRange;
-      f.dripBytes = 10000;
-      f.dripEveryMs = 20;
-    }));
+                      f.ignoreRange = c.ignoreRange;
+                      f.dripBytes = 10000;
+                      f.dripEveryMs = 20;
+                    }));
     fs::remove_all(Dir());
     WriteFile(File(), apk.substr(0, 40000));
     const int before = int(Ranges().size());
@@ -118,13 +118,20 @@ TEST_F(InstallerDownloadTest, AttemptsEndInOkOrError) {
   const std::string right = patchtest::Md5(apk);
   const std::vector<Case> cases = {
       {"complete file from an earlier run", [&] { WriteFile(File(), apk); }, right, S::OK, 1, 0},
-      {"a cut transfer resumes", [&] { server.SetFault("/qmv.apk", Fault([](peers::HttpFault& f) { f.truncateAt = 30000; f.times = 1; })); },
+      {"a cut transfer resumes",
+       [&] {
+         server.SetFault("/qmv.apk", Fault([](peers::HttpFault& f) {
+                           f.truncateAt = 30000;
+                           f.times = 1;
+                         }));
+       },
        right, S::OK, 2, 2},
-      {"a redirect uses no attempt", [&] { server.SetFault("/old.apk", Fault([](peers::HttpFault& f) { f.redirectTo = "/qmv.apk"; })); },
-       right, S::OK, 1, 1},
+      {"a redirect uses no attempt",
+       [&] { server.SetFault("/old.apk", Fault([](peers::HttpFault& f) { f.redirectTo = "/qmv.apk"; })); }, right,
+       S::OK, 1, 1},
       {"a wrong digest, ten attempts", [] {}, std::string(32, '0'), S::Error, 11, 10},
-      {"a status that is neither file nor error", [&] { server.SetFault("/qmv.apk", Fault([](peers::HttpFault& f) { f.status = 304; })); },
-       right, S::Error, 1, 1},
+      {"a status that is neither file nor error",
+       [&] { server.SetFault("/qmv.apk", Fault([](peers::HttpFault& f) { f.status = 304; })); }, right, S::Error, 1, 1},
   };
   for (const Case& c : cases) {
     server.ClearFaults();
@@ -183,9 +190,9 @@ class InstallerRelayTest : public InstallerDownloadTest {
     // The script host starts first; the file then arrives over about 0.3 s, so frames see it come.
     rt::Engine::Tick(1.0 / 60);
     server.SetFault("/qmv.apk", Fault([](peers::HttpFault& f) {
-      f.dripBytes = 10000;
-      f.dripEveryMs = 30;
-    }));
+                      f.dripBytes = 10000;
+                      f.dripEveryMs = 30;
+                    }));
     patcher->StartInstallerDownload();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (patcher->_install && std::chrono::steady_clock::now() < deadline) {
@@ -215,7 +222,8 @@ TEST_F(InstallerRelayTest, TheInstallerOpensOnceTheFileIsInAndItsFailureReachesT
   const std::vector<Case> cases = {
       {"installed", [](rt::FakeJavaClass& c) { c.StaticReturns("install", rt::JavaValue(true)); }, false},
       {"refused", [](rt::FakeJavaClass& c) { c.StaticReturns("install", rt::JavaValue(false)); }, true},
-      {"the Java side throws", [](rt::FakeJavaClass& c) { c.StaticThrows("install", "java.lang.SecurityException"); }, true},
+      {"the Java side throws", [](rt::FakeJavaClass& c) { c.StaticThrows("install", "java.lang.SecurityException"); },
+       true},
   };
   for (const Case& c : cases) {
     fs::remove_all(Dir());

@@ -82,7 +82,8 @@ class PatchDownloadTest : public storagetest::StorageTest {
     for (int i = 0; i < maxFrames; ++i) {
       if (done()) return true;
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (!Patches::WorkerActivity::WaitUntilIdle(stuckReads ? 1 : 20000) && std::chrono::steady_clock::now() < deadline) {
+      while (!Patches::WorkerActivity::WaitUntilIdle(stuckReads ? 1 : 20000) &&
+             std::chrono::steady_clock::now() < deadline) {
         Patches::WiseDownload* d = patcher->downTask.get();
         if (stuckReads && d && d->NetworkWaiting()) {
           clock.Advance(10.5);
@@ -147,24 +148,33 @@ TEST_F(PatchDownloadTest, ALyingServerLeavesTheOldContentAndANewRunCompletes) {
   struct Case {
     const char* name;
     std::function<void()> lie;
-    std::string done;       // the failed run's DL_DONE
-    std::string logged;     // part of the error line
-    int stagedBefore;       // files staged before the failure
+    std::string done;    // the failed run's DL_DONE
+    std::string logged;  // part of the error line
+    int stagedBefore;    // files staged before the failure
   };
   const std::string third = "/patch_android/1.30.1/" + files[2].file;
   const std::vector<Case> cases = {
       {"wrong md5", [&] { server.Put("/patch_android/1.30.1/" + files[0].file, "tampered"); },
-       fmt::format("Patcher|PATCHER_DL_DONE|0|{}: expected md5 {}, got {}", files[0].file, patchtest::Md5(files[0].bytes),
-                   patchtest::Md5("tampered")),
+       fmt::format("Patcher|PATCHER_DL_DONE|0|{}: expected md5 {}, got {}", files[0].file,
+                   patchtest::Md5(files[0].bytes), patchtest::Md5("tampered")),
        "digest does not match", 0},
       {"truncated body", [&] { server.SetFault(third, Fault([](peers::HttpFault& f) { f.truncateAt = 100; })); },
        "Patcher|PATCHER_DL_DONE|0|", "download data the length", 2},
       {"404 on the 3rd of 5", [&] { server.SetFault(third, Fault([](peers::HttpFault& f) { f.status = 404; })); },
        "Patcher|PATCHER_DL_DONE|0|", "(404)", 2},
-      {"redirect loop", [&] { server.SetFault(third, Fault([](peers::HttpFault& f) { f.redirectTo = "/loop"; }));
-                              server.SetFault("/loop", Fault([](peers::HttpFault& f) { f.redirectTo = "/loop"; })); },
+      {"redirect loop",
+       [&] {
+         server.SetFault(third, Fault([](peers::HttpFault& f) { f.redirectTo = "/loop"; }));
+         server.SetFault("/loop", Fault([](peers::HttpFault& f) { f.redirectTo = "/loop"; }));
+       },
        "Patcher|PATCHER_DL_DONE|0|too many redirects", "too many redirects", 2},
-      {"drip", [&] { server.SetFault(third, Fault([](peers::HttpFault& f) { f.dripBytes = 10; f.dripEveryMs = 2000; })); },
+      {"drip",
+       [&] {
+         server.SetFault(third, Fault([](peers::HttpFault& f) {
+                           f.dripBytes = 10;
+                           f.dripEveryMs = 2000;
+                         }));
+       },
        "Patcher|PATCHER_DL_DONE|0|", "timed", 2},
   };
   for (const Case& c : cases) {
@@ -233,12 +243,9 @@ TEST_F(PatchDownloadTest, RestartIsAskedForScriptsManifestEngineAndAfterTheMenu)
     bool restart;
   };
   const Case cases[] = {
-      {"AssetBundles/ui/panel.ab", false, false},
-      {"AssetBundles/lua/lua_main.ab", false, true},
-      {"AssetBundles/lua64/lua_main.ab", false, true},
-      {"AssetBundles/AssetBundles", false, true},
-      {"AssetBundles/engine/core.ab", false, true},
-      {"AssetBundles/fsfirmlist.ab", false, true},
+      {"AssetBundles/ui/panel.ab", false, false},      {"AssetBundles/lua/lua_main.ab", false, true},
+      {"AssetBundles/lua64/lua_main.ab", false, true}, {"AssetBundles/AssetBundles", false, true},
+      {"AssetBundles/engine/core.ab", false, true},    {"AssetBundles/fsfirmlist.ab", false, true},
       {"AssetBundles/ui/panel.ab", true, true},
   };
   for (const Case& c : cases) {
@@ -281,8 +288,9 @@ TEST_F(PatchDownloadTest, ALeftJournalIsFinishedAndStagingWithoutOneDiscarded) {
     if (!c.journal.empty()) WriteFile(PatchStaging::JournalFile(), c.journal);
     EXPECT_EQ(PatchStaging::Recover(), c.applied) << c.name;
     const std::map<std::string, std::string> want =
-        c.applied ? std::map<std::string, std::string>{{"AssetBundles/b0.ab", "new-0"}, {"AssetBundles/b1.ab", "new-1"}}
-                  : std::map<std::string, std::string>{{"AssetBundles/b0.ab", "old-0"}, {"AssetBundles/b1.ab", "old-1"}};
+        c.applied
+            ? std::map<std::string, std::string>{{"AssetBundles/b0.ab", "new-0"}, {"AssetBundles/b1.ab", "new-1"}}
+            : std::map<std::string, std::string>{{"AssetBundles/b0.ab", "old-0"}, {"AssetBundles/b1.ab", "old-1"}};
     EXPECT_EQ(PatchFolder(), want) << c.name;
     EXPECT_EQ(rt::PlayerPrefs::GetString("__client_version__"), c.applied ? "1.30.1" : "1.30.0") << c.name;
     EXPECT_FALSE(fs::exists(PatchStaging::StagingDir())) << c.name;

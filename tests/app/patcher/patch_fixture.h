@@ -63,7 +63,8 @@ class StepClock final : public rt::Clock {
     }
     cv.wait(lock, [&] { return pred() || NowTicks() >= deadline; });
     std::lock_guard<std::mutex> l(mutex_);
-    const auto it = std::find_if(waits_.begin(), waits_.end(), [&](const Wait& w) { return w.cv == &cv && w.deadline == deadline; });
+    const auto it = std::find_if(waits_.begin(), waits_.end(),
+                                 [&](const Wait& w) { return w.cv == &cv && w.deadline == deadline; });
     if (it != waits_.end()) waits_.erase(it);
     return pred();
   }

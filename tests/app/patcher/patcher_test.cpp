@@ -46,9 +46,9 @@ TEST(PatcherVersion, ParsesThreeNumbersAndKeepsWhatItReadBeforeAFailure) {
     int main, sub, patch;
   };
   const Case cases[] = {
-      {"1.17.5", true, 1, 17, 5},   {" 2.0.1\n", true, 2, 0, 1}, {"1.2.3.4", true, 1, 2, 3},
-      {"-1.+2.3", true, -1, 2, 3},  {"1.2", false, 1, 2, 0},     {"3.x.9", false, 3, 7, 0},
-      {"", false, 1, 7, 0},         {"1..2", false, 1, 7, 0},    {"99999999999.1.1", false, 1, 7, 0},
+      {"1.17.5", true, 1, 17, 5},  {" 2.0.1\n", true, 2, 0, 1}, {"1.2.3.4", true, 1, 2, 3},
+      {"-1.+2.3", true, -1, 2, 3}, {"1.2", false, 1, 2, 0},     {"3.x.9", false, 3, 7, 0},
+      {"", false, 1, 7, 0},        {"1..2", false, 1, 7, 0},    {"99999999999.1.1", false, 1, 7, 0},
   };
   for (const Case& c : cases) {
     Version v;
@@ -86,7 +86,7 @@ TEST(PatcherVersion, AManifestIsLegalOnlyWithAllFourParts) {
     bool legal;
   };
   const Case cases[] = {
-      {"1.2.3", "ab", 1, "http:/", true}, {"1.2", "ab", 1, "http:/", false}, {"1.2.3", "", 1, "http:/", false},
+      {"1.2.3", "ab", 1, "http:/", true},  {"1.2", "ab", 1, "http:/", false},  {"1.2.3", "", 1, "http:/", false},
       {"1.2.3", "ab", 0, "http:/", false}, {"1.2.3", "ab", 1, "http:", false},
   };
   for (const Case& c : cases) {
@@ -100,8 +100,9 @@ TEST(PatcherVersion, AManifestIsLegalOnlyWithAllFourParts) {
 }
 
 TEST(PatcherText, SizesAndLastErrors) {
-  const std::pair<int, const char*> sizes[] = {{0, "0MB"}, {-7, "0MB"}, {1048576, "1.00MB"},
-                                               {3 * 1024 * 1024, "3.00MB"}, {1572864, "1.50MB"}, {10000, "0.01MB"}};
+  const std::pair<int, const char*> sizes[] = {{0, "0MB"},          {-7, "0MB"},
+                                               {1048576, "1.00MB"}, {3 * 1024 * 1024, "3.00MB"},
+                                               {1572864, "1.50MB"}, {10000, "0.01MB"}};
   for (auto [size, text] : sizes) EXPECT_EQ(Patcher::ToFileSizeString(size), text) << size;
   Patcher::MakeLastError(Patches::PatcherErrorCode::DL_UNKNOW_ERROR, "disk full");
   EXPECT_EQ(Patcher::LastErrorStr, "disk full");
@@ -114,7 +115,8 @@ TEST_F(PatcherTest, TheCreationCheckKeepsThePatchFolderOnlyFromVersion1_29) {
     const char* base;
     bool kept;
   };
-  const Case cases[] = {{"1.28.9", false}, {"0.28.1", false}, {"0.40.0", true}, {"1.29.0", true}, {"2.0.0", true}, {"2.3.1", true}};
+  const Case cases[] = {{"1.28.9", false}, {"0.28.1", false}, {"0.40.0", true},
+                        {"1.29.0", true},  {"2.0.0", true},   {"2.3.1", true}};
   for (const Case& c : cases) {
     SetBase(c.base);
     FillFolders();
@@ -210,7 +212,8 @@ TEST_P(PatcherWatchdogTest, RepairsAndQuitsAfterTwentySecondsUnlessConfirmed) {
   if (!confirm) {
     EXPECT_EQ(rt::Application::quitExitCode(), 1);
     EXPECT_EQ(rt::Application::quitReason(), "quit by the start watchdog: the scripts never confirmed their start");
-    EXPECT_THAT(TakeErrors(), ::testing::ElementsAre("LuaResponse Timeout Force End Game Process and Auto RepairClient"));
+    EXPECT_THAT(TakeErrors(),
+                ::testing::ElementsAre("LuaResponse Timeout Force End Game Process and Auto RepairClient"));
   } else {
     EXPECT_THAT(TakeErrors(), ::testing::IsEmpty());
   }

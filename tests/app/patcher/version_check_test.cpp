@@ -33,8 +33,9 @@ constexpr const char* kMd5 = "0123456789abcdef0123456789abcdef";
 
 std::string Manifest(const std::string& version, int fileSize = 4 * 1024 * 1024, const std::string& listMd5 = "",
                      const std::string& url = "http://127.0.0.1/qmv.apk") {
-  return fmt::format(R"({{"Version":"{}","MD5":"{}","FileSize":{},"Url":"{}","RollBackUrl":"","FileVersionListMD5":"{}"}})",
-                     version, kMd5, fileSize, url, listMd5);
+  return fmt::format(
+      R"({{"Version":"{}","MD5":"{}","FileSize":{},"Url":"{}","RollBackUrl":"","FileVersionListMD5":"{}"}})", version,
+      kMd5, fileSize, url, listMd5);
 }
 
 class VersionCheckTest : public storagetest::StorageTest {
@@ -192,7 +193,8 @@ TEST_F(VersionCheckTest, TheCachedFileListStaysOnlyWhileTheManifestNamesIt) {
     std::string listMd5;
     bool kept;
   };
-  const Case cases[] = {{digest, true}, {"ffffffffffffffffffffffffffffffff", false}, {digest.substr(0, 3), false}, {"", false}};
+  const Case cases[] = {
+      {digest, true}, {"ffffffffffffffffffffffffffffffff", false}, {digest.substr(0, 3), false}, {"", false}};
   for (const Case& c : cases) {
     WriteFile(cache, list);
     Patcher* p = Make("1.30.0");
@@ -256,8 +258,15 @@ TEST(PatcherManifestJson, MissingKeysKeepTheDefaultsAndOtherKindsAreRefused) {
   EXPECT_EQ(m.Version, "1.2.3");
   EXPECT_EQ(m.FileSize, 5000);
   EXPECT_EQ(m.Url, "");
-  const char* refused[] = {"", "[]", "\"1.2.3\"", R"({"Version":123})", R"({"FileSize":1.5})",
-                           R"({"FileSize":2147483648})", R"({"FileSize":-2147483649})", R"({"MD5":{}})", "{\"Version\":"};
+  const char* refused[] = {"",
+                           "[]",
+                           "\"1.2.3\"",
+                           R"({"Version":123})",
+                           R"({"FileSize":1.5})",
+                           R"({"FileSize":2147483648})",
+                           R"({"FileSize":-2147483649})",
+                           R"({"MD5":{}})",
+                           "{\"Version\":"};
   for (const char* text : refused) {
     MAX_VERSION kept;
     kept.Version = "kept";

@@ -73,15 +73,18 @@ TEST_F(WiseDownloadTest, FailuresRetryTenTimesAndLeaveTheScriptsTheirText) {
   struct Case {
     const char* name;
     peers::HttpFault fault;
-    std::string lastError;   // "" for the network errors the scripts get no text for
-    std::string errorHas;    // part of the download's own error text
-    double pauses;           // clock seconds waited (0.05 s per attempt, 2 s per retry)
+    std::string lastError;  // "" for the network errors the scripts get no text for
+    std::string errorHas;   // part of the download's own error text
+    double pauses;          // clock seconds waited (0.05 s per attempt, 2 s per retry)
   };
   const peers::HttpFault notFound = Fault([](peers::HttpFault& f) { f.status = 404; });
   const peers::HttpFault broken = Fault([](peers::HttpFault& f) { f.status = 500; });
   const peers::HttpFault noLength = Fault([](peers::HttpFault& f) { f.noLength = true; });
   const peers::HttpFault loop = Fault([](peers::HttpFault& f) { f.redirectTo = "/f.bin"; });
-  const peers::HttpFault drip = Fault([](peers::HttpFault& f) { f.dripBytes = 100; f.dripEveryMs = 1000; });
+  const peers::HttpFault drip = Fault([](peers::HttpFault& f) {
+    f.dripBytes = 100;
+    f.dripEveryMs = 1000;
+  });
   const Case cases[] = {
       {"not found", notFound, "", "(404)", 20.55},
       {"server error", broken, "The remote server returned an error: (500) Internal Server Error.", "(500)", 20.55},
@@ -120,10 +123,21 @@ TEST_F(WiseDownloadTest, RedirectsAndCutBodiesStillDeliverTheWholeFile) {
   const Case cases[] = {
       {"plain", "/f.bin", {}, 0},
       {"a redirect uses no retry", "/moved", {}, 0},
-      {"a body cut twice is fetched again from an empty file", "/f.bin", Fault([](peers::HttpFault& f) { f.truncateAt = 1000; f.times = 2; }),
+      {"a body cut twice is fetched again from an empty file", "/f.bin", Fault([](peers::HttpFault& f) {
+         f.truncateAt = 1000;
+         f.times = 2;
+       }),
        2},
-      {"no length once", "/f.bin", Fault([](peers::HttpFault& f) { f.noLength = true; f.times = 1; }), 1},
-      {"a server error once", "/f.bin", Fault([](peers::HttpFault& f) { f.status = 503; f.times = 1; }), 1},
+      {"no length once", "/f.bin", Fault([](peers::HttpFault& f) {
+         f.noLength = true;
+         f.times = 1;
+       }),
+       1},
+      {"a server error once", "/f.bin", Fault([](peers::HttpFault& f) {
+         f.status = 503;
+         f.times = 1;
+       }),
+       1},
   };
   for (const Case& c : cases) {
     server.ClearFaults();

@@ -64,11 +64,20 @@ std::pair<const char*, std::function<bool(ResourceLoaderBase*)>> Is(const char* 
 TEST_F(ResourcesMgrTest, AddsTheFourteenLoadersInOrderOnItsOwnObject) {
   ResourcesMgr* mgr = Make();
   const std::vector<std::pair<const char*, std::function<bool(ResourceLoaderBase*)>>> order = {
-      Is<MiscLoader>("MiscLoader"),       Is<OldResLoader>("OldResLoader"),   Is<ShadersLoader>("ShadersLoader"),
-      Is<WeaponsLoader>("WeaponsLoader"), Is<LuaScriptLoader>("LuaScriptLoader"),
-      Is<UIResourcesLoader>("UIResourcesLoader"), Is<SkinLoader>("SkinLoader"), Is<ConfigLoader>("ConfigLoader"),
-      Is<EffectsLoader>("EffectsLoader"), Is<MapLoader>("MapLoader"),     Is<AudioLoader>("AudioLoader"),
-      Is<SceneLoader>("SceneLoader"),     Is<AppSettingLoader>("AppSettingLoader"), Is<Skin3dLoader>("Skin3dLoader")};
+      Is<MiscLoader>("MiscLoader"),
+      Is<OldResLoader>("OldResLoader"),
+      Is<ShadersLoader>("ShadersLoader"),
+      Is<WeaponsLoader>("WeaponsLoader"),
+      Is<LuaScriptLoader>("LuaScriptLoader"),
+      Is<UIResourcesLoader>("UIResourcesLoader"),
+      Is<SkinLoader>("SkinLoader"),
+      Is<ConfigLoader>("ConfigLoader"),
+      Is<EffectsLoader>("EffectsLoader"),
+      Is<MapLoader>("MapLoader"),
+      Is<AudioLoader>("AudioLoader"),
+      Is<SceneLoader>("SceneLoader"),
+      Is<AppSettingLoader>("AppSettingLoader"),
+      Is<Skin3dLoader>("Skin3dLoader")};
   ASSERT_EQ(mgr->loaders().size(), order.size());
   for (size_t i = 0; i < order.size(); ++i) {
     ResourceLoaderBase* l = mgr->loaders()[i].get();

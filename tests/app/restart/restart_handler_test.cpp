@@ -75,7 +75,7 @@ TEST_F(RestartTest, TheStartUpComponentsComeUpAnewAndWhatLivesAcrossStays) {
   EXPECT_FALSE(resources || patcher || lua || gateway) << "the old ones went with their object";
   ASSERT_TRUE(ResourcesMgr::ins() && Patches::Patcher::ins() && LuaMgr::ins() && GatewayServer::ins());
   for (rt::Component* c : std::initializer_list<rt::Component*>{ResourcesMgr::ins(), Patches::Patcher::ins(),
-                                                                 LuaMgr::ins(), GatewayServer::ins()})
+                                                                LuaMgr::ins(), GatewayServer::ins()})
     EXPECT_EQ(c->gameObject()->name(), "RestartTarget");
   ASSERT_TRUE(UIMgr::ins());
   EXPECT_NE(UIMgr::ins(), ui.get());
@@ -151,7 +151,8 @@ TEST_F(RestartTest, AChangedScriptBundleInThePatchFolderRunsAfterTheRestart) {
   std::string error;
   ASSERT_TRUE(rt::BundlePacker::PackPackage(made / "content", made / "package", &error, nullptr, options)) << error;
   fs::create_directories(data / "Patch3" / "AssetBundles" / "lua64");
-  fs::copy_file(made / "package" / "AssetBundles" / "lua64" / "lua.ab", data / "Patch3" / "AssetBundles" / "lua64" / "lua.ab");
+  fs::copy_file(made / "package" / "AssetBundles" / "lua64" / "lua.ab",
+                data / "Patch3" / "AssetBundles" / "lua64" / "lua.ab");
   EXPECT_FALSE(log.Has("scripts: Main of the update"));
   RestartHandler::RestartForHotUpdate();
   ASSERT_TRUE(RunUntil([] { return SceneHotUpdateIns::ins() != nullptr; }, 2));

@@ -69,8 +69,8 @@ TEST_F(SceneMgrTest, UnknownNumbersLoadNothingAndSaySo) {
   EXPECT_EQ(SceneMgr::UnloadLevel(9999), nullptr);
   SceneMgr::LoadLevel(9999);
   SceneMgr::LoadLevel(101);
-  EXPECT_THAT(errors.lines, ElementsAre("error scene loaded:9999", "error scene loaded:9999",
-                                        "error scene loaded:9999", "LoadLevel101"));
+  EXPECT_THAT(errors.lines, ElementsAre("error scene loaded:9999", "error scene loaded:9999", "error scene loaded:9999",
+                                        "LoadLevel101"));
   Frames(1);
   EXPECT_EQ(rt::SceneManager::GetActiveScene().name(), "Level1") << "a single load replaces the scenes";
 }

@@ -109,7 +109,8 @@ TEST_F(StartUpChainTest, TheFirstSceneHoldsTheStartUpComponentsAndTheScriptsGoOn
   ASSERT_TRUE(ResourcesMgr::ins() && Patches::Patcher::ins() && LuaMgr::ins() && GatewayServer::ins());
   EXPECT_EQ(ResourcesMgr::ins()->gameObject(), LuaMgr::ins()->gameObject()) << "one start-up object";
   ASSERT_TRUE(RestartHandler::ins() && MainThread::ins() && UIMgr::ins() && GameObjectSingleton::ins());
-  EXPECT_NE(RestartHandler::ins()->gameObject(), LuaMgr::ins()->gameObject()) << "the restart handler outlives a restart";
+  EXPECT_NE(RestartHandler::ins()->gameObject(), LuaMgr::ins()->gameObject())
+      << "the restart handler outlives a restart";
   // The ad manager and its listener start before the scripts could configure ads, once a run.
   ADMgr* ads = ADMgr::Instance();
   ASSERT_TRUE(ads && ADMgrListener::Instance());
@@ -139,7 +140,7 @@ TEST_F(StartUpChainTest, TheFirstSceneHoldsTheStartUpComponentsAndTheScriptsGoOn
 // A tap ends the splash only once its first two seconds are over; the scripts hear of it once.
 TEST_F(StartUpChainTest, ATapEndsTheSplashOnlyAfterTwoSeconds) {
   struct Case {
-    double tapAt;   // seconds after the splash came; < 0: no tap
+    double tapAt;  // seconds after the splash came; < 0: no tap
     bool endsByTap;
   };
   for (const Case c : {Case{1.9, false}, Case{2.1, true}}) {
@@ -183,9 +184,9 @@ TEST_F(StartUpChainTest, TheFirstScenesMarkerPicksTheLanguageAndReadsTheEnglishB
     const char* code;
     int count;
   };
-  for (const Case& c : {Case{rt::SystemLanguage::ChineseTraditional, "zh-CN", 0},
-                        Case{rt::SystemLanguage::Chinese, "zh-CN", 0}, Case{rt::SystemLanguage::English, "en", 3},
-                        Case{rt::SystemLanguage::French, "en", 3}}) {
+  for (const Case& c :
+       {Case{rt::SystemLanguage::ChineseTraditional, "zh-CN", 0}, Case{rt::SystemLanguage::Chinese, "zh-CN", 0},
+        Case{rt::SystemLanguage::English, "en", 3}, Case{rt::SystemLanguage::French, "en", 3}}) {
     SCOPED_TRACE(c.code);
     SceneFirstSceneIns::robotNames.reset();
     log.Clear();

@@ -32,7 +32,8 @@ class StartUpTest : public storagetest::StorageTest {
     StorageTest::SetUp();
     loaded.clear();
     log.Clear();
-    loadedToken = rt::SceneManager::AddSceneLoaded([this](rt::Scene s, rt::LoadSceneMode) { loaded.push_back(s.name()); });
+    loadedToken =
+        rt::SceneManager::AddSceneLoaded([this](rt::Scene s, rt::LoadSceneMode) { loaded.push_back(s.name()); });
   }
   void TearDown() override {
     rt::SceneManager::RemoveListener(loadedToken);
@@ -69,7 +70,8 @@ class StartUpTest : public storagetest::StorageTest {
     lua_State* L = lua->state()->L();
     const int top = lua_gettop(L);
     int n = -1;
-    if (luaL_dostring(L, ("return EventLog.counts['" + key + "'] or 0").c_str()) == LUA_OK) n = int(lua_tointeger(L, -1));
+    if (luaL_dostring(L, ("return EventLog.counts['" + key + "'] or 0").c_str()) == LUA_OK)
+      n = int(lua_tointeger(L, -1));
     lua_settop(L, top);
     return n;
   }

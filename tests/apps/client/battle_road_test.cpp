@@ -94,8 +94,8 @@ TEST(BattleRoad, TheResultFileHasTheRecordsKeysInOrder) {
     return k;
   };
   using Keys = std::vector<std::string>;
-  EXPECT_EQ(keys(j), (Keys{"seed", "room", "duration", "frames", "end", "host", "levels", "players", "places", "weapons",
-                           "pickups", "pull"}));
+  EXPECT_EQ(keys(j), (Keys{"seed", "room", "duration", "frames", "end", "host", "levels", "players", "places",
+                           "weapons", "pickups", "pull"}));
   ASSERT_EQ(j["pickups"].size(), 2u);
   EXPECT_EQ(keys(j["pickups"][0]), (Keys{"seat", "weapon", "index", "held"}));
   EXPECT_EQ(j["pickups"][0]["seat"], 3);
@@ -136,9 +136,12 @@ TEST(BattleRoad, TheResultFileHasTheRecordsKeysInOrder) {
   EXPECT_EQ(j["places"], nlohmann::ordered_json::array({3, 1, 2}));
   // Every ending by its name.
   BattleRecord r;
-  for (auto [end, name] : {std::pair{BattleEnd::RoundOver, "round_over"}, {BattleEnd::MatchOver, "match_over"},
-                           {BattleEnd::Left, "left"}, {BattleEnd::LostSession, "lost_session"},
-                           {BattleEnd::NoAnswer, "no_answer"}, {BattleEnd::FrameLimit, "frame_limit"}}) {
+  for (auto [end, name] : {std::pair{BattleEnd::RoundOver, "round_over"},
+                           {BattleEnd::MatchOver, "match_over"},
+                           {BattleEnd::Left, "left"},
+                           {BattleEnd::LostSession, "lost_session"},
+                           {BattleEnd::NoAnswer, "no_answer"},
+                           {BattleEnd::FrameLimit, "frame_limit"}}) {
     r.end = end;
     EXPECT_EQ(nlohmann::json::parse(BattleResultJson(r))["end"], name);
   }
@@ -155,13 +158,15 @@ TEST(BattleAgree, TheFirstFieldThatDiffersIsNamed) {
     const char* differs;  // "" when they still agree
   } cases[] = {
       {"the same record", [](J&) {}, ""},
-      {"durations, frames, kill times and ends", [](J& j) {
+      {"durations, frames, kill times and ends",
+       [](J& j) {
          j["duration"] = 3;
          j["frames"] = 9;
          j["end"] = "left";
          j["levels"][0]["kills"][0]["t"] = 8.5;
          j["seed"] = 77;
-       }, ""},
+       },
+       ""},
       // Each client hears the other's name only through the profiles: a name that never crossed
       // shows here.
       {"a player's name", [](J& j) { j["players"][0]["name"] = "Other"; }, "players[seat 1].name"},
@@ -169,7 +174,11 @@ TEST(BattleAgree, TheFirstFieldThatDiffersIsNamed) {
       {"the final host", [](J& j) { j["host"] = 2; }, "host"},
       {"a weapon id", [](J& j) { j["weapons"][1] = 2000009; }, "weapons"},
       {"one weapon more", [](J& j) { j["weapons"].push_back(2000002); }, "weapons"},
-      {"the places", [](J& j) { j["places"] = J::array({1, 3, 2}); }, "places"},
+      {"the places",
+       [](J& j) {
+         j["places"] = J::array({1, 3, 2});
+       },
+       "places"},
       {"a level's scene", [](J& j) { j["levels"][1]["scene"] = 101; }, "levels[1].scene"},
       {"a level's crown holder", [](J& j) { j["levels"][0]["king"] = 1; }, "levels[0].king"},
       {"a level fewer", [](J& j) { j["levels"].erase(1); }, "the number of levels"},

@@ -19,7 +19,8 @@ TEST(ClientRun, HelpListsTheOptionsAndTheBattleMaps) {
   ClientResult r = RunClient("--help");
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_NE(r.output.find("Usage: client [OPTIONS]\n"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("\nBattle maps (--map): flat_arena, platforms, slope_steps\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("\nBattle maps (--map): flat_arena, platforms, slope_steps\n"), std::string::npos)
+      << r.output;
 }
 
 // A map the package does not hold as a battle map (the tutorial has one start point) is refused
@@ -59,7 +60,8 @@ TEST(ClientRun, PracticeFightBotsPickUpAndFireTheShippedGun) {
     const std::regex fired("practice: " + m[1].str() + " fired the pistol ([0-9]+) times? from ");
     ASSERT_TRUE(std::regex_search(r.output, m, fired)) << r.output;
     EXPECT_GE(std::stoi(m[1].str()), 1);
-    ASSERT_TRUE(std::regex_search(r.output, m, std::regex("practice: ([0-9]+) gun shots? fired \\(([0-9]+) toward another fighter\\), ")))
+    ASSERT_TRUE(std::regex_search(
+        r.output, m, std::regex("practice: ([0-9]+) gun shots? fired \\(([0-9]+) toward another fighter\\), ")))
         << r.output;
     EXPECT_GE(std::stoi(m[1].str()), 1);
     toward += std::stoi(m[2].str());
@@ -113,15 +115,19 @@ TEST(ClientRun, TheOfflineRoadRunsEveryDeathThroughTheKillHandlingUntilOneIsLeft
   }
   EXPECT_GE(out.size(), 3u) << summary;
   // The fight stood on the packaged map, not on the plain ground that stands in without it.
-  EXPECT_NE(summary.find("practice: level \"平地竞技场 Flat arena\" (map 1 from the map store), fighters on its start points\n"),
+  EXPECT_NE(summary.find(
+                "practice: level \"平地竞技场 Flat arena\" (map 1 from the map store), fighters on its start points\n"),
             std::string::npos)
       << summary;
   // The one left when the third went out wins (it may still fall in the second before the end).
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(summary, m, std::regex("practice: (Player1|Bot[234]) is the last one left, at "))) << summary;
+  ASSERT_TRUE(std::regex_search(summary, m, std::regex("practice: (Player1|Bot[234]) is the last one left, at ")))
+      << summary;
   EXPECT_EQ(m[1].str(), leftAlone) << summary;
   // Deaths slow time down: the game clock runs behind the frames.
-  ASSERT_TRUE(std::regex_search(summary, m, std::regex("client: scene 'Practice', seed 3, ([0-9]+) frames, ([0-9.]+) s game time"))) << summary;
+  ASSERT_TRUE(std::regex_search(summary, m,
+                                std::regex("client: scene 'Practice', seed 3, ([0-9]+) frames, ([0-9.]+) s game time")))
+      << summary;
   EXPECT_LT(std::stod(m[2].str()), std::stoi(m[1].str()) / 60.0 - 1);
 }
 

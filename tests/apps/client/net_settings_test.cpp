@@ -15,12 +15,8 @@ namespace fs = std::filesystem;
 
 class NetSettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    savedWeb = NetConfig::GateWayWWW_IP;
-  }
-  void TearDown() override {
-    NetConfig::GateWayWWW_IP = savedWeb;
-  }
+  void SetUp() override { savedWeb = NetConfig::GateWayWWW_IP; }
+  void TearDown() override { NetConfig::GateWayWWW_IP = savedWeb; }
   void Write(const std::string& text) { std::ofstream(path) << text; }
   testsupport::TempDir dir{"net_settings"};
   fs::path path = dir / "settings.json";

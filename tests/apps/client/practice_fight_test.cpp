@@ -22,8 +22,8 @@ constexpr float kFloorHalfDepth = 10;
 using Part = PlayerRigidbodiesRoot::Type;
 
 struct Depth {
-  float hip = 0;    // largest |x| of a hip
-  float part = 0;   // largest |x| of any body part
+  float hip = 0;   // largest |x| of a hip
+  float part = 0;  // largest |x| of any body part
   float seconds = 0;
   bool finished = false;
 };

@@ -61,7 +61,8 @@ TEST_F(PracticeMaps, TheBattleMapsAreThePackagedMapsWithFourStartPoints) {
 TEST_F(PracticeMaps, AnUnknownNameIsRefusedAndTheChoiceKept) {
   EXPECT_EQ(practice::ChosenMap(), "flat_arena");
   ASSERT_TRUE(practice::SetMap("platforms"));
-  for (const char* name : {"", "nowhere", "tutorial", "Platforms", "platforms.json", "Maps/platforms", "../platforms"}) {
+  for (const char* name :
+       {"", "nowhere", "tutorial", "Platforms", "platforms.json", "Maps/platforms", "../platforms"}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(practice::SetMap(name));
     EXPECT_EQ(practice::ChosenMap(), "platforms");

@@ -19,10 +19,8 @@ struct Extent {
 TEST(PracticeView, FitsEveryFighterWithAMargin) {
   constexpr float kAspect = 640.0f / 360.0f, kMargin = 0.75f, kMin = 3;
   const Extent cases[] = {
-      {"side by side", -4.2f, 0.3f, 0.0f, 1.9f},
-      {"far apart along the plane", -4.1f, 22.9f, 0.0f, 1.9f},
-      {"one thrown high", -1.0f, 1.0f, 0.0f, 14.0f},
-      {"one fallen below the ground", -3.0f, 3.0f, -6.0f, 1.9f},
+      {"side by side", -4.2f, 0.3f, 0.0f, 1.9f},     {"far apart along the plane", -4.1f, 22.9f, 0.0f, 1.9f},
+      {"one thrown high", -1.0f, 1.0f, 0.0f, 14.0f}, {"one fallen below the ground", -3.0f, 3.0f, -6.0f, 1.9f},
       {"a single point", 5.0f, 5.0f, 1.0f, 1.0f},
   };
   for (const Extent& e : cases) {
@@ -54,7 +52,8 @@ TEST(PracticeView, ASequenceFollowsSmoothlyAndKeepsEveryoneInside) {
     std::optional<practice::SideView> view;
     for (int i = 0; i < frames; ++i) {
       const float dz = driftZ * float(i);
-      const Step e{base.zMin + dz + swing(random), base.zMax + dz + swing(random), base.yMin, base.yMax + swing(random)};
+      const Step e{base.zMin + dz + swing(random), base.zMax + dz + swing(random), base.yMin,
+                   base.yMax + swing(random)};
       const practice::SideView target = practice::FitSideView(e.zMin, e.zMax, e.yMin, e.yMax, kAspect, kMargin, kMin);
       const practice::SideView next =
           view ? practice::FollowSideView(*view, target, e.zMin, e.zMax, e.yMin, e.yMax, kAspect, kDt) : target;
@@ -72,12 +71,12 @@ TEST(PracticeView, ASequenceFollowsSmoothlyAndKeepsEveryoneInside) {
   // Limbs swinging 0.4 either way move the target by up to 0.4 a frame; the picture moves far less.
   float steadiest = 0, target = 0;
   const Step fight{-6, 4, 0, 2};
-  run(fight, 0.4f, 0, 240, [&](int i, const practice::SideView& was, const practice::SideView& now,
-                                const practice::SideView& t) {
-    if (i < 60) return;
-    steadiest = std::max({steadiest, std::abs(now.midZ - was.midZ), std::abs(now.halfHeight - was.halfHeight)});
-    target = std::max(target, std::abs(t.midZ - now.midZ));
-  });
+  run(fight, 0.4f, 0, 240,
+      [&](int i, const practice::SideView& was, const practice::SideView& now, const practice::SideView& t) {
+        if (i < 60) return;
+        steadiest = std::max({steadiest, std::abs(now.midZ - was.midZ), std::abs(now.halfHeight - was.halfHeight)});
+        target = std::max(target, std::abs(t.midZ - now.midZ));
+      });
   EXPECT_LT(steadiest, 0.03f);
   EXPECT_GT(target, 0.1f) << "the swings did move the target";
   // Fighters walking along at 3 units a second are followed: the picture keeps up within a margin.

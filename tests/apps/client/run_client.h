@@ -10,7 +10,7 @@
 namespace clienttest {
 
 struct ClientResult {
-  int exitCode = -1;  // -1 when it did not exit by itself (a crash)
+  int exitCode = -1;   // -1 when it did not exit by itself (a crash)
   std::string output;  // stdout and stderr together
 };
 

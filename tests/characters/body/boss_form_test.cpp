@@ -19,7 +19,8 @@ class BossForm : public FightTest {
  protected:
   GameMgr* Room(int fighters) {
     GameMgr* mgr = scene->AddComponent<GameMgr>();
-    for (int seat = 1; seat <= fighters; ++seat) mgr->characterAllList.emplace_back(Fighter(seat, 3.0f * float(seat) - 6, 1, seat == 1));
+    for (int seat = 1; seat <= fighters; ++seat)
+      mgr->characterAllList.emplace_back(Fighter(seat, 3.0f * float(seat) - 6, 1, seat == 1));
     Settle();
     return mgr;
   }

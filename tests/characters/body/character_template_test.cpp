@@ -110,7 +110,8 @@ TEST_F(CharacterTemplateTest, AFighterFromATemplateWithoutBodiesIsRefusedOnceAnd
   Frames(30);
   rt::LogEvents::Remove(token);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], std::string("Character template ") + CharacterBuilder::kAsset + " in " + CharacterBuilder::kBundle +
+  EXPECT_EQ(errors[0], std::string("Character template ") + CharacterBuilder::kAsset + " in " +
+                           CharacterBuilder::kBundle +
                            " refused: its body list holds 0 bodies, not the fourteen (H, N, AL, EL, HL, AR, ER, HR, T, "
                            "Hip, LL, KL, LR, KR)");
 }

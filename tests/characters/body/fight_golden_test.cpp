@@ -31,14 +31,20 @@ Inputs ScriptAt(int frame) {
   const float t = float(frame) / 60.0f;
   Inputs in;
   // The local fighter: a step toward +z and back, a jump, then a walk into the other fighter.
-  if (t >= 1 && t < 1.4f) in.stickX = -0.5f;
-  else if (t >= 1.4f && t < 1.8f) in.stickX = 0.5f;
-  else if (t >= 4) in.stickX = 0.5f;
+  if (t >= 1 && t < 1.4f)
+    in.stickX = -0.5f;
+  else if (t >= 1.4f && t < 1.8f)
+    in.stickX = 0.5f;
+  else if (t >= 4)
+    in.stickX = 0.5f;
   in.jumpKey = frame == 150;
   // The other fighter: a step away and back and a jump, then it stands its ground.
-  if (t >= 1 && t < 1.4f) in.otherBits = MotivationStatus::GoRSide;
-  else if (t >= 1.4f && t < 1.8f) in.otherBits = MotivationStatus::GoLSide;
-  else if (frame == 180) in.otherBits = MotivationStatus::TerrainJump;
+  if (t >= 1 && t < 1.4f)
+    in.otherBits = MotivationStatus::GoRSide;
+  else if (t >= 1.4f && t < 1.8f)
+    in.otherBits = MotivationStatus::GoLSide;
+  else if (frame == 180)
+    in.otherBits = MotivationStatus::TerrainJump;
   // Attacks join the script here once the fighters can punch.
   return in;
 }

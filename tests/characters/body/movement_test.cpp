@@ -54,8 +54,8 @@ TEST_F(CharacterTest, RemoteCharacterWalksOnlyWhileItsReceivedStickIsNotHeldDown
     float receivedY;
     bool walks;
   };
-  for (Case c : {Case{-0.6f, false}, Case{0.0f, true}, Case{-0.5f, true}, Case{std::nanf(""), false},
-                 Case{INFINITY, false}}) {
+  for (Case c :
+       {Case{-0.6f, false}, Case{0.0f, true}, Case{-0.5f, true}, Case{std::nanf(""), false}, Case{INFINITY, false}}) {
     SCOPED_TRACE(c.receivedY);
     remote->physics->stand->JoyStickY = c.receivedY;
     remote->physics->move->forceToMoveLeft = {9, 9, 9};
@@ -148,17 +148,16 @@ TEST_P(JumpGate, DecidesJumpWallJumpOrNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, JumpGate,
-    ::testing::Values(
-        GateCase{"ground", false, false, 0.05f, 1, 2, 0.5f, false, 8, false},
-        GateCase{"too soon after the last jump", false, false, 0.05f, 1, 2, 0.25f, false, 0, false},
-        GateCase{"in the air", false, false, 0.5f, 0.5f, 2, 1, false, 0, false},
-        GateCase{"not dropped in", false, false, 0.05f, 1, 0, 1, false, 0, false},
-        GateCase{"dead", false, false, 0.05f, 1, -10, 1, false, 0, false},
-        GateCase{"ground newer than wall", false, false, 0.05f, 0.1f, 2, 1, true, 8, false},
-        GateCase{"wall newer than ground", false, false, 0.15f, 0.05f, 2, 1, true, 4, true},
-        GateCase{"wall only", false, false, 0.5f, 0.1f, 2, 1, true, 4, true},
-        GateCase{"forced ignores the gate", true, false, 1, 1, -10, 0, false, 8, false},
-        GateCase{"forced wall jump", true, true, 1, 1, 2, 0, true, 8, true}),
+    ::testing::Values(GateCase{"ground", false, false, 0.05f, 1, 2, 0.5f, false, 8, false},
+                      GateCase{"too soon after the last jump", false, false, 0.05f, 1, 2, 0.25f, false, 0, false},
+                      GateCase{"in the air", false, false, 0.5f, 0.5f, 2, 1, false, 0, false},
+                      GateCase{"not dropped in", false, false, 0.05f, 1, 0, 1, false, 0, false},
+                      GateCase{"dead", false, false, 0.05f, 1, -10, 1, false, 0, false},
+                      GateCase{"ground newer than wall", false, false, 0.05f, 0.1f, 2, 1, true, 8, false},
+                      GateCase{"wall newer than ground", false, false, 0.15f, 0.05f, 2, 1, true, 4, true},
+                      GateCase{"wall only", false, false, 0.5f, 0.1f, 2, 1, true, 4, true},
+                      GateCase{"forced ignores the gate", true, false, 1, 1, -10, 0, false, 8, false},
+                      GateCase{"forced wall jump", true, true, 1, 1, 2, 0, true, 8, true}),
     [](const ::testing::TestParamInfo<GateCase>& i) {
       std::string s = i.param.what;
       for (char& ch : s)

@@ -65,6 +65,5 @@ TEST_F(CharacterTest, ShippedSettingsNameTheLayersLookedUpByName) {
   EXPECT_EQ(rt::LayerMask::NameToLayer("Effects"), 10);
 }
 
-
 }  // namespace
 }  // namespace chartest

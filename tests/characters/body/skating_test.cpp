@@ -20,7 +20,9 @@ class SkatingTest : public CharacterTest {
     s->slopeRadian = slope;
     return s;
   }
-  static rt::Collider* Body(PlayerRootScript* p, int part) { return p->GetRigidbody(part)->GetComponent<rt::Collider>(); }
+  static rt::Collider* Body(PlayerRootScript* p, int part) {
+    return p->GetRigidbody(part)->GetComponent<rt::Collider>();
+  }
   static float Rate(PlayerRootScript* p) { return p->physics->move->rateForAdded; }
   static SkatingWidget* Widget(PlayerRootScript* p) { return p->mSkatingWidget.get(); }
 };
@@ -87,8 +89,10 @@ TEST_F(SkatingTest, TheSlideCarriesTheCharacterAlongZ) {
     EXPECT_EQ(Rate(p), 0);
     Frames(30);
     const float moved = (Pos(p, Part::Hip).z - z0) - (Pos(twin, Part::Hip).z - twin0);
-    if (c.direction == 0) EXPECT_NEAR(moved, 0, 0.02f);
-    else EXPECT_GT(moved * float(c.direction), 0.1f) << moved;
+    if (c.direction == 0)
+      EXPECT_NEAR(moved, 0, 0.02f);
+    else
+      EXPECT_GT(moved * float(c.direction), 0.1f) << moved;
     rt::Object::DestroyImmediate(ice->gameObject());
     rt::Object::DestroyImmediate(p->gameObject());
     rt::Object::DestroyImmediate(twin->gameObject());

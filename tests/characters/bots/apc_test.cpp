@@ -189,7 +189,8 @@ TEST_F(ApcTest, TheScriptMachinesWidgetSteersItsCharacterAndDisposesTheMachineOn
   EXPECT_FALSE(p->isLookRightNow);
 
   rt::lua::LuaState lua;
-  ASSERT_TRUE(lua.DoString("calls = 0; machine = {Dispose = function(self) calls = calls + 1; same = self == machine end}"));
+  ASSERT_TRUE(
+      lua.DoString("calls = 0; machine = {Dispose = function(self) calls = calls + 1; same = self == machine end}"));
   w->mAPCFSMSystemLuaTable = lua.GetTable("machine");
   w->SetEnabled(false);
   EXPECT_EQ(lua.GetGlobal("calls").number(), 1);

@@ -833,7 +833,8 @@ TEST_F(BehaviourTest, InTheRaceTheTargetIsTheFinish) {
     SCOPED_TRACE(c.name);
     GameMgr::mode = c.mode;
     GameSelector::map_game_mode = c.map;
-    if (c.withFinish && !finish) finish = rt::GameObject::Create("Finish")->AddComponent<SyncMapObjectParkourFinalPoint>();
+    if (c.withFinish && !finish)
+      finish = rt::GameObject::Create("Finish")->AddComponent<SyncMapObjectParkourFinalPoint>();
     if (!c.withFinish && finish) {
       rt::Object::DestroyImmediate(finish->gameObject());
       finish = nullptr;

@@ -29,7 +29,7 @@ class BotEmoji : public FightTest {
   AIManager* Manager() {
     AIManager* m = AIManager::Instance();
     // One emoji per condition, so every draw is known.
-    m->facialConfig = {{EFacialCondition::KillEnemy, {"11"}},  {EFacialCondition::DeadBecauseOfEnemy, {"12"}},
+    m->facialConfig = {{EFacialCondition::KillEnemy, {"11"}},   {EFacialCondition::DeadBecauseOfEnemy, {"12"}},
                        {EFacialCondition::IdleTimeOut, {"13"}}, {EFacialCondition::Win, {"14"}},
                        {EFacialCondition::Lose, {"15"}},        {EFacialCondition::KillMember, {"0"}}};
     return m;

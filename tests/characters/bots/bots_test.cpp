@@ -78,17 +78,15 @@ TEST_F(SwitchRuleTest, ForcedGoesOnlyUpConsentGoesAnywhere) {
     int after;
   };
   const Case cases[] = {
-      {1, 6, true, false, 6},   // forced upward: granted
-      {6, 2, true, false, 6},   // forced downward without consent: refused
-      {6, 2, true, true, 2},    // with consent: granted
-      {2, 3, false, false, 2},  // not forced, no consent: refused
-      {2, 3, false, true, 3},   // consent
-      {3, 3, true, true, 3},    // the same behaviour is not re-entered...
-      {3, 1, false, true, 1},
-      {1, 1, false, false, 1},  // ...but Idle is, with Idle's consent
-      {1, 1, false, true, 1},
-      {1, 1, true, false, 1},   // forced Idle from Idle needs no consent
-      {1, 9, true, true, 1},    // no behaviour with that id
+      {1, 6, true, false, 6},                            // forced upward: granted
+      {6, 2, true, false, 6},                            // forced downward without consent: refused
+      {6, 2, true, true, 2},                             // with consent: granted
+      {2, 3, false, false, 2},                           // not forced, no consent: refused
+      {2, 3, false, true, 3},                            // consent
+      {3, 3, true, true, 3},                             // the same behaviour is not re-entered...
+      {3, 1, false, true, 1},  {1, 1, false, false, 1},  // ...but Idle is, with Idle's consent
+      {1, 1, false, true, 1},  {1, 1, true, false, 1},   // forced Idle from Idle needs no consent
+      {1, 9, true, true, 1},                             // no behaviour with that id
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.from) + "->" + std::to_string(c.to));

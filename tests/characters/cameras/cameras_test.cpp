@@ -260,8 +260,8 @@ TEST_F(SpectatingTest, ChangeButtonShowsEachOtherOnceThenReturnsToAutomatic) {
   EXPECT_THAT(Fired(), ElementsAre("Team1WatchBattle|SetTxtCameraStatus|P1", "Team1WatchBattle|SetTxtCameraStatus|P2"));
   EXPECT_EQ(WatchedSeat(), 2);
   mgr->BtnChangeCameraFollowPlayer();  // the third press: back to automatic, starting at seat 4
-  EXPECT_THAT(Fired(), ElementsAre("Team1WatchBattle|SetBtnCameraStatus|true", "Team1WatchBattle|SetTxtCameraStatus|自由",
-                                   "Team1WatchBattle|ResetClickCount"));
+  EXPECT_THAT(Fired(), ElementsAre("Team1WatchBattle|SetBtnCameraStatus|true",
+                                   "Team1WatchBattle|SetTxtCameraStatus|自由", "Team1WatchBattle|ResetClickCount"));
   EXPECT_EQ(WatchedSeat(), 4);
   EXPECT_EQ(mgr->clickChangeCameraBtnCount, 0);
   // Manual watching keeps the cameras on a body that died.

@@ -64,8 +64,8 @@ TEST_F(Attack, LocalNeedsThreeTenthsRemoteReplayOneTenth) {
     float sinceLast;
     bool swings;
   };
-  for (Case c : {Case{local, 0.29f, false}, Case{local, 0.31f, true}, Case{remote, 0.09f, false},
-                 Case{remote, 0.11f, true}}) {
+  for (Case c :
+       {Case{local, 0.29f, false}, Case{local, 0.31f, true}, Case{remote, 0.09f, false}, Case{remote, 0.11f, true}}) {
     SCOPED_TRACE(testing::Message() << (c.who == local ? "local " : "remote ") << c.sinceLast);
     PlayerAggress* a = c.who->aggress.get();
     a->timeLeft = c.sinceLast;

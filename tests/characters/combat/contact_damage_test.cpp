@@ -168,7 +168,8 @@ class SwingOnScene : public FightTest {
   int HitParticles() const {
     int n = 0;
     for (auto& rb : victim->allRigidbodies)
-      if (auto* unit = rb->GetComponent<RigidbodiesBodyUnit>(); unit && unit->animat) n += unit->animat->particleCount();
+      if (auto* unit = rb->GetComponent<RigidbodiesBodyUnit>(); unit && unit->animat)
+        n += unit->animat->particleCount();
     return n;
   }
   PlayerRootScript* attacker = nullptr;

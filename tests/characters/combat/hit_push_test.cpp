@@ -24,12 +24,9 @@ struct Push {
 // lands takes 500 N s itself; a bullet gives its part 100 N s and the torso 10 m/s. A hand, the
 // lightest part, takes 100 m/s from a punch and its wrist opens for a few steps.
 constexpr Push kPushes[] = {
-    {"punch on the head", Part::H, 500, 1000, 0, 0.2f},
-    {"punch on a hand", Part::HL, 500, 1000, 0, 0.45f},
-    {"punch on a forearm", Part::EL, 500, 1000, 0, 0.2f},
-    {"punch on the torso", Part::T, 500, 1000, 0, 0.2f},
-    {"punch on a shin", Part::KR, 500, 1000, 0, 0.2f},
-    {"the fist that lands", Part::HR, 500, 0, 0, 0.45f},
+    {"punch on the head", Part::H, 500, 1000, 0, 0.2f},   {"punch on a hand", Part::HL, 500, 1000, 0, 0.45f},
+    {"punch on a forearm", Part::EL, 500, 1000, 0, 0.2f}, {"punch on the torso", Part::T, 500, 1000, 0, 0.2f},
+    {"punch on a shin", Part::KR, 500, 1000, 0, 0.2f},    {"the fist that lands", Part::HR, 500, 0, 0, 0.45f},
     {"bullet in a hand", Part::HR, 100, 0, 10, 0.2f},
 };
 
@@ -77,13 +74,12 @@ TEST_P(HitPush, EveryJointHolds) {
   EXPECT_LE(over, jointFrames / 50);
 }
 
-INSTANTIATE_TEST_SUITE_P(LargestPushes, HitPush, ::testing::ValuesIn(kPushes),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char* c = info.param.what; *c; ++c)
-                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(LargestPushes, HitPush, ::testing::ValuesIn(kPushes), [](const auto& info) {
+  std::string name;
+  for (const char* c = info.param.what; *c; ++c)
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  return name;
+});
 
 }  // namespace
 }  // namespace chartest

@@ -97,8 +97,7 @@ TEST_F(Scoring, KillsEightSecondsApartMakeAStreakNineDoNot) {
   Hit(v3, killer);
   ASSERT_TRUE(k.KillSomeone(v3));
   EXPECT_EQ(k.continue_kill_num, 2);
-  EXPECT_EQ(FiredStarting("uib|continue_kill_num"),
-            std::vector<std::string>{"uib|continue_kill_num|2|1001|0|1003|0"});
+  EXPECT_EQ(FiredStarting("uib|continue_kill_num"), std::vector<std::string>{"uib|continue_kill_num|2|1001|0|1003|0"});
   clock.Advance(9);
   Hit(v4, killer);
   ASSERT_TRUE(k.KillSomeone(v4));
@@ -163,9 +162,9 @@ TEST_F(Scoring, TheCrownFollowsKillsWithoutDyingAndLevelsWonInARow) {
     bool boss;
     KingType crown;
   } const cases[] = {
-      {0, 0, false, KingType::None0},  {2, 1, false, KingType::None0},   {3, 0, false, KingType::Red1},
-      {3, 1, false, KingType::Red1},   {3, 2, false, KingType::Purple3}, {0, 2, false, KingType::Gold2},
-      {2, 5, false, KingType::Gold2},  {5, 5, true, KingType::None0},
+      {0, 0, false, KingType::None0}, {2, 1, false, KingType::None0},   {3, 0, false, KingType::Red1},
+      {3, 1, false, KingType::Red1},  {3, 2, false, KingType::Purple3}, {0, 2, false, KingType::Gold2},
+      {2, 5, false, KingType::Gold2}, {5, 5, true, KingType::None0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.notDie << " " << c.inARow << " " << c.boss);
@@ -194,7 +193,7 @@ TEST_F(Scoring, TheCrownMarkerEntersThenRests) {
   EXPECT_FALSE(Shown(head.img_king2));
   Frames(120);
   head.SetKing(KingType::Red1);  // the same crown again changes nothing
-  Frames(92);  // past 3.5 s
+  Frames(92);                    // past 3.5 s
   EXPECT_FALSE(Shown(head.EffectKing2));
   EXPECT_TRUE(Shown(head.img_king2));
   // A change during an entrance stops it; its effect stays hidden.

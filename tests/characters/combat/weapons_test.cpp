@@ -127,7 +127,8 @@ TEST_F(Weapons, PreloadingAWeaponLoadsTheAssetsItsTemplatesName) {
   ASSERT_TRUE(effects);
   for (const char* name : {"Bullet", "MuzzleFlash", "Shell"}) {
     SCOPED_TRACE(name);
-    auto* effect = effects->LoadAsset<rt::Prefab>(std::string("Assets/RawResources/Weapons/Effects/") + name + ".prefab");
+    auto* effect =
+        effects->LoadAsset<rt::Prefab>(std::string("Assets/RawResources/Weapons/Effects/") + name + ".prefab");
     ASSERT_TRUE(effect);
     EXPECT_LT(effect->GetInstanceID(), madeAfter) << "loaded by the preload";
   }
@@ -160,8 +161,8 @@ TEST_F(Weapons, TouchingAFreshWeaponPicksItUpAndJointsTheHand) {
   EXPECT_EQ(j->angularXMotion(), rt::ConfigurableJointMotion::Limited);
   EXPECT_EQ(j->angularYMotion(), rt::ConfigurableJointMotion::Limited);
   EXPECT_EQ(j->angularZMotion(), rt::ConfigurableJointMotion::Limited);
-  for (float limit : {j->lowAngularXLimit().limit, j->highAngularXLimit().limit, j->angularYLimit().limit,
-                      j->angularZLimit().limit})
+  for (float limit :
+       {j->lowAngularXLimit().limit, j->highAngularXLimit().limit, j->angularYLimit().limit, j->angularZLimit().limit})
     EXPECT_FLOAT_EQ(limit, -31.1f);
   // The weapon takes the character's layer, so it passes through its own holder.
   EXPECT_EQ(aggress->attachedArmed()->gameObject()->layer(), p->info->layer);

@@ -70,8 +70,8 @@ TEST_F(ControlsTest, TheDeadZoneEndsAtAFifthOfTheRadiusExclusive) {
   struct Case {
     Vector2 off;
     float x;
-  } cases[] = {{{8.95f, 0}, 0},       {{9.05f, 0}, 1},       {{-8.95f, 0}, 0}, {{-9.05f, 0}, -1},
-               {{5.37f, 7.16f}, 0},   {{5.43f, 7.24f}, 1},   {{0, 0}, 0}};
+  } cases[] = {{{8.95f, 0}, 0},     {{9.05f, 0}, 1},     {{-8.95f, 0}, 0}, {{-9.05f, 0}, -1},
+               {{5.37f, 7.16f}, 0}, {{5.43f, 7.24f}, 1}, {{0, 0}, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.off.x << "," << c.off.y);
     Touch(1, Stick(c.off));
@@ -140,9 +140,8 @@ TEST_F(ControlsTest, PadLookHighlightsFollowTheDirection) {
     std::vector<int> lit;
   };
   const Case cases[] = {
-      {{-40, -40}, {0, 1, 2}}, {{-40, 0}, {2}}, {{-40, 40}, {2, 3, 4}}, {{3, 40}, {4}},
-      {{3, -40}, {0}},         {{40, 40}, {4, 5, 6}}, {{40, 0}, {6}}, {{40, -40}, {0, 6, 7}},
-      {{4, 3}, {}},
+      {{-40, -40}, {0, 1, 2}}, {{-40, 0}, {2}}, {{-40, 40}, {2, 3, 4}}, {{3, 40}, {4}}, {{3, -40}, {0}},
+      {{40, 40}, {4, 5, 6}},   {{40, 0}, {6}},  {{40, -40}, {0, 6, 7}}, {{4, 3}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.off.x << "," << c.off.y);

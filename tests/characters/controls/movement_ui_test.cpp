@@ -90,7 +90,8 @@ TEST_F(MovementUITest, BrokenOrPartialTextsFallBackToTheTemplate) {
     LocalCacheMgr::SetString("CacheMovementUI", "Pos", text);
     MovementUIMgr* m = Editor();
     for (int i = 0; i < 6; ++i) {
-      EXPECT_FLOAT_EQ(Anchored(m, i).x, i == 2 && std::string(text).find("size") != std::string::npos ? 0 : 10.0f * float(i));
+      EXPECT_FLOAT_EQ(Anchored(m, i).x,
+                      i == 2 && std::string(text).find("size") != std::string::npos ? 0 : 10.0f * float(i));
       EXPECT_FLOAT_EQ(m->uiSize[size_t(i)], 1);
     }
     rt::Object::DestroyImmediate(m->gameObject());

@@ -144,7 +144,7 @@ TEST_F(LooksTest, SkinIdsAndTypesFromOutsideAreRefused) {
   };
   const Case cases[] = {
       {int(T::Neck), std::string("001\0", 4), true},  // the trailing U+0000 goes
-      {int(T::Hip), "", true},                          // asks for nothing
+      {int(T::Hip), "", true},                        // asks for nothing
       {int(T::Torso), "../001", false},
       {int(T::Torso), "0x1", false},
       {int(T::Torso), "1 ", false},
@@ -208,8 +208,8 @@ TEST_F(LooksTest, HeadMaterialsFollowTheColourIdTable) {
     Skin::Head3DType type;
     bool ball, sprite;
   };
-  for (const Mode& m : {Mode{Skin::Head3DType::DefaultBall, true, false}, Mode{Skin::Head3DType::Normal3D, false, false},
-                        Mode{Skin::Head3DType::NoUse, false, true}}) {
+  for (const Mode& m : {Mode{Skin::Head3DType::DefaultBall, true, false},
+                        Mode{Skin::Head3DType::Normal3D, false, false}, Mode{Skin::Head3DType::NoUse, false, true}}) {
     head->SetBallMode(int(m.type));
     EXPECT_EQ(head->Ball->activeSelf(), m.ball) << int(m.type);
     EXPECT_EQ(head->GetSpriteRenderer()->enabled(), m.sprite) << int(m.type);
@@ -336,7 +336,8 @@ TEST_F(LooksTest, ShippedLookContentMatchesItsDescription) {
     std::vector<uint8_t> shipped;
     ASSERT_TRUE(bundle->ReadAssetBytes("Assets/RawResources/" + inner, shipped))
         << "regenerate with tools/look_content content/bundles";
-    EXPECT_EQ(std::string(shipped.begin(), shipped.end()), f.bytes) << "regenerate with tools/look_content content/bundles";
+    EXPECT_EQ(std::string(shipped.begin(), shipped.end()), f.bytes)
+        << "regenerate with tools/look_content content/bundles";
     ++checked;
   }
   EXPECT_GT(checked, LookContent::SkinParts().size());

@@ -100,14 +100,16 @@ TEST_F(ShowcaseAvatarTest, BonesMergeOntoTheSkeletonAndBonelessPartsHangOnTheirS
   auto* smr = body->gameObject()->GetComponent<rt::SkinnedMeshRenderer>();
   EXPECT_EQ(smr->rootBone(), spine);
   EXPECT_EQ(smr->bones(), (std::vector<rt::Transform*>{spine, neck}));
-  EXPECT_EQ(a->model()->transform()->Find("HeadMesh")->gameObject()->GetComponent<rt::SkinnedMeshRenderer>()->rootBone(),
-            head);
+  EXPECT_EQ(
+      a->model()->transform()->Find("HeadMesh")->gameObject()->GetComponent<rt::SkinnedMeshRenderer>()->rootBone(),
+      head);
   // The cape's bone, which the skeleton lacks, moved under the skeleton bone of its parent's name.
   rt::Transform* cape = Find(a, "Bip01/Spine/Cape");
   ASSERT_NE(cape, nullptr);
   EXPECT_EQ(cape->localPosition(), rt::Vector3(0, 0.4f, -0.12f));
-  EXPECT_EQ(a->model()->transform()->Find("CapeMesh")->gameObject()->GetComponent<rt::SkinnedMeshRenderer>()->rootBone(),
-            cape);
+  EXPECT_EQ(
+      a->model()->transform()->Find("CapeMesh")->gameObject()->GetComponent<rt::SkinnedMeshRenderer>()->rootBone(),
+      cape);
   EXPECT_EQ(CountBelow(a->model()->transform(), "Bip01"), 1) << "the parts' bone copies are gone";
   EXPECT_EQ(rt::FindObjectsOfType<rt::SkinnedMeshRenderer>(true).size(), 4u) << "no part left behind";
   EXPECT_EQ(a->model()->transform()->Find("LegsMesh"), nullptr) << "an id of -1 is skipped";
@@ -126,7 +128,8 @@ TEST_F(ShowcaseAvatarTest, BonesMergeOntoTheSkeletonAndBonelessPartsHangOnTheirS
   ASSERT_NE(skin, nullptr);
   EXPECT_EQ(skin->color(), HCommonDefine::RoleColors[0]);
   EXPECT_EQ(smr->sharedMaterial(), skin);
-  EXPECT_NE(a->model()->transform()->Find("CapeMesh")->gameObject()->GetComponent<rt::Renderer>()->sharedMaterial(), skin);
+  EXPECT_NE(a->model()->transform()->Find("CapeMesh")->gameObject()->GetComponent<rt::Renderer>()->sharedMaterial(),
+            skin);
   EXPECT_TRUE(AllOnLayer(a->model()->transform(), kLayer));
 }
 
@@ -164,7 +167,8 @@ TEST_F(ShowcaseAvatarTest, TheAvatarIsDrawnThroughItsOwnCameraIntoTheImage) {
     return std::abs(a.r - b.r) < 0.03f && std::abs(a.g - b.g) < 0.03f && std::abs(a.b - b.b) < 0.03f && a.a > 0.99f;
   };
   const rt::Vector3 spine = Find(a, "Bip01/Spine")->position();
-  EXPECT_TRUE(near(at(spine + rt::Vector3(0, 0.22f, 0.1f)), HCommonDefine::RoleColors[0])) << "the vest in the skin colour";
+  EXPECT_TRUE(near(at(spine + rt::Vector3(0, 0.22f, 0.1f)), HCommonDefine::RoleColors[0]))
+      << "the vest in the skin colour";
   const rt::Vector3 slot = Find(a, "Bip01/Spine/Neck/Head/HatSlot")->position();
   EXPECT_TRUE(near(at(slot + rt::Vector3(0, 0.11f, 0.11f)), rt::Color(0.2f, 0.7f, 0.3f, 1))) << "the hat on its slot";
   EXPECT_EQ(at(spine + rt::Vector3(0.6f, 0, 0)).a, 0) << "beside the avatar";
@@ -222,7 +226,8 @@ TEST_F(ShowcaseAvatarTest, AColourChangeRebuildsOnceWithTheNewSkinAndTheSameColo
   rt::Transform* newBody = a->model()->transform()->Find("BodyMesh");
   ASSERT_NE(newBody, nullptr);
   EXPECT_EQ(CountBelow(a->model()->transform(), "BodyMesh"), 1);
-  EXPECT_EQ(newBody->gameObject()->GetComponent<rt::Renderer>()->sharedMaterial()->color(), HCommonDefine::RoleColors[2]);
+  EXPECT_EQ(newBody->gameObject()->GetComponent<rt::Renderer>()->sharedMaterial()->color(),
+            HCommonDefine::RoleColors[2]);
   EXPECT_EQ(Find(a, "Bip01/Spine/Neck/Head/HatSlot")->childCount(), 1) << "the hat is hung once";
   EXPECT_EQ(CountBelow(a->model()->transform(), "Cape"), 1);
   EXPECT_EQ(a->cachedParts().size(), 1u);
@@ -294,7 +299,8 @@ TEST_F(ShowcaseAvatarTest, SlotsHangChildrenByNameAndANullParentDestroys) {
     bool hung;
     rt::Vector3 local;
   };
-  for (const Row& r : {Row{"Hat", true, true, {1, 0, 0}}, Row{"Hat", false, true, {1, -2, 0}}, Row{"Bag", true, false, {1, 0, 0}}}) {
+  for (const Row& r :
+       {Row{"Hat", true, true, {1, 0, 0}}, Row{"Hat", false, true, {1, -2, 0}}, Row{"Bag", true, false, {1, 0, 0}}}) {
     SCOPED_TRACE(std::string(r.part) + (r.useLocal ? " local" : " world"));
     rt::GameObject* child = rt::GameObject::Create("Child");
     child->transform()->SetLocalPosition({1, 0, 0});
@@ -326,11 +332,11 @@ TEST_F(ShowcaseAvatarTest, OutfitRecordsParseNameTheirPartsAndKeepConflictsHidde
       R"({"id": 7, "type": 30, "head": "h", "torso": "t", "hip": "p", "knee": "k", "face": "f", "hat": "a",
           "hand": "n", "bag": "b", "conflict_type": [1, 2, 3], "conflict_skinid": [9]})");
   ASSERT_NE(show, nullptr);
-  const std::pair<C, const char*> names[] = {
-      {C::ItemCloth_Type_Head, "h"}, {C::ItemCloth_Type_Body, "t"}, {C::ItemCloth_Type_Leg, "p"},
-      {C::ItemCloth_Type_Feet, "k"}, {C::ItemCloth_Type_Face, "f"}, {C::ItemCloth_Type_Hat, "a"},
-      {C::ItemCloth_Type_Hand, "n"}, {C::ItemCloth_Type_Bag, "b"}, {C::ItemCloth_Type_Suit, ""},
-      {C::ItemCloth_Type_Begin, ""}};
+  const std::pair<C, const char*> names[] = {{C::ItemCloth_Type_Head, "h"}, {C::ItemCloth_Type_Body, "t"},
+                                             {C::ItemCloth_Type_Leg, "p"},  {C::ItemCloth_Type_Feet, "k"},
+                                             {C::ItemCloth_Type_Face, "f"}, {C::ItemCloth_Type_Hat, "a"},
+                                             {C::ItemCloth_Type_Hand, "n"}, {C::ItemCloth_Type_Bag, "b"},
+                                             {C::ItemCloth_Type_Suit, ""},  {C::ItemCloth_Type_Begin, ""}};
   for (auto [type, name] : names) EXPECT_EQ(show->GetSkinName(type), name) << int(type);
   EXPECT_TRUE(show->IsSSuit());
   EXPECT_TRUE(show->IsBLSuit());
@@ -342,9 +348,8 @@ TEST_F(ShowcaseAvatarTest, OutfitRecordsParseNameTheirPartsAndKeepConflictsHidde
   EXPECT_FALSE(legs->IsSkinIdConflict(9)) << "no list";
 
   int errors = 0;
-  int token = rt::LogEvents::AddGameThread([&](const std::string&, const std::string&, rt::LogType t) {
-    errors += t == rt::LogType::Error;
-  });
+  int token = rt::LogEvents::AddGameThread(
+      [&](const std::string&, const std::string&, rt::LogType t) { errors += t == rt::LogType::Error; });
   // Anything but an object of fitting members is refused with one error line each.
   const char* refused[] = {
       "{\"id\": ",

@@ -90,8 +90,7 @@ class ClipListTest : public AudioTest {
 };
 
 TEST_F(ClipListTest, RecordsOfEachWidthDecodeInOrder) {
-  auto bytes = Concat({Record(Int16s({16384, -32767, 0})),
-                       Record(Int16s({32767}), [](Wave& s) { s.formatSize = 18; }),
+  auto bytes = Concat({Record(Int16s({16384, -32767, 0})), Record(Int16s({32767}), [](Wave& s) { s.formatSize = 18; }),
                        Record(Floats({0.5f, -0.5f, 1, -1, 0.25f, 0, 0.125f, 2}),
                               [](Wave& s) { s.bits = 32, s.channels = 2, s.rate = 44100; }),
                        Record(Doubles({0.1, -1e-3}), [](Wave& s) {
@@ -177,7 +176,10 @@ TEST_F(ClipListTest, InconsistentSizesAndCountsAreRefused) {
       {"sample rate 0", [](Wave& s) { s.rate = 0; }},
       {"negative sample rate", [](Wave& s) { s.rate = -8000; }},
       {"8-bit samples", [](Wave& s) { s.bits = 8; }},
-      {"24-bit samples", [](Wave& s) { s.bits = 24, s.samples = {1, 2, 3}; }},
+      {"24-bit samples",
+       [](Wave& s) {
+         s.bits = 24, s.samples = {1, 2, 3};
+       }},
       {"negative extension size", [](Wave& s) { s.formatSize = 18, s.extensionSize = -1; }},
       {"extension past the end", [](Wave& s) { s.formatSize = 18, s.extensionSize = 400; }},
   };

@@ -34,8 +34,8 @@ TEST_F(AudioMgrTest, AudioLoaderCachesLiveClipsAndRetriesMissingOnes) {
     EXPECT_FALSE(loader->LoadAudio("Sounds", "none.wav"));
     EXPECT_FALSE(loader->LoadAudio("Nowhere", "none.wav"));
     EXPECT_EQ(logs.Errors(), (std::vector<std::string>{"can not find asset Assets/RawResources/Audio/Sounds/none.wav",
-                                                     "can not find asset Assets/RawResources/Audio/Sounds/none.wav",
-                                                     "can not find ab Nowhere"}));
+                                                       "can not find asset Assets/RawResources/Audio/Sounds/none.wav",
+                                                       "can not find ab Nowhere"}));
     EXPECT_TRUE(loader->__cache_prototype.count("Sounds/none.wav")) << "a miss is cached as null";
   }
   // Unloading with the objects kills the clip; the cache keeps the key and loads it anew.

@@ -8,10 +8,10 @@
 
 namespace {
 
-using combattest::AudioTest;
 using AimSound::EnvironmentType;
 using AimSound::GunSoundSetting;
 using AimSound::GunSoundSource;
+using combattest::AudioTest;
 
 class GunSoundTest : public AudioTest {
  protected:
@@ -246,8 +246,7 @@ TEST_F(GunSoundTest, CurvesAreClosedFlatToDistanceOne) {
   } cases[] = {
       {AnimationCurve({Keyframe(0, 1, 0, -2), Keyframe(0.5f, 0, -2, -2)}),
        {Keyframe(0, 1, 0, -2), Keyframe(0.5f, 0, -2, 0), Keyframe(1, 0, 0, 0)}},
-      {AnimationCurve({Keyframe(0, 1, 0, -1), Keyframe(1, 0, -1, -1)}),
-       {Keyframe(0, 1, 0, -1), Keyframe(1, 0, -1, 0)}},
+      {AnimationCurve({Keyframe(0, 1, 0, -1), Keyframe(1, 0, -1, -1)}), {Keyframe(0, 1, 0, -1), Keyframe(1, 0, -1, 0)}},
       {AnimationCurve({Keyframe(0, 1), Keyframe(2, 0, -0.5f, 3)}), {Keyframe(0, 1), Keyframe(2, 0, -0.5f, 3)}},
       {AnimationCurve(), {}},
   };

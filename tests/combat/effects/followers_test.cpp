@@ -223,7 +223,7 @@ TEST_F(ParallaxWithFighterTest, TheLayerFindsTheLocalTorsoAndRestsWhileTheCharac
   const rt::Vector3 p = cam->WorldToScreenPoint(layer->targetTorso->transform()->position());
   const float x = layer->transform()->localPosition().x;
   EXPECT_NEAR(std::abs(x), 1 / 60.0f, 1e-5f);
-  EXPECT_EQ(x < 0, p.x > 500);
+  EXPECT_EQ(x<0, p.x> 500);
   me->info->isNotAlive = true;
   const rt::Vector3 at = layer->transform()->localPosition();
   Frames(20);

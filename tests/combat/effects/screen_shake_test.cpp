@@ -101,7 +101,8 @@ TEST_F(ScreenShake, TheShakerTurnsBackTowardLookingAlongX) {
     const float spin = body->angularVelocity().y;
     EXPECT_GT(spin * (side > 0 ? 1 : -1), 0.1f);
     // A turn about +y moves the forward from +z toward +x: back toward +x either way.
-    const Vector3 next = rt::Quaternion::Euler(0, spin * rt::Math::Rad2Deg * 0.001f, 0) * Vector3(1, 0, side).normalized();
+    const Vector3 next =
+        rt::Quaternion::Euler(0, spin * rt::Math::Rad2Deg * 0.001f, 0) * Vector3(1, 0, side).normalized();
     EXPECT_LT(Vector3::Angle(next, Vector3::right), Vector3::Angle({1, 0, side}, Vector3::right));
   }
 }

@@ -32,7 +32,11 @@ TEST_F(TimedActionsTest, MovesAndScalesEndExactlyOnTheirValueAndCallBackOnceAfte
       {"MoveTo", false, {0, 0, 7}, [](rt::GameObject* g) { return MoveTo::Create(g, 0.5f, 100, 50); }, {100, 50, 7}},
       {"MoveTo one value", false, {1, 2, 3}, [](rt::GameObject* g) { return MoveTo::Create(g, 1, -4); }, {-4, -4, 3}},
       {"MoveBy", false, {5, 5, 2}, [](rt::GameObject* g) { return MoveBy::Create(g, 1, 10); }, {15, 15, 2}},
-      {"MoveBy two values", false, {1, 1, -1}, [](rt::GameObject* g) { return MoveBy::Create(g, 0.25f, 2, -3); }, {3, -2, -1}},
+      {"MoveBy two values",
+       false,
+       {1, 1, -1},
+       [](rt::GameObject* g) { return MoveBy::Create(g, 0.25f, 2, -3); },
+       {3, -2, -1}},
       {"ScaleTo", true, {2, 2, 3}, [](rt::GameObject* g) { return ScaleTo::Create(g, 0.5f, 3, 4); }, {3, 4, 1}},
       {"ScaleBy", true, {2, 2, 3}, [](rt::GameObject* g) { return ScaleBy::Create(g, 1, 0.5f); }, {2.5f, 2.5f, 1}},
   };
@@ -41,8 +45,10 @@ TEST_F(TimedActionsTest, MovesAndScalesEndExactlyOnTheirValueAndCallBackOnceAfte
     auto* go = rt::GameObject::Create("Target");
     rt::Transform* t = go->transform();
     auto read = [&] { return c.scale ? t->localScale() : t->localPosition(); };
-    if (c.scale) t->SetLocalScale(c.from);
-    else t->SetLocalPosition(c.from);
+    if (c.scale)
+      t->SetLocalScale(c.from);
+    else
+      t->SetLocalPosition(c.from);
     Actions* a = c.create(go);
     ASSERT_NE(a, nullptr);
     rt::Ref<Actions> ref = a;
@@ -156,10 +162,11 @@ TEST_F(TimedActionsTest, ScriptsCreateActionsAndTheirCallbacksRun) {
   rt::lua::LuaState L;
   for (const char* n : {"Actions", "MoveBy", "MoveTo", "GameObject"}) ASSERT_TRUE(rt::lua::BindTypeByName(L, n)) << n;
   L.SetGlobal("obj", go);
-  ASSERT_TRUE(L.DoString("done = 0\n"
-                         "local a = MoveBy.Create(obj, 1, 10)\n"
-                         "a.OnComptele = function() done = done + 1 end\n"
-                         "b = MoveTo.Create(obj, 3, 1, 2)\n"));
+  ASSERT_TRUE(
+      L.DoString("done = 0\n"
+                 "local a = MoveBy.Create(obj, 1, 10)\n"
+                 "a.OnComptele = function() done = done + 1 end\n"
+                 "b = MoveTo.Create(obj, 3, 1, 2)\n"));
   Frames(62);
   EXPECT_EQ(go->transform()->localPosition().z, 2);
   auto v = L.Eval("b:Dispose() return done, b.MAX_TIME");
@@ -171,7 +178,8 @@ TEST_F(TimedActionsTest, ScriptsCreateActionsAndTheirCallbacksRun) {
 
 TEST_F(TimedActionsTest, AnAnimatorQueueKeepsTheNewestNamesAndPlaysOnePerFrame) {
   auto* ctrl = rt::Object::New<rt::AnimatorController>();
-  ctrl->layers = {{"Base Layer", {{"Idle", {}, 1}, {"empty", {}, 1}, {"result_count_down", {}, 1}, {"a", {}, 1}}, 0, 1}};
+  ctrl->layers = {
+      {"Base Layer", {{"Idle", {}, 1}, {"empty", {}, 1}, {"result_count_down", {}, 1}, {"a", {}, 1}}, 0, 1}};
   auto* go = rt::GameObject::Create("CountDown");
   auto* child = rt::GameObject::Create("Look");
   child->transform()->SetParent(go->transform());

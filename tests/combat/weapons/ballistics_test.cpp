@@ -72,7 +72,7 @@ class Ballistics : public weapontest::WeaponsTest {
 TEST_F(Ballistics, AStepLongerThanAThinWallStillStrikesIt) {
   struct Case {
     const char* name;
-    float speed;        // units per second: the step is speed / 60
+    float speed;         // units per second: the step is speed / 60
     Vector3 wallCentre;  // on or just beside the path along +z at y = 2
     Vector3 wallSize;
   };
@@ -373,8 +373,9 @@ TEST_F(Ballistics, ABounceBudgetIsSpentByKindOfThingStruck) {
       {"seventh wall", std::vector<Kind>(7, Kind::Wall), false},
       {"first character", {Kind::Player}, false},
       {"first bomb", {Kind::Explosive}, false},
-      {"three pieces and three walls", {Kind::DestructiblePiece, Kind::Wall, Kind::DestructiblePiece, Kind::Wall,
-                                        Kind::DestructiblePiece, Kind::Wall}, true},
+      {"three pieces and three walls",
+       {Kind::DestructiblePiece, Kind::Wall, Kind::DestructiblePiece, Kind::Wall, Kind::DestructiblePiece, Kind::Wall},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -234,8 +234,8 @@ TEST_F(Blasts, TheShippedBombExplodesThreePlusFiveSecondsAfterItsStartAndHurtsWh
   Refill(victim);
   rt::Prefab* tpl = ShippedEffect("Bomb");
   ASSERT_TRUE(tpl) << "regenerate with tools/weapon_templates content/bundles";
-  rt::GameObject* go = rt::Object::Instantiate(tpl, victim->rigTorso->position() + Vector3(0, 0, 1.2f),
-                                               rt::Quaternion::identity);
+  rt::GameObject* go =
+      rt::Object::Instantiate(tpl, victim->rigTorso->position() + Vector3(0, 0, 1.2f), rt::Quaternion::identity);
   ASSERT_TRUE(go);
   auto* bomb = go->GetComponent<BombTicker>();
   ASSERT_TRUE(bomb && go->GetComponent<BlastObject>());

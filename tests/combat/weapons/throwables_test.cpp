@@ -121,7 +121,8 @@ TEST_F(Throwables, ItPassesThroughItsOwnerAndVanishesAtAnotherCharacterWithoutHu
     lastZ = go->transform()->position().z;
     Frames(1);
     ++frames;
-    if (go && passedOwner < 0 && go->transform()->position().z > torso.z + 0.5f) passedOwner = go->transform()->position().z;
+    if (go && passedOwner < 0 && go->transform()->position().z > torso.z + 0.5f)
+      passedOwner = go->transform()->position().z;
   }
   EXPECT_GT(passedOwner, 0) << "flew on through its owner";
   EXPECT_FALSE(go) << "gone at the other character";

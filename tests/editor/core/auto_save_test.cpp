@@ -105,8 +105,9 @@ TEST_F(AutoSaveTest, AFailedWriteReportsAndKeepsWhatWasThere) {
   fs::create_directories(file);
   std::ofstream(fs::path(file) / "keep") << "old";
   std::vector<std::string> lines;
-  const int token = rt::LogEvents::AddThreaded(
-      [&](const std::string& m, const std::string&, rt::LogType) { if (m.rfind("save tmp file error  ", 0) == 0) lines.push_back(m); });
+  const int token = rt::LogEvents::AddThreaded([&](const std::string& m, const std::string&, rt::LogType) {
+    if (m.rfind("save tmp file error  ", 0) == 0) lines.push_back(m);
+  });
   MapEditorRunner::auto_id = 5;
   Quarters(41);
   rt::LogEvents::Remove(token);

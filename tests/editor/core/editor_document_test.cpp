@@ -21,7 +21,8 @@ using Serializable::Map;
 using Serializable::MapObject;
 using Data = MapEditorStroageData;
 
-MapObject Piece(const std::string& prefab, rt::Vector3 pos, int layer, rt::Vector3 rot = {}, rt::Vector3 scale = {1, 1, 1}) {
+MapObject Piece(const std::string& prefab, rt::Vector3 pos, int layer, rt::Vector3 rot = {},
+                rt::Vector3 scale = {1, 1, 1}) {
   MapObject o;
   o.prefab = prefab;
   o.transform.position = pos;
@@ -85,11 +86,11 @@ TEST_F(EditorDocumentTest, ObjectsOfOldAndNewMapsByTheme) {
   };
   const rt::Vector3 scaled{2, 2, 2}, turned{0, 90, 0};
   const Case cases[] = {
-      {"1.0", 25, "50", "3050", {1, 1, 1}, {0, 0, 0}},   // corrected piece of theme 25
-      {"1.0", 24, "50", "2450", scaled, turned},          // the same name elsewhere keeps its values
+      {"1.0", 25, "50", "3050", {1, 1, 1}, {0, 0, 0}},  // corrected piece of theme 25
+      {"1.0", 24, "50", "2450", scaled, turned},        // the same name elsewhere keeps its values
       {"1.0", 25, "Rock", "3001", scaled, turned},
-      {"1.0", 25, "Gone", "0", scaled, turned},           // unknown old names: no template
-      {"1.1", 25, "50", "50", scaled, turned},            // new maps name ids and are not corrected
+      {"1.0", 25, "Gone", "0", scaled, turned},  // unknown old names: no template
+      {"1.1", 25, "50", "50", scaled, turned},   // new maps name ids and are not corrected
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.version << " theme " << c.theme << " " << c.prefab);
@@ -126,7 +127,7 @@ TEST_F(EditorDocumentTest, EdgeBoxByMode) {
       {2, true, false, 60, -60, 50, -45},
       {0, false, false, Data::kEdgeLeft, Data::kEdgeRight, Data::kEdgeUp, Data::kEdgeDown},
       {1, false, true, 30, -30, 20, -10},
-      {1, true, true, 60, -60, 50, -45},  // the expansion wins
+      {1, true, true, 60, -60, 50, -45},                                                    // the expansion wins
       {0, false, true, Data::kEdgeLeft, Data::kEdgeRight, Data::kEdgeUp, Data::kEdgeDown},  // not a race
   };
   for (const Case& c : cases) {

@@ -225,8 +225,8 @@ TEST_F(EditorSceneTest, ALongPressOnAFingerPieceSelectsIt) {
 
   struct Case {
     const char* name;
-    float z;       // of the touched piece
-    int frames;    // held still
+    float z;        // of the touched piece
+    int frames;     // held still
     bool watching;  // the watch still runs
     bool selected;
   };

@@ -73,7 +73,8 @@ TEST_F(LocalMapCrashTest, AKilledSaveLeavesTheOldOrTheNewDocument) {
       ::close(done[0]);
       for (int i = 1;; ++i) {
         const std::string& text = docs[i % 2];
-        if (!MapEditorUtils::WriteLocalMapFile(local, text) || !Serializable::SaveToLocalTmpFile(autoPath, text)) ::_exit(3);
+        if (!MapEditorUtils::WriteLocalMapFile(local, text) || !Serializable::SaveToLocalTmpFile(autoPath, text))
+          ::_exit(3);
         if (::write(done[1], "x", 1) != 1) ::_exit(4);
       }
     }

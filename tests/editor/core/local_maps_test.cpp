@@ -58,9 +58,7 @@ class LocalMapsTest : public enginetest::EngineTest {
     store = LocalStorageMapTmp::ins()->GetRootDirectory();
   }
   void Write(const std::string& file, const std::string& text) const { std::ofstream(fs::path(store) / file) << text; }
-  std::string Read(const std::string& file) const {
-    return Utils_::ReadLocalMapFile(file).value_or("<missing>");
-  }
+  std::string Read(const std::string& file) const { return Utils_::ReadLocalMapFile(file).value_or("<missing>"); }
   bool Exists(const std::string& file) const { return fs::exists(fs::path(store) / file); }
   static std::string StoredId() { return PlayerPrefsExt::GetString(Utils_::kAutoSaveIdKey); }
   std::string SceneAfterAFrame() {
@@ -195,9 +193,9 @@ TEST_F(LocalMapsTest, NameBriefExistenceAndValidity) {
     std::optional<std::string> name;
   };
   const Case cases[] = {
-      {"1", true, true, "plain"}, {"2", true, false, "copy"},  // only the plain file is tested for use
-      {"3", true, false, "empty"}, {"4", true, false, std::nullopt}, {"5", false, false, std::nullopt},
-      {"", false, false, std::nullopt},
+      {"1", true, true, "plain"},        {"2", true, false, "copy"},  // only the plain file is tested for use
+      {"3", true, false, "empty"},       {"4", true, false, std::nullopt},
+      {"5", false, false, std::nullopt}, {"", false, false, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);

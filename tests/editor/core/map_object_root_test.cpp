@@ -44,7 +44,8 @@ class MapObjectRootTest : public enginetest::EngineTest {
       auto* s = Marker<MapObjectSpawnPoint>("spawn", {0, 6, 6.0f * float(i) - 10});
       root->CheckAddObject(s);
     }
-    for (int j = 0; j < 4; ++j) root->CheckAddObject(Marker<MapObjectWeaponSpawnPoint>("weapon", {0, 3, 6.0f * float(j) - 10}));
+    for (int j = 0; j < 4; ++j)
+      root->CheckAddObject(Marker<MapObjectWeaponSpawnPoint>("weapon", {0, 3, 6.0f * float(j) - 10}));
     Frames(1);
   }
   template <class T>
@@ -59,7 +60,8 @@ class MapObjectRootTest : public enginetest::EngineTest {
   }
   // A piece named with its id, with a 1 x h x w mesh box under its child "main".
   rt::GameObject* Piece(int id, rt::Vector3 at, rt::Transform* layer = nullptr) {
-    auto* go = rt::GameObject::Create(std::to_string(id), layer ? layer : EditorLayerMgr::ins()->GetCurLayerTransform());
+    auto* go =
+        rt::GameObject::Create(std::to_string(id), layer ? layer : EditorLayerMgr::ins()->GetCurLayerTransform());
     go->transform()->SetPosition(at);
     go->AddComponent<rt::BoxCollider>();
     go->AddComponent<MapObject>();
@@ -109,8 +111,8 @@ TEST_F(MapObjectRootTest, GridIdsComeFromTheName) {
     const char* name;
     bool grid;
   };
-  const Case cases[] = {{"14000", true}, {"14999", true}, {"13999", false}, {"15000", false},
-                        {"14003x", false}, {"", false}, {"-14003", false}};
+  const Case cases[] = {{"14000", true},   {"14999", true}, {"13999", false}, {"15000", false},
+                        {"14003x", false}, {"", false},     {"-14003", false}};
   for (const Case& c : cases) EXPECT_EQ(MapObjectRoot::IsGridObject(rt::GameObject::Create(c.name)), c.grid) << c.name;
 }
 
@@ -119,11 +121,10 @@ TEST_F(MapObjectRootTest, SnappingCentresOddExtentsOnHalfUnits) {
     rt::Vector3 size, pos, want;
   };
   const Case cases[] = {
-      {{1, 1, 1}, {7, 2.4f, 3.6f}, {7, 2.5f, 3.5f}},
-      {{2, 2, 2}, {7, 2.4f, 3.6f}, {7, 2, 4}},
-      {{1, 1, 1}, {0, 0, 2.0f}, {0, 0.5f, 2.5f}},  // n(1.5) = 2: halves to even
-      {{1, 1, 1}, {0, 0, 3.0f}, {0, 0.5f, 2.5f}},  // n(2.5) = 2
-      {{1, 3, 2}, {0, 1.2f, 4.5f}, {0, 1.5f, 4}},  // n(4.5) = 4
+      {{1, 1, 1}, {7, 2.4f, 3.6f}, {7, 2.5f, 3.5f}},    {{2, 2, 2}, {7, 2.4f, 3.6f}, {7, 2, 4}},
+      {{1, 1, 1}, {0, 0, 2.0f}, {0, 0.5f, 2.5f}},        // n(1.5) = 2: halves to even
+      {{1, 1, 1}, {0, 0, 3.0f}, {0, 0.5f, 2.5f}},        // n(2.5) = 2
+      {{1, 3, 2}, {0, 1.2f, 4.5f}, {0, 1.5f, 4}},        // n(4.5) = 4
       {{1, 2.6f, 0.4f}, {0, 0.7f, 0.7f}, {0, 0.5f, 1}},  // extents 3 (odd) and 0 (even)
   };
   for (const Case& c : cases) {
@@ -232,8 +233,8 @@ TEST_F(MapObjectRootTest, LayerLayoutBySlot) {
     float x;
     float scaleZ;
   };
-  const Case cases[] = {{1, 4000, 1}, {20, 2100, 1}, {21, 0, 1}, {41, -2000, 1}, {60, -3900, 1},
-                        {22, 0, 20},  {30, 0, 180},  {40, 0, 380}};
+  const Case cases[] = {{1, 4000, 1},   {20, 2100, 1}, {21, 0, 1},   {41, -2000, 1},
+                        {60, -3900, 1}, {22, 0, 20},   {30, 0, 180}, {40, 0, 380}};
   for (const Case& c : cases) {
     rt::Transform* t = layers->GetLayerByIndex(c.slot);
     ASSERT_NE(t, nullptr) << c.slot;

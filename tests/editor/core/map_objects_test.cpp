@@ -89,8 +89,8 @@ TEST_F(MapObjectsTest, MarkerBoxIsCentredOnItsObjectWithHalfOfCentrePlusSize) {
     bool hit;
   };
   const Case cases[] = {
-      {{0, 0.65f, 0}, true},   {{0, 0.9f, 0}, false},  {{0, -0.65f, 0}, true}, {{0, -0.9f, 0}, false},
-      {{0, 0, 0.4f}, true},    {{0, 0, 0.6f}, false},  {{0.4f, 0, 0}, true},   {{0.6f, 0, 0}, false},
+      {{0, 0.65f, 0}, true}, {{0, 0.9f, 0}, false}, {{0, -0.65f, 0}, true}, {{0, -0.9f, 0}, false},
+      {{0, 0, 0.4f}, true},  {{0, 0, 0.6f}, false}, {{0.4f, 0, 0}, true},   {{0.6f, 0, 0}, false},
   };
   auto* marker = Make<MapObjectSpawnPoint>("marker", {0, 20, 0}, {1, 1, 1}, {0, 0.5f, 0});
   for (const Case& c : cases) {
@@ -228,8 +228,8 @@ TEST_F(MapObjectsTest, BoxBoundsSwapXAndZOnOddQuarterTurns) {
     float yaw;
     rt::Vector3 size;
   };
-  const Case cases[] = {{0, {4, 1, 1}}, {45, {4, 1, 1}}, {90, {1, 1, 4}}, {135, {1, 1, 4}}, {180, {4, 1, 1}},
-                        {270, {1, 1, 4}}};
+  const Case cases[] = {{0, {4, 1, 1}},   {45, {4, 1, 1}},  {90, {1, 1, 4}},
+                        {135, {1, 1, 4}}, {180, {4, 1, 1}}, {270, {1, 1, 4}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.yaw);
     auto* go = rt::GameObject::Create("aabb");

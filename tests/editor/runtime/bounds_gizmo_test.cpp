@@ -93,15 +93,21 @@ TEST_F(BoundsTest, GizmoOutlinesEmitSegments) {
     size_t vertices;
   };
   const Case cases[] = {
-      {"circle of 16", [](RuntimeGraphics::LineBatch& gl, const rt::Matrix4x4& m) { RuntimeGraphics::DrawCircleGL(gl, m, 1, 16); }, 32},
+      {"circle of 16",
+       [](RuntimeGraphics::LineBatch& gl, const rt::Matrix4x4& m) { RuntimeGraphics::DrawCircleGL(gl, m, 1, 16); }, 32},
       {"capsule of 5: two arcs of 2 and two sides",
-       [](RuntimeGraphics::LineBatch& gl, const rt::Matrix4x4& m) { RuntimeGraphics::DrawCapsule2DGL(gl, m, 1, 2, 5); }, 12},
-      {"cone of 8", [](RuntimeGraphics::LineBatch& gl, const rt::Matrix4x4& m) {
+       [](RuntimeGraphics::LineBatch& gl, const rt::Matrix4x4& m) { RuntimeGraphics::DrawCapsule2DGL(gl, m, 1, 2, 5); },
+       12},
+      {"cone of 8",
+       [](RuntimeGraphics::LineBatch& gl, const rt::Matrix4x4& m) {
          RuntimeGraphics::DrawWireConeGL(gl, m, {}, 1, 2, 8, 0, 6.2831855f);
-       }, 16},
-      {"no points", [](RuntimeGraphics::LineBatch& gl, const rt::Matrix4x4& m) {
+       },
+       16},
+      {"no points",
+       [](RuntimeGraphics::LineBatch& gl, const rt::Matrix4x4& m) {
          RuntimeGraphics::DrawArcGL(gl, m, {}, 1, 0, 0, 1);
-       }, 0},
+       },
+       0},
   };
   for (const Case& c : cases) {
     RuntimeGraphics::LineBatch gl;

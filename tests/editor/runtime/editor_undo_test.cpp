@@ -28,20 +28,40 @@ TEST(UndoStackTest, SequencesAtCapacityThree) {
   };
   const Case cases[] = {
       {"push to full, then evict the oldest",
-       {{'u', 1, true, false, 0}, {'u', 2, true, false, 0}, {'u', 3, true, false, 0}, {'u', 3, true, false, 1},
+       {{'u', 1, true, false, 0},
+        {'u', 2, true, false, 0},
+        {'u', 3, true, false, 0},
+        {'u', 3, true, false, 1},
         {'u', 3, true, false, 2}}},
       {"pop then restore",
-       {{'u', 1, true, false, 0}, {'u', 2, true, false, 0}, {'o', 1, true, true, 2}, {'o', 0, false, true, 1},
-        {'r', 1, true, true, 1}, {'r', 2, true, false, 2}}},
+       {{'u', 1, true, false, 0},
+        {'u', 2, true, false, 0},
+        {'o', 1, true, true, 2},
+        {'o', 0, false, true, 1},
+        {'r', 1, true, true, 1},
+        {'r', 2, true, false, 2}}},
       {"a push drops the redo tail",
-       {{'u', 1, true, false, 0}, {'u', 2, true, false, 0}, {'o', 1, true, true, 2}, {'u', 2, true, false, 0},
+       {{'u', 1, true, false, 0},
+        {'u', 2, true, false, 0},
+        {'o', 1, true, true, 2},
+        {'u', 2, true, false, 0},
         {'o', 1, true, true, 3}}},
       {"the ring wraps on pop",
-       {{'u', 1, true, false, 0}, {'u', 2, true, false, 0}, {'u', 3, true, false, 0}, {'u', 3, true, false, 1},
-        {'o', 2, true, true, 4}, {'o', 1, true, true, 3}, {'o', 0, false, true, 2}, {'r', 1, true, true, 2}}},
+       {{'u', 1, true, false, 0},
+        {'u', 2, true, false, 0},
+        {'u', 3, true, false, 0},
+        {'u', 3, true, false, 1},
+        {'o', 2, true, true, 4},
+        {'o', 1, true, true, 3},
+        {'o', 0, false, true, 2},
+        {'r', 1, true, true, 2}}},
       {"a full ring evicts after popping and pushing",
-       {{'u', 1, true, false, 0}, {'u', 2, true, false, 0}, {'u', 3, true, false, 0}, {'o', 2, true, true, 3},
-        {'u', 3, true, false, 0}, {'u', 3, true, false, 1}}},
+       {{'u', 1, true, false, 0},
+        {'u', 2, true, false, 0},
+        {'u', 3, true, false, 0},
+        {'o', 2, true, true, 3},
+        {'u', 3, true, false, 0},
+        {'u', 3, true, false, 1}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,10 +100,11 @@ class EditorUndoTest : public enginetest::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    const std::pair<RuntimeUndoEventHandler*, const char*> all[] = {
-        {&EditorUndo::BeforeUndo, "BeforeUndo"},     {&EditorUndo::UndoCompleted, "UndoCompleted"},
-        {&EditorUndo::BeforeRedo, "BeforeRedo"},     {&EditorUndo::RedoCompleted, "RedoCompleted"},
-        {&EditorUndo::StateChanged, "StateChanged"}};
+    const std::pair<RuntimeUndoEventHandler*, const char*> all[] = {{&EditorUndo::BeforeUndo, "BeforeUndo"},
+                                                                    {&EditorUndo::UndoCompleted, "UndoCompleted"},
+                                                                    {&EditorUndo::BeforeRedo, "BeforeRedo"},
+                                                                    {&EditorUndo::RedoCompleted, "RedoCompleted"},
+                                                                    {&EditorUndo::StateChanged, "StateChanged"}};
     for (auto [e, name] : all) e->Add([this, name = std::string(name)] { events.push_back(name); });
   }
   rt::GameObject* Erase(const std::string& name) {
@@ -246,11 +267,35 @@ TEST_F(EditorSelectionTest, ChangesRaiseWithTheUnselectedArray) {
       {"B active", [&] { S::SetActiveObject(b); }, {"[A]"}, "[B]", "B"},
       {"none active", [&] { S::SetActiveObject(nullptr); }, {"[B]"}, "[]", ""},
       {"no selection after an empty one", [&] { S::SetObjects(nullptr); }, {}, "[]", ""},
-      {"A and B with B active", [&] { S::Select(b, S::Make({a, b})); }, {"[]"}, "[AB]", "B"},
-      {"the same objects in a new array", [&] { S::SetObjects(S::Make({a, b})); }, {}, "[AB]", "B"},
-      {"another order", [&] { S::SetObjects(S::Make({b, a})); }, {"[AB]"}, "[BA]", "B"},
+      {"A and B with B active",
+       [&] {
+         S::Select(b, S::Make({a, b}));
+       },
+       {"[]"},
+       "[AB]",
+       "B"},
+      {"the same objects in a new array",
+       [&] {
+         S::SetObjects(S::Make({a, b}));
+       },
+       {},
+       "[AB]",
+       "B"},
+      {"another order",
+       [&] {
+         S::SetObjects(S::Make({b, a}));
+       },
+       {"[AB]"},
+       "[BA]",
+       "B"},
       {"C alone takes the active place", [&] { S::SetObjects(S::Make({c})); }, {"[BA]"}, "[C]", "C"},
-      {"A and B, active C gone", [&] { S::SetObjects(S::Make({a, b})); }, {"[C]"}, "[AB]", "A"},
+      {"A and B, active C gone",
+       [&] {
+         S::SetObjects(S::Make({a, b}));
+       },
+       {"[C]"},
+       "[AB]",
+       "A"},
       {"A active collapses the two", [&] { S::SetActiveObject(a); }, {"[AB]"}, "[A]", "A"},
       {"no selection", [&] { S::SetObjects(nullptr); }, {"[A]"}, "none", ""},
   };

@@ -2,7 +2,6 @@
 // battle and offering the way back to the menu.
 #include <gmock/gmock.h>
 
-
 #include <chrono>
 #include <filesystem>
 
@@ -98,12 +97,14 @@ TEST_F(MapHttpTaskTest, AStoredMapIsReportedAtOnceWithoutTheNetwork) {
   ASSERT_TRUE(Serializable::SaveToFile("501.json", MapText()));
   std::string got;
   bool failed = false;
-  Run(MapHttpTask::Download("501", [&](const std::string& json) { got = json; }, [&] { failed = true; }, false));
+  Run(MapHttpTask::Download(
+      "501", [&](const std::string& json) { got = json; }, [&] { failed = true; }, false));
   EXPECT_EQ(got, MapText());
   EXPECT_FALSE(failed);
   Run(MapHttpTask::AddDownloadTask("501"));
   int ok = 0;
-  task->TryDownloadOnly("501", [&] { ++ok; }, nullptr);
+  task->TryDownloadOnly(
+      "501", [&] { ++ok; }, nullptr);
   Frames(1);
   EXPECT_EQ(ok, 1);
   EXPECT_TRUE(task->_running_task.empty());
@@ -116,7 +117,8 @@ TEST_F(MapHttpTaskTest, AStoredFileThatIsNoMapFailsWithoutADownloadAndLeavesTheB
   auto session = RecordingBattleSession::Connect();
   Frames(1);
   bool failed = false;
-  Run(MapHttpTask::Download("502", nullptr, [&] { failed = true; }, false));
+  Run(MapHttpTask::Download(
+      "502", nullptr, [&] { failed = true; }, false));
   EXPECT_TRUE(failed);
   EXPECT_TRUE(session->disposed) << "a failure drops the battle session first";
   EXPECT_FALSE(server->IgnoreAnyError);
@@ -130,7 +132,8 @@ TEST_F(MapHttpTaskTest, AMissingMapIsDownloadedOnceAndKeptInTheStore) {
   Serve();
   web->Put("/maps/map_601.json", MapText());
   std::string got;
-  Run(MapHttpTask::Download("601", [&](const std::string& json) { got = json; }, nullptr, false));
+  Run(MapHttpTask::Download(
+      "601", [&](const std::string& json) { got = json; }, nullptr, false));
   EXPECT_EQ(got, MapText());
   EXPECT_EQ(Serializable::LoadFromFile("601.json"), MapText());
   Run(MapHttpTask::AddDownloadTask("601"));
@@ -172,8 +175,10 @@ TEST_F(MapHttpTaskTest, ADownloadOnlyRunsOncePerIdAtATime) {
   web->SetFault("/maps/map_606.json", slow);
   web->Put("/maps/map_606.json", MapText());
   int ok = 0, second = 0;
-  task->TryDownloadOnly("606", [&] { ++ok; }, nullptr);
-  task->TryDownloadOnly("606", [&] { ++second; }, [&] { ++second; });
+  task->TryDownloadOnly(
+      "606", [&] { ++ok; }, nullptr);
+  task->TryDownloadOnly(
+      "606", [&] { ++second; }, [&] { ++second; });
   EXPECT_EQ(task->_running_task.count("606"), 1u);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (ok == 0 && std::chrono::steady_clock::now() < deadline) {
@@ -191,12 +196,13 @@ TEST_F(MapHttpTaskTest, IdsThatAreNoPlainNamesAreRefused) {
   for (const char* id : {"../501", "5/01", "501?x=1", ""}) {
     SCOPED_TRACE(id);
     bool failed = false;
-    Run(MapHttpTask::Download(id, [](const std::string&) { ADD_FAILURE() << "no document"; }, [&] { failed = true; },
-                              true));
+    Run(MapHttpTask::Download(
+        id, [](const std::string&) { ADD_FAILURE() << "no document"; }, [&] { failed = true; }, true));
     EXPECT_TRUE(failed);
   }
   int calls = 0;
-  task->TryDownloadOnly("", [&] { ++calls; }, [&] { ++calls; });
+  task->TryDownloadOnly(
+      "", [&] { ++calls; }, [&] { ++calls; });
   Frames(2);
   EXPECT_EQ(calls, 0) << "an empty id starts nothing";
 }

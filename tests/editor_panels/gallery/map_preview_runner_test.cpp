@@ -50,9 +50,7 @@ class MapPreviewTest : public chartest::CharacterTest {
     ASSERT_TRUE(MapLevelTemplates::LoadComponentTable());
     rt::SceneManager::RegisterScene("GameLogin", [](rt::Scene) { rt::GameObject::Create("GameLogin scene"); });
   }
-  void TearDown() override {
-    CharacterTest::TearDown();
-  }
+  void TearDown() override { CharacterTest::TearDown(); }
   // The battle scene with the runner beside its game manager, started.
   MapPreviewRunner* Start() {
     rt::GameObject* battle = MapLevelTemplates::CreateBattle();
@@ -64,7 +62,6 @@ class MapPreviewTest : public chartest::CharacterTest {
   static bool Loaded(const std::string& name) { return rt::GameObject::Find(name + " scene") != nullptr; }
 
   testsupport::TempDir root{"map_preview"};
-
 };
 
 TEST_F(MapPreviewTest, WithoutAMapIdThePreviewGoesBackToTheMenu) {

@@ -142,8 +142,8 @@ TEST_F(EditorsMapTest, AMissingStorageKeepsTheTypeTableButGivesNoTemplates) {
   EditorsMap::SetStorageSource([] { return nullptr; });
   enginetest::EngineTest::ErrorCounter errors;
   std::vector<std::string> lines;
-  const int token = rt::LogEvents::AddThreaded(
-      [&](const std::string& m, const std::string&, rt::LogType) { lines.push_back(m); });
+  const int token =
+      rt::LogEvents::AddThreaded([&](const std::string& m, const std::string&, rt::LogType) { lines.push_back(m); });
   const auto d = EditorsMap::GetEditorDescriptor(TypeOf<int32_t>(), true, false);
   rt::LogEvents::Remove(token);
   ASSERT_TRUE(d.has_value());

@@ -78,8 +78,9 @@ class PropertyRow : public enginetest::EngineTest {
   }
   const rt::MemberInfo* Member(const char* name) { return rt::TypeOf<RowTarget>()->FindMember(name); }
   void InitCount() {
-    row->Init(InspectorTarget::Of(target), Member("count"), std::nullopt, [this] { ++changing; },
-              [this] { ++changed; }, [this] { ++ended; });
+    row->Init(
+        InspectorTarget::Of(target), Member("count"), std::nullopt, [this] { ++changing; }, [this] { ++changed; },
+        [this] { ++ended; });
   }
   RowTarget* target = nullptr;
   IntRow* row = nullptr;
@@ -112,8 +113,9 @@ TEST_F(PropertyRow, WritesGoToFieldsAndPropertiesWithCallbacksAroundThem) {
     SCOPED_TRACE(c.member);
     changing = changed = 0;
     std::vector<int> seenAtChanging;
-    row->Init(InspectorTarget::Of(target), Member(c.member), std::nullopt,
-              [&] { seenAtChanging.push_back(row->GetValue()); }, [&] { ++changed; }, {});
+    row->Init(
+        InspectorTarget::Of(target), Member(c.member), std::nullopt, [&] { seenAtChanging.push_back(row->GetValue()); },
+        [&] { ++changed; }, {});
     const int before = row->GetValue();
     row->Write(c.value);
     EXPECT_THAT(seenAtChanging, ::testing::ElementsAre(before));
@@ -268,7 +270,8 @@ TEST_F(PropertyRow, DescriptorsAskForTheRangeTypeWhenARangeIsSet) {
   EXPECT_EQ(ranged.MemberType(), rt::TypeOf<Range>());
   EXPECT_EQ(PropertyDescriptor().MemberType(), nullptr);
   // Child descriptors are keyed by their member.
-  std::vector<PropertyDescriptor> children{plain, PropertyDescriptor("Count", InspectorTarget::Of(target), Member("count"))};
+  std::vector<PropertyDescriptor> children{plain,
+                                           PropertyDescriptor("Count", InspectorTarget::Of(target), Member("count"))};
   row->Init(InspectorTarget::Of(target), Member("count"), std::nullopt, {}, {}, {}, true, &children);
   ASSERT_TRUE(row->ChildDescriptors().has_value());
   EXPECT_EQ(row->ChildDescriptors()->at(Member("count")).Label, "Count");

@@ -83,8 +83,9 @@ TEST(ReflectionTest, EditableMembersFollowVisibilityAndMarkersInDeclarationOrder
   const struct {
     const char* member;
     bool editable;
-  } cases[] = {{"open", true}, {"skipped", false}, {"kept", true}, {"hidden", false}, {"both", true},
-               {"halfOpen", false}, {"markedHalfOpen", true}, {"readOnly", false}, {"ignoredBoth", false}};
+  } cases[] = {{"open", true},           {"skipped", false},  {"kept", true},
+               {"hidden", false},        {"both", true},      {"halfOpen", false},
+               {"markedHalfOpen", true}, {"readOnly", false}, {"ignoredBoth", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.member);
     const rt::MemberInfo* m = fixture->FindMember(c.member);

@@ -78,12 +78,21 @@ TEST_F(ScalarRows, TextFieldsStoreEachKeystrokeThatReads) {
   };
   auto* s = this;
   const Case cases[] = {
-      {"int", [s] { return s->TextRow<IntEditor>("count"); }, [s] { return std::to_string(s->values->count); },
-       {{"", "0"}, {"1", "1"}, {"2", "12"}, {"a", "12"}}, "12"},
-      {"float", [s] { return s->TextRow<FloatEditor>("speed"); }, [s] { return inspector_numbers::FloatText(s->values->speed); },
-       {{"", "0"}, {"-", "0"}, {"2", "-2"}, {".", "-2"}, {"5", "-2.5"}}, "-2.5"},
-      {"string", [s] { return s->TextRow<StringEditor>("title"); }, [s] { return s->values->title; },
-       {{"", ""}, {"c", "c"}, {"d", "cd"}}, "cd"},
+      {"int",
+       [s] { return s->TextRow<IntEditor>("count"); },
+       [s] { return std::to_string(s->values->count); },
+       {{"", "0"}, {"1", "1"}, {"2", "12"}, {"a", "12"}},
+       "12"},
+      {"float",
+       [s] { return s->TextRow<FloatEditor>("speed"); },
+       [s] { return inspector_numbers::FloatText(s->values->speed); },
+       {{"", "0"}, {"-", "0"}, {"2", "-2"}, {".", "-2"}, {"5", "-2.5"}},
+       "-2.5"},
+      {"string",
+       [s] { return s->TextRow<StringEditor>("title"); },
+       [s] { return s->values->title; },
+       {{"", ""}, {"c", "c"}, {"d", "cd"}},
+       "cd"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,7 +131,8 @@ TEST_F(ScalarRows, AnIntFieldWithoutItsFieldLogsAndStaysInert) {
 }
 
 TEST_F(ScalarRows, EachToggleClickIsOneFinishedEdit) {
-  auto* row = Row<BoolEditor>("on", [](BoolEditor& r) { r.m_input = rt::GameObject::Create("t")->AddComponent<rt::Toggle>(); });
+  auto* row =
+      Row<BoolEditor>("on", [](BoolEditor& r) { r.m_input = rt::GameObject::Create("t")->AddComponent<rt::Toggle>(); });
   for (bool on : {true, false, true}) {
     row->m_input->SetIsOn(on);
     EXPECT_EQ(values->on, on);
@@ -147,9 +157,9 @@ TEST_F(ScalarRows, TheNumberFilterLetsOnlyNumberCharactersIn) {
     char32_t c;
     bool accepted;
   };
-  for (const Case& c : {Case{'1', true}, Case{'e', true}, Case{'E', true}, Case{'-', true}, Case{'+', true}, Case{',', true},
-                        Case{'.', true}, Case{'3', true}, Case{0x663, true}, Case{'x', false}, Case{' ', false},
-                        Case{'a', false}, Case{0x2212, false}}) {
+  for (const Case& c : {Case{'1', true}, Case{'e', true}, Case{'E', true}, Case{'-', true}, Case{'+', true},
+                        Case{',', true}, Case{'.', true}, Case{'3', true}, Case{0x663, true}, Case{'x', false},
+                        Case{' ', false}, Case{'a', false}, Case{0x2212, false}}) {
     EXPECT_EQ(FloatValidator::OnValidateInput("", 0, c.c), c.accepted ? c.c : 0) << uint32_t(c.c);
   }
 }
@@ -186,7 +196,8 @@ TEST_F(ScalarRows, RangesTakeOnlyNumbersWithinBothEnds) {
 }
 
 TEST_F(ScalarRows, EnumerationsListNamesByUnsignedValue) {
-  auto* row = Row<EnumEditor>("pick", [](EnumEditor& r) { r.m_input = rt::GameObject::Create("d")->AddComponent<rt::Dropdown>(); });
+  auto* row = Row<EnumEditor>(
+      "pick", [](EnumEditor& r) { r.m_input = rt::GameObject::Create("d")->AddComponent<rt::Dropdown>(); });
   std::vector<std::string> names;
   for (const auto& o : row->m_input->options()) names.push_back(o.text);
   EXPECT_THAT(names, ::testing::ElementsAre("Zero", "Two", "Five", "Negative"));
@@ -214,8 +225,9 @@ TEST_F(ScalarRows, ABoxRowWritesTheWholeBoxFromOneComponent) {
   auto* row = go->AddComponent<BoundsEditor>();
   row->m_center = make3();
   row->m_extents = make3();
-  row->Init(InspectorTarget::Of(values), rt::TypeOf<scalartest::Values>()->FindMember("box"), std::nullopt,
-            [&] { ++changing; }, [&] { ++changed; }, [this] { ++ended; });
+  row->Init(
+      InspectorTarget::Of(values), rt::TypeOf<scalartest::Values>()->FindMember("box"), std::nullopt,
+      [&] { ++changing; }, [&] { ++changed; }, [this] { ++ended; });
   EXPECT_EQ(row->m_center->m_yInput->text(), "2");
   row->m_center->m_yInput->SetText("7");
   EXPECT_EQ(values->box.center.y, 7);
@@ -240,7 +252,8 @@ TEST_F(ScalarRows, ObjectRowsShowTheirReferenceAndTakeDroppedObjectsOfTheirType)
     bool over;
     bool stored;
   };
-  for (const Case& c : {Case{dragged, false, false}, Case{values, true, false}, Case{dragged->transform(), true, true}}) {
+  for (const Case& c :
+       {Case{dragged, false, false}, Case{values, true, false}, Case{dragged->transform(), true, true}}) {
     row->OnPointerExit(e);
     if (c.over) row->OnPointerEnter(e);
     DragDrop::RaiseBeginDrag({rt::Ref<rt::Object>(c.item)});

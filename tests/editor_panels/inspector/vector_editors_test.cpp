@@ -39,11 +39,13 @@ TEST(InspectorNumbers, FloatTextIsReadInOneCulture) {
     float value;
   };
   const Case cases[] = {
-      {"1.5", true, 1.5f},     {" -2.25 ", true, -2.25f}, {"1,000.5", true, 1000.5f}, {"1e3", true, 1000.f},
-      {"+4E-1", true, 0.4f},   {".5", true, 0.5f},        {"5.", true, 5.f},          {"1e39", true, INFINITY},
-      {"-", false, 0},         {"", false, 0},            {"e5", false, 0},           {"1e", false, 0},
-      {"12a", false, 0},       {"1,5.", true, 15.f},      {",5", false, 0},           {"1.2.3", false, 0},
-      {"1.5,0", false, 0},     {"0x10", false, 0},        {"- 1", false, 0},
+      {"1.5", true, 1.5f},   {" -2.25 ", true, -2.25f}, {"1,000.5", true, 1000.5f},
+      {"1e3", true, 1000.f}, {"+4E-1", true, 0.4f},     {".5", true, 0.5f},
+      {"5.", true, 5.f},     {"1e39", true, INFINITY},  {"-", false, 0},
+      {"", false, 0},        {"e5", false, 0},          {"1e", false, 0},
+      {"12a", false, 0},     {"1,5.", true, 15.f},      {",5", false, 0},
+      {"1.2.3", false, 0},   {"1.5,0", false, 0},       {"0x10", false, 0},
+      {"- 1", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -61,8 +63,9 @@ TEST(InspectorNumbers, FloatsShowWithSevenSignificantDigits) {
     float value;
     const char* text;
   };
-  for (const Case& c : {Case{1.5f, "1.5"}, Case{0.1f, "0.1"}, Case{1.0f / 3, "0.3333333"}, Case{123456789.f, "1.234568E+08"},
-                        Case{0.00001f, "1E-05"}, Case{-0.0001f, "-0.0001"}, Case{INFINITY, "Infinity"}}) {
+  for (const Case& c :
+       {Case{1.5f, "1.5"}, Case{0.1f, "0.1"}, Case{1.0f / 3, "0.3333333"}, Case{123456789.f, "1.234568E+08"},
+        Case{0.00001f, "1E-05"}, Case{-0.0001f, "-0.0001"}, Case{INFINITY, "Infinity"}}) {
     EXPECT_EQ(FloatText(c.value), c.text);
   }
 }
@@ -83,8 +86,9 @@ TEST(InspectorNumbers, IntsAllowSignsGroupsAndRefuseOverflow) {
     bool ok;
     int32_t value;
   };
-  for (const Case& c : {Case{"12", true, 12}, Case{" -3 ", true, -3}, Case{"1,024", true, 1024}, Case{"2147483647", true, INT32_MAX},
-                        Case{"2147483648", false, 0}, Case{"1.5", false, 0}, Case{"-", false, 0}, Case{"12a", false, 0}}) {
+  for (const Case& c :
+       {Case{"12", true, 12}, Case{" -3 ", true, -3}, Case{"1,024", true, 1024}, Case{"2147483647", true, INT32_MAX},
+        Case{"2147483648", false, 0}, Case{"1.5", false, 0}, Case{"-", false, 0}, Case{"12a", false, 0}}) {
     SCOPED_TRACE(c.text);
     int32_t v = -99;
     EXPECT_EQ(ParseInt(c.text, v), c.ok);
@@ -98,9 +102,7 @@ class VectorRows : public enginetest::EngineTest {
     EngineTest::SetUp();
     holder = rt::GameObject::Create("holder")->AddComponent<vectest::Holder>();
   }
-  rt::InputField* Field(const char* name) {
-    return rt::GameObject::Create(name)->AddComponent<rt::InputField>();
-  }
+  rt::InputField* Field(const char* name) { return rt::GameObject::Create(name)->AddComponent<rt::InputField>(); }
   // Rows are built inactive, their widgets set, then woken, as a template copy is.
   template <class E>
   E* Row(const char* member, int fields) {

@@ -11,13 +11,13 @@
 
 namespace {
 
-
 class MapEditorUIMgrTest : public uitest::LuaHostTest {
  protected:
   void SetUp() override {
     LuaHostTest::SetUp();
     // "UIPanelMapEditorMapLayer" has no template.
-    for (const char* name : {"UIPanelMapEditor", "UIPanelMapEditorDown", "UIPanelMapEditorOperation", "Plain"}) Panel(name);
+    for (const char* name : {"UIPanelMapEditor", "UIPanelMapEditorDown", "UIPanelMapEditorOperation", "Plain"})
+      Panel(name);
     Pack();
     loaders = rt::GameObject::Create("Loaders");
     loaders->AddComponent<UIResourcesLoader>();
@@ -28,9 +28,10 @@ class MapEditorUIMgrTest : public uitest::LuaHostTest {
     for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
     std::string components = R"({"type": "RectTransform", "id": 2})";
     if (name != "Plain") components += R"(, {"type": ")" + name + R"(", "id": 3})";
-    Write(content / "bundles" / "ui" / "panel" / (lower + ".ab") / "UI" / "Panel" / name / (name + ".prefab"),
-          R"({"objects": [{"name": ")" + name + R"(", "id": 1, "components": [)" + components +
-              R"(], "children": [{"name": "Label", "id": 10, "components": [{"type": "RectTransform", "id": 11}]}]}]})");
+    Write(
+        content / "bundles" / "ui" / "panel" / (lower + ".ab") / "UI" / "Panel" / name / (name + ".prefab"),
+        R"({"objects": [{"name": ")" + name + R"(", "id": 1, "components": [)" + components +
+            R"(], "children": [{"name": "Label", "id": 10, "components": [{"type": "RectTransform", "id": 11}]}]}]})");
   }
 
   // The canvas object with `layers` sort layers under "Root"; started when `start`.

@@ -43,7 +43,8 @@ class LoaderTest : public enginetest::EngineTest {
               {"triggerType": "DramaStart", "actionList": [{"actionType": "ShowThrowGuide"},
                                                            {"actionType": 35, "targetId": 2, "delay": 1.5}]},
               {"triggerType": 6, "triggerConditions": [{"key": "pos", "value": "1"}], "reportFinishEvent": "g3"}]}})");
-    Write(content / "bundles" / "misc" / "game" / "character.ab" / "Misc" / "Game" / "Character" / "Character.txt", "packaged");
+    Write(content / "bundles" / "misc" / "game" / "character.ab" / "Misc" / "Game" / "Character" / "Character.txt",
+          "packaged");
     Write(content / "bundles" / "misc" / "game" / "character.ab" / "bundle.json", R"({"dependencies": ["shared.ab"]})");
     Write(content / "bundles" / "shared.ab" / "Shared.txt", "shared");
     Write(content / "bundles" / "config.ab" / "Config" / "ConfigPlayerMaterial.asset",
@@ -84,7 +85,8 @@ TEST_F(LoaderTest, PathRulesUsePrefixLowerCaseAndAssetRoot) {
 TEST_F(LoaderTest, PatchCopyIsPreferredAndFailuresLogUnlessIgnored) {
   // A patch copy of the character bundle with other text.
   fs::path patchContent = root / "patch_content";
-  Write(patchContent / "bundles" / "misc" / "game" / "character.ab" / "Misc" / "Game" / "Character" / "Character.txt", "patched");
+  Write(patchContent / "bundles" / "misc" / "game" / "character.ab" / "Misc" / "Game" / "Character" / "Character.txt",
+        "patched");
   std::string error;
   ASSERT_TRUE(rt::BundlePacker::PackPackage(patchContent, root / "patch_pkg", &error)) << error;
   fs::create_directories(root / "persist" / "Patch3" / "AssetBundles" / "misc" / "game");
@@ -98,8 +100,9 @@ TEST_F(LoaderTest, PatchCopyIsPreferredAndFailuresLogUnlessIgnored) {
   Logs logs;
   EXPECT_FALSE(misc->Load<rt::TextAsset>("Game/Nothing", "x.txt"));
   EXPECT_FALSE(misc->Load<rt::TextAsset>("Game/Character", "Game/Character/None.txt"));
-  EXPECT_EQ(logs.Errors(), (std::vector<std::string>{"can not find ab Game/Nothing",
-                                                     "can not find asset Assets/RawResources/Misc/Game/Character/None.txt"}));
+  EXPECT_EQ(logs.Errors(),
+            (std::vector<std::string>{"can not find ab Game/Nothing",
+                                      "can not find asset Assets/RawResources/Misc/Game/Character/None.txt"}));
   Logs quiet;
   EXPECT_FALSE(misc->Load<rt::TextAsset>("Game/Nothing", "x.txt", true));
   EXPECT_FALSE(misc->Load<rt::TextAsset>("Game/Character", "Game/Character/None.txt", true));
@@ -258,7 +261,8 @@ TEST(ConfigTableHelpers, LookupsKeepToTheirRanges) {
   rt::Statics::ResetAll();
   auto* aimer = rt::DataAsset::CreateInstance<ConfigWeaponAimer>();
   aimer->weaponIndex = {true, false, true};
-  const std::vector<std::pair<int, bool>> aims = {{0, false}, {-1, false}, {1, true}, {2, false}, {3, true}, {4, false}};
+  const std::vector<std::pair<int, bool>> aims = {{0, false}, {-1, false}, {1, true},
+                                                  {2, false}, {3, true},   {4, false}};
   for (auto [i, has] : aims) EXPECT_EQ(aimer->HasWeapon(i), has) << i;
 
   auto* tags = rt::DataAsset::CreateInstance<ConfigTagColor>();

@@ -15,12 +15,13 @@ TEST_F(EngineTest, DeviceTierThroughTheResourcesManager) {
   struct Case {
     int mb, tier;
     const char* line;
-  } cases[] = {{0, 1, "Client Performance level= Normal 1"},  {2049, 0, "Client Performance level= Tie 0"},
-               {2050, 1, "Client Performance level= Normal 1"}, {2999, 1, "Client Performance level= Normal 1"},
+  } cases[] = {{0, 1, "Client Performance level= Normal 1"},       {2049, 0, "Client Performance level= Tie 0"},
+               {2050, 1, "Client Performance level= Normal 1"},    {2999, 1, "Client Performance level= Normal 1"},
                {3000, 2, "Client Performance level= CacheMore 2"}, {-5, 1, "Client Performance level= Normal 1"}};
   for (const Case& c : cases) {
     std::vector<std::string> logs;
-    int token = rt::LogEvents::AddGameThread([&](const std::string& m, const std::string&, rt::LogType) { logs.push_back(m); });
+    int token =
+        rt::LogEvents::AddGameThread([&](const std::string& m, const std::string&, rt::LogType) { logs.push_back(m); });
     rt::SystemInfo::SetSystemMemorySize(c.mb);
     auto* go = rt::GameObject::Create("ResourcesMgr");
     go->AddComponent<ResourcesMgr>();
@@ -103,11 +104,11 @@ namespace {
 // A package whose built-in resources hold the given text assets.
 class BuiltinTextTest : public EngineTest {
  protected:
-  void Package(
-std::vector<std::pair<std::string, std::string>> texts) {
+  void Package(std::vector<std::pair<std::string, std::string>> texts) {
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "content" / "resources");
-    for (auto& [name, text] : texts) std::ofstream(root / "content" / "resources" / (name + ".txt"), std::ios::binary) << text;
+    for (auto& [name, text] : texts)
+      std::ofstream(root / "content" / "resources" / (name + ".txt"), std::ios::binary) << text;
     std::string error;
     ASSERT_TRUE(rt::BundlePacker::PackPackage(root / "content", root / "package", &error)) << error;
     rt::Statics::ResetAll();
@@ -115,7 +116,6 @@ std::vector<std::pair<std::string, std::string>> texts) {
     rt::Application::SetPackagePath((root / "package").string());
   }
   testsupport::TempDir root{"devconfig"};
-
 };
 
 TEST_F(BuiltinTextTest, ServerTypeParsingAndCaching) {
@@ -123,7 +123,8 @@ TEST_F(BuiltinTextTest, ServerTypeParsingAndCaching) {
     const char* text;  // null: no asset
     int platform;
     bool cached;
-  } cases[] = {{nullptr, 3, false}, {"1", 1, true}, {" 4\n", 4, true}, {"0", 0, false}, {"-2", 3, false}, {"abc", 0, false}};
+  } cases[] = {{nullptr, 3, false}, {"1", 1, true},   {" 4\n", 4, true},
+               {"0", 0, false},     {"-2", 3, false}, {"abc", 0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text ? c.text : "(missing)");
     if (c.text)

@@ -88,8 +88,8 @@ TEST_F(GameConfigTest, CopiesTheThreeScriptTablesByIdAndLogsOneLinePerRepeatedKe
   EXPECT_EQ(forest->weapon_id, "0,3,12");
   EXPECT_EQ(forest->GMweapon_id, "99");
   // Of the two rows keyed 2, the one the table's traversal visits first.
-  auto first = host->state()->Eval(
-      "for k, v in pairs(TBX.MapTheme_config) do if tostring(k) == '2' then return v.name end end");
+  auto first =
+      host->state()->Eval("for k, v in pairs(TBX.MapTheme_config) do if tostring(k) == '2' then return v.name end end");
   ASSERT_TRUE(first && !first->empty());
   EXPECT_EQ(config->GetMapThemeConfig(2)->name, (*first)[0].as<std::string>());
   EXPECT_EQ(config->GetMapThemeConfig(2)->weapon_id, "") << "a missing field is empty text";

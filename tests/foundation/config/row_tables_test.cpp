@@ -66,7 +66,8 @@ TEST(RowTablesTest, FieldNumbersAndWireTypesFollowTheTableLayout) {
   EXPECT_EQ(store->FindFieldByName("Sort")->number(), 11);
   EXPECT_EQ(store->FindFieldByName("price")->type(), google::protobuf::FieldDescriptor::TYPE_STRING);
   EXPECT_EQ(tables::battle_parkour_exp::battle_parkour_exp_item::descriptor()->FindFieldByName("a6")->number(), 7);
-  EXPECT_EQ(tables::face_item::tb::descriptor()->FindFieldByName("face_item")->message_type()->name(), "face_item_item");
+  EXPECT_EQ(tables::face_item::tb::descriptor()->FindFieldByName("face_item")->message_type()->name(),
+            "face_item_item");
 
   // A row without its required id does not make a whole record.
   tables::coin::coin_item noId;

@@ -44,13 +44,14 @@ class SettingsTest : public enginetest::EngineTest {
   Settings* MakeSettings() { return rt::GameObject::Create("Settings")->AddComponent<Settings>(); }
   testsupport::TempDir dir{"settings_prefs"};
   fs::path file = dir / "prefs.dat";
-
 };
 
 TEST_F(SettingsTest, FirstRunWritesDefaultsAndStartsAtNormalQuality) {
   Settings* s = MakeSettings();
-  for (const char* key : {"volume", "soundEffect", "QualitySetting", "alphaValue"}) EXPECT_TRUE(PlayerPrefs::HasKey(key)) << key;
-  for (const char* key : {"music_on", "music_effect_on", "chat_on", "blockFacial"}) EXPECT_FALSE(PlayerPrefs::HasKey(key)) << key;
+  for (const char* key : {"volume", "soundEffect", "QualitySetting", "alphaValue"})
+    EXPECT_TRUE(PlayerPrefs::HasKey(key)) << key;
+  for (const char* key : {"music_on", "music_effect_on", "chat_on", "blockFacial"})
+    EXPECT_FALSE(PlayerPrefs::HasKey(key)) << key;
   EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("volume"), 1.0f);
   EXPECT_EQ(s->volume, 0);  // music off: "music_on" is missing
   EXPECT_EQ(s->soundEffect, 0);

@@ -137,8 +137,10 @@ TEST_F(EventDispatcherTest, TimerGathersFrameTimeAndIsRemovedAfterLastCall) {
   rt::GameObject::Create("es")->AddComponent<EventSystem>();
   std::vector<int> callFrames;
   int frame = 0;
-  TimerQueue::ins()->AddTimer(0.1f, [&] { callFrames.push_back(frame); }, 3);
-  TimerQueue::ins()->AddTimer(0.1f, [] {}, 0);
+  TimerQueue::ins()->AddTimer(
+      0.1f, [&] { callFrames.push_back(frame); }, 3);
+  TimerQueue::ins()->AddTimer(
+      0.1f, [] {}, 0);
   EXPECT_EQ(TimerQueue::ins()->list.size(), 1u);
   auto timer = std::static_pointer_cast<Timer>(TimerQueue::ins()->list[0]);
   for (frame = 1; frame <= 12; ++frame) {
@@ -150,7 +152,8 @@ TEST_F(EventDispatcherTest, TimerGathersFrameTimeAndIsRemovedAfterLastCall) {
   EXPECT_THAT(callFrames, ElementsAre(4, 8, 12));
   EXPECT_TRUE(TimerQueue::ins()->list.empty());
 
-  TimerQueue::ins()->AddTimer(0, [&] { callFrames.push_back(-1); }, -1);
+  TimerQueue::ins()->AddTimer(
+      0, [&] { callFrames.push_back(-1); }, -1);
   Frames(5, 0.04);
   EXPECT_EQ(std::count(callFrames.begin(), callFrames.end(), -1), 5);
   EXPECT_EQ(TimerQueue::ins()->list.size(), 1u);
@@ -159,8 +162,10 @@ TEST_F(EventDispatcherTest, TimerGathersFrameTimeAndIsRemovedAfterLastCall) {
 TEST_F(EventDispatcherTest, FrameCountedTimers) {
   auto q = TimerQueue::Create();
   int fourth = 0, every = 0;
-  q->AddTimerMS(0.1f, [&] { ++fourth; }, 1);
-  q->AddTimerMS(0.01f, [&] { ++every; }, 2);
+  q->AddTimerMS(
+      0.1f, [&] { ++fourth; }, 1);
+  q->AddTimerMS(
+      0.01f, [&] { ++every; }, 2);
   ASSERT_EQ(q->list_ms.size(), 2u);
   EXPECT_EQ(std::static_pointer_cast<TimerMS>(q->list_ms[0])->delay, 4);
   EXPECT_EQ(std::static_pointer_cast<TimerMS>(q->list_ms[1])->delay, 0);

@@ -43,17 +43,17 @@ TEST_F(SelfCheckTest, DelegateEntryIsHandledThenDroppedWhenItsReferenceGoes) {
   Frames(3 * 60 + 1);
   EXPECT_THAT(Take(), ElementsAre("L:EventsTestcaseUserObjectTest_delegate received 5",  // 1st: handled
                                   "L:EventsTestcaseUserObjectTest_delegate received 5",  // 2nd: false, removed
-                                  "E:" + kNoTest1, "E:" + kNoTest1));                     // 3rd: nobody
+                                  "E:" + kNoTest1, "E:" + kNoTest1));                    // 3rd: nobody
   EXPECT_EQ(Base::Events::ins()->Count("uitest1"), 0u);
 }
 
 TEST_F(SelfCheckTest, MethodEntryBehavesLikeTheDelegate) {
   rt::GameObject::Create("m")->AddComponent<EventsTestcaseUserObjectTest_method>();
   Frames(3 * 60 + 2);
-  EXPECT_THAT(Take(), ElementsAre("L:EventsTestcaseUserObjectTest_method received 5",
-                                  "L:EventsTestcaseUserObjectTest_method received 5",
-                                  "L:EventsTestcaseUserObjectTest_method received 5", "E:" + kNoTest1,
-                                  "E:" + kNoTest1));
+  EXPECT_THAT(Take(),
+              ElementsAre("L:EventsTestcaseUserObjectTest_method received 5",
+                          "L:EventsTestcaseUserObjectTest_method received 5",
+                          "L:EventsTestcaseUserObjectTest_method received 5", "E:" + kNoTest1, "E:" + kNoTest1));
 }
 
 TEST_F(SelfCheckTest, ThePlainObjectKeepsReceivingAfterItsCreatorIsGoneUntilTheBusLetsGo) {
@@ -78,8 +78,8 @@ TEST_F(SelfCheckTest, ADisposedObjectIsRemovedOnItsFalseAnswer) {
   rt::GameObject::Create("m3")->AddComponent<EventsTestcaseUserObjectTest_method3>();
   Frames(1);
   EXPECT_THAT(Take(), ElementsAre("E:" + kNoTest2,                            // before registering
-                                  "L:Test2 received test2",                    // handled
-                                  "L:Test2 received test2", "E:" + kNoTest2,   // false: removed
+                                  "L:Test2 received test2",                   // handled
+                                  "L:Test2 received test2", "E:" + kNoTest2,  // false: removed
                                   "E:" + kNoTest2, "L:Release"));
   EXPECT_EQ(Base::Events::ins()->Count("uitest2"), 0u);
 }

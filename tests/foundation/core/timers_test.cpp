@@ -51,7 +51,8 @@ TEST_F(TimersTest, DeadlineIsStrictAndRepeatsRearmFromPassTime) {
   auto t = Timers::Create();  // set at time 0
   std::vector<float> calls;
   float now = 0;
-  t->SetTimeout(1, [&] { calls.push_back(now); }, 3);
+  t->SetTimeout(
+      1, [&] { calls.push_back(now); }, 3);
   for (now = 0.25f; now <= 5.0f; now += 0.25f) t->UpdateTimer(now, t->timers);
   EXPECT_THAT(calls, ElementsAre(1.25f, 2.5f, 3.75f));
   EXPECT_TRUE(t->timers.empty());
@@ -68,7 +69,8 @@ TEST_F(TimersTest, RepeatCountBelowOneCallsOnce) {
   for (int repeat : {0, -1, 1}) {
     auto t = Timers::Create();
     int n = 0;
-    t->SetTimeout(0.1f, [&] { ++n; }, repeat);
+    t->SetTimeout(
+        0.1f, [&] { ++n; }, repeat);
     for (float now = 0.2f; now < 2; now += 0.2f) t->UpdateTimer(now, t->timers);
     EXPECT_EQ(n, 1) << repeat;
     EXPECT_TRUE(t->timers.empty());
@@ -79,16 +81,23 @@ TEST_F(TimersTest, CancelInPassAndExceptionsLoseOnlyTheirTimeout) {
   auto t = Timers::Create();
   std::vector<int> order;
   int64_t second = 0;
-  t->SetTimeout(0.5f, [&] {
-    order.push_back(1);
-    t->CancleTimer(second);
-  }, 5);
+  t->SetTimeout(
+      0.5f,
+      [&] {
+        order.push_back(1);
+        t->CancleTimer(second);
+      },
+      5);
   second = t->SetTimeout(0.5f, [&] { order.push_back(2); });
-  t->SetTimeout(0.5f, [&] {
-    order.push_back(3);
-    throw std::runtime_error("lost");
-  }, 5);
-  t->SetTimeout(0.5f, [&] { order.push_back(4); }, 5);
+  t->SetTimeout(
+      0.5f,
+      [&] {
+        order.push_back(3);
+        throw std::runtime_error("lost");
+      },
+      5);
+  t->SetTimeout(
+      0.5f, [&] { order.push_back(4); }, 5);
   t->UpdateTimer(1, t->timers);
   EXPECT_THAT(order, ElementsAre(1, 3, 4));
   EXPECT_EQ(t->timers.size(), 2u);  // the first and the fourth, re-armed
@@ -122,8 +131,10 @@ TEST_F(TimersTest, FastSwitchOffUsesTheMapsAndLeavesQueuedCalls) {
 TEST_F(TimersTest, SharedTableTickedByUIMgrAndTimeScaleZeroStopsOnlyScaled) {
   rt::GameObject::Create("ui")->AddComponent<UIMgr>();
   int scaled = 0, steady = 0, fast = 0;
-  Timers::ins()->SetTimeout(0.1f, [&] { ++scaled; }, 1000);
-  Timers::ins()->SetTimeoutSteady(0.1f, [&] { ++steady; }, 1000);
+  Timers::ins()->SetTimeout(
+      0.1f, [&] { ++scaled; }, 1000);
+  Timers::ins()->SetTimeoutSteady(
+      0.1f, [&] { ++steady; }, 1000);
   Timers::ins()->SetTimeout(0, [&] { ++fast; });
   Frames(1, 0.05);
   EXPECT_EQ(fast, 1);

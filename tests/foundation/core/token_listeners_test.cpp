@@ -26,7 +26,8 @@ TEST(TokenListenersTest, ACallWalksTheListAsItWasAndSkipsWhatListenersRemove) {
           listeners.Remove(tokens[0]);
           listeners.Remove(tokens[1]);
         }
-        if (k == count - 1) listeners.Add([&](int m, const std::string&) { heard.push_back("new:" + std::to_string(m)); });
+        if (k == count - 1)
+          listeners.Add([&](int m, const std::string&) { heard.push_back("new:" + std::to_string(m)); });
       }));
     listeners.Call(1, "a");
     std::vector<std::string> first = {"0:1a"};

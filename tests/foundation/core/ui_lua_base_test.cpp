@@ -17,7 +17,8 @@ TEST_F(EngineTest, PanelTimersTickWhileTheScriptObjectLives) {
   EXPECT_EQ(panel->timers(), nullptr);
   panel->lua = L.NewTable();
   int fired = 0;
-  int64_t id = panel->SetTimeout(0.1f, [&] { ++fired; }, 3);
+  int64_t id = panel->SetTimeout(
+      0.1f, [&] { ++fired; }, 3);
   ASSERT_TRUE(panel->timers());
   EXPECT_EQ(panel->timers()->Name, "ShopPanel");
   EXPECT_NE(panel->GetComponent<MonoUpdaterOne>(), nullptr);

@@ -99,8 +99,10 @@ TEST(ObjectPoolTest, ThreadSafePoolObjectsDisposedOnEightThreads) {
         auto b = t % 2 ? Disposed::Alloc() : Base::ObjectPoolThreadSafe<Disposed>::Alloc();
         ASSERT_NE(a, b);
         a->Dispose();
-        if (i % 2) b->Dispose();
-        else Disposed::Recycle(b);
+        if (i % 2)
+          b->Dispose();
+        else
+          Disposed::Recycle(b);
       }
     });
   for (auto& t : threads) t.join();

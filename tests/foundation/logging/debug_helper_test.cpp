@@ -49,7 +49,6 @@ class DebugHelperTest : public enginetest::EngineTest {
     return h;
   }
   testsupport::TempDir dir{"debug_helper"};
-
 };
 
 TEST_F(DebugHelperTest, StartRotatesTheFilesAndWritesAHeader) {

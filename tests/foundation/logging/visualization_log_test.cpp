@@ -14,8 +14,9 @@ TEST_F(EngineTest, PanelCollectsColouredEntriesNewestFirst) {
   EXPECT_EQ(panel->logs, "<color=#FFFFFF><color=#FFEB04>【—Warning—】</color>\ncareful\n\t\n\n</color>")
       << "warnings carry no stack text";
   rt::Debug::LogError("broken");
-  EXPECT_THAT(panel->logs,
-              ::testing::StartsWith("<color=#FFFFFF><color=#FF0000>【—Error—】</color>\nbroken\nat A()\t\nat B()\n</color>"));
+  EXPECT_THAT(
+      panel->logs,
+      ::testing::StartsWith("<color=#FFFFFF><color=#FF0000>【—Error—】</color>\nbroken\nat A()\t\nat B()\n</color>"));
   panel->HandleLog(std::string(9000, 'x'), "", rt::LogType::Log);
   EXPECT_EQ(panel->logs.find("broken"), std::string::npos) << "beyond 8192 characters only the newest stays";
   panel->SetEnabled(false);

@@ -39,7 +39,6 @@ struct Lines {
   }
 };
 
-
 class GameObjectPoolTest : public enginetest::EngineTest {
  protected:
   void SetUp() override {
@@ -118,7 +117,8 @@ TEST_F(GameObjectPoolTest, LowestTierAlwaysCopiesAndDestroys) {
 }
 
 TEST_F(GameObjectPoolTest, TemplateAssetsPoolLikeSceneObjects) {
-  auto tpl = rt::Template::Parse(R"({"objects": [{"name": "Shell", "components": [{"type": "GameObjectRecycleableRoot"}]}]})");
+  auto tpl =
+      rt::Template::Parse(R"({"objects": [{"name": "Shell", "components": [{"type": "GameObjectRecycleableRoot"}]}]})");
   ASSERT_TRUE(tpl);
   auto* prefab = rt::Object::New<rt::Prefab>(tpl);
   rt::GameObject* a = GameObjectPool::Alloc(prefab);
@@ -136,7 +136,7 @@ TEST_F(GameObjectPoolTest, PrintStatusSweepsAndDestroyAllCachedEmpties) {
   rt::GameObject* doomed = sparks[0];
   for (auto* go : sparks) GameObjectPool::Recycle(go);
   GameObjectPool::Recycle(smoke);
-  rt::Object::DestroyImmediate(doomed);                      // destroyed elsewhere
+  rt::Object::DestroyImmediate(doomed);                        // destroyed elsewhere
   rt::Object::DestroyImmediate(GameObjectPool::Alloc(other));  // the template's only instance, taken and gone
   Lines lines;
   EXPECT_EQ(GameObjectPool::PrintStatus(true), 2);
@@ -217,7 +217,8 @@ TEST_F(GameObjectPoolTest, TemplatesFirstPooledMidFightCostThePoolNoHeapCall) {
   // lists' first room).
   pooled(templates[0]);
   pooled(templates[1]);
-  for (size_t i = 2; i < templates.size(); ++i) EXPECT_EQ(pooled(templates[i]), std::make_pair(0L, 0L)) << "template " << i;
+  for (size_t i = 2; i < templates.size(); ++i)
+    EXPECT_EQ(pooled(templates[i]), std::make_pair(0L, 0L)) << "template " << i;
 }
 
 TEST_F(GameObjectPoolTest, RecycleableRootRefusesWrongOrder) {
@@ -252,7 +253,8 @@ TEST_F(GameObjectPoolTest, PrefabsCacheKeepsSceneObjectsByName) {
   cache->AddPrefabs("asset", asset);
   EXPECT_FALSE(cache->GetPrefabs("asset"));  // not a scene object
   PrefabsCache::PrintCacheStatus();
-  EXPECT_EQ(lines.logs(), (std::vector<std::string>{"PrefabsCache: 2 in Cache", "PrefabsCache: asset", "PrefabsCache: x"}));
+  EXPECT_EQ(lines.logs(),
+            (std::vector<std::string>{"PrefabsCache: 2 in Cache", "PrefabsCache: asset", "PrefabsCache: x"}));
   rt::Ref<rt::GameObject> rb(b);
   cache->Clear();
   EXPECT_FALSE(rb);

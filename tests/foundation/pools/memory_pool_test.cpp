@@ -17,9 +17,8 @@ class MemoryPoolTest : public ::testing::Test {
 
 TEST_F(MemoryPoolTest, AllocSizes) {
   const std::vector<std::pair<int, size_t>> cases = {
-      {0, 0},         {-5, 0},           {1, 16},          {16, 16},         {17, 32},
-      {512, 512},     {513, 576},        {2048, 2048},     {2049, 2304},     {102400, 102400},
-      {102401, 102401}, {3145728, 3145728}, {3145729, 0},
+      {0, 0},       {-5, 0},      {1, 16},          {16, 16},         {17, 32},           {512, 512},   {513, 576},
+      {2048, 2048}, {2049, 2304}, {102400, 102400}, {102401, 102401}, {3145728, 3145728}, {3145729, 0},
   };
   for (auto [request, length] : cases) EXPECT_EQ(MemoryPool::Alloc(request).size(), length) << request;
 }

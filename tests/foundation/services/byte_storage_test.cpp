@@ -34,8 +34,8 @@ TEST_F(ByteStorageTest, ProperSizesAreThePowerOfTwoMultiplesOfTheMinimum) {
   struct Case {
     int min, size, expected;
   };
-  for (const Case& c : {Case{32, 0, 32}, Case{32, 32, 32}, Case{32, 33, 64}, Case{32, 100, 128},
-                        Case{32, 65536, 65536}, Case{1, 0, 1}, Case{1, 5, 8}, Case{64, 1, 64}}) {
+  for (const Case& c : {Case{32, 0, 32}, Case{32, 32, 32}, Case{32, 33, 64}, Case{32, 100, 128}, Case{32, 65536, 65536},
+                        Case{1, 0, 1}, Case{1, 5, 8}, Case{64, 1, 64}}) {
     ByteStorage::MinByteArraySize = c.min;
     EXPECT_EQ(ByteStorage::GetProperSize(c.size), c.expected) << c.min << " " << c.size;
   }
@@ -54,8 +54,8 @@ TEST_F(ByteStorageTest, SubmitSplitsOnlyWhenTheTailIsAtLeastTheKeptPart) {
     int total, size;
     std::vector<std::pair<int, int>> after;
   };
-  for (const Case& c : {Case{160, 100, {{0, 160}}}, Case{256, 100, {{0, 128}, {128, 128}}},
-                        Case{256, 0, {{0, 32}, {32, 224}}}}) {
+  for (const Case& c :
+       {Case{160, 100, {{0, 160}}}, Case{256, 100, {{0, 128}, {128, 128}}}, Case{256, 0, {{0, 32}, {32, 224}}}}) {
     ByteBlock::BufferSize = c.total;
     auto b = ByteBlock::Create();
     b->header->SetSize(c.size);

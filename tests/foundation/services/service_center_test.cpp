@@ -50,9 +50,21 @@ class RecordingService : public IService {
 };
 
 // One interface type per installer: a logger exists once per service type.
-namespace a { class IA : public RecordingService { using RecordingService::RecordingService; }; }
-namespace b { class IB : public RecordingService { using RecordingService::RecordingService; }; }
-namespace c { class IC : public RecordingService { using RecordingService::RecordingService; }; }
+namespace a {
+class IA : public RecordingService {
+  using RecordingService::RecordingService;
+};
+}  // namespace a
+namespace b {
+class IB : public RecordingService {
+  using RecordingService::RecordingService;
+};
+}  // namespace b
+namespace c {
+class IC : public RecordingService {
+  using RecordingService::RecordingService;
+};
+}  // namespace c
 
 // Services made by the test installers, by id (the installer components go once they installed).
 std::map<std::string, std::shared_ptr<RecordingService>>& Made() {
@@ -80,7 +92,11 @@ class GraphService : public RecordingService, public IServiceGraph {
   float Height() override { return 30; }
   void Draw() override { rt::GUI::Label(rt::Rect(0, 0, 40, 30), "graph of " + Id()); }
 };
-namespace g { class IG : public GraphService { using GraphService::GraphService; }; }
+namespace g {
+class IG : public GraphService {
+  using GraphService::GraphService;
+};
+}  // namespace g
 
 }  // namespace svctest
 
@@ -337,9 +353,7 @@ TEST_F(ServiceCenterTest, TasksStepOncePerFrameOnTheGameThreadAndChainToTheirChi
   std::vector<std::string> seen;
   head->progress = [&](AsyncTask&) { seen.push_back("head@" + std::to_string(rt::Time::frameCount())); };
   head->handler = [&](AsyncTask&) -> std::any { return std::string("head result"); };
-  next->progress = [&](AsyncTask& t) {
-    seen.push_back("next got " + std::any_cast<std::string>(t.Result));
-  };
+  next->progress = [&](AsyncTask& t) { seen.push_back("next got " + std::any_cast<std::string>(t.Result)); };
   head->center = center;
   const int f = rt::Time::frameCount();
   center->_RunAsyncTask(head);

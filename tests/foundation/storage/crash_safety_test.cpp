@@ -73,7 +73,8 @@ TEST(CrashSafety, AWriterKilledMidWriteLeavesTheOldOrTheNewValue) {
     ASSERT_EQ(::fcntl(pipefd[0], F_SETFD, FD_CLOEXEC), 0);
     std::string self = fs::read_symlink("/proc/self/exe").string();
     std::vector<std::string> args = {self, "--gtest_filter=CacheWriterChild.Run"};
-    std::vector<std::string> env = {"RT_CACHE_WRITER_DIR=" + dir.string(), "RT_CACHE_WRITER_FD=" + std::to_string(pipefd[1])};
+    std::vector<std::string> env = {"RT_CACHE_WRITER_DIR=" + dir.string(),
+                                    "RT_CACHE_WRITER_FD=" + std::to_string(pipefd[1])};
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
@@ -149,6 +150,5 @@ TEST(CrashSafety, AWriterKilledMidWriteLeavesTheOldOrTheNewValue) {
   }
   EXPECT_GT(strays, 0) << "no kill landed inside a write";
 }
-
 
 }  // namespace

@@ -52,20 +52,40 @@ TEST_F(LocalStorageTest, TrimmingDeletesEverySecondFileOnceALimitIsPassed) {
   };
   const uintmax_t MiB = 1048576;
   const std::vector<Case> cases = {
-      {"map store at its count", [] { DevConfig::LocalStorageMapMaxLength = 6; return LocalStorageMap::ins(); }, "Map", 6, 1, 6},
-      {"map store one over", [] { DevConfig::LocalStorageMapMaxLength = 6; return LocalStorageMap::ins(); }, "Map", 7, 1, 3},
-      {"capture store one over", [] { DevConfig::LocalStorageMapCaptureImageMaxLength = 4; return LocalStorageMapCaptureImage::ins(); },
+      {"map store at its count",
+       [] {
+         DevConfig::LocalStorageMapMaxLength = 6;
+         return LocalStorageMap::ins();
+       },
+       "Map", 6, 1, 6},
+      {"map store one over",
+       [] {
+         DevConfig::LocalStorageMapMaxLength = 6;
+         return LocalStorageMap::ins();
+       },
+       "Map", 7, 1, 3},
+      {"capture store one over",
+       [] {
+         DevConfig::LocalStorageMapCaptureImageMaxLength = 4;
+         return LocalStorageMapCaptureImage::ins();
+       },
        "MapCapture", 5, 1, 2},
       {"image store at exactly 100 MiB", [] { return LocalStorageImage::ins(); }, "Image", 4, 25 * MiB, 4},
-      {"image store count limit by script", [] { LocalStorageImage::ins()->SetMaxFileCount(10); return LocalStorageImage::ins(); },
+      {"image store count limit by script",
+       [] {
+         LocalStorageImage::ins()->SetMaxFileCount(10);
+         return LocalStorageImage::ins();
+       },
        "Image", 11, 1, 5},
       {"no limits at all", [] { return BareStore::ins(); }, "Bare", 40, 10 * MiB, 40},
       // 2048 MiB does not fit 32 bits: the limit wraps below 1 and the store is not trimmed.
-      {"a size limit that wraps negative", [] {
+      {"a size limit that wraps negative",
+       [] {
          auto* s = LocalStorageCustom::GetLocalStorage("wrap").get();
          s->SetMaxFileSize(2048);
          return s;
-       }, "Custom_wrap", 3, 200 * MiB, 3},
+       },
+       "Custom_wrap", 3, 200 * MiB, 3},
   };
   for (const Case& c : cases) {
     rt::Statics::ResetAll();
@@ -128,8 +148,8 @@ TEST_F(LocalStorageTest, CheckAllTrimsMapImageAndCaptureButNeverThePlayersMaps) 
 TEST_F(LocalStorageTest, LocalMapNamesSplitIntoMapsAndUgcCopiesOfThisAccountOnly) {
   StaticData::uuid = std::make_shared<std::string>("777");
   const fs::path dir = Cache() / "MapTmp";
-  for (const char* f : {"777_12.json", "777_a_b.json", "777.json", "777_auto_save_tmp.json", "7770_5.json",
-                        "777_9.txt", "888.json", "777_40.json"})
+  for (const char* f : {"777_12.json", "777_a_b.json", "777.json", "777_auto_save_tmp.json", "7770_5.json", "777_9.txt",
+                        "888.json", "777_40.json"})
     WriteFile(dir / f, "{}");
   auto* store = LocalStorageMapTmp::ins();
   EXPECT_EQ(store->GetExistFileCount(), 5);
@@ -229,7 +249,8 @@ TEST_F(LocalStorageTest, PathNamesThatLeaveTheStoreAreRefusedAndTouchNothing) {
     EXPECT_EQ(LocalStorageCustom::Create(name), nullptr) << name;
     EXPECT_EQ(LocalStorageCustom::GetLocalStorage(name), nullptr) << name;
   }
-  for (const char* pattern : {"../*", "*/*", "..*", "a\\*", "*\n"}) EXPECT_FALSE(store->DeleteFiles("", pattern)) << pattern;
+  for (const char* pattern : {"../*", "*/*", "..*", "a\\*", "*\n"})
+    EXPECT_FALSE(store->DeleteFiles("", pattern)) << pattern;
   EXPECT_EQ(Read(sentinel), "outside");
   EXPECT_EQ(Read(Cache() / "sentinel"), "beside the stores");
   EXPECT_EQ(Read(Cache() / "Image" / "kept"), "inside");

@@ -82,7 +82,8 @@ TEST_F(PlayerLocalKVTest, RefusedWritesLogTheirLineAndLeaveTheFileAsItWas) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {[] { PlayerLocalKV::SetFloat("ns", 0, 1.5f); }, "chunk [ns] key=0 current write type is not match last write type"},
+      {[] { PlayerLocalKV::SetFloat("ns", 0, 1.5f); },
+       "chunk [ns] key=0 current write type is not match last write type"},
       {[] { PlayerLocalKV::SetInt("ns", 204, 5); }, "chunk [ns] write local key=204 is out of range "},
       {[] { PlayerLocalKV::SetInt("ns", -1, 5); }, "chunk [ns] write local key=-1 is out of range "},
       // Slot 1 is empty, so slot 2 has no place yet.
@@ -199,10 +200,16 @@ TEST_F(PlayerLocalKVTest, DamagedHeadsAreReportedAndNeverWrittenThrough) {
   };
   const std::vector<Case> cases = {
       {"a later slot before an empty one", [](std::string& b) { b[50] = 2; }, [] { PlayerLocalKV::SetInt("d", 2, 3); }},
-      {"a value offset inside the head", [](std::string& b) { b[6] = 0; b[7] = 0; }, [] { PlayerLocalKV::SetInt("d", 2, 3); }},
+      {"a value offset inside the head",
+       [](std::string& b) {
+         b[6] = 0;
+         b[7] = 0;
+       },
+       [] { PlayerLocalKV::SetInt("d", 2, 3); }},
       {"an unknown type byte", [](std::string& b) { b[10] = 9; }, [] { PlayerLocalKV::SetInt("d", 2, 3); }},
       {"a slot out of place", [](std::string& b) { b[6] = 9; }, [] { PlayerLocalKV::SetInt("d", 1, 3); }},
-      {"an offset past the last slot", [](std::string& b) { b[8] = 0x7f; }, [] { PlayerLocalKV::SetString("d", 2, "x"); }},
+      {"an offset past the last slot", [](std::string& b) { b[8] = 0x7f; },
+       [] { PlayerLocalKV::SetString("d", 2, "x"); }},
   };
   for (const Case& c : cases) {
     std::string bad = good;

@@ -2,7 +2,6 @@
 // Storage tests: a temporary persistent data folder and a recorder of error lines.
 #include <gtest/gtest.h>
 
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>

@@ -33,8 +33,8 @@ TEST(UtilsTest, TimeAndCountFormats) {
   struct {
     int like;
     const char* text;
-  } likes[] = {{998, "998"}, {999, "999"}, {1000, "1k"}, {15320, "15k"}, {999998, "999k"}, {999999, "999k+"},
-               {2500000, "2500k+"}};
+  } likes[] = {{998, "998"},     {999, "999"},      {1000, "1k"},       {15320, "15k"},
+               {999998, "999k"}, {999999, "999k+"}, {2500000, "2500k+"}};
   for (auto& c : likes) EXPECT_EQ(Utils::GetMapInfoLikeShowString(c.like), c.text);
   EXPECT_FALSE(Utils::IsValidPlayerId(-1));
   EXPECT_FALSE(Utils::IsValidPlayerId(5));
@@ -93,7 +93,6 @@ TEST_F(EngineTest, DirectorySizeStaysInsideTheDataFolder) {
   EXPECT_EQ(Utils::GetDirectorySize((root / "Missing").string()), 0);
   EXPECT_EQ(Utils::GetDirectorySize((root / "Cache" / ".." / "..").string()), 0);
   EXPECT_EQ(Utils::GetDirectorySize("/etc"), 0);
-
 }
 
 TEST_F(EngineTest, ChangeLayerSetsDescendantsOnly) {

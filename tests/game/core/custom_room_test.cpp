@@ -56,7 +56,7 @@ class CustomRoomTest : public LevelFlowTest {
       // The characters' own status stream is not what these tests look at.
       if (m->Type() == MsgType::CUSTOM_CMD && m->CustomType() == CustomMsgType::player_status) continue;
       out.push_back(m->Type() == MsgType::CUSTOM_CMD ? "C" + std::to_string(int(m->CustomType()))
-                                                      : std::to_string(int(m->Type())));
+                                                     : std::to_string(int(m->Type())));
     }
     return out;
   }
@@ -88,7 +88,8 @@ TEST_F(CustomRoomTest, RulesFromTheRoomReplaceTheOldOnesUnlessAKeyValueIsNotPosi
   EXPECT_EQ(GameSharingData::ins()->KillGotScore(), 2);
   EXPECT_EQ(GameSharingData::ins()->KingGotScore(), 5);
   EXPECT_EQ(rules->OverValue, 10);
-  EXPECT_THAT(Battle(), ElementsAre("battle|JoinOrCreateRoomSetNormalGameRuleDone|true|false|true|false|1|10|2|5|true"));
+  EXPECT_THAT(Battle(),
+              ElementsAre("battle|JoinOrCreateRoomSetNormalGameRuleDone|true|false|true|false|1|10|2|5|true"));
   EXPECT_EQ(GameSelector::map_game_mode, MapGameMode::Normal);
 
   struct Case {
@@ -202,12 +203,9 @@ TEST_F(CustomRoomTest, PushedMapListsAreCappedEndAtZeroAndDropRepeats) {
     size_t count;
     int64_t last;
   } cases[] = {
-      {"3001 ids: the first 3000", {}, 3000, 3000},
-      {"3000 ids: all", {}, 3000, 3000},
-      {"a 0 ends the list", {5, 6, 0, 7}, 2, 6},
-      {"a negative id ends it too", {5, -6, 7}, 1, 5},
-      {"repeats are fetched once", {5, 6, 5, 6, 8}, 3, 8},
-      {"empty", {}, 0, 0},
+      {"3001 ids: the first 3000", {}, 3000, 3000},        {"3000 ids: all", {}, 3000, 3000},
+      {"a 0 ends the list", {5, 6, 0, 7}, 2, 6},           {"a negative id ends it too", {5, -6, 7}, 1, 5},
+      {"repeats are fetched once", {5, 6, 5, 6, 8}, 3, 8}, {"empty", {}, 0, 0},
   };
   for (int i = 1; i <= 3001; ++i) cases[0].pushed.push_back(i);
   for (int i = 1; i <= 3000; ++i) cases[1].pushed.push_back(i);
@@ -267,21 +265,23 @@ TEST_F(CustomRoomTest, TheStartListsThePlayersCountsDownOnRealSecondsOnceAndAsks
   std::vector<double> at;
   size_t seen = 1;
   bool again = false;
-  RunUntil([&] {
-    auto counts = FiredStarting("battle|JoinOrCreateCountDown|");
-    for (; seen < counts.size(); ++seen) at.push_back(Now() - t0);
-    if (!again && Now() - t0 > 2.5) {
-      // A second start while the countdown runs: listed and reported again, no second countdown.
-      again = true;
-      session->Receive(*Message(MsgType::GAME_JOIN_OR_CREATE_ROOM_START_LOADING));
-    }
-    return !mgr->WaitingJoinOrCreateStart;
-  }, 12);
-  EXPECT_THAT(FiredStarting("battle|JoinOrCreateCountDown|"),
-              ElementsAre("battle|JoinOrCreateCountDown|8", "battle|JoinOrCreateCountDown|7",
-                          "battle|JoinOrCreateCountDown|6", "battle|JoinOrCreateCountDown|5",
-                          "battle|JoinOrCreateCountDown|4", "battle|JoinOrCreateCountDown|3",
-                          "battle|JoinOrCreateCountDown|2", "battle|JoinOrCreateCountDown|1"));
+  RunUntil(
+      [&] {
+        auto counts = FiredStarting("battle|JoinOrCreateCountDown|");
+        for (; seen < counts.size(); ++seen) at.push_back(Now() - t0);
+        if (!again && Now() - t0 > 2.5) {
+          // A second start while the countdown runs: listed and reported again, no second countdown.
+          again = true;
+          session->Receive(*Message(MsgType::GAME_JOIN_OR_CREATE_ROOM_START_LOADING));
+        }
+        return !mgr->WaitingJoinOrCreateStart;
+      },
+      12);
+  EXPECT_THAT(
+      FiredStarting("battle|JoinOrCreateCountDown|"),
+      ElementsAre("battle|JoinOrCreateCountDown|8", "battle|JoinOrCreateCountDown|7", "battle|JoinOrCreateCountDown|6",
+                  "battle|JoinOrCreateCountDown|5", "battle|JoinOrCreateCountDown|4", "battle|JoinOrCreateCountDown|3",
+                  "battle|JoinOrCreateCountDown|2", "battle|JoinOrCreateCountDown|1"));
   ASSERT_EQ(at.size(), 7u);
   for (size_t i = 0; i < at.size(); ++i) EXPECT_NEAR(at[i], double(i + 1), 1.5 / 60) << i;
   EXPECT_NEAR(Now() - t0, 8.0, 1.5 / 60);
@@ -358,7 +358,8 @@ TEST_F(CustomRoomTest, MembersTheBattleClockAndTheFirstLevelRequests) {
   rt::Object::DestroyImmediate(a->gameObject());
   EXPECT_FALSE(mgr->IsInRoom(1001));
 
-  session->Receive(MsgStream::Create(MsgType::CUSTOM_CMD, CustomMsgType::game_sync_time)->WriteInt32(50).WriteInt32(180));
+  session->Receive(
+      MsgStream::Create(MsgType::CUSTOM_CMD, CustomMsgType::game_sync_time)->WriteInt32(50).WriteInt32(180));
   Frames(1);
   EXPECT_TRUE(mgr->_EnableResultTypeCheck);
   EXPECT_EQ(mgr->ResultTypeCurrentTime, 50);
@@ -379,7 +380,8 @@ TEST_F(CustomRoomTest, TheBattleClocksLastTenSecondsShowTheBigCountdown) {
   GameMgr::mode = BattleMode::Team1;
   mgr->IsInLobby = false;
   auto clock = [&](int current, int max) {
-    session->Receive(MsgStream::Create(MsgType::CUSTOM_CMD, CustomMsgType::game_sync_time)->WriteInt32(current).WriteInt32(max));
+    session->Receive(
+        MsgStream::Create(MsgType::CUSTOM_CMD, CustomMsgType::game_sync_time)->WriteInt32(current).WriteInt32(max));
     Frames(32);  // the check runs once every 31 frames
   };
   auto shown = [&]() -> std::string {

@@ -130,7 +130,8 @@ TEST_F(GameMgrFrameTest, ABossOrTheLobbyKeepsTheBlackHoleClockStill) {
     GameMgr* mgr = HostBattle(BattleMode::Team1);
     rt::GameObject* holder = nullptr;
     switch (c.hold) {
-      case Hold::Nothing: break;
+      case Hold::Nothing:
+        break;
       case Hold::BossCharacter:
         holder = rt::GameObject::Create("boss");
         mgr->BossController = holder->AddComponent<PlayerRootScript>();
@@ -143,7 +144,9 @@ TEST_F(GameMgrFrameTest, ABossOrTheLobbyKeepsTheBlackHoleClockStill) {
         holder = rt::GameObject::Create("hat");
         holder->AddComponent<ChangeToBossTicker>();
         break;
-      case Hold::Lobby: mgr->IsInLobby = true; break;
+      case Hold::Lobby:
+        mgr->IsInLobby = true;
+        break;
     }
     Frames(600);
     EXPECT_NEAR(mgr->BlackHoleTime, c.clock, 1e-3);
@@ -183,8 +186,8 @@ TEST_F(GlobalErrorTest, AnErrorIsHandledOncePerLatch) {
   rt::GameObject::Create("BattleServer")->AddComponent<BattleServer>();
   auto session = RecordingBattleSession::Connect();
   auto* host = rt::GameObject::Create("LuaMgr")->AddComponent<LuaMgr>();
-  ASSERT_TRUE(host->state()->DoString(
-      "calls = {} function GLOBAL_ERROR_PHYSICS_CHARACTER(code) calls[#calls + 1] = code end"));
+  ASSERT_TRUE(
+      host->state()->DoString("calls = {} function GLOBAL_ERROR_PHYSICS_CHARACTER(code) calls[#calls + 1] = code end"));
   auto calls = [&] {
     std::vector<int> out;
     auto v = host->state()->Eval("local t = {} for i, c in ipairs(calls) do t[i] = c end return table.unpack(t)");

@@ -214,8 +214,9 @@ TEST_F(GameMgrTest, EdgeBoxTakesTheParkourBoundsBeforeTheWideOnes) {
   box.edgebox_down = Wall("down", {2, -3, 0});
   box.Init();
   auto at = [&] {
-    return std::vector<rt::Vector3>{box.GetEdgebox_leftTransform()->position(), box.GetEdgebox_rightTransform()->position(),
-                                    box.GetEdgebox_downTransform()->position(), box.GetEdgebox_upTransform()->position()};
+    return std::vector<rt::Vector3>{
+        box.GetEdgebox_leftTransform()->position(), box.GetEdgebox_rightTransform()->position(),
+        box.GetEdgebox_downTransform()->position(), box.GetEdgebox_upTransform()->position()};
   };
   const auto scene = at();
   Serializable::Map map;
@@ -225,14 +226,16 @@ TEST_F(GameMgrTest, EdgeBoxTakesTheParkourBoundsBeforeTheWideOnes) {
   map.map_expansion = std::make_shared<Serializable::MapExpansion>();
   map.map_expansion->SetEdgeBox(50, -50, 35, -20);
   box.Apply(&map);
-  EXPECT_THAT(at(), ElementsAre(rt::Vector3(1, 0, 50), rt::Vector3(1, 0, -50), rt::Vector3(2, -20, 0), rt::Vector3(0, 35, 5)));
+  EXPECT_THAT(
+      at(), ElementsAre(rt::Vector3(1, 0, 50), rt::Vector3(1, 0, -50), rt::Vector3(2, -20, 0), rt::Vector3(0, 35, 5)));
   map.map_parkour = std::make_shared<Serializable::MapParkour>();
   map.map_parkour->edgebox_left = 30;
   map.map_parkour->edgebox_right = 60;  // applied as given, even past the left bound
   map.map_parkour->edgebox_down = -5;
   map.map_parkour->edgebox_up = 8;
   box.Apply(&map);
-  EXPECT_THAT(at(), ElementsAre(rt::Vector3(1, 0, 30), rt::Vector3(1, 0, 60), rt::Vector3(2, -5, 0), rt::Vector3(0, 8, 5)));
+  EXPECT_THAT(at(),
+              ElementsAre(rt::Vector3(1, 0, 30), rt::Vector3(1, 0, 60), rt::Vector3(2, -5, 0), rt::Vector3(0, 8, 5)));
   box.Reset();
   EXPECT_EQ(at(), scene);
 }

@@ -18,11 +18,11 @@ using ::testing::IsEmpty;
 TEST_F(BattleEndTest, TwoAgainstTwoEndsTheLevelOnlyWhenATeamOfAtMostTwoLivingIsEmpty) {
   struct Case {
     std::string name;
-    std::vector<int> teams;     // of seats 1.. in order
-    std::vector<int> living;    // seats on the living list at the start
-    std::vector<int> victims;   // seats dying in order
+    std::vector<int> teams;        // of seats 1.. in order
+    std::vector<int> living;       // seats on the living list at the start
+    std::vector<int> victims;      // seats dying in order
     std::vector<size_t> requests;  // level requests sent after each death
-    std::vector<int> kings;     // seats crowned at the end (PlayeWin2V2)
+    std::vector<int> kings;        // seats crowned at the end (PlayeWin2V2)
   };
   const std::vector<Case> cases = {
       {"one team of five", {1, 1, 1, 1, 1}, {1, 2, 3, 4, 5}, {5, 4, 3}, {0, 0, 1}, {1, 2}},
@@ -152,7 +152,8 @@ TEST_F(BattleEndTest, ALocalVictimHearsItDiedAndTheCommentTriggerSkipsTheMeleeMo
     if (mode == M::T1WildMelee || mode == M::T1PK) {
       EXPECT_THAT(FiredStarting("ui|BattleMapComment_TriggerShow"), IsEmpty());
     } else {
-      EXPECT_THAT(FiredStarting("ui|BattleMapComment_TriggerShow"), ElementsAre("ui|BattleMapComment_TriggerShow|playerDie"));
+      EXPECT_THAT(FiredStarting("ui|BattleMapComment_TriggerShow"),
+                  ElementsAre("ui|BattleMapComment_TriggerShow|playerDie"));
     }
     TearDown();
   }

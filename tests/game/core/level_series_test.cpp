@@ -77,8 +77,10 @@ TEST_F(LevelSeriesTest, AnOrdinaryChangeRunsSlowMotionExitLoadCarryLoadedThenThe
   for (int i = 0; i < 8 * 60 && at.start < 0; ++i) {
     const float scale = rt::Time::timeScale();
     if (at.normalSpeed < 0) {
-      if (scale == 1) at.normalSpeed = Now();
-      else slowUntilNormal = slowUntilNormal && scale == 0.3f;
+      if (scale == 1)
+        at.normalSpeed = Now();
+      else
+        slowUntilNormal = slowUntilNormal && scale == 0.3f;
     }
     if (at.exit < 0 && first && LevelState(first.get()) == "chu") at.exit = Now();
     if (at.newIn < 0 && ScenesNamed("Level2") == 1) {
@@ -228,8 +230,8 @@ TEST_F(LevelSeriesTest, AUserMadeLevelIsFilledFromItsMapDocument) {
   ASSERT_NE(level, nullptr);
   EXPECT_EQ(level->gameObject()->name(), "MapLevel");
   ASSERT_NE(level->CurrentSerializeMap, nullptr);
-  EXPECT_EQ(level->CurrentSerializeMap->name, Serializable::ToObject<Serializable::Map>(
-                                                  MapLevelTemplates::PackagedMap("flat_arena"))->name);
+  EXPECT_EQ(level->CurrentSerializeMap->name,
+            Serializable::ToObject<Serializable::Map>(MapLevelTemplates::PackagedMap("flat_arena"))->name);
   // The map's start points, not the template's defaults.
   EXPECT_LT((Hip(me) - StartPoint(level, 1)).magnitude(), 0.05f);
 }
@@ -298,9 +300,9 @@ TEST_F(LevelSeriesTest, TheLevelWinGoesToTheSurvivorOrItsWholeTeam) {
     std::vector<int> teams;  // per seat; the living list starts with seat 2
     std::vector<int> wins;
   };
-  for (const Case& c : {Case{BattleEntryMode::T1Melee, {0, 0, 0}, {0, 1, 0}},
-                        Case{BattleEntryMode::T2V2, {1, 2, 2}, {0, 1, 1}},
-                        Case{BattleEntryMode::T2V2, {1, 0, 1}, {0, 0, 0}}}) {
+  for (const Case& c :
+       {Case{BattleEntryMode::T1Melee, {0, 0, 0}, {0, 1, 0}}, Case{BattleEntryMode::T2V2, {1, 2, 2}, {0, 1, 1}},
+        Case{BattleEntryMode::T2V2, {1, 0, 1}, {0, 0, 0}}}) {
     SetUp();
     GameMgr::EntryMode = c.entry;
     std::vector<PlayerRootScript*> seats;

@@ -151,9 +151,9 @@ TEST_F(MatchStartTest, TheCrownCarrierCountsLevelsInARowAndTheOthersStartAgain) 
     BossType boss;
     bool counts;
   };
-  for (const Case& c : {Case{BattleMode::RandomJoinOrCreate, BossType::_None, true},
-                        Case{BattleMode::Team2V2, BossType::_None, false},
-                        Case{BattleMode::Team1, BossType::_3V1, false}}) {
+  for (const Case& c :
+       {Case{BattleMode::RandomJoinOrCreate, BossType::_None, true}, Case{BattleMode::Team2V2, BossType::_None, false},
+        Case{BattleMode::Team1, BossType::_3V1, false}}) {
     SetUp();
     GameMgr::mode = c.mode;
     mgr->_BossType = c.boss;

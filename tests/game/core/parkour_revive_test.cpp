@@ -103,12 +103,9 @@ TEST_F(ParkourReviveTest, ADeadRacerComesBackAtItsCheckpointOrTheFirstStartPoint
     rt::Vector3 target;
     float effectY;
   } cases[] = {
-      {"no point", -1, 0, startTarget, 1 - 1.2f},
-      {"live point", 7, 0, pointTarget, 3},
-      {"live point, rules on", 7, 1, pointTarget, 3},
-      {"destroyed point", 8, 0, startTarget, 1 - 1.2f},
-      {"unknown id", 99, 0, startTarget, 1 - 1.2f},
-      {"rules switch points off", 7, 2, startTarget, 1 - 1.2f},
+      {"no point", -1, 0, startTarget, 1 - 1.2f},     {"live point", 7, 0, pointTarget, 3},
+      {"live point, rules on", 7, 1, pointTarget, 3}, {"destroyed point", 8, 0, startTarget, 1 - 1.2f},
+      {"unknown id", 99, 0, startTarget, 1 - 1.2f},   {"rules switch points off", 7, 2, startTarget, 1 - 1.2f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,7 +129,9 @@ TEST_F(ParkourReviveTest, ADeadRacerComesBackAtItsCheckpointOrTheFirstStartPoint
     EXPECT_EQ(me->info->timeForPlayerDropFromSky, 2);
     EXPECT_TRUE(AllKinematic(me, false));
     EXPECT_FALSE(me->info->CanTakeDamage) << "the shield is up";
-    EXPECT_EQ(std::count(mgr->characterWhoIsNotDeath.begin(), mgr->characterWhoIsNotDeath.end(), rt::Ref<PlayerRootScript>(me)), 1);
+    EXPECT_EQ(std::count(mgr->characterWhoIsNotDeath.begin(), mgr->characterWhoIsNotDeath.end(),
+                         rt::Ref<PlayerRootScript>(me)),
+              1);
     rt::Ref<rt::GameObject> effect(Find("Effects_revive"));
     ASSERT_TRUE(effect);
     EXPECT_TRUE(Near(effect->transform()->position(), rt::Vector3(-11, c.effectY, c.target.z)));

@@ -80,13 +80,21 @@ TEST_F(RankListRefreshTest, AKillAWonLevelAndADeathRefreshTheRowsOnlyWhenThereIs
            b->LastDamagerTimeStamp = rt::Time::realtimeSinceStartup() - 5;
            EXPECT_FALSE(a->info->KillSomeone(b));
          },
-         0, 0, 0, false, {"P1 0", "P2 0", "P3 0", "-"}},
+         0,
+         0,
+         0,
+         false,
+         {"P1 0", "P2 0", "P3 0", "-"}},
         {"a credited kill",
          [&] {
            b->LastDamagerTimeStamp = rt::Time::realtimeSinceStartup();
            EXPECT_TRUE(a->info->KillSomeone(b));
          },
-         0, 1, 0, true, {"P2 1", "P1 0", "P3 0", "-"}},
+         0,
+         1,
+         0,
+         true,
+         {"P2 1", "P1 0", "P3 0", "-"}},
         {"the level's winner", [&] { b->info->ImTheKing(); }, 0, 1, 3, true, {"P3 3", "P2 1", "P1 0", "-"}},
         // A score that changed unseen shows with the next death.
         {"a death",
@@ -94,7 +102,11 @@ TEST_F(RankListRefreshTest, AKillAWonLevelAndADeathRefreshTheRowsOnlyWhenThereIs
            me->info->score = 5;
            a->info->Die();
          },
-         5, 1, 3, true, {"P1 5", "P3 3", "P2 1", "-"}},
+         5,
+         1,
+         3,
+         true,
+         {"P1 5", "P3 3", "P2 1", "-"}},
     };
     for (const Step& s : steps) {
       SCOPED_TRACE(s.what);

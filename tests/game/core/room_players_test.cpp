@@ -68,7 +68,8 @@ class RoomPlayersTest : public LevelFlowTest {
     return s ? s->controller.get() : nullptr;
   }
   bool Living(PlayerRootScript* p) const {
-    return std::count(mgr->characterWhoIsNotDeath.begin(), mgr->characterWhoIsNotDeath.end(), rt::Ref<PlayerRootScript>(p)) == 1;
+    return std::count(mgr->characterWhoIsNotDeath.begin(), mgr->characterWhoIsNotDeath.end(),
+                      rt::Ref<PlayerRootScript>(p)) == 1;
   }
   static void Bot(int seat, int64_t uuid) {
     StaticData::SetAIData(seat, uuid, 3, "bot" + std::to_string(seat), "Bot" + std::to_string(seat), 1, 7, 900, "ach",
@@ -237,7 +238,10 @@ TEST_F(RoomPlayersTest, ACachedProfileNamesTheNewCharacterAndTheModeDecidesWhatI
     std::vector<std::string> events;
     bool canBeHurt;
   } cases[] = {
-      {BattleMode::Team2V2, false, {"uib|SyncTeam2V2PreLoadingPlayerInfo|3|1|4|Three!|three|12|a3|6|7003|[301]|4321"}, true},
+      {BattleMode::Team2V2,
+       false,
+       {"uib|SyncTeam2V2PreLoadingPlayerInfo|3|1|4|Three!|three|12|a3|6|7003|[301]|4321"},
+       true},
       {BattleMode::Team1, false, {"uib|SyncTeam1PreLoadingPlayerInfo|3|1|4|Three!|three|12|a3|6|7003|[301]"}, true},
       {BattleMode::CreateOrJoinRoom, true, {"ui|GameMgr_PlayerIn|7003"}, false},
       {BattleMode::CreateOrJoinRoom, false, {}, true},
@@ -256,7 +260,8 @@ TEST_F(RoomPlayersTest, ACachedProfileNamesTheNewCharacterAndTheModeDecidesWhatI
     EXPECT_EQ(p->info->base_info_colorId(), 6) << "the profile's colour over the announced one";
     std::vector<std::string> fired = Fired();
     fired.erase(fired.begin(), fired.begin() + long(before));
-    std::erase_if(fired, [](const std::string& e) { return e.rfind("uib|Sync", 0) != 0 && e.rfind("ui|GameMgr_", 0) != 0; });
+    std::erase_if(fired,
+                  [](const std::string& e) { return e.rfind("uib|Sync", 0) != 0 && e.rfind("ui|GameMgr_", 0) != 0; });
     EXPECT_EQ(fired, c.events);
     EXPECT_EQ(p->info->CanTakeDamage, c.canBeHurt) << "a custom room's lobby protects its members";
   }
@@ -339,9 +344,18 @@ TEST_F(RoomPlayersTest, WaitingPlayersCountForTheFirstLevelsSizeTeamsAndAverageS
       {"nobody waits", BattleMode::Team2V2, {}, 1, 1, 100},
       {"a cached team-2 player", BattleMode::Team2V2, {{3, false, 3, 1, false}}, 2, 2, 300},
       {"a cached team-1 player", BattleMode::Team2V2, {{2, false, 2, 1, false}}, 2, 1, 200},
-      {"uncached and local do not average", BattleMode::Team2V2,
-       {{4, true, 4, 1, false}, {5, false, 5, 1, false}}, 3, 2, 100},
-      {"all", BattleMode::Team2V2, {{2, false, 2, 1, false}, {3, false, 3, 1, false}, {4, false, 4, 1, false}}, 4, 2, 475},
+      {"uncached and local do not average",
+       BattleMode::Team2V2,
+       {{4, true, 4, 1, false}, {5, false, 5, 1, false}},
+       3,
+       2,
+       100},
+      {"all",
+       BattleMode::Team2V2,
+       {{2, false, 2, 1, false}, {3, false, 3, 1, false}, {4, false, 4, 1, false}},
+       4,
+       2,
+       475},
       {"no teams outside two against two", BattleMode::Team1, {{3, false, 3, 1, false}}, 2, 0, 300},
   };
   PlayerRootScript* a = Seat(1);

@@ -118,26 +118,36 @@ TEST_F(RoundOverPathsTest, EachBotsResultRecordIsPlacedByTheModesRule) {
   const std::string p = "battle|_CheckAIResultReward|";
   const std::vector<Case> cases = {
       // By score: equal scores share a place.
-      {M::RandomJoinOrCreate, true, MapGameMode::Share,
+      {M::RandomJoinOrCreate,
+       true,
+       MapGameMode::Share,
        {p + "uuid:1002,total:4,rank:1,mode:0,score:5,map:2,kill:2,zero:1,",
         p + "uuid:1003,total:4,rank:1,mode:0,score:5,map:2,kill:3,zero:1,",
         p + "uuid:1004,total:4,rank:3,mode:0,score:0,map:2,kill:0,zero:1,"}},
       // By the full comparer, with the first level's size.
-      {M::Team1, true, MapGameMode::Normal,
+      {M::Team1,
+       true,
+       MapGameMode::Normal,
        {p + "uuid:1002,total:5,rank:2,mode:3,score:5,map:0,kill:2,zero:1,",
         p + "uuid:1003,total:5,rank:1,mode:3,score:5,map:0,kill:3,zero:1,",
         p + "uuid:1004,total:5,rank:4,mode:3,score:0,map:0,kill:0,zero:1,"}},
-      {M::Team2V2, true, MapGameMode::Normal,
+      {M::Team2V2,
+       true,
+       MapGameMode::Normal,
        {p + "uuid:1002,total:5,rank:2,mode:2,score:5,map:0,kill:2,zero:1,status:1,",
         p + "uuid:1003,total:5,rank:1,mode:2,score:5,map:0,kill:3,zero:1,status:2,",
         p + "uuid:1004,total:5,rank:4,mode:2,score:0,map:0,kill:0,zero:1,status:2,"}},
       // No first level of two teams: one player in all and every bot lost.
-      {M::Team2V2, false, MapGameMode::Normal,
+      {M::Team2V2,
+       false,
+       MapGameMode::Normal,
        {p + "uuid:1002,total:1,rank:2,mode:2,score:5,map:0,kill:2,zero:1,status:2,",
         p + "uuid:1003,total:1,rank:1,mode:2,score:5,map:0,kill:3,zero:1,status:2,",
         p + "uuid:1004,total:1,rank:4,mode:2,score:0,map:0,kill:0,zero:1,status:2,"}},
       // By deaths, most first, counted by the manager.
-      {M::T1PK, true, MapGameMode::Normal,
+      {M::T1PK,
+       true,
+       MapGameMode::Normal,
        {p + "uuid:1002,total:4,rank:4,mode:6,score:5,map:0,kill:2,zero:1,",
         p + "uuid:1003,total:4,rank:2,mode:6,score:5,map:0,kill:3,zero:1,",
         p + "uuid:1004,total:4,rank:1,mode:6,score:0,map:0,kill:0,zero:1,"}},
@@ -179,13 +189,26 @@ TEST_F(RoundOverPathsTest, TheEndOfTheResultsByMode) {
       {"no coins", M::RandomJoinOrCreate, 7, 0, true, {box, levelUp}, 9},
       {"no local synced player", M::RandomJoinOrCreate, 7, 5, false, {box, levelUp}, 9},
       {"custom room", M::CreateOrJoinRoom, 7, 5, true, {"battle|_CheckBattleResultAd|5|2|4", levelUp}, 9},
-      {"two against two, won", M::Team2V2, 7, 5, true,
+      {"two against two, won",
+       M::Team2V2,
+       7,
+       5,
+       true,
        {"battle|_CheckBattleResultAd|5|2|5", "uib|SyncTeamRoundOverFinish|7|5",
         "uib|SyncTeamRoundOverRewardBox|true|2|true|2|1", levelUp},
        3},
-      {"two against two, lost", M::Team2V2, 3, 0, true,
-       {"uib|SyncTeamRoundOverFinish|3|5", "uib|SyncTeamRoundOverRewardBox|true|2|false|2|1", levelUp}, 3},
-      {"season", M::Team1, 7, 5, true,
+      {"two against two, lost",
+       M::Team2V2,
+       3,
+       0,
+       true,
+       {"uib|SyncTeamRoundOverFinish|3|5", "uib|SyncTeamRoundOverRewardBox|true|2|false|2|1", levelUp},
+       3},
+      {"season",
+       M::Team1,
+       7,
+       5,
+       true,
        {"call|BATTLE_GAME_PLAYER_DATA_CENTER_T1|1|2", "battle|_CheckBattleResultAd|5|2|5", box,
         "call|BATTLE_GAME_PLAYER_OVER_BATTLE_SEASON_CHECK", levelUp},
        3},
@@ -203,8 +226,8 @@ TEST_F(RoundOverPathsTest, TheEndOfTheResultsByMode) {
     StaticData::myRank = 9;
     mgr->SyncGameRoundOver(false);
     Frames(3 * 60 + 2);
-    EXPECT_EQ(FiredAnyOf({"battle|_CheckBattleResultAd|", "uib|SyncTeamRoundOverFinish|", "uib|SyncGameRoundOverRewardBox|",
-                          "uib|SyncTeamRoundOverRewardBox|", "call|"}),
+    EXPECT_EQ(FiredAnyOf({"battle|_CheckBattleResultAd|", "uib|SyncTeamRoundOverFinish|",
+                          "uib|SyncGameRoundOverRewardBox|", "uib|SyncTeamRoundOverRewardBox|", "call|"}),
               c.events);
     EXPECT_EQ(StaticData::myRank, c.myRank);
     TearDown();
@@ -264,14 +287,31 @@ TEST_F(RoundOverPathsTest, TheThreeAgainstOneBossDies) {
     int mapKill;
   };
   const std::vector<Case> cases = {
-      {"by the local player", ByLocal, 1 + 20 + 3, 0,
-       {"uib|BossSpecialLevelBossDie|Hero|1001", "uib|BossSpecialLevelSelfKillBoss", "uib|PlayeWasKill|1001|P1|1003|P3|21",
-        "uib|PlayerKingScore|1001|P1|3"},
-       true, false, 0},
-      {"by another, no boss table", ByOtherWithoutTable, 0, 1 + 3,
+      {"by the local player",
+       ByLocal,
+       1 + 20 + 3,
+       0,
+       {"uib|BossSpecialLevelBossDie|Hero|1001", "uib|BossSpecialLevelSelfKillBoss",
+        "uib|PlayeWasKill|1001|P1|1003|P3|21", "uib|PlayerKingScore|1001|P1|3"},
+       true,
+       false,
+       0},
+      {"by another, no boss table",
+       ByOtherWithoutTable,
+       0,
+       1 + 3,
        {"uib|BossSpecialLevelBossDie|Mate|1002", "uib|PlayeWasKill|1002|P2|1003|P3|1", "uib|PlayerKingScore|1002|P2|3"},
-       true, false, 0},
-      {"a hit 3 s old", OldHit, 3, 0, {"uib|PlayeWasKill|nil|nil|1003|P3|0", "uib|PlayerKingScore|1001|P1|3"}, false, true, 1},
+       true,
+       false,
+       0},
+      {"a hit 3 s old",
+       OldHit,
+       3,
+       0,
+       {"uib|PlayeWasKill|nil|nil|1003|P3|0", "uib|PlayerKingScore|1001|P1|3"},
+       false,
+       true,
+       1},
       {"no damager", NoDamager, 0, 0, {"uib|PlayeWasKill|nil|nil|1003|P3|0"}, false, true, 1},
   };
   for (const Case& c : cases) {
@@ -333,11 +373,23 @@ TEST_F(RoundOverPathsTest, TheFourAgainstNpcBossDies) {
     bool gameOverEffect;
   };
   const std::vector<Case> cases = {
-      {"by the local player", 1001, true, false, 15 + 3, 0,
-       {"uib|BossSpecialLevelBossDie|Hero|1001|15", "uib|BossSpecialLevelSelfKillNpcBoss", "uib|PlayerKingScore|1001|P1|3"},
+      {"by the local player",
+       1001,
+       true,
+       false,
+       15 + 3,
+       0,
+       {"uib|BossSpecialLevelBossDie|Hero|1001|15", "uib|BossSpecialLevelSelfKillNpcBoss",
+        "uib|PlayerKingScore|1001|P1|3"},
        false},
-      {"by another, no boss table", 1002, false, false, 0, 10 + 3,
-       {"uib|BossSpecialLevelBossDie|Mate|1002|10", "uib|PlayerKingScore|1002|P2|3"}, false},
+      {"by another, no boss table",
+       1002,
+       false,
+       false,
+       0,
+       10 + 3,
+       {"uib|BossSpecialLevelBossDie|Mate|1002|10", "uib|PlayerKingScore|1002|P2|3"},
+       false},
       {"by nobody in the battle", 4242, true, false, 0, 0, {}, true},
       {"after the battle's end", 1001, true, true, 0, 0, {}, false},
   };
@@ -486,9 +538,11 @@ TEST_F(RoundOverPathsTest, TheResultRowsCarryEveryValueOfTheirMode) {
   };
   using M = BattleMode;
   const std::vector<Case> cases = {
-      {M::RandomJoinOrCreate, "uib|SyncGameRoundOver|", "uib|SyncGameRoundOver|3|1001|4|2|17|Hero|P1|2|30|40|120|20|2|8|9|3|1.5"},
+      {M::RandomJoinOrCreate, "uib|SyncGameRoundOver|",
+       "uib|SyncGameRoundOver|3|1001|4|2|17|Hero|P1|2|30|40|120|20|2|8|9|3|1.5"},
       {M::Team1, "uib|SyncGameRoundOver|", "uib|SyncGameRoundOver|3|1001|4|2|17|Hero|P1|2|30|40|120|20|2|8|9|3|1.5"},
-      {M::CreateOrJoinRoom, "uib|SyncGameRoundOverNameOne|", "uib|SyncGameRoundOverNameOne|3|1001|4|2|17|P1|1|6|2|2|120"},
+      {M::CreateOrJoinRoom, "uib|SyncGameRoundOverNameOne|",
+       "uib|SyncGameRoundOverNameOne|3|1001|4|2|17|P1|1|6|2|2|120"},
       {M::Team2V2, "uib|SyncTeamRoundOver|", "uib|SyncTeamRoundOver|3|1001|1|4|2|17|Hero|P1|2|30|40"},
   };
   for (const Case& c : cases) {
@@ -528,7 +582,7 @@ TEST_F(RoundOverPathsTest, TheEndFlagAndTheTeamFlagsOfTheLocalResult) {
     bool firstLevelOver;
     int myScore, lastScore;  // the local player's and seat 4's
     int team1Score;
-    int mateShip;            // the script's following-ship value of the team mate
+    int mateShip;  // the script's following-ship value of the team mate
     int btEnd;
     bool win, lost, friendWin;
   };
@@ -574,15 +628,20 @@ TEST_F(RoundOverPathsTest, ABossLevelEndsWhenItsPlayersFall) {
   struct Case {
     std::string name;
     BossType boss;
-    bool bossCharacter;            // seat 3 is the flying boss
+    bool bossCharacter;  // seat 3 is the flying boss
     std::vector<int> victims;
     std::vector<size_t> roundOvers;  // after each death
     std::vector<std::string> events;
     int bossWin;
   };
   const std::vector<Case> cases = {
-      {"3v1, the boss stands", BossType::_3V1, true, {1, 2}, {0, 1},
-       {"uib|PlayerKingScore|1003|P3|3", "uib|BossSpecialLevelBossWin"}, 1},
+      {"3v1, the boss stands",
+       BossType::_3V1,
+       true,
+       {1, 2},
+       {0, 1},
+       {"uib|PlayerKingScore|1003|P3|3", "uib|BossSpecialLevelBossWin"},
+       1},
       {"3v1 without a boss character", BossType::_3V1, false, {1, 2}, {0, 1}, {"uib|PlayerKingScore|1003|P3|3"}, 0},
       {"4vNPC", BossType::_4VNPC, false, {1, 2, 3}, {0, 0, 1}, {"uib|BossSpecialLevelBossWin"}, 1},
   };
@@ -653,11 +712,21 @@ TEST_F(RoundOverPathsTest, TheTwoAgainstTwoFeedTellsTheLocalTeamAndTheCrownsBonu
     std::vector<int> scores;  // seats 1..4
   };
   const std::vector<Case> cases = {
-      {"the local player kills its crowned mate", MateKilledByMe, KingType::Purple3,
-       "uib|PlayeWasKillTeam2V2SameTeam|1001|P1|1002|P2|true|2", {0, 0, 2, 2}},
-      {"an opponent kills its crowned mate", FoeKilledByFoe, KingType::Red1,
-       "uib|PlayeWasKillTeam2V2SameTeam|1003|P3|1004|P4|false|1", {1, 1, 0, 0}},
-      {"the local player's crowned mate falls", MateFalls, KingType::Red1, "uib|PlayeDie2V2|1002|P2|true|1", {0, 0, 1, 1}},
+      {"the local player kills its crowned mate",
+       MateKilledByMe,
+       KingType::Purple3,
+       "uib|PlayeWasKillTeam2V2SameTeam|1001|P1|1002|P2|true|2",
+       {0, 0, 2, 2}},
+      {"an opponent kills its crowned mate",
+       FoeKilledByFoe,
+       KingType::Red1,
+       "uib|PlayeWasKillTeam2V2SameTeam|1003|P3|1004|P4|false|1",
+       {1, 1, 0, 0}},
+      {"the local player's crowned mate falls",
+       MateFalls,
+       KingType::Red1,
+       "uib|PlayeDie2V2|1002|P2|true|1",
+       {0, 0, 1, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

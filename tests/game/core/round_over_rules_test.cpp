@@ -27,7 +27,7 @@ TEST_F(BattleEndTest, TheBossEndingsOfASeasonBattle) {
     BossType boss;
     bool bossCharacter;  // a living flying boss
     bool bossDied;
-    bool levelObject;    // the boss-3 level object
+    bool levelObject;  // the boss-3 level object
     bool bossWon;
     bool uploaded;
   };
@@ -59,7 +59,8 @@ TEST_F(BattleEndTest, TheBossEndingsOfASeasonBattle) {
     EXPECT_EQ(mgr->mapStatistic->endNum, c.uploaded ? 2 : 0) << "the upload closes the record";
     EXPECT_EQ(FiredStarting("Battle|MapStatistic|").size(), c.uploaded ? 1u : 0u);
     if (c.bossWon) {
-      EXPECT_NE(FiredStarting("Battle|MapStatistic|")[0].find(R"("bossWin":1)"), std::string::npos) << "counted before it goes";
+      EXPECT_NE(FiredStarting("Battle|MapStatistic|")[0].find(R"("bossWin":1)"), std::string::npos)
+          << "counted before it goes";
     }
     TearDown();
   }
@@ -102,13 +103,23 @@ TEST_F(BattleEndTest, TheLocalPlaceFollowsTheModesRankingRule) {
   using M = BattleMode;
   // The others: seat 2 score 5 with 1 death, seat 3 score 7, seat 4 score 1, both without deaths.
   const std::vector<Case> cases = {
-      {M::RandomJoinOrCreate, 5, 2, 2}, {M::Team1, 5, 2, 3}, {M::Team2V2, 5, 2, 3},
-      {M::RandomJoinOrCreate, 5, 0, 2}, {M::Team1, 5, 0, 2}, {M::Team2V2, 5, 0, 2},
+      {M::RandomJoinOrCreate, 5, 2, 2},
+      {M::Team1, 5, 2, 3},
+      {M::Team2V2, 5, 2, 3},
+      {M::RandomJoinOrCreate, 5, 0, 2},
+      {M::Team1, 5, 0, 2},
+      {M::Team2V2, 5, 0, 2},
       // Equal score and deaths: the lower account id is ahead.
-      {M::RandomJoinOrCreate, 5, 1, 2}, {M::Team1, 5, 1, 2},
-      {M::RandomJoinOrCreate, 1, 1, 3}, {M::Team1, 1, 1, 4}, {M::Team1, 1, 0, 3},
-      {M::RandomJoinOrCreate, 7, 1, 1}, {M::Team1, 7, 1, 2}, {M::Team1, 7, 0, 1},
-      {M::RandomJoinOrCreate, 9, 0, 1}, {M::Team1, 9, 0, 1},
+      {M::RandomJoinOrCreate, 5, 1, 2},
+      {M::Team1, 5, 1, 2},
+      {M::RandomJoinOrCreate, 1, 1, 3},
+      {M::Team1, 1, 1, 4},
+      {M::Team1, 1, 0, 3},
+      {M::RandomJoinOrCreate, 7, 1, 1},
+      {M::Team1, 7, 1, 2},
+      {M::Team1, 7, 0, 1},
+      {M::RandomJoinOrCreate, 9, 0, 1},
+      {M::Team1, 9, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("mode " + std::to_string(int(c.mode)) + ", score " + std::to_string(c.myScore) + ", deaths " +
@@ -152,10 +163,16 @@ TEST_F(BattleEndTest, TheResultPanelComesThreeSecondsOfGameTimeLater) {
   };
   using M = BattleMode;
   const std::vector<Case> cases = {
-      {M::RandomJoinOrCreate, 0.3f, {"UI|Show|UIPanelBattleRoundOver|3"}, "uib|SyncGameRoundOver|",
+      {M::RandomJoinOrCreate,
+       0.3f,
+       {"UI|Show|UIPanelBattleRoundOver|3"},
+       "uib|SyncGameRoundOver|",
        {"uib|SyncGameRoundOver|1|1002|", "uib|SyncGameRoundOver|2|1001|"}},
       {M::Guide, 1, {}, "uib|Sync", {}},
-      {M::T1WildMelee, 1, {"UI|Show|UIPanelBattleWildMeleeRoundOver|3"}, "uib|SyncGameRoundOver|",
+      {M::T1WildMelee,
+       1,
+       {"UI|Show|UIPanelBattleWildMeleeRoundOver|3"},
+       "uib|SyncGameRoundOver|",
        {"uib|SyncGameRoundOver|1|1001|0|0|0|Hero|P1|2|30|40|120|20|1|3|1|2"}},
   };
   for (const Case& c : cases) {

@@ -430,7 +430,8 @@ TEST_F(RoundOverTest, ThreeSecondsLaterTheModesPanelAndOneEventPerPlayerBestFirs
       {BattleMode::RandomJoinOrCreate, "UI|Show|UIPanelBattleRoundOver|3", "uib|SyncGameRoundOver|"},
       {BattleMode::Team1, "UI|Show|UIPanelBattleRoundOver|3", "uib|SyncGameRoundOver|"},
       {BattleMode::Team2V2, "UI|Show|UIPanelTeamRoundOver|3", "uib|SyncTeamRoundOver|"},
-      {BattleMode::CreateOrJoinRoom, "UI|Show|UIPanelBattleRoundOverJoinOrCreateRoom|3|false", "uib|SyncGameRoundOverNameOne|"},
+      {BattleMode::CreateOrJoinRoom, "UI|Show|UIPanelBattleRoundOverJoinOrCreateRoom|3|false",
+       "uib|SyncGameRoundOverNameOne|"},
       {BattleMode::T1PK, "UI|Show|UIPanelMeleePKRoundOver|3", "uib|SyncMeleePKRoundOver|"},
   };
   for (const Case& c : cases) {

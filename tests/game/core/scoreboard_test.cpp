@@ -125,12 +125,15 @@ TEST_F(ScoreboardTest, TheKickButtonIsTheHostsAndAsksBeforeTheRoomIsTold) {
     EXPECT_THAT(FiredStarting("UI|ShowDialog"), IsEmpty());
     theirs.m_txtName->SetText("P 2");
     Press(theirs.m_btnKick.get());
-    EXPECT_THAT(FiredStarting("UI|ShowDialog"),
-                ElementsAre("UI|ShowDialogYesNoDefaultSort|提示|是否将  <color=#FFDD34FF>P2</color>  移出房间？|确定|取消|function|nil|nil"));
+    EXPECT_THAT(
+        FiredStarting("UI|ShowDialog"),
+        ElementsAre(
+            "UI|ShowDialogYesNoDefaultSort|提示|是否将  <color=#FFDD34FF>P2</color>  移出房间？|确定|取消|function|nil|nil"));
     EXPECT_TRUE(OfType(*session, MsgType::GAME_JOIN_OR_CREATE_ROOM_KICK_PLAYER).empty()) << "not before the answer";
     ASSERT_TRUE(lua->state()->DoString("buttons[1]()"));
-    EXPECT_THAT(OfType(*session, MsgType::GAME_JOIN_OR_CREATE_ROOM_KICK_PLAYER),
-                ElementsAre(Bytes{1, uint8_t(MsgType::GAME_JOIN_OR_CREATE_ROOM_KICK_PLAYER), 0xEA, 3, 0, 0, 0, 0, 0, 0}));
+    EXPECT_THAT(
+        OfType(*session, MsgType::GAME_JOIN_OR_CREATE_ROOM_KICK_PLAYER),
+        ElementsAre(Bytes{1, uint8_t(MsgType::GAME_JOIN_OR_CREATE_ROOM_KICK_PLAYER), 0xEA, 3, 0, 0, 0, 0, 0, 0}));
     // A host that lost its role in the meantime sends nothing.
     Press(theirs.m_btnKick.get());
     BattleServer::IsHost(false);
@@ -139,9 +142,10 @@ TEST_F(ScoreboardTest, TheKickButtonIsTheHostsAndAsksBeforeTheRoomIsTold) {
     // Another player's name stays text inside the dialog's colour tag.
     theirs.m_txtName->SetText("<b>x</color>");
     Press(theirs.m_btnKick.get());
-    EXPECT_EQ(FiredStarting("UI|ShowDialog").back(),
-              "UI|ShowDialogYesNoDefaultSort|提示|是否将  <color=#FFDD34FF><\u200Bb>x<\u200B/color></color>  移出房间？|确定|取消|"
-              "function|nil|nil");
+    EXPECT_EQ(
+        FiredStarting("UI|ShowDialog").back(),
+        "UI|ShowDialogYesNoDefaultSort|提示|是否将  <color=#FFDD34FF><\u200Bb>x<\u200B/color></color>  移出房间？|确定|取消|"
+        "function|nil|nil");
     TearDown();
   }
 }

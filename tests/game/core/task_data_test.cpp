@@ -69,7 +69,8 @@ TEST_F(BattleEndTest, TheTaskFiguresFollowTheStatisticsAfterTheBattlesEnd) {
     mgr->SyncGameRoundOver(false);
     session->Receive(*stats);
     Frames(1);
-    EXPECT_THAT(FiredStarting("battle|BATTLE_TASKS_DATA_EVENT|"), ElementsAre("battle|BATTLE_TASKS_DATA_EVENT|" + c.golden));
+    EXPECT_THAT(FiredStarting("battle|BATTLE_TASKS_DATA_EVENT|"),
+                ElementsAre("battle|BATTLE_TASKS_DATA_EVENT|" + c.golden));
     TearDown();
   }
 }

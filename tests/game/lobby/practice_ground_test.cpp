@@ -38,7 +38,9 @@ class PracticeGroundTest : public MenuSceneTest {
     Frames(10);
     EXPECT_EQ(FiredStarting("offlinemode|").size(), before + 1) << name;
   }
-  static WeaponArmer* Armer(const rt::Ref<rt::GameObject>& go) { return go ? go->GetComponent<WeaponArmer>() : nullptr; }
+  static WeaponArmer* Armer(const rt::Ref<rt::GameObject>& go) {
+    return go ? go->GetComponent<WeaponArmer>() : nullptr;
+  }
 };
 
 TEST_F(PracticeGroundTest, TheSceneCarriesTheGroundItsCameraPortalsAndSignPosts) {

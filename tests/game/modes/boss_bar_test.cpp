@@ -78,7 +78,8 @@ TEST_F(BossBar, FormTimersReturnTheirCharacterFromBossFormAtTheEndOfTheirFirstFr
   GameMgr* mgr = scene->AddComponent<GameMgr>();
   for (bool normal : {false, true}) {
     SCOPED_TRACE(normal);
-    PlayerRootScript* p = Fighter(normal ? 2 : 1, normal ? 3 : -3, 1, true);  // the local user's: its leaving hides the bar
+    PlayerRootScript* p =
+        Fighter(normal ? 2 : 1, normal ? 3 : -3, 1, true);  // the local user's: its leaving hides the bar
     mgr->characterAllList.emplace_back(p);
     Settle();
     if (normal)

@@ -202,7 +202,8 @@ TEST_F(GuideTest, ConditionsCompareTheParameterTextExactlyAndAStepWithoutConditi
 
 TEST_F(GuideTest, OneDeliveryCompletesOneStepAndADramaLeavesTheSetAfterItsLast) {
   GuideMgr* mgr = Director();
-  GuideDrama* twice = Drama(2, {Step(T::PickWeapon, {}, {Act(A::ShowEffectKill)}), Step(T::PickWeapon, {}, {Act(A::ShowEffectSuccess)})});
+  GuideDrama* twice = Drama(
+      2, {Step(T::PickWeapon, {}, {Act(A::ShowEffectKill)}), Step(T::PickWeapon, {}, {Act(A::ShowEffectSuccess)})});
   GuideDrama* other = Drama(3, {Step(T::PickWeapon)});
   mgr->LoadDrama(2);
   mgr->LoadDrama(3);
@@ -261,7 +262,9 @@ TEST_F(GuideTest, TheStartTriggerRunsDuringTheLoadAndOnlyForTheLoadedDrama) {
 
 TEST_F(GuideTest, ActionsRunInsideTheDeliveryOrAfterTheirDelayEvenWhenTheDramaHasFinished) {
   GuideMgr* mgr = Director();
-  GuideDrama* d = Drama(2, {Step(T::ThrowWeapon, {}, {Act(A::ShowEffectKill, -1, 0), Act(A::ShowEffectSuccess, -1, 2), Act(A::ShowEffectComplete, -1, 2)})});
+  GuideDrama* d = Drama(
+      2, {Step(T::ThrowWeapon, {},
+               {Act(A::ShowEffectKill, -1, 0), Act(A::ShowEffectSuccess, -1, 2), Act(A::ShowEffectComplete, -1, 2)})});
   mgr->LoadDrama(2);
   mgr->TriggerDrama(T::ThrowWeapon);
   EXPECT_EQ(TakeFired(), std::vector<std::string>{"ui|guide_ShowEffectKill"}) << "delay 0 runs inside the delivery";
@@ -299,7 +302,8 @@ TEST_F(GuideTest, ReportsGoToAnalyticsOnlyWhenAskedAndCompletionIsBucketedByTuto
   EXPECT_EQ(analytics->started, "App_Android");
   GuideMgr* mgr = Director();
   PlayerRootScript* self = Create(true);
-  GuideDrama* d = Drama(2, {Step(T::PickWeapon, {}, {}, "step_1_done", "step_1_died"), Step(T::UseShield, {}, {}, "", "step_2_died")});
+  GuideDrama* d = Drama(
+      2, {Step(T::PickWeapon, {}, {}, "step_1_done", "step_1_died"), Step(T::UseShield, {}, {}, "", "step_2_died")});
   for (bool report : {false, true}) {
     SCOPED_TRACE(report ? "reporting on" : "reporting off");
     GuideMgr::needReportGuideEvent = report;
@@ -312,7 +316,8 @@ TEST_F(GuideTest, ReportsGoToAnalyticsOnlyWhenAskedAndCompletionIsBucketedByTuto
     mgr->ReportGuideComplete();
     mgr->guideTime = 0;
     if (report)
-      EXPECT_EQ(analytics->events, (std::vector<std::string>{"step_1_died", "step_1_done", "step_2_died", "_guide_finish_in_75"}));
+      EXPECT_EQ(analytics->events,
+                (std::vector<std::string>{"step_1_died", "step_1_done", "step_2_died", "_guide_finish_in_75"}));
     else
       EXPECT_TRUE(analytics->events.empty());
     EXPECT_EQ(d->curStepId, 1);
@@ -322,9 +327,9 @@ TEST_F(GuideTest, ReportsGoToAnalyticsOnlyWhenAskedAndCompletionIsBucketedByTuto
     float time;
     const char* event;
   };
-  const Bucket buckets[] = {{0, "_guide_finish_in_75"},     {75, "_guide_finish_in_75"},
+  const Bucket buckets[] = {{0, "_guide_finish_in_75"},      {75, "_guide_finish_in_75"},
                             {75.5f, "_guide_finish_in_105"}, {105, "_guide_finish_in_105"},
-                            {135, "_guide_finish_in_135"},  {135.5f, "_guide_finish_in_1000"}};
+                            {135, "_guide_finish_in_135"},   {135.5f, "_guide_finish_in_1000"}};
   for (const Bucket& b : buckets) {
     analytics->events.clear();
     mgr->guideTime = b.time;
@@ -347,14 +352,18 @@ TEST_F(GuideTest, EveryActionTypeDoesItsOwnThing) {
   rt::GameObject* tipGo = Placed<GuideTip>("Tip", [](GuideTip* t) { t->tipId = 4; })->gameObject();
   rt::GameObject* pointGo = Placed<GuideSpawnPoint>("Point", [](GuideSpawnPoint* p) { p->pointId = 6; })->gameObject();
   ASSERT_FALSE(pointGo->activeSelf()) << "not enabled on start";
-  GuideEdge* wall7 = Placed<GuideEdge>("Left", [](GuideEdge* e) {
-    e->edgeId = 7;
-    e->edgeType = GuideEdge::GuideEdgeType::Left;
-  }, {0, 1, 20});
-  GuideEdge* wall8 = Placed<GuideEdge>("Right", [](GuideEdge* e) {
-    e->edgeId = 8;
-    e->edgeType = GuideEdge::GuideEdgeType::Right;
-  }, {0, 1, -20});
+  GuideEdge* wall7 = Placed<GuideEdge>("Left",
+                                       [](GuideEdge* e) {
+                                         e->edgeId = 7;
+                                         e->edgeType = GuideEdge::GuideEdgeType::Left;
+                                       },
+                                       {0, 1, 20});
+  GuideEdge* wall8 = Placed<GuideEdge>("Right",
+                                       [](GuideEdge* e) {
+                                         e->edgeId = 8;
+                                         e->edgeType = GuideEdge::GuideEdgeType::Right;
+                                       },
+                                       {0, 1, -20});
   ASSERT_EQ(GuideEdge::GetEdge(7), wall7);
   ASSERT_EQ(GuideEdge::GetEdge(8), wall8);
   ASSERT_FALSE(wall7->gameObject()->activeSelf()) << "walls start hidden";
@@ -378,7 +387,9 @@ TEST_F(GuideTest, EveryActionTypeDoesItsOwnThing) {
 
   auto shown = [](rt::Component* c) { return c && c->gameObject()->activeSelf(); };
   auto hasRight = [self] { return self->GetComponent<GoRight>() != nullptr; };
-  auto kneeJoint = [self] { return self->GetComponentInChildren<TagPlayerLeftKnee>(true)->GetComponent<rt::FixedJoint>() != nullptr; };
+  auto kneeJoint = [self] {
+    return self->GetComponentInChildren<TagPlayerLeftKnee>(true)->GetComponent<rt::FixedJoint>() != nullptr;
+  };
   ConfigGuideExtra* extra = loader->GetConfig<ConfigGuideExtra>();
   extra->_GuideThrowAngleMin = 20;
   extra->_GuideThrowAngleMax = 70;
@@ -406,7 +417,11 @@ TEST_F(GuideTest, EveryActionTypeDoesItsOwnThing) {
       {A::ShowJoyStick, -1, {}, [&] { return shown(stick); }},
       {A::HideFireJoyStick, -1, {}, [&] { return !shown(fire) && !fire->IsDown(); }, [&] { fire->mDown = true; }},
       {A::ShowFireJoyStick, -1, {}, [&] { return shown(fire); }},
-      {A::HideJumpBtn, -1, {}, [&] { return !shown(JumpBtn::ins()) && !jump->JumpPressed(); }, [&] { jump->SetJumpPressed(true); }},
+      {A::HideJumpBtn,
+       -1,
+       {},
+       [&] { return !shown(JumpBtn::ins()) && !jump->JumpPressed(); },
+       [&] { jump->SetJumpPressed(true); }},
       {A::ShowJumpBtn, -1, {}, [&] { return shown(JumpBtn::ins()); }},
       {A::HideThrowJoyStick, -1, {}, [&] { return !shown(thr); }},
       {A::ShowThrowJoyStick, -1, {}, [&] { return shown(thr); }},
@@ -420,19 +435,36 @@ TEST_F(GuideTest, EveryActionTypeDoesItsOwnThing) {
       {A::HideFireGuide, -1, {ui + "guide_HideFireGuide"}, [] { return true; }},
       {A::ShowBlockGuide, -1, {ui + "guide_ShowBlockGuide|" + At(block)}, [] { return true; }},
       {A::HideBlockGuide, -1, {ui + "guide_HideBlockGuide"}, [] { return true; }},
-      {A::ShowThrowGuide, -1, {ui + "guide_ShowThrowGuide|" + At(thr)},
-       [&] { return thr->isGuideForceMoveAngle && thr->forceMoveFrom == 20 && thr->forceMoveTo == 70 && thr->forceMoveTarget == 45; }},
+      {A::ShowThrowGuide,
+       -1,
+       {ui + "guide_ShowThrowGuide|" + At(thr)},
+       [&] {
+         return thr->isGuideForceMoveAngle && thr->forceMoveFrom == 20 && thr->forceMoveTo == 70 &&
+                thr->forceMoveTarget == 45;
+       }},
       {A::HideThrowGuide, -1, {ui + "guide_HideThrowGuide"}, [&] { return !thr->isGuideForceMoveAngle; }},
       {A::EnableSpawnPoint, 6, {}, [&] { return pointGo->activeSelf(); }},
       {A::DisableSpawnPoint, 6, {}, [&] { return !pointGo->activeSelf(); }},
       {A::DisableFollowCamera, -1, {}, [&] { return !follow->enabled; }},
       {A::EnableFollowCamera, -1, {}, [&] { return follow->enabled; }},
-      {A::EnableEdge, 7, {}, [&] { return shown(wall7) && GuideEdge::leftEdge.get() == wall7 && follow->calls.back() == "left 20"; }},
-      {A::EnableEdge, 8, {}, [&] {
+      {A::EnableEdge,
+       7,
+       {},
+       [&] { return shown(wall7) && GuideEdge::leftEdge.get() == wall7 && follow->calls.back() == "left 20"; }},
+      {A::EnableEdge,
+       8,
+       {},
+       [&] {
          return shown(wall8) && GuideEdge::rightEdge.get() == wall8 &&
                 follow->calls == std::vector<std::string>{"check", "left 20", "right -20"};
        }},
-      {A::ResetEdge, 7, {}, [&] { return !shown(wall7) && !GuideEdge::leftEdge && follow->calls == std::vector<std::string>{"check", "right -20"}; }},
+      {A::ResetEdge,
+       7,
+       {},
+       [&] {
+         return !shown(wall7) && !GuideEdge::leftEdge &&
+                follow->calls == std::vector<std::string>{"check", "right -20"};
+       }},
       {A::CreateNPC, 99, {}, [&] { return mgr->npcMgr && mgr->npcMgr->npcs.empty(); }},
       {A::RemoveNpc, -1, {}, [&] { return mgr->npcMgr->npcs.empty(); }},
       {A::ShowFireGuide2, -1, {ui + "guide_ShowFireGuide2|" + At(fire)}, [] { return true; }},
@@ -440,10 +472,18 @@ TEST_F(GuideTest, EveryActionTypeDoesItsOwnThing) {
       {A::ShowEffectKill, -1, {ui + "guide_ShowEffectKill"}, [] { return true; }},
       {A::ShowEffectSuccess, -1, {ui + "guide_ShowEffectSuccess"}, [] { return true; }},
       {A::ShowEffectComplete, -1, {ui + "guide_ShowEffectComplete"}, [] { return true; }},
-      {A::FitEdgePos, 7, {}, [&] { return wall7->transform()->position().z == 13 && wall7->transform()->position().y == 1; }},
+      {A::FitEdgePos,
+       7,
+       {},
+       [&] { return wall7->transform()->position().z == 13 && wall7->transform()->position().y == 1; }},
       {A::FitEdgePos, 8, {}, [&] { return wall8->transform()->position().z == -13; }},
       {A::ForceStay, -1, {}, [&] { return kneeJoint(); }},
-      {A::ForceStay, -1, {}, [&] { return self->GetComponentInChildren<TagPlayerLeftKnee>(true)->GetComponents<rt::FixedJoint>().size() == 1; }},
+      {A::ForceStay,
+       -1,
+       {},
+       [&] {
+         return self->GetComponentInChildren<TagPlayerLeftKnee>(true)->GetComponents<rt::FixedJoint>().size() == 1;
+       }},
       {A::RemoveForceStay, -1, {}, [&] { return !kneeJoint(); }},
       {A::TriggerDrama, 3, {}, [&] { return loader->GetConfig<GuideDrama>("3")->isFinish; }},
   };

@@ -72,7 +72,8 @@ TEST_F(GuideObjects, IdTablesKeepTheFirstOfTwoAndForgetAnObjectWhenItGoes) {
       {"duplicate guide SpawnPoint id 4",
        [](int id) { return Placed<GuideSpawnPoint>("Spawn", [id](GuideSpawnPoint* p) { p->pointId = id; }); },
        [](int id) { return GuideSpawnPoint::GetSpawnPoint(id); }},
-      {"duplicate guide edges id 4", [](int id) { return Placed<GuideEdge>("Edge", [id](GuideEdge* e) { e->edgeId = id; }); },
+      {"duplicate guide edges id 4",
+       [](int id) { return Placed<GuideEdge>("Edge", [id](GuideEdge* e) { e->edgeId = id; }); },
        [](int id) { return GuideEdge::GetEdge(id); }},
   };
   for (const Kind& k : kinds) {
@@ -94,10 +95,12 @@ TEST_F(GuideObjects, IdTablesKeepTheFirstOfTwoAndForgetAnObjectWhenItGoes) {
 
 TEST_F(GuideObjects, OneWallPerSideIsActiveAndAFittedWallSitsJustOutsideTheView) {
   auto right = [](int id, float z) {
-    return Placed<GuideEdge>("Right", [id](GuideEdge* e) {
-      e->edgeId = id;
-      e->edgeType = GuideEdge::GuideEdgeType::Right;
-    }, {0, 2, z});
+    return Placed<GuideEdge>("Right",
+                             [id](GuideEdge* e) {
+                               e->edgeId = id;
+                               e->edgeType = GuideEdge::GuideEdgeType::Right;
+                             },
+                             {0, 2, z});
   };
   GuideEdge* one = right(1, -5);
   GuideEdge* two = right(2, -6);
@@ -168,10 +171,12 @@ TEST_F(GuideObjects, AWallPushesBackOncePerSecondWhoeverTouchesItAndBlocksTheLoc
 }
 
 TEST_F(GuideObjects, ASpawnPointHandsOutItsWeaponsInTurnWhileShown) {
-  GuideSpawnPoint* point = Placed<GuideSpawnPoint>("Spawn", [](GuideSpawnPoint* p) {
-    p->pointId = 2;
-    p->spawnWeapons = {1, 3};
-  }, {0, 3, 2});
+  GuideSpawnPoint* point = Placed<GuideSpawnPoint>("Spawn",
+                                                   [](GuideSpawnPoint* p) {
+                                                     p->pointId = 2;
+                                                     p->spawnWeapons = {1, 3};
+                                                   },
+                                                   {0, 3, 2});
   ASSERT_FALSE(point->gameObject()->activeSelf());
   Frames(120);
   EXPECT_TRUE(Weapons().empty()) << "a hidden point spawns nothing";

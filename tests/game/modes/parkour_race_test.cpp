@@ -220,8 +220,25 @@ void NewHostAfterTheRoundEnd(ParkourRaceTest& t) {
   t.Frames(62);
   const auto asked = t.Custom(*t.session, CustomMsgType::load_scene_level);
   ASSERT_EQ(asked.size(), 1u);
-  const Bytes want{1, uint8_t(MsgType::CUSTOM_CMD), uint8_t(CustomMsgType::load_scene_level), 30, 0, 0, 0, 0, 0, 0, 0,
-                   0, 0, 0, 0, 0, 0, 0, 0};
+  const Bytes want{1,
+                   uint8_t(MsgType::CUSTOM_CMD),
+                   uint8_t(CustomMsgType::load_scene_level),
+                   30,
+                   0,
+                   0,
+                   0,
+                   0,
+                   0,
+                   0,
+                   0,
+                   0,
+                   0,
+                   0,
+                   0,
+                   0,
+                   0,
+                   0,
+                   0};
   EXPECT_EQ(asked[0], want) << "map index 30, king 0, custom 0";
 }
 
@@ -335,7 +352,8 @@ TEST_F(ParkourRaceTest, TheLoopHandsTheRaceMessagesToTheRaceManager) {
   Frames(1);
   EXPECT_NEAR(Now() - race->time_start, 20, 0.01);
   const float rebased = race->time_start;
-  for (float bad : {std::numeric_limits<float>::quiet_NaN(), -3.0f}) session->Receive(*Msg::MsgGameParkourSyncStatus(bad));
+  for (float bad : {std::numeric_limits<float>::quiet_NaN(), -3.0f})
+    session->Receive(*Msg::MsgGameParkourSyncStatus(bad));
   Frames(1);
   EXPECT_EQ(race->time_start, rebased);
   EXPECT_NE(race->time_start, start);
@@ -379,8 +397,8 @@ TEST_F(ParkourRaceTest, TheFinalCountShowsTenToOneExceptOnTheFirstFinishersScree
   Online(true);
   const struct {
     const char* name;
-    int first;       // index of the first finisher
-    int second;      // -1: none
+    int first;   // index of the first finisher
+    int second;  // -1: none
     std::vector<std::string> texts;
   } cases[] = {
       {"another racer first", 1, -1, {"10", "9", "8", "7", "6", "5", "4", "3", "2", "1"}},

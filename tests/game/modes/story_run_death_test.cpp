@@ -64,10 +64,10 @@ TEST_F(StoryRunDeathTest, ADeathStopsTheClockAndShowsTheDeathPanelTwoSecondsLate
   struct Case {
     const char* name;
     bool story;
-    float clock;       // the run clock at the death, of a 120 s run
-    bool panel;        // "StoryModePlayerDeath" follows
-    bool clockAfter;   // the clock still runs
-    bool revived;      // the racer comes back by itself
+    float clock;      // the run clock at the death, of a 120 s run
+    bool panel;       // "StoryModePlayerDeath" follows
+    bool clockAfter;  // the clock still runs
+    bool revived;     // the racer comes back by itself
   } cases[] = {
       {"story, time left", true, 100, true, false, false},
       {"story, just before the end", true, 119.9f, true, false, false},

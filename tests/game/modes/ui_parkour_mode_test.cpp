@@ -92,8 +92,11 @@ TEST_F(ParkourHudTest, TheFinishListFillsItsRowsAndBlanksTheRest) {
     bool chinese;
     std::vector<std::string> rows;
   } cases[] = {
-      {"six entries, four rows", 6, true,
-       {"1|Racer1|00:41:20|+5|icon", "2|Racer2|未完成|+0|icon", "3|Racer3|00:41:20|+5|icon", "4|Racer4|未完成|+0|icon"}},
+      {"six entries, four rows",
+       6,
+       true,
+       {"1|Racer1|00:41:20|+5|icon", "2|Racer2|未完成|+0|icon", "3|Racer3|00:41:20|+5|icon",
+        "4|Racer4|未完成|+0|icon"}},
       {"two entries", 2, false, {"1|Racer1|00:41:20|+5|icon", "2|Racer2|Failed|+0|icon", "||||-", "||||-"}},
   };
   for (const auto& c : cases) {

@@ -22,9 +22,9 @@
 namespace leveltest {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using ::testing::Contains;
 using ::testing::IsEmpty;
 using MsgPtr = std::shared_ptr<MsgStream>;
 
@@ -126,10 +126,16 @@ TEST_F(WildMeleeTest, EveryDeathTakesALifeAndOnlyDeathsWithLivesLeftQueueARespaw
     EXPECT_EQ(melee->gameObject(), mgr->gameObject()) << "it lives on the game manager's object";
     EXPECT_EQ(melee->MaxHerat, c.lives);
     const std::string heart = std::to_string(c.lives);
-    const std::string mine = R"({"uuid":"1001","head":0,"battle_name":"Hero1","role_name":"Acc1","heart":)" + heart + "}";
-    EXPECT_THAT(Melee(), ElementsAre("uib|WildMelleMode_RefreshData|" + mine, "uib|WildMelleMode_RefreshData|" + mine,
-                                     R"(uib|WildMelleMode_RefreshData|{"uuid":"1002","head":0,"battle_name":"Hero2","role_name":"Acc2","heart":)" + heart + "}",
-                                     R"(uib|WildMelleMode_RefreshData|{"uuid":"1003","head":0,"battle_name":"Hero3","role_name":"Acc3","heart":)" + heart + "}"))
+    const std::string mine =
+        R"({"uuid":"1001","head":0,"battle_name":"Hero1","role_name":"Acc1","heart":)" + heart + "}";
+    EXPECT_THAT(
+        Melee(),
+        ElementsAre(
+            "uib|WildMelleMode_RefreshData|" + mine, "uib|WildMelleMode_RefreshData|" + mine,
+            R"(uib|WildMelleMode_RefreshData|{"uuid":"1002","head":0,"battle_name":"Hero2","role_name":"Acc2","heart":)" +
+                heart + "}",
+            R"(uib|WildMelleMode_RefreshData|{"uuid":"1003","head":0,"battle_name":"Hero3","role_name":"Acc3","heart":)" +
+                heart + "}"))
         << "the local player once first, then everyone";
     EXPECT_EQ(melee->Total(), 3);
     WildMeleeMgr::SyncRoomInfo();
@@ -177,7 +183,8 @@ TEST_F(WildMeleeTest, TheStartOfPlaySendsThePlayersDataSoLivesCountFromTheFirstD
     EXPECT_EQ(FiredStarting("uib|WildMelleMode_RefreshData|").size(), 4u);
     EXPECT_EQ(WildMeleeMgr::ins()->Total(), 3);
     Die(a);
-    EXPECT_THAT(FiredStarting("uib|WildMelleMode_SomeOneBeKill|"), ElementsAre("uib|WildMelleMode_SomeOneBeKill|1002|4|5"));
+    EXPECT_THAT(FiredStarting("uib|WildMelleMode_SomeOneBeKill|"),
+                ElementsAre("uib|WildMelleMode_SomeOneBeKill|1002|4|5"));
     TearDown();
   }
 }
@@ -449,7 +456,8 @@ TEST_F(WildMeleeTest, TheHostsBlackHoleCoreTakesEveryLifeOfEachCharacterItReache
     hole->FixedUpdate();
     std::vector<int64_t> victims;
     for (size_t i = 0; i < session->sent.size(); ++i)
-      if (MsgPtr m = session->SentMessage(i); m->Type() == MsgType::GAME_BLACKHOLE_KILL_SOMEONE) victims.push_back(m->Long());
+      if (MsgPtr m = session->SentMessage(i); m->Type() == MsgType::GAME_BLACKHOLE_KILL_SOMEONE)
+        victims.push_back(m->Long());
     EXPECT_EQ(victims.size(), c.kills) << "the first kill leaves the living list; the second victim is still reached";
     if (c.host) {
       EXPECT_THAT(victims, ElementsAre(1001, 1002));

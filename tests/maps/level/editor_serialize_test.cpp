@@ -25,7 +25,8 @@ namespace {
 using Serializable::Map;
 using Serializable::MapObject;
 
-MapObject Piece(const std::string& prefab, rt::Vector3 pos, int layer, rt::Vector3 rot = {}, rt::Vector3 scale = {1, 1, 1}) {
+MapObject Piece(const std::string& prefab, rt::Vector3 pos, int layer, rt::Vector3 rot = {},
+                rt::Vector3 scale = {1, 1, 1}) {
   MapObject o;
   o.prefab = prefab;
   o.transform.position = pos;
@@ -109,7 +110,8 @@ TEST_F(EditorSerializeTest, ARebuiltLevelWritesItsDocumentBackWithOnlyPositionsF
             std::string::npos)
       << text;
   EXPECT_NE(text.find(R"("position":{"x":0,"y":1,"z":3},"scale":{"x":1,"y":1,"z":2}})"), std::string::npos) << text;
-  EXPECT_NE(text.find(R"("position":{"x":0,"y":4,"z":-3},"rotation":{"x":0,"y":0,"z":90}})"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("position":{"x":0,"y":4,"z":-3},"rotation":{"x":0,"y":0,"z":90}})"), std::string::npos)
+      << text;
   EXPECT_EQ(Count(text, "\"scale\""), 1u);
   EXPECT_EQ(Count(text, "\"rotation\""), 1u);
 
@@ -143,7 +145,7 @@ TEST_F(EditorSerializeTest, LayersAndPiecesAreWrittenUnlessMarkedOrSwitchedOffTh
   Child(shown, "1001", {0, 0, 1});
   Child(shown, "1002", {0, 0, 2})->AddComponent<DontSerializeThisToJson>();
   Child(shown, "1003", {0, 0, 3})->SetActive(false);  // deleted, kept for undo
-  Child(s.objects, "layer22");                      // empty: still a layer
+  Child(s.objects, "layer22");                        // empty: still a layer
   rt::GameObject* hidden = Child(s.objects, "layer41");
   Child(hidden->transform(), "1004", {0, 0, 4});
   hidden->SetActive(false);  // a layer hidden in the editor keeps its pieces

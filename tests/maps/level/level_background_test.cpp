@@ -110,8 +110,8 @@ class MapBackgroundTest : public LevelBackgroundTest {
 TEST_F(MapBackgroundTest, TheThemesPictureFillsTheViewAndItsEffectReplacesTheFade) {
   struct Case {
     int theme;
-    bool picture;      // the theme has a picture of its own
-    bool effect;       // and wants its background effect
+    bool picture;  // the theme has a picture of its own
+    bool effect;   // and wants its background effect
   };
   for (const Case& c : {Case{4, true, true}, Case{5, true, false}, Case{2, false, false}, Case{6, false, false}}) {
     SCOPED_TRACE(c.theme);

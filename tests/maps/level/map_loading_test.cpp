@@ -44,9 +44,9 @@ std::string FixtureDocument() {
     layer.layerIndex = l;
     map.layers.push_back(layer);
   }
-  map.objects = {Piece(1005, 4, -3, 41),  Piece(1001, -0.5, 0, 21), Piece(1005, 1, 3, 21), Piece(1006, 2, -8, 21),
-                 Piece(1007, 0.25, 8, 21), Piece(1005, 1, 5, 21),   Piece(1008, 0.5, 0, 21), Piece(1006, 2, 8, 21),
-                 Piece(1007, 0.75, 8, 21)};
+  map.objects = {Piece(1005, 4, -3, 41),  Piece(1001, -0.5, 0, 21), Piece(1005, 1, 3, 21),
+                 Piece(1006, 2, -8, 21),  Piece(1007, 0.25, 8, 21), Piece(1005, 1, 5, 21),
+                 Piece(1008, 0.5, 0, 21), Piece(1006, 2, 8, 21),    Piece(1007, 0.75, 8, 21)};
   for (float z : {6.f, 2.f, -2.f, -6.f}) map.spawn.points.push_back({0, 1, z});
   map.weapon_spawn_points.points = {{0, 3, 0}, {0, 3, 4}};
   map.weapon_spawn_points.ids = {{{-1, 3, -1, 5, -1}}, {{0}}};
@@ -106,12 +106,14 @@ TEST_F(MapLoadingTest, IdsFollowTheHierarchyFromSixOnEveryLoad) {
     auto ids = Ids(level);
     // Layer 21 lies before layer 41, so the fore crate listed first comes third.
     std::map<std::string, int> expected = {
-        {"object@300,100", 6},   {"object@500,100", 7},     {"object@-300,400", 8},   {"mapobject@-800,200", 9},
-        {"mapobject@800,200", 10}, {"weapon@0,50", 11},       {"block@800,25", 12},      {"block@800,75", 13},
+        {"object@300,100", 6},     {"object@500,100", 7}, {"object@-300,400", 8}, {"mapobject@-800,200", 9},
+        {"mapobject@800,200", 10}, {"weapon@0,50", 11},   {"block@800,25", 12},   {"block@800,75", 13},
     };
     EXPECT_EQ(ids, expected) << "round " << round;
-    if (round == 0) first = ids;
-    else EXPECT_EQ(ids, first);
+    if (round == 0)
+      first = ids;
+    else
+      EXPECT_EQ(ids, first);
     EXPECT_EQ(MapSceneRoot::CurrentMapDynamicSpawnIdBase, 13);
     MultiPlayerMgr* room = MultiPlayerMgr::ins();
     ASSERT_NE(room, nullptr);
@@ -222,7 +224,8 @@ TEST_F(MapLoadingTest, ShippedMapsReadBackToTheirOwnText) {
     ASSERT_TRUE(map) << name;
     EXPECT_EQ(map->ToJson(), text) << name;
     EXPECT_EQ(map->spawn.points.size(), 4u);
-    for (const auto& o : map->objects) EXPECT_NE(GameConfig::instance()->GetComponentConfig(std::stoi(o.prefab)), nullptr);
+    for (const auto& o : map->objects)
+      EXPECT_NE(GameConfig::instance()->GetComponentConfig(std::stoi(o.prefab)), nullptr);
   }
 }
 

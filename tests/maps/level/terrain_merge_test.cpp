@@ -76,14 +76,19 @@ TEST_F(TerrainMergeTest, RowsStacksAndTheirJoinsGiveTheBoxesOfTheirShapes) {
       {"a row of 5", Row(0, 0, 4), none, {"14001@0,2 x1,5"}, 5},
       {"a stack of 3", Stack(0, 0, 2), none, {"14001@1,0 x3,1"}, 3},
       // The stack's run starts above the row, finds the row's box below it and reaches into it.
-      {"a stack on the first block", Join(Row(0, 0, 4), Stack(0, 1, 3)), none,
-       {"14001@1.5,0 x4,1", "14001@0,2 x1,5"}, 8},
+      {"a stack on the first block",
+       Join(Row(0, 0, 4), Stack(0, 1, 3)),
+       none,
+       {"14001@1.5,0 x4,1", "14001@0,2 x1,5"},
+       8},
       // The stack joins the row's middle box into one column run; the wider row box remains too.
-      {"a stack on the middle block", Join(Row(0, 0, 4), Stack(2, 1, 3)), none,
-       {"14001@1.5,2 x4,1", "14001@0,2 x1,5"}, 8},
+      {"a stack on the middle block",
+       Join(Row(0, 0, 4), Stack(2, 1, 3)),
+       none,
+       {"14001@1.5,2 x4,1", "14001@0,2 x1,5"},
+       8},
       {"a lone block", {Block(3, 7)}, {"14001@3,7"}, none, 0},
-      {"a row with a covering row above", Join(Row(0, 0, 4), Row(1, 0, 4)), none,
-       {"14001@0.5,2 x2,5"}, 10},
+      {"a row with a covering row above", Join(Row(0, 0, 4), Row(1, 0, 4)), none, {"14001@0.5,2 x2,5"}, 10},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -91,7 +96,8 @@ TEST_F(TerrainMergeTest, RowsStacksAndTheirJoinsGiveTheBoxesOfTheirShapes) {
     EXPECT_EQ(Describe(map.objects), c.objectsAfter);
     EXPECT_EQ(Describe(map.colliders), c.colliders);
     EXPECT_EQ(map.terrain.size(), c.terrain);
-    for (const auto& t : map.terrain) EXPECT_EQ(t.transform.scale, Serializable::Vector3(1, 1, 1)) << "terrain holds the blocks";
+    for (const auto& t : map.terrain)
+      EXPECT_EQ(t.transform.scale, Serializable::Vector3(1, 1, 1)) << "terrain holds the blocks";
   }
 }
 
@@ -105,8 +111,8 @@ TEST_F(TerrainMergeTest, OnlyComponentIdsOfTheGridAreMergedAndOthersKeepTheirPla
 
   // Non-grid pieces sit inside the row and between the blocks; they are never merged and stay
   // first, in their order; the row's blocks around them still merge.
-  const auto map = Merge({Piece("13999", 0, 0), Block(0, 1), Piece("grass", 0, 2), Block(0, 2),
-                          Piece("15000", 0, 3), Block(0, 3), Block(0, 6)});
+  const auto map = Merge({Piece("13999", 0, 0), Block(0, 1), Piece("grass", 0, 2), Block(0, 2), Piece("15000", 0, 3),
+                          Block(0, 3), Block(0, 6)});
   EXPECT_EQ(Describe(map.objects), (std::vector<std::string>{"13999@0,0", "grass@0,2", "15000@0,3", "14001@0,6"}));
   EXPECT_EQ(Describe(map.colliders), (std::vector<std::string>{"14001@0,2 x1,3"}));
   EXPECT_EQ(map.terrain.size(), 3u);
@@ -210,15 +216,18 @@ TEST_F(TerrainMergeTest, ANeighbourRowCountsOnlyWhenItCoversTheNarrowedWidth) {
   };
   // The row's box spans z -0.5..4.5; a block on top counts as standing on it while its width shrunk
   // by 0.1 a side still fits.
-  for (const Case& c : {Case{0, true}, Case{4.05f, true}, Case{4.15f, false}, Case{-0.05f, true}, Case{-0.15f, false}}) {
+  for (const Case& c :
+       {Case{0, true}, Case{4.05f, true}, Case{4.15f, false}, Case{-0.05f, true}, Case{-0.15f, false}}) {
     SCOPED_TRACE(c.z);
     const auto map = Merge(Join(Row(0, 0, 4), {Block(1, c.z)}));
     ASSERT_EQ(map.colliders.size(), c.below ? 2u : 1u);
     std::vector<std::string> tall;
     for (const auto& box : map.colliders)
       if (box.transform.scale.y != 1) tall.push_back(Describe(box));
-    if (c.below) EXPECT_EQ(tall, (std::vector<std::string>{fmt::format("14001@0.5,{} x2,1", c.z)}));
-    else EXPECT_EQ(Describe(map.objects), (std::vector<std::string>{fmt::format("14001@1,{}", c.z)}));
+    if (c.below)
+      EXPECT_EQ(tall, (std::vector<std::string>{fmt::format("14001@0.5,{} x2,1", c.z)}));
+    else
+      EXPECT_EQ(Describe(map.objects), (std::vector<std::string>{fmt::format("14001@1,{}", c.z)}));
     EXPECT_EQ(map.terrain.size(), c.below ? 6u : 5u);
   }
 }

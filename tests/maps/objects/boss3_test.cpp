@@ -122,13 +122,14 @@ TEST_F(Boss3, WithTwoPlayersTheBossStartsWith1200OnEveryClientAndAMaxHealthMessa
     EXPECT_EQ(h->hp, 1200);
     EXPECT_EQ(h->curBloodBars, 5);
     // The host tells the others its maximum.
-    EXPECT_EQ(OfType(*session, MsgType::GAME_BOSS3_MAXHEALTH), host ? std::vector<Bytes>{MaxHealth(1200)} : std::vector<Bytes>{});
+    EXPECT_EQ(OfType(*session, MsgType::GAME_BOSS3_MAXHEALTH),
+              host ? std::vector<Bytes>{MaxHealth(1200)} : std::vector<Bytes>{});
     session->Receive(MaxHealth(1300));
     Frames(1);
     EXPECT_EQ(h->max_hp, 1300);
     EXPECT_EQ(h->hp, 1200);
-    EXPECT_THAT(events(),
-                ::testing::ElementsAre("uib|BossSpecialLevelNpcBossInit|1200|5", "uib|BossSpecialLevelNpcBossInit|1300|5"));
+    EXPECT_THAT(events(), ::testing::ElementsAre("uib|BossSpecialLevelNpcBossInit|1200|5",
+                                                 "uib|BossSpecialLevelNpcBossInit|1300|5"));
     rt::Object::DestroyImmediate(boss->gameObject());
     EXPECT_EQ(MapObjectBoss3::ins(), nullptr);
     EXPECT_EQ(GameMgr::LeftPlayerToStartNextGame, 1);
@@ -177,7 +178,8 @@ TEST_F(Boss3, TheHostNeverRepeatsAnAttackAndPacesEachAsItsTimingsSay) {
     const auto [c, f] = sent[i];
     if (c < 1 || c > 3) continue;
     std::vector<std::pair<int64_t, int>> steps;
-    for (size_t k = i + 1; k < sent.size() && sent[k].first != 0; ++k) steps.emplace_back(sent[k].first, sent[k].second - f);
+    for (size_t k = i + 1; k < sent.size() && sent[k].first != 0; ++k)
+      steps.emplace_back(sent[k].first, sent[k].second - f);
     const auto end = std::find_if(sent.begin() + long(i) + 1, sent.end(), [](auto& p) { return p.first == 0; });
     if (end == sent.end()) break;
     const int length = end->second - f;
@@ -342,8 +344,10 @@ TEST_F(Boss3Attacks, ALineHitsACharacterOnceUntilItsResetAndOnlyOnTheHost) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    if (c.network) Network(c.host);
-    else Offline();
+    if (c.network)
+      Network(c.host);
+    else
+      Offline();
     PlayerRootScript* p = Sturdy(1, 0);
     Settle();
     // Standing still above the fighter: the ray meets it every step.
@@ -419,8 +423,10 @@ TEST_F(Boss3Attacks, ABlastHurtsTheLivingWithinOneUnitOnTheNetworkedHostOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    if (c.network) Network(c.host);
-    else Offline();
+    if (c.network)
+      Network(c.host);
+    else
+      Offline();
     PlayerRootScript* p = Sturdy(1, 0);
     Settle();
     rt::Rigidbody* hip = p->hipRig.get();

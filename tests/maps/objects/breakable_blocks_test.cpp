@@ -25,8 +25,8 @@
 
 namespace {
 
-using rt::Vector3;
 using leveltest::Bytes;
+using rt::Vector3;
 
 constexpr float kBlockMass = 100;
 // Blocks of a column stand this far apart in y (centre to centre), with gaps between them.
@@ -49,7 +49,9 @@ struct PieceMessage {
   float y = 0, z = 0, multiplier = 0;
   uint8_t flag = 0;
 };
-bool IsPieceMessage(const Bytes& b) { return b.size() == 2 + 4 + 8 + 4 + 1 && b[1] == uint8_t(MsgType::GAME_DESTROY_PIECE); }
+bool IsPieceMessage(const Bytes& b) {
+  return b.size() == 2 + 4 + 8 + 4 + 1 && b[1] == uint8_t(MsgType::GAME_DESTROY_PIECE);
+}
 PieceMessage ReadPiece(const Bytes& b) {
   PieceMessage m;
   std::memcpy(&m.id, b.data() + 2, 4);
@@ -122,14 +124,14 @@ TEST_F(BreakableBlocksTest, ABreakNeedsMoreThanFifteenAndFreesTheBlocksStrictlyI
     int freedNeighbours;  // of blocks 1.5, 3 and 4.5 away
   };
   const Case cases[] = {
-      {15, 1, false, 0},       // exactly the threshold
-      {15.01f, 1, true, 0},    // just above: the block alone (radius about 1)
-      {10, 1.6f, true, 0},     // the multiplier counts toward the threshold
-      {10, 1.5f, false, 0},    // 15 again
-      {30, 1, true, 1},        // radius 2
-      {45, 1, true, 1},        // radius 3: the block exactly 3 away stays
-      {60, 1, true, 2},        // radius 4
-      {30, 3, true, 3},        // radius 6
+      {15, 1, false, 0},     // exactly the threshold
+      {15.01f, 1, true, 0},  // just above: the block alone (radius about 1)
+      {10, 1.6f, true, 0},   // the multiplier counts toward the threshold
+      {10, 1.5f, false, 0},  // 15 again
+      {30, 1, true, 1},      // radius 2
+      {45, 1, true, 1},      // radius 3: the block exactly 3 away stays
+      {60, 1, true, 2},      // radius 4
+      {30, 3, true, 3},      // radius 6
   };
   float z = 0;
   for (const Case& c : cases) {

@@ -68,8 +68,8 @@ TEST_F(CommandedMoversTest, AReplayedClientFollowsTheHostsWaypointsAndALateJoine
     MoveCmdWithPosition* pushed = Pushed(6);
     MoveCmdWithPosNoForce* slid = Slid(7, 0.02f);
     return [=, &samples](size_t) {
-      samples.push_back({pushed->currentIndex, slid->currentIndex, pushed->transform()->position(),
-                         slid->transform()->position()});
+      samples.push_back(
+          {pushed->currentIndex, slid->currentIndex, pushed->transform()->position(), slid->transform()->position()});
     };
   };
   Online(true);
@@ -109,13 +109,16 @@ TEST_F(CommandedMoversTest, AReplayedClientFollowsTheHostsWaypointsAndALateJoine
   lateSlid->transform()->SetPosition({0, 9, 9});
   const size_t join = 600;
   bool checked = false;
-  ReplayFrames(sent, [&](size_t f) {
-    if (checked || late->currentIndex < 0) return;
-    checked = true;
-    ASSERT_GT(f, join);
-    const int from = (late->currentIndex + 2) % 3;
-    EXPECT_LT(rt::Vector3::Distance(late->transform()->position(), late->positions[from]->position()), 0.2f);
-  }, join);
+  ReplayFrames(
+      sent,
+      [&](size_t f) {
+        if (checked || late->currentIndex < 0) return;
+        checked = true;
+        ASSERT_GT(f, join);
+        const int from = (late->currentIndex + 2) % 3;
+        EXPECT_LT(rt::Vector3::Distance(late->transform()->position(), late->positions[from]->position()), 0.2f);
+      },
+      join);
   EXPECT_TRUE(checked);
   EXPECT_EQ(late->currentIndex, host.back().pushedIndex);
   EXPECT_EQ(lateSlid->currentIndex, host.back().slidIndex);
@@ -152,7 +155,8 @@ TEST_F(CommandedMoversTest, APlatformThatDoesNotLoopStopsForGoodAtItsLastWaypoin
     if (legs.empty() || legs.back() != p->currentIndex) legs.push_back(p->currentIndex);
   }
   EXPECT_THAT(legs, ElementsAre(-1, 0, 1, 2));
-  EXPECT_LT(rt::Vector3::Distance(p->transform()->position(), p->positions[2]->position()), MoveCmdWithPosition::kArrived);
+  EXPECT_LT(rt::Vector3::Distance(p->transform()->position(), p->positions[2]->position()),
+            MoveCmdWithPosition::kArrived);
 }
 
 TEST_F(CommandedMoversTest, AnInterpolatedLegTakesOneOverSpeedPhysicsSteps) {
@@ -333,8 +337,10 @@ TEST_F(CommandedMoversTest, AConstantMoverRunsInItsWindowOnItsClock) {
     const rt::Vector3 end = go->transform()->position();
     const rt::Vector3 v = body->velocity();
     Frames(30);
-    if (c.transformMode) EXPECT_EQ(go->transform()->position(), end);
-    else EXPECT_EQ(body->velocity(), v);
+    if (c.transformMode)
+      EXPECT_EQ(go->transform()->position(), end);
+    else
+      EXPECT_EQ(body->velocity(), v);
     Restart();
   }
 }

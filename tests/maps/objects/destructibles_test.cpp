@@ -193,9 +193,9 @@ class JointChains : public Destructibles {
   std::vector<bool> Broken(size_t chain) {
     std::vector<bool> out;
     for (const auto& node : nodes[chain]) {
-      const bool cleared = std::find(chains[chain]->mMapObjectJointNodes.begin(),
-                                     chains[chain]->mMapObjectJointNodes.end(),
-                                     node) == chains[chain]->mMapObjectJointNodes.end();
+      const bool cleared =
+          std::find(chains[chain]->mMapObjectJointNodes.begin(), chains[chain]->mMapObjectJointNodes.end(), node) ==
+          chains[chain]->mMapObjectJointNodes.end();
       const bool loose = !node->mRigidbody->isKinematic() && !node->mJoint &&
                          node->delayRemoveMarkTime < MapObjectDestructible::kNever;
       EXPECT_EQ(cleared, loose);
@@ -207,7 +207,8 @@ class JointChains : public Destructibles {
     Frames(1);
     nodes.clear();
     for (auto* chain : chains) {
-      std::vector<rt::Ref<MapObjectJointNode>> links(chain->mMapObjectJointNodes.begin(), chain->mMapObjectJointNodes.end());
+      std::vector<rt::Ref<MapObjectJointNode>> links(chain->mMapObjectJointNodes.begin(),
+                                                     chain->mMapObjectJointNodes.end());
       nodes.push_back(links);
     }
   }
@@ -362,12 +363,10 @@ TEST_F(DestructibleCounters, AnObjectBreaksWhenAnyCounterOrEveryCounterIsSpent) 
     size_t breaksAt;  // 0: never
   };
   const Case cases[] = {
-      {false, {10, 10}, 2},       // two hits
-      {false, {100}, 1},          // or 100 damage, whichever comes first
-      {true, {10, 10, 80}, 3},    // both used up
-      {true, {100, 5}, 2},
-      {true, {100}, 0},
-      {false, {INT_MAX}, 1},      // the black hole breaks any hit points at once
+      {false, {10, 10}, 2},                                              // two hits
+      {false, {100}, 1},                                                 // or 100 damage, whichever comes first
+      {true, {10, 10, 80}, 3},                                           // both used up
+      {true, {100, 5}, 2},     {true, {100}, 0}, {false, {INT_MAX}, 1},  // the black hole breaks any hit points at once
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.blows));

@@ -31,10 +31,10 @@ constexpr const char* kMissingPart = "foot4";
 
 // Characters built in code name their bodies shortly; the layout names them in full.
 const std::map<std::string, int> kBodyOf = {
-    {"Head", Part::H},      {"Neck", Part::N},         {"Torso", Part::T},         {"Hip", Part::Hip},
-    {"Arm_Left", Part::AL}, {"Elbow_Left", Part::EL},  {"Hand_Left", Part::HL},    {"Arm_Right", Part::AR},
-    {"Elbow_Right", Part::ER}, {"Hand_Right", Part::HR}, {"Leg_Left", Part::LL},   {"Knee_Left", Part::KL},
-    {"Leg_Right", Part::LR}, {"Knee_Right", Part::KR}};
+    {"Head", Part::H},         {"Neck", Part::N},        {"Torso", Part::T},      {"Hip", Part::Hip},
+    {"Arm_Left", Part::AL},    {"Elbow_Left", Part::EL}, {"Hand_Left", Part::HL}, {"Arm_Right", Part::AR},
+    {"Elbow_Right", Part::ER}, {"Hand_Right", Part::HR}, {"Leg_Left", Part::LL},  {"Knee_Left", Part::KL},
+    {"Leg_Right", Part::LR},   {"Knee_Right", Part::KR}};
 
 class FestivalCostume : public chartest::FightTest {
  protected:
@@ -88,9 +88,9 @@ class FestivalCostume : public chartest::FightTest {
 };
 
 TEST(RoomSkinIds, ThreeDigitsWithNothingBelowOne) {
-  const std::pair<int, const char*> cases[] = {{0, "000"}, {-1, "000"}, {-50, "000"}, {1, "001"}, {7, "007"},
-                                               {9, "009"}, {10, "010"}, {42, "042"}, {99, "099"}, {100, "100"},
-                                               {123, "123"}, {1234, "1234"}};
+  const std::pair<int, const char*> cases[] = {{0, "000"},  {-1, "000"},  {-50, "000"}, {1, "001"},
+                                               {7, "007"},  {9, "009"},   {10, "010"},  {42, "042"},
+                                               {99, "099"}, {100, "100"}, {123, "123"}, {1234, "1234"}};
   for (const auto& [id, text] : cases) EXPECT_EQ(MultiPlayerMgr::iSkinidToString(id), text) << id;
 }
 
@@ -182,8 +182,8 @@ TEST_F(FestivalCostume, TakingItOffShowsTheJointsAndPutsTheHeadSkinBack) {
     RenderQueueSetting* head = PartNamed(p, c.head);
     ASSERT_NE(head, nullptr);
     SkinInfoData::CurrentSkinInfo::setCurrentInfo(c.skinid);
-    rt::Transform* expected = c.onLineHead ? p->transform()->Find("LineRenderers")->Find("Head")
-                                           : p->GetRigidbody(Part::H)->transform();
+    rt::Transform* expected =
+        c.onLineHead ? p->transform()->Find("LineRenderers")->Find("Head") : p->GetRigidbody(Part::H)->transform();
     EXPECT_EQ(head->transform()->parent(), expected);
     // The line-drawn head keeps its own drawing order.
     EXPECT_EQ(head->enabled(), !c.onLineHead);

@@ -133,10 +133,9 @@ TEST_F(ForceFieldsTest, ABoosterPlanePushesByTheAngleOfTheContactNormal) {
   // Up leans toward +z: a side normal turned one way points along +z (same side: against up),
   // turned the other way along -z (with up).
   const Case cases[] = {
-      {180, 1, 'r', -1},  {170.5f, 1, 'r', -1}, {169.5f, 1, '0', 0}, {135, 1, '0', 0},
-      {100.5f, 1, '0', 0}, {99.5f, 1, 'u', -1},  {95, 1, 'u', -1},    {85, -1, 'u', 1},
-      {80.5f, -1, 'u', 1}, {79.5f, 1, '0', 0},   {45, -1, '0', 0},    {10.5f, 1, '0', 0},
-      {9.5f, 1, 'r', 1},   {0, 1, 'r', 1},
+      {180, 1, 'r', -1},   {170.5f, 1, 'r', -1}, {169.5f, 1, '0', 0}, {135, 1, '0', 0},    {100.5f, 1, '0', 0},
+      {99.5f, 1, 'u', -1}, {95, 1, 'u', -1},     {85, -1, 'u', 1},    {80.5f, -1, 'u', 1}, {79.5f, 1, '0', 0},
+      {45, -1, '0', 0},    {10.5f, 1, '0', 0},   {9.5f, 1, 'r', 1},   {0, 1, 'r', 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.deg << " degrees, turn " << c.turn);

@@ -21,8 +21,8 @@ namespace {
 
 using chartest::Part;
 
-constexpr const char* kStates[] = {"idle", "runRight", "runLeft", "hit", "die",
-                                   "bird_flygo", "bird_fly_come_R", "bird_fly_come_L"};
+constexpr const char* kStates[] = {"idle", "runRight",   "runLeft",         "hit",
+                                   "die",  "bird_flygo", "bird_fly_come_R", "bird_fly_come_L"};
 
 // An animator knowing every state these objects play, starting in "idle".
 rt::Animator* Animated(rt::GameObject* go) {
@@ -180,7 +180,7 @@ TEST_F(HostMovers, HostMoversMoveOnlyOnTheHostAfterTheirDelay) {
     synced->moveDirection = {0, 0, 1};
     synced->rotationDirection = {0, 0, -1};
     synced->IsActive = true;  // play has started
-    Frames(120);             // the 2 s delay
+    Frames(120);              // the 2 s delay
     EXPECT_NEAR(mover->transform()->position().y, 0, 0.2);
     EXPECT_NEAR(synced->transform()->position().z, 0, 0.2);
     EXPECT_FALSE(synced->canMove);

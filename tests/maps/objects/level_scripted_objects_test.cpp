@@ -84,40 +84,46 @@ TEST_F(LevelScripted, EachLevelObjectAppliesItsCommandsOnEveryClientAndIgnoresOt
        }},
       {"crumble other", [&] { return Make<L1_5_Blocks>("c"); }, 2,
        [](SyncableMapObject* o) { EXPECT_FALSE(static_cast<L1_5_Blocks*>(o)->running); }},
-      {"receiver box 1", [&] {
+      {"receiver box 1",
+       [&] {
          boxes = {Box(), Box(), Box()};
          return Make<L7_13_Reciver>("r", [&](L7_13_Reciver* r) {
            for (auto* b : boxes) r->boxs.emplace_back(b->gameObject());
          });
-       }, 1,
+       },
+       1,
        [&](SyncableMapObject*) {
          EXPECT_EQ(boxes[1]->transform()->position().z, 0);
          EXPECT_TRUE(boxes[1]->canMove);
          EXPECT_FALSE(boxes[0]->canMove);
          EXPECT_FALSE(boxes[2]->canMove);
        }},
-      {"receiver outside its boxes", [&] {
+      {"receiver outside its boxes",
+       [&] {
          boxes = {Box(), Box(), Box()};
          return Make<L7_13_Reciver>("r", [&](L7_13_Reciver* r) {
            for (auto* b : boxes) r->boxs.emplace_back(b->gameObject());
          });
-       }, 3,
+       },
+       3,
        [&](SyncableMapObject* o) {
          o->SyncMapCustomCmd(-1);
          for (auto* b : boxes) EXPECT_FALSE(b->canMove);
        }},
-      {"receiver moving box", [&] {
+      {"receiver moving box",
+       [&] {
          boxes = {Box()};
          boxes[0]->canMove = true;
          boxes[0]->threshold = 100;
          return Make<L7_13_Reciver>("r", [&](L7_13_Reciver* r) { r->boxs.emplace_back(boxes[0]->gameObject()); });
-       }, 0,
-       [&](SyncableMapObject*) { EXPECT_GT(boxes[0]->transform()->position().z, 24.9f); }},  // not sent back
+       },
+       0, [&](SyncableMapObject*) { EXPECT_GT(boxes[0]->transform()->position().z, 24.9f); }},  // not sent back
       {"lift down", [&] { return Make<L7_16_Blocks>("l", [](L7_16_Blocks* l) { l->isUp = true; }); }, 1,
        [](SyncableMapObject* o) { EXPECT_FALSE(static_cast<L7_16_Blocks*>(o)->isUp); }},
       {"lift up", [&] { return Make<L7_16_Blocks>("l"); }, 2,
        [](SyncableMapObject* o) { EXPECT_TRUE(static_cast<L7_16_Blocks*>(o)->isUp); }},
-      {"ray block off", [&] {
+      {"ray block off",
+       [&] {
          auto* block = Make<L7_1_Block>("blk", [&](L7_1_Block* b) {
            emitterObject = rt::GameObject::Create("ray");
            emitterObject->transform()->SetParent(b->transform(), false);
@@ -125,7 +131,8 @@ TEST_F(LevelScripted, EachLevelObjectAppliesItsCommandsOnEveryClientAndIgnoresOt
          });
          block->CurrentTime = 4;
          return block;
-       }, 1,
+       },
+       1,
        [&](SyncableMapObject* o) {
          EXPECT_FALSE(static_cast<L7_1_Block*>(o)->visible);
          EXPECT_EQ(o->CurrentTime, 0);
@@ -134,7 +141,8 @@ TEST_F(LevelScripted, EachLevelObjectAppliesItsCommandsOnEveryClientAndIgnoresOt
          EXPECT_TRUE(static_cast<L7_1_Block*>(o)->visible);
          EXPECT_TRUE(emitterObject->activeSelf());
        }},
-      {"ray switch", [&] {
+      {"ray switch",
+       [&] {
          return Make<L7_1_Ray>("rs", [&](L7_1_Ray* r) {
            emitterObject = rt::GameObject::Create("ray");
            emitterObject->AddComponent<RayMapObject>();
@@ -143,7 +151,8 @@ TEST_F(LevelScripted, EachLevelObjectAppliesItsCommandsOnEveryClientAndIgnoresOt
            r->rayMap.emplace_back(emitterObject);
            r->rayLine.emplace_back(line);
          });
-       }, 3,
+       },
+       3,
        [&](SyncableMapObject* o) {
          EXPECT_FALSE(emitterObject->GetComponent<RayMapObject>()->enabled());
          EXPECT_FALSE(beam->enabled());

@@ -80,12 +80,10 @@ TEST_F(ObjectHealth, HitPointsStayWithinTheirBoundsAndTheDeathComesOnceWhileTheS
     size_t deaths;
   };
   const Case cases[] = {
-      {-50, 100, 0},  // healing stops at the maximum
-      {30, 70, 0},
-      {500, 0, 1},  // never below 0
-      {10, 0, 1},   // a second lethal value: no second death
-      {-20, 20, 1},
-      {40, 0, 1},
+      {-50, 100, 0},               // healing stops at the maximum
+      {30, 70, 0},   {500, 0, 1},  // never below 0
+      {10, 0, 1},                  // a second lethal value: no second death
+      {-20, 20, 1},  {40, 0, 1},
   };
   std::vector<std::string> expected;
   for (const Case& c : cases) {

@@ -24,10 +24,14 @@ enum class Kind { Ray, Config, Standalone, Laser };
 
 const char* Name(Kind k) {
   switch (k) {
-    case Kind::Ray: return "RayMapObject";
-    case Kind::Config: return "ConfigMapRayObject";
-    case Kind::Standalone: return "RayMapObjectStandalone";
-    case Kind::Laser: return "ConfigableLaserObject";
+    case Kind::Ray:
+      return "RayMapObject";
+    case Kind::Config:
+      return "ConfigMapRayObject";
+    case Kind::Standalone:
+      return "RayMapObjectStandalone";
+    case Kind::Laser:
+      return "ConfigableLaserObject";
   }
   return "";
 }
@@ -59,8 +63,12 @@ class RayObjects : public weapontest::WeaponsTest {
         e = go->AddComponent<RayMapObject>();
         break;
       }
-      case Kind::Config: e = go->AddComponent<ConfigMapRayObject>(); break;
-      case Kind::Standalone: e = go->AddComponent<RayMapObjectStandalone>(); break;
+      case Kind::Config:
+        e = go->AddComponent<ConfigMapRayObject>();
+        break;
+      case Kind::Standalone:
+        e = go->AddComponent<RayMapObjectStandalone>();
+        break;
       case Kind::Laser: {
         auto* warn = rt::GameObject::Create("Warning");
         warn->transform()->SetParent(go->transform(), false);
@@ -167,8 +175,8 @@ TEST_F(RayObjects, BeamsAreSizedToWhatTheRayMeetsPerVariant) {
   struct Case {
     Kind kind;
     Below below;
-    float scaleY;      // beam length afterwards
-    float localY;      // beam local position y afterwards (NAN: not placed)
+    float scaleY;  // beam length afterwards
+    float localY;  // beam local position y afterwards (NAN: not placed)
     rt::Vector3 spark;
   };
   const rt::Vector3 at{0, 20, 40};
@@ -298,7 +306,8 @@ TEST_F(RayObjects, AConfigRayBlinksFiveOnTwoOffStartingOnUnlessToldToStartOff) {
     Frames(1);
     EXPECT_EQ(ray->ShowLine, first);
     EXPECT_EQ(ray->mSyncMapObjectType, 6);
-    const auto changes = Blinks(ray, Beam(go)->gameObject(), [this] { Frames(1); }, 900);
+    const auto changes = Blinks(
+        ray, Beam(go)->gameObject(), [this] { Frames(1); }, 900);
     // Shown 5 s (300 frames), hidden 2 s (120 frames), from its first active frame.
     using Changes = std::vector<std::pair<int, bool>>;
     if (first)

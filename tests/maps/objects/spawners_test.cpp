@@ -79,7 +79,8 @@ class SpawnersTest : public leveltest::LevelObjectTest {
   std::vector<std::pair<int, int>> Parts() const {
     std::vector<std::pair<int, int>> out;
     for (auto* o : level->GetComponentsInChildren<SyncableObjectBase>())
-      if (!dynamic_cast<MapObjectSpawn*>(o)) out.emplace_back(o->id, int(std::lround(o->transform()->position().z * 10)));
+      if (!dynamic_cast<MapObjectSpawn*>(o))
+        out.emplace_back(o->id, int(std::lround(o->transform()->position().z * 10)));
     return out;
   }
 

@@ -125,9 +125,8 @@ TEST_F(TimetablesTest, ABlinkingListShowsFirstOnceItsActiveTimePassesTheStart) {
   b->gameObjects = {lamp, nullptr};
   go->SetActive(true);
   int started = 0;
-  const int token = rt::LogEvents::AddThreaded([&](const std::string& text, const std::string&, rt::LogType) {
-    started += text == "startcor";
-  });
+  const int token = rt::LogEvents::AddThreaded(
+      [&](const std::string& text, const std::string&, rt::LogType) { started += text == "startcor"; });
   std::vector<std::pair<bool, int>> changes;
   for (int f = 0; f < 60 * 3; ++f) {
     Frames(1);
@@ -169,7 +168,7 @@ TEST_F(TimetablesTest, AnArmTurnsTwoHundredFortyDegreesASecondAndRestsThreeSecon
   EXPECT_EQ(when[0], std::make_pair(int64_t(3), size_t(120)));
   EXPECT_EQ(host[179], 0);
   EXPECT_NEAR(host[181] - host[180], -4, 1e-3f);  // 4 degrees a frame: 240 a second
-  EXPECT_EQ(when[1].first, 1);                     // past -30 after about 1/8 s
+  EXPECT_EQ(when[1].first, 1);                    // past -30 after about 1/8 s
   EXPECT_NEAR(double(when[1].second), 180 + 30 / 4 + 1, 1);
   // At rest on -30 for 3 s, then 60 degrees up in a quarter second.
   const size_t low = when[1].second;
@@ -215,7 +214,7 @@ TEST_F(TimetablesTest, AJawHoldsWhileNotHandledAndRestartsItsClockWhenItShuts) {
     angles.push_back(jaw->ro);
     if (jaw->CurrentTime < before) {
       restarts.push_back(f);
-      EXPECT_EQ(jaw->CurrentTime, 0);  // command 2 came inside this frame's own step
+      EXPECT_EQ(jaw->CurrentTime, 0);   // command 2 came inside this frame's own step
       EXPECT_NEAR(jaw->ro, 16, 1e-3f);  // set to the shut limit, then turned once
     }
   }

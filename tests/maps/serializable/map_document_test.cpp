@@ -31,11 +31,10 @@ class MapDocumentTest : public enginetest::EngineTest {
 };
 
 TEST_F(MapDocumentTest, ANewMapIsWrittenWithEveryKeyInOrder) {
-  EXPECT_EQ(Map().ToJson(),
-            R"({"TAG_FOR_MAP_JSON":true,"version":"1.1","uuid":0,"creator":0,"theme":1,"background":1,)"
-            R"("layers":[],"blocks":[],"objects":[],"terrain":[],"colliders":[],"spawn":{"points":[]},)"
-            R"("weapon_spawn_points":{"points":[],"ids":[]},"name":"","brief":"","MapInfoMode":0,)"
-            R"("map_parkour":null,"map_expansion":null})");
+  EXPECT_EQ(Map().ToJson(), R"({"TAG_FOR_MAP_JSON":true,"version":"1.1","uuid":0,"creator":0,"theme":1,"background":1,)"
+                            R"("layers":[],"blocks":[],"objects":[],"terrain":[],"colliders":[],"spawn":{"points":[]},)"
+                            R"("weapon_spawn_points":{"points":[],"ids":[]},"name":"","brief":"","MapInfoMode":0,)"
+                            R"("map_parkour":null,"map_expansion":null})");
 }
 
 TEST_F(MapDocumentTest, NestedRecordsAndTheirOrder) {
@@ -53,17 +52,21 @@ TEST_F(MapDocumentTest, NestedRecordsAndTheirOrder) {
   map.map_expansion->bigMap = 1;
   const std::string json = map.ToJson();
   EXPECT_THAT(json, ::testing::HasSubstr(R"("layers":[{"layerIndex":1,"moveFactorX":1,"moveFactorY":1}])"));
-  EXPECT_THAT(json, ::testing::HasSubstr(
-                        R"("objects":[{"prefab":"1002","transform":{"position":{"x":0,"y":2.5,"z":-3},)"
-                        R"("rotation":{"x":0,"y":0,"z":0},"scale":{"x":1,"y":1,"z":1}},"layerIndex":21,"decorateIndex":0}])"));
-  EXPECT_THAT(json, ::testing::HasSubstr(R"("weapon_spawn_points":{"points":[{"x":0,"y":1,"z":2}],"ids":[{"ids":[3,-1]}]})"));
-  EXPECT_THAT(json, ::testing::HasSubstr(
-                        R"("map_expansion":{"edgebox_left":40,"edgebox_right":-40,"edgebox_up":30,"edgebox_down":-10,"bigMap":1})"));
+  EXPECT_THAT(
+      json, ::testing::HasSubstr(
+                R"("objects":[{"prefab":"1002","transform":{"position":{"x":0,"y":2.5,"z":-3},)"
+                R"("rotation":{"x":0,"y":0,"z":0},"scale":{"x":1,"y":1,"z":1}},"layerIndex":21,"decorateIndex":0}])"));
+  EXPECT_THAT(json,
+              ::testing::HasSubstr(R"("weapon_spawn_points":{"points":[{"x":0,"y":1,"z":2}],"ids":[{"ids":[3,-1]}]})"));
+  EXPECT_THAT(
+      json,
+      ::testing::HasSubstr(
+          R"("map_expansion":{"edgebox_left":40,"edgebox_right":-40,"edgebox_up":30,"edgebox_down":-10,"bigMap":1})"));
 }
 
 TEST_F(MapDocumentTest, FloatsKeepTheDocumentNumberForm) {
   const std::pair<float, const char*> cases[] = {
-      {0.1f, "0.1"}, {2.5f, "2.5"},     {1.0f, "1"},         {-3.0f, "-3"},         {0.00005f, "5E-05"},
+      {0.1f, "0.1"},   {2.5f, "2.5"},       {1.0f, "1"},         {-3.0f, "-3"},          {0.00005f, "5E-05"},
       {1e7f, "1E+07"}, {-12.25f, "-12.25"}, {0.0001f, "0.0001"}, {1234567.f, "1234567"}, {3.14159265f, "3.141593"},
   };
   for (const auto& [value, text] : cases) {
@@ -115,22 +118,22 @@ TEST_F(MapDocumentTest, MissingKeysKeepTheirDefaultsAndUnknownKeysAreSkipped) {
 
 TEST_F(MapDocumentTest, HostileDocumentsAreRefusedWithOneErrorLine) {
   const char* cases[] = {
-      "",                                                          // empty
-      "{\"objects\":[",                                            // cut short
-      "{\"theme\":1} trailing",                                    // text after the value
-      "[1,2]",                                                     // not an object
-      R"({"theme":"one"})",                                        // wrong kind
-      R"({"theme":4294967296})",                                   // int32 overflow
-      R"({"uuid":-1})",                                            // negative unsigned
-      R"({"objects":{"prefab":"1"}})",                             // record where a list goes
-      R"({"spawn":{"points":[{"x":1e39}]}})",                      // float overflow
-      R"({"spawn":{"points":[{"x":1e400}]}})",                     // double overflow
-      R"({"spawn":{"points":[{"x":"NaN"}]}})",                     // non-finite text
-      R"({"spawn":{"points":[{"x":NaN}]}})",                       // not JSON
-      R"({"objects":[{"prefab":"../../secret"}]})",                // path out of the folder
-      R"({"terrain":[{"prefab":"a\\b"}]})",                        // backslash
-      R"({"colliders":[{"prefab":".."}]})",                        // parent folder
-      "{\"name\":\"a\0b\"}",                                       // NUL inside (cut by C string)
+      "",                                            // empty
+      "{\"objects\":[",                              // cut short
+      "{\"theme\":1} trailing",                      // text after the value
+      "[1,2]",                                       // not an object
+      R"({"theme":"one"})",                          // wrong kind
+      R"({"theme":4294967296})",                     // int32 overflow
+      R"({"uuid":-1})",                              // negative unsigned
+      R"({"objects":{"prefab":"1"}})",               // record where a list goes
+      R"({"spawn":{"points":[{"x":1e39}]}})",        // float overflow
+      R"({"spawn":{"points":[{"x":1e400}]}})",       // double overflow
+      R"({"spawn":{"points":[{"x":"NaN"}]}})",       // non-finite text
+      R"({"spawn":{"points":[{"x":NaN}]}})",         // not JSON
+      R"({"objects":[{"prefab":"../../secret"}]})",  // path out of the folder
+      R"({"terrain":[{"prefab":"a\\b"}]})",          // backslash
+      R"({"colliders":[{"prefab":".."}]})",          // parent folder
+      "{\"name\":\"a\0b\"}",                         // NUL inside (cut by C string)
   };
   for (const char* text : cases) {
     Logs logs;
@@ -272,8 +275,8 @@ TEST_F(MapDocumentTest, FillAndEmplaceOnSceneObjects) {
   EXPECT_THAT(logs.All(), ::testing::ElementsAre(::testing::StartsWith("type error cast ")));
 
   Serializable::SpawnPoints spawn;
-  spawn.Fill(rt::Variant::FromList({rt::Variant(rt::Vector3(0, 1, 2)), rt::Variant(rt::Vector3(0, 3, 4)),
-                                    rt::Variant(rt::Vector3(0, 5, 6))}));
+  spawn.Fill(rt::Variant::FromList(
+      {rt::Variant(rt::Vector3(0, 1, 2)), rt::Variant(rt::Vector3(0, 3, 4)), rt::Variant(rt::Vector3(0, 5, 6))}));
   EXPECT_EQ(spawn.points.size(), 3u);
   EXPECT_FALSE(spawn.IsValid());
   spawn.points.push_back({});

@@ -96,8 +96,10 @@ TEST_F(BattlePushesTest, AMatchFoundPushKeepsTheRelayAndHandsTheRoomToTheScripts
     const char* method;
     int countedKey;  // 0: none
   };
-  const std::vector<Case> cases = {{0, "T1_MeleeMatchSuccess", 1}, {1, "T1_ParkourMatchSuccess", 3},
-                                   {2, "T1_WildMeleeMatchSuccess", 4}, {3, "T1_Team1V1MatchSuccess", 5},
+  const std::vector<Case> cases = {{0, "T1_MeleeMatchSuccess", 1},
+                                   {1, "T1_ParkourMatchSuccess", 3},
+                                   {2, "T1_WildMeleeMatchSuccess", 4},
+                                   {3, "T1_Team1V1MatchSuccess", 5},
                                    {7, "", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.gameMode);
@@ -113,10 +115,11 @@ TEST_F(BattlePushesTest, AMatchFoundPushKeepsTheRelayAndHandsTheRoomToTheScripts
     EXPECT_EQ(ETGateBridge::RealmId, 9'000'000'001LL + c.gameMode);
     const std::vector<std::string> all = Fired();
     ASSERT_EQ(all.size(), fired + 1);
-    EXPECT_EQ(all.back(), "rpc|0|lTeam|" + std::string(c.method) +
-                              "|{\"vid\":0,\"timestamp\":1700000000,\"ai_entry_mode\":1,\"port\":666,\"ip\":\"127.0.0.1\","
-                              "\"token\":" +
-                              std::to_string(9'000'000'001LL + c.gameMode) + ",\"rid\":666,\"robot_list\":{}}");
+    EXPECT_EQ(all.back(),
+              "rpc|0|lTeam|" + std::string(c.method) +
+                  "|{\"vid\":0,\"timestamp\":1700000000,\"ai_entry_mode\":1,\"port\":666,\"ip\":\"127.0.0.1\","
+                  "\"token\":" +
+                  std::to_string(9'000'000'001LL + c.gameMode) + ",\"rid\":666,\"robot_list\":{}}");
     const int keys[] = {1, 3, 4, 5};
     for (int i = 0; i < 4; ++i)
       EXPECT_EQ(Utils::GetGameModeNumOfTime(keys[i]), before[i] + (keys[i] == c.countedKey)) << "key " << keys[i];
@@ -128,13 +131,14 @@ TEST_F(BattlePushesTest, AMatchFoundPushKeepsTheRelayAndHandsTheRoomToTheScripts
   *push.add_bots() = Gamer(900000013, 3, 9, "Bot 3");
   *push.add_bots() = Gamer(900000014, 4, 8, "Bot 4");
   ETGateBridge::MP2C_SyncMapServer(push);
-  EXPECT_EQ(Fired().back(),
-            "rpc|0|lTeam|T1_MeleeMatchSuccess|{\"vid\":0,\"timestamp\":1700000000,\"ai_entry_mode\":1,\"port\":666,"
-            "\"ip\":\"127.0.0.1\",\"token\":12,\"rid\":666,\"robot_list\":{"
-            "\"900000013\":{\"colorId\":3,\"timestamp\":1700000000,\"name\":\"Bot 3\",\"head_type\":2,\"bs_t1_score\":10,"
-            "\"sex\":2,\"uuid\":900000013,\"id_in_room\":3},"
-            "\"900000014\":{\"colorId\":4,\"timestamp\":1700000000,\"name\":\"Bot 4\",\"head_type\":2,\"bs_t1_score\":10,"
-            "\"sex\":2,\"uuid\":900000014,\"id_in_room\":4}}}");
+  EXPECT_EQ(
+      Fired().back(),
+      "rpc|0|lTeam|T1_MeleeMatchSuccess|{\"vid\":0,\"timestamp\":1700000000,\"ai_entry_mode\":1,\"port\":666,"
+      "\"ip\":\"127.0.0.1\",\"token\":12,\"rid\":666,\"robot_list\":{"
+      "\"900000013\":{\"colorId\":3,\"timestamp\":1700000000,\"name\":\"Bot 3\",\"head_type\":2,\"bs_t1_score\":10,"
+      "\"sex\":2,\"uuid\":900000013,\"id_in_room\":3},"
+      "\"900000014\":{\"colorId\":4,\"timestamp\":1700000000,\"name\":\"Bot 4\",\"head_type\":2,\"bs_t1_score\":10,"
+      "\"sex\":2,\"uuid\":900000014,\"id_in_room\":4}}}");
 }
 
 TEST_F(BattlePushesTest, AFirstEntryBecomesAJoinRoomBodyOfTheOthersEachToBeMadeLater) {
@@ -263,7 +267,8 @@ TEST_F(BattlePushesTest, AHostSwitchBehindQueuedBattleMessagesTakesEffectAfterTh
     int64_t previous, next;
     bool hostBefore, hostAfter;
   };
-  for (const Case& c : {Case{"to this client", 7002, kSelf, false, true}, Case{"away from it", kSelf, 7002, true, false}}) {
+  for (const Case& c :
+       {Case{"to this client", 7002, kSelf, false, true}, Case{"away from it", kSelf, 7002, true, false}}) {
     SCOPED_TRACE(c.what);
     ETGateBridge::Host = c.previous;
     server->ishost = c.hostBefore;
@@ -297,7 +302,8 @@ TEST_F(BattlePushesTest, AKickClosesTheSessionAndEitherButtonLeavesForTheMenuWit
     ETGateBridge::MP2C_KickGamer(battle::MP2C_KickGamer{});
     EXPECT_TRUE(session->disposed);
     EXPECT_FALSE(ETGateBridge::IsBattleserverConnected());
-    EXPECT_THAT(Dialogs(), ElementsAre("UI|ShowDialogOKCancleDefaultSort|提示|您挂机太久已被房主请出房间|function|function"))
+    EXPECT_THAT(Dialogs(),
+                ElementsAre("UI|ShowDialogOKCancleDefaultSort|提示|您挂机太久已被房主请出房间|function|function"))
         << "the kick's dialog only, not the lost session's";
     Press(button);
     EXPECT_THAT(FiredStarting("game|"), ElementsAre("game|quit|31"));
@@ -315,24 +321,29 @@ TEST_F(BattlePushesTest, OnlyASessionLostAfterEnteringTheRoomShowsTheLostConnect
     std::vector<std::string> dialogs;
   };
   const std::vector<Road> roads = {
-      {"the relay drops the session in the room",
-       [this] { EnterRoom()->Lose(); }, {lost}},
-      {"the client closes it", [this] {
+      {"the relay drops the session in the room", [this] { EnterRoom()->Lose(); }, {lost}},
+      {"the client closes it",
+       [this] {
          auto s = EnterRoom();
          ETGateBridge::DisConnectToBattleServer();
          EXPECT_TRUE(s->disposed);
-       }, {}},
+       },
+       {}},
       {"the enter call failed", [this] { EnterRoom(true)->Lose(); }, {}},
-      {"dropped before the enter answer", [this] {
+      {"dropped before the enter answer",
+       [this] {
          ETGateBridge::ConnectToBattleServer();
          opened.back()->Lose();
-       }, {}},
-      {"a new connection replaces the held session", [this] {
+       },
+       {}},
+      {"a new connection replaces the held session",
+       [this] {
          auto first = EnterRoom();
          auto second = EnterRoom();
          EXPECT_TRUE(first->disposed) << "closed, quietly";
          EXPECT_EQ(ETGateBridge::BattleServerSession, second);
-       }, {}},
+       },
+       {}},
   };
   for (const Road& r : roads) {
     SCOPED_TRACE(r.what);
@@ -384,7 +395,8 @@ TEST_F(BattlePushesTest, AMapOfTheRoomThatCannotBeHadOffersOnlyTheWayBackToTheMe
   push.add_maps(77);
   ETGateBridge::MP2C_SyncAllMaps(push);
   Frames(2);
-  EXPECT_THAT(Dialogs(), ElementsAre("UI|ShowDialogOKCancleDefaultSort|提示|地图下载失败 [error 77]|function|function"));
+  EXPECT_THAT(Dialogs(),
+              ElementsAre("UI|ShowDialogOKCancleDefaultSort|提示|地图下载失败 [error 77]|function|function"));
   Press(1);
   EXPECT_THAT(FiredStarting("game|"), IsEmpty()) << "no quit event";
   Frames(1);

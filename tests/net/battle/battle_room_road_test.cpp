@@ -64,9 +64,7 @@ class BattleRoomRoadTest : public NetfwClientTest {
     rt::SceneManager::RegisterScene("GameLogin", [](rt::Scene) { rt::GameObject::Create("Login"); });
 
     // The room on the relay: this client and three bots.
-    ticket = host->Run([&](rt::net::Framework&) {
-      return relay->CreateRoom({{kSelf, "me", 5}}, 3, &roomId).at(0);
-    });
+    ticket = host->Run([&](rt::net::Framework&) { return relay->CreateRoom({{kSelf, "me", 5}}, 3, &roomId).at(0); });
     bots = host->Run([&](rt::net::Framework&) { return relay->Bots(roomId); });
     // What the scripts do before the battle scene: the identity, the bot records, the mode.
     PlayerData::AccountID = kSelf;
@@ -105,7 +103,9 @@ class BattleRoomRoadTest : public NetfwClientTest {
       if (!BySeat(seat)) return false;
     return true;
   }
-  int64_t RelayHost() { return host->Run([&](rt::net::Framework&) { return relay->HostOf(roomId); }); }
+  int64_t RelayHost() {
+    return host->Run([&](rt::net::Framework&) { return relay->HostOf(roomId); });
+  }
   std::vector<std::string> Dialogs() const { return scripttest::FiredStarting(lua, "UI|ShowDialog"); }
 
   testsupport::TempDir root{"room_road"};
@@ -131,8 +131,10 @@ TEST_F(BattleRoomRoadTest, TheBattleSceneEntersTheRelaysRoomAndMakesACharacterPe
     EXPECT_EQ(PlayerRootScript::IsSelf(p), seat == 1);
     const bool bot = seat > 1;
     EXPECT_EQ(p->GetComponent<SimpleAI2>() != nullptr, bot) << "bots are driven by their brains";
-    if (bot) EXPECT_EQ(p->info->base_info_name, "Bot " + std::to_string(seat)) << "from the bot record";
-    else EXPECT_EQ(p->info->luuid(), kSelf);
+    if (bot)
+      EXPECT_EQ(p->info->base_info_name, "Bot " + std::to_string(seat)) << "from the bot record";
+    else
+      EXPECT_EQ(p->info->luuid(), kSelf);
   }
   EXPECT_EQ(GameMgr::ins()->characterAllList.size(), 4u);
   // The preloading panel heard the bot records kept when the room client started, then each
@@ -157,7 +159,8 @@ TEST_F(BattleRoomRoadTest, AKickTellsTheUserAndClosesTheSession) {
   ASSERT_TRUE(Frames([&] { return AllSeated() && RelayHost() == kSelf; }));
   host->Run([&](rt::net::Framework&) { relay->Kick(kSelf); });
   ASSERT_TRUE(Frames([&] { return !Dialogs().empty(); }));
-  EXPECT_THAT(Dialogs(), ElementsAre("UI|ShowDialogOKCancleDefaultSort|提示|您挂机太久已被房主请出房间|function|function"));
+  EXPECT_THAT(Dialogs(),
+              ElementsAre("UI|ShowDialogOKCancleDefaultSort|提示|您挂机太久已被房主请出房间|function|function"));
   EXPECT_FALSE(BattleServer::IsNetwork());
   // The relay closes a room its last player left.
   ASSERT_TRUE(Frames([&] { return host->Run([&](rt::net::Framework&) { return relay->Seats(roomId).empty(); }); }));

@@ -36,10 +36,8 @@ TEST_F(BattleServerTest, NetworkAndHostAnswers) {
   const Case cases[] = {
       {false, false, false, false, true},  // offline without a facade: host
       {true, false, false, false, true},   // offline with a facade that holds no host flag: still host
-      {true, true, false, false, true},
-      {true, false, true, true, false},    // networked, not named host
-      {true, true, true, true, true},
-      {false, false, true, true, false},   // networked between scenes
+      {true, true, false, false, true},   {true, false, true, true, false},   // networked, not named host
+      {true, true, true, true, true},     {false, false, true, true, false},  // networked between scenes
   };
   for (const Case& c : cases) {
     BattleServer* server = c.instance ? AddFacade(c.ishost) : nullptr;

@@ -34,7 +34,7 @@ class GameLobbyRunnerTest : public leveltest::LevelFlowTest {
 
 TEST_F(GameLobbyRunnerTest, AtStartTheRunnerSetsFullSpeedAndConnectsToTheRelayOfTheMatch) {
   PublicData::SetBaseData("10.0.0.9", 7000, "55", "v1", 3);  // carried along, not used to connect
-  Frames(1);  // the settings load what was stored
+  Frames(1);                                                 // the settings load what was stored
   rt::Time::SetTimeScale(0.3f);
   Settings::_QualityLevel = QualityLevel::Low;
   GameLobbyRunner* first = AddRunner();

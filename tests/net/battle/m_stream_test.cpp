@@ -240,8 +240,8 @@ TEST(FrameData, ValuesThatAreNoDecimalInt32FailNamingTheKey) {
   struct Case {
     const char* text;
     const char* key;
-  } cases[] = {{"left:1,jump:x,", "jump"}, {"atk:,", "atk"}, {"no:2147483648,", "no"}, {"opt:1.5,", "opt"},
-               {"s1:+-1,", "s1"},         {"x,", "0"}};
+  } cases[] = {{"left:1,jump:x,", "jump"}, {"atk:,", "atk"},  {"no:2147483648,", "no"},
+               {"opt:1.5,", "opt"},        {"s1:+-1,", "s1"}, {"x,", "0"}};
   for (const auto& c : cases) {
     FrameData d;
     try {

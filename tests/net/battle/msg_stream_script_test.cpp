@@ -50,9 +50,9 @@ TEST_F(MsgStreamScriptTest, ScriptWritesChainAndGiveTheSameBytesAsTheHost) {
   EXPECT_EQ(Global("same"), m);
   // header | int32 7 | byte 2 | int32 5 | double 2.5 | true | "hi" | vector | short float 1.23 |
   // int64 2^40 | int16 -2 | double 1
-  const Bytes expected = {0x01, 0xF0, 7, 0, 0, 0, 2, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x04, 0x40, 1, 3, 0, 0, 0, 'h', 'i', 0,
-                          0, 0, 0xC0, 0x3F, 0, 0, 0, 0xC0, 0x7B, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0xFE, 0xFF,
-                          0, 0, 0, 0, 0, 0, 0xF0, 0x3F};
+  const Bytes expected = {0x01, 0xF0, 7, 0, 0, 0,   2,   5,    0,    0, 0,    0,    0, 0, 0, 0,    0,    0x04, 0x40,
+                          1,    3,    0, 0, 0, 'h', 'i', 0,    0,    0, 0xC0, 0x3F, 0, 0, 0, 0xC0, 0x7B, 0,    0,
+                          0,    0,    0, 0, 1, 0,   0,   0xFE, 0xFF, 0, 0,    0,    0, 0, 0, 0xF0, 0x3F};
   EXPECT_EQ(Bytes(m->data(), m->data() + m->length()), expected);
   std::shared_ptr<MsgStream> logic = Global("logic");
   ASSERT_TRUE(logic);

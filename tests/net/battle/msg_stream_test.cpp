@@ -47,10 +47,9 @@ class MsgStreamTest : public ::testing::Test {
   void SetUp() override {
     rt::Statics::ResetAll();
     rt::Debug::SetConsoleOutput(false);
-    token_ = rt::LogEvents::AddThreaded(
-        [this](const std::string& text, const std::string&, rt::LogType type) {
-          if (type == rt::LogType::Error) errors.push_back(text);
-        });
+    token_ = rt::LogEvents::AddThreaded([this](const std::string& text, const std::string&, rt::LogType type) {
+      if (type == rt::LogType::Error) errors.push_back(text);
+    });
   }
   void TearDown() override {
     rt::LogEvents::Remove(token_);
@@ -76,8 +75,8 @@ TEST_F(MsgStreamTest, HeadersAreTheirExactBytesAndParseBack) {
   } cases[] = {
       {"ordinary", [] { return MsgStream::Create(MsgType::PLAYER_TAKE_DAMAGE, CustomMsgType::none); }, "01 0D",
        MsgType::PLAYER_TAKE_DAMAGE, CustomMsgType::none, false},
-      {"custom type ignored", [] { return MsgStream::Create(MsgType::LUA_MSG, CustomMsgType::player_status); },
-       "01 F0", MsgType::LUA_MSG, CustomMsgType::none, false},
+      {"custom type ignored", [] { return MsgStream::Create(MsgType::LUA_MSG, CustomMsgType::player_status); }, "01 F0",
+       MsgType::LUA_MSG, CustomMsgType::none, false},
       {"custom command", [] { return MsgStream::Create(MsgType::CUSTOM_CMD, CustomMsgType::player_status); },
        "01 07 1D", MsgType::CUSTOM_CMD, CustomMsgType::player_status, true},
       {"game logic", [] { return MsgStream::Create(MsgTypeGameLogic::spawn_weapon); }, "01 07 02 04 00",
@@ -109,11 +108,9 @@ TEST_F(MsgStreamTest, ShortAndOddHeadersParseWithEveryReadAtItsDefault) {
     int custom;
     bool isCustom;
   } cases[] = {
-      {"01 09", 9, 1, false},
-      {"05 09", 9, 1, false},  // the marker is not checked
-      {"01 07", 7, 0, true},   // custom type missing
-      {"01", 0, 1, false},
-      {"", 0, 1, false},
+      {"01 09", 9, 1, false}, {"05 09", 9, 1, false},  // the marker is not checked
+      {"01 07", 7, 0, true},                           // custom type missing
+      {"01", 0, 1, false},    {"", 0, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -161,19 +158,35 @@ TEST_F(MsgStreamTest, EveryFieldEncodingIsByteExact) {
       {"short float at the edge", [](MsgStream& m) { m.WriteShortFloat(327.67f).WriteShortFloat(-327.68f); },
        "FF 7F 01 80"},  // -327.68f lies just above -327.68
       {"short float wraps", [](MsgStream& m) { m.WriteShortFloat(400); }, "40 9C"},
-      {"short float of NaN and infinities", [=](MsgStream& m) { m.WriteShortFloat(nan).WriteShortFloat(inf).WriteShortFloat(-inf); },
-       "00 00 00 00 00 00"},
+      {"short float of NaN and infinities",
+       [=](MsgStream& m) { m.WriteShortFloat(nan).WriteShortFloat(inf).WriteShortFloat(-inf); }, "00 00 00 00 00 00"},
       {"vector: y then z", [](MsgStream& m) { m.Write(rt::Vector3(5, 1.5f, -2)).WriteVector3(9, -2, 1.5f); },
        "00 00 C0 3F 00 00 00 C0 00 00 00 C0 00 00 C0 3F"},
-      {"short vector", [](MsgStream& m) { m.WriteShortVector3({9, 1.239f, -1.239f}); }, "7B 00 85 FF"},
+      {"short vector",
+       [](MsgStream& m) {
+         m.WriteShortVector3({9, 1.239f, -1.239f});
+       },
+       "7B 00 85 FF"},
       {"quaternion", [](MsgStream& m) { m.Write(rt::Quaternion(0, 0, 1.5f, 1)).WriteQuaternion(-2, 0, 0, 0); },
        "00 00 00 00 00 00 00 00 00 00 C0 3F 00 00 80 3F 00 00 00 C0 00 00 00 00 00 00 00 00 00 00 00 00"},
-      {"short quaternion", [](MsgStream& m) { m.WriteShortQuaternion({0.5f, -0.5f, 0, 1}); }, "32 00 CE FF 00 00 64 00"},
+      {"short quaternion",
+       [](MsgStream& m) {
+         m.WriteShortQuaternion({0.5f, -0.5f, 0, 1});
+       },
+       "32 00 CE FF 00 00 64 00"},
       {"text", [](MsgStream& m) { m.Write("abc"); }, "04 00 00 00 61 62 63 00"},
       {"empty text", [](MsgStream& m) { m.Write(std::string()); }, "01 00 00 00 00"},
       {"text counts UTF-8 bytes", [](MsgStream& m) { m.Write("\xC3\xA9"); }, "03 00 00 00 C3 A9 00"},
-      {"counted bytes", [](MsgStream& m) { m.stream->WriteBytesWithHead(Bytes{1, 2, 3}); }, "03 00 00 00 01 02 03"},
-      {"raw bytes", [](MsgStream& m) { m.stream->WriteBytes(Bytes{9, 8}); }, "09 08"},
+      {"counted bytes",
+       [](MsgStream& m) {
+         m.stream->WriteBytesWithHead(Bytes{1, 2, 3});
+       },
+       "03 00 00 00 01 02 03"},
+      {"raw bytes",
+       [](MsgStream& m) {
+         m.stream->WriteBytes(Bytes{9, 8});
+       },
+       "09 08"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -290,10 +303,8 @@ TEST_F(MsgStreamTest, BlockReadsRefuseBadSizes) {
     bool given;
     int pos;
   } counted[] = {
-      {"01 08 02 00 00 00 AA BB", true, 8},
-      {"01 08 03 00 00 00 AA BB", false, 6},
-      {"01 08 FF FF FF FF AA BB", false, 6},
-      {"01 08 00 50 00 00 AA BB", false, 6},  // 20480
+      {"01 08 02 00 00 00 AA BB", true, 8},  {"01 08 03 00 00 00 AA BB", false, 6},
+      {"01 08 FF FF FF FF AA BB", false, 6}, {"01 08 00 50 00 00 AA BB", false, 6},  // 20480
       {"01 08 02 00 00", false, 2},
   };
   for (const Counted& c : counted) {
@@ -526,9 +537,20 @@ TEST_F(MsgStreamTest, DropAndScriptBuildersAreTheirExactBytes) {
   };
   const Case cases[] = {
       {"a drop that leaves a new weapon carries its place",
-       [] { return Msg::GameLogicDropWeapon(3, 2, {9, 1.5f, -2}); }, "01 07 02 07 00 03 02 00 00 C0 3F 00 00 00 C0"},
-      {"bullets used up: no place", [] { return Msg::GameLogicDropWeapon(1, 4, {0, 5, 5}); }, "01 07 02 07 00 01 04"},
-      {"no new weapon: no place", [] { return Msg::GameLogicDropWeapon(2, 1, {0, 5, 5}); }, "01 07 02 07 00 02 01"},
+       [] {
+         return Msg::GameLogicDropWeapon(3, 2, {9, 1.5f, -2});
+       },
+       "01 07 02 07 00 03 02 00 00 C0 3F 00 00 00 C0"},
+      {"bullets used up: no place",
+       [] {
+         return Msg::GameLogicDropWeapon(1, 4, {0, 5, 5});
+       },
+       "01 07 02 07 00 01 04"},
+      {"no new weapon: no place",
+       [] {
+         return Msg::GameLogicDropWeapon(2, 1, {0, 5, 5});
+       },
+       "01 07 02 07 00 02 01"},
       {"script message", [] { return Msg::MsgLuaMsg(); }, "01 F0"},
       {"custom script message", [] { return Msg::MsgLuaMsgCustom(); }, "01 07 0E"},
   };

@@ -55,7 +55,8 @@ TEST_F(NetfwBattleSessionTest, TheBridgeEntersTheRoomAndTradesBattleMessages) {
     peer->Call(enter).Forget();
   });
   ASSERT_TRUE(Frames([&] {
-    return host->Run([&](rt::net::Framework&) { return relay->Seats(42).size() == 2 && relay->Seats(42)[1].connected; });
+    return host->Run(
+        [&](rt::net::Framework&) { return relay->Seats(42).size() == 2 && relay->Seats(42)[1].connected; });
   }));
 
   // Out through the bridge: five written bytes go as five bytes.

@@ -305,7 +305,8 @@ TEST_F(RoomProfilesTest, AnEnterNoticeIsDueFromTheNewcomerUntilItsProfileComes) 
   room->SyncPlayerInfo(*p.Message());
   room->SyncPlayerInfo(*p.Message());
   const std::vector<std::string> events = NewEvents();
-  EXPECT_EQ(std::count(events.begin(), events.end(), "uib|PlayerEnterRoom|" + Z("ann")), 1) << "once, from the kept profile";
+  EXPECT_EQ(std::count(events.begin(), events.end(), "uib|PlayerEnterRoom|" + Z("ann")), 1)
+      << "once, from the kept profile";
   EXPECT_FALSE(room->mBroadCastEnterRoomDict.at(4));
 
   // Two against two announces no entries.
@@ -330,10 +331,10 @@ TEST_F(RoomProfilesTest, ALeaveNoticeNamesTheCharacterOrTheKeptProfileByMode) {
   const std::vector<Case> cases = {
       {BattleMode::Team1, 1, {"uib|PlayerLeaveRoom|one"}},
       {BattleMode::CreateOrJoinRoom, 1, {"uib|PlayerLeaveRoom|one"}},
-      {BattleMode::T1WildMelee, 4, {"uib|PlayerLeaveRoom|" + Z("Ann!")}},  // the kept battle name
+      {BattleMode::T1WildMelee, 4, {"uib|PlayerLeaveRoom|" + Z("Ann!")}},      // the kept battle name
       {BattleMode::CreateOrJoinRoom, 4, {"uib|PlayerLeaveRoom|" + Z("ann")}},  // the kept name
-      {BattleMode::Team1, 2, {"uib|PlayerLeaveRoom|Bot2"}},            // the bot record kept at start
-      {BattleMode::Team1, 7, {}},                                      // known by nothing
+      {BattleMode::Team1, 2, {"uib|PlayerLeaveRoom|Bot2"}},                    // the bot record kept at start
+      {BattleMode::Team1, 7, {}},                                              // known by nothing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.mode) * 10 + c.seat);

@@ -35,7 +35,7 @@ TEST_F(RealmLoginTest, TheRealmAnswerGivesTheGateAddressAndKey) {
   EXPECT_NE(ETGateBridge::GateKey, 0);
   ASSERT_TRUE(ETGateBridge::RealmSession);
   EXPECT_FALSE(ETGateBridge::RealmSession->IsDisposed());  // kept open after the answer
-  EXPECT_FALSE(client.IsConnected());                        // the gate login is still to come
+  EXPECT_FALSE(client.IsConnected());                      // the gate login is still to come
 
   // A second connect replaces the realm session.
   auto first = ETGateBridge::RealmSession;

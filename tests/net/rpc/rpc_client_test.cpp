@@ -106,7 +106,7 @@ TEST_F(RpcClientTest, AnswersFindTheirRequestOnceSetTheServerTimeAndSurviveThrow
   EXPECT_EQ(thrown, 1);
   EXPECT_EQ(Utils::ServerTime, 1700000000);
   EXPECT_TRUE(AverageTimeSpan::timespansQueue.empty());  // the failure skipped the recording
-  client.PushResponse(first, resp);  // answered already
+  client.PushResponse(first, resp);                      // answered already
   EXPECT_EQ(thrown, 1);
 
   // The byte form decodes the body; an unknown id or a body that does not parse is dropped.

@@ -5,9 +5,9 @@
 #include "foundation/services/byte_converter.h"
 #include "rpc.pb.h"
 
+using Kestrel::Service::ByteStorage::ByteConverter;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using Kestrel::Service::ByteStorage::ByteConverter;
 
 namespace {
 

@@ -146,7 +146,8 @@ class RpcSocketTest : public enginetest::EngineTest {
     return server.Accept(kWait) && Until([&] { return client()._Status == RpcTcpSocket::Status::Connected; });
   }
   // The next frame from the client, deciphered with `key`.
-  std::optional<rpc::RpcPackage> ReadFrame(peers::TcpEndpoint& server, const std::string& key = DevConfig::RpcTcpSocketKey) {
+  std::optional<rpc::RpcPackage> ReadFrame(peers::TcpEndpoint& server,
+                                           const std::string& key = DevConfig::RpcTcpSocketKey) {
     auto head = server.ReadExact(4, kWait);
     if (!head) return std::nullopt;
     RpcFrameReader r;
@@ -257,7 +258,8 @@ TEST_F(RpcSocketTest, TheTrustStringSetsTheSendKeyAndAShortOneRefusesEveryReques
   EXPECT_TRUE(client().socket->fatal_error());
   EXPECT_EQ(client().socket->sendKey(), key);  // unchanged
   std::vector<std::shared_ptr<RpcRespone>> answers;
-  client().SendRequest("map", "publish", rpc::MapUpload(), [&](const std::shared_ptr<RpcRespone>& r) { answers.push_back(r); });
+  client().SendRequest("map", "publish", rpc::MapUpload(),
+                       [&](const std::shared_ptr<RpcRespone>& r) { answers.push_back(r); });
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_TRUE(answers[0]->timeout);
   EXPECT_FALSE(answers[0]->ok);
@@ -272,7 +274,8 @@ TEST_F(RpcSocketTest, AReplacedConnectionChangesNothingAndConnectsToTheNewEndpoi
   first.Write(Frame(Response(99, "{}")));
   ASSERT_TRUE(ConnectTo(second));
   std::vector<std::shared_ptr<RpcRespone>> answers;
-  client().SendRequest("map", "publish", rpc::MapUpload(), [&](const std::shared_ptr<RpcRespone>& r) { answers.push_back(r); });
+  client().SendRequest("map", "publish", rpc::MapUpload(),
+                       [&](const std::shared_ptr<RpcRespone>& r) { answers.push_back(r); });
   auto req = ReadFrame(second);
   ASSERT_TRUE(req);
   ASSERT_TRUE(second.Write(Frame(Response(req->request().id(), "{\"n\":2}"))));

@@ -57,11 +57,13 @@ Bytes BytesOf(const MsgStream& m) { return Bytes(m.data(), m.data() + m.length()
 uint8_t RotL(uint8_t b, int n) { return uint8_t((b << n) | (b >> (8 - n))); }
 uint8_t RotR(uint8_t b, int n) { return uint8_t((b >> n) | (b << (8 - n))); }
 Bytes Scrambled(Bytes plain) {
-  for (size_t k = 0; k < plain.size(); ++k) plain[k] = uint8_t(RotL(plain[k], int(k % 7) + 1) ^ XOREncrypt::key_decode[k % 8]);
+  for (size_t k = 0; k < plain.size(); ++k)
+    plain[k] = uint8_t(RotL(plain[k], int(k % 7) + 1) ^ XOREncrypt::key_decode[k % 8]);
   return plain;
 }
 Bytes Unscrambled(Bytes wire) {
-  for (size_t k = 0; k < wire.size(); ++k) wire[k] = RotR(uint8_t(wire[k] ^ XOREncrypt::key_encode[k % 8]), int(k % 7) + 1);
+  for (size_t k = 0; k < wire.size(); ++k)
+    wire[k] = RotR(uint8_t(wire[k] ^ XOREncrypt::key_encode[k % 8]), int(k % 7) + 1);
   return wire;
 }
 Bytes LengthPrefixed(const Bytes& body) {

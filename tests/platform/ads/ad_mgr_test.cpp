@@ -73,7 +73,8 @@ const ManagerRow kManagerRows[] = {
        EXPECT_EQ(FakeAdNetworks::CountsFor("CSJBannerADMgr").shows, 0);
        // A walk that showed at its first run is not run again.
        t.Seconds(2);
-       EXPECT_EQ(FakeAdNetworks::CountsFor("GDTBannerADMgr").shows + FakeAdNetworks::CountsFor("CSJBannerADMgr").shows, 1);
+       EXPECT_EQ(FakeAdNetworks::CountsFor("GDTBannerADMgr").shows + FakeAdNetworks::CountsFor("CSJBannerADMgr").shows,
+                 1);
      }},
     {"ForceCloseTakesTheBannerDown",
      [](AdsTest& t) {

@@ -32,8 +32,10 @@ std::string BridgeCalls() {
         args += a.ToString();
     }
     if (!out.empty()) out += "; ";
-    if (c.method == "<init>") out += "new " + cls + "(" + args + ")";
-    else out += (c.isStatic ? "static " : "") + cls + "." + c.method + "(" + args + ")";
+    if (c.method == "<init>")
+      out += "new " + cls + "(" + args + ")";
+    else
+      out += (c.isStatic ? "static " : "") + cls + "." + c.method + "(" + args + ")";
   }
   rt::JavaFakes::ClearCalls();
   return out;
@@ -168,25 +170,30 @@ void PrintTo(const DefaultsRow& r, std::ostream* os) { *os << r.adapter; }
 
 const DefaultsRow kDefaults[] = {
     {"GDTBannerADMgr", GDT "enableDebug(false, false); " GDT "bind(activity, \"1101152570\", \"TEST\"); " GDT
-                       "loadBanner(\"4080052898050840\")"},
+                           "loadBanner(\"4080052898050840\")"},
     {"GDTInterADMgr", GDT "enableDebug(false, false); " GDT "bind(activity, \"1101152570\", \"TEST\"); " GDT
-                      "loadInter(\"4080298282218338\")"},
+                          "loadInter(\"4080298282218338\")"},
     {"GDTRewardADMgr", GDT "enableDebug(false, false); " GDT "bind(activity, \"1101152570\", \"TEST\"); " GDT
-                       "loadRewardAd(\"2090845242931421\", \"UUID\")"},
-    {"ADUnionBannerADMgr", UNI "enableDebug(false, false); " UNI "bind(activity, \"2195\"); " UNI "adLoadBanner(\"8508\")"},
+                           "loadRewardAd(\"2090845242931421\", \"UUID\")"},
+    {"ADUnionBannerADMgr",
+     UNI "enableDebug(false, false); " UNI "bind(activity, \"2195\"); " UNI "adLoadBanner(\"8508\")"},
     {"ADUnionInterstitialADMgr",
      UNI "enableDebug(false, false); " UNI "bind(activity, \"2195\"); " UNI "adLoadInterstitialAd(\"8507\")"},
-    {"ADUnionVideoADMgr", UNI "enableDebug(false, false); " UNI "bind(activity, \"2195\"); " UNI "adLoadVideoAd(\"8506\")"},
+    {"ADUnionVideoADMgr",
+     UNI "enableDebug(false, false); " UNI "bind(activity, \"2195\"); " UNI "adLoadVideoAd(\"8506\")"},
     {"VivoRewardADMgr", VIVO "init(activity, \"\"); " VIVO "loadReward(\"\")"},
-    {"OPPOBannerADMgr", "new OPPOAdBridge(); OPPOAdBridge.initOppoAdSdk(activity, \"3705524\"); OPPOAdBridge.loadBanner(\"23211\")"},
-    {"XiaomiRewardADMgr", "new XiaomiAdBridge(); XiaomiAdBridge.initXiaomiAdSDK(activity, \"2882303761517411490\"); "
-                          "XiaomiAdBridge.loadAd(\"17853953c5adafd100f24cd747edd6b7\")"},
-    {"HuaweiInterADMgr", "new HuaweiAdBridge(); HuaweiAdBridge.initHuaweiAdSDK(activity); "
-                         "HuaweiAdBridge.loadInterAd(\"teste9ih9j0rc3\")"},
-    {"MetaAdVideoADMgr", META "enableDebug(false, false); " META "bind(activity, \"1233804362\"); " META
-                         "adLoadVideoAd(\"999000000\")"},
-    {"MetaAdFullscreenMgr", META "enableDebug(false, false); " META "bind(activity, \"1233804362\"); " META
-                            "adLoadFullAd(\"999000001\")"},
+    {"OPPOBannerADMgr",
+     "new OPPOAdBridge(); OPPOAdBridge.initOppoAdSdk(activity, \"3705524\"); OPPOAdBridge.loadBanner(\"23211\")"},
+    {"XiaomiRewardADMgr",
+     "new XiaomiAdBridge(); XiaomiAdBridge.initXiaomiAdSDK(activity, \"2882303761517411490\"); "
+     "XiaomiAdBridge.loadAd(\"17853953c5adafd100f24cd747edd6b7\")"},
+    {"HuaweiInterADMgr",
+     "new HuaweiAdBridge(); HuaweiAdBridge.initHuaweiAdSDK(activity); "
+     "HuaweiAdBridge.loadInterAd(\"teste9ih9j0rc3\")"},
+    {"MetaAdVideoADMgr",
+     META "enableDebug(false, false); " META "bind(activity, \"1233804362\"); " META "adLoadVideoAd(\"999000000\")"},
+    {"MetaAdFullscreenMgr",
+     META "enableDebug(false, false); " META "bind(activity, \"1233804362\"); " META "adLoadFullAd(\"999000001\")"},
 };
 
 class DefaultIds : public AdsTest, public testing::WithParamInterface<DefaultsRow> {};
@@ -206,11 +213,12 @@ TEST_F(AdsTest, LGStartsWithTheBuildsApplicationId) {
   rt::JavaFakes::ClearCalls();
   ad->InitSDK();
   ad->ADLoad(ADMgr::DEFAULT_USER);
-  EXPECT_EQ(BridgeCalls(), std::string(LG "bind(activity, \"") + kLGAppId + "\", \"Pondlark\"); " LG
-                               "loadVideoAd(\"936588269\", 2, \"UUID\")");
+  EXPECT_EQ(BridgeCalls(), std::string(LG "bind(activity, \"") + kLGAppId +
+                               "\", \"Pondlark\"); " LG "loadVideoAd(\"936588269\", 2, \"UUID\")");
   const std::string key = kLGAppId;
   EXPECT_EQ(key.size(), 140u);
-  EXPECT_EQ(key.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="), std::string::npos);
+  EXPECT_EQ(key.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
+            std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, DefaultIds, testing::ValuesIn(kDefaults),
@@ -382,7 +390,8 @@ TEST_F(AdsTest, DebugLinesAndTheNativeLoadFailure) {
   rt::Engine::PostObjectMessage("DYBanner", "OnADShow", "");
   Frames(1);
   EXPECT_TRUE(log.Has("CSJ Express Load Faill :40020:no ad", rt::LogType::Error));
-  EXPECT_EQ(log.Count(rt::LogType::Log, "from android/ios, OnADShow"), 1);  // only the DY banner debugs in a build that is no debug build
+  EXPECT_EQ(log.Count(rt::LogType::Log, "from android/ios, OnADShow"),
+            1);  // only the DY banner debugs in a build that is no debug build
 }
 
 TEST_F(AdsTest, MPGCMReadinessFollowsItsStart) {

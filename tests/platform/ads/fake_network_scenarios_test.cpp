@@ -60,8 +60,8 @@ const FakeRow kRows[] = {
     {"MetaAdVideo", "MetaAdVideoADMgr", EADStyle::RewardVideo, kFill,
      "Show:1201:ADVIDEO_SHOW Complete:1201:ADVideoComplete Close:1201:ADVIDEO_CLOSE", 1, 1},
     {"MetaAdFullHasNoCompletion", "MetaAdFullscreenMgr", EADStyle::FullScreenVideo,
-     [](Script& s) { s.watch = Watch::Skip; }, "Show:1202:ADVIDEO_SHOW Skiped:1202:ADVIDEO_SKIP Close:1202:ADVIDEO_CLOSE",
-     0, 0},
+     [](Script& s) { s.watch = Watch::Skip; },
+     "Show:1202:ADVIDEO_SHOW Skiped:1202:ADVIDEO_SKIP Close:1202:ADVIDEO_CLOSE", 0, 0},
     {"MPGCM", "MPGCMRewardADMgr", EADStyle::RewardVideo, kFill,
      "Show:1201:ADVIDEO_SHOW Complete:1201:ADVideoComplete Close:1201:ADVIDEO_CLOSE", 1, 1},
     {"ADUnionVideo", "ADUnionVideoADMgr", EADStyle::RewardVideo, kFill,
@@ -80,8 +80,8 @@ const FakeRow kRows[] = {
      "Show:1001: Complete:1001: Close:1001:ADVIDEO_CLOSE", 0, 0},
     {"OPPOInter", "OPPOInterADMgr", EADStyle::FullScreenVideo, kFill, "Show:902: Complete:902: Close:902:ADVIDEO_CLOSE",
      0, 0},
-    {"VivoReward", "VivoRewardADMgr", EADStyle::RewardVideo, kFill, "Show:801: Complete:801: Close:801:ADVIDEO_CLOSE", 0,
-     0},
+    {"VivoReward", "VivoRewardADMgr", EADStyle::RewardVideo, kFill, "Show:801: Complete:801: Close:801:ADVIDEO_CLOSE",
+     0, 0},
     {"XiaomiBannerStaysUp", "XiaomiBannerADMgr", EADStyle::Banner, kFill, "Show:1103:", 0, 0},
     {"MetaAdInterstitialOnlyForInterstitials", "MetaAdInterstitialADMgr", EADStyle::Interstitial,
      [](Script& s) { s.watch = Watch::ClosedEarly; }, "Show:1204:ADVIDEO_SHOW Close:1204:ADVIDEO_CLOSE", 0, 0},
@@ -99,10 +99,18 @@ TEST_P(FakeNetworkScenario, Runs) {
   Configure({{row.adapter, {}}});
   Seconds(0.1);  // start answers (MPGCM)
   switch (row.style) {
-    case EADStyle::Banner: mgr->ADShowBanner(); break;
-    case EADStyle::FullScreenVideo: mgr->ADShowFullScreen(); break;
-    case EADStyle::Interstitial: mgr->ADShowInterstitial(); break;
-    default: mgr->ADShowReward(); break;
+    case EADStyle::Banner:
+      mgr->ADShowBanner();
+      break;
+    case EADStyle::FullScreenVideo:
+      mgr->ADShowFullScreen();
+      break;
+    case EADStyle::Interstitial:
+      mgr->ADShowInterstitial();
+      break;
+    default:
+      mgr->ADShowReward();
+      break;
   }
   // The show comes at the first check, its callbacks a frame later; requests leave 0.7 s after.
   Seconds(1.5);

@@ -29,9 +29,12 @@ class BraskSDKTest : public enginetest::EngineTest {
   void Record() {
     BraskSDKEngine::OnInitComplete.Add([this](int c) { raised.push_back("Init(" + std::to_string(c) + ")"); });
     BraskSDKEngine::OnLogoutComplete.Add([this](int c) { raised.push_back("Logout(" + std::to_string(c) + ")"); });
-    BraskSDKEngine::OnQuitGameButtonComplete.Add([this](int c) { raised.push_back("Quit(" + std::to_string(c) + ")"); });
+    BraskSDKEngine::OnQuitGameButtonComplete.Add(
+        [this](int c) { raised.push_back("Quit(" + std::to_string(c) + ")"); });
     auto two = [this](const char* name) {
-      return [this, name](int c, const std::string& j) { raised.push_back(std::string(name) + "(" + std::to_string(c) + "," + j + ")"); };
+      return [this, name](int c, const std::string& j) {
+        raised.push_back(std::string(name) + "(" + std::to_string(c) + "," + j + ")");
+      };
     };
     BraskSDKEngine::OnLoginComplete.Add(two("Login"));
     BraskSDKEngine::OnOfflineLoginComplete.Add(two("Offline"));
@@ -57,62 +60,129 @@ const BraskSDKUtil::Maps kTwo = {{"type", "12"}, {"k", "a&b=c"}};
 
 std::vector<CallCase> CallCases() {
   using M = BraskSDKUtil::Maps;
-  auto none = [](auto f) { return [f](IBraskSDK& s) { f(s); return std::string(); }; };
+  auto none = [](auto f) {
+    return [f](IBraskSDK& s) {
+      f(s);
+      return std::string();
+    };
+  };
   auto yes = [](bool b) { return std::string(b ? "true" : "false"); };
   return {
-      {"InitQXSDK", none([](IBraskSDK& s) { s.InitQXSDK("g1", "Game", true); }),
+      {"InitQXSDK",
+       none([](IBraskSDK& s) { s.InitQXSDK("g1", "Game", true); }),
        {{"BraskSDK_nativeRegister", {"__BraskSDK(Singleton)", "BraskSDKListener"}},
-        {"BraskSDK_nativeInit", {"g1", "Game", "1"}}}, ""},
+        {"BraskSDK_nativeInit", {"g1", "Game", "1"}}},
+       ""},
       {"EnableDebugQX", none([](IBraskSDK& s) { s.EnableDebugQX(); }), {{"BraskSDK_nativeDebugMode", {}}}, ""},
-      {"Login", none([](IBraskSDK& s) { s.Login(false, "a=1&b=2"); }), {{"BraskSDK_nativeLogin", {"0", "a=1&b=2"}}}, ""},
+      {"Login",
+       none([](IBraskSDK& s) { s.Login(false, "a=1&b=2"); }),
+       {{"BraskSDK_nativeLogin", {"0", "a=1&b=2"}}},
+       ""},
       {"SwitchUser", none([](IBraskSDK& s) { s.SwitchUser(); }), {{"BraskSDK_nativeSwitchUser", {}}}, ""},
       {"UserCenter", none([](IBraskSDK& s) { s.UserCenter(); }), {{"BraskSDK_nativeUserCenter", {}}}, ""},
       {"ScanCodeLogin", none([](IBraskSDK& s) { s.ScanCodeLogin(); }), {{"BraskSDK_nativeScanCodeLogin", {}}}, ""},
       {"IsLogined", [yes](IBraskSDK& s) { return yes(s.IsLogined()); }, {{"BraskSDK_nativeIsLogined", {}}}, "false"},
-      {"HasOfflineLogin", [yes](IBraskSDK& s) { return yes(s.HasOfflineLogin()); },
-       {{"BraskSDK_nativeHasOffelineLogin", {}}}, "false"},
+      {"HasOfflineLogin",
+       [yes](IBraskSDK& s) { return yes(s.HasOfflineLogin()); },
+       {{"BraskSDK_nativeHasOffelineLogin", {}}},
+       "false"},
       {"OfflineLogin", none([](IBraskSDK& s) { s.OfflineLogin(); }), {{"BraskSDK_nativeOfflineLogin", {}}}, ""},
-      {"GetUserInfo", [](IBraskSDK& s) { return s.GetUserInfo(); }, {{"BraskSDK_nativeGetUserInfo", {}}},
+      {"GetUserInfo",
+       [](IBraskSDK& s) { return s.GetUserInfo(); },
+       {{"BraskSDK_nativeGetUserInfo", {}}},
        R"({"loggedIn":false})"},
       {"ShowToolBar", none([](IBraskSDK& s) { s.ShowToolBar(); }), {{"BraskSDK_nativeShowToolbar", {}}}, ""},
       {"HideToolBar", none([](IBraskSDK& s) { s.HideToolBar(); }), {{"BraskSDK_nativeHideToolbar", {}}}, ""},
-      {"GetPlatformId", [](IBraskSDK& s) { return std::to_string(s.GetPlatformId()); },
-       {{"BraskSDK_nativeGetPlatformId", {}}}, "1"},
+      {"GetPlatformId",
+       [](IBraskSDK& s) { return std::to_string(s.GetPlatformId()); },
+       {{"BraskSDK_nativeGetPlatformId", {}}},
+       "1"},
       {"SetZoneId", none([](IBraskSDK& s) { s.SetZoneId("z9"); }), {{"BraskSDK_nativeSetZoneId", {"z9"}}}, ""},
       {"SetActivity", none([](IBraskSDK& s) { s.SetActivity(); }), {{"BraskSDK_nativeSetActivity", {}}}, ""},
-      {"OnQXEvent", none([](IBraskSDK& s) { s.OnQXEvent("g1", "1001", "{}", -7, false); }),
-       {{"BraskSDK_nativeOnEvent", {"g1", "1001", "{}", "-7", "0"}}}, ""},
-      {"HasUserCenter", [yes](IBraskSDK& s) { return yes(s.HasUserCenter()); }, {{"BraskSDK_nativeHasUserCenter", {}}}, "true"},
-      {"HasSwitchUser", [yes](IBraskSDK& s) { return yes(s.HasSwitchUser()); }, {{"BraskSDK_nativeHasSwitchUser", {}}}, "true"},
-      {"HasQuitDialog", [yes](IBraskSDK& s) { return yes(s.HasQuitDialog()); }, {{"BraskSDK_nativeHasQuitDialog", {}}}, "true"},
+      {"OnQXEvent",
+       none([](IBraskSDK& s) { s.OnQXEvent("g1", "1001", "{}", -7, false); }),
+       {{"BraskSDK_nativeOnEvent", {"g1", "1001", "{}", "-7", "0"}}},
+       ""},
+      {"HasUserCenter",
+       [yes](IBraskSDK& s) { return yes(s.HasUserCenter()); },
+       {{"BraskSDK_nativeHasUserCenter", {}}},
+       "true"},
+      {"HasSwitchUser",
+       [yes](IBraskSDK& s) { return yes(s.HasSwitchUser()); },
+       {{"BraskSDK_nativeHasSwitchUser", {}}},
+       "true"},
+      {"HasQuitDialog",
+       [yes](IBraskSDK& s) { return yes(s.HasQuitDialog()); },
+       {{"BraskSDK_nativeHasQuitDialog", {}}},
+       "true"},
       {"QuitGameBtn", none([](IBraskSDK& s) { s.QuitGameBtn(); }), {{"BraskSDK_nativeQuitGameBtn", {}}}, ""},
-      {"LoginOkMorvel", none([](IBraskSDK& s) { s.LoginOkMorvel("r1", "Ann", "3", "z1", "Zone", &kTwo); }),
-       {{"BraskSDK_nativeLoginOkMorvel", {"r1", "Ann", "3", "z1", "Zone", "type=12&k=a&b=c"}}}, ""},
-      {"CreateRoleMorvel", none([](IBraskSDK& s) { s.CreateRoleMorvel("r1", "", "1", "z1", "Zone", nullptr); }),
-       {{"BraskSDK_nativeCreateRoleMorvel", {"r1", "", "1", "z1", "Zone", ""}}}, ""},
-      {"RoleLevelUpMorvel", none([](IBraskSDK& s) { M m = {{"x", "1"}}; s.RoleLevelUpMorvel("r1", "Ann", "z1", "Zone", "4", &m); }),
-       {{"BraskSDK_nativeRoleLevelUpMorvel", {"r1", "Ann", "z1", "Zone", "4", "x=1"}}}, ""},
-      {"LoginExtend", none([](IBraskSDK& s) { s.LoginExtend(12, nullptr); }), {{"BraskSDK_nativeLoginExtend", {"12", ""}}}, ""},
-      {"SendMobileCode", none([](IBraskSDK& s) { s.SendMobileCode("138", &kTwo); }),
-       {{"BraskSDK_nativeSendMobileCode", {"138", "type=12&k=a&b=c"}}}, ""},
-      {"GetQxAccountList", [](IBraskSDK& s) { return s.GetQxAccountList(); }, {{"BraskSDK_nativeGetQxAccountList", {}}}, "[]"},
-      {"CallFunction known", [yes](IBraskSDK& s) { M m = {{"type", "12"}}; return yes(s.CallFunction("bindGupType", &m)); },
-       {{"BraskSDK_nativeCallFunction", {"bindGupType", "type=12"}}}, "true"},
-      {"CallFunction unknown", [yes](IBraskSDK& s) { return yes(s.CallFunction("nope", nullptr)); },
-       {{"BraskSDK_nativeCallFunction", {"nope", ""}}}, "false"},
-      {"Share", none([](IBraskSDK& s) { s.Share(3, "{\"text\":\"hi\"}", 2); }),
-       {{"BraskSDK_nativeShare", {"3", "{\"text\":\"hi\"}", "2"}}}, ""},
-      {"ShareWithUI", none([](IBraskSDK& s) { s.ShareWithUI("p", -1); }), {{"BraskSDK_nativeShareWithUI", {"p", "-1"}}}, ""},
-      {"PushBindAccount", none([](IBraskSDK& s) { s.PushBindAccount("open-1"); }),
-       {{"BraskSDK_nativePushBindAccount", {"open-1"}}}, ""},
+      {"LoginOkMorvel",
+       none([](IBraskSDK& s) { s.LoginOkMorvel("r1", "Ann", "3", "z1", "Zone", &kTwo); }),
+       {{"BraskSDK_nativeLoginOkMorvel", {"r1", "Ann", "3", "z1", "Zone", "type=12&k=a&b=c"}}},
+       ""},
+      {"CreateRoleMorvel",
+       none([](IBraskSDK& s) { s.CreateRoleMorvel("r1", "", "1", "z1", "Zone", nullptr); }),
+       {{"BraskSDK_nativeCreateRoleMorvel", {"r1", "", "1", "z1", "Zone", ""}}},
+       ""},
+      {"RoleLevelUpMorvel",
+       none([](IBraskSDK& s) {
+         M m = {{"x", "1"}};
+         s.RoleLevelUpMorvel("r1", "Ann", "z1", "Zone", "4", &m);
+       }),
+       {{"BraskSDK_nativeRoleLevelUpMorvel", {"r1", "Ann", "z1", "Zone", "4", "x=1"}}},
+       ""},
+      {"LoginExtend",
+       none([](IBraskSDK& s) { s.LoginExtend(12, nullptr); }),
+       {{"BraskSDK_nativeLoginExtend", {"12", ""}}},
+       ""},
+      {"SendMobileCode",
+       none([](IBraskSDK& s) { s.SendMobileCode("138", &kTwo); }),
+       {{"BraskSDK_nativeSendMobileCode", {"138", "type=12&k=a&b=c"}}},
+       ""},
+      {"GetQxAccountList",
+       [](IBraskSDK& s) { return s.GetQxAccountList(); },
+       {{"BraskSDK_nativeGetQxAccountList", {}}},
+       "[]"},
+      {"CallFunction known",
+       [yes](IBraskSDK& s) {
+         M m = {{"type", "12"}};
+         return yes(s.CallFunction("bindGupType", &m));
+       },
+       {{"BraskSDK_nativeCallFunction", {"bindGupType", "type=12"}}},
+       "true"},
+      {"CallFunction unknown",
+       [yes](IBraskSDK& s) { return yes(s.CallFunction("nope", nullptr)); },
+       {{"BraskSDK_nativeCallFunction", {"nope", ""}}},
+       "false"},
+      {"Share",
+       none([](IBraskSDK& s) { s.Share(3, "{\"text\":\"hi\"}", 2); }),
+       {{"BraskSDK_nativeShare", {"3", "{\"text\":\"hi\"}", "2"}}},
+       ""},
+      {"ShareWithUI",
+       none([](IBraskSDK& s) { s.ShareWithUI("p", -1); }),
+       {{"BraskSDK_nativeShareWithUI", {"p", "-1"}}},
+       ""},
+      {"PushBindAccount",
+       none([](IBraskSDK& s) { s.PushBindAccount("open-1"); }),
+       {{"BraskSDK_nativePushBindAccount", {"open-1"}}},
+       ""},
       {"PushBindAccount empty", none([](IBraskSDK& s) { s.PushBindAccount(""); }), {}, ""},
-      {"FunLogin", none([](IBraskSDK& s) { s.FunLogin(&kTwo); }), {{"BraskSDK_nativeFunLogin", {"type=12&k=a&b=c"}}}, ""},
-      {"SetLocalLanguage", none([](IBraskSDK& s) { s.SetLocalLanguage("zh-CN"); }),
-       {{"BraskSDK_nativeSetLocalLanguage", {"zh-CN"}}}, ""},
-      {"OpenBaseWeb", none([](IBraskSDK& s) { s.OpenBaseWeb("https://x/y?z=1"); }),
-       {{"BraskSDK_nativeOpenBaseWeb", {"https://x/y?z=1"}}}, ""},
-      {"BindLocalNotification", none([](IBraskSDK& s) { s.BindLocalNotification(nullptr); }),
-       {{"BraskSDK_nativeBindLocalNotification", {""}}}, ""},
+      {"FunLogin",
+       none([](IBraskSDK& s) { s.FunLogin(&kTwo); }),
+       {{"BraskSDK_nativeFunLogin", {"type=12&k=a&b=c"}}},
+       ""},
+      {"SetLocalLanguage",
+       none([](IBraskSDK& s) { s.SetLocalLanguage("zh-CN"); }),
+       {{"BraskSDK_nativeSetLocalLanguage", {"zh-CN"}}},
+       ""},
+      {"OpenBaseWeb",
+       none([](IBraskSDK& s) { s.OpenBaseWeb("https://x/y?z=1"); }),
+       {{"BraskSDK_nativeOpenBaseWeb", {"https://x/y?z=1"}}},
+       ""},
+      {"BindLocalNotification",
+       none([](IBraskSDK& s) { s.BindLocalNotification(nullptr); }),
+       {{"BraskSDK_nativeBindLocalNotification", {""}}},
+       ""},
   };
 }
 
@@ -162,7 +232,9 @@ TEST_F(BraskSDKTest, ResultTextsRaiseTheirKindsEvent) {
   const std::vector<ResultCase> cases = {
       {"init 0", "what=8&code=0&msg=", {"Init(0)"}},
       {"init with white space and sign", "what= +8 &code=-3 &msg=", {"Init(-3)"}},
-      {"login with JSON", R"(what=1&code=0&msg={"account":"a1","n":[1,2]})", {R"(Login(0,{"account":"a1","n":[1,2]}))"}},
+      {"login with JSON",
+       R"(what=1&code=0&msg={"account":"a1","n":[1,2]})",
+       {R"(Login(0,{"account":"a1","n":[1,2]}))"}},
       {"scan-code, bind and third-party logins", "what=25&code=2&msg=s", {"Login(2,s)"}},
       {"account bind", "what=33&code=0&msg=b", {"Login(0,b)"}},
       {"third party", "what=38&code=0&msg=t", {"Login(0,t)"}},

@@ -43,7 +43,9 @@ TEST_F(DeviceServicesTest, PermissionRequestsJoinTheNamesWithOneCommaAndCode999)
     bool result;
     std::vector<std::string> sent;
   } cases[] = {
-      {"read then write", {16, 17}, true,
+      {"read then write",
+       {16, 17},
+       true,
        {R"("android.permission.READ_EXTERNAL_STORAGE,android.permission.WRITE_EXTERNAL_STORAGE" 999)"}},
       {"one", {12}, true, {R"("android.permission.CAMERA" 999)"}},
       {"outside the list adds an empty name", {0, 25}, true, {R"("android.permission.READ_CONTACTS," 999)"}},
@@ -55,8 +57,10 @@ TEST_F(DeviceServicesTest, PermissionRequestsJoinTheNamesWithOneCommaAndCode999)
     EXPECT_EQ(HPermissionUtils::RequestPermissionSequence(c.asked), c.result);
     EXPECT_EQ(Requests(), c.sent);
   }
-  EXPECT_EQ(HPermissionUtils::GetPermissionManifest(P::WRITE_EXTERNAL_STORAGE), "android.permission.WRITE_EXTERNAL_STORAGE");
-  EXPECT_EQ(HPermissionUtils::GetPermissionManifest(P::ADD_VOICEMAIL), "com.android.voicemail.permission.ADD_VOICEMAIL");
+  EXPECT_EQ(HPermissionUtils::GetPermissionManifest(P::WRITE_EXTERNAL_STORAGE),
+            "android.permission.WRITE_EXTERNAL_STORAGE");
+  EXPECT_EQ(HPermissionUtils::GetPermissionManifest(P::ADD_VOICEMAIL),
+            "com.android.voicemail.permission.ADD_VOICEMAIL");
   EXPECT_EQ(HPermissionUtils::GetPermissionManifest(24), "android.permission.READ_CELL_BROADCASTS");
   EXPECT_EQ(HPermissionUtils::GetPermissionManifest(25), "");
   EXPECT_EQ(HPermissionUtils::GetPermissionManifest(-1), "");
@@ -81,8 +85,8 @@ TEST_F(DeviceServicesTest, WithoutAnActivityPermissionCallsLogAndSayNo) {
   EXPECT_FALSE(HPermissionUtils::HasGetPermission(P::CAMERA));
   EXPECT_FALSE(HPermissionUtils::RequestPermissionSequence(std::vector<P>{P::CAMERA}));
   HPermissionUtils::SetNoRemind(true);
-  EXPECT_THAT(log.Texts(rt::LogType::Error), ElementsAre("HPermissionUtils android activity is null.",
-                                                         "HPermissionUtils android activity is null."));
+  EXPECT_THAT(log.Texts(rt::LogType::Error),
+              ElementsAre("HPermissionUtils android activity is null.", "HPermissionUtils android activity is null."));
   EXPECT_EQ(log.Texts(rt::LogType::Warning).size(), 1u);
   EXPECT_TRUE(rt::JavaFakes::CallsTo("hasGetPermission").empty());
 }
@@ -94,7 +98,8 @@ TEST_F(DeviceServicesTest, TheActivityIsReadOnceAndAFailingCallIsAWarningAndFals
   EXPECT_FALSE(HPermissionUtils::HasGetPermission(P::CAMERA));
   EXPECT_EQ(rt::JavaFakes::CallsTo("hasGetPermission").size(), 2u);
 
-  rt::JavaFakes::Find(rt::kJavaActivityClass)->InstanceThrows("requestGetPermission", "java.lang.SecurityException: no");
+  rt::JavaFakes::Find(rt::kJavaActivityClass)
+      ->InstanceThrows("requestGetPermission", "java.lang.SecurityException: no");
   testsupport::LogCapture log;
   EXPECT_FALSE(HPermissionUtils::RequestPermissionSequence(std::vector<int32_t>{3}));
   ASSERT_EQ(log.Texts(rt::LogType::Warning).size(), 1u);
@@ -110,12 +115,15 @@ struct ListenerCase {
 
 TEST_F(DeviceServicesTest, ThirdListenerDecodesTheMessageAndCallsTheNamesCallbacks) {
   std::vector<std::string> got;
-  PT_ThirdNoticer::RegisterMessageCallback("cb", MakePCallback<const std::string&>([&](const std::string& s) { got.push_back(s); }));
+  PT_ThirdNoticer::RegisterMessageCallback(
+      "cb", MakePCallback<const std::string&>([&](const std::string& s) { got.push_back(s); }));
   const std::vector<ListenerCase> cases = {
       {"a number", R"({"callbackName":"cb","what":5})", {"5"}, ""},
       {"a fraction", R"({"callbackName":"cb","what":0.5})", {"0.5"}, ""},
-      {"an object in its key order", R"({"callbackName":"cb","what":{"ret":0,"requestCode":99,"t":"x","b":true,"n":null}})",
-       {R"({"ret":0,"requestCode":99,"t":x,"b":True,"n":})"}, ""},
+      {"an object in its key order",
+       R"({"callbackName":"cb","what":{"ret":0,"requestCode":99,"t":"x","b":true,"n":null}})",
+       {R"({"ret":0,"requestCode":99,"t":x,"b":True,"n":})"},
+       ""},
       {"a text", R"({"what":"2","callbackName":"cb"})", {"2"}, ""},
       {"false", R"({"callbackName":"cb","what":false})", {"False"}, ""},
       {"a list without callbacks", R"({"callbackName":"other","what":1})", {}, ""},
@@ -140,8 +148,10 @@ TEST_F(DeviceServicesTest, ThirdListenerDecodesTheMessageAndCallsTheNamesCallbac
 
 TEST_F(DeviceServicesTest, DeliveryWalksASnapshotSoCallbacksMayChangeTheList) {
   std::vector<std::string> order;
-  PT_ThirdNoticer::Callback late = MakePCallback<const std::string&>([&](const std::string&) { order.push_back("late"); });
-  PT_ThirdNoticer::Callback second = MakePCallback<const std::string&>([&](const std::string&) { order.push_back("second"); });
+  PT_ThirdNoticer::Callback late =
+      MakePCallback<const std::string&>([&](const std::string&) { order.push_back("late"); });
+  PT_ThirdNoticer::Callback second =
+      MakePCallback<const std::string&>([&](const std::string&) { order.push_back("second"); });
   PT_ThirdNoticer::Callback first;
   first = MakePCallback<const std::string&>([&](const std::string&) {
     order.push_back("first");
@@ -158,7 +168,8 @@ TEST_F(DeviceServicesTest, DeliveryWalksASnapshotSoCallbacksMayChangeTheList) {
   EXPECT_THAT(order, ElementsAre("late"));
 
   // A failing callback ends that message's delivery.
-  PT_ThirdNoticer::Callback boom = MakePCallback<const std::string&>([](const std::string&) { throw std::runtime_error("boom"); });
+  PT_ThirdNoticer::Callback boom =
+      MakePCallback<const std::string&>([](const std::string&) { throw std::runtime_error("boom"); });
   PT_ThirdNoticer::RegisterMessageCallback("f", boom);
   PT_ThirdNoticer::RegisterMessageCallback("f", late);
   order.clear();

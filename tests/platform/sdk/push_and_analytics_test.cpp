@@ -147,7 +147,9 @@ TEST_F(PushTest, ThePushReceiverLogsOnlyInDebugAndTheManagerIsOneHiddenPersisten
 
 class RecordingAgent : public UmengAgent {
  public:
-  void Start(const std::string& key, const std::string& channel) override { calls.push_back("Start " + key + " " + channel); }
+  void Start(const std::string& key, const std::string& channel) override {
+    calls.push_back("Start " + key + " " + channel);
+  }
   void SetLogEnabled(bool on) override { calls.push_back(std::string("Log ") + (on ? "on" : "off")); }
   void Event(const std::string& id) override { calls.push_back("Event " + id); }
   void Event(const std::string& id, const std::string& label) override { calls.push_back("Event " + id + " " + label); }
@@ -218,10 +220,8 @@ TEST_F(AnalyticsTest, CrashReporterIdsFollowTheServerPlatform) {
     int platform;
     std::string ios, android;
   } cases[] = {
-      {1, Debuger::kReleaseIOS, Debuger::kReleaseAndroid},
-      {2, Debuger::kTestIOS, Debuger::kTestAndroid},
-      {3, Debuger::kReleaseIOS, Debuger::kDefaultAndroid},
-      {4, Debuger::kReleaseIOS, Debuger::kDefaultAndroid},
+      {1, Debuger::kReleaseIOS, Debuger::kReleaseAndroid}, {2, Debuger::kTestIOS, Debuger::kTestAndroid},
+      {3, Debuger::kReleaseIOS, Debuger::kDefaultAndroid}, {4, Debuger::kReleaseIOS, Debuger::kDefaultAndroid},
       {6, Debuger::kReleaseIOS, Debuger::kDefaultAndroid},
   };
   for (const auto& c : cases) {

@@ -40,10 +40,13 @@ TEST_F(SDKButtJointTest, ReportsAndEventsAreSentOnceAsThePoliciesSay) {
       {"the same role login twice, then another",
        {[](auto& j) { j.LoginOkMorvel("r1", "Ann", "3", 1700000000123); },
         [](auto& j) { j.LoginOkMorvel("r1", "Ann", "3", 5); }, [](auto& j) { j.LoginOkMorvel("r2", "Bo", "1", 6); }},
-       {{"BraskSDK_nativeLoginOkMorvel", {"r1", "Ann", "3", "z2", "Zone Two", "login_ok_create_roletime=1700000000123"}},
+       {{"BraskSDK_nativeLoginOkMorvel",
+         {"r1", "Ann", "3", "z2", "Zone Two", "login_ok_create_roletime=1700000000123"}},
         {"BraskSDK_nativeLoginOkMorvel", {"r2", "Bo", "1", "z2", "Zone Two", "login_ok_create_roletime=6"}}}},
-      {"an empty role id", {[](auto& j) { j.LoginOkMorvel("", "Ann", "3", 1); }, [](auto& j) { j.CreateRoleMorvel("", "A", "1", 1); },
-                            [](auto& j) { j.RoleLevelUpMorvel("", "A", "1", 1); }}, {}},
+      {"an empty role id",
+       {[](auto& j) { j.LoginOkMorvel("", "Ann", "3", 1); }, [](auto& j) { j.CreateRoleMorvel("", "A", "1", 1); },
+        [](auto& j) { j.RoleLevelUpMorvel("", "A", "1", 1); }},
+       {}},
       {"creation of the last login's role is skipped; a new one does not count as a login",
        {[](auto& j) { j.LoginOkMorvel("r1", "Ann", "3", 1); }, [](auto& j) { j.CreateRoleMorvel("r1", "Ann", "3", 2); },
         [](auto& j) { j.CreateRoleMorvel("r3", "Cy", "1", 3); }, [](auto& j) { j.LoginOkMorvel("r3", "Cy", "1", 4); }},
@@ -51,13 +54,15 @@ TEST_F(SDKButtJointTest, ReportsAndEventsAreSentOnceAsThePoliciesSay) {
         {"BraskSDK_nativeCreateRoleMorvel", {"r3", "Cy", "1", "z2", "Zone Two", "login_ok_create_roletime=3"}},
         {"BraskSDK_nativeLoginOkMorvel", {"r3", "Cy", "1", "z2", "Zone Two", "login_ok_create_roletime=4"}}}},
       {"level-ups every time, the level after the zone",
-       {[](auto& j) { j.LoginOkMorvel("r1", "Ann", "3", 1); }, [](auto& j) { j.RoleLevelUpMorvel("r1", "Ann", "4", 9); },
+       {[](auto& j) { j.LoginOkMorvel("r1", "Ann", "3", 1); },
+        [](auto& j) { j.RoleLevelUpMorvel("r1", "Ann", "4", 9); },
         [](auto& j) { j.RoleLevelUpMorvel("r1", "Ann", "5", 10); }},
        {{"BraskSDK_nativeLoginOkMorvel", {"r1", "Ann", "3", "z2", "Zone Two", "login_ok_create_roletime=1"}},
         {"BraskSDK_nativeRoleLevelUpMorvel", {"r1", "Ann", "z2", "Zone Two", "4", "login_ok_role_uptime=9"}},
         {"BraskSDK_nativeRoleLevelUpMorvel", {"r1", "Ann", "z2", "Zone Two", "5", "login_ok_role_uptime=10"}}}},
       {"an event type once until cleared",
-       {[](auto& j) { j.OnQXEvent("1001", "{}", 0, true); }, [](auto& j) { j.OnQXEvent("1001", "{\"x\":1}", 2, false); },
+       {[](auto& j) { j.OnQXEvent("1001", "{}", 0, true); },
+        [](auto& j) { j.OnQXEvent("1001", "{\"x\":1}", 2, false); },
         [](auto& j) { j.OnQXEvent("1002", "{}", 0, true); }, [](auto& j) { j.ClearCached(); },
         [](auto& j) { j.OnQXEvent("1001", "{}", 3, false); }},
        {{"BraskSDK_nativeOnEvent", {"g7", "1001", "{}", "0", "1"}},
@@ -156,7 +161,8 @@ TEST_F(SDKButtJointTest, ResultsReachTheScriptsAndTheQuitResultQuits) {
   BraskSDKEngine::LogoutResult(7);
   BraskSDKEngine::ShareResult(1, "{\"a\":1}");
   joint->Init({"unused"});
-  EXPECT_THAT(Fired(), ElementsAre("sdk|OnLogoutComplete|7", "SDK|BRASKSDK_SHARE|1|{\"a\":1}", "BRASKSDK_INITCOMPLETE|0"));
+  EXPECT_THAT(Fired(),
+              ElementsAre("sdk|OnLogoutComplete|7", "SDK|BRASKSDK_SHARE|1|{\"a\":1}", "BRASKSDK_INITCOMPLETE|0"));
   EXPECT_FALSE(rt::Application::quitRequested());
   BraskSDKEngine::QuitGameResult(123);
   EXPECT_TRUE(rt::Application::quitRequested());
@@ -167,7 +173,8 @@ TEST_F(SDKButtJointTest, TheChannelTheTouTiaoSwitchAndTheFixedAnswers) {
   EXPECT_EQ(joint->ChannelId(), 15);
   FakeBraskSDK::ClearCalls();
   joint->SwitchAccountTouTiao();
-  EXPECT_EQ(FakeBraskSDK::CallsTo("BraskSDK_nativeLoginExtend"), (std::vector<SdkCall>{{"BraskSDK_nativeLoginExtend", {"12", ""}}}));
+  EXPECT_EQ(FakeBraskSDK::CallsTo("BraskSDK_nativeLoginExtend"),
+            (std::vector<SdkCall>{{"BraskSDK_nativeLoginExtend", {"12", ""}}}));
   FakeBraskSDK::script().platformId = 3;
   FakeBraskSDK::ClearCalls();
   joint->SwitchAccountTouTiao();

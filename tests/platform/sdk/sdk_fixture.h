@@ -25,7 +25,9 @@ class SdkTest : public enginetest::EngineTest {
     )"));
     Frames(1);
   }
-  std::vector<std::string> Fired(const std::string& prefix = "") const { return scripttest::FiredStarting(lua, prefix); }
+  std::vector<std::string> Fired(const std::string& prefix = "") const {
+    return scripttest::FiredStarting(lua, prefix);
+  }
   // Waits for the library's workers, then lets the engine deliver what they posted.
   void Settle() {
     ASSERT_TRUE(fakesdk::FakeBraskSDK::WaitIdle());

@@ -72,9 +72,10 @@ TEST(JavaBridge, CurrentActivityCanBeAbsentAndObjectsPassBack) {
     ASSERT_TRUE(act);
     EXPECT_EQ(act.Call<std::string>("getPackageName"), "com.example.game");
     // Passing the activity on as an argument hands over the same object.
-    JavaFakes::Install("com.example.Init").StaticMethod("init", [&](rt::JavaInstance*, const std::vector<JavaValue>& a) {
-      return JavaValue(a.at(0).as<std::shared_ptr<rt::JavaInstance>>() == activity);
-    });
+    JavaFakes::Install("com.example.Init")
+        .StaticMethod("init", [&](rt::JavaInstance*, const std::vector<JavaValue>& a) {
+          return JavaValue(a.at(0).as<std::shared_ptr<rt::JavaInstance>>() == activity);
+        });
     EXPECT_TRUE(AndroidJavaClass("com.example.Init").CallStatic<bool>("init", act, std::string("appid")));
     EXPECT_EQ(JavaFakes::liveHandles(), 2);
     act.Dispose();

@@ -89,8 +89,9 @@ class AssetGlueTest : public AssetsTest {
     Write(content / "bundles" / "props.ab" / "Props" / "Broken.asset", R"({"type": "Tuning", "data": {"hp": "many"}})");
     Write(content / "bundles" / "props.ab" / "bundle.json",
           R"({"dependencies": ["tex.ab"], "assets": {"Props/Meta.asset": {"meta": {"type": "Tuning"}}}})");
-    Write(content / "bundles" / "levels" / "arena.ab" / "Scenes" / "Arena.scene",
-          R"({"objects": [{"name": "Floor", "components": [{"type": "BoxCollider", "data": {"size": {"x": 9, "y": 1, "z": 9}}}]},
+    Write(
+        content / "bundles" / "levels" / "arena.ab" / "Scenes" / "Arena.scene",
+        R"({"objects": [{"name": "Floor", "components": [{"type": "BoxCollider", "data": {"size": {"x": 9, "y": 1, "z": 9}}}]},
                           {"name": "Sun"}]})");
     Pack(content, package);
     bundles = package / "AssetBundles";
@@ -203,10 +204,10 @@ TEST_F(AssetGlueTest, MalformedDataDocumentsAreRefused) {
   const Case cases[] = {
       {"not json", "{}"},
       {"[1, 2]", "{}"},
-      {R"({"data": {}})", "{}"},                                  // no type anywhere
-      {R"({"type": 5})", "{}"},                                   // type not a string
-      {R"({"type": "Tuning", "data": [1]})", "{}"},               // data not an object
-      {R"({"type": "Tuning"})", R"({"type": "Skin"})"},           // document and meta disagree
+      {R"({"data": {}})", "{}"},                         // no type anywhere
+      {R"({"type": 5})", "{}"},                          // type not a string
+      {R"({"type": "Tuning", "data": [1]})", "{}"},      // data not an object
+      {R"({"type": "Tuning"})", R"({"type": "Skin"})"},  // document and meta disagree
       {R"({"type": "NoSuchType"})", "{}"},
       {R"({"type": "Tuning", "data": {"ids": [1, "x"]}})", "{}"},
   };

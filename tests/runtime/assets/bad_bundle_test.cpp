@@ -39,8 +39,10 @@ TEST_F(BadBundleTest, MalformedArchivesAreRefusedWithOneErrorLine) {
       {"cut one byte short", cut(good.size() - 1), "not a bundle archive"},
       {"no asset table", MakeZip({data}), "no asset table"},
       {"table not JSON", MakeZip({{"bundle.json", "{not json"}, data}), "bundle.json is not valid JSON: parse error"},
-      {"table nested deep", MakeZip({{"bundle.json", deep}, data}), "bundle.json is not valid JSON: nested deeper than 512"},
-      {"table then NUL", MakeZip({{"bundle.json", Table(R"("x")", "") + std::string("\0junk", 5)}}), "a NUL byte at offset"},
+      {"table nested deep", MakeZip({{"bundle.json", deep}, data}),
+       "bundle.json is not valid JSON: nested deeper than 512"},
+      {"table then NUL", MakeZip({{"bundle.json", Table(R"("x")", "") + std::string("\0junk", 5)}}),
+       "a NUL byte at offset"},
       {"table then more", MakeZip({{"bundle.json", Table(R"("x")", "") + "{}"}}), "bundle.json is not valid JSON"},
       {"table an array", MakeZip({{"bundle.json", "[]"}, data}), "bundle.json is not a JSON object"},
       {"unknown format", MakeZip({{"bundle.json", R"({"format": 2, "name": "x", "assets": []})"}}),
@@ -48,19 +50,28 @@ TEST_F(BadBundleTest, MalformedArchivesAreRefusedWithOneErrorLine) {
       {"no name", MakeZip({{"bundle.json", R"({"format": 1, "assets": []})"}}), "bad bundle name (none)"},
       {"name escapes", MakeZip({{"bundle.json", Table(R"("../x.ab")", "")}}), "bad bundle name \"../x.ab\""},
       {"name not text", MakeZip({{"bundle.json", Table("7", "")}}), "bad bundle name 7"},
-      {"assets not a list", MakeZip({{"bundle.json", R"({"format": 1, "name": "x", "assets": {}})"}}), "asset list missing"},
+      {"assets not a list", MakeZip({{"bundle.json", R"({"format": 1, "name": "x", "assets": {}})"}}),
+       "asset list missing"},
       {"row not an object", MakeZip({{"bundle.json", Table(R"("x")", "3")}}), "asset row is not an object"},
-      {"path escapes", MakeZip({{"bundle.json", Table(R"("x")", R"({"path": "../../etc/passwd", "kind": "text"})")},
-                                {"data/../../etc/passwd", "x"}}), "bad asset path \"../../etc/passwd\""},
-      {"absolute path", MakeZip({{"bundle.json", Table(R"("x")", R"({"path": "/etc/passwd", "kind": "text"})")},
-                                 {"data//etc/passwd", "x"}}), "bad asset path"},
-      {"backslash path", MakeZip({{"bundle.json", Table(R"("x")", R"({"path": "a\\..\\b", "kind": "text"})")},
-                                  {"data/a\\..\\b", "x"}}), "bad asset path"},
-      {"path not text", MakeZip({{"bundle.json", Table(R"("x")", R"({"path": 5, "kind": "text"})")}}), "bad asset path 5"},
-      {"empty kind", MakeZip({{"bundle.json", Table(R"("x")", R"({"path": "Assets/RawResources/a.txt", "kind": ""})")}, data}),
+      {"path escapes",
+       MakeZip({{"bundle.json", Table(R"("x")", R"({"path": "../../etc/passwd", "kind": "text"})")},
+                {"data/../../etc/passwd", "x"}}),
+       "bad asset path \"../../etc/passwd\""},
+      {"absolute path",
+       MakeZip(
+           {{"bundle.json", Table(R"("x")", R"({"path": "/etc/passwd", "kind": "text"})")}, {"data//etc/passwd", "x"}}),
+       "bad asset path"},
+      {"backslash path",
+       MakeZip({{"bundle.json", Table(R"("x")", R"({"path": "a\\..\\b", "kind": "text"})")}, {"data/a\\..\\b", "x"}}),
+       "bad asset path"},
+      {"path not text", MakeZip({{"bundle.json", Table(R"("x")", R"({"path": 5, "kind": "text"})")}}),
+       "bad asset path 5"},
+      {"empty kind",
+       MakeZip({{"bundle.json", Table(R"("x")", R"({"path": "Assets/RawResources/a.txt", "kind": ""})")}, data}),
        "bad asset kind for Assets/RawResources/a.txt"},
       {"meta not an object",
-       MakeZip({{"bundle.json", Table(R"("x")", R"({"path": "Assets/RawResources/a.txt", "kind": "text", "meta": 1})")}, data}),
+       MakeZip({{"bundle.json", Table(R"("x")", R"({"path": "Assets/RawResources/a.txt", "kind": "text", "meta": 1})")},
+                data}),
        "asset settings are not an object"},
       {"listed twice", MakeZip({{"bundle.json", Table(R"("x")", row + "," + row)}, data}), "asset listed twice"},
       {"no data entry", MakeZip({{"bundle.json", Table(R"("x")", row)}}),
@@ -136,8 +147,8 @@ TEST_F(BadBundleTest, AFileWhoseTableNamesAnotherBundleIsRefused) {
       b->Unload(true);
     } else {
       ASSERT_EQ(log.ErrorCount(), 1);
-      EXPECT_EQ(log.Last(), "Unable to open bundle " + file.string() + ": its table names another bundle, '" +
-                                c.name + "'");
+      EXPECT_EQ(log.Last(),
+                "Unable to open bundle " + file.string() + ": its table names another bundle, '" + c.name + "'");
     }
     fs::remove(file);
   }
@@ -145,8 +156,8 @@ TEST_F(BadBundleTest, AFileWhoseTableNamesAnotherBundleIsRefused) {
 
 TEST_F(BadBundleTest, DamagedAssetDataGivesNullAndAnErrorWhenLoaded) {
   std::string payload(300, 'p');
-  std::vector<uint8_t> bytes = MakeZip({{"bundle.json", Table(R"("x")", R"({"path": "a.txt", "kind": "text"})")},
-                                        {"data/a.txt", payload}});
+  std::vector<uint8_t> bytes =
+      MakeZip({{"bundle.json", Table(R"("x")", R"({"path": "a.txt", "kind": "text"})")}, {"data/a.txt", payload}});
   // The payload is stored as is: flip one of its bytes so its CRC no longer matches.
   auto at = std::search(bytes.begin(), bytes.end(), payload.begin(), payload.end());
   ASSERT_NE(at, bytes.end());
@@ -168,10 +179,12 @@ void StateSize(std::vector<uint8_t>& zip, const std::string& name, uint32_t size
     for (int i = 0; i < 4; ++i) zip[at + size_t(i)] = uint8_t(size >> (8 * i));
   };
   for (size_t i = 0; i + 46 < zip.size(); ++i) {
-    const uint32_t sig = uint32_t(zip[i]) | uint32_t(zip[i + 1]) << 8 | uint32_t(zip[i + 2]) << 16 | uint32_t(zip[i + 3]) << 24;
+    const uint32_t sig =
+        uint32_t(zip[i]) | uint32_t(zip[i + 1]) << 8 | uint32_t(zip[i + 2]) << 16 | uint32_t(zip[i + 3]) << 24;
     const size_t nameAt = sig == 0x04034b50 ? i + 30 : sig == 0x02014b50 ? i + 46 : 0;
     if (nameAt == 0 || nameAt + name.size() > zip.size()) continue;
-    if (std::string(zip.begin() + std::ptrdiff_t(nameAt), zip.begin() + std::ptrdiff_t(nameAt + name.size())) != name) continue;
+    if (std::string(zip.begin() + std::ptrdiff_t(nameAt), zip.begin() + std::ptrdiff_t(nameAt + name.size())) != name)
+      continue;
     put(sig == 0x04034b50 ? i + 22 : i + 24);
   }
 }
@@ -188,9 +201,8 @@ TEST_F(BadBundleTest, AssetDataOfAnotherLengthThanStatedSaysHowMuch) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stated);
-    std::vector<uint8_t> bytes = MakeZip({{"bundle.json", Table(R"("x")", R"({"path": "a.txt", "kind": "text"})")},
-                                          {"data/a.txt", payload}},
-                                         true);
+    std::vector<uint8_t> bytes = MakeZip(
+        {{"bundle.json", Table(R"("x")", R"({"path": "a.txt", "kind": "text"})")}, {"data/a.txt", payload}}, true);
     StateSize(bytes, "data/a.txt", c.stated);
     rt::AssetBundle* b = rt::AssetBundle::LoadFromMemory(bytes, "resized");
     ASSERT_TRUE(b);
@@ -221,7 +233,8 @@ TEST_F(BadBundleTest, MalformedManifestIsRefused) {
   for (const auto& [text, reason] : docs) {
     SCOPED_TRACE(text.substr(0, 40));
     LogCapture log;
-    EXPECT_EQ(rt::AssetBundleManifest::Parse({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, "test"), nullptr);
+    EXPECT_EQ(rt::AssetBundleManifest::Parse({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, "test"),
+              nullptr);
     ASSERT_EQ(log.ErrorCount(), 1);
     EXPECT_EQ(log.Last().rfind("Bad bundle manifest in test: ", 0), 0u) << log.Last();
     EXPECT_NE(log.Last().find(reason), std::string::npos) << log.Last();
@@ -242,10 +255,10 @@ TEST(AssetPaths, OnlyRelativePathsInsideTheirFolderAreSafe) {
     const char* path;
     bool safe;
   };
-  for (Case c : {Case{"Assets/RawResources/UI/a.png", true}, Case{"__VERSION__", true}, Case{"a..b/c", true},
-                 Case{"", false}, Case{"/abs", false}, Case{"a//b", false}, Case{"a/", false}, Case{"../a", false},
-                 Case{"a/../b", false}, Case{"a/./b", false}, Case{".", false}, Case{"a\\b", false},
-                 Case{"C:/x", false}, Case{"a\nb", false}}) {
+  for (Case c :
+       {Case{"Assets/RawResources/UI/a.png", true}, Case{"__VERSION__", true}, Case{"a..b/c", true}, Case{"", false},
+        Case{"/abs", false}, Case{"a//b", false}, Case{"a/", false}, Case{"../a", false}, Case{"a/../b", false},
+        Case{"a/./b", false}, Case{".", false}, Case{"a\\b", false}, Case{"C:/x", false}, Case{"a\nb", false}}) {
     EXPECT_EQ(rt::IsSafeAssetPath(c.path), c.safe) << c.path;
   }
 }

@@ -20,11 +20,12 @@ const bool registered = [] {
     g->payload.assign(ctx.bytes.begin(), ctx.bytes.end());
     return g;
   });
-  rt::AssetKinds::RegisterView<GadgetLabel>("gadget", [](rt::Object& main, const rt::AssetLoadContext& ctx) -> rt::Object* {
-    auto* l = rt::Object::New<GadgetLabel>();
-    l->label = static_cast<Gadget&>(main).payload + "@" + ctx.entry.meta->value("tag", "");
-    return l;
-  });
+  rt::AssetKinds::RegisterView<GadgetLabel>(
+      "gadget", [](rt::Object& main, const rt::AssetLoadContext& ctx) -> rt::Object* {
+        auto* l = rt::Object::New<GadgetLabel>();
+        l->label = static_cast<Gadget&>(main).payload + "@" + ctx.entry.meta->value("tag", "");
+        return l;
+      });
   return true;
 }();
 

@@ -21,7 +21,8 @@ class PackerTest : public AssetsTest {
     Write(content / "bundles" / "misc" / "game" / "character.ab" / "Misc" / "Game" / "Character" / "Character.prefab",
           R"({"objects": []})");
     Write(content / "bundles" / "misc" / "game" / "character.ab" / "Misc" / "Game" / "Character" / "Notes.txt", "n");
-    Write(content / "bundles" / "misc" / "game" / "character.ab" / "bundle.json", R"({"dependencies": ["shaders.ab"]})");
+    Write(content / "bundles" / "misc" / "game" / "character.ab" / "bundle.json",
+          R"({"dependencies": ["shaders.ab"]})");
     Write(content / "bundles" / "shaders.ab" / "Shaders" / "Sprite.shader", "sprite");
     Write(content / "bundles" / "shaders.ab" / ".hidden", "skipped");
     Write(content / "scenes" / "FirstScene.scene", "{}");
@@ -48,8 +49,9 @@ TEST_F(PackerTest, PackingInTwoFoldersAtDifferentTimesIsByteIdentical) {
   auto a = Files(first), b = Files(second);
   std::vector<std::string> names;
   for (auto& [name, bytes] : a) names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{"AssetBundles/AssetBundles", "AssetBundles/misc/game/character.ab",
-                                             "AssetBundles/shaders.ab", "Scenes/FirstScene.scene", "resources.bundle"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"AssetBundles/AssetBundles", "AssetBundles/misc/game/character.ab",
+                                      "AssetBundles/shaders.ab", "Scenes/FirstScene.scene", "resources.bundle"}));
   EXPECT_TRUE(a == b);
   // Equal bytes could hide a clock that did not tick between the packs: entry times are fixed.
   for (auto& [name, bytes] : a) {
@@ -74,8 +76,9 @@ TEST_F(PackerTest, PackingInTwoFoldersAtDifferentTimesIsByteIdentical) {
   // What went in comes out.
   rt::AssetBundle* ch = rt::AssetBundle::LoadFromFile((second / "AssetBundles/misc/game/character.ab").string());
   ASSERT_TRUE(ch);
-  EXPECT_EQ(ch->GetAllAssetNames(), (std::vector<std::string>{"Assets/RawResources/Misc/Game/Character/Character.prefab",
-                                                              "Assets/RawResources/Misc/Game/Character/Notes.txt"}));
+  EXPECT_EQ(ch->GetAllAssetNames(),
+            (std::vector<std::string>{"Assets/RawResources/Misc/Game/Character/Character.prefab",
+                                      "Assets/RawResources/Misc/Game/Character/Notes.txt"}));
   EXPECT_EQ(ch->FindEntry("Assets/RawResources/Misc/Game/Character/Character.prefab")->kind, "template");
   EXPECT_EQ(ch->dependencies(), std::vector<std::string>{"shaders.ab"});
   rt::AssetBundle* sh = rt::AssetBundle::LoadFromFile((second / "AssetBundles/shaders.ab").string());
@@ -114,8 +117,7 @@ TEST_F(PackerTest, BadContentIsRefusedWithTheFileNamed) {
   std::vector<Case> cases = {
       {"unknown extension", [&] { Write(ch / "Misc" / "blob.xyz", "?"); }, "blob.xyz"},
       {"upper-case bundle name", [&] { Write(content / "bundles" / "Big.ab" / "a.txt", "a"); }, "Big.ab"},
-      {"missing dependency",
-       [&] { Write(ch / "bundle.json", R"({"dependencies": ["nowhere.ab"]})"); }, "nowhere.ab"},
+      {"missing dependency", [&] { Write(ch / "bundle.json", R"({"dependencies": ["nowhere.ab"]})"); }, "nowhere.ab"},
       {"settings for a missing file",
        [&] { Write(ch / "bundle.json", R"({"assets": {"Misc/none.png": {"kind": "texture"}}})"); }, "Misc/none.png"},
       {"settings not JSON", [&] { Write(ch / "bundle.json", "{"); }, "bundle.json"},
@@ -123,7 +125,12 @@ TEST_F(PackerTest, BadContentIsRefusedWithTheFileNamed) {
       {"kind not text", [&] { Write(ch / "bundle.json", R"({"kinds": {".txt": 1}})"); }, "kinds"},
       {"own file list", [&] { Write(content / "resources" / "FSFirmVersionList.txt", "{}"); }, "FSFirmVersionList"},
       {"no content folder", [&] { fs::remove_all(content); }, "does not exist"},
-      {"content is a file", [&] { fs::remove_all(content); Write(content, "x"); }, "content: not a folder"},
+      {"content is a file",
+       [&] {
+         fs::remove_all(content);
+         Write(content, "x");
+       },
+       "content: not a folder"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -175,7 +182,8 @@ TEST_F(PackerTest, ThePackageFileListDescribesEveryBundleFile) {
 
 TEST_F(PackerTest, PacksOneFolderIntoOneBundle) {
   std::string error;
-  auto bytes = rt::BundlePacker::PackFolder(content / "bundles" / "shaders.ab", "shaders.ab", rt::BundlePacker::kAssetRoot, &error);
+  auto bytes = rt::BundlePacker::PackFolder(content / "bundles" / "shaders.ab", "shaders.ab",
+                                            rt::BundlePacker::kAssetRoot, &error);
   ASSERT_FALSE(bytes.empty()) << error;
   EXPECT_EQ(bytes, rt::BundlePacker::PackFolder(content / "bundles" / "shaders.ab", "shaders.ab",
                                                 rt::BundlePacker::kAssetRoot, &error));
@@ -186,7 +194,6 @@ TEST_F(PackerTest, PacksOneFolderIntoOneBundle) {
   EXPECT_TRUE(rt::BundlePacker::PackFolder(root / "none", "x.ab", "", &error).empty());
   EXPECT_TRUE(rt::BundlePacker::PackFolder(content / "bundles" / "shaders.ab", "../x.ab", "", &error).empty());
 }
-
 
 TEST_F(PackerTest, ScriptFilesAreStoredEncipheredUnderTheirNameWithBytesAppended) {
   const fs::path lua = content / "bundles" / "lua64" / "lua.ab";

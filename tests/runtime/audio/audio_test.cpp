@@ -182,8 +182,13 @@ TEST_F(AudioTest, LowPassCutoffFollowsItsDistanceCurve) {
 
 std::vector<uint8_t> Wav(int format, int channels, int rate, int bits, const std::vector<uint8_t>& pcm) {
   std::vector<uint8_t> w;
-  auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) w.push_back(uint8_t(v >> (8 * i))); };
-  auto put16 = [&](uint16_t v) { w.push_back(uint8_t(v)); w.push_back(uint8_t(v >> 8)); };
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) w.push_back(uint8_t(v >> (8 * i)));
+  };
+  auto put16 = [&](uint16_t v) {
+    w.push_back(uint8_t(v));
+    w.push_back(uint8_t(v >> 8));
+  };
   w.insert(w.end(), {'R', 'I', 'F', 'F'});
   put32(uint32_t(36 + pcm.size()));
   w.insert(w.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});

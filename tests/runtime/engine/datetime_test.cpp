@@ -10,12 +10,11 @@ TEST(DateTime, CalendarPartsAcrossLeapYearsAndCenturies) {
   struct Case {
     int y, m, d, dow, doy;
   } cases[] = {
-      {1, 1, 1, 1, 1},          // a Monday
-      {1970, 1, 1, 4, 1},       // Thursday
-      {2000, 2, 29, 2, 60},     // leap century
-      {1900, 3, 1, 4, 60},      // not a leap year
-      {2026, 12, 31, 4, 365},
-      {2024, 12, 31, 2, 366},
+      {1, 1, 1, 1, 1},       // a Monday
+      {1970, 1, 1, 4, 1},    // Thursday
+      {2000, 2, 29, 2, 60},  // leap century
+      {1900, 3, 1, 4, 60},   // not a leap year
+      {2026, 12, 31, 4, 365}, {2024, 12, 31, 2, 366},
   };
   for (const Case& c : cases) {
     rt::DateTime t(c.y, c.m, c.d, 13, 45, 30, 250);
@@ -84,8 +83,8 @@ TEST(DateTime, ParsesWhatItWrites) {
   struct Case {
     const char* text;
     bool ok;
-  } cases[] = {{"2026-02-29 00:00:00", false}, {"2024-02-29 23:59:59", true}, {"garbage", false},
-               {"", false},                   {"2026-01-01T10:00:00", true}, {"2026-01-01 10:00:00 extra", false}};
+  } cases[] = {{"2026-02-29 00:00:00", false}, {"2024-02-29 23:59:59", true},       {"garbage", false}, {"", false},
+               {"2026-01-01T10:00:00", true},  {"2026-01-01 10:00:00 extra", false}};
   for (const Case& c : cases) EXPECT_EQ(rt::DateTime::TryParse(c.text, out), c.ok) << c.text;
   EXPECT_TRUE(rt::DateTime::TryParseExact("12:30 AM", "h:mm tt", out));
   EXPECT_EQ(out.Hour(), 0);

@@ -53,7 +53,7 @@ TEST_F(FileIoTest, ReadWholeFileRefusesWhatIsNoFileWithoutWaiting) {
   fs::create_symlink(dir_ / "nowhere", dir_ / "dangling");
   const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(sock, 0);
-  sockaddr_un addr {};
+  sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   const std::string sockPath = (dir_ / "sock").string();
   ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
@@ -63,8 +63,8 @@ TEST_F(FileIoTest, ReadWholeFileRefusesWhatIsNoFileWithoutWaiting) {
   struct Case {
     fs::path path;
     bool ok;
-    std::string contents;   // when ok
-    const char* reason;     // when not
+    std::string contents;  // when ok
+    const char* reason;    // when not
     bool missing;
   } cases[] = {
       {dir_ / "plain.dat", true, std::string("bytes\0more", 10), "", false},
@@ -176,8 +176,8 @@ TEST_F(FileIoTest, FailuresKeepTheOldFileRemoveTheTemporaryAndSayWhy) {
     fs::path target;
     const char* reasonPart;
   } cases[] = {
-      {dir_ / "plain" / "f.dat", "cannot create the folder"},   // a file where the folder should be
-      {dir_ / "busy", "cannot replace"},                        // a non-empty folder in place of the file
+      {dir_ / "plain" / "f.dat", "cannot create the folder"},  // a file where the folder should be
+      {dir_ / "busy", "cannot replace"},                       // a non-empty folder in place of the file
       {dir_ / "busy" / "..", "names a folder"},
       {"", "no file name"},
   };
@@ -201,7 +201,7 @@ TEST_F(FileIoTest, FailuresKeepTheOldFileRemoveTheTemporaryAndSayWhy) {
 TEST_F(FileIoTest, AWriteFailingHalfWayKeepsTheOldFile) {
   const fs::path file = dir_ / "big.dat";
   ASSERT_TRUE(rt::WriteFileAtomically(file.string(), "old contents"));
-  rlimit saved {};
+  rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
   rlimit small = saved;

@@ -148,12 +148,24 @@ TEST_F(EngineTest, WorldValuesReadInAnyOrderMatchAFreshChainBitForBit) {
     rt::Transform* t = ts[w.who];
     const Quaternion q = Quaternion::Euler(w.v * 40);
     switch (w.what) {
-      case 0: t->SetLocalPosition(w.v); break;
-      case 1: t->SetLocalRotation(q); break;
-      case 2: t->SetLocalScale(Vector3(1.5f, 0.5f, 1) + w.v * 0.1f); break;
-      case 3: t->SetPosition(w.v); break;
-      case 4: t->SetRotation(q); break;
-      default: t->SetPositionAndRotation(w.v, q); break;
+      case 0:
+        t->SetLocalPosition(w.v);
+        break;
+      case 1:
+        t->SetLocalRotation(q);
+        break;
+      case 2:
+        t->SetLocalScale(Vector3(1.5f, 0.5f, 1) + w.v * 0.1f);
+        break;
+      case 3:
+        t->SetPosition(w.v);
+        break;
+      case 4:
+        t->SetRotation(q);
+        break;
+      default:
+        t->SetPositionAndRotation(w.v, q);
+        break;
     }
   };
   auto same = [](const float* x, const float* y, size_t n) { return std::memcmp(x, y, n * sizeof(float)) == 0; };
@@ -168,10 +180,17 @@ TEST_F(EngineTest, WorldValuesReadInAnyOrderMatchAFreshChainBitForBit) {
     apply(b, w);
     const size_t probe = size_t(rt::Random::Range(0, 4));
     switch (rt::Random::Range(0, 4)) {
-      case 0: (void)a[probe]->position(); break;
-      case 1: (void)a[probe]->rotation(); break;
-      case 2: (void)a[probe]->worldToLocalMatrix(); break;
-      default: break;
+      case 0:
+        (void)a[probe]->position();
+        break;
+      case 1:
+        (void)a[probe]->rotation();
+        break;
+      case 2:
+        (void)a[probe]->worldToLocalMatrix();
+        break;
+      default:
+        break;
     }
     for (auto* t : b) {
       (void)t->worldToLocalMatrix();
@@ -257,11 +276,26 @@ TEST_F(EngineTest, ChangeMarksAndWorldValuesFollowThePlainDirtyWalk) {
     const Vector3 v(rt::Random::Range(-2.f, 2.f), rt::Random::Range(-2.f, 2.f), rt::Random::Range(-2.f, 2.f));
     const int what = rt::Random::Range(0, 6);
     switch (what) {
-      case 0: ts[size_t(k)]->SetLocalPosition(v); changed(k); break;
-      case 1: ts[size_t(k)]->SetLocalRotation(Quaternion::Euler(v * 60)); changed(k); break;
-      case 2: (void)ts[size_t(k)]->position(); read(k); break;
-      case 3: (void)ts[size_t(k)]->rotation(); read(k); break;
-      case 4: ts[size_t(k)]->SetHasChanged(false); model[size_t(k)].changed = false; break;
+      case 0:
+        ts[size_t(k)]->SetLocalPosition(v);
+        changed(k);
+        break;
+      case 1:
+        ts[size_t(k)]->SetLocalRotation(Quaternion::Euler(v * 60));
+        changed(k);
+        break;
+      case 2:
+        (void)ts[size_t(k)]->position();
+        read(k);
+        break;
+      case 3:
+        (void)ts[size_t(k)]->rotation();
+        read(k);
+        break;
+      case 4:
+        ts[size_t(k)]->SetHasChanged(false);
+        model[size_t(k)].changed = false;
+        break;
       default: {
         const int to = rt::Random::Range(0, n);
         if (k == 0 || isBelow(to, k) || to == model[size_t(k)].parent) break;
@@ -334,8 +368,7 @@ TEST_F(EngineTest, SiblingIndexAndChildren) {
   EXPECT_EQ(y->transform()->GetSiblingIndex(), 1);
   EXPECT_EQ(p->transform()->childCount(), 3);
   auto* q = rt::GameObject::Create("q");
-  EXPECT_EQ(q->transform()->GetSiblingIndex(),
-            int(rt::SceneManager::GetActiveScene().GetRootGameObjects().size()) - 1);
+  EXPECT_EQ(q->transform()->GetSiblingIndex(), int(rt::SceneManager::GetActiveScene().GetRootGameObjects().size()) - 1);
   q->transform()->SetAsFirstSibling();
   EXPECT_EQ(q->transform()->GetSiblingIndex(), 0);
   EXPECT_EQ(p->transform()->GetSiblingIndex(), 1);
@@ -430,8 +463,8 @@ TEST_F(EngineTest, ComponentsInChildrenLendsAListPerNestingLevel) {
   std::vector<std::pair<Other*, Other*>> pairs;
   for (Other* outer : rt::ComponentsInChildren<Other>(root, true))
     for (Other* inner : rt::ComponentsInChildren<Other>(child, true)) pairs.emplace_back(outer, inner);
-  EXPECT_THAT(pairs, ElementsAre(std::pair{a, b}, std::pair{a, c}, std::pair{b, b}, std::pair{b, c},
-                                 std::pair{c, b}, std::pair{c, c}));
+  EXPECT_THAT(pairs, ElementsAre(std::pair{a, b}, std::pair{a, c}, std::pair{b, b}, std::pair{b, c}, std::pair{c, b},
+                                 std::pair{c, c}));
   EXPECT_EQ(rt::ComponentsInChildren<Other>(static_cast<rt::GameObject*>(nullptr)).size(), 0u);
 }
 

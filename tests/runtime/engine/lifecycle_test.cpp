@@ -109,8 +109,8 @@ TEST_F(EngineTest, DestroyTakesEffectAtFrameEndAndKillsEveryRef) {
   EXPECT_FALSE(childRef);
   EXPECT_EQ(goRef, nullptr);
   // Children's callbacks first; this frame's updates still ran.
-  EXPECT_THAT(Take(), ElementsAre("G.Update", "Child.Update", "G.LateUpdate", "Child.LateUpdate",
-                                  "Child.OnDisable", "Child.OnDestroy", "G.OnDisable", "G.OnDestroy"));
+  EXPECT_THAT(Take(), ElementsAre("G.Update", "Child.Update", "G.LateUpdate", "Child.LateUpdate", "Child.OnDisable",
+                                  "Child.OnDestroy", "G.OnDisable", "G.OnDestroy"));
   EXPECT_EQ(rt::SceneManager::GetActiveScene().rootCount(), 0);
 }
 
@@ -330,7 +330,8 @@ TEST_F(EngineTest, NewObjectsTakeTheRoomOfDestroyedObjectsNames) {
                {"", "", "(Clone)"},
                {"Bullet", "Bullet", "Bullet(Clone)"},
                {"x", "AFairlyLongNameForAnObject", "AFairlyLongNameForAnObject"},
-               {"ANameLongerThanAStringHoldsInPlace", "ANameLongerThanAStringHoldsInPlace", "ANameLongerThanAStringHoldsInPlace(Clone)"}};
+               {"ANameLongerThanAStringHoldsInPlace", "ANameLongerThanAStringHoldsInPlace",
+                "ANameLongerThanAStringHoldsInPlace(Clone)"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto* go = rt::GameObject::Create(c.name);

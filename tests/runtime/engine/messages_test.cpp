@@ -111,8 +111,9 @@ TEST_F(EngineTest, EntriesLoggedByACallbackComeAfterTheCurrentOneWithTheirOwnTex
     }
     first.push_back({msg, stack, type});  // after the nested calls: still the current entry's texts
   });
-  rt::LogEvents::AddThreaded(
-      [&](const std::string& msg, const std::string& stack, rt::LogType type) { second.push_back({msg, stack, type}); });
+  rt::LogEvents::AddThreaded([&](const std::string& msg, const std::string& stack, rt::LogType type) {
+    second.push_back({msg, stack, type});
+  });
   rt::Debug::LogWarning("outer entry, longer than a short string");
   rt::Debug::Log("next");
   for (const auto* seen : {&first, &second}) {

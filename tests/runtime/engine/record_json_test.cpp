@@ -89,7 +89,6 @@ namespace {
 using jsontest::Everything;
 using RecordJsonTest = EngineTest;
 
-
 rt::Variant Rec(int n, std::string s) {
   auto p = std::make_shared<jsontest::Inner>();
   p->n = n;
@@ -210,7 +209,8 @@ TEST_F(RecordJsonTest, BadInputIsRefusedWithOneLineNamingTheMember) {
   };
   for (const auto& r : rows) {
     std::vector<std::string> lines;
-    int token = rt::LogEvents::AddGameThread([&](const std::string& m, const std::string&, rt::LogType) { lines.push_back(m); });
+    int token = rt::LogEvents::AddGameThread(
+        [&](const std::string& m, const std::string&, rt::LogType) { lines.push_back(m); });
     Everything e;
     EXPECT_FALSE(rt::RecordJson::Read(r.json, e)) << r.json;
     rt::LogEvents::Remove(token);

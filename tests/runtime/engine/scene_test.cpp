@@ -11,14 +11,16 @@ class SceneTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    rt::SceneManager::RegisterScene("Menu", [](rt::Scene) { rt::GameObject::Create("menu")->AddComponent<Recorder>(); });
-    rt::SceneManager::RegisterScene("Arena", [](rt::Scene) { rt::GameObject::Create("arena")->AddComponent<Recorder>(); });
+    rt::SceneManager::RegisterScene("Menu",
+                                    [](rt::Scene) { rt::GameObject::Create("menu")->AddComponent<Recorder>(); });
+    rt::SceneManager::RegisterScene("Arena",
+                                    [](rt::Scene) { rt::GameObject::Create("arena")->AddComponent<Recorder>(); });
     tokens.push_back(rt::SceneManager::AddSceneLoaded([](rt::Scene s, rt::LoadSceneMode m) {
       Record("loaded " + s.name() + (m == rt::LoadSceneMode::Single ? " single" : " additive"));
     }));
     tokens.push_back(rt::SceneManager::AddSceneUnloaded([](rt::Scene s) { Record("unloaded " + s.name()); }));
-    tokens.push_back(rt::SceneManager::AddActiveSceneChanged(
-        [](rt::Scene, rt::Scene next) { Record("active " + next.name()); }));
+    tokens.push_back(
+        rt::SceneManager::AddActiveSceneChanged([](rt::Scene, rt::Scene next) { Record("active " + next.name()); }));
   }
   std::vector<int> tokens;
 };
@@ -35,9 +37,9 @@ TEST_F(SceneTest, SingleLoadSequence) {
   rt::SceneManager::LoadScene("Arena");
   EXPECT_THAT(Take(), ::testing::IsEmpty()) << "a load takes effect at the next frame";
   Frames(1);
-  EXPECT_THAT(Take(), ElementsAre("menu.OnDisable", "menu.OnDestroy", "unloaded Menu", "arena.Awake",
-                                  "arena.OnEnable", "active Arena", "loaded Arena single", "arena.Start",
-                                  "keep.Update", "arena.Update", "keep.LateUpdate", "arena.LateUpdate"));
+  EXPECT_THAT(Take(), ElementsAre("menu.OnDisable", "menu.OnDestroy", "unloaded Menu", "arena.Awake", "arena.OnEnable",
+                                  "active Arena", "loaded Arena single", "arena.Start", "keep.Update", "arena.Update",
+                                  "keep.LateUpdate", "arena.LateUpdate"));
   EXPECT_EQ(rt::SceneManager::GetActiveScene().name(), "Arena");
   EXPECT_EQ(rt::SceneManager::sceneCount(), 1);
   EXPECT_EQ(rt::GameObject::Find("menu"), nullptr);

@@ -14,8 +14,10 @@ std::vector<std::string>& Order() {
 }
 int g_counter = 0;
 const bool kRegistered = [] {
-  rt::Statics::Register("late", [] { Order().push_back("late"); }, -5);
-  rt::Statics::Register("early", [] { Order().push_back("early"); }, 5);
+  rt::Statics::Register(
+      "late", [] { Order().push_back("late"); }, -5);
+  rt::Statics::Register(
+      "early", [] { Order().push_back("early"); }, 5);
   rt::Statics::Register("counter", [] { g_counter = 0; });
   return true;
 }();

@@ -286,8 +286,8 @@ TEST_F(TemplateTest, EachCopyTakesTheDocumentsValuesWhateverEarlierCopiesChanged
     Before before;
     bool asked;  // whether the copy had to ask the resolver
   };
-  const Case cases[] = {{Before::Nothing, true},       {Before::Nothing, false},        {Before::AssetReloaded, true},
-                        {Before::Nothing, false},      {Before::BundlesChanged, true},  {Before::Nothing, false}};
+  const Case cases[] = {{Before::Nothing, true},  {Before::Nothing, false},       {Before::AssetReloaded, true},
+                        {Before::Nothing, false}, {Before::BundlesChanged, true}, {Before::Nothing, false}};
   std::shared_ptr<tpltest::Spread> earlierShared;
   for (size_t copy = 0; copy < std::size(cases); ++copy) {
     SCOPED_TRACE(copy);
@@ -462,7 +462,8 @@ TEST_F(TemplateTest, CallbacksRunInPreOrderAfterTheWholeCopyExistsAndBeforeTheCl
 }
 
 TEST_F(TemplateTest, InactiveRootOrParentDefersCreationCallbacks) {
-  auto tpl = rt::Template::Parse(R"({"objects":[{"name":"Off","active":false,"components":[{"type":"Link","data":{"value":5}}]}]})");
+  auto tpl = rt::Template::Parse(
+      R"({"objects":[{"name":"Off","active":false,"components":[{"type":"Link","data":{"value":5}}]}]})");
   rt::GameObject* off = tpl->Instantiate();
   EXPECT_EQ(off->name(), "Off(Clone)");
   EXPECT_FALSE(off->activeSelf());
@@ -545,12 +546,15 @@ TEST_F(TemplateTest, MalformedTemplatesAreRefusedWithOneErrorLine) {
       {R"({"objects": [{"components": [{"type": "ScriptBehaviour"}]}]})", "cannot be created"},
       {R"({"objects": [{"components": [{"type": "Transform"}, {"type": "Transform"}]}]})", "two transforms"},
       {R"({"objects": [{"id": 1, "components": [{"type": "Link", "id": 1}]}]})", "id 1 is out of range or used twice"},
-      {R"({"objects": [{"components": [{"type": "Link", "data": {"other": {"ref": 9}}}]}]})", "Link.other: ref 9 names nothing"},
+      {R"({"objects": [{"components": [{"type": "Link", "data": {"other": {"ref": 9}}}]}]})",
+       "Link.other: ref 9 names nothing"},
       {R"({"objects": [{"id": 1, "components": [{"type": "Link", "data": {"other": {"ref": 1}}}]}]})",
        "ref 1 is a game object, not a Link"},
-      {R"({"objects": [{"components": [{"type": "Link", "data": {"value": "x"}}]}]})", "Link.value: expected an integer"},
+      {R"({"objects": [{"components": [{"type": "Link", "data": {"value": "x"}}]}]})",
+       "Link.value: expected an integer"},
       {R"({"objects": [{"components": [{"type": "Link", "data": {"icon": {"$live": [1, 1]}}}]}]})", "needs \"ref\""},
-      {R"({"objects": [{"components": [{"type": "Transform", "data": {"localScale": [1]}}]}]})", "Transform.localScale: expected an object"},
+      {R"({"objects": [{"components": [{"type": "Transform", "data": {"localScale": [1]}}]}]})",
+       "Transform.localScale: expected an object"},
       // Values physics cannot take are refused at load, not found frame after frame.
       {R"({"objects": [{"components": [{"type": "Transform", "data": {"localPosition": {"x": "NaN"}}}]}]})",
        "Transform.localPosition: must be finite, got {\"x\":\"NaN\"}"},
@@ -562,12 +566,14 @@ TEST_F(TemplateTest, MalformedTemplatesAreRefusedWithOneErrorLine) {
        "Limits.points: must be finite"},
       {R"({"objects": [{"children": [{"components": [{"type": "Limits", "data": {"points": [{"z": "Infinity"}]}}]}]}]})",
        "Limits.points: must be finite"},
-      {std::string(R"({"objects": [)") + std::string(600, '[') + std::string(600, ']') + "]}", "nested deeper than 512 levels"},
+      {std::string(R"({"objects": [)") + std::string(600, '[') + std::string(600, ']') + "]}",
+       "nested deeper than 512 levels"},
       {std::string("{\"objects\": [{}]}\0\x01\x02", 20), "a NUL byte at offset 17"},
   };
   for (const auto& r : rows) {
     std::vector<std::string> lines;
-    int token = rt::LogEvents::AddGameThread([&](const std::string& m, const std::string&, rt::LogType) { lines.push_back(m); });
+    int token = rt::LogEvents::AddGameThread(
+        [&](const std::string& m, const std::string&, rt::LogType) { lines.push_back(m); });
     EXPECT_EQ(rt::Template::Parse(r.json, "bad"), nullptr) << r.json;
     rt::LogEvents::Remove(token);
     ASSERT_EQ(lines.size(), 1u) << r.json;
@@ -635,7 +641,8 @@ TEST_F(DataSceneTest, PackageAndBundleScenesLoadTheirRootsAndAClosedBundleIsRefu
   auto roots = s.GetRootGameObjects();
   ASSERT_EQ(roots.size(), 2u);
   EXPECT_EQ(roots[0]->name(), "A");  // scene objects keep their names
-  EXPECT_EQ(roots[1]->GetComponent<Link>()->other.get(), roots[1]->transform()->GetChild(0)->gameObject()->GetComponent<Link>());
+  EXPECT_EQ(roots[1]->GetComponent<Link>()->other.get(),
+            roots[1]->transform()->GetChild(0)->gameObject()->GetComponent<Link>());
   std::vector<std::string> ev = Take();
   ASSERT_FALSE(ev.empty());
   EXPECT_EQ(ev.front(), "A.Awake value=1 other=none");
@@ -651,7 +658,8 @@ TEST_F(DataSceneTest, PackageAndBundleScenesLoadTheirRootsAndAClosedBundleIsRefu
   }));
   {
     std::vector<std::string> lines;
-    int token = rt::LogEvents::AddGameThread([&](const std::string& m, const std::string&, rt::LogType) { lines.push_back(m); });
+    int token = rt::LogEvents::AddGameThread(
+        [&](const std::string& m, const std::string&, rt::LogType) { lines.push_back(m); });
     EXPECT_EQ(rt::SceneManager::LoadSceneAsync("BundledArena"), nullptr);
     rt::LogEvents::Remove(token);
     ASSERT_EQ(lines.size(), 1u);
@@ -681,10 +689,11 @@ TEST_F(DataSceneTest, BadSceneFilesAndNamesAreRefused) {
 TEST_F(EngineTest, ResolvingAssetsAheadWalksNamedTemplatesOnceAndCopiesHoldTheSameAssets) {
   auto* icon = rt::Object::New<Icon>();
   const auto launcher = [](const char* name) {
-    return fmt::format(R"({{"objects": [{{"name": "{}", "id": 1, "components": [{{"type": "Launcher", "id": 2, "data": {{
+    return fmt::format(
+        R"({{"objects": [{{"name": "{}", "id": 1, "components": [{{"type": "Launcher", "id": 2, "data": {{
       "shot": {{"bundle": "fx", "path": "shot.prefab"}}, "spare": {{"bundle": "fx", "path": "missing.prefab"}},
       "icon": {{"bundle": "ui", "path": "icon.png"}}}}}}]}}]}})",
-                       name);
+        name);
   };
   // The shot names itself, the icon and a missing asset too.
   auto* shot = rt::Object::New<rt::Prefab>(rt::Template::Parse(launcher("Shot"), "shot"));

@@ -43,8 +43,8 @@ class Mover : public rt::ScriptBehaviour, public IDamageable {
   void OnHit(const std::string& what) { last = what; }
 
  private:
-  int secret_ = 7;        // serialised through the marker
-  int notListed_ = 1;     // private, unmarked
+  int secret_ = 7;     // serialised through the marker
+  int notListed_ = 1;  // private, unmarked
 };
 int Mover::created = 0;
 
@@ -180,8 +180,8 @@ TEST_F(RegistryTest, MembersKeepOrderKindsMarkersAndInheritance) {
   EXPECT_NE(fast->FindMember("speed"), nullptr);
   EXPECT_NE(fast->FindMember("enabled"), nullptr);
   // Serialised: base members first; ignored, unmarked private, static and read-only ones left out.
-  EXPECT_THAT(Names(fast->serializedMembers()),
-              ::testing::ElementsAre("enabled", "speed", "mode", "path", "weights", "stats", "target", "secret", "boost"));
+  EXPECT_THAT(Names(fast->serializedMembers()), ::testing::ElementsAre("enabled", "speed", "mode", "path", "weights",
+                                                                       "stats", "target", "secret", "boost"));
   EXPECT_THAT(Names(rt::TypeOf<rt::Transform>()->serializedMembers()),
               ::testing::ElementsAre("localPosition", "localRotation", "localScale"));
 }
@@ -242,7 +242,8 @@ TEST_F(RegistryTest, BlockListsAndListSettersPassAsPlainLists) {
   EXPECT_THAT(r->stops, testing::ElementsAre(3, 1, 2)) << "a list that fails leaves the member as it was";
 
   const rt::MemberInfo* marks = type->FindMember("marks");
-  ASSERT_TRUE(marks->Set(r, rt::Variant::FromList({rt::Variant::FromObject(go->transform()), rt::Variant()}, marks->type)));
+  ASSERT_TRUE(
+      marks->Set(r, rt::Variant::FromList({rt::Variant::FromObject(go->transform()), rt::Variant()}, marks->type)));
   ASSERT_EQ(r->marks.size(), 2u);
   EXPECT_EQ(r->marks[0].get(), go->transform());
   EXPECT_EQ(r->marks[1].get(), nullptr);
@@ -270,7 +271,8 @@ TEST_F(RegistryTest, ConversionsAmongNumbersBooleansAndStrings) {
       {rt::Variant(2.5), rt::VariantKind::Int32, true, "2"},  // halves to even
       {rt::Variant(3.5), rt::VariantKind::Int32, true, "4"},
       {rt::Variant(300), rt::VariantKind::Byte, false, "Value was either too large or too small for an Byte."},
-      {rt::Variant(int64_t(-1)), rt::VariantKind::UInt64, false, "Value was either too large or too small for an UInt64."},
+      {rt::Variant(int64_t(-1)), rt::VariantKind::UInt64, false,
+       "Value was either too large or too small for an UInt64."},
       {rt::Variant(" 42 "), rt::VariantKind::Int32, true, "42"},
       {rt::Variant("4x"), rt::VariantKind::Int32, false, "Input string was not in a correct format."},
       {rt::Variant("1e-5"), rt::VariantKind::Double, true, "1E-05"},

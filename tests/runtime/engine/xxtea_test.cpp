@@ -63,7 +63,7 @@ TEST(XxteaTest, BlocksOfAnotherKeyOrOfTheWrongShapeAreRefused) {
   Bytes sealed = rt::Xxtea::Encrypt(plain, kKey);
   EXPECT_FALSE(rt::Xxtea::Decrypt(sealed, "another key, same size"));
   EXPECT_FALSE(rt::Xxtea::Decrypt(Bytes(sealed.begin(), sealed.end() - 1), kKey));  // not whole words
-  EXPECT_FALSE(rt::Xxtea::Decrypt(Bytes(4, 0), kKey));                               // one word
+  EXPECT_FALSE(rt::Xxtea::Decrypt(Bytes(4, 0), kKey));                              // one word
   Bytes damaged = sealed;
   damaged[5] ^= 0x40;
   EXPECT_FALSE(rt::Xxtea::Decrypt(damaged, kKey));

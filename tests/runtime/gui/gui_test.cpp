@@ -57,10 +57,8 @@ TEST_F(GuiTest, ScriptedPressesHitTheButtonUnderThePointOnce) {
     int ok, cut, off;
   };
   const Case cases[] = {
-      {"inside OK", {150, 120}, 1, 0, 0},
-      {"visible part of Cut", {280, 120}, 0, 1, 0},
-      {"clipped part of Cut", {320, 120}, 0, 0, 0},
-      {"disabled button", {420, 20}, 0, 0, 0},
+      {"inside OK", {150, 120}, 1, 0, 0},           {"visible part of Cut", {280, 120}, 0, 1, 0},
+      {"clipped part of Cut", {320, 120}, 0, 0, 0}, {"disabled button", {420, 20}, 0, 0, 0},
       {"nothing there", {5, 300}, 0, 0, 0},
   };
   for (const Case& c : cases) {

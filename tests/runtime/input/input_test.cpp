@@ -19,10 +19,10 @@ TEST_F(InputTest, MouseButtonEdgesLastExactlyOneFrame) {
     bool down, stay, up;
   };
   const Step steps[] = {
-      {true, true, true, false},    // pressed
-      {true, false, true, false},   // still held
-      {false, false, false, true},  // released
-      {false, false, false, false}, // idle
+      {true, true, true, false},     // pressed
+      {true, false, true, false},    // still held
+      {false, false, false, true},   // released
+      {false, false, false, false},  // idle
   };
   for (const Step& s : steps) {
     Input::SetMouseButton(0, s.held);

@@ -79,9 +79,7 @@ class BinderTest : public LuaTest {
         .Base<Animal>()
         .Constructor<std::string>()
         .Method("Bark", &Dog::Bark, lua::Defaults(1));
-    lua::ClassBinder<Hero>(lua, "Hero")
-        .Method("Hit", &Hero::Hit)
-        .Field("hp", &Hero::hp);
+    lua::ClassBinder<Hero>(lua, "Hero").Method("Hit", &Hero::Hit).Field("hp", &Hero::hp);
     lua::ClassBinder<Pet>(lua, "Pet").Base<Hero>();
   }
   void TearDown() override {
@@ -174,9 +172,9 @@ TEST_F(BinderTest, CompileTimeStaticsKeepTheBindingRules) {
     const char* call;
     const char* name;
   } misfits[] = {
-      {"Fixed.Int32()", "Int32"},        {"Fixed.Int32('7')", "Int32"}, {"Fixed.Int32(1, 2)", "Int32"},
-      {"Fixed.Sum(4)", "Sum"},           {"Fixed.Sum(4, true)", "Sum"}, {"Fixed.Not(1)", "Not"},
-      {"Fixed.Twice()", "Twice"},        {"Fixed.Scale()", "Scale"},    {"Fixed.Describe({})", "Describe"},
+      {"Fixed.Int32()", "Int32"}, {"Fixed.Int32('7')", "Int32"}, {"Fixed.Int32(1, 2)", "Int32"},
+      {"Fixed.Sum(4)", "Sum"},    {"Fixed.Sum(4, true)", "Sum"}, {"Fixed.Not(1)", "Not"},
+      {"Fixed.Twice()", "Twice"}, {"Fixed.Scale()", "Scale"},    {"Fixed.Describe({})", "Describe"},
       {"Fixed.Throw()", "Throw"},
   };
   for (const Misfit& m : misfits)

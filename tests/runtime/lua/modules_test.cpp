@@ -114,7 +114,8 @@ TEST_F(PbTest, EncodedTableParsesEqualInLibprotobufAndDecodesBack) {
 }
 
 TEST_F(PbTest, BadInputFailsCleanly) {
-  for (const char* bad : {"{ id = 'x' }", "{ scores = 5 }", "{ kind = 'HUGE' }", "{ flag = 1 }", "{ scores = { 1.5 } }"}) {
+  for (const char* bad :
+       {"{ id = 'x' }", "{ scores = 5 }", "{ kind = 'HUGE' }", "{ flag = 1 }", "{ scores = { 1.5 } }"}) {
     EXPECT_NE(ErrorOf(std::string("pb.encode('test.Person', ") + bad + ")").find("pb.encode"), std::string::npos)
         << bad;
   }

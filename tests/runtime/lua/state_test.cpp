@@ -121,8 +121,8 @@ TEST_F(LuaTest, CallsCarryHostValuesBothWays) {
   )");
   lua::LuaFunction describe = lua.GetFunction("describe");
   const char* nullText = nullptr;
-  auto r = describe.CallMulti(int32_t(1), int64_t(2), 1.5f, 2.5, true, std::string("s"), nullText,
-                              lua::Bytes{0, 1, 2}, std::vector<int>{1, 2});
+  auto r = describe.CallMulti(int32_t(1), int64_t(2), 1.5f, 2.5, true, std::string("s"), nullText, lua::Bytes{0, 1, 2},
+                              std::vector<int>{1, 2});
   ASSERT_TRUE(r);
   EXPECT_EQ((*r)[0].as<std::string>(), "integer,integer,float,float,boolean,string,nil,string,table");
   EXPECT_EQ((*r)[1].as<int64_t>(), 9);

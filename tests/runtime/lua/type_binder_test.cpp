@@ -50,7 +50,9 @@ struct Calc {
   static std::string HeroState(Hero* h) { return h ? "hero:" + std::to_string(h->hp) : "no hero"; }
   static int StatsHp(std::shared_ptr<Stats> s) { return s ? s->hp : -1; }
   static std::string Apply(std::function<std::string(std::string, int)> f, std::string s, int n) { return f(s, n); }
-  static std::function<int(int)> Adder(int by) { return [by](int x) { return x + by; }; }
+  static std::function<int(int)> Adder(int by) {
+    return [by](int x) { return x + by; };
+  }
   static int Throw(const std::string& what) { throw std::runtime_error(what); }
   static uint8_t Byte(uint8_t v) { return v; }
   static int16_t Short(int16_t v) { return v; }
@@ -174,9 +176,8 @@ class TypeBinderTest : public LuaTest {
  protected:
   void SetUp() override {
     LuaTest::SetUp();
-    bound = lua::BindAllTypes(lua, [](const rt::TypeInfo& t) {
-      return t.fullName().rfind("regbind.", 0) == 0 && t.name() != "Loose";
-    });
+    bound = lua::BindAllTypes(
+        lua, [](const rt::TypeInfo& t) { return t.fullName().rfind("regbind.", 0) == 0 && t.name() != "Loose"; });
   }
   void TearDown() override {
     rt::Statics::ResetAll();
@@ -217,8 +218,11 @@ TEST_F(TypeBinderTest, ConversionsFollowTheClassBinderRules) {
     const char* expr;
     int32_t expected;
   } ints[] = {
-      {"1.9", 1}, {"-1.9", -1}, {"2^40", std::numeric_limits<int32_t>::max()},
-      {"-1/0", std::numeric_limits<int32_t>::min()}, {"0/0", 0},
+      {"1.9", 1},
+      {"-1.9", -1},
+      {"2^40", std::numeric_limits<int32_t>::max()},
+      {"-1/0", std::numeric_limits<int32_t>::min()},
+      {"0/0", 0},
   };
   for (const Case& c : ints)
     EXPECT_EQ(Get<int>(std::string("regbind.Calc.Int32(") + c.expr + ")"), c.expected) << c.expr;
@@ -365,7 +369,7 @@ TEST_F(TypeBinderTest, EngineObjectsReachBaseMembersAndReadAsNilOnceDestroyed) {
 }
 
 TEST_F(TypeBinderTest, BindingByNameAndRefusals) {
-  EXPECT_EQ(bound, 7);  // the interface is left out
+  EXPECT_EQ(bound, 7);                                    // the interface is left out
   EXPECT_TRUE(lua::BindTypeByName(lua, "regbind.Calc"));  // already bound: nothing happens
   size_t before = logs.size();
   EXPECT_FALSE(lua::BindTypeByName(lua, "NoSuchType"));
@@ -464,7 +468,8 @@ TEST_F(VariantStackTest, ScriptValuesReadInTheirNaturalKinds) {
       {"7", Variant(int64_t(7))},
       {"1.5", Variant(1.5)},
       {"'s'", Variant("s")},
-      {"{1, 'a', {2}}", Variant::FromList({Variant(int64_t(1)), Variant("a"), Variant::FromList({Variant(int64_t(2))})})},
+      {"{1, 'a', {2}}",
+       Variant::FromList({Variant(int64_t(1)), Variant("a"), Variant::FromList({Variant(int64_t(2))})})},
   };
   for (const Case& c : cases) EXPECT_TRUE(Natural(c.expr) == c.expected) << c.expr;
   Variant dog = Natural("regbind.Dog.New('rex')");

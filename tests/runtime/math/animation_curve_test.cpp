@@ -21,13 +21,17 @@ TEST(AnimationCurveEvaluate, MatchesHandComputedHermite) {
   // Segment 1 spans two seconds so the tangents must be scaled by the span;
   // segment 2 starts at t=3 so local time must be measured from the segment start.
   AnimationCurve c({Keyframe(1, 0, 0, 2), Keyframe(3, 4, -1, 3), Keyframe(4, 1, 0, 0)});
-  struct Case { float time, value; };
+  struct Case {
+    float time, value;
+  };
   const Case cases[] = {
-      {1, 0},          {3, 4},          {4, 1},
-      {1.5f, 1.28125f},  // u=0.25: 0.140625*2*2 + 0.15625*4 + (-0.046875)*2*(-1)
-      {2, 2.75f},        // u=0.5:  0.125*4 + 0.5*4 + (-0.125)*(-2)
-      {2.5f, 3.84375f},  // u=0.75: 0.046875*4 + 0.84375*4 + (-0.140625)*(-2)
-      {3.5f, 2.875f},    // u=0.5, span 1: 0.5*4 + 0.125*3 + 0.5*1
+      {1, 0},
+      {3, 4},
+      {4, 1},
+      {1.5f, 1.28125f},    // u=0.25: 0.140625*2*2 + 0.15625*4 + (-0.046875)*2*(-1)
+      {2, 2.75f},          // u=0.5:  0.125*4 + 0.5*4 + (-0.125)*(-2)
+      {2.5f, 3.84375f},    // u=0.75: 0.046875*4 + 0.84375*4 + (-0.140625)*(-2)
+      {3.5f, 2.875f},      // u=0.5, span 1: 0.5*4 + 0.125*3 + 0.5*1
       {3.25f, 3.953125f},  // u=0.25: 0.84375*4 + 0.140625*3 + 0.15625*1
   };
   for (const Case& k : cases) EXPECT_NEAR(c.Evaluate(k.time), k.value, 1e-5f) << "t=" << k.time;
@@ -53,15 +57,18 @@ TEST(AnimationCurveEvaluate, InfiniteTangentHoldsValue) {
 
 TEST(AnimationCurveWrap, BeforeAndAfterTheKeys) {
   // value(t) = 2 * (t - 1) on [1, 3]
-  struct Case { WrapMode pre, post; float time, value; };
+  struct Case {
+    WrapMode pre, post;
+    float time, value;
+  };
   const Case cases[] = {
-      {WrapMode::Clamp, WrapMode::Clamp, -4, 0},        {WrapMode::Clamp, WrapMode::Clamp, 9, 4},
-      {WrapMode::Once, WrapMode::ClampForever, 0, 0},   {WrapMode::Default, WrapMode::Default, 3.5f, 4},
-      {WrapMode::Clamp, WrapMode::Loop, 3.5f, 1},       {WrapMode::Clamp, WrapMode::Loop, 6, 2},
-      {WrapMode::Loop, WrapMode::Clamp, 0.5f, 3},       {WrapMode::Loop, WrapMode::Clamp, -2, 2},
-      {WrapMode::Clamp, WrapMode::PingPong, 3.5f, 3},   {WrapMode::Clamp, WrapMode::PingPong, 5.5f, 1},
-      {WrapMode::Clamp, WrapMode::PingPong, 4, 2},      {WrapMode::PingPong, WrapMode::Clamp, 0.5f, 1},
-      {WrapMode::PingPong, WrapMode::Clamp, -1.5f, 3},  {WrapMode::Loop, WrapMode::PingPong, 2, 2},
+      {WrapMode::Clamp, WrapMode::Clamp, -4, 0},       {WrapMode::Clamp, WrapMode::Clamp, 9, 4},
+      {WrapMode::Once, WrapMode::ClampForever, 0, 0},  {WrapMode::Default, WrapMode::Default, 3.5f, 4},
+      {WrapMode::Clamp, WrapMode::Loop, 3.5f, 1},      {WrapMode::Clamp, WrapMode::Loop, 6, 2},
+      {WrapMode::Loop, WrapMode::Clamp, 0.5f, 3},      {WrapMode::Loop, WrapMode::Clamp, -2, 2},
+      {WrapMode::Clamp, WrapMode::PingPong, 3.5f, 3},  {WrapMode::Clamp, WrapMode::PingPong, 5.5f, 1},
+      {WrapMode::Clamp, WrapMode::PingPong, 4, 2},     {WrapMode::PingPong, WrapMode::Clamp, 0.5f, 1},
+      {WrapMode::PingPong, WrapMode::Clamp, -1.5f, 3}, {WrapMode::Loop, WrapMode::PingPong, 2, 2},
   };
   for (const Case& c : cases) {
     AnimationCurve curve = AnimationCurve::Linear(1, 0, 3, 4);
@@ -121,13 +128,15 @@ TEST(AnimationCurveKeys, SetKeysOrdersByTimeKeepingTiesAsGiven) {
   const std::vector<Keyframe> given = {Keyframe(2, 1), Keyframe(1, 2), Keyframe(2, 3), Keyframe(1, 4), Keyframe(0, 5)};
   AnimationCurve c;
   c.SetKeys(given);
-  const std::vector<Keyframe> ordered = {Keyframe(0, 5), Keyframe(1, 2), Keyframe(1, 4), Keyframe(2, 1), Keyframe(2, 3)};
+  const std::vector<Keyframe> ordered = {Keyframe(0, 5), Keyframe(1, 2), Keyframe(1, 4), Keyframe(2, 1),
+                                         Keyframe(2, 3)};
   EXPECT_EQ(std::vector<Keyframe>(c.keys().begin(), c.keys().end()), ordered);
 
   c.SetKeys(c.keys());
   EXPECT_EQ(std::vector<Keyframe>(c.keys().begin(), c.keys().end()), ordered) << "its own keys back";
   c.SetKeys(std::span<const Keyframe>(c.keys()).subspan(3));
-  EXPECT_EQ(std::vector<Keyframe>(c.keys().begin(), c.keys().end()), std::vector<Keyframe>(ordered.begin() + 3, ordered.end()))
+  EXPECT_EQ(std::vector<Keyframe>(c.keys().begin(), c.keys().end()),
+            std::vector<Keyframe>(ordered.begin() + 3, ordered.end()))
       << "the tail of its own keys";
 
   AnimationCurve copy = c;

@@ -19,19 +19,24 @@ TEST(ColorConversion, EveryByteSurvivesRoundTrip) {
 }
 
 TEST(ColorConversion, FloatToByteRoundsAndClamps) {
-  struct Case { float in; uint8_t out; };
-  const Case cases[] = {{0, 0}, {1, 255}, {0.5f, 128}, {0.25f, 64}, {0.002f, 1}, {0.0019f, 0},
-                        {1.5f, 255}, {-0.2f, 0}, {100, 255}};
+  struct Case {
+    float in;
+    uint8_t out;
+  };
+  const Case cases[] = {{0, 0},       {1, 255},    {0.5f, 128}, {0.25f, 64}, {0.002f, 1},
+                        {0.0019f, 0}, {1.5f, 255}, {-0.2f, 0},  {100, 255}};
   for (const Case& c : cases) EXPECT_EQ(Color32(Color(c.in, 0, 0, 1)).r, c.out) << c.in;
 }
 
 TEST(ColorUtilityParse, AcceptsShortLongAndAlphaForms) {
-  struct Case { const char* text; Color32 out; };
-  const Case cases[] = {{"#FF8000", {255, 128, 0, 255}},   {"#ff8000", {255, 128, 0, 255}},
-                        {"#0a0B0c", {10, 11, 12, 255}},    {"#FF800040", {255, 128, 0, 64}},
-                        {"#00000000", {0, 0, 0, 0}},       {"#F80", {255, 136, 0, 255}},
-                        {"#F804", {255, 136, 0, 68}},      {"00FF00", {0, 255, 0, 255}},
-                        {"123456ab", {0x12, 0x34, 0x56, 0xab}}};
+  struct Case {
+    const char* text;
+    Color32 out;
+  };
+  const Case cases[] = {
+      {"#FF8000", {255, 128, 0, 255}},  {"#ff8000", {255, 128, 0, 255}}, {"#0a0B0c", {10, 11, 12, 255}},
+      {"#FF800040", {255, 128, 0, 64}}, {"#00000000", {0, 0, 0, 0}},     {"#F80", {255, 136, 0, 255}},
+      {"#F804", {255, 136, 0, 68}},     {"00FF00", {0, 255, 0, 255}},    {"123456ab", {0x12, 0x34, 0x56, 0xab}}};
   for (const Case& c : cases) {
     Color out;
     ASSERT_TRUE(ColorUtility::TryParseHtmlString(c.text, out)) << c.text;
@@ -43,8 +48,8 @@ TEST(ColorUtilityParse, AcceptsShortLongAndAlphaForms) {
 }
 
 TEST(ColorUtilityParse, RefusesMalformedTextAndLeavesOutputAlone) {
-  const char* bad[] = {"",        "#",        "#GG0000",   "#12345",  "#1234567", "#FF00001", "#FF 000",
-                       "FF00 00", " #FF0000", "#FF0000 ",  "##FF0000", "0x112233", "notacolor", "#-10000"};
+  const char* bad[] = {"",        "#",        "#GG0000",  "#12345",   "#1234567", "#FF00001",  "#FF 000",
+                       "FF00 00", " #FF0000", "#FF0000 ", "##FF0000", "0x112233", "notacolor", "#-10000"};
   for (const char* text : bad) {
     Color out{0.1f, 0.2f, 0.3f, 0.4f};
     EXPECT_FALSE(ColorUtility::TryParseHtmlString(text, out)) << '"' << text << '"';
@@ -62,7 +67,8 @@ TEST(ColorUtilityFormat, UppercaseHexThroughBytes) {
 }
 
 TEST(ColorUtilityFormat, FormatThenParseIsLossless) {
-  const Color32 colours[] = {{0, 0, 0, 0}, {255, 255, 255, 255}, {1, 2, 3, 4}, {200, 100, 50, 25}, {0xAB, 0xCD, 0xEF, 0x12}};
+  const Color32 colours[] = {
+      {0, 0, 0, 0}, {255, 255, 255, 255}, {1, 2, 3, 4}, {200, 100, 50, 25}, {0xAB, 0xCD, 0xEF, 0x12}};
   for (Color32 c32 : colours) {
     Color parsed;
     ASSERT_TRUE(ColorUtility::TryParseHtmlString("#" + ColorUtility::ToHtmlStringRGBA(c32), parsed));
@@ -82,10 +88,13 @@ TEST(ColorLerp, ClampedFloatAndTruncatingBytes) {
 }
 
 TEST(ColorHsv, PrimariesAndRoundTrip) {
-  struct Case { float h, s, v; Color rgb; };
-  const Case cases[] = {{0, 1, 1, Color::red},          {1.0f / 3, 1, 1, Color::green}, {2.0f / 3, 1, 1, Color::blue},
-                        {1.0f / 6, 1, 1, {1, 1, 0, 1}}, {0.5f, 1, 0.5f, {0, 0.5f, 0.5f, 1}},
-                        {0.3f, 0, 0.7f, {0.7f, 0.7f, 0.7f, 1}}};
+  struct Case {
+    float h, s, v;
+    Color rgb;
+  };
+  const Case cases[] = {
+      {0, 1, 1, Color::red},          {1.0f / 3, 1, 1, Color::green},      {2.0f / 3, 1, 1, Color::blue},
+      {1.0f / 6, 1, 1, {1, 1, 0, 1}}, {0.5f, 1, 0.5f, {0, 0.5f, 0.5f, 1}}, {0.3f, 0, 0.7f, {0.7f, 0.7f, 0.7f, 1}}};
   for (const Case& c : cases) {
     EXPECT_EQ(Color::HSVToRGB(c.h, c.s, c.v), c.rgb) << c.h;
     float h, s, v;

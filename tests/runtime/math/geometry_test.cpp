@@ -21,14 +21,18 @@ TEST(RayTest, DirectionIsNormalisedSoPointsAreAtDistance) {
 
 TEST(PlaneTest, RaycastReportsDistanceAlongRay) {
   const Plane ground(Vector3::up, Vector3(0, 2, 0));
-  struct Case { Ray ray; bool hit; float enter; };
+  struct Case {
+    Ray ray;
+    bool hit;
+    float enter;
+  };
   const Case cases[] = {
       {Ray({0, 5, 0}, Vector3::down), true, 3},
       {Ray({4, 12, -1}, {0, -2, 0}), true, 10},
       {Ray({0, 5, 0}, {0, -1, 1}), true, 3 * 1.41421356f},
-      {Ray({0, -1, 0}, Vector3::up), true, 3},                 // from below
-      {Ray({0, 5, 0}, Vector3::up), false, -3},                // plane is behind the ray
-      {Ray({0, 5, 0}, Vector3::right), false, 0},              // parallel
+      {Ray({0, -1, 0}, Vector3::up), true, 3},     // from below
+      {Ray({0, 5, 0}, Vector3::up), false, -3},    // plane is behind the ray
+      {Ray({0, 5, 0}, Vector3::right), false, 0},  // parallel
   };
   for (const Case& c : cases) {
     float enter = 123;
@@ -57,8 +61,11 @@ TEST(BoundsTest, ContainsIsInclusiveOfFaces) {
   const Bounds b({1, 0, 0}, {2, 4, 6});  // x in [0,2], y in [-2,2], z in [-3,3]
   EXPECT_TRUE(Near(b.min(), {0, -2, -3}));
   EXPECT_TRUE(Near(b.max(), {2, 2, 3}));
-  struct Case { Vector3 p; bool in; };
-  const Case cases[] = {{{1, 0, 0}, true},   {{0, -2, -3}, true}, {{2, 2, 3}, true},   {{2, 0, 0}, true},
+  struct Case {
+    Vector3 p;
+    bool in;
+  };
+  const Case cases[] = {{{1, 0, 0}, true},      {{0, -2, -3}, true},     {{2, 2, 3}, true},     {{2, 0, 0}, true},
                         {{2.01f, 0, 0}, false}, {{1, -2.01f, 0}, false}, {{1, 0, 3.5f}, false}, {{-1, 0, 0}, false}};
   for (const Case& c : cases) EXPECT_EQ(b.Contains(c.p), c.in) << c.p.x << ", " << c.p.y << ", " << c.p.z;
 }
@@ -84,8 +91,11 @@ TEST(BoundsTest, EncapsulateGrowsToCover) {
 
 TEST(BoundsTest, IntersectsIncludingTouchingFaces) {
   const Bounds a({0, 0, 0}, {2, 2, 2});
-  struct Case { Bounds b; bool hit; };
-  const Case cases[] = {{Bounds({1, 0, 0}, {2, 2, 2}), true},   {Bounds({2, 0, 0}, {2, 2, 2}), true},
+  struct Case {
+    Bounds b;
+    bool hit;
+  };
+  const Case cases[] = {{Bounds({1, 0, 0}, {2, 2, 2}), true},     {Bounds({2, 0, 0}, {2, 2, 2}), true},
                         {Bounds({2.1f, 0, 0}, {2, 2, 2}), false}, {Bounds({0, 0, 0}, {0.1f, 0.1f, 0.1f}), true},
                         {Bounds({0, 0, 0}, {10, 10, 10}), true},  {Bounds({1.5f, 1.5f, 5}, {1, 1, 1}), false}};
   for (const Case& c : cases) {
@@ -96,22 +106,26 @@ TEST(BoundsTest, IntersectsIncludingTouchingFaces) {
 
 TEST(BoundsTest, IntersectRayGivesEntryDistance) {
   const Bounds b({0, 0, 10}, {2, 2, 2});  // z in [9, 11]
-  struct Case { Ray ray; bool hit; float distance; };
+  struct Case {
+    Ray ray;
+    bool hit;
+    float distance;
+  };
   const Case cases[] = {
       {Ray({0, 0, 0}, Vector3::forward), true, 9},
       {Ray({0.5f, -0.5f, 20}, Vector3::back), true, 9},
-      {Ray({0, 0, 10}, Vector3::right), true, 0},          // starts inside
-      {Ray({0, 0, 0}, Vector3::back), false, 0},           // points away
-      {Ray({0, 5, 0}, Vector3::forward), false, 0},        // parallel, outside the slab
-      {Ray({1, 1, 0}, Vector3::forward), true, 9},         // grazes the edge
+      {Ray({0, 0, 10}, Vector3::right), true, 0},    // starts inside
+      {Ray({0, 0, 0}, Vector3::back), false, 0},     // points away
+      {Ray({0, 5, 0}, Vector3::forward), false, 0},  // parallel, outside the slab
+      {Ray({1, 1, 0}, Vector3::forward), true, 9},   // grazes the edge
       {Ray({-5, 0, 10}, {1, 0, 0}), true, 4},
-      {Ray({-3, 0, 6}, {1, 0, 1}), true, 3 * 1.41421356f}, // through the corner region diagonally
+      {Ray({-3, 0, 6}, {1, 0, 1}), true, 3 * 1.41421356f},  // through the corner region diagonally
       {Ray({0, 0, 0}, {0, 1, 1}), false, 0},
   };
   for (const Case& c : cases) {
     float d = -1;
-    EXPECT_EQ(b.IntersectRay(c.ray, d), c.hit) << "origin " << c.ray.origin.x << ", " << c.ray.origin.y << ", "
-                                               << c.ray.origin.z;
+    EXPECT_EQ(b.IntersectRay(c.ray, d), c.hit)
+        << "origin " << c.ray.origin.x << ", " << c.ray.origin.y << ", " << c.ray.origin.z;
     EXPECT_EQ(b.IntersectRay(c.ray), c.hit);
     if (c.hit) {
       EXPECT_NEAR(d, c.distance, 1e-4f);
@@ -121,7 +135,10 @@ TEST(BoundsTest, IntersectRayGivesEntryDistance) {
 
 TEST(BoundsTest, ClosestPointAndSqrDistance) {
   const Bounds b({0, 0, 0}, {2, 4, 6});  // half sizes 1, 2, 3
-  struct Case { Vector3 p, closest; float sqr; };
+  struct Case {
+    Vector3 p, closest;
+    float sqr;
+  };
   const Case cases[] = {{{0.5f, 1, -2}, {0.5f, 1, -2}, 0},  // inside
                         {{4, 0, 0}, {1, 0, 0}, 9},
                         {{0, -5, 0}, {0, -2, 0}, 9},
@@ -135,8 +152,11 @@ TEST(BoundsTest, ClosestPointAndSqrDistance) {
 
 TEST(RectTest, ContainsIsHalfOpen) {
   const Rect r(1, 2, 3, 4);  // x in [1,4), y in [2,6)
-  struct Case { Vector2 p; bool in; };
-  const Case cases[] = {{{1, 2}, true},  {{2, 3}, true},    {{3.99f, 5.99f}, true}, {{4, 3}, false},
+  struct Case {
+    Vector2 p;
+    bool in;
+  };
+  const Case cases[] = {{{1, 2}, true},  {{2, 3}, true},      {{3.99f, 5.99f}, true}, {{4, 3}, false},
                         {{2, 6}, false}, {{0.99f, 3}, false}, {{2, 1.99f}, false}};
   for (const Case& c : cases) EXPECT_EQ(r.Contains(c.p), c.in) << c.p.x << ", " << c.p.y;
   // A negative size spans the other way.
@@ -148,9 +168,12 @@ TEST(RectTest, ContainsIsHalfOpen) {
 
 TEST(RectTest, OverlapsNeedsSharedArea) {
   const Rect a(0, 0, 2, 2);
-  struct Case { Rect b; bool hit; };
-  const Case cases[] = {{Rect(1, 1, 2, 2), true},   {Rect(2, 0, 2, 2), false},  // sharing an edge only
-                        {Rect(0, 2, 2, 2), false},  {Rect(0.5f, 0.5f, 1, 1), true},
+  struct Case {
+    Rect b;
+    bool hit;
+  };
+  const Case cases[] = {{Rect(1, 1, 2, 2), true},     {Rect(2, 0, 2, 2), false},  // sharing an edge only
+                        {Rect(0, 2, 2, 2), false},    {Rect(0.5f, 0.5f, 1, 1), true},
                         {Rect(-5, -5, 20, 20), true}, {Rect(3, 3, 1, 1), false}};
   for (const Case& c : cases) {
     EXPECT_EQ(a.Overlaps(c.b), c.hit) << c.b.x << ", " << c.b.y;

@@ -9,8 +9,10 @@ namespace rt {
 namespace {
 
 TEST(MathRound, HalvesGoToEvenNeighbour) {
-  struct Case { float in, out; };
-  const Case cases[] = {{0.5f, 0}, {1.5f, 2}, {2.5f, 2}, {3.5f, 4}, {-0.5f, -0.0f}, {-1.5f, -2},
+  struct Case {
+    float in, out;
+  };
+  const Case cases[] = {{0.5f, 0},   {1.5f, 2}, {2.5f, 2}, {3.5f, 4},   {-0.5f, -0.0f}, {-1.5f, -2},
                         {-2.5f, -2}, {2.4f, 2}, {2.6f, 3}, {-2.6f, -3}, {7, 7}};
   for (const Case& c : cases) {
     EXPECT_EQ(Math::Round(c.in), c.out) << c.in;
@@ -20,7 +22,10 @@ TEST(MathRound, HalvesGoToEvenNeighbour) {
 }
 
 TEST(MathRound, FloorAndCeilToInt) {
-  struct Case { float in; int floor, ceil; };
+  struct Case {
+    float in;
+    int floor, ceil;
+  };
   const Case cases[] = {{1.5f, 1, 2}, {-1.5f, -2, -1}, {-0.2f, -1, 0}, {3, 3, 3}, {-3, -3, -3}};
   for (const Case& c : cases) {
     EXPECT_EQ(Math::FloorToInt(c.in), c.floor) << c.in;
@@ -80,21 +85,27 @@ TEST(MathApproximately, RelativeToleranceWithTinyFloor) {
 }
 
 TEST(MathRepeat, WrapsNegativeAndPositiveInputs) {
-  struct Case { float t, length, out; };
-  const Case cases[] = {{5.5f, 2, 1.5f}, {-0.5f, 2, 1.5f}, {-2, 2, 0}, {4, 2, 0},
+  struct Case {
+    float t, length, out;
+  };
+  const Case cases[] = {{5.5f, 2, 1.5f}, {-0.5f, 2, 1.5f}, {-2, 2, 0},     {4, 2, 0},
                         {0, 3, 0},       {-7, 3, 2},       {370, 360, 10}, {-10, 360, 350}};
   for (const Case& c : cases) EXPECT_NEAR(Math::Repeat(c.t, c.length), c.out, 1e-5f) << c.t << " mod " << c.length;
 }
 
 TEST(MathRepeat, PingPongBouncesBetweenZeroAndLength) {
-  struct Case { float t, out; };
+  struct Case {
+    float t, out;
+  };
   const Case cases[] = {{0, 0}, {2, 2}, {3, 3}, {4, 2}, {6, 0}, {7.5f, 1.5f}, {-1, 1}, {-4, 2}};
   for (const Case& c : cases) EXPECT_NEAR(Math::PingPong(c.t, 3), c.out, 1e-5f) << c.t;
 }
 
 TEST(MathAngles, DeltaAngleIsShortestSignedDifference) {
-  struct Case { float current, target, out; };
-  const Case cases[] = {{0, 90, 90},   {0, 270, -90}, {10, -10, -20}, {350, 10, 20}, {10, 350, -20},
+  struct Case {
+    float current, target, out;
+  };
+  const Case cases[] = {{0, 90, 90},   {0, 270, -90}, {10, -10, -20}, {350, 10, 20},  {10, 350, -20},
                         {0, 180, 180}, {180, 0, 180}, {0, 540, 180},  {-180, 180, 0}, {720, 45, 45}};
   for (const Case& c : cases)
     EXPECT_NEAR(Math::DeltaAngle(c.current, c.target), c.out, 1e-4f) << c.current << " -> " << c.target;
@@ -136,7 +147,9 @@ TEST(MathSmoothDamp, FollowsCriticallyDampedSpring) {
 }
 
 TEST(MathSmoothDamp, ApproachesMonotonicallyAndConverges) {
-  struct Case { float from, to, smoothTime, dt; };
+  struct Case {
+    float from, to, smoothTime, dt;
+  };
   const Case cases[] = {{0, 10, 0.3f, 1.0f / 60}, {10, -5, 0.1f, 1.0f / 30}, {-3, 4, 1.0f, 0.2f}, {0, 1, 0.05f, 0.5f}};
   for (const Case& c : cases) {
     float x = c.from, v = 0;
@@ -155,7 +168,9 @@ TEST(MathSmoothDamp, ApproachesMonotonicallyAndConverges) {
 }
 
 TEST(MathSmoothDamp, FastApproachStopsOnTarget) {
-  struct Case { float from, to, velocity; };
+  struct Case {
+    float from, to, velocity;
+  };
   const Case cases[] = {{0, 1, 50}, {5, -5, -400}, {2, 2.5f, 30}};
   for (const Case& c : cases) {
     float v = c.velocity;
@@ -199,7 +214,9 @@ TEST(MathSmoothDamp, AngleVariantWrapsThroughZero) {
 }
 
 TEST(MathPowerOfTwo, NextAndClosest) {
-  struct Case { int in, next, closest; };
+  struct Case {
+    int in, next, closest;
+  };
   const Case cases[] = {{1, 1, 1}, {3, 4, 4}, {4, 4, 4}, {5, 8, 4}, {7, 8, 8}, {33, 64, 32}, {1000, 1024, 1024}};
   for (const Case& c : cases) {
     EXPECT_EQ(Math::NextPowerOfTwo(c.in), c.next) << c.in;

@@ -28,8 +28,8 @@ namespace rt_test {
 
 inline ::testing::AssertionResult Near(rt::Vector3 a, rt::Vector3 b, float tol = 1e-4f) {
   if ((a - b).magnitude() <= tol) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", "
-                                       << b.y << ", " << b.z << ")";
+  return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
+                                       << ", " << b.z << ")";
 }
 
 inline ::testing::AssertionResult Near(rt::Vector2 a, rt::Vector2 b, float tol = 1e-4f) {

@@ -48,7 +48,12 @@ TEST(Matrix4x4Identity, LeavesEverythingAlone) {
 }
 
 TEST(Matrix4x4TRS, ScalesThenRotatesThenTranslates) {
-  struct Case { Vector3 t; Quaternion r; Vector3 s; Vector3 in, point, vector; };
+  struct Case {
+    Vector3 t;
+    Quaternion r;
+    Vector3 s;
+    Vector3 in, point, vector;
+  };
   const Case cases[] = {
       {{1, 2, 3}, Quaternion::Euler(0, 90, 0), {2, 2, 2}, {1, 0, 0}, {1, 2, 1}, {0, 0, -2}},
       // Non-uniform scale is applied before the turn.
@@ -125,7 +130,9 @@ Matrix4x4 ScalarTRS(Vector3 t, Quaternion r, Vector3 s) {
     m.c[k][1] = axes[k].y * scale[k];
     m.c[k][2] = axes[k].z * scale[k];
   }
-  m.c[3][0] = t.x; m.c[3][1] = t.y; m.c[3][2] = t.z;
+  m.c[3][0] = t.x;
+  m.c[3][1] = t.y;
+  m.c[3][2] = t.z;
   return m;
 }
 Vector3 ScalarPoint(const Matrix4x4& m, Vector3 p) {

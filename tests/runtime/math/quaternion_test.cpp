@@ -13,16 +13,15 @@ using rt_test::SameAngle;
 using rt_test::SameRotation;
 
 TEST(QuaternionEuler, SingleAxisTurnsMoveBasisVectors) {
-  struct Case { Vector3 euler, in, out; };
+  struct Case {
+    Vector3 euler, in, out;
+  };
   const Case cases[] = {
-      {{0, 90, 0}, Vector3::forward, Vector3::right},   // yaw right
-      {{0, 90, 0}, Vector3::right, Vector3::back},
-      {{0, -90, 0}, Vector3::forward, Vector3::left},
-      {{90, 0, 0}, Vector3::forward, Vector3::down},    // pitch down
-      {{90, 0, 0}, Vector3::up, Vector3::forward},
-      {{0, 0, 90}, Vector3::right, Vector3::up},        // roll
-      {{0, 180, 0}, Vector3::forward, Vector3::back},
-      {{0, 450, 0}, Vector3::forward, Vector3::right},
+      {{0, 90, 0}, Vector3::forward, Vector3::right},  // yaw right
+      {{0, 90, 0}, Vector3::right, Vector3::back},    {{0, -90, 0}, Vector3::forward, Vector3::left},
+      {{90, 0, 0}, Vector3::forward, Vector3::down},                                              // pitch down
+      {{90, 0, 0}, Vector3::up, Vector3::forward},    {{0, 0, 90}, Vector3::right, Vector3::up},  // roll
+      {{0, 180, 0}, Vector3::forward, Vector3::back}, {{0, 450, 0}, Vector3::forward, Vector3::right},
   };
   for (const Case& c : cases)
     EXPECT_TRUE(Near(Quaternion::Euler(c.euler) * c.in, c.out))
@@ -32,9 +31,8 @@ TEST(QuaternionEuler, SingleAxisTurnsMoveBasisVectors) {
 TEST(QuaternionEuler, AppliesZThenXThenY) {
   const Vector3 angles[] = {{30, 45, 60}, {-20, 170, 5}, {80, -35, 200}, {0, 270, 33}, {90, 10, 20}};
   for (Vector3 e : angles) {
-    Quaternion expected =
-        Quaternion::AngleAxis(e.y, Vector3::up) * Quaternion::AngleAxis(e.x, Vector3::right) *
-        Quaternion::AngleAxis(e.z, Vector3::forward);
+    Quaternion expected = Quaternion::AngleAxis(e.y, Vector3::up) * Quaternion::AngleAxis(e.x, Vector3::right) *
+                          Quaternion::AngleAxis(e.z, Vector3::forward);
     EXPECT_TRUE(SameRotation(Quaternion::Euler(e), expected)) << e.x << ", " << e.y << ", " << e.z;
   }
   // Pitch first sends forward down; the later yaw leaves it there.
@@ -44,9 +42,9 @@ TEST(QuaternionEuler, AppliesZThenXThenY) {
 }
 
 TEST(QuaternionEuler, EulerAnglesRoundTripAsRotations) {
-  const Vector3 angles[] = {{0, 0, 0},     {10, 20, 30},    {-10, -20, -30}, {45, 135, 225},  {89, 10, 20},
-                            {-89, 300, 5}, {90, 30, 0},     {270, 30, 0},    {90, 40, 25},    {-90, 0, 60},
-                            {180, 0, 0},   {0, 180, 180},   {720, -45, 361}, {359.5f, 0.5f, 180}};
+  const Vector3 angles[] = {{0, 0, 0},     {10, 20, 30},  {-10, -20, -30}, {45, 135, 225},     {89, 10, 20},
+                            {-89, 300, 5}, {90, 30, 0},   {270, 30, 0},    {90, 40, 25},       {-90, 0, 60},
+                            {180, 0, 0},   {0, 180, 180}, {720, -45, 361}, {359.5f, 0.5f, 180}};
   for (Vector3 e : angles) {
     Quaternion q = Quaternion::Euler(e);
     Vector3 out = q.eulerAngles();
@@ -55,8 +53,7 @@ TEST(QuaternionEuler, EulerAnglesRoundTripAsRotations) {
       EXPECT_LT(a, 360.0f);
     }
     EXPECT_TRUE(SameRotation(Quaternion::Euler(out), q, 1e-5f))
-        << "in (" << e.x << ", " << e.y << ", " << e.z << ") out (" << out.x << ", " << out.y << ", " << out.z
-        << ")";
+        << "in (" << e.x << ", " << e.y << ", " << e.z << ") out (" << out.x << ", " << out.y << ", " << out.z << ")";
   }
 }
 
@@ -98,18 +95,15 @@ TEST(QuaternionAngleAxis, RotatesAboutAxisAndRoundTrips) {
 }
 
 TEST(QuaternionLookRotation, FacesForwardWithRequestedUp) {
-  struct Case { Vector3 forward, up, euler; };
+  struct Case {
+    Vector3 forward, up, euler;
+  };
   const Case cases[] = {
-      {Vector3::forward, Vector3::up, {0, 0, 0}},
-      {Vector3::right, Vector3::up, {0, 90, 0}},
-      {Vector3::back, Vector3::up, {0, 180, 0}},
-      {Vector3::left, Vector3::up, {0, 270, 0}},
-      {{1, 0, 1}, Vector3::up, {0, 45, 0}},
-      {Vector3::up, Vector3::back, {270, 0, 0}},
-      {Vector3::down, Vector3::forward, {90, 0, 0}},
-      {Vector3::forward, Vector3::right, {0, 0, 270}},
-      {{0, -1, 1}, Vector3::up, {45, 0, 0}},
-      {{5, 0, 0}, {0, 3, 0}, {0, 90, 0}},
+      {Vector3::forward, Vector3::up, {0, 0, 0}},    {Vector3::right, Vector3::up, {0, 90, 0}},
+      {Vector3::back, Vector3::up, {0, 180, 0}},     {Vector3::left, Vector3::up, {0, 270, 0}},
+      {{1, 0, 1}, Vector3::up, {0, 45, 0}},          {Vector3::up, Vector3::back, {270, 0, 0}},
+      {Vector3::down, Vector3::forward, {90, 0, 0}}, {Vector3::forward, Vector3::right, {0, 0, 270}},
+      {{0, -1, 1}, Vector3::up, {45, 0, 0}},         {{5, 0, 0}, {0, 3, 0}, {0, 90, 0}},
   };
   for (const Case& c : cases) {
     Quaternion q = Quaternion::LookRotation(c.forward, c.up);
@@ -131,11 +125,18 @@ TEST(QuaternionLookRotation, DegenerateInputs) {
 }
 
 TEST(QuaternionFromTo, MapsFromOntoTo) {
-  struct Case { Vector3 from, to; float degrees; };
-  const Case cases[] = {{Vector3::forward, Vector3::right, 90}, {Vector3::up, {1, 1, 0}, 45},
-                        {{2, 0, 0}, {0, 0, -7}, 90},            {Vector3::right, Vector3::right, 0},
-                        {Vector3::right, Vector3::left, 180},   {Vector3::up, Vector3::down, 180},
-                        {{1, 2, 3}, {-1, -2, -3}, 180},         {{1, 2, 3}, {3, -1, 2}, 0}};
+  struct Case {
+    Vector3 from, to;
+    float degrees;
+  };
+  const Case cases[] = {{Vector3::forward, Vector3::right, 90},
+                        {Vector3::up, {1, 1, 0}, 45},
+                        {{2, 0, 0}, {0, 0, -7}, 90},
+                        {Vector3::right, Vector3::right, 0},
+                        {Vector3::right, Vector3::left, 180},
+                        {Vector3::up, Vector3::down, 180},
+                        {{1, 2, 3}, {-1, -2, -3}, 180},
+                        {{1, 2, 3}, {3, -1, 2}, 0}};
   for (const Case& c : cases) {
     Quaternion q = Quaternion::FromToRotation(c.from, c.to);
     EXPECT_TRUE(Near(q * c.from.normalized(), c.to.normalized()))
@@ -207,7 +208,10 @@ TEST(QuaternionOps, EqualityUsesDotTolerance) {
 }
 
 TEST(QuaternionOps, AngleBetweenRotations) {
-  struct Case { Quaternion a, b; float degrees; };
+  struct Case {
+    Quaternion a, b;
+    float degrees;
+  };
   const Case cases[] = {{Quaternion::identity, Quaternion::Euler(0, 90, 0), 90},
                         {Quaternion::Euler(0, 350, 0), Quaternion::Euler(0, 10, 0), 20},
                         {Quaternion::Euler(30, 0, 0), Quaternion::Euler(30, 0, 0), 0},

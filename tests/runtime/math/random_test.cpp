@@ -44,7 +44,9 @@ TEST(RandomSeeding, StateCanBeSavedAndRestored) {
 
 TEST(RandomRange, IntExcludesMaxAndReachesEveryValue) {
   Random::InitState(7);
-  struct Case { int lo, hi; };
+  struct Case {
+    int lo, hi;
+  };
   const Case cases[] = {{0, 5}, {-3, 3}, {10, 11}, {-100, -90}};
   for (const Case& c : cases) {
     std::set<int> seen;

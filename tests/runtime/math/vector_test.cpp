@@ -42,7 +42,9 @@ TEST(VectorArithmetic, OperatorsAndDot) {
 }
 
 TEST(VectorCross, AxesFollowTheStandardFormula) {
-  struct Case { Vector3 a, b, out; };
+  struct Case {
+    Vector3 a, b, out;
+  };
   const Case cases[] = {{Vector3::right, Vector3::up, Vector3::forward},
                         {Vector3::up, Vector3::forward, Vector3::right},
                         {Vector3::forward, Vector3::right, Vector3::up},
@@ -80,10 +82,13 @@ TEST(VectorMagnitude, MagnitudeNormalizeAndDistance) {
 }
 
 TEST(VectorAngle, UnsignedDegrees) {
-  struct Case { Vector3 from, to; float degrees; };
-  const Case cases[] = {{Vector3::right, Vector3::up, 90},       {Vector3::up, Vector3::right, 90},
-                        {Vector3::right, Vector3::left, 180},    {Vector3::right, {5, 0, 0}, 0},
-                        {Vector3::right, {1, 1, 0}, 45},         {{0, 0, 3}, {0, -1, -1}, 135},
+  struct Case {
+    Vector3 from, to;
+    float degrees;
+  };
+  const Case cases[] = {{Vector3::right, Vector3::up, 90},    {Vector3::up, Vector3::right, 90},
+                        {Vector3::right, Vector3::left, 180}, {Vector3::right, {5, 0, 0}, 0},
+                        {Vector3::right, {1, 1, 0}, 45},      {{0, 0, 3}, {0, -1, -1}, 135},
                         {Vector3::zero, Vector3::up, 0}};
   for (const Case& c : cases) EXPECT_NEAR(Vector3::Angle(c.from, c.to), c.degrees, 1e-2f);
   EXPECT_NEAR(Vector2::Angle({1, 0}, {-1, 1}), 135, 1e-2f);

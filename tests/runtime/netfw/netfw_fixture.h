@@ -39,23 +39,23 @@ class ServerThread {
   explicit ServerThread(Setup setup, Accept onAccept = {}, rt::net::NetworkOptions options = {}) {
     std::promise<std::string> ready;
     auto address = ready.get_future();
-    thread_ = std::thread([this, setup = std::move(setup), onAccept = std::move(onAccept), options,
-                           ready = std::move(ready)]() mutable {
-      rt::net::Framework fw(nullptr, options);
-      RegisterMessages(fw.opcodes());
-      if (setup) setup(fw);
-      auto listener = fw.network().Listen("127.0.0.1:0", [&fw, onAccept](std::shared_ptr<rt::net::Session> s) {
-        if (onAccept) onAccept(fw, s);
-      });
-      {
-        std::lock_guard lock(mutex_);
-        fw_ = &fw;
-      }
-      ready.set_value(listener->address());
-      while (!stop_) fw.RunUntil([this] { return stop_.load(); }, std::chrono::milliseconds(200));
-      std::lock_guard lock(mutex_);
-      fw_ = nullptr;
-    });
+    thread_ = std::thread(
+        [this, setup = std::move(setup), onAccept = std::move(onAccept), options, ready = std::move(ready)]() mutable {
+          rt::net::Framework fw(nullptr, options);
+          RegisterMessages(fw.opcodes());
+          if (setup) setup(fw);
+          auto listener = fw.network().Listen("127.0.0.1:0", [&fw, onAccept](std::shared_ptr<rt::net::Session> s) {
+            if (onAccept) onAccept(fw, s);
+          });
+          {
+            std::lock_guard lock(mutex_);
+            fw_ = &fw;
+          }
+          ready.set_value(listener->address());
+          while (!stop_) fw.RunUntil([this] { return stop_.load(); }, std::chrono::milliseconds(200));
+          std::lock_guard lock(mutex_);
+          fw_ = nullptr;
+        });
     address_ = address.get();
   }
   ~ServerThread() {

@@ -114,17 +114,17 @@ TEST(OpcodeRegistry, MapsBothWaysAndRefusesConflicts) {
   EXPECT_EQ(r.Prototype(1003)->GetDescriptor(), netfw_test::DataReq::descriptor());
   EXPECT_EQ(r.OpcodeOf(netfw_test::Blob::descriptor()), 1006);
   EXPECT_EQ(r.Prototype(9), nullptr);
-  EXPECT_NO_THROW(r.Register<netfw_test::PingReq>(1001));                  // the same pair again
-  EXPECT_THROW(r.Register<netfw_test::Notice>(1001), std::logic_error);    // taken opcode
-  EXPECT_THROW(r.Register<netfw_test::PingReq>(2001), std::logic_error);   // second opcode
+  EXPECT_NO_THROW(r.Register<netfw_test::PingReq>(1001));                 // the same pair again
+  EXPECT_THROW(r.Register<netfw_test::Notice>(1001), std::logic_error);   // taken opcode
+  EXPECT_THROW(r.Register<netfw_test::PingReq>(2001), std::logic_error);  // second opcode
   EXPECT_THROW(r.Register<netfw_test::PingReq>(0), std::logic_error);
 }
 
 TEST(OpcodeRegistry, DecodeRefusesUnknownOpcodesAndBadBodies) {
   rt::net::OpcodeRegistry r;
   netfw_test::RegisterMessages(r);
-  const std::string good = Bytes({0x08, 0x2a});              // PingReq value 42
-  const std::string bad = Bytes({0x08, 0xff, 0xff, 0xff});   // a varint that never ends
+  const std::string good = Bytes({0x08, 0x2a});             // PingReq value 42
+  const std::string bad = Bytes({0x08, 0xff, 0xff, 0xff});  // a varint that never ends
   std::string error;
   auto m = r.Decode({1001, reinterpret_cast<const uint8_t*>(good.data()), good.size()}, &error);
   ASSERT_TRUE(m);

@@ -204,9 +204,8 @@ TEST(Session, PushesReachTheirHandlerByClassNameAfterTheReceiveHook) {
   });
   Client client;
   std::vector<std::string> seen;
-  client.fw.network().SetReceiveHook([&](Session&, const Session::MessagePtr& m) {
-    seen.push_back("hook " + m->GetDescriptor()->name());
-  });
+  client.fw.network().SetReceiveHook(
+      [&](Session&, const Session::MessagePtr& m) { seen.push_back("hook " + m->GetDescriptor()->name()); });
   client.fw.dispatcher().Add<Notice>([&](Session&, const Notice& n) { seen.push_back("Notice " + n.text()); });
   auto session = client.fw.network().Create(server.address());
   ASSERT_TRUE(client.Run([&] { return seen.size() >= 3; }));
@@ -340,10 +339,10 @@ TEST_F(BadInput, ZeroLengthOverlongRandomAndUnknownPacketsCloseTheSession) {
     return s;
   };
   std::vector<std::string> inputs = {
-      bytes({0, 0}),                          // length 0
-      bytes({1, 0, 0}),                       // length 1
-      bytes({0x01, 0x04, 0xe9, 0x03}),        // 1025 > the maximum
-      bytes({3, 0, 0x39, 0x30, 0x08}),        // opcode 12345 is not registered
+      bytes({0, 0}),                                // length 0
+      bytes({1, 0, 0}),                             // length 1
+      bytes({0x01, 0x04, 0xe9, 0x03}),              // 1025 > the maximum
+      bytes({3, 0, 0x39, 0x30, 0x08}),              // opcode 12345 is not registered
       bytes({5, 0, 0xe9, 0x03, 0x08, 0xff, 0xff}),  // PingReq body that does not parse
   };
   std::mt19937 random(1234);

@@ -47,7 +47,8 @@ struct Scene {
     PhysicsTest::Box("WallR", {0, 1, 7}, {14, 2, 0.4f}, false);
     PhysicsTest::Box("Zone", {0, 1, 0}, {4, 2, 4}, false)->GetComponent<BoxCollider>()->SetIsTrigger(true);
     for (int c = 0; c < 3; ++c)
-      for (Rigidbody* rb : Chain("Chain" + std::to_string(c), {Uniform(-3, 3), 0.6f, Uniform(-5, 5)}, 5, Uniform(-20, 20)))
+      for (Rigidbody* rb :
+           Chain("Chain" + std::to_string(c), {Uniform(-3, 3), 0.6f, Uniform(-5, 5)}, 5, Uniform(-20, 20)))
         bodies.push_back(rb);
     for (int k = 0; k < 3; ++k) {
       auto* go = GameObject::Create("Compound" + std::to_string(k));
@@ -85,9 +86,15 @@ struct Scene {
     go->transform()->SetRotation(Quaternion::Euler(Uniform(0, 90), Uniform(0, 90), 0));
     Collider* c = nullptr;
     switch (i % 3) {
-      case 0: c = go->AddComponent<BoxCollider>(); break;
-      case 1: c = go->AddComponent<SphereCollider>(); break;
-      default: c = go->AddComponent<CapsuleCollider>(); break;
+      case 0:
+        c = go->AddComponent<BoxCollider>();
+        break;
+      case 1:
+        c = go->AddComponent<SphereCollider>();
+        break;
+      default:
+        c = go->AddComponent<CapsuleCollider>();
+        break;
     }
     const int layers[] = {0, kLayerA, kLayerB};
     go->SetLayer(layers[Pick(3)]);
@@ -290,7 +297,8 @@ TEST_F(PhysicsTest, FilterWordsRefuseWhatThePairRuleRefuses) {
           const physics_detail::PhysObject* b = world.objects[j].get();
           if (i == j || !a->inWorld || !b->inWorld) continue;
           const bool pass = world.ShouldPair(a, b);
-          const auto v = physics_detail::pair_filter::Judge(a->co.get(), b->co.get(), physics_detail::settings().ignoreLayers);
+          const auto v =
+              physics_detail::pair_filter::Judge(a->co.get(), b->co.get(), physics_detail::settings().ignoreLayers);
           ASSERT_NE(v, physics_detail::pair_filter::Verdict::Ask) << "every object of the world has a word";
           const bool refusedHere = v == physics_detail::pair_filter::Verdict::Refused;
           if (refusedHere) {

@@ -38,7 +38,8 @@ TEST(BulletMemoryTest, BlocksFreedOnAnotherThreadServeTheNextRequestOfTheirSize)
 TEST(BulletMemoryTest, AlignedBlocksAreRecycledAndBlocksTakenBeforeInstallFreed) {
   if (!rt::physics_detail::BulletMemoryRecycled()) GTEST_SKIP() << "sanitizer builds leave Bullet on the heap";
   for (int align : {4, 16, 64, 128}) {
-    for (size_t size : {size_t(1), size_t(24), size_t(700), size_t(4080), size_t(5000), size_t(300000), size_t(3000000)}) {
+    for (size_t size :
+         {size_t(1), size_t(24), size_t(700), size_t(4080), size_t(5000), size_t(300000), size_t(3000000)}) {
       SCOPED_TRACE("align " + std::to_string(align) + " size " + std::to_string(size));
       auto* p = static_cast<unsigned char*>(btAlignedAlloc(size, align));
       ASSERT_NE(p, nullptr);

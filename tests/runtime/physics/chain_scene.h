@@ -31,8 +31,10 @@ inline std::vector<rt::Rigidbody*> Chain(const std::string& name, rt::Vector3 ba
     auto* go = rt::GameObject::Create(name + "." + std::to_string(i));
     go->transform()->SetPosition(base + rt::Vector3{0, 0.85f * i, 0.12f * i});
     go->transform()->SetRotation(rt::Quaternion::Euler(tilt * i, 7.f * i, 0));
-    if (i % 2) go->AddComponent<rt::CapsuleCollider>()->SetHeight(0.8f);
-    else go->AddComponent<rt::BoxCollider>()->SetSize({0.4f, 0.8f, 0.3f});
+    if (i % 2)
+      go->AddComponent<rt::CapsuleCollider>()->SetHeight(0.8f);
+    else
+      go->AddComponent<rt::BoxCollider>()->SetSize({0.4f, 0.8f, 0.3f});
     auto* rb = go->AddComponent<rt::Rigidbody>();
     rb->SetMass(1 + 0.25f * i);
     if (prev) {

@@ -222,7 +222,6 @@ TEST_F(PhysicsTest, AColliderTakenAwayByABreakCallbackEntersAnewWhenItComesBack)
   }
 }
 
-
 // A body thrown at a floor faster than its thickness per step stops on it: it neither ends inside
 // the floor nor passes through. The floor is a 1 m slab, a hit's throw tens of metres a second.
 TEST_F(PhysicsTest, FastBodyStopsOnTheFloorInsteadOfPassingIn) {

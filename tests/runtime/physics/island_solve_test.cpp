@@ -15,7 +15,7 @@ namespace {
 struct Recording {
   std::vector<uint32_t> state;  // per step, per body: position, rotation, velocity, angular velocity
   std::vector<std::string> events;
-  int maxIslands = 0;       // most islands one step solved apart
+  int maxIslands = 0;        // most islands one step solved apart
   bool sharedGroup = false;  // a step had islands bound together by a shared body
   int jointBreaks = 0;
   bool sleeperSlept = false;  // the box on the pad fell asleep, then the pad woke it

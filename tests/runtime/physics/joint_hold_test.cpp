@@ -129,7 +129,7 @@ TEST_F(PhysicsTest, ALightPartPressedIntoTheFloorComesOut) {
     Physics::SetGravity({0, -20, 0});
     Physics::SetDefaultSolverIterations(12);
     Physics::SetProjectJoints(true);
-    Ground();  // top at y = 0
+    Ground();                        // top at y = 0
     constexpr float kHalf = 0.225f;  // the shin's half length
     auto* shin = GameObject::Create("Shin");
     shin->transform()->SetPosition({0, kHalf - 0.06f, 0});

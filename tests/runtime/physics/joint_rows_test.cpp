@@ -41,8 +41,8 @@ struct Probe : RowSolver {
     for (int i = 0; i < rows; ++i) {
       btSolverConstraint row = m_tmpSolverNonContactConstraintPool[i];
       const auto* joint = static_cast<btTypedConstraint*>(row.m_originalContactPoint);
-      row.m_originalContactPoint = reinterpret_cast<void*>(
-          std::find(constraints.begin(), constraints.end(), joint) - constraints.begin() + 1);
+      row.m_originalContactPoint =
+          reinterpret_cast<void*>(std::find(constraints.begin(), constraints.end(), joint) - constraints.begin() + 1);
       put(&row, sizeof row);
     }
     for (int i = 0; i < m_tmpConstraintSizesPool.size(); ++i) put(&m_tmpConstraintSizesPool[i], sizeof(int) * 2);
@@ -80,8 +80,8 @@ std::vector<uint32_t> JointState(btTypedConstraint* tc) {
     PushVector(out, c->getAxis(i));
     PushBits(out, {c->getAngle(i), c->getRelativePivotPosition(i)});
     const btRotationalLimitMotor2& m = *c->getRotationalLimitMotor(i);
-    PushBits(out, {m.m_stopERP, m.m_stopCFM, m.m_motorERP, m.m_motorCFM, m.m_currentLimitError,
-                   m.m_currentLimitErrorHi, m.m_currentPosition});
+    PushBits(out, {m.m_stopERP, m.m_stopCFM, m.m_motorERP, m.m_motorCFM, m.m_currentLimitError, m.m_currentLimitErrorHi,
+                   m.m_currentPosition});
     out.push_back(uint32_t(m.m_currentLimit));
     const btTranslationalLimitMotor2& l = *c->getTranslationalLimitMotor();
     PushBits(out, {l.m_currentLimitError[i], l.m_currentLimitErrorHi[i], l.m_currentLinearDiff[i]});
@@ -175,9 +175,12 @@ class Scene {
     for (int i = 0; i < 6; ++i) {
       const float r = i < 3 ? 0.3f : 2.5f;
       const float kind = U(0, 1);
-      if (kind < 0.35f) c->setLimit(i, 0, 0);
-      else if (kind < 0.55f) c->setLimit(i, 1, -1);
-      else c->setLimit(i, -U(0, r), U(0, r));
+      if (kind < 0.35f)
+        c->setLimit(i, 0, 0);
+      else if (kind < 0.55f)
+        c->setLimit(i, 1, -1);
+      else
+        c->setLimit(i, -U(0, r), U(0, r));
       if (Chance(0.4f)) {
         c->enableSpring(i, true);
         c->setStiffness(i, Chance(0.2f) ? 1e5f : U(0, 400), Chance(0.5f));
@@ -258,7 +261,8 @@ void ExpectSame(const Converted& ours, const Converted& stock, unsigned seed) {
     FAIL() << "seed " << seed << ": byte " << i % sizeof(btSolverConstraint) << " of row " << row << "\n" << fields;
   }
   ASSERT_EQ(ours.joints.size(), stock.joints.size());
-  for (size_t j = 0; j < ours.joints.size(); ++j) EXPECT_EQ(ours.joints[j], stock.joints[j]) << "seed " << seed << " joint " << j;
+  for (size_t j = 0; j < ours.joints.size(); ++j)
+    EXPECT_EQ(ours.joints[j], stock.joints[j]) << "seed " << seed << " joint " << j;
 }
 
 TEST(JointRowsTest, RowsAndJointStateAreBulletsBitForBit) {
@@ -292,9 +296,9 @@ TEST(JointRowsTest, BuildsOnlyTheJointsItReproduces) {
     const char* name;
     const btTypedConstraint& c;
     bool builds;
-  } cases[] = {{"6-DoF spring", plain, true},      {"other order", otherOrder, false}, {"servo", servo, false},
-               {"linear motor", linearMotor, true}, {"stiff stops", stiffStops, true},
-               {"point", point, false},             {"subclass", derived, false}};
+  } cases[] = {{"6-DoF spring", plain, true},       {"other order", otherOrder, false}, {"servo", servo, false},
+               {"linear motor", linearMotor, true}, {"stiff stops", stiffStops, true},  {"point", point, false},
+               {"subclass", derived, false}};
   for (const auto& c : cases) EXPECT_EQ(joint_rows::Builds(c.c), c.builds) << c.name;
 }
 

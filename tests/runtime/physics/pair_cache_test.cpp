@@ -50,11 +50,13 @@ TEST(PairCacheTest, ReservingWithPairsInsideKeepsThemInOrderAndFindable) {
 
   // Removals and additions after the room go as in a cache that grew by itself.
   for (PairCache* cache : {&grown, &plain}) {
-    for (int i = 0; i < kProxies; i += 2) cache->removeOverlappingPair(&proxies[size_t(i)], &proxies[size_t(i + 1)], nullptr);
+    for (int i = 0; i < kProxies; i += 2)
+      cache->removeOverlappingPair(&proxies[size_t(i)], &proxies[size_t(i + 1)], nullptr);
     for (int i = 0; i + 2 < kProxies; i += 2) cache->addOverlappingPair(&proxies[size_t(i)], &proxies[size_t(i + 2)]);
   }
   EXPECT_EQ(pairsOf(grown), pairsOf(plain));
-  for (int i = 0; i + 2 < kProxies; i += 2) EXPECT_NE(grown.findPair(&proxies[size_t(i)], &proxies[size_t(i + 2)]), nullptr);
+  for (int i = 0; i + 2 < kProxies; i += 2)
+    EXPECT_NE(grown.findPair(&proxies[size_t(i)], &proxies[size_t(i + 2)]), nullptr);
 }
 
 }  // namespace

@@ -158,9 +158,12 @@ void RunScene(SceneLog& log, int steps, bool sweep = false, int pushSteps = -1) 
     auto* go = GameObject::Create("Loose" + std::to_string(i));
     go->transform()->SetPosition(p);
     go->transform()->SetRotation(Quaternion::Euler(7.f * i, 11.f * i, 3.f * i));
-    if (i % 3 == 0) go->AddComponent<BoxCollider>()->SetSize({0.6f, 0.5f, 0.7f});
-    else if (i % 3 == 1) go->AddComponent<SphereCollider>()->SetRadius(0.35f);
-    else go->AddComponent<CapsuleCollider>()->SetHeight(1.f);
+    if (i % 3 == 0)
+      go->AddComponent<BoxCollider>()->SetSize({0.6f, 0.5f, 0.7f});
+    else if (i % 3 == 1)
+      go->AddComponent<SphereCollider>()->SetRadius(0.35f);
+    else
+      go->AddComponent<CapsuleCollider>()->SetHeight(1.f);
     go->AddComponent<Rigidbody>()->SetMass(0.5f + 0.1f * float(i));
     record(go);
   }

@@ -27,10 +27,8 @@ class PhysicsTest : public ::testing::Test {
   // Runs `n` fixed steps of 0.02 s (one frame each).
   void Steps(int n) { rt::Engine::Run(n, 0.02); }
 
-
  public:
-  static rt::GameObject* Box(const std::string& name, rt::Vector3 pos, rt::Vector3 size, bool body,
-                             float mass = 1) {
+  static rt::GameObject* Box(const std::string& name, rt::Vector3 pos, rt::Vector3 size, bool body, float mass = 1) {
     auto* go = rt::GameObject::Create(name);
     go->transform()->SetPosition(pos);
     go->AddComponent<rt::BoxCollider>()->SetSize(size);
@@ -59,8 +57,10 @@ class PhysicsTest : public ::testing::Test {
       auto* go = GameObject::Create("Link" + std::to_string(i));
       go->transform()->SetPosition(base + Vector3{0.1f * i, 0.9f * i, 0.05f * i});
       go->transform()->SetRotation(Quaternion::Euler(10.f * i, 5.f * i, 0));
-      if (i % 2) go->AddComponent<CapsuleCollider>()->SetHeight(0.8f);
-      else go->AddComponent<BoxCollider>()->SetSize({0.4f, 0.8f, 0.3f});
+      if (i % 2)
+        go->AddComponent<CapsuleCollider>()->SetHeight(0.8f);
+      else
+        go->AddComponent<BoxCollider>()->SetSize({0.4f, 0.8f, 0.3f});
       auto* rb = go->AddComponent<Rigidbody>();
       if (prev) {
         auto* j = LockedLinearJoint(go, prev, {0, -0.45f, 0});
@@ -77,7 +77,6 @@ class PhysicsTest : public ::testing::Test {
   }
 
  protected:
-
   rt::ManualClock clock;
 };
 

@@ -45,7 +45,8 @@ TEST_F(PhysicsTest, NaNAndInfiniteValuesInATemplateAreRefusedAtLoad) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.data);
     std::vector<std::string> lines;
-    int token = rt::LogEvents::AddGameThread([&](const std::string& m, const std::string&, rt::LogType) { lines.push_back(m); });
+    int token = rt::LogEvents::AddGameThread(
+        [&](const std::string& m, const std::string&, rt::LogType) { lines.push_back(m); });
     auto t = rt::Template::Parse(Doc(r.type, r.data), "body");
     rt::LogEvents::Remove(token);
     if (!r.error) {
@@ -59,8 +60,10 @@ TEST_F(PhysicsTest, NaNAndInfiniteValuesInATemplateAreRefusedAtLoad) {
   }
   // The body's own values: mass, drag and angular drag must be finite; the angular speed cap may be infinite.
   const std::pair<std::string, bool> bodies[] = {
-      {R"({"mass": "NaN"})", false}, {R"({"drag": "Infinity"})", false},
-      {R"({"angularDrag": "-Infinity"})", false}, {R"({"maxAngularVelocity": "NaN"})", false},
+      {R"({"mass": "NaN"})", false},
+      {R"({"drag": "Infinity"})", false},
+      {R"({"angularDrag": "-Infinity"})", false},
+      {R"({"maxAngularVelocity": "NaN"})", false},
       {R"({"maxAngularVelocity": "Infinity", "mass": 2})", true},
   };
   for (const auto& [data, accepted] : bodies) {

@@ -8,13 +8,16 @@ namespace physicstest {
 using namespace rt;
 
 namespace {
-std::string Str(const Vector3& v) { return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")"; }
+std::string Str(const Vector3& v) {
+  return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
+}
 
 // Three unit boxes on the z axis at z = 2, 4, 6, on layers 0, 8 and 0; the middle one is a trigger
 // when asked.
 std::array<GameObject*, 3> Row(bool middleTrigger) {
   std::array<GameObject*, 3> r{};
-  for (int i = 0; i < 3; ++i) r[size_t(i)] = PhysicsTest::Box("B" + std::to_string(i), {0, 0, 2.f + 2 * i}, {1, 1, 1}, false);
+  for (int i = 0; i < 3; ++i)
+    r[size_t(i)] = PhysicsTest::Box("B" + std::to_string(i), {0, 0, 2.f + 2 * i}, {1, 1, 1}, false);
   r[1]->SetLayer(8);
   r[1]->GetComponent<Collider>()->SetIsTrigger(middleTrigger);
   return r;
@@ -149,14 +152,30 @@ TEST_F(PhysicsTest, CheckBoundsHonoursMaskTriggerRuleAndReach) {
   };
   const Case cases[] = {
       {{0, 0, 2}, {0.1f, 0.1f, 0.1f}, Physics::DefaultRaycastLayers, QueryTriggerInteraction::UseGlobal, true},
-      {{0, 0, 1.45f}, {0.2f, 0.2f, 0.2f}, Physics::DefaultRaycastLayers, QueryTriggerInteraction::UseGlobal, true},  // meets a face
-      {{0, 0, 1.3f}, {0.1f, 0.1f, 0.1f}, Physics::DefaultRaycastLayers, QueryTriggerInteraction::UseGlobal, false},  // short of it
+      {{0, 0, 1.45f},
+       {0.2f, 0.2f, 0.2f},
+       Physics::DefaultRaycastLayers,
+       QueryTriggerInteraction::UseGlobal,
+       true},  // meets a face
+      {{0, 0, 1.3f},
+       {0.1f, 0.1f, 0.1f},
+       Physics::DefaultRaycastLayers,
+       QueryTriggerInteraction::UseGlobal,
+       false},                                                                              // short of it
       {{0, 2, 2}, {1, 1, 1}, Physics::AllLayers, QueryTriggerInteraction::Collide, false},  // above the row
       {{0, 0, 10}, {1, 1, 1}, Physics::AllLayers, QueryTriggerInteraction::Collide, false},
-      {{0, 0, 4}, {0.1f, 0.1f, 0.1f}, Physics::DefaultRaycastLayers, QueryTriggerInteraction::UseGlobal, true},  // the trigger
+      {{0, 0, 4},
+       {0.1f, 0.1f, 0.1f},
+       Physics::DefaultRaycastLayers,
+       QueryTriggerInteraction::UseGlobal,
+       true},  // the trigger
       {{0, 0, 4}, {0.1f, 0.1f, 0.1f}, Physics::DefaultRaycastLayers, QueryTriggerInteraction::Ignore, false},
       {{0, 0, 4}, {0.1f, 0.1f, 0.1f}, ~(1 << 8), QueryTriggerInteraction::Collide, false},
-      {{0, 0, 6}, {0.1f, 0.1f, 0.1f}, Physics::DefaultRaycastLayers, QueryTriggerInteraction::UseGlobal, false},  // layer 2
+      {{0, 0, 6},
+       {0.1f, 0.1f, 0.1f},
+       Physics::DefaultRaycastLayers,
+       QueryTriggerInteraction::UseGlobal,
+       false},  // layer 2
       {{0, 0, 6}, {0.1f, 0.1f, 0.1f}, Physics::AllLayers, QueryTriggerInteraction::UseGlobal, true},
       {{0, 0, 4}, {1, 1, 9}, 1 << 2, QueryTriggerInteraction::Ignore, true},  // reaches the last one
   };
@@ -224,7 +243,8 @@ TEST_F(PhysicsTest, QueriesFindNothingWhereCheckBoundsSaysNothingIsNear) {
     const Vector3 dir = Random::onUnitSphere();
     const float len = Random::Range(0.05f, 2.5f), radius = Random::Range(0.f, 0.5f);
     const QueryTriggerInteraction q = i % 2 ? QueryTriggerInteraction::Ignore : QueryTriggerInteraction::Collide;
-    const Vector3 half(std::fabs(dir.x) * len + radius, std::fabs(dir.y) * len + radius, std::fabs(dir.z) * len + radius);
+    const Vector3 half(std::fabs(dir.x) * len + radius, std::fabs(dir.y) * len + radius,
+                       std::fabs(dir.z) * len + radius);
     const bool near = Physics::CheckBounds(Bounds(from, 2 * half), Physics::AllLayers, q);
     const size_t found = Physics::RaycastAll(from, dir, len, Physics::AllLayers, q).size() +
                          Physics::RaycastAll(from, -dir, len, Physics::AllLayers, q).size() +
@@ -269,7 +289,8 @@ TEST_F(PhysicsTest, CastsFromInsideOnePartOfABodyStillHitItsOtherParts) {
   EXPECT_EQ(boxes[1].collider, parts[1]);
   EXPECT_NEAR(boxes[1].distance, 5 - 0.5f - 0.2f - 2, 2e-3f);
   // Started inside both parts that pass the mask: nothing of the body lies ahead.
-  auto inside = Physics::BoxCastAll({0, 0, 3.5f}, {0.2f, 0.2f, 1.2f}, Vector3::forward, Quaternion::identity, 100, ~(1 << 8));
+  auto inside =
+      Physics::BoxCastAll({0, 0, 3.5f}, {0.2f, 0.2f, 1.2f}, Vector3::forward, Quaternion::identity, 100, ~(1 << 8));
   ASSERT_EQ(inside.size(), 2u);
   EXPECT_EQ(inside[0].distance, 0.f);
   EXPECT_EQ(inside[1].distance, 0.f);
@@ -302,11 +323,16 @@ TEST_F(PhysicsTest, RaysOntoAFloorFarLongerThanTheRayAlwaysMeetIt) {
     float distance;
   };
   const Case cases[] = {
-      {{0, 0.54f, 2.5f}, Vector3::down, 20, floor, 0.54f},    {{0, 0.54f, 6.5f}, Vector3::down, 20, floor, 0.54f},
-      {{0, 0.665f, -6.962f}, Vector3::down, 20, floor, 0.665f}, {{3, 0.05f, -190}, Vector3::down, 20, floor, 0.05f},
-      {{-9, 19, 60}, Vector3::down, 20, floor, 19},           {{0, 5, -120}, Vector3::down, 1000, floor, 5},
-      {{0, 0.3f, -199}, Vector3::forward, 20, nullptr, 0},      {{0, 0.5f, 0}, Vector3::forward, 100, ball, 150 - 59.98125f},
-      {{0, 2, 0}, Vector3::forward, 20, nullptr, 0},          {{25, -0.2f, 40}, Vector3::left, 20, floor, 15},
+      {{0, 0.54f, 2.5f}, Vector3::down, 20, floor, 0.54f},
+      {{0, 0.54f, 6.5f}, Vector3::down, 20, floor, 0.54f},
+      {{0, 0.665f, -6.962f}, Vector3::down, 20, floor, 0.665f},
+      {{3, 0.05f, -190}, Vector3::down, 20, floor, 0.05f},
+      {{-9, 19, 60}, Vector3::down, 20, floor, 19},
+      {{0, 5, -120}, Vector3::down, 1000, floor, 5},
+      {{0, 0.3f, -199}, Vector3::forward, 20, nullptr, 0},
+      {{0, 0.5f, 0}, Vector3::forward, 100, ball, 150 - 59.98125f},
+      {{0, 2, 0}, Vector3::forward, 20, nullptr, 0},
+      {{25, -0.2f, 40}, Vector3::left, 20, floor, 15},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Str(c.from) + " along " + Str(c.dir));

@@ -126,10 +126,14 @@ TEST(RowSolverTest, RandomRowsGiveTheStockRowFunctionsBitsRowAfterRow) {
         ExpectSameBits(want[i].m_turnVelocity, got[i].m_turnVelocity, at + " turn");
       }
       const float applied = kind.ours == &RowSolver::SolvePush ? d.m_appliedPushImpulse : d.m_appliedImpulse;
-      if (kind.ours == &RowSolver::SolvePush && d.m_rhsPenetration == 0) ++pushless;
-      else if (applied == d.m_lowerLimit) ++atLower;
-      else if (applied == d.m_upperLimit) ++atUpper;
-      else ++between;
+      if (kind.ours == &RowSolver::SolvePush && d.m_rhsPenetration == 0)
+        ++pushless;
+      else if (applied == d.m_lowerLimit)
+        ++atLower;
+      else if (applied == d.m_upperLimit)
+        ++atUpper;
+      else
+        ++between;
       // Keep the velocities in range, as iterations converging do.
       for (btSolverBody* pool : {want, got})
         for (int i = 0; i < kBodies; ++i)
@@ -179,8 +183,8 @@ SceneRun RunScene(bool ours, int iterations, rt::ManualClock& clock) {
   bodies.push_back(slider);
   // Boxes starting deep in the ground and in each other: split-impulse pushes.
   for (int i = 0; i < 3; ++i) {
-    auto* go = PhysicsTest::Box("Sunk" + std::to_string(i), {1.2f, 0.1f + 0.35f * i, 2.f + 0.1f * i}, {0.5f, 0.5f, 0.5f},
-                                true, 1 + i);
+    auto* go = PhysicsTest::Box("Sunk" + std::to_string(i), {1.2f, 0.1f + 0.35f * i, 2.f + 0.1f * i},
+                                {0.5f, 0.5f, 0.5f}, true, 1 + i);
     bodies.push_back(go->GetComponent<rt::Rigidbody>());
   }
 
@@ -227,9 +231,9 @@ TEST_F(PhysicsTest, ScenesSolvedByOurRowsGiveBulletsBitsEveryStep) {
 }
 
 // A bare Bullet world with what the fighters' scenes lack: joint rows with iteration counts of
-// their own (more and fewer than the world's, two of them on one pair of bodies), a body held to the fixed body, a kinematic body
-// shoving boxes, a joint without rows to a kinematic body nothing else touches, rolling friction,
-// boxes sunk into the ground, and the early stop on a residual.
+// their own (more and fewer than the world's, two of them on one pair of bodies), a body held to the fixed body, a
+// kinematic body shoving boxes, a joint without rows to a kinematic body nothing else touches, rolling friction, boxes
+// sunk into the ground, and the early stop on a residual.
 struct RawCase {
   const char* name;
   int iterations;
@@ -250,8 +254,10 @@ class RawScene {
     // Bullet's own ways of combining friction and restitution (the engine's world sets its own).
     gCalculateCombinedFrictionCallback = &btManifoldResult::calculateCombinedFriction;
     gCalculateCombinedRestitutionCallback = &btManifoldResult::calculateCombinedRestitution;
-    if (ours) solver_ = std::make_unique<RowSolver>();
-    else solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+    if (ours)
+      solver_ = std::make_unique<RowSolver>();
+    else
+      solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher_, &broadphase_, solver_.get(), &config_);
     world_->setGravity({0, -10, 0});
     btContactSolverInfo& info = world_->getSolverInfo();
@@ -306,7 +312,8 @@ class RawScene {
     }
     kinematic_ = Add(new btBoxShape({0.4f, 0.4f, 0.4f}), 0, {0, 0.4f, -3});
     kinematic_->setCollisionFlags(kinematic_->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
-    for (int i = 0; i < 3; ++i) Add(new btBoxShape({0.3f, 0.3f, 0.3f}), 1 + float(i), {0.05f * float(i), 0.1f + 0.4f * float(i), -1.5f});
+    for (int i = 0; i < 3; ++i)
+      Add(new btBoxShape({0.3f, 0.3f, 0.3f}), 1 + float(i), {0.05f * float(i), 0.1f + 0.4f * float(i), -1.5f});
     btRigidBody* ball = Add(new btSphereShape(0.3f), 2, {2, 0.3f, 0});
     ball->setRollingFriction(0.3f);
     ball->setLinearVelocity({0, 0, 4});
@@ -314,7 +321,8 @@ class RawScene {
     btRigidBody* hanger = Add(new btBoxShape({0.2f, 0.2f, 0.2f}), 1, {8, 0.2f, 8});
     btRigidBody* loner = Add(new btBoxShape({0.2f, 0.2f, 0.2f}), 0, {8, 3, 8});
     loner->setCollisionFlags(loner->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
-    auto* free = new btGeneric6DofSpring2Constraint(*hanger, *loner, btTransform::getIdentity(), btTransform::getIdentity());
+    auto* free =
+        new btGeneric6DofSpring2Constraint(*hanger, *loner, btTransform::getIdentity(), btTransform::getIdentity());
     free->setLinearLowerLimit({1, 1, 1});
     free->setLinearUpperLimit({-1, -1, -1});
     free->setAngularLowerLimit({1, 1, 1});
@@ -342,7 +350,8 @@ class RawScene {
         const btTransform& w = b->getWorldTransform();
         const btQuaternion q = w.getRotation();
         const btVector3 p = w.getOrigin(), v = b->getLinearVelocity(), av = b->getAngularVelocity();
-        PushBits(run.state, {p.x(), p.y(), p.z(), q.x(), q.y(), q.z(), q.w(), v.x(), v.y(), v.z(), av.x(), av.y(), av.z()});
+        PushBits(run.state,
+                 {p.x(), p.y(), p.z(), q.x(), q.y(), q.z(), q.w(), v.x(), v.y(), v.z(), av.x(), av.y(), av.z()});
       }
       const btSolverAnalyticsData& a = solver_->m_analyticsData;
       PushBits(run.state, {float(a.m_numIterationsUsed), float(a.m_remainingLeastSquaresResidual)});
@@ -442,8 +451,10 @@ TEST(RowSolverTest, ResidualsAfterANaNAreFoldedAsBulletsAre) {
     btCollisionDispatcher dispatcher(&config);
     btDbvtBroadphase broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-    if (ours) solver = std::make_unique<RowSolver>();
-    else solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    if (ours)
+      solver = std::make_unique<RowSolver>();
+    else
+      solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     btDiscreteDynamicsWorld world(&dispatcher, &broadphase, solver.get(), &config);
     world.setGravity({0, 0, 0});
     world.getSolverInfo().m_numIterations = 8;
@@ -459,7 +470,8 @@ TEST(RowSolverTest, ResidualsAfterANaNAreFoldedAsBulletsAre) {
       world.addRigidBody(bodies.back().get());
       return bodies.back().get();
     };
-    const btTransform left(btQuaternion::getIdentity(), {0.25f, 0, 0}), right(btQuaternion::getIdentity(), {-0.25f, 0, 0});
+    const btTransform left(btQuaternion::getIdentity(), {0.25f, 0, 0}),
+        right(btQuaternion::getIdentity(), {-0.25f, 0, 0});
     // The first pair starts far apart along every axis: the residuals of all its rows are large,
     // the last of them just ahead of the NaN.
     btRigidBody* a = add({0, 0, 0}, true);

@@ -18,10 +18,13 @@ namespace {
 using rt::physics_detail::ObjectBounds;
 using rt::physics_detail::ShapeBounds;
 
-bool SameBits(const btVector3& a, const btVector3& b) { return std::memcmp(a.m_floats, b.m_floats, sizeof(a.m_floats)) == 0; }
+bool SameBits(const btVector3& a, const btVector3& b) {
+  return std::memcmp(a.m_floats, b.m_floats, sizeof(a.m_floats)) == 0;
+}
 
 std::string Show(const btVector3& v) {
-  return std::to_string(v.x()) + " " + std::to_string(v.y()) + " " + std::to_string(v.z()) + " " + std::to_string(v.w());
+  return std::to_string(v.x()) + " " + std::to_string(v.y()) + " " + std::to_string(v.z()) + " " +
+         std::to_string(v.w());
 }
 
 struct Shapes {
@@ -85,14 +88,16 @@ TEST(ShapeBoundsTest, ObjectBoxesAreThoseBulletsUpdateGivesTheBroadPhase) {
     world.getDispatchInfo().m_useContinuous = continuous;
     for (Kind kind : {Static, Resting, Moving, Kinematic})
       for (const auto& shape : shapes.all) {
-        SCOPED_TRACE(std::string(shape->getName()) + " kind " + std::to_string(kind) + (continuous ? " continuous" : ""));
+        SCOPED_TRACE(std::string(shape->getName()) + " kind " + std::to_string(kind) +
+                     (continuous ? " continuous" : ""));
         std::unique_ptr<btCollisionObject> co;
         if (kind == Static) {
           co = std::make_unique<btCollisionObject>();
           co->setCollisionShape(shape.get());
         } else {
           auto rb = std::make_unique<btRigidBody>(kind == Kinematic ? 0.f : 1.f, nullptr, shape.get());
-          if (kind == Kinematic) rb->setCollisionFlags(rb->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+          if (kind == Kinematic)
+            rb->setCollisionFlags(rb->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
           co = std::move(rb);
         }
         world.addCollisionObject(co.get());

@@ -38,14 +38,12 @@ struct Entry {
   int was;
   intptr_t leaf;
   unsigned char volume[sizeof(btDbvtVolume)];
-  bool operator==(const Entry& o) const {
-    return was == o.was && leaf == o.leaf && SameVolume(volume, o.volume);
-  }
+  bool operator==(const Entry& o) const { return was == o.was && leaf == o.leaf && SameVolume(volume, o.volume); }
 };
 
 struct Twin {
   btDbvt tree;
-  std::vector<btDbvtNode*> leaves;  // by leaf number; null: taken out
+  std::vector<btDbvtNode*> leaves;          // by leaf number; null: taken out
   std::map<const btDbvtNode*, int> places;  // the last listing's places
 
   std::vector<Entry> List() {
@@ -142,14 +140,15 @@ TEST(TreeUpdateTest, MovingALeafLeavesBulletsTreeNodeForNode) {
       if (!bullet.leaves[size_t(i)]) continue;
       const bool jump = float(rng() % 1000) < 1000 * c.jump;
       btVector3& centre = centres[size_t(i)];
-      centre += jump ? btVector3(6 * u(rng), 6 * u(rng), 6 * u(rng)) : btVector3(0.3f * u(rng), 0.3f * u(rng), 0.3f * u(rng));
+      centre +=
+          jump ? btVector3(6 * u(rng), 6 * u(rng), 6 * u(rng)) : btVector3(0.3f * u(rng), 0.3f * u(rng), 0.3f * u(rng));
       btDbvtVolume v = Box(rng, centre);
       if (c.oddValues && step % 11 == 5) {
         // NaN or infinity on either side of an axis: a NaN stays in the volumes above the leaf
         // only where it is the second child's.
         btVector3 mn = v.Mins(), mx = v.Maxs();
-        const float odd = (step / 11) % 3 ? std::numeric_limits<float>::quiet_NaN()
-                                          : std::numeric_limits<float>::infinity();
+        const float odd =
+            (step / 11) % 3 ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
         ((step / 33) % 2 ? mn : mx)[int(rng() % 3)] = (step / 33) % 2 ? -odd : odd;
         v = btDbvtVolume::FromMM(mn, mx);
       }

@@ -109,8 +109,8 @@ TEST_F(WarmStepTest, ChainsThatFallTogetherLateAllocateNothingAfterTheFirstStep)
     for (int c = 0; c < 5; ++c) {
       Rigidbody* below = nullptr;
       for (int i = 0; i < 5; ++i) {
-        auto* go = Box("T" + std::to_string(c) + "." + std::to_string(i), {0, 0.45f + 0.9f * float(i), -6.f + 3.f * float(c)},
-                       {0.5f, 0.8f, 0.4f}, true);
+        auto* go = Box("T" + std::to_string(c) + "." + std::to_string(i),
+                       {0, 0.45f + 0.9f * float(i), -6.f + 3.f * float(c)}, {0.5f, 0.8f, 0.4f}, true);
         if (below) {
           auto* j = LockedLinearJoint(go, below, {0, -0.45f, 0});
           j->SetAngularXMotion(ConfigurableJointMotion::Limited);
@@ -162,8 +162,8 @@ TEST_F(WarmStepTest, TheFirstWorldsStepsTakeNoSlabAsBodiesComeInMidFight) {
   for (int f = 0; f < 4; ++f) {
     Rigidbody* below = nullptr;
     for (int i = 0; i < 15; ++i) {
-      auto* go = Box("F" + std::to_string(f) + "." + std::to_string(i), {0, 0.25f + 0.45f * float(i), -6.f + 4.f * float(f)},
-                     {0.3f, 0.4f, 0.3f}, true);
+      auto* go = Box("F" + std::to_string(f) + "." + std::to_string(i),
+                     {0, 0.25f + 0.45f * float(i), -6.f + 4.f * float(f)}, {0.3f, 0.4f, 0.3f}, true);
       if (below) LockedLinearJoint(go, below, {0, -0.22f, 0});
       below = go->GetComponent<Rigidbody>();
     }
@@ -259,8 +259,10 @@ TEST_F(WarmStepTest, BodiesMadeMidFightAllocateNothingOnceTheirKindExisted) {
       // Roots made inactive; their children come and go with them.
       auto inactive = [](const std::string& name, Vector3 pos, GameObject* parent = nullptr) {
         auto* go = GameObject::Create(name);
-        if (parent) go->transform()->SetParent(parent->transform());
-        else go->SetActive(false);
+        if (parent)
+          go->transform()->SetParent(parent->transform());
+        else
+          go->SetActive(false);
         go->transform()->SetPosition(pos);
         return go;
       };
@@ -329,8 +331,8 @@ TEST(JointRoomTest, TheRowBoundCoversTheRowsOfEveryAxisSetUp) {
     int bound;
   };
   const Case cases[] = {
-      {"locked", 0, 0, false, false, 6},        {"free", 1, -1, false, false, 0},
-      {"ranges", -0.3f, 0.3f, false, false, 12}, {"ranges, springs", -0.3f, 0.3f, false, true, 18},
+      {"locked", 0, 0, false, false, 6},          {"free", 1, -1, false, false, 0},
+      {"ranges", -0.3f, 0.3f, false, false, 12},  {"ranges, springs", -0.3f, 0.3f, false, true, 18},
       {"locked, springs", 0, 0, false, true, 12}, {"ranges, motors and springs", -0.3f, 0.3f, true, true, 24},
   };
   btDefaultMotionState motion;
@@ -369,7 +371,8 @@ TEST(RecycledBlocksTest, NewSizeClassesAreCarvedFromTheSlabInAscendingOrder) {
   taken.reserve(200);
   taken.push_back({static_cast<unsigned char*>(blocks.Take(8)), 8});
   const long before = g_allocs.load();
-  for (size_t size = 17; size <= 2000; size += 13) taken.push_back({static_cast<unsigned char*>(blocks.Take(size)), size});
+  for (size_t size = 17; size <= 2000; size += 13)
+    taken.push_back({static_cast<unsigned char*>(blocks.Take(size)), size});
   EXPECT_EQ(g_allocs.load() - before, 0) << "every class's first block from the slab";
   for (size_t i = 0; i < taken.size(); ++i) {
     std::fill(taken[i].p, taken[i].p + taken[i].size, static_cast<unsigned char>(i));

@@ -65,8 +65,10 @@ TEST(WorkerPoolTest, PoolThreadsWorkAlongsideTheCaller) {
     std::atomic<bool> second{false};
     std::atomic<bool> sawSecond{false};
     pool.ParallelFor(2, [&](int job, int w) {
-      if (job == 1) second = true;
-      else sawSecond = AwaitFlag(second);
+      if (job == 1)
+        second = true;
+      else
+        sawSecond = AwaitFlag(second);
     });
     ASSERT_TRUE(sawSecond.load()) << "round " << round;
   }

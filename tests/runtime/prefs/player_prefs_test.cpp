@@ -293,7 +293,8 @@ TEST_F(PlayerPrefsTest, ConcurrentWritersAndSavesLoseNothing) {
   ASSERT_TRUE(PlayerPrefs::Save());
   PlayerPrefs::ReloadForTests();
   for (int t = 0; t < kThreads; ++t)
-    for (int k = 0; k < kKeys; ++k) EXPECT_EQ(PlayerPrefs::GetInt("t" + std::to_string(t) + "_" + std::to_string(k), -1), k);
+    for (int k = 0; k < kKeys; ++k)
+      EXPECT_EQ(PlayerPrefs::GetInt("t" + std::to_string(t) + "_" + std::to_string(k), -1), k);
   EXPECT_EQ(errors_, 0);
   std::vector<fs::path> entries(fs::directory_iterator(dir_), fs::directory_iterator{});
   EXPECT_EQ(entries.size(), 1u);

@@ -92,5 +92,4 @@ TEST(PrefsProcesses, SixProcessesSavingTwentyRoundsEachLeaveOneWholeSave) {
   EXPECT_EQ(left.size(), 1u);
 }
 
-
 }  // namespace

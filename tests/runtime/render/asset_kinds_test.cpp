@@ -54,7 +54,8 @@ TEST_F(AssetKindsTest, TexturesSpritesMaterialsShadersFontsAndClips) {
   for (int x = 0; x < 4; ++x)
     for (int y = 0; y < 2; ++y) img.SetPixel(x, y, rt::Color::red);
   rt::BundleWriter w("ui/icons.ab");
-  w.AddAsset({"Assets/RawResources/UI/Icon.png", "texture", rt::Json{{"pivotX", 0.0}, {"pixelsPerUnit", 50}}}, img.EncodeToPNG());
+  w.AddAsset({"Assets/RawResources/UI/Icon.png", "texture", rt::Json{{"pivotX", 0.0}, {"pixelsPerUnit", 50}}},
+             img.EncodeToPNG());
   w.AddAsset({"Assets/RawResources/UI/Bad.png", "texture", {}}, Bytes("not an image"));
   w.AddAsset({"Assets/RawResources/UI/Glow.mat", "material", {}},
              Bytes(R"({"shader": "Sprites/Default", "color": [0, 1, 0, 0.5], "renderQueue": 3100,
@@ -156,13 +157,15 @@ TEST_F(AssetKindsTest, DamagedAssetsSayWhichAssetAndWhatIsWrong) {
       {"UI/Wide.png", "texture", PngHeader(9000, 16), "the image is 9000x16 px, over the limit of 8192 px a side"},
       {"UI/Junk.png", "texture", Bytes("not an image"), "not a readable PNG or JPEG image"},
       {"UI/Bad.mat", "material", Bytes("{\"shader\": "), "not valid JSON: parse error"},
-      {"UI/Deep.mat", "material", Bytes(std::string(1000, '[') + std::string(1000, ']')), "nested deeper than 512 levels"},
+      {"UI/Deep.mat", "material", Bytes(std::string(1000, '[') + std::string(1000, ']')),
+       "nested deeper than 512 levels"},
       {"UI/List.mat", "material", Bytes("[1]"), "the document is a JSON array, not an object"},
       {"UI/Shader.mat", "material", Bytes(R"({"shader": 5})"), "\"shader\" must be a shader name"},
       {"UI/Huge.fontsettings", "font", Bytes(R"({"size": 5000})"), "size 5000 is not a whole number from 1 to 1024"},
       {"UI/Nul.fontsettings", "font", Bytes(std::string("{}\0x", 4)), "a NUL byte at offset 2"},
       {"Ani/NoLayers.controller", "controller", Bytes(R"({"layers": []})"), "\"layers\" must be a list of 1 to 32"},
-      {"Ani/NoStates.controller", "controller", Bytes(R"({"layers": [{"name": "L"}]})"), "layer \"L\" needs \"states\""},
+      {"Ani/NoStates.controller", "controller", Bytes(R"({"layers": [{"name": "L"}]})"),
+       "layer \"L\" needs \"states\""},
       {"Ani/Nameless.controller", "controller", Bytes(R"({"layers": [{"states": [{"speed": 1}]}]})"),
        "a state of layer \"\" has no name"},
       {"Ani/Param.controller", "controller",
@@ -187,7 +190,8 @@ TEST_F(AssetKindsTest, DamagedAssetsSayWhichAssetAndWhatIsWrong) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.path);
     std::vector<std::string> lines;
-    int token = rt::LogEvents::AddGameThread([&](const std::string& m, const std::string&, rt::LogType) { lines.push_back(m); });
+    int token = rt::LogEvents::AddGameThread(
+        [&](const std::string& m, const std::string&, rt::LogType) { lines.push_back(m); });
     const std::string path = std::string("Assets/RawResources/") + r.path;
     EXPECT_EQ(b->LoadAsset(path), nullptr);
     EXPECT_EQ(b->LoadAsset(path), nullptr);  // asked again: refused again, quietly
@@ -198,8 +202,9 @@ TEST_F(AssetKindsTest, DamagedAssetsSayWhichAssetAndWhatIsWrong) {
   }
   // Numbers a float cannot hold are ignored rather than turned into infinities.
   rt::BundleWriter v("misc/values.ab");
-  v.AddAsset({"Assets/RawResources/UI/Big.mat", "material", {}},
-             Bytes(R"({"color": [1e300, 0, 0], "renderQueue": 99999999999, "textures": {"_MainTex": {"scale": [1e39, 1]}}})"));
+  v.AddAsset(
+      {"Assets/RawResources/UI/Big.mat", "material", {}},
+      Bytes(R"({"color": [1e300, 0, 0], "renderQueue": 99999999999, "textures": {"_MainTex": {"scale": [1e39, 1]}}})"));
   rt::AssetBundle* vb = rt::AssetBundle::LoadFromMemory(v.Finish(nullptr), "values.ab");
   ASSERT_NE(vb, nullptr);
   auto* mat = vb->LoadAsset<rt::Material>("Assets/RawResources/UI/Big.mat");

@@ -46,7 +46,10 @@ TEST_F(CameraTest, WorldScreenRoundTripsForBothProjections) {
   for (const auto& c : cases) {
     Camera* cam = MakeCamera(c.name);
     cam->SetOrthographic(c.ortho);
-    if (c.ortho) cam->SetOrthographicSize(c.sizeOrFov); else cam->SetFieldOfView(c.sizeOrFov);
+    if (c.ortho)
+      cam->SetOrthographicSize(c.sizeOrFov);
+    else
+      cam->SetFieldOfView(c.sizeOrFov);
     cam->transform()->SetPosition(c.camPos);
     cam->transform()->SetEulerAngles(c.camEuler);
 

@@ -21,16 +21,22 @@ TEST_F(FontTest, AdvancesScaleWithSizeAndZeroCountsAsSize) {
   EXPECT_EQ(info.advance, 20);
   EXPECT_FALSE(f->GetCharacterInfo(U'z', info, 40)) << "no default advance was set";
 
-  struct Case { const char* text; int size; float width; };
+  struct Case {
+    const char* text;
+    int size;
+    float width;
+  };
   const Case cases[] = {
       {"", 20, 0},
       {"a", 20, 10},
       {"aa", 40, 40},
-      {"b", 30, 30},        // advance 0 counts as the size
+      {"b", 30, 30},  // advance 0 counts as the size
       {"ab", 20, 30},
-      {"z", 12, 12},        // missing characters count as the size too
-      {"aa\na", 20, 20},    // widest line
-      {"\xff" "a", 20, 30}, // an invalid byte becomes one replacement character
+      {"z", 12, 12},      // missing characters count as the size too
+      {"aa\na", 20, 20},  // widest line
+      {"\xff"
+       "a",
+       20, 30},  // an invalid byte becomes one replacement character
   };
   for (const auto& c : cases) EXPECT_FLOAT_EQ(PreferredWidth(f, c.size, FontStyle::Normal, c.text), c.width) << c.text;
 }

@@ -109,7 +109,7 @@ TEST_F(RasterTest, LineWidthAndColoursAndTintedQuads) {
   auto* go = GameObject::Create("Line");
   auto* line = go->AddComponent<LineRenderer>();
   line->SetPositions({{-3, 0, 0}, {3, 0, 0}});  // across the whole view
-  line->SetStartWidth(0.5f);                     // 8 pixels
+  line->SetStartWidth(0.5f);                    // 8 pixels
   line->SetEndWidth(0.5f);
   line->SetStartColor(Color::red);
   line->SetEndColor(Color::red);

@@ -173,7 +173,8 @@ TEST_F(RenderersTest, AnimatorStatesParametersAndTimedEvents) {
   hit->AddEvent({0.25f, "AniEnd", "hit", 0, 0});
   auto* ctrl = Object::New<AnimatorController>();
   ctrl->layers = {{"Base Layer", {{"Idle", idle, 1}, {"Hit", hit, 2}}, 0, 1}, {"Face", {{"Blink", nullptr, 1}}, 0, 0}};
-  ctrl->parameters = {{"run", AnimatorControllerParameterType::Bool}, {"go", AnimatorControllerParameterType::Trigger},
+  ctrl->parameters = {{"run", AnimatorControllerParameterType::Bool},
+                      {"go", AnimatorControllerParameterType::Trigger},
                       {"speed", AnimatorControllerParameterType::Float, 1.5f}};
   auto* go = GameObject::Create("Anim");
   auto* sink = go->AddComponent<EventSink>();

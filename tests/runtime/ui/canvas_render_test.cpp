@@ -40,7 +40,7 @@ class CanvasRenderTest : public enginetest::EngineTest {
 
 TEST_F(CanvasRenderTest, OverlayImagesDrawInHierarchyOrderAndMasksClip) {
   Screen()->Clear({0, 0, 0, 255});
-  Add("back", canvas->transform(), {0, 0}, {32, 32}, rt::Color::red);   // 16..48
+  Add("back", canvas->transform(), {0, 0}, {32, 32}, rt::Color::red);     // 16..48
   Add("front", canvas->transform(), {16, 0}, {32, 32}, rt::Color::blue);  // 32..64, on top
   auto* mask = Add("mask", canvas->transform(), {-24, 24}, {16, 16}, rt::Color::white);
   mask->gameObject()->AddComponent<rt::Mask>()->SetShowMaskGraphic(false);
@@ -143,7 +143,8 @@ TEST_F(CanvasRenderTest, TextsKeepTheirRoomAndTakeDroppedTextsRoom) {
   struct Case {
     std::string text;
     bool fromOwn;  // a part of the label's own text
-  } cases[] = {{"ab", false}, {lines, false}, {lines + lines, false}, {lines.substr(0, 21), true}, {"", false}, {longText, false}};
+  } cases[] = {{"ab", false}, {lines, false},   {lines + lines, false}, {lines.substr(0, 21), true},
+               {"", false},   {longText, false}};
   size_t roomBefore = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

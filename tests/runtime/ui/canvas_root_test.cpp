@@ -35,8 +35,8 @@ TEST_F(CanvasRootTest, TheRootIsRewrittenOnlyWhenTheScreenOrCameraMovesIt) {
     rt::GameObject* holder = rt::GameObject::Create("holder");
     holder->transform()->SetPosition({3, -2, 1});
     holder->transform()->SetLocalEulerAngles({0, 30, 0});
-    rt::GameObject* go = c.underParent ? rt::GameObject::Create("canvas", holder->transform())
-                                       : rt::GameObject::Create("canvas");
+    rt::GameObject* go =
+        c.underParent ? rt::GameObject::Create("canvas", holder->transform()) : rt::GameObject::Create("canvas");
     auto* canvas = go->AddComponent<rt::Canvas>();
     rt::Camera* cam = nullptr;
     if (c.withCamera) {
@@ -61,8 +61,10 @@ TEST_F(CanvasRootTest, TheRootIsRewrittenOnlyWhenTheScreenOrCameraMovesIt) {
     EXPECT_FALSE(child->hasChanged());
 
     // A new screen size (or a moved camera) places it anew.
-    if (cam) cam->transform()->SetPosition({4, 1, -10});
-    else rt::Screen::SetResolution(300, 100);
+    if (cam)
+      cam->transform()->SetPosition({4, 1, -10});
+    else
+      rt::Screen::SetResolution(300, 100);
     Frames(1);
     EXPECT_TRUE(go->transform()->hasChanged());
     EXPECT_TRUE(child->hasChanged());

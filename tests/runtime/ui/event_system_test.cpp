@@ -277,9 +277,9 @@ TEST_F(EventSystemTest, EventTriggerEntriesGetTheirKindOfEvent) {
   r->gameObject()->AddComponent<Catcher>();
   auto* trigger = r->gameObject()->AddComponent<rt::EventTrigger>();
   std::vector<std::string> got;
-  for (auto [id, name] : {std::pair{rt::EventTriggerType::PointerDown, "down"},
-                          std::pair{rt::EventTriggerType::PointerClick, "click"},
-                          std::pair{rt::EventTriggerType::Select, "select"}}) {
+  for (auto [id, name] :
+       {std::pair{rt::EventTriggerType::PointerDown, "down"}, std::pair{rt::EventTriggerType::PointerClick, "click"},
+        std::pair{rt::EventTriggerType::Select, "select"}}) {
     rt::EventTrigger::Entry e;
     e.eventID = id;
     e.callback.AddListener([&got, name = std::string(name)](rt::BaseEventData&) { got.push_back(name); });

@@ -19,16 +19,30 @@ TEST_F(RectTransformTest, AnchoredChildrenFollowAResizedParent) {
   struct Case {
     const char* what;
     Vector2 anchorMin, anchorMax, pivot;
-    bool byOffsets;          // set through offsetMin/offsetMax (else sizeDelta + anchoredPosition)
-    Vector2 a, b;            // offsetMin/offsetMax, or sizeDelta/anchoredPosition
-    Rect rect;               // expected after the resize
-    Vector2 localPosition;   // expected after the resize
+    bool byOffsets;         // set through offsetMin/offsetMax (else sizeDelta + anchoredPosition)
+    Vector2 a, b;           // offsetMin/offsetMax, or sizeDelta/anchoredPosition
+    Rect rect;              // expected after the resize
+    Vector2 localPosition;  // expected after the resize
   };
   const Case cases[] = {
-      {"full stretch with insets", {0, 0}, {1, 1}, {0.5f, 0.5f}, true, {10, 20}, {-30, -40},
-       Rect(-280, -70, 560, 140), {-10, -10}},
+      {"full stretch with insets",
+       {0, 0},
+       {1, 1},
+       {0.5f, 0.5f},
+       true,
+       {10, 20},
+       {-30, -40},
+       Rect(-280, -70, 560, 140),
+       {-10, -10}},
       {"top edge stretch", {0, 1}, {1, 1}, {0.5f, 1}, false, {-20, 50}, {0, -5}, Rect(-290, -50, 580, 50), {0, 95}},
-      {"right column stretch", {1, 0}, {1, 1}, {1, 0.5f}, false, {100, -20}, {0, 0}, Rect(-100, -90, 100, 180),
+      {"right column stretch",
+       {1, 0},
+       {1, 1},
+       {1, 0.5f},
+       false,
+       {100, -20},
+       {0, 0},
+       Rect(-100, -90, 100, 180),
        {300, 0}},
       {"fixed at bottom right", {1, 0}, {1, 0}, {1, 0}, false, {80, 40}, {-10, 10}, Rect(-80, 0, 80, 40), {290, -90}},
   };
@@ -48,8 +62,8 @@ TEST_F(RectTransformTest, AnchoredChildrenFollowAResizedParent) {
     }
     Vector2 anchoredBefore = child->anchoredPosition();
     parent->SetSizeDelta({600, 200});
-    EXPECT_TRUE(Near(child->rect(), c.rect)) << child->rect().x << "," << child->rect().y << " "
-                                             << child->rect().width << "x" << child->rect().height;
+    EXPECT_TRUE(Near(child->rect(), c.rect))
+        << child->rect().x << "," << child->rect().y << " " << child->rect().width << "x" << child->rect().height;
     EXPECT_TRUE(Near(Vector2(child->transform()->localPosition()), c.localPosition));
     EXPECT_TRUE(Near(child->anchoredPosition(), anchoredBefore));
     if (c.byOffsets) {

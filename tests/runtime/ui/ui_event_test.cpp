@@ -38,7 +38,11 @@ TEST(UIEventTest, ACallSeesTheListenersOfItsStartAtEveryDepth) {
 TEST(UIEventTest, AListenerMayDropTheEventItRuns) {
   auto* e = new rt::UIEvent<>();
   int calls = 0;
-  e->AddListener([&] { ++calls; delete e; e = nullptr; });
+  e->AddListener([&] {
+    ++calls;
+    delete e;
+    e = nullptr;
+  });
   e->AddListener([&] { ++calls; });
   e->Invoke();
   EXPECT_EQ(calls, 2);  // the snapshot outlives the list

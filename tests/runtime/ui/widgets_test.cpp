@@ -43,10 +43,11 @@ TEST_F(WidgetsTest, InputFieldValidationChainAndLimit) {
       {"integer", rt::InputField::ContentType::IntegerNumber, 0, false, "-12a-3", "-123"},
       {"decimal", rt::InputField::ContentType::DecimalNumber, 0, false, "1.2.5", "1.25"},
       {"name capitalises words", rt::InputField::ContentType::Name, 0, false, "aNN  lee", "Ann Lee"},
-      {"limit counts UTF-16 units", rt::InputField::ContentType::Standard, 3, false, "a\xF0\x9F\x98\x80" "bc",
+      {"limit counts UTF-16 units", rt::InputField::ContentType::Standard, 3, false,
+       "a\xF0\x9F\x98\x80"
+       "bc",
        "a\xF0\x9F\x98\x80"},
-      {"custom validator after the built-in one", rt::InputField::ContentType::Alphanumeric, 0, true, "x1-y2x",
-       "1y2"},
+      {"custom validator after the built-in one", rt::InputField::ContentType::Alphanumeric, 0, true, "x1-y2x", "1y2"},
       {"backspace", rt::InputField::ContentType::Standard, 0, false, "ab\bc", "ac"},
   };
   for (const Case& c : cases) {

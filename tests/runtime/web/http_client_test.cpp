@@ -221,6 +221,5 @@ TEST(FileServerPaths, RequestsCannotLeaveTheirFolder) {
     EXPECT_FALSE(peers::ResolveUnder(dir / "inner", bad)) << bad;
 }
 
-
 }  // namespace
 }  // namespace webtest

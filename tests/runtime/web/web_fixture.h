@@ -28,12 +28,8 @@ class WebTest : public ::testing::Test {
     server = std::make_unique<peers::HttpFileServer>();
     server->Mount("/", root / "files");
   }
-  void TearDown() override {
-    server.reset();
-  }
-  void Write(const std::string& rel, const std::string& bytes) {
-    std::ofstream(root / rel, std::ios::binary) << bytes;
-  }
+  void TearDown() override { server.reset(); }
+  void Write(const std::string& rel, const std::string& bytes) { std::ofstream(root / rel, std::ios::binary) << bytes; }
   std::string Url(const std::string& path) const { return server->BaseUrl() + path; }
   // A loopback port nothing listens on.
   static uint16_t FreePort();

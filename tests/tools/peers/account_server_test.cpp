@@ -102,7 +102,8 @@ TEST_F(AccountTest, VerifyHeartbeatAndFeedback) {
   feedback.set_suggestion("more maps");
   gate->Send(feedback);
   ASSERT_TRUE(client.CallAndWait(*gate, account::C2G_HeartBeat{}));
-  EXPECT_EQ(OnServer([](peers::AccountServer& s) { return s.counters().feedback; }), std::vector<std::string>{"more maps"});
+  EXPECT_EQ(OnServer([](peers::AccountServer& s) { return s.counters().feedback; }),
+            std::vector<std::string>{"more maps"});
   EXPECT_EQ(OnServer([](peers::AccountServer& s) { return s.counters().heartbeats; }), 2);
 }
 
@@ -126,8 +127,9 @@ TEST_F(AccountTest, ScriptedHandlersAnswerAndPush) {
   EXPECT_EQ(client.Got<account::D2C_SettleRank>(*gate)[0]->newrankscore(), 42);
   // A handler may answer with an error that fails the call.
   OnServer([](peers::AccountServer& s) {
-    s.SetScriptedHandler("C2MP_PostBattleStatisticReq",
-                         nlohmann::ordered_json::parse(R"({"answer":"MP2C_PostBattleStatisticAck","fields":{"error":7}})"));
+    s.SetScriptedHandler(
+        "C2MP_PostBattleStatisticReq",
+        nlohmann::ordered_json::parse(R"({"answer":"MP2C_PostBattleStatisticAck","fields":{"error":7}})"));
     return 0;
   });
   std::string error;

@@ -92,15 +92,16 @@ TEST_F(RelayTest, MessagesGoToTheOtherSeatsNeverBackAndHostOnlyOnesOnlyFromTheHo
   ASSERT_TRUE(client.WaitPlumes(*a, force, 1));
   ASSERT_TRUE(client.WaitPlumes(*c, force, 1));
   // Damage is the host's: from b it is refused, from a (the host) it passes.
-  const std::string damage = BattleWriter::Message(uint8_t(MsgType::PLAYER_TAKE_DAMAGE)).Int32(2).Int32(1).Int32(90).Int32(10).bytes();
+  const std::string damage =
+      BattleWriter::Message(uint8_t(MsgType::PLAYER_TAKE_DAMAGE)).Int32(2).Int32(1).Int32(90).Int32(10).bytes();
   SendPlume(*b, damage);
   SendPlume(*a, damage + "x");
   ASSERT_TRUE(client.WaitPlumes(*b, damage + "x", 1));
   ASSERT_TRUE(client.WaitPlumes(*c, damage + "x", 1));
   client.Settle();
-  EXPECT_TRUE(client.Plumes(*b, force).empty());          // not echoed to the sender
+  EXPECT_TRUE(client.Plumes(*b, force).empty());  // not echoed to the sender
   EXPECT_TRUE(client.Plumes(*a, damage + "x").empty());
-  EXPECT_EQ(client.Plumes(*c, damage).size(), 1u);          // only the host's copy
+  EXPECT_EQ(client.Plumes(*c, damage).size(), 1u);  // only the host's copy
   EXPECT_EQ(OnRelay([](peers::BattleRelay& r) { return r.counters().refused; }), 1);
   EXPECT_EQ(OnRelay([](peers::BattleRelay& r) { return r.counters().forwarded; }), 2);
   // Each seat's battle bytes both ways, a refused message's counted as sent.
@@ -152,7 +153,8 @@ TEST_F(RelayTest, LevelFlowDecidesOnceStartsAfterAllLoadedAndEndsTheRound) {
   Start(config, &clock);
   auto a = Enter(3), b = Enter(3);
   ASSERT_TRUE(a && b);
-  const std::string ask = BattleWriter::Custom(uint8_t(CustomMsgType::load_scene_level)).Int32(30).Int32(2).Int64(0).bytes();
+  const std::string ask =
+      BattleWriter::Custom(uint8_t(CustomMsgType::load_scene_level)).Int32(30).Int32(2).Int64(0).bytes();
   SendPlume(*a, ask);
   SendPlume(*b, ask);
   const std::string level = Header(CustomMsgType::load_scene_level);
@@ -279,7 +281,8 @@ TEST_F(RelayTest, ARoomsSeedDecidesItsLevels) {
     auto a = Enter(tickets.at(0));
     EXPECT_TRUE(a);
     std::string levels;
-    const std::string ask = BattleWriter::Custom(uint8_t(CustomMsgType::load_scene_level)).Int32(30).Int32(0).Int64(0).bytes();
+    const std::string ask =
+        BattleWriter::Custom(uint8_t(CustomMsgType::load_scene_level)).Int32(30).Int32(0).Int64(0).bytes();
     for (int i = 0; a && i < 12; ++i) {
       SendPlume(*a, ask);  // a level, then the round's end, and again
       if (i % 2 == 0) {
@@ -331,7 +334,8 @@ TEST_F(RelayTest, WeaponRequestsAreDecidedByTheServerForEveryone) {
   const std::string dir = BattleWriter().Float(0).Float(1).bytes();
   SendPlume(*b, thrown + BattleWriter().Byte(2).Int16(3).Raw(pos).Raw(dir).bytes());
   ASSERT_TRUE(client.WaitPlumes(*a, thrown, 1));
-  EXPECT_EQ(client.Plumes(*a, thrown)[0], thrown + BattleWriter().Byte(2).Int32(5001).Int16(3).Raw(pos).Raw(dir).bytes());
+  EXPECT_EQ(client.Plumes(*a, thrown)[0],
+            thrown + BattleWriter().Byte(2).Int32(5001).Int16(3).Raw(pos).Raw(dir).bytes());
   // A drop that leaves a new weapon carries its id and place; one that does not, nothing more.
   const std::string drop = Header(MsgTypeGameLogic::drop_weapon);
   SendPlume(*a, pick + BattleWriter().Byte(1).Int32(5001).Int16(3).bytes());
@@ -366,8 +370,12 @@ TEST_F(RelayTest, StatusesAndProfilesPassOnlyForSeatsTheSenderMaySpeakFor) {
   ASSERT_TRUE(a && b && c);
   ASSERT_TRUE(client.WaitGot<battle::MP2C_SwitchHost>(*c));
   std::map<char, Session*> by = {{'a', a.get()}, {'b', b.get()}, {'c', c.get()}};
-  const auto status = [](int seat) { return Header(CustomMsgType::player_status) + BattleWriter().Byte(uint8_t(seat)).Int32(7).bytes(); };
-  const auto profile = [](int seat) { return Header(MsgType::GAME_PLAYER_INFO) + BattleWriter().Int64(555).Byte(uint8_t(seat)).Int32(1).bytes(); };
+  const auto status = [](int seat) {
+    return Header(CustomMsgType::player_status) + BattleWriter().Byte(uint8_t(seat)).Int32(7).bytes();
+  };
+  const auto profile = [](int seat) {
+    return Header(MsgType::GAME_PLAYER_INFO) + BattleWriter().Int64(555).Byte(uint8_t(seat)).Int32(1).bytes();
+  };
   const std::string pick = Header(MsgTypeGameLogic::pcik_up_weapon);
   struct Case {
     const char* name;
@@ -407,7 +415,8 @@ TEST_F(RelayTest, StatusesAndProfilesPassOnlyForSeatsTheSenderMaySpeakFor) {
          {"a status too short to name a seat", 'b', Header(CustomMsgType::player_status), false},
          {"b's own profile", 'b', profile(2), true},
          {"b's profile as a", 'b', profile(1), false},
-         {"a profile too short to name a seat", 'c', Header(MsgType::GAME_PLAYER_INFO) + BattleWriter().Int64(5).bytes(), false}},
+         {"a profile too short to name a seat", 'c',
+          Header(MsgType::GAME_PLAYER_INFO) + BattleWriter().Int64(5).bytes(), false}},
         {'a', 'b', 'c'});
   {
     std::lock_guard lock(logMutex);
@@ -420,11 +429,12 @@ TEST_F(RelayTest, StatusesAndProfilesPassOnlyForSeatsTheSenderMaySpeakFor) {
   ASSERT_TRUE(client.WaitPlumes(*b, Header(CustomMsgType::load_scene_level), 1));
   c->Dispose();
   ASSERT_TRUE(client.WaitPlumes(*b, Header(CustomMsgType::player_leave), 1));
-  check({{"the host speaking for the leaver", 'a', status(3), true},
-         {"b speaking for the leaver", 'b', status(3), false},
-         {"the host picking up for the leaver", 'a', pick + BattleWriter().Byte(3).Int32(2000000).Int16(1).bytes(), true},
-         {"b picking up for the leaver", 'b', pick + BattleWriter().Byte(3).Int32(2000001).Int16(1).bytes(), false}},
-        {'a', 'b'});
+  check(
+      {{"the host speaking for the leaver", 'a', status(3), true},
+       {"b speaking for the leaver", 'b', status(3), false},
+       {"the host picking up for the leaver", 'a', pick + BattleWriter().Byte(3).Int32(2000000).Int16(1).bytes(), true},
+       {"b picking up for the leaver", 'b', pick + BattleWriter().Byte(3).Int32(2000001).Int16(1).bytes(), false}},
+      {'a', 'b'});
   rt::LogEvents::Remove(token);
 }
 
@@ -433,7 +443,9 @@ TEST_F(RelayTest, StatusesAndProfilesPassOnlyForSeatsTheSenderMaySpeakFor) {
 TEST_F(RelayTest, AMadeRoomsFirstPlayerIsHostWhileStillToCome) {
   Start();
   int64_t room = 0;
-  auto tickets = OnRelay([&](peers::BattleRelay& r) { return r.CreateRoom({{101, "Ann", 1}, {102, "Bob", 2}}, 2, &room); });
+  auto tickets = OnRelay([&](peers::BattleRelay& r) {
+    return r.CreateRoom({{101, "Ann", 1}, {102, "Bob", 2}}, 2, &room);
+  });
   auto b = Enter(tickets[1]);
   ASSERT_TRUE(b);
   ASSERT_TRUE(client.WaitGot<battle::MP2C_SwitchHost>(*b));

@@ -73,7 +73,9 @@ TEST(HttpPercentDecoding, DecodesPairsAndRefusesBrokenEscapes) {
       {"/a%20b", true, "/a b"},
       {"%2e%2E/%2F", true, "..//"},
       {"%00", true, std::string(1, '\0')},
-      {"%ff%41", true, "\xff" "A"},
+      {"%ff%41", true,
+       "\xff"
+       "A"},
       {"", true, ""},
       {"%", false, ""},
       {"a%4", false, ""},

@@ -68,7 +68,8 @@ class PeersProcess {
         buffer_.erase(0, nl + 1);
         return true;
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return false;
       pollfd p{stdout_, POLLIN, 0};
       if (poll(&p, 1, int(left.count())) <= 0) return false;
@@ -129,7 +130,8 @@ TEST(PeersProgram, PrintsItsPortsServesAndTakesCommands) {
   // The web side: a mounted file, a configured one, and the server list naming the realm.
   EXPECT_EQ(rt::HttpResponse::Get(At(ports["http"] + "/notify_login.txt"))->ReadAll(), "welcome");
   EXPECT_EQ(rt::HttpResponse::Get(At(ports["http"] + "/notice"))->ReadAll(), "from config");
-  const auto list = nlohmann::json::parse(rt::HttpResponse::Get(At(ports["http"] + "/1.2.3/serverlist_4.json"))->ReadAll());
+  const auto list =
+      nlohmann::json::parse(rt::HttpResponse::Get(At(ports["http"] + "/1.2.3/serverlist_4.json"))->ReadAll());
   EXPECT_EQ(list["status"], 1);
   EXPECT_EQ(list["list"][0], ports["realm"]);
 
@@ -167,7 +169,6 @@ TEST(PeersProgram, PrintsItsPortsServesAndTakesCommands) {
   p.Write(R"({"cmd":"quit"})");
   EXPECT_EQ(p.Wait(), 0);
 }
-
 
 // A room made on stdin: the answer names the relay, the seats and tickets of the players and the
 // bots; the ticket takes its seat, and the room holds the bots.

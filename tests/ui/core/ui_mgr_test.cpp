@@ -52,7 +52,8 @@ class UIMgrTest : public LuaHostTest {
     LuaHostTest::SetUp();
     Chunk("Main.lua", kScripts);
     for (const PanelCase& p : {PanelCase{"Low"}, PanelCase{"High"}, PanelCase{"Fixed", 500}, PanelCase{"Full", 0, true},
-                               PanelCase{"Deep", 0, false, true}, PanelCase{"Top"}, PanelCase{"Mid", 15}, PanelCase{"Bare", 0, false, false, false}})
+                               PanelCase{"Deep", 0, false, true}, PanelCase{"Top"}, PanelCase{"Mid", 15},
+                               PanelCase{"Bare", 0, false, false, false}})
       Panel(p);
     Pack();
     StartHost();
@@ -68,9 +69,11 @@ class UIMgrTest : public LuaHostTest {
       components += R"(, {"type": "UILuaPanel", "id": 3, "data": {"showOrder": )" + std::to_string(p.showOrder) +
                     R"(, "isFullScreenUI": )" + (p.full ? "true" : "false") + R"(, "is3dPanel": )" +
                     (p.is3d ? "true" : "false") + "}}";
-    Write(content / "bundles" / "ui" / "panel" / (lower + ".ab") / "UI" / "Panel" / p.name / (std::string(p.name) + ".prefab"),
-          R"({"objects": [{"name": ")" + std::string(p.name) + R"(", "id": 1, "components": [)" + components +
-              R"(], "children": [{"name": "Label", "id": 10, "active": false, "components": [{"type": "RectTransform", "id": 11}]}]}]})");
+    Write(
+        content / "bundles" / "ui" / "panel" / (lower + ".ab") / "UI" / "Panel" / p.name /
+            (std::string(p.name) + ".prefab"),
+        R"({"objects": [{"name": ")" + std::string(p.name) + R"(", "id": 1, "components": [)" + components +
+            R"(], "children": [{"name": "Label", "id": 10, "active": false, "components": [{"type": "RectTransform", "id": 11}]}]}]})");
   }
 
   // The canvas object with `layers` layers under "Root".

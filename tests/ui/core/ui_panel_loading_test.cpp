@@ -133,7 +133,10 @@ TEST_F(PanelLoadingTest, AShownPanelIsNeitherShownNorHiddenByTheQueue) {
 TEST_F(PanelLoadingTest, BackgroundStepTasksRunTwiceInTheirFirstFrame) {
   std::vector<std::string> log;
   int calls = 0;
-  loading->AddAsyncTaskBool([&] { log.push_back("step" + std::to_string(++calls)); return calls < 4; });
+  loading->AddAsyncTaskBool([&] {
+    log.push_back("step" + std::to_string(++calls));
+    return calls < 4;
+  });
   loading->AddAsyncTask([&] { log.push_back("once"); });
   loading->AddAsyncTaskBool(nullptr);
   Frames(1);

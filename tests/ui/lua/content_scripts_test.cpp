@@ -30,7 +30,8 @@ class ContentScriptsTest : public LuaHostTest {
     canvas->AddComponent<rt::Canvas>();
     rt::GameObject* root = rt::GameObject::Create("Root");
     root->transform()->SetParent(canvas->transform(), false);
-    for (int i = 0; i < 3; ++i) rt::GameObject::Create("Layer" + std::to_string(i))->transform()->SetParent(root->transform(), false);
+    for (int i = 0; i < 3; ++i)
+      rt::GameObject::Create("Layer" + std::to_string(i))->transform()->SetParent(root->transform(), false);
     ui = canvas->AddComponent<UIMgr>();
     dialog = canvas->AddComponent<UICommonDialog>();
     host = startUp->AddComponent<LuaMgr>();
@@ -44,21 +45,41 @@ class ContentScriptsTest : public LuaHostTest {
 
 TEST_F(ContentScriptsTest, EveryGlobalTheHostReliesOnIsDefined) {
   const std::vector<std::pair<std::string, std::string>> globals = {
-      {"Main", "function"}, {"OnLevelWasLoaded", "function"}, {"OnApplicationQuit", "function"},
-      {"_LUA_MGR_UPDATE_", "function"}, {"Events", "table"}, {"Events.fire", "function"},
-      {"CALL_GLOBAL_EVENT", "function"}, {"_PANEL_LIST", "table"}, {"_COMPONENT_LIST", "table"},
-      {"__CALL_LUA_RPC__JSON", "function"}, {"__CALL_LUA_RPC__PB", "function"},
-      {"ON_RPC_RESPONSE_JSON_JSON", "function"}, {"ON_RPC_RESPONSE_JSON_PB", "function"},
-      {"GET_PLAYER_WEARING_SKIN", "function"}, {"NONE_BATTLE_HEART_BEAT", "function"},
-      {"TBX.component_config", "table"}, {"TBX.OldComponentIndex_config", "table"}, {"TBX.MapTheme_config", "table"},
-      {"SPLASH_FILM_DONE", "function"}, {"ON_LOW_MEMEORY", "function"}, {"PATCH2_INSTALL_HAS_BEEN_ABORT", "function"},
-      {"QUITGAME", "function"}, {"BATTLE_GAME_PLAYER_DATA_CENTER_T1", "function"},
-      {"BATTLE_GAME_PLAYER_OVER_BATTLE_SEASON_CHECK", "function"}, {"BATTLE_GAME_PLAYER_OVER_LEVEL_UP_CHECK", "function"},
-      {"GLOBAL_ERROR_PHYSICS_CHARACTER", "function"}, {"ANIM_NOTIFY", "function"},
-      {"MAP_EDITOR_PREVIEW_ON_CLICK_UPLOAD", "function"}, {"_____DeleteOneLocalMap", "function"},
-      {"SDK_PERMISSION_RESULT", "function"}, {"SDK_PERMISSION_CALLBACK", "function"},
-      {"BRASKSDK_INITCOMPLETE", "function"}, {"BRASKSDK_LOGINCOMPLETE", "function"},
-      {"GetFollowingShip", "function"}, {"IsUGCMap", "function"},
+      {"Main", "function"},
+      {"OnLevelWasLoaded", "function"},
+      {"OnApplicationQuit", "function"},
+      {"_LUA_MGR_UPDATE_", "function"},
+      {"Events", "table"},
+      {"Events.fire", "function"},
+      {"CALL_GLOBAL_EVENT", "function"},
+      {"_PANEL_LIST", "table"},
+      {"_COMPONENT_LIST", "table"},
+      {"__CALL_LUA_RPC__JSON", "function"},
+      {"__CALL_LUA_RPC__PB", "function"},
+      {"ON_RPC_RESPONSE_JSON_JSON", "function"},
+      {"ON_RPC_RESPONSE_JSON_PB", "function"},
+      {"GET_PLAYER_WEARING_SKIN", "function"},
+      {"NONE_BATTLE_HEART_BEAT", "function"},
+      {"TBX.component_config", "table"},
+      {"TBX.OldComponentIndex_config", "table"},
+      {"TBX.MapTheme_config", "table"},
+      {"SPLASH_FILM_DONE", "function"},
+      {"ON_LOW_MEMEORY", "function"},
+      {"PATCH2_INSTALL_HAS_BEEN_ABORT", "function"},
+      {"QUITGAME", "function"},
+      {"BATTLE_GAME_PLAYER_DATA_CENTER_T1", "function"},
+      {"BATTLE_GAME_PLAYER_OVER_BATTLE_SEASON_CHECK", "function"},
+      {"BATTLE_GAME_PLAYER_OVER_LEVEL_UP_CHECK", "function"},
+      {"GLOBAL_ERROR_PHYSICS_CHARACTER", "function"},
+      {"ANIM_NOTIFY", "function"},
+      {"MAP_EDITOR_PREVIEW_ON_CLICK_UPLOAD", "function"},
+      {"_____DeleteOneLocalMap", "function"},
+      {"SDK_PERMISSION_RESULT", "function"},
+      {"SDK_PERMISSION_CALLBACK", "function"},
+      {"BRASKSDK_INITCOMPLETE", "function"},
+      {"BRASKSDK_LOGINCOMPLETE", "function"},
+      {"GetFollowingShip", "function"},
+      {"IsUGCMap", "function"},
   };
   ASSERT_NE(host->state(), nullptr);
   for (const auto& [name, kind] : globals) EXPECT_EQ(Text("type(" + name + ")"), kind) << name;
@@ -75,7 +96,9 @@ TEST_F(ContentScriptsTest, BothRoutesAndCallsByNameReachTheEventLog) {
   EXPECT_EQ(Count("uib/PlayeWasKill"), 1);
   EXPECT_EQ(Count("call/ANIM_NOTIFY"), 1);
   EXPECT_EQ(Count("rpc/request_json"), 1);
-  EXPECT_THAT(Text("EventLog.Summary(2)"), ::testing::StartsWith("5 events of 4 kinds: Net/ON_RPC_SERVER_STATUS_CHANGE x2, uib/PlayeWasKill x1, ..."));
+  EXPECT_THAT(
+      Text("EventLog.Summary(2)"),
+      ::testing::StartsWith("5 events of 4 kinds: Net/ON_RPC_SERVER_STATUS_CHANGE x2, uib/PlayeWasKill x1, ..."));
 }
 
 TEST_F(ContentScriptsTest, MainOpensTheBattleLogWhichShowsPopUpsAndDialogs) {

@@ -64,13 +64,14 @@ class LuaBitsScriptTest : public luatest::LuaTest {
  protected:
   void SetUp() override {
     LuaTest::SetUp();
-    for (const char* name : {"LuaBits", "LuaDecimal", "LuaConst"}) ASSERT_TRUE(rt::lua::BindTypeByName(lua, name)) << name;
+    for (const char* name : {"LuaBits", "LuaDecimal", "LuaConst"})
+      ASSERT_TRUE(rt::lua::BindTypeByName(lua, name)) << name;
   }
 };
 
 TEST_F(LuaBitsScriptTest, ScriptNumbersTruncateAndResultsComeBackExact) {
   EXPECT_EQ(Get<int64_t>("LuaBits.NOT(0)"), kMax);
-  EXPECT_EQ(Get<int64_t>("LuaBits.SHIFTL(1.9, 33.7)"), 2);   // 1 by 33
+  EXPECT_EQ(Get<int64_t>("LuaBits.SHIFTL(1.9, 33.7)"), 2);       // 1 by 33
   EXPECT_EQ(Get<int64_t>("LuaBits.SHIFTR(-8.5, 1)"), kMax - 3);  // -8 by 1
   EXPECT_FALSE(Get<bool>("LuaBits.BitIsZero(-1, 31)"));
   EXPECT_EQ(Get<int64_t>("LuaDecimal.Get(-123, 0)"), -3);

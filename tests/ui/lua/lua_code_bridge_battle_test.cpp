@@ -42,7 +42,7 @@ class BattleFacadeTest : public ScriptFacadeTest {
       auto m = session->SentMessage(i);
       if (m->Type() == MsgType::CUSTOM_CMD && m->CustomType() == CustomMsgType::player_status) continue;
       out.push_back(m->Type() == MsgType::CUSTOM_CMD ? "C" + std::to_string(int(m->CustomType()))
-                                                      : std::to_string(int(m->Type())));
+                                                     : std::to_string(int(m->Type())));
     }
     return out;
   }
@@ -211,10 +211,13 @@ TEST_F(BattleFacadeTest, RewardsLandOnTheLocalSyncedPlayerAndTheFirstCharacterOf
 }
 
 TEST_F(BattleFacadeTest, ModesByNameAndTheBattleServersSmallState) {
-  const std::pair<BattleMode, const char*> names[] = {
-      {BattleMode::RandomJoinOrCreate, "RandomJoinOrCreate"}, {BattleMode::CreateOrJoinRoom, "CreateOrJoinRoom"},
-      {BattleMode::Team2V2, "Team2V2"}, {BattleMode::Team1, "Team1"}, {BattleMode::T1WildMelee, "T1WildMelee"},
-      {BattleMode::Guide, "Guide"}, {BattleMode::T1PK, "T1PK"}};
+  const std::pair<BattleMode, const char*> names[] = {{BattleMode::RandomJoinOrCreate, "RandomJoinOrCreate"},
+                                                      {BattleMode::CreateOrJoinRoom, "CreateOrJoinRoom"},
+                                                      {BattleMode::Team2V2, "Team2V2"},
+                                                      {BattleMode::Team1, "Team1"},
+                                                      {BattleMode::T1WildMelee, "T1WildMelee"},
+                                                      {BattleMode::Guide, "Guide"},
+                                                      {BattleMode::T1PK, "T1PK"}};
   for (const auto& [mode, name] : names) {
     GameMgr::mode = mode;
     EXPECT_EQ(Text("LuaCodeBridge.GetBattleMode()"), name);

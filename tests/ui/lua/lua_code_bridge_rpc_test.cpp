@@ -41,7 +41,9 @@ class AccountFacadeTest : public LuaHostTest {
   }
   // A handler of the gateway bridge for `method` that answers with the given record.
   void Answer(const std::string& method, std::shared_ptr<RpcRespone> resp) {
-    ETGateBridge::RequestHandlers[{method, ""}] = [resp](const std::string&, ETGateBridge::RequestCallback cb) { cb(resp); };
+    ETGateBridge::RequestHandlers[{method, ""}] = [resp](const std::string&, ETGateBridge::RequestCallback cb) {
+      cb(resp);
+    };
   }
   static std::shared_ptr<RpcRespone> Resp(bool ok, std::shared_ptr<rpc::Protocol> p) {
     auto r = std::make_shared<RpcRespone>();
@@ -108,9 +110,11 @@ TEST_F(AccountFacadeTest, ConnectionStateRoundTripAndAccountIds) {
   struct Case {
     const char* in;
     const char* out;  // null: nil
-  } cases[] = {{"12345", "12345"}, {"QMV12345", "12345"}, {"qMv12345", "12345"}, {" -42 ", " -42 "},
-               {"qmv", nullptr},   {"qmvabc", nullptr},   {"xyz123", nullptr},   {"", nullptr},
-               {"qmv+7", "+7"},    {"99999999999999999999", nullptr}};
+  } cases[] = {{"12345", "12345"},    {"QMV12345", "12345"},
+               {"qMv12345", "12345"}, {" -42 ", " -42 "},
+               {"qmv", nullptr},      {"qmvabc", nullptr},
+               {"xyz123", nullptr},   {"", nullptr},
+               {"qmv+7", "+7"},       {"99999999999999999999", nullptr}};
   for (const Case& c : cases) {
     const std::string expr = "LuaCodeBridge.AccountGetValidUUID('" + std::string(c.in) + "')";
     if (c.out)

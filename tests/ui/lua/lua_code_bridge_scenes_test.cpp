@@ -16,8 +16,9 @@ class ScenesFacadeTest : public ScriptFacadeTest {
   void SetUp() override {
     LuaHostTest::SetUp();  // its own package: the scene table and a scene bundle beside the chunk
     Chunk("Main.lua", "heard = {}");
-    Write(content / "bundles" / "config.ab" / "Config" / "ConfigScene.asset",
-          R"({"type": "ConfigScene", "data": {"scenes": [{"index": 2, "name": "Arena"}, {"index": 3, "name": "Shop"}]}})");
+    Write(
+        content / "bundles" / "config.ab" / "Config" / "ConfigScene.asset",
+        R"({"type": "ConfigScene", "data": {"scenes": [{"index": 2, "name": "Arena"}, {"index": 3, "name": "Shop"}]}})");
     // A scene of the package's scene bundles, in no table.
     Write(content / "bundles" / "scene" / "loose.ab" / "Scene" / "Loose.scene",
           R"({"objects": [{"name": "in Loose", "id": 1, "active": true, "layer": 0, "components": []}]})");

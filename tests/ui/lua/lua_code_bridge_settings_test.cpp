@@ -55,16 +55,24 @@ TEST_F(SettingsFacadeTest, StoredVolumesApplyOnlyBehindTheirSwitches) {
       {"music switch missing", {{"volume", 0.8f}}, "SetScaleMusicVolume(0.2)", 0.3f, 0.5f},
       {"music switch 2 is off", {{"music_on", 2}, {"volume", 0.8f}}, "SetScaleMusicVolume(1)", 0.3f, 0.5f},
       {"effects on", {{"music_effect_on", 1}, {"soundEffect", 0.9f}}, "SetScaleEffectVolume(0.5)", 0.3f, 0.9f},
-      {"resume, music missing", {{"music_effect_on", 1}, {"soundEffect", 0.4f}, {"volume", 0.7f}},
-       "ResumeMusicAndEffectVolume()", 0.3f, 0.4f},
-      {"resume both", {{"music_on", 1}, {"music_effect_on", 1}, {"soundEffect", 0.4f}, {"volume", 0.7f}},
-       "ResumeMusicAndEffectVolume()", 0.7f, 0.4f},
+      {"resume, music missing",
+       {{"music_effect_on", 1}, {"soundEffect", 0.4f}, {"volume", 0.7f}},
+       "ResumeMusicAndEffectVolume()",
+       0.3f,
+       0.4f},
+      {"resume both",
+       {{"music_on", 1}, {"music_effect_on", 1}, {"soundEffect", 0.4f}, {"volume", 0.7f}},
+       "ResumeMusicAndEffectVolume()",
+       0.7f,
+       0.4f},
   };
   for (const Case& c : cases) {
     PlayerPrefs::DeleteAll();
     for (const auto& [key, value] : c.prefs) {
-      if (std::string_view(key).find("_on") != std::string_view::npos) PlayerPrefs::SetInt(key, int(value));
-      else PlayerPrefs::SetFloat(key, value);
+      if (std::string_view(key).find("_on") != std::string_view::npos)
+        PlayerPrefs::SetInt(key, int(value));
+      else
+        PlayerPrefs::SetFloat(key, value);
     }
     Run("LuaCodeBridge.SetSettingMusicVolume(0.3) LuaCodeBridge.SetSettingEffectVolume(0.5)");
     Run(std::string("LuaCodeBridge.") + c.call);

@@ -57,7 +57,8 @@ TEST_F(LuaCodeBridgeTest, ArgumentsAreCheckedBeforeAFunctionRuns) {
             "invalid arguments to method: LuaCodeBridge.TransformDestroyChild");
   EXPECT_EQ(ErrorOf("LuaCodeBridge.GameObjectInstantiate(nil, nil, 1)"),
             "invalid arguments to method: LuaCodeBridge.GameObjectInstantiate");
-  EXPECT_EQ(ErrorOf("LuaCodeBridge.GetClipLength(nil, 'x', 3)"), "invalid arguments to method: LuaCodeBridge.GetClipLength");
+  EXPECT_EQ(ErrorOf("LuaCodeBridge.GetClipLength(nil, 'x', 3)"),
+            "invalid arguments to method: LuaCodeBridge.GetClipLength");
   EXPECT_EQ(ErrorOf("LuaCodeBridge.StringSplit('a', 44)"), "no error");
   // Null objects give the neutral values.
   EXPECT_TRUE(Global("LuaCodeBridge.GameObjectInstantiate(nil, nil, true)").isNil());
@@ -269,7 +270,8 @@ TEST(AreaRectTest, RectanglesFromTransformsDesignSizesAndTheirErrors) {
   EXPECT_FLOAT_EQ(design.m_rect.x, 20);
   EXPECT_FLOAT_EQ(design.m_rect.height, 100);
   Logs logs;
-  AreaRect bad(rt::GameObject::Create("Plain")->transform(), [](bool) {}, true);
+  AreaRect bad(
+      rt::GameObject::Create("Plain")->transform(), [](bool) {}, true);
   EXPECT_FALSE(bad.m_callback);
   EXPECT_THAT(logs.Errors(), ElementsAre("AreaRect component must be RectTransform"));
   rt::Statics::ResetAll();

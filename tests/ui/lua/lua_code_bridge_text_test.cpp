@@ -31,9 +31,11 @@ TEST_F(TextFacadeTest, CountsAndCutsAreInUtf16UnitsAndNeverBreakUtf8) {
   } cases[] = {
       {"", 0, 0},
       {"ab", 2, 2},
-      {"ab玩", 3, 4},                      // a CJK character counts 2 in a name
-      {std::string("a") + kClef, 3, 5},    // a pair is two units of 128 or above
-      {"a\xFF" "b", 3, 4},                 // a byte that is no UTF-8 reads as one U+FFFD
+      {"ab玩", 3, 4},                    // a CJK character counts 2 in a name
+      {std::string("a") + kClef, 3, 5},  // a pair is two units of 128 or above
+      {"a\xFF"
+       "b",
+       3, 4},  // a byte that is no UTF-8 reads as one U+FFFD
   };
   for (const Case& c : cases) {
     Set(c.text);
@@ -86,9 +88,9 @@ TEST_F(TextFacadeTest, NamesPasswordsAgesAndForbiddenCharacters) {
     EXPECT_EQ(Text("LuaCodeBridge.ProcessPlayerName(s)"), n.processed) << '"' << n.in << '"';
     EXPECT_EQ(Text("LuaCodeBridge.FromatUserName(s)"), n.formatted) << '"' << n.in << '"';
   }
-  const std::pair<const char*, int> passwords[] = {
-      {"abc12345", 0}, {"abcdefgh", 3}, {"12345678", 3}, {"abc_1234", 2}, {"abc123", 1}, {"", 1},
-      {"ABCdef12", 0}, {"abcd123é", 2}, {"密码密码密码12", 2}};
+  const std::pair<const char*, int> passwords[] = {{"abc12345", 0}, {"abcdefgh", 3}, {"12345678", 3},
+                                                   {"abc_1234", 2}, {"abc123", 1},   {"", 1},
+                                                   {"ABCdef12", 0}, {"abcd123é", 2}, {"密码密码密码12", 2}};
   for (const auto& [pwd, code] : passwords) {
     Set(pwd);
     EXPECT_EQ(Number("LuaCodeBridge.CheckPassword(s)"), code) << pwd;
@@ -98,9 +100,9 @@ TEST_F(TextFacadeTest, NamesPasswordsAgesAndForbiddenCharacters) {
     Set(age);
     EXPECT_EQ(Global("LuaCodeBridge.CheckAge(s)").as<bool>(), ok) << age;
   }
-  const std::pair<const char*, bool> invalid[] = {
-      {"", false}, {"name", false}, {"玩家", false}, {"a b", true}, {"a-b", true}, {"《名》", true},
-      {"（x）", true}, {"a·b", true}, {"￥", true}, {"a_b", false}};
+  const std::pair<const char*, bool> invalid[] = {{"", false},   {"name", false},  {"玩家", false}, {"a b", true},
+                                                  {"a-b", true}, {"《名》", true}, {"（x）", true}, {"a·b", true},
+                                                  {"￥", true},  {"a_b", false}};
   for (const auto& [text, bad] : invalid) {
     Set(text);
     EXPECT_EQ(Global("LuaCodeBridge.CheckInvalidChar(s)").as<bool>(), bad) << text;
@@ -118,8 +120,7 @@ TEST_F(TextFacadeTest, SpacesAndFormatsAreBoundedAndPlaceholdersChecked) {
   const std::pair<const char*, const char*> errors[] = {
       {"LuaCodeBridge.GetSpace(100000000)", "GetSpace: 100000000 is above the limit of 4096"},
       {"LuaCodeBridge.StringInsertSpace('{0}', 100000000)", "StringInsertSpace: 100000000 is above the limit of 4096"},
-      {"LuaCodeBridge.StringInsertSpace('{2}', 2)",
-       "StringInsertSpace: format placeholder {2} beyond its 2 arguments"},
+      {"LuaCodeBridge.StringInsertSpace('{2}', 2)", "StringInsertSpace: format placeholder {2} beyond its 2 arguments"},
       {"LuaCodeBridge.StringInsertNoBreakingSpace('{0}', 0)",
        "StringInsertNoBreakingSpace: format placeholder {0} beyond its 0 arguments"},
       {"LuaCodeBridge.StringInsertSpace('{x}', 1)", "StringInsertSpace: format text has a bad placeholder"},
@@ -134,17 +135,19 @@ TEST_F(TextFacadeTest, Base64BinaryDigitsAndTheQuietHelpers) {
   EXPECT_EQ(Text("LuaCodeBridge.DecodeBase64ToString('/w==')"), kReplacement);  // one byte 0xFF
   EXPECT_EQ(ErrorOf("LuaCodeBridge.DecodeBase64ToString('not base64!')"),
             "DecodeBase64ToString: the text is not Base64");
-  const std::pair<int, const char*> binary[] = {
-      {5, "101"}, {0, "0"}, {1, "1"}, {-1, "11111111111111111111111111111111"},
-      {INT32_MIN, "10000000000000000000000000000000"}};
+  const std::pair<int, const char*> binary[] = {{5, "101"},
+                                                {0, "0"},
+                                                {1, "1"},
+                                                {-1, "11111111111111111111111111111111"},
+                                                {INT32_MIN, "10000000000000000000000000000000"}};
   for (const auto& [v, digits] : binary)
     EXPECT_EQ(Text("LuaCodeBridge.Int2BinaryString(" + std::to_string(v) + ")"), digits) << v;
-  const std::tuple<int, int, bool> flags[] = {{5, 34, true}, {5, 1, false}, {5, 0, true}, {-1, 31, true},
-                                             {4, -30, true}};  // -30 is bit 2 modulo 32
+  const std::tuple<int, int, bool> flags[] = {
+      {5, 34, true}, {5, 1, false}, {5, 0, true}, {-1, 31, true}, {4, -30, true}};  // -30 is bit 2 modulo 32
   for (const auto& [v, power, set] : flags)
-    EXPECT_EQ(Global("LuaCodeBridge.ValidBinaryFlag(" + std::to_string(v) + ", " + std::to_string(power) + ")")
-                  .as<bool>(),
-              set)
+    EXPECT_EQ(
+        Global("LuaCodeBridge.ValidBinaryFlag(" + std::to_string(v) + ", " + std::to_string(power) + ")").as<bool>(),
+        set)
         << v << " bit " << power;
   Run("LuaCodeBridge.SensitiveWordsCheck('anything', function(ok) heard[#heard + 1] = tostring(ok) end)");
   Run("LuaCodeBridge.SensitiveWordsCheck('anything', nil)");

@@ -83,8 +83,8 @@ TEST_F(TimeFacadeTest, TheCurrentWeekFollowsTheServerClock) {
     EXPECT_EQ(Number("LuaCodeBridge.GetCurrentServerWeekPassTime()"), c.passed) << c.now;
     EXPECT_EQ(Number("LuaCodeBridge.GetCurrentServerTimeWeek(28800)"), c.week) << c.now;
     EXPECT_TRUE(Flag("LuaCodeBridge.IsSameWeekCurrentServerTime(" + std::to_string(kMonday + 604800 * c.week) + ")"));
-    EXPECT_FALSE(Flag("LuaCodeBridge.IsSameWeekCurrentServerTime(" + std::to_string(kMonday + 604800 * (c.week + 1)) +
-                      ")"));
+    EXPECT_FALSE(
+        Flag("LuaCodeBridge.IsSameWeekCurrentServerTime(" + std::to_string(kMonday + 604800 * (c.week + 1)) + ")"));
   }
 }
 

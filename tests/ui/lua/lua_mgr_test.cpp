@@ -68,8 +68,9 @@ TEST_F(LuaMgrTest, MainRunsAfterItsChunkAndBeforeTheScriptTablesAreCopiedIntoThe
 
 TEST_F(LuaMgrTest, OnLevelWasLoadedReceivesTheSceneTablesIndex) {
   Chunk("Main.lua", "levels = {} function OnLevelWasLoaded(i) levels[#levels + 1] = i end");
-  Write(content / "bundles" / "config.ab" / "Config" / "ConfigScene.asset",
-        R"({"type": "ConfigScene", "data": {"scenes": [{"index": 0, "name": "FirstScene"}, {"index": 3, "name": "Arena"}]}})");
+  Write(
+      content / "bundles" / "config.ab" / "Config" / "ConfigScene.asset",
+      R"({"type": "ConfigScene", "data": {"scenes": [{"index": 0, "name": "FirstScene"}, {"index": 3, "name": "Arena"}]}})");
   Pack();
   rt::SceneManager::RegisterScene("Arena", [](rt::Scene) {});
   rt::SceneManager::RegisterScene("Elsewhere", [](rt::Scene) {});
@@ -273,8 +274,7 @@ TEST_F(LuaMgrTest, CachedFunctionsAreTakenAgainUntilTheScriptsDefineThem) {
   host->CallRpcRequestPB(5, "map", "upload", pb);
   host->CallGetPlayerWearingSkin("1001", true);
   host->CallNONE_BATTLE_HEART_BEAT(0.5f);
-  EXPECT_EQ(Text("table.concat(calls, '|')"),
-            R"(json 2 {"ok":1}|pb 1 0|pb 2 3|5 map upload 3|1001 true|beat 0.5)");
+  EXPECT_EQ(Text("table.concat(calls, '|')"), R"(json 2 {"ok":1}|pb 1 0|pb 2 3|5 map upload 3|1001 true|beat 0.5)");
 }
 
 TEST_F(LuaMgrTest, GlobalFunctionsByNameAndTheirMisses) {
@@ -312,9 +312,8 @@ TEST_F(LuaMgrTest, PrintLogsOneLinePerCallAndPrintsInsideTostringKeepTheirOwnLin
   host->Eval("print('lost', Broken)");
   host->Eval("print('whole', 'again')");
   host->Eval("print()");
-  EXPECT_THAT(logs.Texts(rt::LogType::Log),
-              ElementsAre("a first value too long for a short string\t1\ttrue\tnil", "inside\t2", "before\tloud\tafter",
-                          "whole\tagain", ""));
+  EXPECT_THAT(logs.Texts(rt::LogType::Log), ElementsAre("a first value too long for a short string\t1\ttrue\tnil",
+                                                        "inside\t2", "before\tloud\tafter", "whole\tagain", ""));
   EXPECT_THAT(logs.Errors(), ElementsAre(HasSubstr("no text")));
 }
 

@@ -178,7 +178,8 @@ TEST_F(UILuaBaseTest, ControlsAreBoundByMarkerTypeAndButtonsForwardClicks) {
 TEST_F(UILuaBaseTest, PanelTimersStopWithThePanelAndClearingMakesANewService) {
   auto* panel = Make<UILuaPanel>("Quiet");
   int fired = 0;
-  int64_t id = panel->SetTimeout(0.1f, [&] { ++fired; }, 3);
+  int64_t id = panel->SetTimeout(
+      0.1f, [&] { ++fired; }, 3);
   EXPECT_EQ(id, 1);
   ASSERT_TRUE(panel->timers());
   EXPECT_EQ(panel->timers()->Name, "Quiet");

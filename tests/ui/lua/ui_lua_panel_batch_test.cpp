@@ -10,8 +10,8 @@
 
 namespace {
 
-using ::testing::ElementsAre;
 using rt::Vector3;
+using ::testing::ElementsAre;
 
 class PanelBatchTest : public enginetest::EngineTest {
  protected:
@@ -120,11 +120,13 @@ TEST_F(PanelBatchTest, RefusedItemsLeaveThePanelAsItWas) {
   EXPECT_EQ(panel->_obj_uibatch.size(), 1u);
   EXPECT_THAT(panel->_tags_objects["icon"], ::testing::SizeIs(1));
   EXPECT_EQ(odd->transform()->Find("odd_icon")->parent(), odd->transform());
-  EXPECT_THAT(logs.Texts(rt::LogType::Error),
-              ElementsAre("UILuaBase_Batch AddBatchComponent error .can not find LayoutGroup in listview ",
-                          "UILuaBase_Batch AddBatchComponent error .you want to batch a UIComponent but there has no any UIBatch",
-                          "UILuaBase_Batch AddBatchComponent error .the tag badge has no batch node",
-                          "UILuaBase_Batch AddBatchComponent error .the item lacks the tag name"));
+  EXPECT_THAT(
+      logs.Texts(rt::LogType::Error),
+      ElementsAre(
+          "UILuaBase_Batch AddBatchComponent error .can not find LayoutGroup in listview ",
+          "UILuaBase_Batch AddBatchComponent error .you want to batch a UIComponent but there has no any UIBatch",
+          "UILuaBase_Batch AddBatchComponent error .the tag badge has no batch node",
+          "UILuaBase_Batch AddBatchComponent error .the item lacks the tag name"));
 }
 
 TEST_F(PanelBatchTest, UnBatchForgetsEveryItemAndKeepsTheNodes) {

@@ -1,6 +1,6 @@
 // Our showcase panel script drives a loading batch, a 10,000-row reusable list of our packaged row
-// widget and a tag cloud through the binding; what it makes is read back from the drawn screen, which is also written as
-// "widget_showcase.png" in the working folder for a reviewer.
+// widget and a tag cloud through the binding; what it makes is read back from the drawn screen, which is also written
+// as "widget_showcase.png" in the working folder for a reviewer.
 #include <gmock/gmock.h>
 
 #include <fstream>

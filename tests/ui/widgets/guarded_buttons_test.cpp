@@ -41,11 +41,11 @@ TEST_F(GuardedButtonsTest, ClicksTooCloseToTheLastAcceptedOneAreRefused) {
     double at;
     bool tips;
     const char* heard;
-  } cases[] = {{0.5, true, "fast"},     // within 1.1 s of start-up: the last accepted click counts as 0
-               {1.2, true, "click"},    // accepted
-               {2.2, true, "fast"},     // 1.0 s later
-               {2.4, false, "click"},   // 1.2 s after the accepted one
-               {2.5, false, "fast"}};   // refused without a tip
+  } cases[] = {{0.5, true, "fast"},    // within 1.1 s of start-up: the last accepted click counts as 0
+               {1.2, true, "click"},   // accepted
+               {2.2, true, "fast"},    // 1.0 s later
+               {2.4, false, "click"},  // 1.2 s after the accepted one
+               {2.5, false, "fast"}};  // refused without a tip
   LazyButton* btn = Lazy();
   size_t pops = 0;
   for (const Case& c : cases) {
@@ -150,9 +150,9 @@ TEST_F(GuardedButtonsTest, ThePadTakesTouchesInsideItsCircle) {
     rt::Vector2 screen;
     bool taken;
     rt::Vector2 value;
-  } cases[] = {{{618, 320}, true, {0.5f, 0}},      // the right edge's middle
+  } cases[] = {{{618, 320}, true, {0.5f, 0}},  // the right edge's middle
                {{565, 345}, true, {-0.03f, 0.25f}},
-               {{618, 370}, false, {}},            // the corner, outside the circle
+               {{618, 370}, false, {}},  // the corner, outside the circle
                {{700, 320}, false, {}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.screen.x << "," << c.screen.y);

@@ -99,7 +99,9 @@ TEST_F(HeadIconTest, ChoosingAnIconHighlightsItStoresItAndSyncsTheLoginIcon) {
   chooser->SetActive(true);
   Frames(1);
   auto spriteOf = [](btn_IconSetting* b) { return b->GetComponent<rt::Image>()->sprite(); };
-  auto isActive = [&](btn_IconSetting* b) { return spriteOf(b) && spriteOf(b)->texture() == colours->activeImg->sprite()->texture(); };
+  auto isActive = [&](btn_IconSetting* b) {
+    return spriteOf(b) && spriteOf(b)->texture() == colours->activeImg->sprite()->texture();
+  };
   // Opened with the stored choice highlighted.
   ASSERT_EQ(buttons[0]->iconSettings.size(), 10u);
   for (btn_IconSetting* b : buttons) EXPECT_EQ(isActive(b), b->selectIcon == 4) << b->selectIcon;
@@ -188,8 +190,12 @@ TEST_F(HeadIconTest, TheSettingsButtonOpensTheScriptsPanelWithTheRoomInCustomRoo
 class Reactions : public rt::ScriptBehaviour {
  public:
   std::vector<std::string>* log = nullptr;
-  void OnEnable() override { if (log) log->push_back(gameObject()->name() + "+"); }
-  void OnDisable() override { if (log) log->push_back(gameObject()->name() + "-"); }
+  void OnEnable() override {
+    if (log) log->push_back(gameObject()->name() + "+");
+  }
+  void OnDisable() override {
+    if (log) log->push_back(gameObject()->name() + "-");
+  }
 };
 
 TEST_F(HeadIconTest, PanelSwitchesAndTheTapToStartScreen) {

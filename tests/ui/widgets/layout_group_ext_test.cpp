@@ -183,7 +183,8 @@ TEST_F(CenterOnChildSetUpTest, WithoutAScrollViewOrAGridItSaysSo) {
   go->AddComponent<UICenterOnChild>();
   go->SetActive(true);
   EXPECT_THAT(logs.Texts(rt::LogType::Error),
-              ::testing::ElementsAre("CenterOnChild: No ScrollRect", "CenterOnChild: No GridLayoutGroup on the ScrollRect's content"));
+              ::testing::ElementsAre("CenterOnChild: No ScrollRect",
+                                     "CenterOnChild: No GridLayoutGroup on the ScrollRect's content"));
 }
 
 }  // namespace

@@ -141,7 +141,8 @@ TEST_F(ReuseScrollViewTest, CellsFromIndicesAndPositionsFromCells) {
   ASSERT_NE(third, nullptr);
   const float height = 2 * 10 + 35 * 5 - 5;  // 190
   EXPECT_FLOAT_EQ(content->rect().height, height);
-  EXPECT_TRUE(Near(third->GetComponent<rt::RectTransform>()->anchoredPosition(), {75 - 150, -(10 + 15 + 35) + height / 2}));
+  EXPECT_TRUE(
+      Near(third->GetComponent<rt::RectTransform>()->anchoredPosition(), {75 - 150, -(10 + 15 + 35) + height / 2}));
   // The content's top edge stayed at the viewport's.
   EXPECT_FLOAT_EQ(content->anchoredPosition().y + height / 2, 45);
 }

@@ -118,8 +118,12 @@ TEST_F(ScreenCaptureTest, FailuresAreReportedAndNothingIsScanned) {
     const char* what;
     std::function<void()> setUp;
   } cases[] = {
-      {"empty area", [&] { capture->RightUpPoint->GetComponent<rt::RectTransform>()->SetAnchoredPosition({-100, 50}); }},
-      {"unwritable folder", [&] {
+      {"empty area",
+       [&] {
+         capture->RightUpPoint->GetComponent<rt::RectTransform>()->SetAnchoredPosition({-100, 50});
+       }},
+      {"unwritable folder",
+       [&] {
          std::ofstream(dir / "file") << "x";
          rt::Application::SetPersistentDataPath((dir / "file").string());
        }},
@@ -145,9 +149,9 @@ TEST_F(ScreenCaptureTest, TheScreenshotFolderLiesInSharedPicturesOnAPhone) {
   struct Case {
     std::string data, folder;
   };
-  const std::vector<Case> cases = {
-      {(dir / "storage/emulated/0/Android/data/com.qmv/files").string(), (dir / "storage/emulated/0/").string() + "Pictures/Screenshots"},
-      {(dir / "home").string(), (dir / "home").string() + "/Screenshots"}};
+  const std::vector<Case> cases = {{(dir / "storage/emulated/0/Android/data/com.qmv/files").string(),
+                                    (dir / "storage/emulated/0/").string() + "Pictures/Screenshots"},
+                                   {(dir / "home").string(), (dir / "home").string() + "/Screenshots"}};
   for (const Case& c : cases) {
     rt::Application::SetPersistentDataPath(c.data);
     EXPECT_EQ(ComponentScreenCapture::GetScreenShotSaveDictionary(), c.folder);
@@ -178,7 +182,8 @@ TEST_F(ScreenCaptureTest, TextPicturesRenderInTheirOwnSceneOrAreRefusedAtOnce) {
     int w, h;
   } refused[] = {{"p1", 0, 20}, {"p1", 20, -1}, {"", 20, 20}, {"p1", rt::Texture2D::kMaxImageSide + 1, 20}};
   for (const Case& c : refused) Text2Image::AsyncGetTextImage(c.uuid, "hi", cb, c.w, c.h);
-  Text2Image::AsyncGetTextImage("p1", "hi", [](rt::Texture2D*) { throw std::runtime_error("ignored"); }, 0, 0);
+  Text2Image::AsyncGetTextImage(
+      "p1", "hi", [](rt::Texture2D*) { throw std::runtime_error("ignored"); }, 0, 0);
   EXPECT_EQ(got.size(), 4u);
   EXPECT_THAT(got, ::testing::Each(std::pair<int, int>(-1, -1)));
   Frames(3);

@@ -101,7 +101,11 @@ TEST_F(SmallWidgetsTest, DurationsAsDaysAndHours) {
   struct Case {
     int64_t seconds;
     const char* text;
-  } cases[] = {{90061, "时长：1天1时"}, {0, "OutOfDate"}, {-1, "Unlimited"}, {3599, "时长：0天0时"}, {172800 + 7200, "时长：2天2时"}};
+  } cases[] = {{90061, "时长：1天1时"},
+               {0, "OutOfDate"},
+               {-1, "Unlimited"},
+               {3599, "时长：0天0时"},
+               {172800 + 7200, "时长：2天2时"}};
   for (const Case& c : cases) EXPECT_EQ(TimeTransactor::SceondToDayHour(c.seconds), c.text) << c.seconds;
   auto* txt = MakeRect("ping", canvas->transform())->gameObject()->AddComponent<rt::Text>();
   txt->SetText("99ms");
@@ -122,7 +126,12 @@ TEST_F(SmallWidgetsTest, TheMarkerNamesTheControlsKindAndItsClickHandler) {
       {"btn_close_all", [](rt::GameObject* g) { g->AddComponent<rt::Button>(); }, 2, "OnClickCloseAll"},
       {"btn__a_SHOP", [](rt::GameObject* g) { g->AddComponent<rt::Button>(); }, 2, "OnClickAShop"},
       {"img_icon", [](rt::GameObject* g) { g->AddComponent<rt::Image>(); }, 8, ""},
-      {"input_name", [](rt::GameObject* g) { g->AddComponent<rt::InputField>(); g->AddComponent<rt::Button>(); }, 0, "OnClickUtName"},
+      {"input_name",
+       [](rt::GameObject* g) {
+         g->AddComponent<rt::InputField>();
+         g->AddComponent<rt::Button>();
+       },
+       0, "OnClickUtName"},
       {"list", [](rt::GameObject* g) { g->AddComponent<VerticalLayoutGroupExt>(); }, 14, ""},
       {"plain", [](rt::GameObject*) {}, -1, ""},
   };

@@ -67,7 +67,9 @@ class NoticeTest : public enginetest::EngineTest {
     uitest::MakeRect("txt", go->transform(), {600, 40})->gameObject()->AddComponent<rt::Text>();
     return go->AddComponent<UINotifyDynamic>();
   }
-  static bool Shown(UINotifyLogin* n) { return n->text->gameObject()->activeSelf() && n->img->gameObject()->activeSelf(); }
+  static bool Shown(UINotifyLogin* n) {
+    return n->text->gameObject()->activeSelf() && n->img->gameObject()->activeSelf();
+  }
   peers::HttpFileServer server;
 };
 
@@ -76,9 +78,10 @@ TEST_F(NoticeTest, TheRulesRefuseWebPagesAndAlmostEmptyBodies) {
   struct Case {
     const char* body;
     bool notice;
-  } cases[] = {{"abc", false},         {"abcd", true},  {"a <html> page", false}, {"nobody here", false},
-               {"a div", false},       {"HTML is fine", true}, {"新赛季", false}, {"新赛季开", true},
-               {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80", true}};  // two pairs: 4 units
+  } cases[] = {
+      {"abc", false},         {"abcd", true},     {"a <html> page", false},
+      {"nobody here", false}, {"a div", false},   {"HTML is fine", true},
+      {"新赛季", false},      {"新赛季开", true}, {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80", true}};  // two pairs: 4 units
   for (const Case& c : cases) EXPECT_EQ(NoticeText::IsNotice(c.body), c.notice) << c.body;
   EXPECT_TRUE(NoticeText::IsNotice(std::string(NoticeText::kMaxBytes, 'a')));
   EXPECT_FALSE(NoticeText::IsNotice(std::string(NoticeText::kMaxBytes + 1, 'a')));
@@ -101,7 +104,8 @@ TEST_F(NoticeTest, TheLoginNoticeShowsAcceptedBodiesForThreePasses) {
     std::string body;
     bool shown;
   };
-  const std::vector<Case> cases = {{std::string("abc"), false}, {std::string("abcd"), true},
+  const std::vector<Case> cases = {{std::string("abc"), false},
+                                   {std::string("abcd"), true},
                                    {std::string("<html><body>502</body></html>"), false},
                                    {Fixture("notify_login.txt"), true}};
   int hits = 0;

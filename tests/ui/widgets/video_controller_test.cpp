@@ -32,7 +32,8 @@ class VideoControllerTest : public enginetest::EngineTest {
     controller = go->AddComponent<VideoController>();
     controller->videoPlayer = player;
     go->SetActive(true);
-    controller->RegisterVideoCallfunc([this](const std::string& kind, const std::string& error) { heard.push_back(kind + "/" + error); });
+    controller->RegisterVideoCallfunc(
+        [this](const std::string& kind, const std::string& error) { heard.push_back(kind + "/" + error); });
   }
   static void Touch(const fs::path& p) {
     fs::create_directories(p.parent_path());
@@ -70,8 +71,9 @@ TEST_F(VideoControllerTest, NamesOutsideTheVideosFolderOpenNothing) {
   for (const char* name : {"../../secret.mp4", "/etc/passwd", ""}) controller->ShowVideo(name);
   EXPECT_EQ(player->url(), "");
   EXPECT_TRUE(heard.empty());
-  EXPECT_THAT(logs.Texts(rt::LogType::Error), ::testing::ElementsAre("VideoController: refused video name ../../secret.mp4",
-                                                                     "VideoController: refused video name /etc/passwd"));
+  EXPECT_THAT(logs.Texts(rt::LogType::Error),
+              ::testing::ElementsAre("VideoController: refused video name ../../secret.mp4",
+                                     "VideoController: refused video name /etc/passwd"));
   // A replaced function is no longer called; without one nothing is called.
   int first = 0;
   controller->RegisterVideoCallfunc([&](const std::string&, const std::string&) { ++first; });
