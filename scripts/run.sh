@@ -54,11 +54,11 @@ for a in "$@"; do
     --ads-demo) offline=1; args+=(--road ads --ads-config "$ROOT/tools/fake_ads/ads_demo.json"); prev="$a"; continue ;;
     --seed=*) seed="${a#--seed=}" ;;
     --race) config=race ;;
-    --road=*) case "${a#--road=}" in battle) ;; race) config=race ;; wild | pk) config=melee ;; login | sdk) login=1 ;; patch) patch=1 ;; script) script=1 ;; *) offline=1 ;; esac ;;
+    --road=*) case "${a#--road=}" in battle) ;; race) config=race ;; wild | pk) config=melee ;; login | sdk | match) login=1 ;; patch) patch=1 ;; script) script=1 ;; *) offline=1 ;; esac ;;
     --script | --script=*) script_given=1 ;;
     *)
       if [ "$prev" = "--seed" ]; then seed="$a"; fi
-      if [ "$prev" = "--road" ]; then case "$a" in battle) ;; race) config=race ;; wild | pk) config=melee ;; login | sdk) login=1 ;; patch) patch=1 ;; script) script=1 ;; *) offline=1 ;; esac; fi
+      if [ "$prev" = "--road" ]; then case "$a" in battle) ;; race) config=race ;; wild | pk) config=melee ;; login | sdk | match) login=1 ;; patch) patch=1 ;; script) script=1 ;; *) offline=1 ;; esac; fi
       ;;
   esac
   args+=("$a")
