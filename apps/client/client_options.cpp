@@ -56,11 +56,12 @@ void AddClientOptions(CLI::App& app, ClientOptions& out) {
       ->check(cmdline::WholeNumber(1, kMaxInt).application_index(0))
       ->check(cmdline::ExistingFolder().application_index(1))
       ->default_str("none");
-  app.add_option("--net-settings", out.netSettings,
-                 "Where the local peers are (the file peers --write-settings writes)")
-      ->type_name("FILE")
-      ->check(CLI::Validator([](std::string& v) { return v.empty() ? std::string("needs a file name") : ""; }, ""))
-      ->default_str("none");
+  CLI::Option* netSettings =
+      app.add_option("--net-settings", out.netSettings,
+                     "Where the local peers are (the file peers --write-settings writes)")
+          ->type_name("FILE")
+          ->check(CLI::Validator([](std::string& v) { return v.empty() ? std::string("needs a file name") : ""; }, ""))
+          ->default_str("none");
   CLI::Option* room =
       app.add_option("--room", out.room,
                      "Host the battle of this relay room (the file scripts/run.sh makes with the peers)")
@@ -132,7 +133,9 @@ void AddClientOptions(CLI::App& app, ClientOptions& out) {
       ->check(CLI::ExistingFile)
       ->default_str("none");
   app.add_flag("--verbose", out.verbose, "Also print the loopback addresses of the peers and the relay");
-  for (const char* offlineOnly : {"--map", "--capture", "--capture-every"}) app.get_option(offlineOnly)->excludes(room);
+  // The matched battle has no practice map or battle-camera pictures: refused, not silently ignored.
+  for (const char* offlineOnly : {"--map", "--capture", "--capture-every"})
+    app.get_option(offlineOnly)->excludes(room)->excludes(netSettings);
   app.add_flag("--fake-ads", out.fakeAds, "Scripted fake ad networks behind the ad bridges (no real ad is shown)");
   app.add_option("--ads-config", out.adsConfig, "The ads road's configuration (JSON: adapter class -> setter -> text)")
       ->type_name("FILE")

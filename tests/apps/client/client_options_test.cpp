@@ -134,6 +134,9 @@ TEST(ClientOptions, TheBattlesOptionsAndTheOfflineFightsExcludeEachOther) {
       {{"--room", "room.json", "--map", "platforms"}, "--map excludes --room"},
       {{"--room", "room.json", "--capture", d + "/last.png"}, "--capture excludes --room"},
       {{"--room", "room.json", "--capture-every", "5", d}, "--capture-every excludes --room"},
+      {{"--net-settings", "peers.json", "--map", "platforms"}, "--map excludes --net-settings"},
+      {{"--net-settings", "peers.json", "--capture", d + "/last.png"}, "--capture excludes --net-settings"},
+      {{"--net-settings", "peers.json", "--capture-every", "5", d}, "--capture-every excludes --net-settings"},
       {{"--room="}, "--room: 1 required FILE missing"},
       {{"--room", "r", "--result="}, "--result: 1 required FILE missing"},
       {{"--room", "r", "--seat", "2", "--pace", "4", "--leave-at", "30"}, ""},
@@ -162,14 +165,12 @@ TEST(ClientOptions, TheBattlesOptionsAndTheOfflineFightsExcludeEachOther) {
 TEST(ClientOptions, EveryOptionTogether) {
   const testsupport::TempDir dir("client_options");
   const Parsed p = Parse({"--package-dir", "/p", "--capture", dir.string() + "/shot.png", "--frames=7", "--seed", "3",
-                          "--net-settings", "peers.json", "--map", "platforms", "--capture-every", "60", dir.string(),
-                          "--physics-threads=2"});
+                          "--map", "platforms", "--capture-every", "60", dir.string(), "--physics-threads=2"});
   ASSERT_EQ(p.exit, std::nullopt) << p.err;
   EXPECT_EQ(p.opt.packageDir, "/p");
   EXPECT_EQ(p.opt.capture, dir.string() + "/shot.png");
   EXPECT_EQ(p.opt.frames, 7);
   EXPECT_EQ(p.opt.seed, 3);
-  EXPECT_EQ(p.opt.netSettings, "peers.json");
   EXPECT_EQ(p.opt.map, "platforms");
   EXPECT_EQ(p.opt.captureEvery, 60);
   EXPECT_EQ(p.opt.captureDir, dir.string());
