@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,9 @@ enum class BraskSDKType : int32_t {
   MORVEL_XG_PUSH = 97,
 };
 
-// A static event: handlers are added and removed from any thread (the list is swapped whole);
-// raising reads the list once and calls that list.
+// A static event: handlers are added and removed from any thread (the list is swapped whole
+// under a lock); raising takes the list once and calls that list outside the lock, so a handler
+// may add or remove handlers.
 template <class... Args>
 class BraskSDKEvent {
  public:
@@ -44,15 +46,18 @@ class BraskSDKEvent {
     Swap([&](List& l) { std::erase_if(l, [token](const Entry& e) { return e.token == token; }); });
   }
   void Raise(Args... args) const {
-    const auto list = list_.load();
+    const auto list = Load();
     if (!list) return;
     for (const Entry& e : *list) e.handler(args...);
   }
   size_t size() const {
-    const auto list = list_.load();
+    const auto list = Load();
     return list ? list->size() : 0;
   }
-  void Clear() { list_.store(nullptr); }
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    list_.reset();
+  }
 
  private:
   struct Entry {
@@ -60,17 +65,19 @@ class BraskSDKEvent {
     Handler handler;
   };
   using List = std::vector<Entry>;
+  std::shared_ptr<const List> Load() const {
+    std::lock_guard lock(mutex_);
+    return list_;
+  }
   template <class F>
   void Swap(F change) {
-    auto old = list_.load();
-    for (;;) {
-      auto next = std::make_shared<List>(old ? *old : List{});
-      change(*next);
-      std::shared_ptr<const List> fresh = std::move(next);
-      if (list_.compare_exchange_weak(old, fresh)) return;
-    }
+    std::lock_guard lock(mutex_);
+    auto next = std::make_shared<List>(list_ ? *list_ : List{});
+    change(*next);
+    list_ = std::move(next);
   }
-  std::atomic<std::shared_ptr<const List>> list_;
+  mutable std::mutex mutex_;
+  std::shared_ptr<const List> list_;
   std::atomic<int> next_{0};
 };
 
