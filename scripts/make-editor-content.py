@@ -7,7 +7,7 @@ Lua64/Config/MapEditor.lua (a box collider on the layer "MapEditorObject", the l
 click effect and the cube mesh they draw with; and the two test-play scenes, "MapEditorPreview" (the
 battle template with the test-play runner beside its game manager) and "MapEditorPreviewRuntime"
 (the generic map level with its builder); and the editor hub "MapEditorEntry" (three tagged pads and
-the character). The same input gives the same bytes. Not part of
+the character); and the map-picture scene "MapRuntimeCapture". The same input gives the same bytes. Not part of
 the build: run it by hand after changing the editor content here, and commit the result."""
 import importlib.util
 import json
@@ -217,6 +217,33 @@ def hub_scene():
     return {"objects": [root]}
 
 
+def capture_scene():
+    """The map-picture scene "MapRuntimeCapture": the root with the capture component, the map loader
+    and its disabled camera (looking along +x at the whole edge box), the three save roots the loader
+    fills, and "WeaponSpawn" inactive, its one marker drawn as a small cube."""
+    tree = Tree()
+    camera, _ = tree.obj("CaptureCamera", (-100, 0, 0), 0, [
+        ("Camera", {"enabled": False, "clearFlags": 2,
+                    "backgroundColor": {"r": 0.55, "g": 0.74, "b": 0.9, "a": 1},
+                    "orthographic": True, "orthographicSize": 25, "nearClipPlane": 0.3, "farClipPlane": 10000}),
+    ])
+    camera["components"][0]["data"]["localRotation"] = {"x": 0, "y": 0.70710677, "z": 0, "w": 0.70710677}
+    objects, _ = tree.obj("Objects", components=[("EditorSerializeObjectsRoot", {})])
+    spawns = [tree.obj("P%d" % (i + 1), (0, 1, 6 - 4 * i))[0] for i in range(4)]
+    spawn_root, _ = tree.obj("Spawn", components=[("EditorSpawnPointsRoot", {})], children=spawns)
+    look = box_look(tree, "look", (0.1, 1, 1))
+    marker_node, _ = tree.obj("W1", (0, 3, 0), components=[("EditorWeaponSpawnPointTag", {})], children=[look])
+    weapons, _ = tree.obj("WeaponSpawn", components=[("EditorWeaponSpawnPointsRoot", {})], children=[marker_node])
+    weapons["active"] = False
+    root, _ = tree.obj("MapRuntimeCapture", components=[
+        ("RuntimeSerialize", {}),
+        ("MapRuntimeCapture", {}),
+    ], children=[camera, objects, spawn_root, weapons])
+    cam_id = camera["components"][1]["id"]
+    root["components"][2]["data"]["camera"] = {"ref": cam_id}
+    return {"objects": [root]}
+
+
 def grid_rows():
     """Adds the grid pieces' palette rows to the editor table (kept when already there)."""
     with open(TABLE) as f:
@@ -254,6 +281,11 @@ def main():
     # The hub's character template comes from its own bundle, opened with the scene's.
     write(os.path.join(BUNDLES, "scene", "mapeditorentry.ab", "bundle.json"),
           (json.dumps({"dependencies": ["misc/game/character.ab"]}, indent=1) + "\n").encode())
+    capture = os.path.join(BUNDLES, "scene", "mapruntimecapture.ab")
+    write(os.path.join(capture, "Scene", "MapRuntimeCapture.scene"),
+          (json.dumps(capture_scene(), indent=1) + "\n").encode())
+    # The marker's cube mesh lives with the editor templates.
+    write(os.path.join(capture, "bundle.json"), (json.dumps({"dependencies": [PREFABS]}, indent=1) + "\n").encode())
     for name, source, owner, kind in (
             ("MapEditorPreview", "GameLobby.prefab", "GameMgr", "MapEditorPreviewRunner"),
             ("MapEditorPreviewRuntime", "MapLevel.prefab", "RuntimeSerialize", "MapEditorPreviewRuntimeRunner")):
