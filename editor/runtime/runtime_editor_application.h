@@ -5,27 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "editor/runtime/runtime_editor_window.h"
 #include "foundation/core/static_event.h"
 #include "runtime/engine/fwd.h"
 #include "runtime/engine/object.h"
-
-enum class RuntimeWindowType : int {
-  None = 0,
-  GameView = 1,
-  SceneView = 2,
-  Hierarchy = 3,
-  ProjectTree = 4,
-  Resources = 5,
-  Inspector = 6,
-  Other = 7
-};
-
-// What the application knows of an editor window: its type.
-class RuntimeEditorWindow {
- public:
-  explicit RuntimeEditorWindow(RuntimeWindowType type = RuntimeWindowType::None) : WindowType(type) {}
-  RuntimeWindowType WindowType;
-};
 
 class RuntimeEditorApplication {
  public:

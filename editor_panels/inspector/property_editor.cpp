@@ -2,6 +2,7 @@
 
 #include "editor/runtime/editor_undo.h"
 #include "runtime/engine/game_object.h"
+#include "runtime/engine/log.h"
 #include "runtime/engine/transform.h"
 #include "runtime/ui/canvas.h"
 #include "runtime/ui/rect_transform.h"
@@ -157,7 +158,7 @@ void PropertyEditor::WriteMember(const rt::Variant& value) const {
   } else if (m_memberInfo != nullptr) {
     ok = m_target.Write(*m_memberInfo, value, &error);
   }
-  if (!ok) throw std::runtime_error(error.empty() ? "member not written" : error);
+  if (!ok) rt::Debug::LogError("inspector: " + (error.empty() ? std::string("member not written") : error));
 }
 
 std::optional<std::vector<rt::Ref<rt::Object>>>& DragDrop::items() {

@@ -168,6 +168,7 @@ class PropertyEditor : public rt::ScriptBehaviour {
 
   // The member as a variant: the element for an element target, null for a destroyed object.
   rt::Variant ReadMember() const;
+  // A write the member refuses (as one into an absent record) is logged and changes nothing.
   void WriteMember(const rt::Variant& value) const;
 
   PropertyEditorCallback m_valueChangingCallback;
@@ -238,6 +239,8 @@ class TypedPropertyEditor : public PropertyEditor {
     if constexpr (std::is_same_v<T, rt::Variant>) {
       return v;
     } else {
+      // Nothing to read (a member of an absent record) shows the default.
+      if (v.kind() == rt::VariantKind::Null) return T{};
       T out{};
       if (!rt::ValueTraits<T>::From(v, out, nullptr)) throw std::bad_cast();
       return out;

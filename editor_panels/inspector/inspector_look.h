@@ -1,0 +1,24 @@
+#pragma once
+// The inspector's look, built in code: the 21 editor templates the registry serves (rows,
+// component editors, the object editor), the storage that holds them and the window. The shipped
+// resource "MapEditorsMap" is written from these by tools/inspector_content.
+#include <vector>
+
+#include "editor_panels/inspector/editors_map.h"
+#include "runtime/engine/template.h"
+
+class InspectorWindow;
+
+namespace inspector_look {
+
+// Row heights in pixels.
+constexpr float kRowHeight = 20;
+
+// The templates by registry index (10 is an empty object that nothing asks for).
+std::vector<rt::Prefab*> MakeEditors();
+// A storage component on a new inactive object, holding MakeEditors().
+EditorsMapStorage* MakeStorage();
+// A window filling `parent` (a canvas rectangle), whose panel stacks the editor it makes.
+InspectorWindow* MakeWindow(rt::Component* parent, rt::Prefab* gameObjectEditor);
+
+}  // namespace inspector_look
