@@ -7,7 +7,8 @@ Lua64/Config/MapEditor.lua (a box collider on the layer "MapEditorObject", the l
 click effect and the cube mesh they draw with; and the two test-play scenes, "MapEditorPreview" (the
 battle template with the test-play runner beside its game manager) and "MapEditorPreviewRuntime"
 (the generic map level with its builder); and the editor hub "MapEditorEntry" (three tagged pads and
-the character); and the map-picture scene "MapRuntimeCapture". The same input gives the same bytes. Not part of
+the character); and the map-picture scene "MapRuntimeCapture", the icon renderer and its four
+templates. The same input gives the same bytes. Not part of
 the build: run it by hand after changing the editor content here, and commit the result."""
 import importlib.util
 import json
@@ -244,6 +245,40 @@ def capture_scene():
     return {"objects": [root]}
 
 
+# The palette icon templates of the icon renderer: theme, then id, colour and staging scale.
+ICON_THEME = 4
+ICONS = [(1, (0.85, 0.3, 0.25), 1.0), (2, (0.3, 0.7, 0.35), 0.8), (4, (0.3, 0.45, 0.85), 1.2),
+         (5, (0.9, 0.75, 0.2), 0.6)]
+
+
+def icon_template(tree, ident, colour, scale):
+    """A square of one colour drawn by a line, with the scale it is staged at."""
+    rgba = {"r": colour[0], "g": colour[1], "b": colour[2], "a": 1}
+    node, _ = tree.obj(str(ident), components=[
+        ("LineRenderer", {"positions": [vec(0, 0, -0.5), vec(0, 0, 0.5)], "startWidth": 1, "endWidth": 1,
+                          "startColor": rgba, "endColor": rgba, "useWorldSpace": False}),
+        ("RenderToTextureInfo", {"scale": vec(scale, scale, scale)}),
+    ])
+    return node
+
+
+def icon_renderer():
+    """The icon renderer: its camera (disabled; looking along +x at the staging point "Root") and
+    the theme whose templates it stages."""
+    tree = Tree()
+    camera, _ = tree.obj("IconCamera", (-10, 0, 0), 0, [
+        ("Camera", {"enabled": False, "clearFlags": 2, "backgroundColor": {"r": 0.2, "g": 0.2, "b": 0.24, "a": 1},
+                    "orthographic": True, "orthographicSize": 0.8, "nearClipPlane": 0.3, "farClipPlane": 100}),
+    ])
+    camera["components"][0]["data"]["localRotation"] = {"x": 0, "y": 0.70710677, "z": 0, "w": 0.70710677}
+    stage, _ = tree.obj("Root")
+    root, _ = tree.obj("GameObjectTextureRenderer", components=[
+        ("GameObjectTextureRenderer", {"theme": ICON_THEME}),
+    ], children=[camera, stage])
+    root["components"][1]["data"]["renderer"] = {"ref": camera["components"][1]["id"]}
+    return root
+
+
 def grid_rows():
     """Adds the grid pieces' palette rows to the editor table (kept when already there)."""
     with open(TABLE) as f:
@@ -281,6 +316,10 @@ def main():
     # The hub's character template comes from its own bundle, opened with the scene's.
     write(os.path.join(BUNDLES, "scene", "mapeditorentry.ab", "bundle.json"),
           (json.dumps({"dependencies": ["misc/game/character.ab"]}, indent=1) + "\n").encode())
+    for ident, colour, scale in ICONS:
+        write(os.path.join(MAP_OBJECTS, str(ICON_THEME), "%d.prefab" % ident),
+              template(icon_template(Tree(), ident, colour, scale)))
+    write(os.path.join(EDITOR, "GameObjectTextureRenderer.prefab"), template(icon_renderer()))
     capture = os.path.join(BUNDLES, "scene", "mapruntimecapture.ab")
     write(os.path.join(capture, "Scene", "MapRuntimeCapture.scene"),
           (json.dumps(capture_scene(), indent=1) + "\n").encode())

@@ -15,6 +15,7 @@
 #include "characters/body/character_builder.h"
 #include "editor/core/editor_layer_mgr.h"
 #include "editor/core/map_editor_input_mgr.h"
+#include "editor/core/map_object_base.h"
 #include "editor/core/map_object_root.h"
 #include "foundation/config/config_loader.h"
 #include "maps/level/map_level_templates.h"

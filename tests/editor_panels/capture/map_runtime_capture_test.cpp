@@ -8,7 +8,6 @@
 #include <fstream>
 #include <set>
 
-#include "editor/core/map_object_base.h"
 #include "editor/core/map_object_root.h"
 #include "editor_panels/capture/map_capture_load_from_cache.h"
 #include "editor_panels/capture/map_runtime_capture.h"
