@@ -279,6 +279,126 @@ def icon_renderer():
     return root
 
 
+# ---- UI templates of the editor panels ----
+
+UI_LAYER = 5
+PANEL_BG = {"r": 0.12, "g": 0.14, "b": 0.18, "a": 0.92}
+BUTTON_BG = {"r": 0.3, "g": 0.45, "b": 0.7, "a": 1}
+WHITE = {"r": 1, "g": 1, "b": 1, "a": 1}
+
+
+def v2(x, y):
+    return {"x": x, "y": y}
+
+
+def ui_obj(tree, name, size, pos=(0, 0), components=(), children=(), anchor=(0.5, 0.5), pivot=(0.5, 0.5)):
+    """A UI object: its rectangle (anchored at `anchor`, placed at `pos` from it) and components."""
+    oid = tree.nid()
+    comps = [{"type": "RectTransform", "id": tree.nid(), "data": {
+        "anchorMin": v2(*anchor), "anchorMax": v2(*anchor), "pivot": v2(*pivot),
+        "sizeDelta": v2(*size), "anchoredPosition": v2(*pos)}}]
+    for ctype, data in components:
+        comps.append({"type": ctype, "id": tree.nid(), "data": data})
+    return {"name": name, "id": oid, "active": True, "layer": UI_LAYER, "components": comps,
+            "children": list(children)}
+
+
+def comp_id(node, ctype):
+    return next(c["id"] for c in node["components"] if c["type"] == ctype)
+
+
+def ref(node, ctype):
+    return {"ref": comp_id(node, ctype)}
+
+
+def ui_label(tree, text, size, font_size=20):
+    return ui_obj(tree, "Text", size, components=[("Text", {"text": text, "fontSize": font_size, "color": WHITE,
+                                                         "alignment": 4})])
+
+
+def ui_button(tree, name, text, size, pos):
+    return ui_obj(tree, name, size, pos, [("Image", {"color": BUTTON_BG}), ("Button", {})],
+              [ui_label(tree, text, size)])
+
+
+def ui_input(tree, name, size, pos):
+    text = ui_label(tree, "", size)
+    node = ui_obj(tree, name, size, pos, [("Image", {"color": {"r": 0.9, "g": 0.9, "b": 0.9, "a": 1}}),
+                                      ("InputField", {"contentType": 3})], [text])
+    node["components"][2]["data"]["textComponent"] = ref(text, "Text")
+    return node
+
+
+def ui_panel_doc(tree, name, size, components, children):
+    """A panel's root: its background (which takes the drags) and its main class."""
+    return {"objects": [ui_obj(tree, name, size, components=[("Image", {"color": PANEL_BG})] + components,
+                           children=children)]}
+
+
+def layer_item():
+    """One row of the layer lists: label, highlight, select, visibility toggle, up, down, delete."""
+    tree = Tree()
+    selected = ui_obj(tree, "objSelectedBkg", (300, 56), components=[("Image", {"color": {"r": 0.9, "g": 0.7, "b": 0.2,
+                                                                                     "a": 0.5}})])
+    selected["active"] = False
+    name = ui_obj(tree, "txtName", (120, 40), (-80, 0), [("Text", {"text": "", "fontSize": 20, "color": WHITE})])
+    select = ui_obj(tree, "btnLayerClick", (300, 56), components=[("Image", {"color": {"r": 0, "g": 0, "b": 0, "a": 0}}),
+                                                              ("Button", {})])
+    check = ui_obj(tree, "Checkmark", (24, 24), components=[("Image", {"color": WHITE})])
+    toggle = ui_obj(tree, "toggleVisible", (32, 32), (20, 0), [("Image", {"color": BUTTON_BG}),
+                                                           ("Toggle", {"isOn": True})], [check])
+    toggle["components"][2]["data"]["graphic"] = ref(check, "Image")
+    up = ui_button(tree, "btnMoveUp", "↑", (36, 36), (62, 0))
+    down = ui_button(tree, "btnMoveDown", "↓", (36, 36), (102, 0))
+    delete = ui_button(tree, "btnDelete", "×", (36, 36), (132, 0))
+    root = ui_obj(tree, "LayerItem", (300, 56), components=[("Image", {"color": {"r": 0.2, "g": 0.22, "b": 0.28, "a": 1}}),
+                                                        ("UIPanelLayerItem", {})],
+              children=[selected, select, name, toggle, up, down, delete])
+    root["components"][2]["data"].update({
+        "txtName": ref(name, "Text"), "objSelectedBkg": {"ref": selected["id"]},
+        "btnDelete": ref(delete, "Button"), "btnMoveUp": ref(up, "Button"), "btnMoveDown": ref(down, "Button"),
+        "btnLayerClick": ref(select, "Button"), "toggleVisible": ref(toggle, "Toggle")})
+    return {"objects": [root]}
+
+
+def layer_list_panel(kind):
+    """The layer list "UIPanelMapEditorMapLayer", or the simpler "UIPanelLayer" (no terrain button,
+    a confirmation box)."""
+    tree = Tree()
+    top = ui_obj(tree, "Top", (320, 50), (0, 245), children=[
+        ui_button(tree, "btnSave", "保存", (80, 40), (-110, 0)), ui_button(tree, "btnClose", "关闭", (80, 40), (110, 0))])
+    content = ui_obj(tree, "ListContent", (300, 80), (0, 0), anchor=(0.5, 1), pivot=(0.5, 1))
+    viewport = ui_obj(tree, "Viewport", (300, 360), children=[content])
+    listing = ui_obj(tree, "List", (300, 360), (0, -40), children=[viewport])
+    adds = [ui_button(tree, "btnAddBackDec", "+背景", (90, 40), (-100, 180)),
+            ui_button(tree, "btnAddForeDec", "+前景", (90, 40), (0, 180))]
+    if kind == "UIPanelMapEditorMapLayer":
+        adds.append(ui_button(tree, "btnAddTerrain", "+地形", (90, 40), (100, 180)))
+    mid = ui_obj(tree, "Mid", (320, 440), (0, -20), children=adds + [listing])
+    children = [top, mid]
+    if kind == "UIPanelLayer":
+        box = ui_obj(tree, "MessageBox", (300, 120), components=[("Image", {"color": PANEL_BG})], children=[
+            ui_button(tree, "btnOK", "确定", (100, 40), (-70, -30)), ui_button(tree, "btnCancel", "取消", (100, 40), (70, -30))])
+        box["active"] = False
+        children.append(ui_obj(tree, "Bottom", (320, 120), (0, -200), children=[box]))
+    return ui_panel_doc(tree, kind, (340, 540), [(kind, {})], children)
+
+
+def layer_property_panel():
+    tree = Tree()
+    top = ui_obj(tree, "Top", (300, 50), (0, 90), children=[
+        ui_button(tree, "btnSave", "保存", (80, 40), (-100, 0)), ui_button(tree, "btnClose", "关闭", (80, 40), (100, 0))])
+    mid = ui_obj(tree, "Mid", (300, 120), (0, -20), children=[
+        ui_input(tree, "input_Xspeed", (200, 40), (40, 30)), ui_input(tree, "input_Yspeed", (200, 40), (40, -30))])
+    return ui_panel_doc(tree, "UIPanelMapEditorMapLayerProperty", (320, 240), [("UIPanelMapEditorMapLayerProperty", {})],
+                 [top, mid])
+
+
+def write_ui_panel(name, doc):
+    write(os.path.join(BUNDLES, "ui", "panel", name.lower() + ".ab", "UI", "Panel", name, name + ".prefab"),
+          (json.dumps(doc, indent=1, ensure_ascii=False) + "\n").encode())
+
+
 def grid_rows():
     """Adds the grid pieces' palette rows to the editor table (kept when already there)."""
     with open(TABLE) as f:
@@ -320,6 +440,10 @@ def main():
         write(os.path.join(MAP_OBJECTS, str(ICON_THEME), "%d.prefab" % ident),
               template(icon_template(Tree(), ident, colour, scale)))
     write(os.path.join(EDITOR, "GameObjectTextureRenderer.prefab"), template(icon_renderer()))
+    write(os.path.join(EDITOR, "LayerItem.prefab"), (json.dumps(layer_item(), indent=1, ensure_ascii=False) + "\n").encode())
+    for kind in ("UIPanelMapEditorMapLayer", "UIPanelLayer"):
+        write_ui_panel(kind, layer_list_panel(kind))
+    write_ui_panel("UIPanelMapEditorMapLayerProperty", layer_property_panel())
     capture = os.path.join(BUNDLES, "scene", "mapruntimecapture.ab")
     write(os.path.join(capture, "Scene", "MapRuntimeCapture.scene"),
           (json.dumps(capture_scene(), indent=1) + "\n").encode())

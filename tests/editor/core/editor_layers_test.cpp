@@ -12,6 +12,8 @@
 #include "editor/core/runtime_layer_mgr.h"
 #include "editor/runtime/editor_undo.h"
 #include "editor_panels/panels/ui_panel_map_editor.h"
+#include "editor_panels/panels/ui_panel_map_editor_map_layer.h"
+#include "runtime/ui/canvas.h"
 #include "maps/level/runtime_serialize.h"
 #include "maps/level/scene_level_info.h"
 #include "maps/serializable/serializable.h"
@@ -20,6 +22,14 @@
 namespace {
 
 using editortest::EditorSceneTest;
+
+// The labels of the layer panel's shown rows, in slot order.
+std::vector<std::string> Labels(UIPanelMapEditorMapLayer* panel) {
+  std::vector<std::string> out;
+  for (const auto& r : panel->rows.items)
+    if (UIPanelLayerItem* row = r.get(); row && row->gameObject()->activeSelf()) out.push_back(row->txtName->text());
+  return out;
+}
 
 std::vector<int> Slots(EditorLayerMgr* m) {
   std::vector<int> out;
@@ -137,9 +147,7 @@ TEST_F(EditorSceneTest, DeletingTheEditLayerSendsNewPiecesToTheFirstTerrainLayer
   auto* panel = MapEditorUIMgr::ShowPanel<UIPanelMapEditorMapLayer>();
   m->CreateBackDecLayer();
   ASSERT_EQ(m->curEditLayer, 1);
-  ASSERT_EQ(panel->rows.size(), 2u) << "the open panel is redrawn";
-  EXPECT_EQ(panel->rows[0].label, "背景层1");
-  EXPECT_EQ(panel->rows[1].label, "地形层1");
+  EXPECT_EQ(Labels(panel), (std::vector<std::string>{"背景层1", "地形层1"})) << "the open panel is redrawn";
   rt::GameObject* piece = Place(14001, 0.5f, 0.5f);
   ASSERT_TRUE(piece);
   EXPECT_EQ(piece->transform()->parent(), m->GetLayerByIndex(1));
@@ -151,7 +159,7 @@ TEST_F(EditorSceneTest, DeletingTheEditLayerSendsNewPiecesToTheFirstTerrainLayer
   ASSERT_FALSE(piece->activeSelf());
   m->DeleteLayer(1);
   EXPECT_FALSE(kept) << "destroyed with its layer";
-  EXPECT_EQ(panel->rows.size(), 1u);
+  EXPECT_EQ(Labels(panel), std::vector<std::string>{"地形层1"});
   EditorUndo::Undo();  // names a destroyed object: no change, no crash
   EditorUndo::Redo();
   EXPECT_EQ(root->GetGridMapObjectCount(), 0);
