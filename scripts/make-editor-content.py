@@ -8,7 +8,8 @@ click effect and the cube mesh they draw with; and the two test-play scenes, "Ma
 battle template with the test-play runner beside its game manager) and "MapEditorPreviewRuntime"
 (the generic map level with its builder); and the editor hub "MapEditorEntry" (three tagged pads and
 the character); and the map-picture scene "MapRuntimeCapture", the icon renderer and its four
-templates. The same input gives the same bytes. Not part of
+templates; the layer panels' templates; the theme-choice scene "MapEditorSelectTheme", its table and
+pictures. The same input gives the same bytes. Not part of
 the build: run it by hand after changing the editor content here, and commit the result."""
 import importlib.util
 import json
@@ -399,6 +400,49 @@ def write_ui_panel(name, doc):
           (json.dumps(doc, indent=1, ensure_ascii=False) + "\n").encode())
 
 
+# ---- the theme choice ----
+
+# Themes offered, in order; the pictures of those that have one are the backgrounds' pictures.
+THEMES = [1, 4, 5]
+
+
+def theme_scene():
+    """"MapEditorSelectTheme": an overlay canvas with the theme panel (its picture, a button each
+    way, the start button sending GoNextScene to the panel) and the event system."""
+    tree = Tree()
+    picture = ui_obj(tree, "ShowImage", (568, 320), (0, 40), [("Image", {"color": WHITE})])
+    back = ui_obj(tree, "btnPrev", (80, 80), (-360, 40), [("Image", {"color": BUTTON_BG}), ("Button", {}),
+                                                        ("UIChangeThemeIndex", {"changeValue": -1})],
+                  [ui_label(tree, "<", (80, 80), 40)])
+    ahead = ui_obj(tree, "btnNext", (80, 80), (360, 40), [("Image", {"color": BUTTON_BG}), ("Button", {}),
+                                                        ("UIChangeThemeIndex", {"changeValue": 1})],
+                   [ui_label(tree, ">", (80, 80), 40)])
+    start = ui_button(tree, "btnStart", "开始编辑", (200, 60), (0, -200))
+    panel = ui_obj(tree, "UISelectTheme", (1136, 640), components=[("Image", {"color": PANEL_BG}),
+                                                                   ("UISelectTheme", {})],
+                   children=[picture, back, ahead, start])
+    panel["components"][2]["data"]["ShowImage"] = ref(picture, "Image")
+    start["components"].append({"type": "ButtonMessage", "id": tree.nid(),
+                                "data": {"target": {"ref": panel["id"]}, "method": "GoNextScene"}})
+    canvas = ui_obj(tree, "UICanvas", (1136, 640), components=[("Canvas", {}), ("GraphicRaycaster", {})],
+                    children=[panel])
+    events, _ = tree.obj("EventSystem", layer=UI_LAYER, components=[("EventSystem", {})])
+    return {"objects": [canvas, events]}
+
+
+def theme_content():
+    write(os.path.join(BUNDLES, "config.ab", "Config", "ConfigMapEditorThemeRoot.asset"),
+          (json.dumps({"type": "ConfigMapEditorThemeRoot", "data": {"themes_ids": THEMES}}) + "\n").encode())
+    images = os.path.join(BUNDLES, "image.ab", "Image")
+    for theme in THEMES:
+        source = os.path.join(images, "theme_bg", "%d.jpg" % theme)
+        if os.path.exists(source):
+            with open(source, "rb") as f:
+                write(os.path.join(images, "theme", "%d.jpg" % theme), f.read())
+    write(os.path.join(BUNDLES, "scene", "mapeditorselecttheme.ab", "Scene", "MapEditorSelectTheme.scene"),
+          (json.dumps(theme_scene(), indent=1, ensure_ascii=False) + "\n").encode())
+
+
 def grid_rows():
     """Adds the grid pieces' palette rows to the editor table (kept when already there)."""
     with open(TABLE) as f:
@@ -444,6 +488,7 @@ def main():
     for kind in ("UIPanelMapEditorMapLayer", "UIPanelLayer"):
         write_ui_panel(kind, layer_list_panel(kind))
     write_ui_panel("UIPanelMapEditorMapLayerProperty", layer_property_panel())
+    theme_content()
     capture = os.path.join(BUNDLES, "scene", "mapruntimecapture.ab")
     write(os.path.join(capture, "Scene", "MapRuntimeCapture.scene"),
           (json.dumps(capture_scene(), indent=1) + "\n").encode())

@@ -304,3 +304,10 @@ RT_TYPE(rt::PointerEventData) {
   t.Field("dragging", &P::dragging);
 }
 RT_TYPE(rt::EventTrigger, rt::UIBehaviour) {}
+
+// Scenes carry their event system and the canvases' raycasters.
+RT_TYPE(rt::BaseRaycaster, rt::UIBehaviour) { t.NoFactory(); }
+RT_TYPE(rt::GraphicRaycaster, rt::BaseRaycaster) {
+  t.Field("ignoreReversedGraphics", &rt::GraphicRaycaster::ignoreReversedGraphics);
+}
+RT_TYPE(rt::EventSystem, rt::UIBehaviour) {}
