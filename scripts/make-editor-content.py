@@ -15,6 +15,7 @@ import importlib.util
 import json
 import os
 import re
+import zlib
 
 _spec = importlib.util.spec_from_file_location(
     "level_scenes", os.path.join(os.path.dirname(os.path.abspath(__file__)), "make-level-scenes.py"))
@@ -173,12 +174,13 @@ def editor_scene():
         ("MapObjectRoot", {}),
     ])
     background, _ = tree.obj("BackGround", (6000, 0, 0), components=[("SpriteRenderer", {"sortingOrder": -100})])
-    maps, _ = tree.obj("Maps", children=[background])
+    edge, grid = map_edges(tree)
+    maps, _ = tree.obj("Maps", children=[background, grid])
     top, _ = tree.obj("MapEditor", components=[
         ("EditorSerialize", {}),
         ("MapEditorRunner", {}),
-    ], children=[camera, objects, spawn_root, weapon_root, maps])
-    return {"objects": [top]}
+    ], children=[camera, objects, spawn_root, weapon_root, maps, edge])
+    return {"objects": [top] + editor_canvas(tree)}
 
 
 def hub_scene():
@@ -459,6 +461,255 @@ def grid_rows():
     return re.findall(r'\[(\d+)\] = \{[^}]*prefab_name = "([^"]+)"', text)
 
 
+# ---- Editor panels: the UI canvas of the editor scene, the panel templates, palette cells and icons.
+
+UI_LAYER = 5
+UI_PANELS = os.path.join(BUNDLES, "ui", "panel")
+IMAGES = os.path.join(BUNDLES, "image.ab", "Image")
+WHITE = {"r": 1, "g": 1, "b": 1, "a": 1}
+
+
+def rgba(r, g, b, a=1.0):
+    return {"r": r, "g": g, "b": b, "a": a}
+
+
+def rect(amin=(0.5, 0.5), amax=None, pivot=(0.5, 0.5), size=(100, 100), pos=(0, 0)):
+    amax = amax or amin
+    return {"anchorMin": v2(*amin), "anchorMax": v2(*amax), "pivot": v2(*pivot), "sizeDelta": v2(*size),
+            "anchoredPosition": v2(*pos)}
+
+
+class UITree:
+    """UI object trees: a RectTransform on every object, ids handed out in order."""
+
+    def __init__(self):
+        self.next_id = 0
+
+    def nid(self):
+        self.next_id += 1
+        return self.next_id
+
+    def node(self, name, r, components=(), children=(), active=True):
+        comps = [{"type": "RectTransform", "id": self.nid(), "data": r}]
+        for ctype, data in components:
+            comps.append({"type": ctype, "id": self.nid(), "data": data})
+        return {"name": name, "id": self.nid(), "active": active, "layer": UI_LAYER, "components": comps,
+                "children": list(children)}
+
+    def image(self, name, r, colour, children=(), active=True, raycast=True):
+        return self.node(name, r, [("Image", {"color": colour, "raycastTarget": raycast})], children, active)
+
+    def label(self, name, r, text, size=14, active=True):
+        return self.node(name, r, [("Text", {"text": text, "fontSize": size, "color": WHITE, "raycastTarget": False})],
+                         active=active)
+
+    def button(self, name, r, colour, children=(), extra=(), active=True):
+        return self.node(name, r, [("Image", {"color": colour}), ("Button", {})] + list(extra), children, active)
+
+    def highlight(self, name, size):
+        """A frame over its button that shows while the button's state is on (a tap on it is the
+        button's: the hide button shows only its frame while the toolbars are hidden)."""
+        return self.image(name, rect(size=(size[0] + 6, size[1] + 6)), rgba(1, 0.85, 0.2, 0.55), active=False)
+
+
+def ui_template(node):
+    return (json.dumps({"objects": [node]}, indent=1) + "\n").encode()
+
+
+def write_panel(name, node):
+    write(os.path.join(UI_PANELS, name.lower() + ".ab", "UI", "Panel", name, name + ".prefab"), ui_template(node))
+
+
+TOP_BUTTONS = ["btn_save_out", "btn_disaster", "btn_rule", "btn_data", "btn_layer_select", "btn_layer_property",
+               "btn_hide", "btn_pen", "btn_delete", "btn_finger", "btn_net", "btn_cancel", "btn_run", "btn_preview"]
+TOP_IMAGES = {"btn_hide": "img_hide", "btn_pen": "img_pen", "btn_delete": "img_delete", "btn_finger": "img_finger",
+              "btn_net": "img_net", "btn_cancel": "img_cancel"}
+TABS = ["btn_script", "btn_ground", "btn_platform", "btn_decoration", "btn_item", "btn_motive", "btn_organ",
+        "btn_organ_attack", "btn_grid", "btn_fragile", "btn_decoration_layer", "btn_player_point",
+        "btn_weapon_point"]
+SIZE_BUTTONS = ["btn_width_left_plus", "btn_width_left_reduce", "btn_width_right_plus", "btn_width_right_reduce",
+                "btn_height_up_plus", "btn_height_up_reduce"]
+TOP_HEIGHT, BOTTOM_HEIGHT = 70, 110
+
+
+def main_panel():
+    """UIPanelMapEditor: the edit rectangle between the two toolbars, the toolbars and the size
+    buttons (drawn over the rectangle, so they take their own touches)."""
+    t = UITree()
+    mask = t.image("ClickMask", rect((0, 0), (1, 1), size=(0, -(TOP_HEIGHT + BOTTOM_HEIGHT)),
+                                     pos=(0, (BOTTOM_HEIGHT - TOP_HEIGHT) / 2)), rgba(1, 1, 1, 0))
+    top = []
+    for i, name in enumerate(TOP_BUTTONS):
+        kids = [t.highlight(TOP_IMAGES[name], (60, 60))] if name in TOP_IMAGES else []
+        # The pen and the eraser share one place: one of them shows at a time.
+        slot = i if i <= TOP_BUTTONS.index("btn_pen") else i - 1
+        top.append(t.button(name, rect((0, 0.5), pivot=(0, 0.5), size=(60, 60), pos=(8 + 70 * slot, 0)),
+                            rgba(0.25, 0.3, 0.4, 0.9), kids))
+    panel_top = t.image("Panel_Top", rect((0, 1), (1, 1), pivot=(0.5, 1), size=(0, TOP_HEIGHT)),
+                        rgba(0.1, 0.12, 0.16, 0.7), top)
+    tabs = []
+    for i, name in enumerate(TABS):
+        tabs.append(t.button(name, rect((0, 0.5), pivot=(0, 0.5), size=(76, 40), pos=(4 + 80 * i, 0)),
+                             rgba(0.3, 0.35, 0.45, 0.9), [t.highlight(name.replace("btn_", "img_"), (76, 40))]))
+    types = t.node("Panel_bottom_types", rect((0, 0), (1, 0), pivot=(0.5, 0), size=(-80, 50), pos=(-40, 4)),
+                   children=tabs)
+    change = t.button("btn_change", rect((1, 0), pivot=(1, 0), size=(70, 50), pos=(-4, 56)), rgba(0.3, 0.3, 0.3, 0.9),
+                      [t.image("img_type", rect(size=(30, 30)), WHITE, raycast=False),
+                       t.label("Text_type_name", rect(size=(70, 20), pos=(0, -18)), "", 12)])
+    bottom = t.image("Panel_Bottom", rect((0, 0), (1, 0), pivot=(0.5, 0), size=(0, BOTTOM_HEIGHT)),
+                     rgba(0.1, 0.12, 0.16, 0.7), [
+                         t.button("btn_help", rect((1, 0), pivot=(1, 0), size=(70, 50), pos=(-4, 4)),
+                                  rgba(0.3, 0.3, 0.3, 0.9)), types, change])
+    size_buttons = [t.button(name, rect((1, 0.5), pivot=(1, 0.5), size=(44, 44), pos=(-6, 150 - 54 * i)),
+                             rgba(0.45, 0.35, 0.2, 0.9)) for i, name in enumerate(SIZE_BUTTONS)]
+    adjust = t.node("Panel_MapSize_Adjust", rect((0, 0), (1, 1), size=(0, 0)), children=size_buttons)
+    return t.node("UIPanelMapEditor", rect((0, 0), (1, 1), size=(0, 0)), [("UIPanelMapEditor", {})],
+                  [mask, panel_top, bottom, adjust])
+
+
+PALETTE_HEIGHT = 100
+
+
+def palette_panel():
+    """UIPanelMapEditorDown: a strip above the bottom toolbar with the cell list and the frame."""
+    t = UITree()
+    content = t.node("ListContent", rect((0, 0), (0, 1), pivot=(0, 0.5), size=(20, 0)))
+    viewport = t.node("Viewport", rect((0, 0), (1, 1), size=(0, 0)), [("RectMask2D", {})], [content])
+    listup = t.node("ListUp", rect((0, 0), (1, 1), size=(0, 0)), children=[viewport])
+    none = t.label("Text_none", rect(size=(300, 30)), "没有可用的组件", 16)
+    frame = t.image("img_selected", rect(size=(90, 90)), rgba(1, 0.85, 0.2, 0.6), raycast=False)
+    return t.node("UIPanelMapEditorDown", rect((0, 0), (1, 0), pivot=(0.5, 0), size=(0, PALETTE_HEIGHT),
+                                              pos=(0, BOTTOM_HEIGHT)),
+                  [("Image", {"color": rgba(0.12, 0.14, 0.2, 0.75)}), ("UIPanelMapEditorDown", {})],
+                  [listup, none, frame])
+
+
+def operation_panel():
+    """UIPanelMapEditorOperation: the square over the selected piece and its four handles."""
+    t = UITree()
+    mask = t.image("Image_mask", rect(size=(100, 100)), rgba(0.3, 0.8, 1, 0.25))
+    handles = []
+    # The side handles last: drawn over the others, they keep their touches on small pieces.
+    for index, name in ((2, "btn_up"), (3, "btn_down"), (0, "btn_left"), (1, "btn_right")):
+        colour = rgba(0.2, 0.6, 1, 0.9) if index < 2 else rgba(1, 0.5, 0.2, 0.9)
+        handles.append(t.button(name, rect(size=(24, 24)), colour, extra=[("UIPanelOperationButton",
+                                                                            {"index": index})]))
+    # Anchored at the lower left: the handles' anchored positions are screen pixels.
+    root = t.node("UIPanelMapEditorOperation", rect((0, 0), pivot=(0.5, 0.5), size=(10, 10)),
+                  [("UIPanelMapEditorOperation", {})], [mask] + handles)
+    for child in root["children"]:
+        child["components"][0]["data"]["anchorMin"] = v2(0, 0)
+        child["components"][0]["data"]["anchorMax"] = v2(0, 0)
+    return root
+
+
+def cell_templates():
+    """The palette cells: a piece button, and a weapon button with its number badge beside it."""
+    t = UITree()
+    piece = t.node("OneMapObject", rect(size=(86, 86)), [("Image", {"color": WHITE}), ("Button", {}),
+                                                         ("OneMapObject", {})])
+    write(os.path.join(EDITOR, "OneMapObject.prefab"), ui_template(piece))
+    t = UITree()
+    badge = t.image("num", rect((1, 1), pivot=(1, 1), size=(28, 28)), rgba(0.9, 0.2, 0.2, 1),
+                    [t.label("Text", rect((0, 0), (1, 1), size=(0, 0)), "", 16)], raycast=False)
+    button = t.node("btn", rect((0, 0), (1, 1), size=(0, 0)), [("Image", {"color": WHITE}), ("Button", {}),
+                                                                ("OneMapObjectWeapon", {})])
+    write(os.path.join(EDITOR, "OneMapObjectWeapon.prefab"),
+          ui_template(t.node("OneMapObjectWeapon", rect(size=(86, 86)), children=[button, badge])))
+
+
+def icon_colour(key):
+    h = zlib.crc32(key.encode())
+    return tuple(60 + (h >> s) % 160 for s in (0, 8, 16))
+
+
+def palette_icons():
+    """A picture per palette row (the row's "icon") and per theme weapon; rows get their icon."""
+    with open(TABLE) as f:
+        text = f.read()
+    def add_icon(m):
+        row = m.group(0)
+        if "icon =" in row:
+            return row
+        name = re.search(r'prefab_name = "([^"]+)"', row).group(1)
+        return row[:-1].rstrip() + ', icon = "icon/%s" }' % name
+    new = re.sub(r"\[\d+\] = \{[^}]*\}", add_icon, text.split("TBX.OldComponentIndex_config")[0])
+    new += text[len(text.split("TBX.OldComponentIndex_config")[0]):]
+    if new != text:
+        write(TABLE, new.encode())
+    for name in sorted(set(re.findall(r'icon = "icon/([^"]+)"', new))):
+        c = icon_colour(name)
+        write(os.path.join(IMAGES, "icon", name + ".png"), levels.png(48, 48, c, tuple(v // 2 for v in c)))
+    for weapon in sorted({w for ids in re.findall(r'weapon_id = "([^"]*)"', new) for w in ids.split(",") if w}):
+        c = icon_colour("weapon" + weapon)
+        write(os.path.join(IMAGES, "weapon", weapon + ".png"), levels.png(48, 48, c, (40, 40, 40)))
+
+
+# Rows the finger edits with every handle of the selection overlay.
+OVERLAY_ROWS = {1005}
+
+
+def overlay_rows():
+    with open(TABLE) as f:
+        text = f.read()
+    new = text
+    for rid in sorted(OVERLAY_ROWS):
+        m = re.search(r"\[%d\] = \{[^}]*\}" % rid, new)
+        if m and "rotate_zoom_allow" not in m.group(0):
+            row = m.group(0)[:-1].rstrip() + ", finger_allow = 1, rotate_zoom_allow = 1, delete_allow = 1 }"
+            new = new.replace(m.group(0), row)
+    if new != text:
+        write(TABLE, new.encode())
+
+
+def editor_panels():
+    overlay_rows()
+    write_panel("UIPanelMapEditor", main_panel())
+    write_panel("UIPanelMapEditorDown", palette_panel())
+    write_panel("UIPanelMapEditorOperation", operation_panel())
+    cell_templates()
+    palette_icons()
+
+
+def editor_canvas(tree):
+    """The editor scene's UI: the overlay canvas with the panel manager and its four sort layers,
+    the guide and the common overlay above them; and the event system."""
+    t = UITree()
+    t.next_id = 100000  # clear of the scene tree's ids
+    layers = [t.node("Layer%d" % i, rect((0, 0), (1, 1), size=(0, 0))) for i in range(4)]
+    root = t.node("Root", rect((0, 0), (1, 1), size=(0, 0)), children=layers)
+    centre = t.label("txt_center", rect(size=(700, 200), pos=(0, 40)), "", 18)
+    tip = t.label("txt_tip", rect(size=(500, 40), pos=(0, -120)), "", 16)
+    box = t.button("hide", rect((0, 0), (1, 1), size=(0, 0)), rgba(0, 0, 0, 0.55), [centre, tip], active=False)
+    guide = t.node("UIEditorGuide", rect((0, 0), (1, 1), size=(0, 0)), [("UIEditorGuide", {
+        "txt_center": {"ref": centre["components"][1]["id"]}, "txt_tip": {"ref": tip["components"][1]["id"]},
+        "hide": {"ref": box["id"]}})], [box])
+    tips_label = t.label("Text", rect((0, 0), (1, 1), size=(0, 0)), "", 16)
+    tips = t.image("tips", rect((0.5, 1), pivot=(0.5, 1), size=(420, 40), pos=(0, -80)), rgba(0, 0, 0, 0.6),
+                   [tips_label], active=False, raycast=False)
+    overlay = t.node("UIPanelCommonOverlay", rect((0, 0), (1, 1), size=(0, 0)), [("UIPanelCommonOverlay", {
+        "tips": {"ref": tips["id"]}})], [tips])
+    canvas = t.node("UICanvas", rect((0, 0), (1, 1), size=(0, 0)), [
+        ("Canvas", {}),
+        ("GraphicRaycaster", {}),
+        ("MapEditorUIMgr", {}),
+        ("UITips", {}),
+    ], [root, guide, overlay])
+    events = {"name": "EventSystem", "id": t.nid(), "active": True, "layer": UI_LAYER,
+              "components": [{"type": "Transform", "id": t.nid(), "data": {}},
+                             {"type": "EventSystem", "id": t.nid(), "data": {}}], "children": []}
+    return [canvas, events]
+
+
+def map_edges(tree):
+    """The map's edge markers at the default edge box, and the background grid under "Maps"."""
+    edges = [tree.obj(name, pos)[0] for name, pos in (("left", (0, 0, 44.87)), ("right", (0, 0, -44.3)),
+                                                       ("down", (0, -40, 0)), ("up", (0, 39.8, 0)))]
+    edge, _ = tree.obj("MapEdge", children=edges)
+    grid, _ = tree.obj("Grid", (5000, 0, 0))
+    return edge, grid
+
+
 def main():
     write(os.path.join(EDITOR, "cube.mesh"), (json.dumps(cube_mesh()) + "\n").encode())
     grid = {name for _, name in GRID}
@@ -473,6 +724,7 @@ def main():
           template(marker("MapObjectWeaponSpawnPoint", (1, 1, 1))))
     write(os.path.join(BUNDLES, "effects", "battle.ab", "Effects", "Battle", "Effect_add_remove_obj.prefab"),
           template(click_effect()))
+    editor_panels()
     write(os.path.join(BUNDLES, SCENE_BUNDLE, "Scene", "MapEditor.scene"),
           (json.dumps(editor_scene(), indent=1) + "\n").encode())
     write(os.path.join(BUNDLES, "scene", "mapeditorentry.ab", "Scene", "MapEditorEntry.scene"),

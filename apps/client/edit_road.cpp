@@ -21,7 +21,13 @@
 #include "editor/core/one_map_object.h"
 #include "editor/core/step_base.h"
 #include "editor/runtime/editor_undo.h"
+#include "editor_panels/panels/ui_editor_guide.h"
+#include "editor_panels/panels/ui_editor_previrew_root.h"
 #include "editor_panels/panels/ui_panel_map_editor.h"
+#include "editor/core/map_editor_config.h"
+#include "runtime/ui/rect_transform.h"
+#include "ui/lua/lua_mgr.h"
+#include "runtime/lua/lua_state.h"
 #include "foundation/services/thread_job_wait.h"
 #include "game/core/game_mgr.h"
 #include "foundation/storage/local_storage.h"
@@ -34,6 +40,8 @@
 #include "runtime/engine/rt_engine.h"
 #include "runtime/input/input.h"
 #include "runtime/render/camera.h"
+#include "runtime/render/render_loop.h"
+#include "runtime/render/screen.h"
 #include "runtime/render/texture.h"
 #include "tools/command_line/command_line.h"
 
@@ -42,31 +50,9 @@ namespace {
 constexpr int kBlock = 1002;   // a normal piece
 constexpr int kDirt = 14001;   // a terrain-brush piece
 constexpr int kStone = 14002;  // another
-
-// What the main panel's event handlers get from the screen: the first touch's phases.
-class EditorTouchPump : public rt::ScriptBehaviour {
- public:
-  void Update() override {
-    UIPanelMapEditor* panel = MapEditorUIMgr::GetPanel<UIPanelMapEditor>();
-    if (!panel || rt::Input::touchCount() == 0) return;
-    const rt::Touch t = rt::Input::GetTouch(0);
-    const rt::Vector3 pos{t.position.x, t.position.y, 0};
-    switch (t.phase) {
-      case rt::TouchPhase::Began:
-        panel->OnPointerDown(pos);
-        break;
-      case rt::TouchPhase::Moved:
-        panel->OnDrag(pos);
-        break;
-      case rt::TouchPhase::Ended:
-      case rt::TouchPhase::Canceled:
-        panel->OnPointerUp();
-        break;
-      case rt::TouchPhase::Stationary:
-        break;
-    }
-  }
-};
+constexpr int kCrate = 1005;   // a piece the finger edits, turned and scaled with the overlay
+const std::string kTop = "Panel_Top/";
+const std::string kTabs = "Panel_Bottom/Panel_bottom_types/";
 
 class Session {
  public:
@@ -80,23 +66,65 @@ class Session {
     const rt::Vector3 s = cam ? cam->WorldToScreenPoint({0, y, z}) : rt::Vector3::zero;
     return {s.x, s.y};
   }
-  // A finger down at (y, z), dragged through the points, lifted.
-  void Stroke(float y, float z, const std::vector<std::pair<float, float>>& path = {}) {
-    rt::Input::SetTouch(0, Screen(y, z));
-    Tick();
-    for (auto [py, pz] : path) {
-      rt::Input::SetTouch(0, Screen(py, pz));
+  // A finger down at `from`, held `hold` frames, moved through the points, lifted.
+  void Touch(rt::Vector2 from, const std::vector<rt::Vector2>& path = {}, int hold = 0) {
+    rt::Input::SetTouch(0, from);
+    Tick(1 + hold);
+    for (rt::Vector2 p : path) {
+      rt::Input::SetTouch(0, p);
       Tick();
     }
     rt::Input::EndTouch(0);
     Tick();
     Tick();  // the lift's frame has passed
   }
+  // A finger down at the world point (y, z), dragged through the points, lifted.
+  void Stroke(float y, float z, const std::vector<std::pair<float, float>>& path = {}) {
+    std::vector<rt::Vector2> points;
+    for (auto [py, pz] : path) points.push_back(Screen(py, pz));
+    Touch(Screen(y, z), points);
+  }
+  // The centre of a UI object on the overlay canvas (screen pixels).
+  static rt::Vector2 Centre(const rt::GameObject* go) {
+    rt::Vector3 c[4];
+    go->GetComponent<rt::RectTransform>()->GetWorldCorners(c);
+    return {(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
+  }
+  // A tap on a control of the main panel; false when the panel has no such control.
+  bool Tap(const std::string& path) {
+    UIPanelMapEditor* panel = MapEditorUIMgr::GetPanel<UIPanelMapEditor>();
+    rt::Transform* t = panel ? panel->transform()->Find(path) : nullptr;
+    if (!t || !t->gameObject()->activeInHierarchy()) return false;
+    CloseGuide();
+    Touch(Centre(t->gameObject()));
+    CloseGuide();
+    return true;
+  }
+  // A tap on the palette cell of `id`; false without one.
+  bool TapCell(int id) {
+    UIPanelMapEditorDown* down = MapEditorUIMgr::GetPanel<UIPanelMapEditorDown>();
+    for (const auto& c : down ? down->_child : std::vector<rt::Ref<rt::GameObject>>{})
+      if (rt::GameObject* cell = c.get())
+        if (auto* b = cell->GetComponentInChildren<OneMapObjectBase>(true); b && b->id == id) {
+          Touch(Centre(b->gameObject()));
+          return true;
+        }
+    return false;
+  }
+  // The guide's box closes with a tap, as a player closes it.
+  void CloseGuide() {
+    UIEditorGuide* guide = UIEditorGuide::ins();
+    if (!guide || !guide->hide || !guide->hide->activeSelf()) return;
+    Touch(Centre(guide->hide.get()));
+    ++guides_;
+  }
+  int guides() const { return guides_; }
   int frames() const { return frames_; }
 
  private:
   const ClientOptions& opt_;
   int frames_ = 0;
+  int guides_ = 0;
 };
 
 std::vector<rt::GameObject*> ActivePieces(MapObjectRoot* root) {
@@ -106,24 +134,19 @@ std::vector<rt::GameObject*> ActivePieces(MapObjectRoot* root) {
   return out;
 }
 
+// The editor view as the player sees it: the map through the editor camera and the panels over it.
 bool CaptureEditor(const std::string& path) {
-  rt::Camera* cam = rt::Camera::main();
-  if (!cam) {
+  if (!rt::Camera::main()) {
     std::fprintf(stderr, "client: --capture: the editor has no camera\n");
     return false;
   }
-  constexpr int kWidth = 640, kHeight = 360;
-  auto* target = rt::Object::New<rt::RenderTexture>(kWidth, kHeight, 24);
+  const int kWidth = rt::Screen::width(), kHeight = rt::Screen::height();
   auto* picture = rt::Object::New<rt::Texture2D>(kWidth, kHeight);
-  cam->SetTargetTexture(target);
-  cam->Render();
-  rt::RenderTexture::SetActive(target);
+  rt::RenderLoop::RenderAll();
+  rt::RenderTexture::SetActive(nullptr);
   picture->ReadPixels(rt::Rect(0, 0, float(kWidth), float(kHeight)), 0, 0);
   picture->Apply();
-  rt::RenderTexture::SetActive(nullptr);
-  cam->SetTargetTexture(nullptr);
   const std::vector<uint8_t> png = picture->EncodeToPNG();
-  rt::Object::DestroyImmediate(target);
   rt::Object::DestroyImmediate(picture);
   std::string why;
   if (png.empty() ||
@@ -147,7 +170,7 @@ bool Layers(Session& s) {
   layers->CreateBackDecLayer();
   const int back = layers->curEditLayer;
   if (back < 1 || back > 20) return Fail("no back layer was made");
-  MapEditorInputMgr::ins()->currentSelectId = kStone;
+  if (!s.Tap(kTabs + "btn_platform") || !s.TapCell(kStone)) return Fail("no stone cell in the palette");
   MapObjectRoot* root = MapObjectRoot::ins();
   const int before = root->GetGridMapObjectCount();
   s.Stroke(9.5f, -4.5f, {{9.5f, -3.4f}, {9.5f, -2.4f}, {9.5f, -1.4f}});
@@ -165,30 +188,82 @@ bool Layers(Session& s) {
   return true;
 }
 
-// The spawn-point step (2P dragged), then the weapon step (both of the theme's weapons put into
-// weapon point 1 from the palette), then back to pieces.
+// The spawn-point step by its button (2P dragged), then the weapon step by its button (weapon
+// point 1 pressed, both of the theme's weapons tapped in the palette), then back to pieces.
 bool Steps(Session& s) {
   MapEditorMgr* mgr = MapEditorMgr::ins();
   MapObjectRoot* root = MapObjectRoot::ins();
-  mgr->list_step[size_t(MapEditorStep::SpawnPoint)]->OnEnter();
+  s.Tap(kTabs + "btn_player_point");
+  if (mgr->CurrentStep != MapEditorStep::SpawnPoint) return Fail("the player-point button did not open its step");
   s.Stroke(6, -4, {{6.5f, -3}, {7, -2}});
   const rt::Vector3 p2 = root->_list_spawn_points[1]->transform()->position();
-  mgr->list_step[size_t(MapEditorStep::WeaponSpawn)]->OnEnter();
+  s.Tap(kTabs + "btn_weapon_point");
   UIPanelMapEditorDown* palette = MapEditorUIMgr::GetPanel<UIPanelMapEditorDown>();
   MapObjectWeaponSpawnPoint* first = root->_list_weapon_spawn_points.front().get();
   s.Stroke(3, -10);
-  if (!palette || palette->shown.get() != first) return Fail("weapon point 1 is not shown in the palette");
-  for (int id : palette->cells) {
-    auto* cell = rt::GameObject::Create("weapon" + std::to_string(id))->AddComponent<OneMapObjectWeapon>();
-    cell->InitData111(id);
-    palette->OnCellWeaponClick(cell);
-  }
+  if (!palette || palette->currentWeapon.get() != first) return Fail("weapon point 1 is not shown in the palette");
+  for (int32_t id : MapEditorConfig::GetWeapons())
+    if (!s.TapCell(id)) return Fail("a weapon of the theme has no cell");
   std::string ids;
   for (int32_t id : first->_weapon_ids) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
-  mgr->list_step[size_t(MapEditorStep::MapObject)]->OnEnter();
-  if (std::abs(p2.y - 7) > 0.05f || std::abs(p2.z + 2) > 0.05f || !first->HasAnyWeapon())
+  s.Tap(kTabs + "btn_weapon_point");
+  if (std::abs(p2.y - 7) > 0.05f || std::abs(p2.z + 2) > 0.05f || !first->HasAnyWeapon() ||
+      mgr->CurrentStep != MapEditorStep::MapObject)
     return Fail("the spawn and weapon steps did not take");
-  std::printf("edit: steps: 2P moved to (%.1f, %.1f); weapon point 1 holds %s\n", p2.y, p2.z, ids.c_str());
+  std::printf("edit: steps: 2P moved to (%.1f, %.1f); weapon point 1 holds %s; %d guide boxes closed\n", p2.y, p2.z,
+              ids.c_str(), s.guides());
+  return true;
+}
+
+// A crate placed with the pen, selected with the finger, moved by the overlay's body, scaled to
+// twice its size and turned a quarter about the other side handle by the overlay's right handle.
+bool Overlay(Session& s) {
+  if (!s.Tap(kTabs + "btn_script") || !s.TapCell(kCrate)) return Fail("no crate cell in the palette");
+  s.Stroke(6.5f, 8.5f);
+  MapEditorInputMgr* input = MapEditorInputMgr::ins();
+  rt::GameObject* crate = input->CurrentSelectObject.get();
+  if (!crate || crate->name() != std::to_string(kCrate)) return Fail("the crate was not placed");
+  s.Tap(kTop + "btn_finger");
+  s.Stroke(6.5f, 8.5f);
+  UIPanelMapEditorOperation* overlay = MapEditorUIMgr::GetPanel<UIPanelMapEditorOperation>();
+  if (!overlay || !overlay->gameObject()->activeSelf() || overlay->targetTs.get() != crate->transform())
+    return Fail("the finger did not open the overlay on the crate");
+  // The right handle away from the left one to twice the distance.
+  rt::GameObject* left = overlay->childObjs[0].get();
+  rt::GameObject* right = overlay->childObjs[1].get();
+  if (!right || !right->activeSelf()) return Fail("the crate's overlay shows no side handles");
+  const rt::Vector2 l = Session::Centre(left), r = Session::Centre(right);
+  s.Touch(r, {r + (r - l) * 0.5f, l + (r - l) * 2.0f});
+  const float scale = crate->transform()->localScale().y;
+  // The body: a drag from the square's corner area (clear of the handles) by 1.3 up and along z;
+  // auto-grid snaps the crate at the end.
+  const rt::Vector3 start = crate->transform()->position();
+  rt::Vector3 corners[4];
+  overlay->backRecTran->GetWorldCorners(corners);
+  const rt::Vector2 centre = Session::Centre(overlay->Image_mask->gameObject());
+  const rt::Vector2 grip = centre + (rt::Vector2(corners[0].x, corners[0].y) - centre) * 0.8f;
+  const rt::Vector2 step = Session::Screen(start.y + 1.3f, start.z + 1.3f) - Session::Screen(start.y, start.z);
+  // The drag starts past the event system's threshold; the step is measured from there.
+  const rt::Vector2 begin = grip + step.normalized() * 12.0f;
+  s.Touch(grip, {begin, begin + step * 0.5f, begin + step});
+  const rt::Vector3 moved = crate->transform()->position();
+  // The right handle about the left one a quarter turn.
+  const rt::Vector2 l2 = Session::Centre(left), far = Session::Centre(right);
+  const rt::Vector2 d = far - l2;
+  s.Touch(far, {l2 + rt::Vector2(d.x * 0.7f - d.y * 0.7f, d.x * 0.7f + d.y * 0.7f), l2 + rt::Vector2(-d.y, d.x)});
+  const rt::Vector3 turned = crate->transform()->eulerAngles();
+  const rt::Vector3 p = crate->transform()->position();
+  std::printf("edit: overlay: crate scaled %.2f, moved to (%.1f, %.1f), turned %.0f degrees about x, at (%.2f, %.2f)\n",
+              scale, moved.y, moved.z, turned.x, p.y, p.z);
+  auto snapped = [](float v) { return std::abs(v * 2 - std::round(v * 2)) < 1e-4f; };
+  const bool movedOk = snapped(moved.y) && snapped(moved.z) && std::abs(moved.y - start.y - 1.3f) <= 0.25f &&
+                       std::abs(moved.z - start.z - 1.3f) <= 0.25f;
+  // The pen button (visible from before the finger) closes the overlay; the eraser's gives the pen.
+  s.Tap(kTop + "btn_pen");
+  s.Tap(kTop + "btn_delete");
+  if (!movedOk || std::abs(scale - 2) > 0.05f || std::abs(std::abs(turned.x - 180) - 90) > 1 || p.x != 0 ||
+      overlay->gameObject()->activeSelf())
+    return Fail("the overlay did not move, scale and turn the crate");
   return true;
 }
 
@@ -201,47 +276,49 @@ std::string Folded(std::string text) {
   return text;
 }
 
-// Three pieces erased, undone and redone: the map before and after match.
+// Three pieces erased with the eraser, undone by the undo button and redone: the map before and
+// after match.
 bool UndoThree(Session& s) {
   MapObjectRoot* root = MapObjectRoot::ins();
-  MapEditorMgr::ins()->touchBehaviour = TouchBehaviour::Deleted;
+  UIPanelMapEditor* panel = MapEditorUIMgr::GetPanel<UIPanelMapEditor>();
+  s.Tap(kTop + "btn_pen");
   const std::string before = Folded(root->SerializeToJson());
   for (float z : {-3.5f, 0.5f, 1.5f}) s.Stroke(0.5f, z);
   const std::string erased = Folded(root->SerializeToJson());
-  for (int i = 0; i < 3; ++i) EditorUndo::Undo();
+  for (int i = 0; i < 3; ++i) s.Tap(kTop + "btn_cancel");
   const bool undone = Folded(root->SerializeToJson()) == before;
-  for (int i = 0; i < 3; ++i) EditorUndo::Redo();
+  for (int i = 0; i < 3; ++i) panel->OnClickRedo();
   const bool redone = Folded(root->SerializeToJson()) == erased;
-  MapEditorMgr::ins()->touchBehaviour = TouchBehaviour::Added;
+  s.Tap(kTop + "btn_delete");
   std::printf("undo: document %s\n", undone && redone && erased != before ? "equal" : "different");
   return undone && redone && erased != before;
 }
 
-// The session in the editor; false (said) when a step did not do what it should.
+// The session in the editor through its panels; false (said) when a step did not do what it should.
 bool EditSession(Session& s, const ClientOptions& opt) {
   MapObjectRoot* root = MapObjectRoot::ins();
-  MapEditorInputMgr* input = MapEditorInputMgr::ins();
   MapEditorMgr* mgr = MapEditorMgr::ins();
   auto fail = Fail;
+  s.CloseGuide();
   // Place a block, then paint a row of six terrain pieces along z.
-  mgr->touchBehaviour = TouchBehaviour::Added;
-  input->currentSelectId = kBlock;
+  if (!s.Tap(kTabs + "btn_script") || !s.TapCell(kBlock)) return fail("no block cell in the palette");
   s.Stroke(3.5f, -6.5f);
-  input->currentSelectId = kDirt;
+  if (!s.Tap(kTabs + "btn_platform") || !s.TapCell(kDirt)) return fail("no terrain cell in the palette");
   s.Stroke(0.5f, -3.5f, {{0.5f, -2.4f}, {0.5f, -1.4f}, {0.5f, -0.4f}, {0.5f, 0.6f}, {0.5f, 1.6f}});
   const size_t placed = ActivePieces(root).size();
   if (placed != 7) return fail("placing and painting did not make one block and a row of six");
   // Erase the block and the row's third piece; undo and redo the second erasure.
-  mgr->touchBehaviour = TouchBehaviour::Deleted;
+  s.Tap(kTop + "btn_pen");
+  if (mgr->touchBehaviour != TouchBehaviour::Deleted) return fail("the pen button did not give the eraser");
   s.Stroke(3.5f, -6.5f);
   s.Stroke(0.5f, -1.5f);
   if (ActivePieces(root).size() != placed - 2) return fail("the eraser did not erase two pieces");
-  EditorUndo::Undo();
+  s.Tap(kTop + "btn_cancel");
   const bool restored = ActivePieces(root).size() == placed - 1;
-  EditorUndo::Redo();
+  MapEditorUIMgr::GetPanel<UIPanelMapEditor>()->OnClickRedo();
   if (!restored || ActivePieces(root).size() != placed - 2) return fail("undo and redo did not bring back the piece");
+  s.Tap(kTop + "btn_delete");
   // Show the player markers and drag 1P up and along.
-  mgr->touchBehaviour = TouchBehaviour::Added;
   root->SetSpawnPointVisible(true);
   s.Stroke(6, -10, {{7, -9}, {8, -8}});
   const rt::Vector3 p = root->_list_spawn_points.front()->transform()->position();
@@ -249,20 +326,17 @@ bool EditSession(Session& s, const ClientOptions& opt) {
   root->SetSpawnPointVisible(false);
   std::printf("edit: %zu pieces placed, 2 erased (one undone and redone), 1P moved to (%.1f, %.1f)\n", placed, p.y,
               p.z);
-  return Layers(s) && Steps(s) && UndoThree(s) && (opt.capture.empty() || CaptureEditor(opt.capture));
+  return Layers(s) && Steps(s) && Overlay(s) && UndoThree(s) && (opt.capture.empty() || CaptureEditor(opt.capture));
 }
 
 // The run button on the open map: three seconds of test play, then back to the editor, which must
-// hold the same map.
+// hold the same map and show no guide.
 bool TestPlay(Session& s) {
   MapObjectRoot* root = MapObjectRoot::ins();
-  UIPanelMapEditor* panel = MapEditorUIMgr::ShowPanel<UIPanelMapEditor>();
+  s.CloseGuide();
   const std::string before = root ? root->SerializeToJson() : std::string();
-  std::string error;
-  if (before.empty() || !panel->OnClickRun(error)) {
-    std::fprintf(stderr, "edit: the map cannot be test-played: %s\n", error.c_str());
-    return false;
-  }
+  const int guides = s.guides();
+  if (before.empty() || !s.Tap(kTop + "btn_run")) return Fail("the map has no run button");
   s.Tick(180);
   GameMgr* game = GameMgr::ins();
   std::string seats;
@@ -272,12 +346,15 @@ bool TestPlay(Session& s) {
                " on layer " + std::to_string(p->gameObject()->layer());
   std::printf("test play: %s in '%s'\n", seats.empty() ? "nobody" : seats.c_str(),
               rt::SceneManager::GetActiveScene().name().c_str());
-  SceneMgr::LoadLevel("MapEditor");
+  UIEditorPrevirewRoot again;
+  again.OnClickEditAgain();
   s.Tick(2);
+  s.CloseGuide();
   root = MapObjectRoot::ins();
   const bool same = root && root->SerializeToJson() == before;
-  std::printf("test play: back in the editor, the map %s\n", same ? "unchanged" : "changed");
-  return same && seats == "player on layer 20, bot on layer 21";
+  std::printf("test play: back in the editor, the map %s, %s\n", same ? "unchanged" : "changed",
+              s.guides() == guides ? "no guide" : "the guide again");
+  return same && s.guides() == guides && seats == "player on layer 20, bot on layer 21";
 }
 
 }  // namespace
@@ -310,8 +387,10 @@ int RunEditRoad(const RoadRun& run) {
     return finish(false);
   }
   const std::string id = std::to_string(MapEditorRunner::auto_id);
-  MapEditorUIMgr::ShowPanel<UIPanelMapEditor>();
-  rt::GameObject::Create("EditorTouchPump")->AddComponent<EditorTouchPump>();
+  if (!MapEditorUIMgr::GetPanel<UIPanelMapEditor>()) {
+    std::fprintf(stderr, "edit: the editor shows no main panel\n");
+    return finish(false);
+  }
   if (!EditSession(s, opt)) return finish(false);
 
   // One auto-save: the runner starts it in the first frame past its interval; its worker thread
@@ -330,6 +409,19 @@ int RunEditRoad(const RoadRun& run) {
   }
   std::printf("edit: auto-saved after %.2f s\n", double(waited) * opt.frameTime);
 
+  // The save button asks the scripts for the editor settings; their save-and-quit entry writes the
+  // local map (the road answers as the settings would).
+  LuaMgr* lua = LuaMgr::ins();
+  const bool listening = lua && lua->state()->DoString(
+      "settings_asked = 0\nlocal events = Events and Events.On and Events or require('Common/Events')\n"
+      "events.On('map_editor', 'open_settings', function() settings_asked = settings_asked + 1 end)");
+  s.Tap(kTop + "btn_save_out");
+  const auto asked = listening ? lua->state()->Eval("return settings_asked") : std::nullopt;
+  if (!asked || asked->empty() || (*asked)[0].number() != 1) {
+    std::fprintf(stderr, "edit: the save button did not ask the scripts for the settings\n");
+    return finish(false);
+  }
+  std::printf("edit: the save button asked the scripts for the settings\n");
   MapEditorUtils::SettingQuitAndSave(false);
   s.Tick(3);
   const auto text = MapEditorUtils::ReadLocalMapFile(MapEditorUtils::LocalMapFile(id));

@@ -26,7 +26,7 @@ bool Step1_MapObject::OnEnter() {
   MapEditorMgr::ins()->CurrentStep = MapEditorStep::MapObject;
   Show(false, false);
   if (auto* down = MapEditorUIMgr::GetPanel<UIPanelMapEditorDown>())
-    down->LoadListView(down->group_id, LoadType::MapObject);
+    down->LoadListView(down->_group_id, LoadType::MapObject);
   return false;
 }
 
@@ -35,7 +35,7 @@ bool Step2_SpawnPoint::OnEnter() {
   MapEditorMgr::ins()->CurrentStep = MapEditorStep::SpawnPoint;
   Show(true, false);
   if (auto* down = MapEditorUIMgr::GetPanel<UIPanelMapEditorDown>())
-    down->LoadListView(down->group_id, LoadType::SpawPoint);
+    down->LoadListView(down->_group_id, LoadType::SpawPoint);
   return false;
 }
 
@@ -43,7 +43,7 @@ bool Step3_WeaponSpawn::OnEnter() {
   if (UIEditorGuide* guide = UIEditorGuide::ins()) guide->ShowGuideStep3();
   MapEditorMgr::ins()->CurrentStep = MapEditorStep::WeaponSpawn;
   Show(false, true);
-  UIPanelMapEditorDown* down = MapEditorUIMgr::ShowPanel<UIPanelMapEditorDown>();
-  down->LoadListView(down->group_id, LoadType::Weapon);
+  if (UIPanelMapEditorDown* down = MapEditorUIMgr::ShowPanel<UIPanelMapEditorDown>())
+    down->LoadListView(down->_group_id, LoadType::Weapon);
   return false;
 }

@@ -76,7 +76,9 @@ TEST_F(EditorSceneTest, StepsShowTheirMarkersAndResetTheTouch) {
     UIPanelMapEditorDown* down = MapEditorUIMgr::GetPanel<UIPanelMapEditorDown>();
     EXPECT_EQ(down != nullptr, c.paletteAfter);
     if (down) {
-      EXPECT_EQ(down->loaded, c.listed);
+      const bool weapons = !down->_child.empty() && down->_child[0]->GetComponentInChildren<OneMapObjectWeapon>(true);
+      EXPECT_EQ(weapons, c.listed == LoadType::Weapon);
+      EXPECT_FALSE(down->_child.empty()) << "the group's pieces or the theme's weapons";
     }
     EXPECT_EQ(guide->tipText, c.guideTip);
   }
@@ -91,7 +93,7 @@ TEST_F(EditorSceneTest, StepsShowTheirMarkersAndResetTheTouch) {
   MapEditorInputMgr::ins()->UpdateWithAdded(Screen(second->transform()->position()));
   MapEditorUIMgr::GetPanel<UIPanelMapEditorDown>()->OnCellWeaponClick(cell);
   EXPECT_EQ(second->_weapon_ids, (std::vector<int32_t>{3, -1, -1, -1, -1}));
-  EXPECT_TRUE(Popped().empty());
+  EXPECT_EQ(Popped(), std::vector<std::string>{"您正在设置武器2出生点枪支，请点击底部枪械设置。"}) << "the point's tip only";
 
   // Listing pieces from the weapon step goes back to the object step.
   mgr->list_step[size_t(MapEditorStep::WeaponSpawn)]->OnEnter();
@@ -159,7 +161,7 @@ TEST_F(EditorSceneTest, CellsChooseAndBadgesFollowTheShownMarker) {
   EXPECT_EQ(MapEditorInputMgr::ins()->currentSelectId, 14002);
   EXPECT_EQ(mgr->touchBehaviour, TouchBehaviour::Added);
   EXPECT_EQ(mgr->CurrentStep, MapEditorStep::MapObject);
-  EXPECT_FALSE(cell->InitData(14002)) << "no icon picture shipped";
+  EXPECT_FALSE(cell->InitData(14002)) << "a cell without an image shows no icon";
 
   // Weapon cells with their badges ("num" beside the button, its child "Text").
   mgr->list_step[size_t(MapEditorStep::WeaponSpawn)]->OnEnter();
@@ -172,7 +174,7 @@ TEST_F(EditorSceneTest, CellsChooseAndBadgesFollowTheShownMarker) {
     w->AddComponent<rt::Button>();
     auto* c = w->AddComponent<OneMapObjectWeapon>();
     c->InitData111(id);
-    panel->weaponCells.emplace_back(c);
+    panel->_child.emplace_back(holder);
     weapons.push_back(c);
   }
   MapObjectWeaponSpawnPoint* a = root->_list_weapon_spawn_points[0].get();
@@ -184,7 +186,7 @@ TEST_F(EditorSceneTest, CellsChooseAndBadgesFollowTheShownMarker) {
   EXPECT_TRUE(weapons[1]->obj_num->activeSelf());
   EXPECT_EQ(weapons[1]->txt_num->text(), "1");
   MapEditorInputMgr::ins()->UpdateWithAdded(Screen(b->transform()->position()));
-  EXPECT_EQ(panel->shown.get(), b);
+  EXPECT_EQ(panel->currentWeapon.get(), b);
   EXPECT_EQ(weapons[1]->txt_num->text(), "3") << "slot 3 of the shown marker";
   EXPECT_FALSE(weapons[0]->obj_num->activeSelf());
   weapons[1]->GetComponent<rt::Button>()->onClick().Invoke();

@@ -32,6 +32,12 @@ std::string Label(const rt::Component* c) {
   return t ? t->text() : "";
 }
 
+// The selection overlay is made once and then shown and hidden.
+bool OverlayShown() {
+  auto* overlay = MapEditorUIMgr::GetPanel<UIPanelMapEditorOperation>();
+  return overlay && overlay->gameObject()->activeSelf();
+}
+
 // The active variant child under "change", or "" when none is.
 std::string Look(rt::GameObject* piece) {
   rt::Transform* change = piece->transform()->Find("change");
@@ -208,7 +214,7 @@ TEST_F(EditorSceneTest, TouchingAWeaponMarkerMarksItAndSaysWhichOne) {
   MapEditorInputMgr::ins()->UpdateWithAdded(Screen(third->transform()->position()));
   EXPECT_EQ(MapEditorInputMgr::ins()->CurrentSelectWeapon.get(), third);
   EXPECT_EQ(Popped(), std::vector<std::string>{"您正在设置武器3出生点枪支，请点击底部枪械设置。"});
-  EXPECT_EQ(down->shown.get(), third);
+  EXPECT_EQ(down->currentWeapon.get(), third);
   for (const auto& w : root->_list_weapon_spawn_points)
     EXPECT_EQ(w->transform()->GetChild(0)->gameObject()->activeSelf(), w.get() == third) << "the selection mark";
 }
@@ -251,7 +257,7 @@ TEST_F(EditorSceneTest, ALongPressOnAFingerPieceSelectsIt) {
     input->EndMapObjectPressed();
     EXPECT_EQ(MapEditorMgr::ins()->touchBehaviour == TouchBehaviour::Select, c.selected);
     EXPECT_EQ(EditorSelection::activeGameObject() == input->CurrentSelectObject.get(), c.selected);
-    EXPECT_EQ(MapEditorUIMgr::GetPanel<UIPanelMapEditorOperation>() != nullptr, c.selected);
+    EXPECT_EQ(OverlayShown(), c.selected);
   }
   // A drag or a lift stops the watch before it fires.
   input->UpdateWithAdded(Screen(0.5f, 0.5f));
@@ -277,7 +283,7 @@ TEST_F(EditorSceneTest, FingerModePicksOnlyFingerPieces) {
   input->UpdateWithSelected(Screen(0.5f, 0.5f));
   EXPECT_EQ(EditorSelection::activeGameObject(), dirt);
   ASSERT_TRUE(MapEditorUIMgr::GetPanel<UIPanelMapEditorOperation>());
-  EXPECT_EQ(MapEditorUIMgr::GetPanel<UIPanelMapEditorOperation>()->target.get(), dirt->transform());
+  EXPECT_EQ(MapEditorUIMgr::GetPanel<UIPanelMapEditorOperation>()->targetTs.get(), dirt->transform());
 
   touch(0.5f, 6);
   input->UpdateWithSelected(Screen(0.5f, 6));
@@ -288,7 +294,7 @@ TEST_F(EditorSceneTest, FingerModePicksOnlyFingerPieces) {
   input->UpdateWithSelected(Screen(30, 30));
   EXPECT_FALSE(input->CurrentSelectObject);
   EXPECT_EQ(EditorSelection::activeObject(), nullptr);
-  EXPECT_FALSE(MapEditorUIMgr::GetPanel<UIPanelMapEditorOperation>());
+  EXPECT_FALSE(OverlayShown());
   rt::Input::EndTouch(0);
 
   struct Scale {

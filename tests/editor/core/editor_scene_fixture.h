@@ -11,6 +11,7 @@
 #include "app/resources/map_loader.h"
 #include "app/resources/misc_loader.h"
 #include "app/resources/scene_loader.h"
+#include "app/resources/ui_resources_loader.h"
 #include "app/scene/scene_mgr.h"
 #include "characters/body/character_builder.h"
 #include "editor/core/editor_layer_mgr.h"
@@ -57,6 +58,7 @@ class EditorSceneTest : public ::testing::Test {
     keep->AddComponent<MapLoader>();
     keep->AddComponent<SceneLoader>();
     keep->AddComponent<EffectsLoader>();
+    keep->AddComponent<UIResourcesLoader>();
     rt::Object::KeepAcrossScenes(keep);
     lua = scripttest::InstallScriptEventLog();
     rt::Object::KeepAcrossScenes(lua->gameObject());

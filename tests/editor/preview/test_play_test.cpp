@@ -29,6 +29,7 @@
 #include "runtime/engine/scene.h"
 #include "runtime/render/camera.h"
 #include "tests/characters/characters_fixture.h"
+#include "app/resources/ui_resources_loader.h"
 #include "ui/lua/lua_mgr.h"
 
 namespace {
@@ -41,6 +42,7 @@ class TestPlayTest : public chartest::CharacterTest {
     scene->AddComponent<MapLoader>();
     scene->AddComponent<SceneLoader>();
     scene->AddComponent<EffectsLoader>();
+    scene->AddComponent<UIResourcesLoader>();
     rt::Object::KeepAcrossScenes(scene);
     rt::Object::KeepAcrossScenes(rt::GameObject::Create("LuaMgr")->AddComponent<LuaMgr>()->gameObject());
     ASSERT_TRUE(MapLevelTemplates::LoadComponentTable());
@@ -75,8 +77,8 @@ TEST_F(TestPlayTest, PlaysTheMapWithABotRestartsAfterAKillAndReturnsToTheSameMap
   ASSERT_FALSE(before.empty());
 
   auto* panel = MapEditorUIMgr::ShowPanel<UIPanelMapEditor>();
-  std::string error;
-  ASSERT_TRUE(panel->OnClickRun(error)) << error;
+  ASSERT_TRUE(panel);
+  panel->OnClickRun();  // no dialog service: no question
   EXPECT_TRUE(MapObjectRoot::data) << "a document waits for the return";
   EXPECT_NE(MapObjectRoot::record_json, before) << "the test play reads the merged map";
   EXPECT_FALSE(root->_list_map_object.front()->gameObject()->activeSelf()) << "the editor's objects are off";
@@ -147,9 +149,14 @@ TEST_F(TestPlayTest, AnEmptyMapIsNotTestPlayed) {
   SceneMgr::LoadLevel("MapEditor");
   Frames(2);
   auto* panel = MapEditorUIMgr::ShowPanel<UIPanelMapEditor>();
-  std::string error;
-  EXPECT_FALSE(panel->OnClickRun(error));
-  EXPECT_EQ(error, "场景物件不能为空");
+  ASSERT_TRUE(panel);
+  std::vector<std::string> lines;
+  const int token = rt::LogEvents::AddGameThread(
+      [&](const std::string& text, const std::string&, rt::LogType) { lines.push_back(text); });
+  panel->OnClickRun();
+  rt::LogEvents::Remove(token);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "check for preview faild ：场景物件不能为空"), lines.end());
+  EXPECT_FALSE(MapObjectRoot::data) << "nothing serialised";
   Frames(2);
   EXPECT_EQ(rt::SceneManager::GetActiveScene().name(), "MapEditor");
 }
