@@ -595,7 +595,7 @@ def operation_panel():
         handles.append(t.button(name, rect(size=(24, 24)), colour, extra=[("UIPanelOperationButton",
                                                                             {"index": index})]))
     # Anchored at the lower left: the handles' anchored positions are screen pixels.
-    root = t.node("UIPanelMapEditorOperation", rect((0, 0), pivot=(0.5, 0.5), size=(10, 10)),
+    root = t.node("UIPanelMapEditorOperation", rect((0, 0), pivot=(0.5, 0.5), size=(0, 0)),
                   [("UIPanelMapEditorOperation", {})], [mask] + handles)
     for child in root["children"]:
         child["components"][0]["data"]["anchorMin"] = v2(0, 0)

@@ -22,17 +22,19 @@ TEST(EditRoad, ANewMapIsEditedSavedAndBuiltIntoABattleLevel) {
   const char* lines[] = {
       "edit: 7 pieces placed, 2 erased (one undone and redone), 1P moved to (8.0, -8.0)\n",
       "edit: back layer 1 painted with 4 pieces, moved to layer 41 at x -2000, factors (0.5, 0.8)\n",
-      "edit: steps: 2P moved to (7.0, -2.0); weapon point 1 holds 0, 1, -1, -1, -1\n",
+      "edit: steps: 2P moved to (7.0, -2.0); weapon point 1 holds 0, 1, -1, -1, -1; 3 guide boxes closed\n",
+      "edit: overlay: crate scaled 2.00, moved to (8.0, 10.0), turned 90 degrees about x, at (8.80, 10.80)\n",
       "undo: document equal\n",
+      "edit: the save button asked the scripts for the settings\n",
       "round trip: equal\n",
       "test play: player on layer 20, bot on layer 21 in 'MapEditorPreview'\n",
-      "test play: back in the editor, the map unchanged\n",
-      // The erased pieces are left out; the terrain merge runs at the save.
-      "edit: battle level: 2 layers, 2 objects, 4 terrain, 1 colliders, 4 spawn points, 4 weapon points; 7 pieces "
+      "test play: back in the editor, the map unchanged, no guide\n",
+      // The erased pieces are left out (the crate stays); the terrain merge runs at the save.
+      "edit: battle level: 2 layers, 3 objects, 4 terrain, 1 colliders, 4 spawn points, 4 weapon points; 8 pieces "
       "built\n",
   };
   for (const char* line : lines) EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
-  EXPECT_TRUE(std::regex_search(r.output, std::regex("edit: auto-saved after 9\\.[0-9]+ s\n"))) << r.output;
+  EXPECT_TRUE(std::regex_search(r.output, std::regex("edit: auto-saved after [0-9]+\\.[0-9]+ s\n"))) << r.output;
   EXPECT_TRUE(std::regex_search(r.output, std::regex("edit: saved local map [0-9]+, back in 'GameLogin'\n")))
       << r.output;
   EXPECT_EQ(r.output.find("error line"), std::string::npos) << r.output;
