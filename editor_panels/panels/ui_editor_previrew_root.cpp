@@ -2,6 +2,7 @@
 
 #include "app/scene/scene_mgr.h"
 #include "characters/body/player_root_script.h"
+#include "characters/combat/player_info.h"
 #include "characters/skins/character_looks.h"
 #include "combat/effects/line_renderer_position_modifier.h"
 #include "foundation/diagnostics/client_profile_check.h"
@@ -40,6 +41,7 @@ void UIClickToStart::OnClickStart() {
   for (rt::Collider* c : made->GetComponentsInChildren<rt::Collider>(true)) c->gameObject()->SetLayer(kPlayerLayer);
   const rt::Color colour(230.0f / 255, 190.0f / 255, 0, 1);
   for (LineRendererPositionModifier* m : made->GetComponentsInChildren<LineRendererPositionModifier>()) m->SetColor(colour);
+  if (auto* info = made->GetComponentInChildren<PlayerInfo>(true)) info->layer = kPlayerLayer;
   if (auto* head = made->GetComponentInChildren<PlayerHeadVisual>()) head->SetColor(colour, 0);
   if (auto* root = made->GetComponent<PlayerRootScript>()) root->SetHasControl();
 }

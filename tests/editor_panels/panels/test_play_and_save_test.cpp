@@ -4,7 +4,13 @@
 
 #include <filesystem>
 
+#include "app/resources/misc_loader.h"
 #include "app/scene/scene_mgr.h"
+#include "characters/body/player_root_script.h"
+#include "characters/combat/player_info.h"
+#include "foundation/config/const.h"
+#include "runtime/engine/template.h"
+#include "runtime/physics/collider.h"
 #include "editor/core/map_editor_runner.h"
 #include "editor/core/map_editor_utils.h"
 #include "editor/core/map_object_base.h"
@@ -168,6 +174,50 @@ TEST_F(TestPlayAndSaveTest, GuideTextsShowOncePerGuide) {
   Tap("Panel_Bottom/Panel_bottom_types/btn_player_point");
   Tap("Panel_Bottom/Panel_bottom_types/btn_player_point");
   EXPECT_FALSE(guide->hide->activeSelf()) << "the spawn step's text once";
+}
+
+}  // namespace
+
+namespace {
+
+// The start tap of a play scene: the lists shown and hidden, the control gone, the character made
+// where its template or `pos` puts it, on layer 20 and in control.
+TEST_F(TestPlayAndSaveTest, TheStartTapMakesTheControlledCharacter) {
+  rt::Prefab* character = MiscLoader::ins()->Load<rt::Prefab>("Game/Character", ConstData::CHARACTER_PATH());
+  ASSERT_TRUE(character);
+  rt::GameObject* probe = rt::Object::Instantiate(character);
+  const rt::Vector3 templatePos = probe->transform()->position();
+  rt::Object::DestroyImmediate(probe);
+  struct Case {
+    rt::Vector3 pos;
+    bool templatePlace;
+  };
+  for (const Case& c : {Case{rt::Vector3::zero, true}, Case{{0, 4, -3}, false}}) {
+    SCOPED_TRACE(c.templatePlace);
+    rt::GameObject* shown = rt::GameObject::Create("shown");
+    rt::GameObject* hidden = rt::GameObject::Create("hidden");
+    rt::Ref<UIClickToStart> start = rt::GameObject::Create("start")->AddComponent<UIClickToStart>();
+    start->clickToShow = {shown};
+    start->clickToHide = {hidden};
+    start->player = character;
+    start->pos = c.pos;
+    Frames(1);
+    EXPECT_FALSE(shown->activeSelf()) << "hidden until the tap";
+    const size_t before = rt::FindObjectsOfType<PlayerRootScript>().size();
+    start->OnClickStart();
+    Frames(1);
+    EXPECT_TRUE(shown->activeSelf());
+    EXPECT_FALSE(hidden->activeSelf());
+    EXPECT_FALSE(start) << "the control is gone";
+    auto roots = rt::FindObjectsOfType<PlayerRootScript>();
+    ASSERT_EQ(roots.size(), before + 1);
+    PlayerRootScript* made = roots.back();
+    EXPECT_EQ(made->gameObject()->layer(), 20);
+    EXPECT_EQ(made->GetComponentInChildren<PlayerInfo>(true)->layer, 20);
+    for (rt::Collider* col : made->GetComponentsInChildren<rt::Collider>(true)) EXPECT_EQ(col->gameObject()->layer(), 20);
+    EXPECT_EQ(PlayerRootScript::self(), made) << "the locally controlled character";
+    EXPECT_EQ(made->transform()->position(), c.templatePlace ? templatePos : c.pos);
+  }
 }
 
 }  // namespace
