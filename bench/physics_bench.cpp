@@ -100,11 +100,13 @@ struct Pose {
 struct LayerScene {
   std::vector<rt::Rigidbody*> bodies;  // ragdoll-major, part order
 
-  // `threads`: the physics step's thread count, the calling one included.
-  void Build(int threads) {
+  // `threads`: the physics step's thread count, the calling one included. `project`: the pass
+  // after each step that closes opened joints; bare Bullet has none, so the pair runs without it.
+  void Build(int threads, bool project = false) {
     rt::Statics::ResetAll();
     rt::Engine::Init();
     rt::Physics::SetWorkerThreads(threads);
+    rt::Physics::SetProjectJoints(project);
     rt::Physics::SetGravity({0, -20, 0});
     rt::Physics::SetDefaultSolverIterations(12);
     rt::Physics::SetSleepThreshold(0);  // driven every step: never sleeps
@@ -416,12 +418,12 @@ float Disagreement(const std::vector<Pose>& a, const std::vector<Pose>& b) {
 
 // Both scenes in one run, alternating, so that the ratio compares like with like. The iteration
 // time is our layer's; per-step times, the ratio, the allocations and the pose agreement are
-// counters. Bare Bullet steps on one thread; our layer on `layer_threads` (1 is the like-for-like
+// counters, and the layer's step with the joint projection on (as the fighters run) beside them. Bare Bullet steps on one thread; our layer on `layer_threads` (1 is the like-for-like
 // pair; 4 the pool a fighter's host would use), each its own instruction-count pair.
 void BM_RagdollsLayerVsBullet(benchmark::State& state) {
   const int threads = int(state.range(0));
   const std::string label = "physics.ragdolls.t" + std::to_string(threads);
-  Run layerSum, bulletSum;
+  Run layerSum, bulletSum, projectedSum;
   float worst = 0;
   for (auto _ : state) {
     LayerScene layer;
@@ -436,6 +438,14 @@ void BM_RagdollsLayerVsBullet(benchmark::State& state) {
     std::vector<Pose> bulletPoses = bullet.Poses();
     bullet.TearDown();
 
+    // The fighters' setting: the same scene with the joint projection after each step.
+    LayerScene projected;
+    projected.Build(threads, true);
+    Run p = RunSteps(projected, (label + ".projected").c_str());
+    projected.TearDown();
+    projectedSum.seconds += p.seconds;
+    projectedSum.allocs += p.allocs;
+
     worst = std::max(worst, Disagreement(layerPoses, bulletPoses));
     layerSum.seconds += l.seconds;
     layerSum.allocs += l.allocs;
@@ -446,6 +456,8 @@ void BM_RagdollsLayerVsBullet(benchmark::State& state) {
   const double steps = double(state.iterations()) * (Steps() - kWarmSteps);
   state.counters["layer_us_per_step"] = layerSum.seconds / steps * 1e6;
   state.counters["bullet_us_per_step"] = bulletSum.seconds / steps * 1e6;
+  state.counters["projected_us_per_step"] = projectedSum.seconds / steps * 1e6;
+  state.counters["projected_allocs_per_step"] = double(projectedSum.allocs) / steps;
   state.counters["time_ratio"] = layerSum.seconds / bulletSum.seconds;
   state.counters["layer_allocs_per_step"] = double(layerSum.allocs) / steps;
   state.counters["bullet_allocs_per_step"] = double(bulletSum.allocs) / steps;
@@ -454,7 +466,7 @@ void BM_RagdollsLayerVsBullet(benchmark::State& state) {
   state.counters["bullet_threads"] = 1;
   if (!(worst <= 1e-4f)) state.SkipWithError("the two scenes did not follow the same trajectory");
   // Bullet grows its own buffers now and then (the same on both sides); the layer adds nothing.
-  else if (layerSum.allocs > bulletSum.allocs)
+  else if (layerSum.allocs > bulletSum.allocs || projectedSum.allocs > bulletSum.allocs)
     state.SkipWithError("our step allocated in the steady state");
 }
 BENCHMARK(BM_RagdollsLayerVsBullet)

@@ -157,6 +157,16 @@ void AAIBehavior::MoveRight() {
   self->motivationStatus = self->motivationStatus | MotivationStatus::GoRSide;
 }
 
+void AAIBehavior::BrakeToward(int side) {
+  PlayerRootScript* self = Self.get();
+  rt::Rigidbody* hip = self ? self->hipRig.get() : nullptr;
+  if (!hip || hip->velocity().z * float(side) <= kBrakeSpeed) return;
+  if (side > 0)
+    self->Right();
+  else
+    self->Left();
+}
+
 void AAIBehavior::Jump() {
   if (PlayerRootScript* self = Self.get()) self->Jump(false, false);
 }

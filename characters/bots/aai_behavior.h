@@ -50,9 +50,14 @@ class AAIBehavior {
   // to about 40 units/s, from which it slides some 18 units, far beyond what the feelers see.
   void MoveLeft();
   void MoveRight();
+  // A bot that stops pushing still slides on, about its speed / drag (2 units from cruise speed),
+  // farther than the feelers leave it before a deadly drop: while it moves toward `side` faster
+  // than kBrakeSpeed it pushes the other way, as a player pulls the stick back.
+  void BrakeToward(int side);
   void Jump();
   // Units per second.
   static constexpr float kCruiseSpeed = 4;
+  static constexpr float kBrakeSpeed = 0.5f;
   // False for none or an object named like "s" + digits.
   static bool IsValid(const rt::Transform* obj);
   // Named like "s" + digits, tagged "Death" or a deadly laser line; false for none.

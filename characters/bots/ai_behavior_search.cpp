@@ -96,7 +96,7 @@ bool AIBehaviorRun::Sense() {
   }
   const float dir = float(direction);
   initpos = hip;
-  canWalk = canJump = forwardIsDanger = false;
+  canWalk = canJump = forwardIsDanger = deadlyAhead = false;
   hitWall.reset();
   const CRunBehavior& rays = config.runStateConfig;
   // A wall ahead: something to jump over, unless it is deadly.
@@ -110,7 +110,7 @@ bool AIBehaviorRun::Sense() {
     for (const auto& h : wall) {
       if (!canJump) break;
       if (IsUnreachable(HitObject(h))) {
-        forwardIsDanger = true;
+        forwardIsDanger = deadlyAhead = true;
         canWalk = canJump = false;
       }
     }
@@ -123,7 +123,7 @@ bool AIBehaviorRun::Sense() {
     canWalk = !ground.empty();
     for (const auto& h : ground) {
       if (!canWalk) break;
-      if (IsUnreachable(HitObject(h))) canWalk = false;
+      if (IsUnreachable(HitObject(h))) canWalk = false, deadlyAhead = true;
     }
   }
   // Ground 6 units ahead: a gap that can be jumped.
@@ -149,7 +149,10 @@ bool AIBehaviorRun::Sense() {
 }
 
 void AIBehaviorRun::Act() {
-  if (!canWalk || forwardIsDanger) return;
+  if (!canWalk || forwardIsDanger) {
+    if (deadlyAhead) BrakeToward(direction);
+    return;
+  }
   if (direction == 1)
     MoveLeft();
   else

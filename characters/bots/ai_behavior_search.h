@@ -49,6 +49,9 @@ class AIBehaviorRun : public AIBehaviorSearch {
   bool canWalk = false;
   bool canJump = false;
   bool forwardIsDanger = false;
+  // Walking stopped because a feeler met something deadly (not merely no ground: a drop with
+  // nothing seen below is coasted over as before).
+  bool deadlyAhead = false;
   // The number of hits of the last cast, in the buffer.
   int hits = 0;
   RayConfig rayConfig;

@@ -115,8 +115,7 @@ class Physics {
   static bool sweepFastBodies();
   static void SetSweepFastBodies(bool on);
   // After each step, bodies are moved (their speeds untouched) to close the joints with locked
-  // linear axes that the solver left open and out of fixed geometry they sank into (default off:
-  // the fighters' tuning does not yet hold with it).
+  // linear axes that the solver left open and out of fixed geometry they sank into (default on).
   static bool projectJoints();
   static void SetProjectJoints(bool on);
   // Separation (metres) up to which a pair counts as touching.

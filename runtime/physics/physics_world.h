@@ -110,7 +110,7 @@ struct Settings {
   int solverVelocityIterations = 1;
   bool queriesHitTriggers = true;
   bool sweepFastBodies = true;
-  bool projectJoints = false;
+  bool projectJoints = true;
   float sleepThreshold = 0.005f;
   int workerThreads = WorkerPool::DefaultThreadCount();
   uint32_t ignoreLayers[32] = {};                // bit j of entry i: layers i and j do not collide

@@ -90,7 +90,7 @@ TEST_F(SkatingTest, TheSlideCarriesTheCharacterAlongZ) {
     Frames(30);
     const float moved = (Pos(p, Part::Hip).z - z0) - (Pos(twin, Part::Hip).z - twin0);
     if (c.direction == 0)
-      EXPECT_NEAR(moved, 0, 0.02f);
+      EXPECT_NEAR(moved, 0, 0.05f);  // a standing body sways a few centimetres
     else
       EXPECT_GT(moved * float(c.direction), 0.1f) << moved;
     rt::Object::DestroyImmediate(ice->gameObject());

@@ -20,7 +20,8 @@ class SlowMotion : public CharacterTest {
 TEST_F(SlowMotion, StandForcesStopBelowATenthButFlightDecays) {
   AddRunner();
   PlayerRootScript* p = Create(true);
-  Frames(60);
+  // Past the settling bounce after the spawn, whose top lifts the feet off the floor for a frame.
+  Frames(120);
   ASSERT_TRUE(p->info->areOnTheTerrained);
   // Set after Settings has started (its creation resets the scale to 1).
   rt::Time::SetTimeScale(0.05f);
