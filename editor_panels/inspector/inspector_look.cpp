@@ -24,7 +24,8 @@ const Color kBack{0.22f, 0.22f, 0.24f, 1};
 const Color kHeaderBack{0.3f, 0.3f, 0.34f, 1};
 const Color kFieldBack{0.12f, 0.12f, 0.13f, 1};
 const Color kLabel{0.85f, 0.85f, 0.85f, 1};
-const Color kValue{1, 1, 1, 1};
+const Color kValue{0.92f, 0.92f, 0.92f, 1};
+const Color kWhite{1, 1, 1, 1};  // colour swatches and the alpha bar: the only pure white drawn
 const Color kMark{0.4f, 0.7f, 1, 1};
 constexpr float kLabelShare = 0.4f;  // the label's part of a row's width
 constexpr int kFontSize = 12;
@@ -210,8 +211,8 @@ rt::Prefab* Scalar(rt::GameObject* holder, int index) {
       e->Label = RowLabel(root);
       rt::Button* select = MakeButton("Select", root, {kLabelShare, 0}, {1, 1}, {1, 1}, {-1, -1}, "");
       e->BtnSelect = select;
-      e->MainColor = MakeImage("Color", select->transform(), {0, 0.25f}, {1, 1}, kValue, {1, 0}, {-1, -1});
-      rt::Image* bar = MakeImage("Alpha", select->transform(), {0, 0}, {1, 0.25f}, kValue, {1, 1}, {-1, 0});
+      e->MainColor = MakeImage("Color", select->transform(), {0, 0.25f}, {1, 1}, kWhite, {1, 0}, {-1, -1});
+      rt::Image* bar = MakeImage("Alpha", select->transform(), {0, 0}, {1, 0.25f}, kWhite, {1, 1}, {-1, 0});
       auto* rect = bar->gameObject()->GetComponent<rt::RectTransform>();
       rect->SetPivot({0, 0.5f});
       e->Alpha = rect;

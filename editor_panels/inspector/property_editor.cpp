@@ -3,6 +3,7 @@
 #include "editor/runtime/editor_undo.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
+#include "runtime/engine/statics.h"
 #include "runtime/engine/transform.h"
 #include "runtime/ui/canvas.h"
 #include "runtime/ui/rect_transform.h"
@@ -160,6 +161,13 @@ void PropertyEditor::WriteMember(const rt::Variant& value) const {
   }
   if (!ok) rt::Debug::LogError("inspector: " + (error.empty() ? std::string("member not written") : error));
 }
+
+// Rows of a scene that ends without its objects being destroyed one by one leave no handlers.
+RT_STATIC_RESET(DragDrop, {
+  DragDrop::Reset();
+  DragDrop::BeginDrag.Clear();
+  DragDrop::Drop.Clear();
+});
 
 std::optional<std::vector<rt::Ref<rt::Object>>>& DragDrop::items() {
   static std::optional<std::vector<rt::Ref<rt::Object>>> v;

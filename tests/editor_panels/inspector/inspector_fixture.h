@@ -18,6 +18,9 @@
 namespace inspectortest {
 
 class InspectorTest : public enginetest::EngineTest {
+ public:
+  static constexpr int kScreenWidth = 320, kScreenHeight = 240;
+
  protected:
   void SetUp() override {
     EngineTest::SetUp();
@@ -25,12 +28,14 @@ class InspectorTest : public enginetest::EngineTest {
     storage = inspector_look::MakeStorage();
     EditorsMap::Reset();
     EditorsMap::SetStorageSource([this] { return storage; });
+    rt::Screen::SetResolution(kScreenWidth, kScreenHeight);
     auto* go = rt::GameObject::Create("canvas");
     canvas = go->AddComponent<rt::Canvas>();
     auto* panel = rt::GameObject::Create("panel", go->transform());
     auto* rect = panel->AddComponent<rt::RectTransform>();
     rect->SetAnchorMin({0, 0});
     rect->SetAnchorMax({1, 1});
+    rect->SetSizeDelta({0, 0});
     parent = panel->transform();
   }
   void TearDown() override {
@@ -51,6 +56,8 @@ class InspectorTest : public enginetest::EngineTest {
     EXPECT_NE(typed, nullptr) << member;
     return typed;
   }
+
+ public:
   // The rows directly under `panel`, in order.
   static std::vector<PropertyEditor*> Children(rt::Transform* panel) {
     std::vector<PropertyEditor*> out;
@@ -58,7 +65,9 @@ class InspectorTest : public enginetest::EngineTest {
       if (auto* r = panel->GetChild(i)->gameObject()->GetComponent<PropertyEditor>()) out.push_back(r);
     return out;
   }
-  // Types into the first text field of a row and ends the edit, as a keyboard would.
+
+ protected:
+  // Types into a text field and ends the edit, as a keyboard would.
   static void Type(rt::InputField* field, const std::string& text) {
     field->SetText(text);
     field->onEndEdit().Invoke(field->text());
