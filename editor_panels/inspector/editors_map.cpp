@@ -5,7 +5,11 @@
 #include "editor_panels/inspector/reflection.h"
 #include "maps/level/customer_property.h"
 #include "maps/serializable/serializable_vector3.h"
+#include <filesystem>
+
+#include "runtime/assets/asset_bundle.h"
 #include "runtime/assets/resources.h"
+#include "runtime/engine/application.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/log.h"
 #include "runtime/engine/transform.h"
@@ -63,6 +67,29 @@ struct EditorsMap::State {
   StorageSource source;
 };
 
+namespace {
+
+// The built-in resource's storage: its template is copied once, inactive, and kept for the run;
+// the templates it names live in the inspector's bundle, opened here when nothing has yet.
+const EditorsMapStorage* LoadStorage() {
+  static rt::Ref<EditorsMapStorage> kept;
+  if (EditorsMapStorage* s = kept.get()) return s;
+  if (rt::AssetBundle::FindLoaded(kInspectorBundle) == nullptr) {
+    const std::string path = rt::Application::packagePath() + "/AssetBundles/" + kInspectorBundle;
+    if (std::filesystem::is_regular_file(path)) rt::AssetBundle::LoadFromFile(path);
+  }
+  auto* prefab = rt::Resources::Load<rt::Prefab>(EditorsMapStorage::EditorsMapPrefabName);
+  if (prefab == nullptr) return nullptr;
+  rt::GameObject* holder = rt::GameObject::Create("MapEditorsMap");
+  holder->SetActive(false);
+  rt::Object::KeepAcrossScenes(holder);
+  rt::GameObject* copy = prefab->Instantiate(holder->transform(), false);
+  kept = copy ? copy->GetComponent<EditorsMapStorage>() : nullptr;
+  return kept.get();
+}
+
+}  // namespace
+
 EditorsMap::State& EditorsMap::state() {
   static State s;
   return s;
@@ -113,8 +140,7 @@ void EditorsMap::LoadMap() {
       {{TypeOf<CustomerPropertyBase>()}, row(17, true, false)},
   };
 
-  const EditorsMapStorage* storage =
-      s.source ? s.source() : rt::Resources::Load<EditorsMapStorage>(EditorsMapStorage::EditorsMapPrefabName);
+  const EditorsMapStorage* storage = s.source ? s.source() : LoadStorage();
   if (storage == nullptr) {
     rt::Debug::LogError("Editors map is null");
     return;

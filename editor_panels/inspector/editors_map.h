@@ -16,6 +16,9 @@ namespace rt {
 class Shader;
 }
 
+// The bundle of the inspector's templates, which the shipped storage names.
+constexpr const char* kInspectorBundle = "inspector.ab";
+
 // The content record: a component on the template shipped as "MapEditorsMap".
 class EditorsMapStorage : public rt::ScriptBehaviour {
  public:

@@ -353,6 +353,8 @@ E* ComponentLook(rt::RectTransform* root) {
   return e;
 }
 
+rt::Prefab* s_colliderToggle = nullptr;  // the collider editor's toggle template, made with it
+
 rt::Prefab* ComponentTemplate(rt::GameObject* holder, int index) {
   const std::string name = "Editor" + std::to_string(index);
   auto* root = Rect(name, holder->transform(), {0, 1}, {1, 1});
@@ -368,7 +370,7 @@ rt::Prefab* ComponentTemplate(rt::GameObject* holder, int index) {
     toggle->SetTargetGraphic(box);
     toggle->SetGraphic(MakeImage("Checkmark", box->transform(), {0, 0}, {1, 1}, kMark, {3, 3}, {-3, -3}));
     MakeText("Label", toggleRoot, {0, 0}, {1, 1}, "Edit Collider", kLabel, {22, 0}, {-2, 0});
-    e->ToggleButton = Capture(holder, toggleRoot, "EditColliderToggle");
+    e->ToggleButton = s_colliderToggle = Capture(holder, toggleRoot, "EditColliderToggle");
   }
   return Capture(holder, root, name);
 }
@@ -414,6 +416,51 @@ EditorsMapStorage* MakeStorage() {
   auto* storage = go->AddComponent<EditorsMapStorage>();
   for (rt::Prefab* p : MakeEditors()) storage->Editors.push_back(p);
   return storage;
+}
+
+std::string AssetPathOf(const std::string& name) {
+  return std::string("Assets/RawResources/") + kFolder + "/" + name + ".prefab";
+}
+
+std::vector<ContentFile> WriteContent() {
+  const std::vector<rt::Prefab*> editors = MakeEditors();
+  std::vector<rt::Prefab*> all = editors;
+  all.push_back(s_colliderToggle);
+  // The window as a template of its own: a full-size rectangle to put under a canvas.
+  rt::GameObject* holder = rt::GameObject::Create("holder");
+  holder->SetActive(false);
+  InspectorWindow* window = MakeWindow(holder->transform(), editors[0]);
+  auto* windowTemplate = rt::Object::New<rt::Prefab>(rt::Template::Capture(window->gameObject()));
+  windowTemplate->SetName("InspectorWindow");
+  all.push_back(windowTemplate);
+
+  // References to these templates are written as references to the bundle's assets.
+  const rt::TemplateAssets::Locator previous = rt::TemplateAssets::GetLocator();
+  rt::TemplateAssets::SetLocator([&](const rt::Object* asset, rt::AssetPath& where) {
+    for (rt::Prefab* p : all)
+      if (p == asset) {
+        where = {kBundle, AssetPathOf(p->name())};
+        return true;
+      }
+    return previous ? previous(asset, where) : false;
+  });
+  std::vector<ContentFile> out;
+  const std::string folder = std::string("bundles/") + kBundle + "/" + kFolder + "/";
+  for (rt::Prefab* p : all) {
+    // Copied under the inactive holder, so nothing wakes and changes what is written.
+    rt::GameObject* copy = p->Instantiate(holder->transform(), false);
+    out.push_back({folder + p->name() + ".prefab", rt::Template::Write(copy)});
+    rt::Object::DestroyImmediate(copy);
+  }
+  rt::GameObject* storageRoot = rt::GameObject::Create(EditorsMapStorage::EditorsMapPrefabName, holder->transform());
+  auto* storage = storageRoot->AddComponent<EditorsMapStorage>();
+  for (rt::Prefab* p : editors) storage->Editors.push_back(p);
+  out.push_back({std::string("resources/") + EditorsMapStorage::EditorsMapPrefabName + ".prefab",
+                 rt::Template::Write(storageRoot)});
+  rt::TemplateAssets::SetLocator(previous);
+  rt::Object::DestroyImmediate(holder);
+  for (rt::Prefab* p : all) rt::Object::DestroyImmediate(p);
+  return out;
 }
 
 InspectorWindow* MakeWindow(rt::Component* parent, rt::Prefab* gameObjectEditor) {

@@ -3,6 +3,8 @@
 // put rows and editors on, and row helpers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "editor/runtime/runtime_editor_application.h"
 #include "editor_panels/inspector/editors_map.h"
 #include "editor_panels/inspector/inspector_look.h"
@@ -16,6 +18,14 @@
 #include "tests/runtime/engine/engine_fixture.h"
 
 namespace inspectortest {
+
+// The source tree's root: __FILE__ is absolute, or relative to the build folder (two above the
+// test binary).
+inline std::filesystem::path SourceRoot() {
+  std::filesystem::path file(__FILE__);
+  if (file.is_relative()) file = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / file;
+  return file.parent_path().parent_path().parent_path().parent_path();
+}
 
 class InspectorTest : public enginetest::EngineTest {
  public:

@@ -41,13 +41,6 @@ constexpr int kWidth = InspectorTest::kScreenWidth, kHeight = InspectorTest::kSc
 const rt::Color32 kRed{255, 0, 0, 255};
 const rt::Color32 kWhite{255, 255, 255, 255};
 
-// This file's folder: __FILE__ is absolute, or relative to the build folder (two above the binary).
-std::filesystem::path SourceDir() {
-  std::filesystem::path file(__FILE__);
-  if (file.is_relative()) file = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / file;
-  return file.parent_path();
-}
-
 class InspectorPixels : public InspectorTest {
  protected:
   void SetUp() override {
@@ -103,7 +96,8 @@ TEST_F(InspectorPixels, TheInspectorOfAPieceMatchesTheReviewedPicture) {
   auto* shot = rt::Object::New<rt::Texture2D>(kWidth, kHeight);
   rt::RenderTexture::SetActive(nullptr);
   shot->ReadPixels(rt::Rect(0, 0, kWidth, kHeight), 0, 0);
-  const std::filesystem::path golden = SourceDir() / "golden" / "inspector.png";
+  const std::filesystem::path golden =
+      inspectortest::SourceRoot() / "tests" / "editor_panels" / "inspector" / "golden" / "inspector.png";
   if (std::getenv("INSPECTOR_WRITE_GOLDEN")) {
     std::filesystem::create_directories(golden.parent_path());
     const std::vector<uint8_t> png = shot->EncodeToPNG();
