@@ -11,6 +11,7 @@
 # --road wild and --road pk run the lives modes' relay (tools/peers/melee.json: one level a round).
 # --road script plays the battle with tests/scripts/facade_road.lua driving it (--script FILE for another).
 # --edit-demo (--road edit) edits a new map in the map editor by touches, saves it and builds it into a battle level.
+# --inspector-demo (--road inspector) selects a piece in the editor and prints its inspector's rows.
 # --login (--road login) logs in to the peers' account servers instead of a battle.
 # --sdk-demo is --road sdk against the peers: the maker SDK's stand-in logs in to their account server.
 # --patch-demo (--road patch) publishes release 1.30.1 (the package with one changed script bundle)
@@ -50,6 +51,7 @@ for a in "$@"; do
     --offline) offline=1 ;;
     --help | -h | --version) direct=1 ;;
     --edit-demo) offline=1; args+=(--road edit); prev="$a"; continue ;;
+    --inspector-demo) offline=1; args+=(--road inspector); prev="$a"; continue ;;
     --sdk-demo) login=1; args+=(--road sdk); prev="$a"; continue ;;
     --ads-demo) offline=1; args+=(--road ads --ads-config "$ROOT/tools/fake_ads/ads_demo.json"); prev="$a"; continue ;;
     --seed=*) seed="${a#--seed=}" ;;

@@ -4,6 +4,7 @@
 #include "apps/client/battle_entry.h"
 #include "apps/client/client_options.h"
 #include "apps/client/edit_road.h"
+#include "apps/client/inspector_road.h"
 #include "apps/client/login_road.h"
 #include "apps/client/match_road.h"
 #include "apps/client/melee_road.h"
@@ -48,6 +49,10 @@ const std::vector<Road>& Roads() {
        &RunSdkRoad},
       {"patch", "update from the web server of --net-settings while starting (version, files, download, restart)",
        &RunPatchRoad, false, &CheckPatchRoad},
+      {"inspector",
+       "the map editor on a fixture map, a piece selected, its inspector printed row by row (--capture: the "
+       "inspector drawn)",
+       &RunInspectorRoad, false, &CheckPackageForRoad},
   };
   return roads;
 }
