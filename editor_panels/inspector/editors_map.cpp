@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "editor_panels/inspector/property_editor.h"
 #include "editor_panels/inspector/reflection.h"
 #include "maps/level/customer_property.h"
 #include "maps/serializable/serializable_vector3.h"
@@ -121,6 +122,8 @@ void EditorsMap::LoadMap() {
       {{TypeOf<rt::Quaternion>()}, row(14, true, true)},
       {{TypeOf<rt::Color>()}, row(15, true, true)},
       {{TypeOf<rt::Bounds>()}, row(16, true, true)},
+      // A descriptor carrying a range asks for the range record: the slider row.
+      {{TypeOf<::Range>()}, row(10, true, true)},
       {{TypeOf<rt::Component>()}, row(17, true, false)},
       {{TypeOf<rt::BoxCollider>()}, row(18, true, false)},
       {{TypeOf<rt::Camera>()}, row(17, false, false)},

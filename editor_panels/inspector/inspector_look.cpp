@@ -290,6 +290,22 @@ rt::Prefab* Vector(rt::GameObject* holder, int index) {
   return Capture(holder, root, name);
 }
 
+// A number field beside a slider over the row's range.
+rt::Prefab* RangeTemplate(rt::GameObject* holder) {
+  auto* root = Begin(holder, "Editor10", kRowHeight);
+  auto* e = Editor<RangeEditor>(root);
+  e->Label = RowLabel(root);
+  constexpr float split = kLabelShare + (1 - kLabelShare) * 0.35f;
+  e->m_input = MakeField("Input", root, {kLabelShare, 0}, {split, 1});
+  e->m_input->gameObject()->AddComponent<FloatValidator>();
+  rt::Image* track = MakeImage("Slider", root, {split, 0}, {1, 1}, kFieldBack, {4, 7}, {-2, -7});
+  auto* slider = track->gameObject()->AddComponent<SliderOverride>();
+  slider->SetTargetGraphic(track);
+  slider->SetHandleArea(track->gameObject()->GetComponent<rt::RectTransform>());
+  e->m_slider = slider;
+  return Capture(holder, root, "Editor10");
+}
+
 rt::Prefab* Bounds(rt::GameObject* holder) {
   auto* root = Begin(holder, "Editor16", kRowHeight * 3);
   auto* e = Editor<BoundsEditor>(root);
@@ -402,7 +418,7 @@ std::vector<rt::Prefab*> MakeEditors() {
   for (int i : {2, 3, 4, 7, 8, 9, 15}) out[size_t(i)] = Scalar(holder, i);
   out[5] = Nesting(holder, 5);
   out[6] = Nesting(holder, 6);
-  out[10] = Capture(holder, Begin(holder, "Unused", 0), "Editor10");
+  out[10] = RangeTemplate(holder);
   for (int i : {11, 12, 13, 14, 20}) out[size_t(i)] = Vector(holder, i);
   out[16] = Bounds(holder);
   for (int i : {17, 18, 19}) out[size_t(i)] = ComponentTemplate(holder, i);

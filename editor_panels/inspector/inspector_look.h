@@ -15,7 +15,7 @@ namespace inspector_look {
 // Row heights in pixels.
 constexpr float kRowHeight = 20;
 
-// The templates by registry index (10 is an empty object that nothing asks for).
+// The templates by registry index (10: the range row, which the registry gives the range record).
 std::vector<rt::Prefab*> MakeEditors();
 // A storage component on a new inactive object, holding MakeEditors().
 EditorsMapStorage* MakeStorage();

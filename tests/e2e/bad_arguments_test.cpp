@@ -98,7 +98,7 @@ TEST(BadArguments, TheClient) {
        2,
        Refusal(
            "client",
-           "--road: no road 'nowhere'; the roads: battle, offline, menu, race, wild, pk, ads, login, match, script, edit, sdk, patch")},
+           "--road: no road 'nowhere'; the roads: battle, offline, menu, race, wild, pk, ads, login, match, script, edit, sdk, patch, inspector")},
       {{client, "--consent", "maybe"}, 2, Refusal("client", "--consent: 'maybe' is not one of agree, refuse, wait")},
       {{client, "--splash", "later"}, 2, Refusal("client", "--splash: 'later' is not one of skip, watch")},
       {{client, "--road", "battle"},

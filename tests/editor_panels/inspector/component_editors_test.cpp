@@ -10,12 +10,35 @@
 #include "editor_panels/inspector/component_editors.h"
 #include "editor_panels/inspector/inspector_window.h"
 #include "editor_panels/inspector/vector_editors.h"
+#include "maps/level/customer_property.h"
 #include "runtime/physics/collider.h"
 #include "runtime/prefs/player_prefs.h"
 #include "runtime/render/camera.h"
 #include "runtime/render/light.h"
 #include "runtime/render/renderer.h"
 #include "tests/editor_panels/inspector/inspector_fixture.h"
+
+namespace rangetest {
+class Dial : public CustomerPropertyBase {
+ public:
+  float level = 0.5f;
+};
+// Shows the dial's level as a slider over 0 to 1.
+class DialDescriptor : public IComponentDescriptor {
+ public:
+  std::string DisplayName() const override { return "Dial"; }
+  const rt::TypeInfo* ComponentType() const override { return rt::TypeOf<Dial>(); }
+  const rt::TypeInfo* GizmoType() const override { return nullptr; }
+  std::shared_ptr<void> CreateConverter(ComponentEditor*) override { return nullptr; }
+  std::vector<PropertyDescriptor> GetProperties(ComponentEditor* editor, const std::shared_ptr<void>&) override {
+    const rt::MemberInfo& level = Strong::MemberInfo(&Dial::level, "level");
+    return {PropertyDescriptor("Level", InspectorTarget::Of(editor->Component()), &level, &level, {}, Range{0, 1})};
+  }
+};
+}  // namespace rangetest
+
+RT_TYPE(rangetest::Dial, CustomerPropertyBase) { t.Field("level", &rangetest::Dial::level); }
+RT_TYPE(rangetest::DialDescriptor) { t.Implements<IComponentDescriptor>(); }
 
 namespace {
 
@@ -171,6 +194,24 @@ TEST_F(ComponentEditors, TheEnableSwitchSitsInTheHeader) {
   auto* filter = rt::GameObject::Create("f")->AddComponent<rt::MeshFilter>();
   EXPECT_FALSE(EditorFor(filter)->EnabledEditor->gameObject()->activeSelf());
   EXPECT_THROW(EditorFor(rt::GameObject::Create("g")->transform())->SetComponent(nullptr), std::invalid_argument);
+}
+
+TEST_F(ComponentEditors, ADescriptorWithARangeGetsTheSliderRow) {
+  auto* dial = piece->AddComponent<rangetest::Dial>();
+  ComponentEditor* e = EditorFor(dial);
+  EXPECT_EQ(e->Header->text(), "Dial");
+  auto rows = Children(e->EditorsPanel.get());
+  ASSERT_EQ(rows.size(), 1u);
+  auto* range = dynamic_cast<RangeEditor*>(rows[0]);
+  ASSERT_NE(range, nullptr);
+  EXPECT_EQ(range->Min, 0);
+  EXPECT_EQ(range->Max, 1);
+  EXPECT_EQ(range->Label->text(), "Level");
+  range->m_input->SetText("1.5");  // outside the range: nothing
+  EXPECT_EQ(dial->level, 0.5f);
+  range->m_input->SetText("0.25");
+  EXPECT_EQ(dial->level, 0.25f);
+  EXPECT_EQ(range->m_slider->value(), 0.25f);
 }
 
 TEST_F(ComponentEditors, TheColliderEditToggleAndTheEditingTools) {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "editor_panels/inspector/editors_map.h"
+#include "editor_panels/inspector/property_editor.h"
 #include "maps/level/customer_property.h"
 #include "maps/serializable/serializable_vector3.h"
 #include "runtime/engine/game_object.h"
@@ -91,6 +92,7 @@ TEST_F(EditorsMapTest, RowEditorsByMemberType) {
       {"colour", TypeOf<rt::Color>(), 15},
       {"bounds", TypeOf<rt::Bounds>(), 16},
       {"map vector", TypeOf<Serializable::Vector3>(), 20},
+      {"range", TypeOf<Range>(), 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -84,7 +84,9 @@ void Bump(rt::InputField* field) {
 
 // Edits the row through its widget with another value; false for the display-only rows.
 bool EditThroughWidget(PropertyEditor* row) {
-  if (auto* r = dynamic_cast<IntEditor*>(row)) {
+  if (auto* r = dynamic_cast<RangeEditor*>(row)) {
+    r->m_input->SetText(inspector_numbers::FloatText(r->Min + (r->Max - r->Min) / 3));
+  } else if (auto* r = dynamic_cast<IntEditor*>(row)) {
     Bump(r->m_input.get());
   } else if (auto* r = dynamic_cast<FloatEditor*>(row)) {
     Bump(r->m_input.get());
@@ -175,6 +177,7 @@ TEST_F(InspectorWalk, EveryEnabledComponentShowsItsMembersAndTakesEdits) {
   std::vector<std::string> walked;
   for (const rt::TypeInfo* type : rt::TypeRegistry::All()) {
     if (!type->Is(rt::TypeFlags::Component) || !type->CanCreate() || !EditorsMap::IsObjectEditorEnabled(type)) continue;
+    if (ComponentEditor::DescriptorOf(type) != nullptr) continue;  // its descriptor chooses the rows
     SCOPED_TRACE(type->fullName());
     auto* go = rt::GameObject::Create("piece");
     rt::Component* c = rt::TypeRegistry::AddComponent(go, type->fullName());
