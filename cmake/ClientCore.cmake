@@ -4,7 +4,12 @@ foreach(sub ${RT_SUBSYSTEMS})
   file(GLOB_RECURSE found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${sub}/*.cpp)
   list(APPEND client_sources ${found})
 endforeach()
-set(client_deps rt_math rt_engine rt_physics rt_render rt_ui rt_audio rt_input rt_gui rt_assets rt_prefs rt_web rt_lua
+# The request channel's frame codec is its own library: the local peers' map service speaks it too.
+set(rpc_frame_source ${PROJECT_SOURCE_DIR}/net/rpc/rpc_frame.cpp)
+list(REMOVE_ITEM client_sources ${rpc_frame_source})
+add_library(rpc_frame_codec STATIC ${rpc_frame_source})
+target_link_libraries(rpc_frame_codec PUBLIC project_options proto_msgs rt_engine PRIVATE PkgConfig::LZ4)
+set(client_deps rpc_frame_codec rt_math rt_engine rt_physics rt_render rt_ui rt_audio rt_input rt_gui rt_assets rt_prefs rt_web rt_lua
   rt_netfw rt_android proto_msgs)
 if(client_sources)
   # lz4: the raw blocks of the request channel; libcrypto: the patcher's file digests.

@@ -13,7 +13,7 @@
 namespace OuterOpcode {
 
 namespace {
-constexpr std::array<std::string_view, 197> kNames = {
+constexpr std::array<std::string_view, 199> kNames = {
     "C2C_Broadcast",
     "SyncObjectData",
     "MP2C_LevelReset",
@@ -211,6 +211,9 @@ constexpr std::array<std::string_view, 197> kNames = {
     "C2D_TestMsg",  // 291
     "C2D_GetLevelPassRewardReq",
     "D2C_GetLevelPassRewardAck",  // 296
+    // The map service's pair over the gate session.
+    "C2G_MapServiceReq",
+    "G2C_MapServiceAck",
 };
 }  // namespace
 

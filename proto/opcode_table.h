@@ -1,6 +1,6 @@
 #pragma once
 // The opcode table of the outer message set (realm, gate, data services, match service and
-// battle relay): 197 names numbered from 101 in this order. A message's opcode is the number of
+// battle relay): 197 names numbered from 101 in this order, then the map service's pair. A message's opcode is the number of
 // the name equal to its class name; embedded records have numbers too.
 #include <cstdint>
 #include <span>

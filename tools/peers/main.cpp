@@ -28,6 +28,7 @@
 #include "tools/peers/battle_relay.h"
 #include "tools/peers/control_line.h"
 #include "tools/peers/http_file_server.h"
+#include "tools/peers/map_service.h"
 #include "tools/peers/sdk_login.h"
 #include "tools/peers/peer_host.h"
 #include "tools/peers/test_ca.h"
@@ -39,7 +40,8 @@ struct Options {
   std::string config;
   std::vector<std::pair<std::string, std::string>> mounts;
   std::string tlsDir;
-  std::string realm = "127.0.0.1:0", gate = "127.0.0.1:0", relay = "127.0.0.1:0";
+  std::string realm = "127.0.0.1:0", gate = "127.0.0.1:0", relay = "127.0.0.1:0", rpc = "127.0.0.1:0";
+  std::string dataDir;
   uint16_t httpPort = 0;
   std::string settings;
   bool control = false;
@@ -85,6 +87,10 @@ void AddOptions(CLI::App& app, Options& o) {
       ->type_name("HOST:PORT");
   app.add_option("--gate", o.gate, "The gate account server's address")->type_name("HOST:PORT");
   app.add_option("--relay", o.relay, "The battle relay's address")->type_name("HOST:PORT");
+  app.add_option("--rpc", o.rpc, "The map service's record port (the request channel's frames)")->type_name("HOST:PORT");
+  app.add_option("--data-dir", o.dataDir, "Write the published map documents into DIR (map_<id>.json)")
+      ->type_name("DIR")
+      ->default_str("none: kept in memory");
   app.add_option("--http-port", o.httpPort, "The web server's port (0: the system picks)")
       ->type_name("N")
       ->check(cmdline::WholeNumber(0, 65535));
@@ -231,6 +237,11 @@ int main(int argc, char** argv) {
     }
   }
   try {
+    // Made before the host and the web server, so it outlives the handlers they call it from.
+    auto mapConfig = peers::MapServiceConfig::FromJson(config.value("map", nlohmann::ordered_json::object()));
+    mapConfig.rpcAddress = o.rpc;
+    if (!o.dataDir.empty()) mapConfig.dataDir = o.dataDir;
+    peers::MapService mapService(mapConfig);
     peers::PeerHost host;
     auto relayConfig = peers::RelayConfig::FromJson(config.value("relay", nlohmann::ordered_json::object()));
     auto accountConfig = peers::AccountConfig::FromJson(config.value("account", nlohmann::ordered_json::object()));
@@ -240,6 +251,7 @@ int main(int argc, char** argv) {
     const std::string realm = host.Run([&](rt::net::Framework&) { return account->realmAddress(); });
     const std::string gate = host.Run([&](rt::net::Framework&) { return account->gateAddress(); });
     const std::string relayAddress = host.Run([&](rt::net::Framework&) { return relay->address(); });
+    mapService.AttachTo(host, *account);
 
     peers::HttpFileServer http({"127.0.0.1", o.httpPort, "", ""});
     std::unique_ptr<peers::HttpFileServer> https;
@@ -319,9 +331,10 @@ int main(int argc, char** argv) {
     }
 
     peers::ServeSdkLogin(http, host, account);
+    mapService.ServeOn(http);
 
-    std::printf("realm %s\ngate %s\nrelay %s\nhttp %s\n", realm.c_str(), gate.c_str(), relayAddress.c_str(),
-                http.BaseUrl().c_str());
+    std::printf("realm %s\ngate %s\nrelay %s\nhttp %s\nrpc %s\n", realm.c_str(), gate.c_str(), relayAddress.c_str(),
+                http.BaseUrl().c_str(), mapService.rpcAddress().c_str());
     if (https) std::printf("https %s ca=%s\n", https->BaseUrl().c_str(), certs.caCert.c_str());
     if (!o.settings.empty()) {
       nlohmann::ordered_json s;
@@ -331,6 +344,7 @@ int main(int argc, char** argv) {
       s["relay"] = relayAddress;
       s["http"] = http.BaseUrl();
       s["MapDownloadUrl"] = http.BaseUrl() + "/maps/";
+      s["rpc"] = mapService.rpcAddress();
       s["SdkLoginUrl"] = http.BaseUrl() + peers::kSdkLoginPath;
       if (https) {
         s["https"] = https->BaseUrl();

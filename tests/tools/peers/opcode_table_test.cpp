@@ -14,12 +14,14 @@
 namespace {
 
 TEST(OpcodeTable, EveryRecordHasItsNumberAndTheBattleConstantsAgree) {
-  EXPECT_EQ(OuterOpcode::Names().size(), 197u);
+  EXPECT_EQ(OuterOpcode::Names().size(), 199u);
   EXPECT_EQ(OuterOpcode::Of("C2C_Broadcast"), 101);
   EXPECT_EQ(OuterOpcode::Of("C2R_Login"), 113);
   EXPECT_EQ(OuterOpcode::Of("G2C_HeartBeat"), 196);
   EXPECT_EQ(OuterOpcode::Of("PlayerBaseInfo"), 242);
   EXPECT_EQ(OuterOpcode::Of("D2C_GetLevelPassRewardAck"), 297);
+  EXPECT_EQ(OuterOpcode::Of("C2G_MapServiceReq"), 298);
+  EXPECT_EQ(OuterOpcode::Of("G2C_MapServiceAck"), 299);
   EXPECT_EQ(OuterOpcode::Of("NotAMessage"), 0);
   const std::pair<const char*, uint16_t> battle[] = {
       {"MP2C_SyncMapServer", BattleOpcode::MP2C_SyncMapServer},
