@@ -128,6 +128,7 @@ void ETGateBridge::Login(const std::string&, RequestCallback cb) {
     });
     if (fresh->IsDisposed()) return fail(fresh);
     GateSession = fresh;
+    RpcClient::ins()->OpenSocketBesideGate();
     PlayerData::AccountID = account;
     resp->ok = true;
     resp->timeout = false;
@@ -169,6 +170,7 @@ void ETGateBridge::OnGateDisconnect() {
     GateSession.reset();
     held->Dispose();
   }
+  RpcClient::ins()->CloseSocketBesideGate();
   RpcClient::ins()->OnTcpStatusChange(Status::Disconnected);
 }
 

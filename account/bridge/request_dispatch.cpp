@@ -5,6 +5,7 @@
 
 #include "account.pb.h"
 #include "account/bridge/data_request.h"
+#include "account/bridge/map_requests.h"
 #include "foundation/util/utils.h"
 #include "net/battle/et_gate_bridge.h"
 #include "net/rpc/rpc_respone.h"
@@ -50,7 +51,7 @@ const char* PlatformName(rt::RuntimePlatform p) {
 
 std::map<ETGateBridge::RequestKey, ETGateBridge::RequestHandler> ETGateBridge::DefaultRequestHandlers() {
   using B = ETGateBridge;
-  return {
+  std::map<RequestKey, RequestHandler> table = {
       {{"login", ""}, &B::Login},
       {{"trust_me", ""}, &B::Verify},
       {{"feedback", ""}, &B::FeedBack},
@@ -91,6 +92,8 @@ std::map<ETGateBridge::RequestKey, ETGateBridge::RequestHandler> ETGateBridge::D
       {{"post_battle_statistic", ""}, &B::PostBattleStatistic},
       {{"battle_result_detail", ""}, &B::BattleResultDetail},
   };
+  map_requests::AddRoutes(table);
+  return table;
 }
 
 std::map<ETGateBridge::RequestKey, ETGateBridge::RequestHandler> ETGateBridge::RequestHandlers =

@@ -40,7 +40,8 @@ bool ParseNetSettings(std::string_view text, NetSettings& out, std::string& erro
     value = it->get<std::string>();
     return true;
   };
-  return text_of("GateWayWWW_IP", out.web) && text_of("relay", out.relay) && text_of("MapDownloadUrl", out.maps);
+  return text_of("GateWayWWW_IP", out.web) && text_of("relay", out.relay) && text_of("MapDownloadUrl", out.maps) &&
+         text_of("rpc", out.rpc);
 }
 
 bool ApplyNetSettings(const std::string& path, std::string& error) {
@@ -58,6 +59,7 @@ bool ApplyNetSettings(const std::string& path, std::string& error) {
   if (settings.web) NetConfig::GateWayWWW_IP = *settings.web;
   if (settings.relay) ETGateBridge::BattleAdress = *settings.relay;
   if (settings.maps) DevConfig::MapDownloadUrl = *settings.maps;
+  if (settings.rpc) DevConfig::RpcServerAddress = *settings.rpc;
   InstallBattleSessions();
   return true;
 }

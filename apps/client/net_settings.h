@@ -11,6 +11,7 @@ struct NetSettings {
   std::optional<std::string> web;    // "GateWayWWW_IP"
   std::optional<std::string> relay;  // "relay"
   std::optional<std::string> maps;   // "MapDownloadUrl": where map documents are downloaded from
+  std::optional<std::string> rpc;    // "rpc": the account servers' record port, opened beside the gate
 };
 
 // False with `error` set when the text is not a JSON object, or holds a value of another kind

@@ -97,6 +97,7 @@ enum class CpuUseageType : int { Tie = 0, Normal = 1, Full = 2 };
   X(int, RpcTcpSocketCompressBufferLen, 1024)                             \
   X(bool, RpcTcpSocketNoDelay, true)                                      \
   X(std::string, RpcTcpSocketKey, "k7m2q9x4v8b3n6p1r5t0wz")               \
+  X(std::string, RpcServerAddress, "")                                    \
   X(int, PhysicsDefaultSolverIterations, 12)                              \
   X(int, PhysicsDefaultSolverVelocityIterations, 2)                       \
   X(float, BackGroundScaleX, 4.3f)                                        \

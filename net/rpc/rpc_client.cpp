@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
+
 #include "account/bridge/gateway_server.h"
 #include "foundation/config/dev_config.h"
 #include "foundation/core/event_dispatcher.h"
@@ -40,6 +42,24 @@ void RpcClient::Disconnect(bool force) {
   socket->Terminal();
   nframe_dis = frame;
 }
+
+void RpcClient::OpenSocketBesideGate() {
+  const std::string& address = DevConfig::RpcServerAddress;
+  const size_t colon = address.rfind(':');
+  if (address.empty() || colon == std::string::npos || colon == 0) return;
+  int port = 0;
+  const char* first = address.data() + colon + 1;
+  const char* last = address.data() + address.size();
+  auto [end, ec] = std::from_chars(first, last, port);
+  if (ec != std::errc() || end != last) {
+    rt::Debug::LogWarning("rpc: \"" + address + "\" names no port");
+    return;
+  }
+  socket->SetReportsStatus(false);
+  socket->Connect(address.substr(0, colon), port);
+}
+
+void RpcClient::CloseSocketBesideGate() { socket->Terminal(); }
 
 void RpcClient::SendRequest(const std::string& service, const std::string& method, const std::string& json,
                             RpcCallback cb) {

@@ -30,6 +30,11 @@ class RpcClient : public Singleton<RpcClient> {
   bool IsConnected() const;
   // Closes the RPC socket; unless forced, not again within 20 frames of the last time.
   void Disconnect(bool force);
+  // The gate session came up: the RPC socket opens to the account servers' record port
+  // (DevConfig::RpcServerAddress, "host:port"; nothing when it is empty or no address). Its own
+  // status changes stay with it: the gate's status is the connection's. Closed when the gate goes.
+  void OpenSocketBesideGate();
+  void CloseSocketBesideGate();
   // JSON form: handed to the gateway bridge unchanged (no id, no time-out here).
   void SendRequest(const std::string& service, const std::string& method, const std::string& json, RpcCallback cb);
   // Protocol-buffer form over the RPC socket; answered at once with a time-out answer while the

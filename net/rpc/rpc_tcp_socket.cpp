@@ -58,7 +58,7 @@ void RpcTcpSocket::OnStatusChange(Status status) {
 
 void RpcTcpSocket::SetStatusLocked(Status status) {
   s = status;
-  PostStatus(status);
+  if (reports_status_) PostStatus(status);
 }
 
 void RpcTcpSocket::Connect(const std::string& ip, int port) {
@@ -309,7 +309,7 @@ void RpcTcpSocket::DisconnectLocked() {
       std::lock_guard q(queue_lock_);
       sending_ = false;
     }
-    PostStatus(Status::Disconnected);
+    if (reports_status_) PostStatus(Status::Disconnected);
   }
 }
 

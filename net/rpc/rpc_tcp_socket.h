@@ -59,6 +59,10 @@ class RpcTcpSocket : public std::enable_shared_from_this<RpcTcpSocket> {
   };
   static Incoming Interpret(const rpc::RpcPackage& pkg);
 
+  // Off: status changes stay with the socket (status()) and do not reach the request client. The
+  // socket opened beside the gate session runs so: the gate's status is the account connection's.
+  void SetReportsStatus(bool on) { reports_status_ = on; }
+
   bool fatal_error() const { return fatal_error_.load(); }
   Status status() const;
   std::string sendKey() const;
@@ -80,6 +84,7 @@ class RpcTcpSocket : public std::enable_shared_from_this<RpcTcpSocket> {
   std::string EN_ABCC;
   const std::string DE_ABCC;
   std::atomic<bool> fatal_error_{false};
+  std::atomic<bool> reports_status_{true};
 
   std::mutex queue_lock_;
   std::deque<std::shared_ptr<ClientRpcWrapper>> _sendQueue;

@@ -73,7 +73,9 @@ TEST_F(RequestDispatchTest, MethodAndServicePickTheHandlerOrNothingAnswers) {
       {"", "GET_DATAS", std::nullopt},
       {"", "Login", std::nullopt},
       {"", "both_list", std::nullopt},
-      {"map", "upload_map", std::nullopt},
+      // The map routes name their service: "rpc" for the hate request alone.
+      {"rpc", "upload_map", std::nullopt},
+      {"map", "request_map_info_hate", std::nullopt},
       {"map", "parkour_result", std::nullopt},
   };
   for (const Case& c : cases) {
