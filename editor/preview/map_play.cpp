@@ -42,7 +42,7 @@ void StartAnimationAndCameras(GameMgr* game, SceneLevelInfo* level, rt::GameObje
   }
 }
 
-void AddSkinToCharacter(PlayerRootScript* controller) {
+void AddSkinToCharacter(PlayerRootScript* controller, bool jointsFromSkin) {
   if (!controller) return;
   Skin::CharacterSkin* skin = controller->skin.get();
   if (skin && StaticData::CanLoadSkin()) {
@@ -52,7 +52,7 @@ void AddSkinToCharacter(PlayerRootScript* controller) {
         for (const std::string& id : *ids) skin->LoadSkinPart(type, id);
   }
   // The joints the worn skin leaves visible.
-  if (skin) StaticData::SetJointRendererVisibleVue(skin->GetJointVisibleValue());
+  if (skin && jointsFromSkin) StaticData::SetJointRendererVisibleVue(skin->GetJointVisibleValue());
   controller->SetJointRendererVisible(StaticData::JointRenderVisibleVue);
 }
 
@@ -63,6 +63,7 @@ PlayerRootScript* SpawnCharacter(GameMgr* game, SceneLevelInfo* level, const Sea
   go->SetActive(true);
   go->SetLayer(seat.layer);
   for (auto* col : go->GetComponentsInChildren<rt::Collider>(true)) col->gameObject()->SetLayer(seat.layer);
+  if (seat.colour) seat.colour(controller);
   if (PlayerInfo* in = controller->info.get()) {
     in->layer = seat.layer;
     in->SetUuid(seat.uuid);
@@ -79,7 +80,7 @@ PlayerRootScript* SpawnCharacter(GameMgr* game, SceneLevelInfo* level, const Sea
       if (CharacterPlacement::HipPosition(controller, hip))
         CharacterPlacement::MoveBodies(controller, point->position() - hip);
   }
-  AddSkinToCharacter(controller);
+  AddSkinToCharacter(controller, seat.jointsFromSkin);
   return controller;
 }
 

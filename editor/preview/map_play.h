@@ -25,13 +25,18 @@ struct Seat {
   int team = 0;
   // Control (the player's) or a bot driver, given before the character is placed.
   std::function<void(PlayerRootScript*)> control;
+  // Run first on the new character (its colours), when given.
+  std::function<void(PlayerRootScript*)> colour;
+  // The joints shown: those the worn skin leaves visible (stored as the player's), or else the
+  // player's stored set as it is.
+  bool jointsFromSkin = true;
 };
 
 // Wide maps follow with the wild-melee camera and count in for a fight; race maps follow the
 // racer (their manager added to `host`) and count in for a race; other maps count in for a fight.
 void StartAnimationAndCameras(GameMgr* game, SceneLevelInfo* level, rt::GameObject* host);
-// The player's own skin parts, and the joints the skin leaves visible.
-void AddSkinToCharacter(PlayerRootScript* controller);
+// The player's own skin parts, and the joints the skin leaves visible (or the player's stored set).
+void AddSkinToCharacter(PlayerRootScript* controller, bool jointsFromSkin = true);
 // A new character from the character template with the seat's identity, in the game manager's
 // list, moved onto a random start point of the level and dressed; null without a template.
 PlayerRootScript* SpawnCharacter(GameMgr* game, SceneLevelInfo* level, const Seat& seat, const char* who);

@@ -77,7 +77,7 @@ std::string Utils::GetTimeFormat00_00(int second, const std::string& split) {
   return (second < 600 ? "0" : "") + std::to_string(m) + split + Two(s);
 }
 
-std::string Utils::GetMapInfoLikeShowString(int like) {
+std::string Utils::GetMapInfoLikeShowString(int64_t like) {
   if (like < 1000) return std::to_string(like);
   return std::to_string(like / 1000) + (like < 999999 ? "k" : "k+");
 }

@@ -44,7 +44,7 @@ class Utils {
   static std::string GetTimeFormat00_00_00(float time, const std::string& split);
   // Minutes and seconds: 125 gives "02:05", 3600 gives "60:00".
   static std::string GetTimeFormat00_00(int second, const std::string& split);
-  static std::string GetMapInfoLikeShowString(int like);
+  static std::string GetMapInfoLikeShowString(int64_t like);
 
   // Cuts `str` to `width` pixels, ending it with "..." (the dots are not counted); a character whose
   // advance is 0 counts as the font size.

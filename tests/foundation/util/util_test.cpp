@@ -31,10 +31,10 @@ TEST(UtilsTest, TimeAndCountFormats) {
   EXPECT_EQ(Utils::GetTimeFormat00_00(3600, ":"), "60:00");
   EXPECT_EQ(Utils::GetTimeFormat00_00(599, "-"), "09-59");
   struct {
-    int like;
+    int64_t like;
     const char* text;
   } likes[] = {{998, "998"},     {999, "999"},      {1000, "1k"},       {15320, "15k"},
-               {999998, "999k"}, {999999, "999k+"}, {2500000, "2500k+"}};
+               {999998, "999k"}, {999999, "999k+"}, {2500000, "2500k+"}, {3000000000LL, "3000000k+"}};
   for (auto& c : likes) EXPECT_EQ(Utils::GetMapInfoLikeShowString(c.like), c.text);
   EXPECT_FALSE(Utils::IsValidPlayerId(-1));
   EXPECT_FALSE(Utils::IsValidPlayerId(5));
