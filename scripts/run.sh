@@ -14,6 +14,7 @@
 # --inspector-demo (--road inspector) selects a piece in the editor and prints its inspector's rows.
 # --login (--road login) logs in to the peers' account servers instead of a battle.
 # --sdk-demo is --road sdk against the peers: the maker SDK's stand-in logs in to their account server.
+# --gallery-demo (--road gallery) publishes a map to the peers' map service, likes it and plays the gallery's pick.
 # --patch-demo (--road patch) publishes release 1.30.1 (the package with one changed script bundle)
 # on the peers' web server; the client updates itself from it while starting, restarts into the new
 # scripts and stops in the menu scene. Run again with the same --data-dir, it finds nothing to fetch.
@@ -53,14 +54,15 @@ for a in "$@"; do
     --edit-demo) offline=1; args+=(--road edit); prev="$a"; continue ;;
     --inspector-demo) offline=1; args+=(--road inspector); prev="$a"; continue ;;
     --sdk-demo) login=1; args+=(--road sdk); prev="$a"; continue ;;
+    --gallery-demo) login=1; args+=(--road gallery); prev="$a"; continue ;;
     --ads-demo) offline=1; args+=(--road ads --ads-config "$ROOT/tools/fake_ads/ads_demo.json"); prev="$a"; continue ;;
     --seed=*) seed="${a#--seed=}" ;;
     --race) config=race ;;
-    --road=*) case "${a#--road=}" in battle) ;; race) config=race ;; wild | pk) config=melee ;; login | sdk | match) login=1 ;; patch) patch=1 ;; script) script=1 ;; *) offline=1 ;; esac ;;
+    --road=*) case "${a#--road=}" in battle) ;; race) config=race ;; wild | pk) config=melee ;; login | sdk | match | gallery) login=1 ;; patch) patch=1 ;; script) script=1 ;; *) offline=1 ;; esac ;;
     --script | --script=*) script_given=1 ;;
     *)
       if [ "$prev" = "--seed" ]; then seed="$a"; fi
-      if [ "$prev" = "--road" ]; then case "$a" in battle) ;; race) config=race ;; wild | pk) config=melee ;; login | sdk | match) login=1 ;; patch) patch=1 ;; script) script=1 ;; *) offline=1 ;; esac; fi
+      if [ "$prev" = "--road" ]; then case "$a" in battle) ;; race) config=race ;; wild | pk) config=melee ;; login | sdk | match | gallery) login=1 ;; patch) patch=1 ;; script) script=1 ;; *) offline=1 ;; esac; fi
       ;;
   esac
   args+=("$a")

@@ -5,6 +5,7 @@
 #include "apps/client/client_options.h"
 #include "apps/client/edit_road.h"
 #include "apps/client/inspector_road.h"
+#include "apps/client/gallery_road.h"
 #include "apps/client/login_road.h"
 #include "apps/client/match_road.h"
 #include "apps/client/melee_road.h"
@@ -53,6 +54,10 @@ const std::vector<Road>& Roads() {
        "the map editor on a fixture map, a piece selected, its inspector printed row by row (--capture: the "
        "inspector drawn)",
        &RunInspectorRoad, false, &CheckPackageForRoad},
+      {"gallery",
+       "log in to the peers of --net-settings, publish a local map, like it from the lobby panel, then play the "
+       "gallery's pick",
+       &RunGalleryRoad, false, &CheckPackageForRoad},
   };
   return roads;
 }

@@ -98,7 +98,7 @@ TEST(BadArguments, TheClient) {
        2,
        Refusal(
            "client",
-           "--road: no road 'nowhere'; the roads: battle, offline, menu, race, wild, pk, ads, login, match, script, edit, sdk, patch, inspector")},
+           "--road: no road 'nowhere'; the roads: battle, offline, menu, race, wild, pk, ads, login, match, script, edit, sdk, patch, inspector, gallery")},
       {{client, "--consent", "maybe"}, 2, Refusal("client", "--consent: 'maybe' is not one of agree, refuse, wait")},
       {{client, "--splash", "later"}, 2, Refusal("client", "--splash: 'later' is not one of skip, watch")},
       {{client, "--road", "battle"},
@@ -136,7 +136,7 @@ TEST(BadArguments, TheClient) {
         "--verbose ",
         "--package-dir DIR ",
         "Battle maps (--map): flat_arena, platforms, slope_steps",
-        "Roads (--road): battle, offline, menu, race, wild, pk, ads, login, match, script, edit, sdk, patch",
+        "Roads (--road): battle, offline, menu, race, wild, pk, ads, login, match, script, edit, sdk, patch, inspector, gallery",
         "Exit codes: 0 ",
         "5 the default frame limit"}},
       // Both forms of a value, and the physics thread count, give the same run.

@@ -1,0 +1,160 @@
+#include "apps/client/gallery_road.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "account/bridge/player_data.h"
+#include "apps/client/client_options.h"
+#include "apps/client/login_road.h"
+#include "apps/client/roads.h"
+#include "app/scene/scene_mgr.h"
+#include "characters/body/player_root_script.h"
+#include "editor/core/map_editor_utils.h"
+#include "editor_panels/gallery/gallery_menus.h"
+#include "editor_panels/gallery/map_gallery_runner.h"
+#include "editor_panels/gallery/map_service.h"
+#include "foundation/containers/hash_table.h"
+#include "foundation/containers/json.h"
+#include "net/rpc/rpc_respone.h"
+#include "foundation/config/static_data.h"
+#include "foundation/storage/local_storage.h"
+#include "game/core/game_mgr.h"
+#include "maps/level/map_level_templates.h"
+#include "maps/level/scene_level_info.h"
+#include "runtime/engine/application.h"
+#include "runtime/engine/game_object.h"
+#include "runtime/engine/rt_engine.h"
+#include "runtime/engine/transform.h"
+#include "runtime/netfw/framework.h"
+#include "runtime/physics/rigidbody.h"
+#include "runtime/ui/canvas.h"
+#include "runtime/web/web_request.h"
+#include "tools/command_line/command_line.h"
+
+namespace {
+
+// The local map the demo publishes, under this local id.
+constexpr const char* kLocalId = "1";
+constexpr const char* kPackagedMap = "flat_arena";
+
+struct Frames {
+  double frameTime;
+  int left;
+  // Frames until `done` (each waiting for the network and the web layer a little), at most `left`
+  // in all and 20 s of wall time for this step.
+  bool Until(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    rt::net::Framework* fw = rt::net::Framework::Current();
+    while (!done()) {
+      if (left-- <= 0 || std::chrono::steady_clock::now() > deadline) return false;
+      if (rt::WebRequest::inFlight() > 0) rt::WebRequest::WaitForCompletions(20);
+      if (fw) fw->context().WaitForWork(std::chrono::milliseconds(2));
+      rt::Engine::Tick(frameTime);
+    }
+    return true;
+  }
+};
+
+int Fail(const std::string& why) {
+  std::printf("client: gallery: %s\n", why.c_str());
+  std::fflush(stdout);
+  return 1;
+}
+
+}  // namespace
+
+int RunGalleryRoad(const RoadRun& run) {
+  if (run.opt.netSettings.empty()) {
+    std::fprintf(stderr, "client: --road gallery needs --net-settings (the file the peers write)\n");
+    return cmdline::kBadUsage;
+  }
+  if (!run.opt.device.empty()) rt::SystemInfo::SetDeviceUniqueIdentifier(run.opt.device);
+  LoginRoadOptions loginOptions;
+  loginOptions.frameTime = run.opt.frameTime;
+  LoginRoad login(loginOptions);
+  std::string error;
+  if (!login.Start(error)) return Fail(error);
+  while (login.Frame()) {
+  }
+  if (!login.loggedIn()) return login.Finish();
+  const std::string player = std::to_string(PlayerData::AccountID);
+  StaticData::uuid = std::make_shared<std::string>(player);
+  StaticData::luuid = PlayerData::AccountID;
+  std::printf("client: logged in as %s\n", player.c_str());
+
+  Frames frames{run.opt.frameTime, run.framesAsked ? run.opt.frames : 3600};
+
+  // Publish: the local map file, then the two requests.
+  const std::string map = MapLevelTemplates::PackagedMap(kPackagedMap);
+  if (map.empty() || !MapEditorUtils::WriteLocalMapFile(MapEditorUtils::LocalMapFile(kLocalId), map))
+    return Fail("cannot write the local map");
+  std::optional<std::pair<int, std::string>> published;
+  MapEditorUtils::GeneralPublishLocal(
+      kLocalId, [&](int code, const std::optional<std::string>& id) { published.emplace(code, id.value_or("")); }, false);
+  if (!frames.Until([&] { return published.has_value(); })) return Fail("no answer to the publish");
+  if (published->first != 0) return Fail("the publish failed (" + std::to_string(published->first) + ")");
+  const std::string id = published->second;
+  std::printf("client: published %s\n", id.c_str());
+  std::fflush(stdout);
+
+  // Like it from the lobby's panel.
+  rt::GameObject* lobby = rt::GameObject::Create("LobbyCustoms");
+  rt::Object::KeepAcrossScenes(lobby);
+  rt::GameObject* root = rt::GameObject::Create("Root");
+  root->transform()->SetParent(lobby->transform());
+  lobby->SetActive(false);
+  auto* panel = lobby->AddComponent<UIPanelLobbyCustoms>();
+  for (auto [field, name] : {std::pair{&panel->txt_like, "like"}, {&panel->txt_hate, "hate"},
+                             {&panel->like_plus1, "like+1"}, {&panel->hate_plus1, "hate+1"}}) {
+    rt::GameObject* text = rt::GameObject::Create(name);
+    text->transform()->SetParent(root->transform());
+    *field = text->AddComponent<rt::Text>();
+  }
+  lobby->SetActive(true);
+  UIPanelLobbyCustoms::SyncCustom(std::stoll(id));
+  // The counts reply shows 0 as an empty text (the digit 0 is the panel's first text).
+  if (!frames.Until([&] { return panel->txt_like->text() != "0"; })) return Fail("no answer to the counts");
+  panel->OnClickLike();
+  if (!frames.Until([&] { return panel->like_plus1->text() == "+1" || !panel->hasLike; }))
+    return Fail("no answer to the like");
+  if (!panel->hasLike) return Fail("the like was not counted");
+  // The service's own count.
+  std::optional<int64_t> likes;
+  MapService::SendText(MapService::kPublic, MapService::UuidArg(id), [&](const std::shared_ptr<RpcRespone>& r) {
+    likes = Json::Decode(MapService::ReplyText(r))->GetLong("like");
+  });
+  if (!frames.Until([&] { return likes.has_value(); })) return Fail("no answer to map_info_public");
+  std::printf("client: likes %lld\n", static_cast<long long>(*likes));
+  std::fflush(stdout);
+
+  // The gallery: the service's pick downloaded, built, and the character on a start point.
+  SceneMgr::LoadLevel(MapEditor::MapGalleryRunner::kScene);
+  auto released = [] {
+    PlayerRootScript* self = PlayerRootScript::self();
+    GameMgr* game = GameMgr::ins();
+    SceneLevelInfo* level = game ? game->topSceneLevelInfo() : nullptr;
+    return self && level && level->CurrentSerializeMap && self->hipRig && !self->hipRig->isKinematic();
+  };
+  if (!frames.Until(released)) return Fail("no character in the gallery");
+  const std::string picked = MapEditor::MapGalleryRunner::kv_cache ? MapEditor::MapGalleryRunner::kv_cache->Get("uuid") : "";
+  std::error_code ec;
+  const auto size =
+      std::filesystem::file_size(std::filesystem::path(LocalStorageMap::ins()->GetRootDirectory()) / (picked + ".json"), ec);
+  if (ec) return Fail("the picked map " + picked + " is not in the map store");
+  // The web folder's document is the text the publish sent.
+  std::ifstream in(std::filesystem::path(LocalStorageMap::ins()->GetRootDirectory()) / (picked + ".json"), std::ios::binary);
+  const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (picked == id && stored != map) return Fail("the downloaded map differs from the published one");
+  std::printf("client: gallery map %s downloaded %llu bytes%s\n", picked.c_str(), static_cast<unsigned long long>(size),
+              picked == id ? ", the published text" : "");
+  std::printf("client: spawned\n");
+  std::fflush(stdout);
+  return 0;
+}
