@@ -21,6 +21,8 @@
 #include "editor/core/one_map_object.h"
 #include "editor/core/step_base.h"
 #include "editor/runtime/editor_undo.h"
+#include "editor_panels/capture/map_capture_load_from_cache.h"
+#include "editor_panels/capture/map_runtime_capture.h"
 #include "editor_panels/panels/ui_editor_guide.h"
 #include "editor_panels/panels/ui_editor_previrew_root.h"
 #include "editor_panels/panels/ui_panel_map_editor.h"
@@ -431,6 +433,27 @@ int RunEditRoad(const RoadRun& run) {
   }
   std::printf("edit: saved local map %s, back in '%s'\n", id.c_str(),
               rt::SceneManager::GetActiveScene().name().c_str());
+
+  // A picture of the saved map for the map lists, rendered in the capture scene and kept in the
+  // picture cache.
+  constexpr int kPicW = 284, kPicH = 160;
+  bool answered = false;
+  int picW = 0, picH = 0;
+  MapRuntimeCapture::AsyncGetSpriteMapCaptureLocalMapTmp(
+      id,
+      [&](rt::Texture2D* picture) {
+        answered = true;
+        if (picture) picW = picture->width(), picH = picture->height();
+      },
+      kPicW, kPicH);
+  for (int i = 0; i < 600 && !answered; ++i) s.Tick();
+  const std::string pictureFile = MapCaptureLoadFromCache::LocalFileName(id, kPicW, kPicH, false);
+  if (!answered || picW != kPicW || picH != kPicH ||
+      !std::filesystem::exists(LocalStorageMapCaptureImage::ins()->GetRootDirectory() + "/" + pictureFile)) {
+    std::fprintf(stderr, "edit: no picture of the saved map in the picture cache\n");
+    return finish(false);
+  }
+  std::printf("edit: picture of the saved map: %d x %d, kept as MapCapture/%s\n", picW, picH, pictureFile.c_str());
 
   // Round trip: the saved map opened in the editor again and written as the save writes it.
   if (!MapEditorUtils::RequestEditorLocalMap(id)) {

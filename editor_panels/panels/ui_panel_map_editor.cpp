@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "editor_panels/panels/panel_find.h"
+#include "editor_panels/panels/ui_panel_map_editor_map_layer_property.h"
+
 #include "editor/core/editor_layer_mgr.h"
 #include "editor/core/map_editor_config.h"
 #include "editor/core/map_editor_input_mgr.h"
@@ -54,11 +57,6 @@ constexpr Tab kTabs[] = {
      MapEditorComponentType::WeaponPoint, true},
 };
 
-rt::GameObject* Child(rt::Transform* t, const std::string& path) {
-  rt::Transform* c = t ? t->Find(path) : nullptr;
-  return c ? c->gameObject() : nullptr;
-}
-
 void SetActive(const rt::Ref<rt::GameObject>& go, bool on) {
   if (rt::GameObject* g = go.get()) g->SetActive(on);
 }
@@ -84,19 +82,13 @@ float EvenDown(float v) {
 }  // namespace
 
 rt::Button* UIPanelMapEditor::BindButton(const std::string& path, void (UIPanelMapEditor::*handler)()) {
-  rt::GameObject* go = Child(transform(), path);
-  rt::Button* b = go ? go->GetComponent<rt::Button>() : nullptr;
-  if (!b) return nullptr;
-  rt::Ref<UIPanelMapEditor> self(this);
-  b->onClick().AddListener([self, handler] {
-    if (UIPanelMapEditor* p = self.get()) (p->*handler)();
-  });
+  rt::Button* b = PanelFind::Get<rt::Button>(this, path);
+  PanelFind::Bind(this, b, handler);
   return b;
 }
 
 void UIPanelMapEditor::Awake() {
   MapEditorPanel::Awake();
-  rt::Transform* t = transform();
   const std::string size = "Panel_MapSize_Adjust/";
   btn_width_left_plus = BindButton(size + "btn_width_left_plus", &UIPanelMapEditor::OnClickWidthLeftPlus);
   btn_width_left_reduce = BindButton(size + "btn_width_left_reduce", &UIPanelMapEditor::OnClickWidthLeftReduce);
@@ -112,17 +104,17 @@ void UIPanelMapEditor::Awake() {
   btn_layer_select = BindButton(top + "btn_layer_select", &UIPanelMapEditor::OnClickLayerSelect);
   btn_layer_property = BindButton(top + "btn_layer_property", &UIPanelMapEditor::OnClickLayerProperty);
   btn_hide = BindButton(top + "btn_hide", &UIPanelMapEditor::OnClickHide);
-  img_hide = Child(t, top + "btn_hide/img_hide");
+  img_hide = PanelFind::Object(this, top + "btn_hide/img_hide");
   btn_pen = BindButton(top + "btn_pen", &UIPanelMapEditor::OnClickPen);
-  img_pen = Child(t, top + "btn_pen/img_pen");
+  img_pen = PanelFind::Object(this, top + "btn_pen/img_pen");
   btn_delete = BindButton(top + "btn_delete", &UIPanelMapEditor::OnClickDelete);
-  img_delete = Child(t, top + "btn_delete/img_delete");
+  img_delete = PanelFind::Object(this, top + "btn_delete/img_delete");
   btn_finger = BindButton(top + "btn_finger", &UIPanelMapEditor::OnClickFinger);
-  img_finger = Child(t, top + "btn_finger/img_finger");
+  img_finger = PanelFind::Object(this, top + "btn_finger/img_finger");
   btn_net = BindButton(top + "btn_net", &UIPanelMapEditor::OnClickNet);
-  img_net = Child(t, top + "btn_net/img_net");
+  img_net = PanelFind::Object(this, top + "btn_net/img_net");
   btn_cancel = BindButton(top + "btn_cancel", &UIPanelMapEditor::OnClickCancel);
-  img_cancel = Child(t, top + "btn_cancel/img_cancel");
+  img_cancel = PanelFind::Object(this, top + "btn_cancel/img_cancel");
   btn_run = BindButton(top + "btn_run", &UIPanelMapEditor::OnClickRun);
   BindButton(top + "btn_preview", &UIPanelMapEditor::OnClickPreview);
   BindButton("Panel_Bottom/btn_help", &UIPanelMapEditor::OnClickHelp);
@@ -130,16 +122,16 @@ void UIPanelMapEditor::Awake() {
   for (const Tab& tab : kTabs) {
     const std::string path = std::string("Panel_Bottom/Panel_bottom_types/") + tab.button;
     BindButton(path, tab.handler);
-    rt::GameObject* img = Child(t, path + "/" + tab.image);
+    rt::GameObject* img = PanelFind::Object(this, path + "/" + tab.image);
     if (tab.highlighted && img) dicTabImages[tab.type] = img;
   }
-  if (rt::GameObject* mask = Child(t, "ClickMask")) maskRecTran = mask->GetComponent<rt::RectTransform>();
+  if (rt::GameObject* mask = PanelFind::Object(this, "ClickMask")) maskRecTran = mask->GetComponent<rt::RectTransform>();
   if (rt::GameObject* grid = rt::GameObject::Find("Maps/Grid")) {
     objGrid = grid;
     originGridPos = grid->transform()->position();
   }
   if (!obj_MapEdge) obj_MapEdge = rt::GameObject::Find("MapEdge");
-  objBottomToolbar = Child(t, "Panel_Bottom");
+  objBottomToolbar = PanelFind::Object(this, "Panel_Bottom");
   RefreshBrushBtnState();
   RefreshNetBtnState();
   // Nothing in the editor shows the layer buttons again.
@@ -203,7 +195,8 @@ void UIPanelMapEditor::OnDrag(rt::PointerEventData& e) {
 void UIPanelMapEditor::OnPointerUp(rt::PointerEventData&) { MapEditorInputMgr::ins()->EndMapObjectPressed(); }
 
 bool UIPanelMapEditor::MoveEdge(const char* name, float dy, float dz, float& stored) {
-  rt::GameObject* edge = obj_MapEdge ? Child(obj_MapEdge->transform(), name) : nullptr;
+  rt::Transform* found = obj_MapEdge ? obj_MapEdge->transform()->Find(name) : nullptr;
+  rt::GameObject* edge = found ? found->gameObject() : nullptr;
   if (!edge) return false;
   rt::Vector3 p = edge->transform()->position();
   p.y += dy;
@@ -223,10 +216,10 @@ void UIPanelMapEditor::OnClickHeightUpReduce() { MoveEdge("up", -4, 0, MapEditor
 void UIPanelMapEditor::Reset() {
   if (!obj_MapEdge) return;
   auto place = [&](const char* name, bool z, float v) {
-    if (rt::GameObject* edge = Child(obj_MapEdge->transform(), name)) {
-      rt::Vector3 p = edge->transform()->position();
+    if (rt::Transform* edge = obj_MapEdge->transform()->Find(name)) {
+      rt::Vector3 p = edge->position();
       (z ? p.z : p.y) = v;
-      edge->transform()->SetPosition(p);
+      edge->SetPosition(p);
     }
   };
   place("left", true, MapEditorStroageData::edgebox_left);
@@ -247,8 +240,7 @@ void UIPanelMapEditor::OnClickLayerSelect() { MapEditorUIMgr::ShowPanel<UIPanelM
 
 void UIPanelMapEditor::OnClickLayerProperty() {
   if (EditorLayerMgr::IsTerrainLayer(EditorLayerMgr::ins()->curEditLayer)) return;
-  // The property panel is shown by name, and its Init runs when it is started.
-  if (MapEditorUIMgr* m = MapEditorUIMgr::ins()) m->ShowOrCreatePanel("UIPanelMapEditorMapLayerProperty", 2);
+  if (auto* panel = MapEditorUIMgr::ShowPanel<UIPanelMapEditorMapLayerProperty>()) panel->Init();
 }
 
 void UIPanelMapEditor::OnClickHide() {

@@ -5,6 +5,7 @@
 #include "editor/core/map_editor_input_mgr.h"
 #include "editor/core/map_object_base.h"
 #include "editor/core/one_map_object.h"
+#include "editor_panels/panels/panel_find.h"
 #include "editor_panels/panels/ui_panel_map_editor.h"
 #include "foundation/config/game_config.h"
 #include "runtime/engine/game_object.h"
@@ -17,18 +18,13 @@
 namespace {
 // Far out of sight: where the frame waits while the cells are rebuilt.
 const rt::Vector3 kAway{100000, 100000, 100000};
-
-rt::GameObject* Child(rt::Transform* t, const char* path) {
-  rt::Transform* c = t->Find(path);
-  return c ? c->gameObject() : nullptr;
-}
 }  // namespace
 
 void UIPanelMapEditorDown::Awake() {
   MapEditorPanel::Awake();
-  img_selected = Child(transform(), "img_selected");
-  _obj_content = Child(transform(), "ListUp/Viewport/ListContent");
-  if (rt::GameObject* none = Child(transform(), "Text_none")) Text_none = none->GetComponent<rt::Text>();
+  img_selected = PanelFind::Object(this, "img_selected");
+  _obj_content = PanelFind::Object(this, "ListUp/Viewport/ListContent");
+  Text_none = PanelFind::Get<rt::Text>(this, "Text_none");
 }
 
 rt::GameObject* UIPanelMapEditorDown::AddCell(const char* templateName) {

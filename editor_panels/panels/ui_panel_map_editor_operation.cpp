@@ -9,6 +9,7 @@
 #include "editor/core/map_object_root.h"
 #include "editor/runtime/editor_selection.h"
 #include "editor/runtime/game_object_extensions.h"
+#include "editor_panels/panels/panel_find.h"
 #include "foundation/config/game_config.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/transform.h"
@@ -58,19 +59,14 @@ void UIPanelMapEditorOperation::Awake() {
   void (UIPanelMapEditorOperation::*taps[4])() = {
       &UIPanelMapEditorOperation::OnClickLeft, &UIPanelMapEditorOperation::OnClickRight,
       &UIPanelMapEditorOperation::OnClickUp, &UIPanelMapEditorOperation::OnClickDown};
-  rt::Ref<UIPanelMapEditorOperation> self(this);
   for (int i = 0; i < 4; ++i) {
     rt::Transform* h = t->Find(kHandles[i]);
     if (!h) continue;
     childObjs[size_t(i)] = h->gameObject();
     childRecTrans[size_t(i)] = h->gameObject()->GetComponent<rt::RectTransform>();
     childOriginPostions[size_t(i)] = h->position();
-    if (auto* b = h->gameObject()->GetComponent<rt::Button>()) {
-      *buttons[i] = b;
-      b->onClick().AddListener([self, tap = taps[i]] {
-        if (auto* p = self.get()) (p->*tap)();
-      });
-    }
+    *buttons[i] = h->gameObject()->GetComponent<rt::Button>();
+    PanelFind::Bind(this, buttons[i]->get(), taps[i]);
   }
 }
 

@@ -26,6 +26,7 @@ TEST(EditRoad, ANewMapIsEditedSavedAndBuiltIntoABattleLevel) {
       "edit: overlay: crate scaled 2.00, moved to (8.0, 10.0), turned 90 degrees about x, at (8.80, 10.80)\n",
       "undo: document equal\n",
       "edit: the save button asked the scripts for the settings\n",
+      "edit: picture of the saved map: 284 x 160, kept as MapCapture/tmp",
       "round trip: equal\n",
       "test play: player on layer 20, bot on layer 21 in 'MapEditorPreview'\n",
       "test play: back in the editor, the map unchanged, no guide\n",

@@ -9,6 +9,7 @@
 #include "editor/runtime/editor_selection.h"
 #include "editor/runtime/editor_undo.h"
 #include "runtime/engine/log.h"
+#include "editor_panels/panels/ui_panel_map_editor_map_layer_property.h"
 #include "tests/editor_panels/panels/editor_panels_fixture.h"
 
 namespace {
@@ -266,6 +267,27 @@ TEST_F(EditorPanelsTest, MapSizeButtonsMoveTheEdgesWithoutLimits) {
   EXPECT_EQ(grid->transform()->position(), rt::Vector3(0, origin.y + 14, origin.z + 4));
   panel->ResetGridPos();
   EXPECT_EQ(grid->transform()->position(), rt::Vector3(0, origin.y, origin.z));
+}
+
+}  // namespace
+
+namespace {
+
+// The layer buttons stay hidden (nothing shows them); their handlers open the layer panels, the
+// property panel only for a decoration layer.
+TEST_F(EditorPanelsTest, LayerButtonsOpenTheLayerPanels) {
+  UIPanelMapEditor* panel = OpenPanels();
+  ASSERT_TRUE(panel);
+  EXPECT_FALSE(Active("Panel_Top/btn_layer_select"));
+  EXPECT_FALSE(Active("Panel_Top/btn_layer_property"));
+  auto shown = [](auto* p) { return p && p->gameObject()->activeSelf(); };
+  panel->OnClickLayerProperty();
+  EXPECT_FALSE(shown(MapEditorUIMgr::GetPanel<UIPanelMapEditorMapLayerProperty>())) << "terrain layer 21";
+  EditorLayerMgr::ins()->CreateForeDecLayer();
+  panel->OnClickLayerProperty();
+  EXPECT_TRUE(shown(MapEditorUIMgr::GetPanel<UIPanelMapEditorMapLayerProperty>()));
+  panel->OnClickLayerSelect();
+  EXPECT_TRUE(shown(MapEditorUIMgr::GetPanel<UIPanelMapEditorMapLayer>()));
 }
 
 }  // namespace
