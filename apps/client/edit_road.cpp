@@ -25,7 +25,11 @@
 #include "editor_panels/capture/map_runtime_capture.h"
 #include "editor_panels/panels/ui_editor_guide.h"
 #include "editor_panels/panels/ui_editor_previrew_root.h"
+#include "editor_panels/panels/ui_panel_layer_item.h"
 #include "editor_panels/panels/ui_panel_map_editor.h"
+#include "editor_panels/panels/ui_panel_map_editor_map_layer_property.h"
+#include "editor/core/map_editor_stroage_data.h"
+#include "runtime/ui/widgets.h"
 #include "editor/core/map_editor_config.h"
 #include "runtime/ui/rect_transform.h"
 #include "ui/lua/lua_mgr.h"
@@ -102,6 +106,16 @@ class Session {
     CloseGuide();
     return true;
   }
+  // A tap on a control below a panel's object; false when it has none (or it is hidden).
+  bool TapIn(const rt::Component* panel, const std::string& path) {
+    rt::Transform* t = panel ? panel->transform()->Find(path) : nullptr;
+    return t && TapAt(t->gameObject());
+  }
+  bool TapAt(rt::GameObject* go) {
+    if (!go || !go->activeInHierarchy()) return false;
+    Touch(Centre(go));
+    return true;
+  }
   // A tap on the palette cell of `id`; false without one.
   bool TapCell(int id) {
     UIPanelMapEditorDown* down = MapEditorUIMgr::GetPanel<UIPanelMapEditorDown>();
@@ -165,13 +179,19 @@ bool Fail(const char* what) {
   return false;
 }
 
-// A back layer painted with a row of stone, moved down past the terrain (it becomes fore layer
-// 41), its factors set; then back to the terrain layer.
+// Through the layer panels: a back layer added, painted with a row of stone, moved down past the
+// terrain by its row's button (it becomes fore layer 41), its factors typed and saved; then the
+// terrain layer again. The layer buttons of the main panel stay hidden: their handlers open the
+// panels.
 bool Layers(Session& s) {
   EditorLayerMgr* layers = EditorLayerMgr::ins();
-  layers->CreateBackDecLayer();
+  UIPanelMapEditor* main = MapEditorUIMgr::GetPanel<UIPanelMapEditor>();
+  main->OnClickLayerSelect();
+  UIPanelMapEditorMapLayer* list = MapEditorUIMgr::GetPanel<UIPanelMapEditorMapLayer>();
+  if (!list || !s.TapIn(list, "Mid/btnAddBackDec")) return Fail("the layer list has no add button");
   const int back = layers->curEditLayer;
   if (back < 1 || back > 20) return Fail("no back layer was made");
+  s.TapIn(list, "Top/btnClose");
   if (!s.Tap(kTabs + "btn_platform") || !s.TapCell(kStone)) return Fail("no stone cell in the palette");
   MapObjectRoot* root = MapObjectRoot::ins();
   const int before = root->GetGridMapObjectCount();
@@ -179,11 +199,24 @@ bool Layers(Session& s) {
   const int painted = root->GetGridMapObjectCount() - before;
   rt::Transform* layer = layers->GetLayerObjectByIndex(back);
   if (painted != 4 || !layer || layer->childCount() != 4) return Fail("the back layer was not painted");
-  const int target = layers->GetDownLayerIndex(back);
-  layers->SwitchLayer(back, target);
-  layers->SelectLayer(target);
-  layers->SetMoveFactor(0.5f, 0.8f);
-  if (layers->GetLayerObjectByIndex(target) != layer) return Fail("the layer did not move");
+  main->OnClickLayerSelect();
+  UIPanelLayerItem* row = list->rows.items.size() >= size_t(back) ? list->rows.items[size_t(back - 1)].get() : nullptr;
+  if (!row || !row->btnMoveDown) return Fail("the back layer has no row");
+  // The list's rows are laid over one another for now, so the row's button is pressed (its click)
+  // rather than touched.
+  row->btnMoveDown->onClick().Invoke();
+  s.TapIn(list, "Top/btnClose");
+  const int target = layers->curEditLayer;
+  if (target != 41 || layers->GetLayerObjectByIndex(target) != layer) return Fail("the layer did not move");
+  main->OnClickLayerProperty();
+  auto* factors = MapEditorUIMgr::GetPanel<UIPanelMapEditorMapLayerProperty>();
+  if (!factors || !factors->input_Xspeed || !factors->input_Yspeed) return Fail("no layer property panel");
+  factors->input_Xspeed->SetText("0.5");  // typed
+  factors->input_Yspeed->SetText("0.8");
+  s.TapIn(factors, "Top/btnSave");
+  s.TapIn(factors, "Top/btnClose");
+  const MapEditorStroageData::MapLayerData* data = layers->GetLayerDataByIndex(target);
+  if (!data || data->moveFactorX != 0.5f || data->moveFactorY != 0.8f) return Fail("the layer's factors were not saved");
   std::printf("edit: back layer %d painted with %d pieces, moved to layer %d at x %.0f, factors (0.5, 0.8)\n", back,
               painted, target, layer->position().x);
   layers->SelectLayer(EditorLayerMgr::TERRAIN_LAYER_INDEX);
