@@ -9,7 +9,7 @@ battle template with the test-play runner beside its game manager) and "MapEdito
 (the generic map level with its builder); and the editor hub "MapEditorEntry" (three tagged pads and
 the character); and the map-picture scene "MapRuntimeCapture", the icon renderer and its four
 templates; the layer panels' templates; the theme-choice scene "MapEditorSelectTheme", its table and
-pictures. The same input gives the same bytes. Not part of
+pictures; the three property panels. The same input gives the same bytes. Not part of
 the build: run it by hand after changing the editor content here, and commit the result."""
 import importlib.util
 import json
@@ -397,6 +397,65 @@ def layer_property_panel():
                  [top, mid])
 
 
+def ui_slider(tree, name, pos):
+    return ui_obj(tree, name, (180, 24), pos, [("Image", {"color": BUTTON_BG}), ("Slider", {})])
+
+
+def ui_toggle(tree, name, pos):
+    check = ui_obj(tree, "Checkmark", (20, 20), components=[("Image", {"color": WHITE})])
+    node = ui_obj(tree, name, (28, 28), pos, [("Image", {"color": BUTTON_BG}), ("Toggle", {})], [check])
+    node["components"][2]["data"]["graphic"] = ref(check, "Image")
+    return node
+
+
+def ui_value(tree, name, pos):
+    return ui_obj(tree, name, (60, 24), pos, [("Text", {"text": "", "fontSize": 16, "color": WHITE})])
+
+
+def property_sheet():
+    """UIPanelProperty2: the sheet's basic, physics and custom parameter groups under the scroll
+    view's content."""
+    tree = Tree()
+    basic = ui_obj(tree, "basic", (300, 120), (0, 120), children=[
+        ui_slider(tree, "SliderLayer", (-40, 40)), ui_value(tree, "txtLayer", (110, 40)),
+        ui_toggle(tree, "ToggleLeftRight", (-120, 0)), ui_toggle(tree, "ToggleUpDown", (-80, 0)),
+        ui_toggle(tree, "ToogleValid", (-40, 0)), ui_toggle(tree, "ToggleVisilbe", (0, 0))])
+    physic = ui_obj(tree, "physic", (300, 120), (0, 0), children=[
+        ui_slider(tree, "SliderMass", (-40, 40)), ui_value(tree, "txtMass", (110, 40)),
+        ui_slider(tree, "SliderBounciness", (-40, 0)), ui_value(tree, "txtBounciness", (110, 0)),
+        ui_toggle(tree, "ToggleGravity", (-120, -40)), ui_toggle(tree, "ToggleCollision", (-80, -40))])
+    caption = ui_label(tree, "", (180, 30), 16)
+    dropdown = ui_obj(tree, "Dropdown", (180, 30), (-40, 40), [("Image", {"color": BUTTON_BG}), ("Dropdown", {})],
+                      [caption])
+    dropdown["components"][2]["data"]["captionText"] = ref(caption, "Text")
+    custom = ui_obj(tree, "customproperty", (300, 120), (0, -120), children=[
+        dropdown, ui_slider(tree, "SliderParameter", (-40, 0)), ui_value(tree, "txtParameter", (110, 0)),
+        ui_toggle(tree, "ToggleParameterValid", (-120, -40))])
+    content = ui_obj(tree, "content", (300, 380), children=[basic, physic, custom])
+    viewport = ui_obj(tree, "Viewport", (300, 380), children=[content])
+    body = ui_obj(tree, "body", (320, 400), children=[ui_obj(tree, "Scroll_View_1", (300, 380), children=[viewport])])
+    return ui_panel_doc(tree, "UIPanelProperty2", (340, 440), [("UIPanelProperty2", {})], [body])
+
+
+def property_panels():
+    tree = Tree()
+    write_ui_panel("UIPanelProperty", ui_panel_doc(tree, "UIPanelProperty", (340, 440), [("UIPanelProperty", {})], []))
+    write_ui_panel("UIPanelProperty2", property_sheet())
+    tree = Tree()
+    corners = [ui_button(tree, name, "", (30, 30), pos) for name, pos in (
+        ("btnTopLeft", (-150, 200)), ("btnTopRight", (150, 200)), ("btnBottomLeft", (-150, -200)),
+        ("btnBottomRight", (150, -200)))]
+    basic = ui_obj(tree, "basic", (300, 100), children=[
+        ui_button(tree, "btn_mapOwned", "", (120, 40), (-60, 0)),
+        ui_obj(tree, "btnCheck", (30, 30), (60, 0), [("Image", {"color": WHITE})])])
+    content = ui_obj(tree, "content", (300, 300), children=[basic])
+    body = ui_obj(tree, "body", (320, 380), children=[
+        ui_button(tree, "btn_factory", "", (120, 40), (0, 160)),
+        ui_obj(tree, "Scroll_View_1", (300, 300), children=[ui_obj(tree, "Viewport", (300, 300), children=[content])])])
+    write_ui_panel("UIPanelProperty3", ui_panel_doc(tree, "UIPanelProperty3", (340, 440), [("UIPanelProperty3", {})],
+                                                    corners + [body]))
+
+
 def write_ui_panel(name, doc):
     write(os.path.join(BUNDLES, "ui", "panel", name.lower() + ".ab", "UI", "Panel", name, name + ".prefab"),
           (json.dumps(doc, indent=1, ensure_ascii=False) + "\n").encode())
@@ -741,6 +800,7 @@ def main():
         write_ui_panel(kind, layer_list_panel(kind))
     write_ui_panel("UIPanelMapEditorMapLayerProperty", layer_property_panel())
     theme_content()
+    property_panels()
     capture = os.path.join(BUNDLES, "scene", "mapruntimecapture.ab")
     write(os.path.join(capture, "Scene", "MapRuntimeCapture.scene"),
           (json.dumps(capture_scene(), indent=1) + "\n").encode())
