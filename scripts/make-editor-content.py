@@ -9,7 +9,7 @@ battle template with the test-play runner beside its game manager) and "MapEdito
 (the generic map level with its builder); and the editor hub "MapEditorEntry" (three tagged pads and
 the character); and the map-picture scene "MapRuntimeCapture", the icon renderer and its four
 templates; the layer panels' templates; the theme-choice scene "MapEditorSelectTheme", its table and
-pictures; the three property panels. The same input gives the same bytes. Not part of
+pictures; the three property panels and the parkour edge panel. The same input gives the same bytes. Not part of
 the build: run it by hand after changing the editor content here, and commit the result."""
 import importlib.util
 import json
@@ -456,6 +456,26 @@ def property_panels():
                                                     corners + [body]))
 
 
+def parkour_panel():
+    """UIPanelMapEditorParkour: the four edge buttons with the step field, and the camera pad."""
+    tree = Tree()
+    step = ui_input(tree, "InputField", (80, 36), (0, 0))
+    step["components"][2]["data"]["text"] = "1"
+    edges = ui_obj(tree, "WidthHeight", (240, 120), (0, 70), children=[
+        ui_button(tree, "btn_width_left", "←", (50, 36), (-90, 0)), ui_button(tree, "btn_width_right", "→", (50, 36), (90, 0)),
+        ui_button(tree, "btn_height_up", "↑", (50, 36), (0, 45)), ui_button(tree, "btn_height_down", "↓", (50, 36), (0, -45)),
+        step])
+    pad = ui_obj(tree, "CameraView", (240, 120), (0, -70), children=[
+        ui_button(tree, "btn_left", "◀", (50, 36), (-90, 0)), ui_button(tree, "btn_right", "▶", (50, 36), (90, 0)),
+        ui_button(tree, "btn_up", "▲", (50, 36), (0, 45)), ui_button(tree, "btn_down", "▼", (50, 36), (0, -45)),
+        ui_button(tree, "btn_reset", "○", (50, 36), (0, 0))])
+    doc = ui_panel_doc(tree, "UIPanelMapEditorParkour", (260, 300), [("UIPanelMapEditorParkour", {})], [edges, pad])
+    # At the left edge of the screen, clear of the palette.
+    doc["objects"][0]["components"][0]["data"].update({"anchorMin": v2(0, 0.5), "anchorMax": v2(0, 0.5),
+                                                        "pivot": v2(0, 0.5), "anchoredPosition": v2(20, 0)})
+    return doc
+
+
 def write_ui_panel(name, doc):
     write(os.path.join(BUNDLES, "ui", "panel", name.lower() + ".ab", "UI", "Panel", name, name + ".prefab"),
           (json.dumps(doc, indent=1, ensure_ascii=False) + "\n").encode())
@@ -801,6 +821,7 @@ def main():
     write_ui_panel("UIPanelMapEditorMapLayerProperty", layer_property_panel())
     theme_content()
     property_panels()
+    write_ui_panel("UIPanelMapEditorParkour", parkour_panel())
     capture = os.path.join(BUNDLES, "scene", "mapruntimecapture.ab")
     write(os.path.join(capture, "Scene", "MapRuntimeCapture.scene"),
           (json.dumps(capture_scene(), indent=1) + "\n").encode())
