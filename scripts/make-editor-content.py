@@ -226,10 +226,11 @@ def capture_scene():
     and its disabled camera (looking along +x at the whole edge box), the three save roots the loader
     fills, and "WeaponSpawn" inactive, its one marker drawn as a small cube."""
     tree = Tree()
-    camera, _ = tree.obj("CaptureCamera", (-100, 0, 0), 0, [
+    # In front of the fore layers (x down to -2000), seeing past the back ones (up to 4000).
+    camera, _ = tree.obj("CaptureCamera", (-5000, 0, 0), 0, [
         ("Camera", {"enabled": False, "clearFlags": 2,
                     "backgroundColor": {"r": 0.55, "g": 0.74, "b": 0.9, "a": 1},
-                    "orthographic": True, "orthographicSize": 25, "nearClipPlane": 0.3, "farClipPlane": 10000}),
+                    "orthographic": True, "orthographicSize": 25, "nearClipPlane": 0.3, "farClipPlane": 12000}),
     ])
     camera["components"][0]["data"]["localRotation"] = {"x": 0, "y": 0.70710677, "z": 0, "w": 0.70710677}
     objects, _ = tree.obj("Objects", components=[("EditorSerializeObjectsRoot", {})])
