@@ -148,6 +148,20 @@ void MapRuntimeCapture::CheckTask() {
   // One capture scene at a time: a load under way counts as alive.
   if (loading_ && !loading_->isDone()) return;
   loading_ = SceneMgr::LoadLevelAdditiveAsync(kScene);
+  // A scene that cannot load would leave every waiting caller without an answer: they hear null.
+  auto failed = [] {
+    rt::Debug::LogError("MapRuntimeCapture: the scene MapRuntimeCapture did not load");
+    std::deque<Task> waiting;
+    waiting.swap(_tasks);
+    for (const Task& t : waiting) CallNull(t.cb_sprite);
+  };
+  if (!loading_) {
+    failed();
+    return;
+  }
+  loading_->OnCompleted([failed](rt::AsyncOperation&) {
+    if (!is_running) failed();
+  });
 }
 
 void MapRuntimeCapture::ClearTasks() { _tasks.clear(); }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "editor/core/map_object_root.h"
@@ -280,6 +281,29 @@ TEST_F(MapCaptureTest, AStoredPictureThatDoesNotDecodeIsRenderedAgain) {
   EXPECT_THAT(answers, ElementsAre(Sized(284, 160), Sized(284, 160)));
   EXPECT_EQ(Decoded(Store() / "57_284_160.jpg"), Sized(284, 160));
   EXPECT_EQ(scenes.size(), 2u);
+}
+
+TEST_F(MapCaptureTest, ACaptureSceneThatCannotLoadAnswersEveryWaitingCallerNull) {
+  struct Case {
+    const char* what;
+    std::function<void()> breakIt;
+  } cases[] = {
+      // Without the scene loader the capture scene's bundle is never opened: no load starts.
+      {"no bundle", [] { rt::Object::DestroyImmediate(SceneLoader::ins()); }},
+      // A scene that loads without the capture component: the load ends with nobody to run it.
+      {"no component", [] { rt::SceneManager::RegisterScene(MapRuntimeCapture::kScene, [](rt::Scene) {}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.breakIt();
+    answers.clear();
+    MapRuntimeCapture::AsyncGetSpriteMapCapture("57", Record(), 284, 160, false);
+    MapRuntimeCapture::AsyncGetSpriteMapCapture("58", Record(), 284, 160, false);
+    for (int i = 0; i < 5; ++i) Step(false);
+    EXPECT_THAT(answers, ElementsAre(Null(), Null()));
+    EXPECT_TRUE(MapRuntimeCapture::_tasks.empty());
+    EXPECT_TRUE(scenes.empty());
+  }
 }
 
 TEST_F(MapCaptureTest, LocalMapsReadTheOwnStoreWithTheSecondNameAsFallback) {
