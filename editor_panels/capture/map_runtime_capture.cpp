@@ -190,7 +190,8 @@ rt::Routine MapRuntimeCapture::Run() {
   Task task = std::move(_tasks.front());
   _tasks.pop_front();
   is_running = true;
-  co_await RunJob(std::move(task));
+  rt::Routine job = RunJob(std::move(task));
+  co_await job;
 }
 
 rt::Routine MapRuntimeCapture::RunJob(Task task) {
@@ -198,13 +199,14 @@ rt::Routine MapRuntimeCapture::RunJob(Task task) {
   // The routines see a callback only when the job has one; it answers through Deliver, once.
   PictureCallback cb;
   if (pending_) cb = [this](rt::Texture2D* picture) { Deliver(picture); };
+  // Routines awaited by name: GCC 12 mishandles temporaries of a co_await expression when the
+  // scene goes while they wait.
+  rt::Routine job = !task.json.empty()
+                        ? AsyncCaptureCurrentEditMap(std::move(task.json), cb, task.width, task.height, task.showWeapon)
+                    : task.LoadLocal ? AsyncCaptureLocalMapTmp(std::move(task.uuid), cb, task.width, task.height, task.showWeapon)
+                                     : AsyncCapture(std::move(task.uuid), cb, task.width, task.height, task.showWeapon);
   try {
-    if (!task.json.empty())
-      co_await AsyncCaptureCurrentEditMap(std::move(task.json), cb, task.width, task.height, task.showWeapon);
-    else if (task.LoadLocal)
-      co_await AsyncCaptureLocalMapTmp(std::move(task.uuid), cb, task.width, task.height, task.showWeapon);
-    else
-      co_await AsyncCapture(std::move(task.uuid), cb, task.width, task.height, task.showWeapon);
+    co_await job;
   } catch (const std::exception& e) {
     // The scene stays until the job limit; the caller hears at once.
     rt::Debug::LogError(std::string("MapRuntimeCapture: capture failed: ") + e.what());
@@ -263,45 +265,46 @@ void MapRuntimeCapture::OnDestroy() {
 
 // ---- routines ----
 
-rt::Routine MapRuntimeCapture::ReadStored(std::string file, std::shared_ptr<rt::Texture2D*> out) {
-  *out = nullptr;
+rt::Routine MapRuntimeCapture::AnswerFromStored(std::string file, PictureCallback cb,
+                                                std::shared_ptr<bool> answered) {
+  *answered = false;
   std::shared_ptr<rt::WebRequest> read = LocalStorageMapCaptureImage::ins()->LoadFromDisk(file);
   if (!read) co_return;
   // A named wait: GCC 12 destroys a capturing temporary of a co_await expression twice when the
   // routine is stopped while it waits.
   rt::WaitUntil done([read] { return read->isDone(); });
   co_await done;
-  if (read->result() == rt::WebRequest::Result::Success) {
-    std::string why;
-    auto* picture = rt::Texture2D::FromImage(
-        std::vector<uint8_t>(read->data(), read->data() + read->text().size()), file, &why);
-    if (picture)
-      *out = picture;
-    else
-      rt::Debug::LogWarning("MapRuntimeCapture: stored picture " + file + " does not decode (" + why +
-                            "), rendering again");
+  if (read->result() != rt::WebRequest::Result::Success) co_return;
+  std::string why;
+  rt::Texture2D* picture =
+      rt::Texture2D::FromImage(std::vector<uint8_t>(read->data(), read->data() + read->text().size()), file, &why);
+  if (!picture) {
+    rt::Debug::LogWarning("MapRuntimeCapture: stored picture " + file + " does not decode (" + why +
+                          "), rendering again");
+    co_return;
   }
+  // With no callback the picture goes and the map is rendered all the same.
+  if (!cb) {
+    rt::Object::Destroy(picture);
+    co_return;
+  }
+  cb(picture);
+  *answered = true;
+  Unload();
 }
 
 rt::Routine MapRuntimeCapture::AsyncCapture(std::string uuid, PictureCallback cb, int WIDTH, int HEIGHT,
                                             bool showWeapon) {
   const std::string name = MapCaptureLoadFromCache::PublishedFileName(uuid, WIDTH, HEIGHT, showWeapon);
   const std::string path = StoreFolder() + "/" + name;
-  if (LocalStorageMapCaptureImage::ins()->GetLocalPathIfExist(name)) {
-    auto stored = std::make_shared<rt::Texture2D*>(nullptr);
-    co_await ReadStored(name, stored);
-    if (*stored) {
-      if (cb) {
-        cb(*stored);
-        Unload();
-        co_return;
-      }
-      rt::Object::Destroy(*stored);
-    }
-  }
+  auto answered = std::make_shared<bool>(false);
+  rt::Routine stored = AnswerFromStored(name, cb, answered);
+  co_await stored;
+  if (*answered) co_return;
   download_ok = false;
-  co_await MapHttpTask::Download(
+  rt::Routine download = MapHttpTask::Download(
       uuid, [this](const std::string&) { download_ok = true; }, [this] { download_ok = false; }, true);
+  co_await download;
   if (!download_ok) {
     if (cb) cb(nullptr);
     Unload();
@@ -324,18 +327,10 @@ rt::Routine MapRuntimeCapture::AsyncCaptureLocalMapTmp(std::string uuid, Picture
                                                        bool showWeapon) {
   const std::string name = MapCaptureLoadFromCache::LocalFileName(uuid, WIDTH, HEIGHT, showWeapon);
   const std::string path = StoreFolder() + "/" + name;
-  if (LocalStorageMapCaptureImage::ins()->GetLocalPathIfExist(name)) {
-    auto stored = std::make_shared<rt::Texture2D*>(nullptr);
-    co_await ReadStored(name, stored);
-    if (*stored) {
-      if (cb) {
-        cb(*stored);
-        Unload();
-        co_return;
-      }
-      rt::Object::Destroy(*stored);
-    }
-  }
+  auto answered = std::make_shared<bool>(false);
+  rt::Routine stored = AnswerFromStored(name, cb, answered);
+  co_await stored;
+  if (*answered) co_return;
   const std::string owner = StaticData::uuid ? *StaticData::uuid : std::string();
   std::string text;
   for (const std::string& file : {owner + "_" + uuid + ".json", owner + "_" + uuid + "_1.json"}) {

@@ -88,8 +88,9 @@ class MapRuntimeCapture : public rt::ScriptBehaviour {
  private:
   rt::Routine Run();
   rt::Routine RunJob(Task task);
-  // Reads a stored picture; null when missing or when it does not decode.
-  rt::Routine ReadStored(std::string file, std::shared_ptr<rt::Texture2D*> out);
+  // Hands a stored picture that decodes to `cb` and unloads the scene (`answered` true); nothing
+  // when it is missing, does not decode, or there is no callback.
+  rt::Routine AnswerFromStored(std::string file, PictureCallback cb, std::shared_ptr<bool> answered);
   // Renders the built map; writes the JPEG to `path` unless it is empty; hands the picture over.
   void RenderStep(const std::string& path, const PictureCallback& cb, int WIDTH, int HEIGHT, bool showWeapon);
   // Hands `picture` to the running job's callback, once.
