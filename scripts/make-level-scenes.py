@@ -27,7 +27,7 @@ class Tree:
         self.next_id += 1
         return self.next_id
 
-    def obj(self, name, pos=(0, 0, 0), layer=0, components=(), children=()):
+    def obj(self, name, pos=(0, 0, 0), layer=0, components=(), children=(), tag=None):
         oid = self.nid()
         tid = self.nid()
         comps = [{"type": "Transform", "id": tid,
@@ -36,6 +36,8 @@ class Tree:
             comps.append({"type": ctype, "id": self.nid(), "data": data})
         node = {"name": name, "id": oid, "active": True, "layer": layer, "components": comps,
                 "children": list(children)}
+        if tag:
+            node["tag"] = tag
         return node, tid
 
 
@@ -93,19 +95,31 @@ def start_points(tree, points):
     return spawn, refs
 
 
-def level_extras(tree, bundle, name):
-    """The pieces every level of ours has: a kill zone far below and the background picture."""
-    kill, _ = tree.obj("KillZone", (0, -12, 0), 0, [
-        ("BoxCollider", {"isTrigger": True, "size": vec(GROUND_DEPTH, 2, 80)}),
+def kill_zone(tree, name, pos, length, tag=None):
+    node, _ = tree.obj(name, pos, 0, [
+        ("BoxCollider", {"isTrigger": True, "size": vec(GROUND_DEPTH, 2, length)}),
         ("Kill", {}),
         ("DontChangeColliderWhenMapStart", {}),
-    ])
+    ], tag=tag)
+    return node
+
+
+def level_extras(tree, bundle, name, ends=None):
+    """The pieces every level of ours has: a kill zone below and the background picture. A level
+    whose floor spans `ends` (lowest and highest z) also has deadly zones, tagged so, beyond each
+    end, where the bots' ground feelers see them before the drop: the kill zone below reads as
+    ground to them (tagged, it would read as deadly under the floor too)."""
+    zones = [kill_zone(tree, "KillZone", (0, -12, 0), 80)]
+    if ends is not None:
+        low, high = ends
+        zones += [kill_zone(tree, "DeathZoneLow", (0, -12, low - 20), 40, "Death"),
+                  kill_zone(tree, "DeathZoneHigh", (0, -12, high + 20), 40, "Death")]
     background, _ = tree.obj("Background", (9000, 0, 0), 0, [
         ("SpriteRenderer", {"sprite": asset(bundle, "Scene/%s_bg.png" % name),
                             "color": {"r": 1, "g": 1, "b": 1, "a": 1}}),
         ("SceneLevelBackwardsRenderer", {}),
     ])
-    return [kill, background]
+    return zones + [background]
 
 
 def hand_made(name, floors, points, weapon_points):
@@ -117,7 +131,8 @@ def hand_made(name, floors, points, weapon_points):
     wps = [tree.obj("W%d" % (i + 1), p, 0, [("WeaponSpawnPointFixed", {"WeaponSpawnIds": ids})])[0]
            for i, (p, ids) in enumerate(weapon_points)]
     children.append(tree.obj("WeaponPoints", children=wps)[0])
-    children.extend(level_extras(tree, bundle, name))
+    ends = (min(f[0] for f in floors), max(f[1] for f in floors))
+    children.extend(level_extras(tree, bundle, name, ends))
     root, _ = tree.obj(name, components=[
         ("SceneLevelInfo", {"playerInitedPos": refs}),
         ("MapSceneRoot", {}),

@@ -132,7 +132,7 @@ void AddClientOptions(CLI::App& app, ClientOptions& out) {
       ->type_name("FILE")
       ->check(CLI::ExistingFile)
       ->default_str("none");
-  app.add_flag("--verbose", out.verbose, "Also print the loopback addresses of the peers and the relay");
+  app.add_flag("--verbose", out.verbose, "Also print the loopback addresses of the peers and the relay, and the physics in force");
   // The matched battle has no practice map or battle-camera pictures: refused, not silently ignored.
   for (const char* offlineOnly : {"--map", "--capture", "--capture-every"})
     app.get_option(offlineOnly)->excludes(room)->excludes(netSettings);

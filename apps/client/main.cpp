@@ -10,6 +10,8 @@
 #include "apps/client/offline_road.h"
 #include "apps/client/practice_scene.h"
 #include "apps/client/roads.h"
+#include "apps/client/start_up.h"
+#include "characters/body/character_builder.h"
 #include "foundation/config/dev_config.h"
 #include "net/battle/et_gate_bridge.h"
 #include "runtime/engine/rt_engine.h"
@@ -112,6 +114,9 @@ int main(int argc, char** argv) {
   const RoadRun run{opt, app.count("--frames") > 0};
   if (road->check)
     if (int code = road->check(run)) return code;
+  // The package's physics settings (solver, the layers that never collide: a fighter's own parts)
+  // hold on every road from the start, not only where a scene happens to apply them.
+  if (!CharacterBuilder::ApplyPhysicsSettings()) return cmdline::kFailed;
 
   // Every run is a first run unless it is pointed at the data folder of an earlier one.
   RunDataFolder data(opt.dataDir);
@@ -139,6 +144,7 @@ int main(int argc, char** argv) {
   if (!boot.reached) return waits && boot.errors == 0 ? cmdline::kDone : cmdline::kFailed;
   // The road starts from the seed's moment, however long the start-up took.
   practice::SeedRun(clock, opt.seed);
+  if (opt.verbose) std::printf("%s\n", StartUp::PhysicsLine().c_str());
   const int code = road->entry(run);
   return code == cmdline::kDone && boot.errors > 0 ? cmdline::kFailed : code;
 }

@@ -1,9 +1,14 @@
 #include "apps/client/start_up.h"
 
 #include "app/resources/resources_mgr.h"
+
+#include <cstdio>
+
+#include "foundation/config/const.h"
 #include "platform/ads/ad_mgr.h"
 #include "platform/ads/ad_mgr_listener.h"
 #include "runtime/engine/rt_engine.h"
+#include "runtime/physics/physics.h"
 #include "runtime/ui/canvas.h"
 #include "runtime/ui/rect_transform.h"
 #include "ui/core/ui_mgr.h"
@@ -43,6 +48,17 @@ void Build(bool canvasAcrossScenes) {
   startUp->AddComponent<ADMgr>();
   startUp->AddComponent<ADMgrListener>();
   startUp->AddComponent<LuaMgr>();
+}
+
+std::string PhysicsLine() {
+  bool apart = true;
+  for (int layer = ConstLayers::Player20; layer <= ConstLayers::Player29; ++layer)
+    apart = apart && rt::Physics::GetIgnoreLayerCollision(layer, layer);
+  char line[160];
+  std::snprintf(line, sizeof line, "client: physics: %d solver iterations, %d velocity iterations, a fighter's parts %s",
+                rt::Physics::defaultSolverIterations(), rt::Physics::defaultSolverVelocityIterations(),
+                apart ? "never collide with each other" : "collide with each other");
+  return line;
 }
 
 }  // namespace StartUp

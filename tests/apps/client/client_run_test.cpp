@@ -45,6 +45,18 @@ TEST(ClientRun, MainJobRunsTheRequestedFramesWithoutErrors) {
   EXPECT_NE(r.output.find("practice: the scripts received "), std::string::npos) << r.output;
 }
 
+// The package's physics settings hold from the start of every road, also one that builds no fight
+// of its own (they were set only where a scene happened to apply them, and a fighter's own parts
+// collided with each other on the networked battle).
+TEST(ClientRun, ThePhysicsSettingsHoldFromTheStartOfEveryRoad) {
+  ClientResult r = RunClient("--road menu --frames 2 --verbose");
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("client: physics: 12 solver iterations, 2 velocity iterations, a fighter's parts never "
+                          "collide with each other\n"),
+            std::string::npos)
+      << r.output;
+}
+
 TEST(ClientRun, PracticeFightBotsPickUpAndFireTheShippedGun) {
   // One fight's shots may all leave while nobody stands in front of the gun: the aim is judged over
   // a few seeds' fights.

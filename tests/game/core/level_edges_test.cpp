@@ -1,0 +1,71 @@
+// The battle levels' ends as the bots see them: a lone bot running toward either end of a level's
+// floor stops on it, and a bot standing in the middle sees ground both ways.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "characters/body/player_root_script.h"
+#include "characters/bots/ai_behavior_idle.h"
+#include "characters/bots/ai_system.h"
+#include "characters/bots/simple_ai2.h"
+#include "game/core/game_mgr.h"
+#include "tests/game/level_flow_fixture.h"
+#include "tests/support/mixed_seed.h"
+
+namespace leveltest {
+namespace {
+
+class LevelEdgesTest : public LevelFlowTest, public ::testing::WithParamInterface<int> {
+ protected:
+  // Level `index` playing with one bot on the first start point.
+  PlayerRootScript* LoneBotOn(int index) {
+    testsupport::SeedRandomMixed(7);
+    PlayerRootScript* bot = Seat(1, false, true);
+    if (!bot) return nullptr;
+    bot->gameObject()->AddComponent<SimpleAI2>()->Initialize(bot);
+    mgr->ChangeSceneLevel({index, 0, 0});
+    if (!RunUntil([&] { return mgr->GameHasStartForMap(); })) return nullptr;
+    Frames(30);
+    return bot;
+  }
+  static AIBehaviorIdle* Idle(PlayerRootScript* bot) {
+    auto* driver = bot->GetComponent<SimpleAI2>();
+    return driver ? dynamic_cast<AIBehaviorIdle*>(driver->aISystem->GetBehavior(int(EBehavior::Idle))) : nullptr;
+  }
+};
+
+// Both ends of the floor, from the first start point: the bot runs on one run leaf for 6 s.
+TEST_P(LevelEdgesTest, ALoneBotRunningToAnEndStaysOnTheFloor) {
+  for (const EBehavior leaf : {EBehavior::LeafRunL, EBehavior::LeafRunR}) {
+    SCOPED_TRACE(std::string("level ") + std::to_string(GetParam()) +
+                 (leaf == EBehavior::LeafRunL ? " toward +z" : " toward -z"));
+    if (leaf == EBehavior::LeafRunR) {
+      TearDown();
+      SetUp();
+    }
+    PlayerRootScript* bot = LoneBotOn(GetParam());
+    ASSERT_NE(bot, nullptr);
+    AIBehaviorIdle* idle = Idle(bot);
+    ASSERT_NE(idle, nullptr);
+    // The one leaf for the whole run: no new draw comes.
+    idle->m_FixedTime = 1e6f;
+    idle->SwitchLeafState(int(leaf), true);
+    auto* run = dynamic_cast<AIBehaviorRun*>(idle->CurrentBehavior());
+    ASSERT_NE(run, nullptr);
+    const float startZ = Hip(bot).z;
+    const float side = leaf == EBehavior::LeafRunL ? 1.f : -1.f;
+    float farthest = 0;
+    for (int f = 0; f < 6 * 60 && !bot->info->isNotAlive; ++f) {
+      Frames(1);
+      farthest = std::max(farthest, (Hip(bot).z - startZ) * side);
+    }
+    EXPECT_GT(farthest, 1.0f) << "it ran";
+    EXPECT_FALSE(bot->info->isNotAlive) << "walked off the end, hip at " << Hip(bot).z;
+    EXPECT_GT(Hip(bot).y, -1.0f) << "fell off the end";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelEdgesTest, ::testing::Values(101, 102));
+
+}  // namespace
+}  // namespace leveltest
