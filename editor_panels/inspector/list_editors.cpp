@@ -63,6 +63,23 @@ void DestroyChildRows(rt::Transform* panel) {
   }
 }
 
+void HoverExpand::Enter(rt::ScriptBehaviour& owner, rt::Toggle* expander) {
+  if (DragDrop::DragItem() == nullptr || expander == nullptr) return;
+  Stop(owner);
+  m_coExpand = owner.StartRoutine(CoExpand(expander));
+}
+
+void HoverExpand::Stop(rt::ScriptBehaviour& owner) {
+  if (m_coExpand) owner.StopRoutine(m_coExpand);
+  m_coExpand = {};
+}
+
+rt::Routine HoverExpand::CoExpand(rt::Ref<rt::Toggle> expander) {
+  co_await rt::WaitForSeconds(0.5f);
+  m_coExpand = {};
+  if (rt::Toggle* t = expander.get()) t->SetIsOn(true);
+}
+
 // ---- lists and arrays ----
 
 IListElementAccessor::IListElementAccessor(IListEditor* editor, int index, std::string name)
@@ -114,8 +131,7 @@ void IListEditor::OnDestroyOverride() {
     input->onValueChanged().RemoveListener(sizeChangeToken_);
     input->onEndEdit().RemoveListener(sizeEndToken_);
   }
-  if (m_coExpand) StopRoutine(m_coExpand);
-  m_coExpand = {};
+  m_hover.Stop(*this);
 }
 
 void IListEditor::SetIndent(float indent) {
@@ -227,22 +243,9 @@ void IListEditor::OnSizeEndEdit(const std::string& value) {
   if (IsExpanded()) CreateElementEditors(resized);
 }
 
-void IListEditor::OnPointerEnter(rt::PointerEventData&) {
-  if (DragDrop::DragItem() == nullptr || !Expander) return;
-  if (m_coExpand) StopRoutine(m_coExpand);
-  m_coExpand = StartRoutine(CoExpand());
-}
+void IListEditor::OnPointerEnter(rt::PointerEventData&) { m_hover.Enter(*this, Expander.get()); }
 
-void IListEditor::OnPointerExit(rt::PointerEventData&) {
-  if (m_coExpand) StopRoutine(m_coExpand);
-  m_coExpand = {};
-}
-
-rt::Routine IListEditor::CoExpand() {
-  co_await rt::WaitForSeconds(0.5f);
-  m_coExpand = {};
-  if (rt::Toggle* t = Expander.get()) t->SetIsOn(true);
-}
+void IListEditor::OnPointerExit(rt::PointerEventData&) { m_hover.Stop(*this); }
 
 rt::Variant ListEditor::Resize(const rt::Variant& list, int size) {
   rt::VariantList items;
@@ -302,8 +305,7 @@ void CustomTypeEditor::AwakeOverride() {
 
 void CustomTypeEditor::OnDestroyOverride() {
   if (rt::Toggle* t = Expander.get()) t->onValueChanged().RemoveListener(expanderToken_);
-  if (m_coExpand) StopRoutine(m_coExpand);
-  m_coExpand = {};
+  m_hover.Stop(*this);
 }
 
 void CustomTypeEditor::SetIndent(float indent) { SetLeft(Expander.get(), indent); }
@@ -363,22 +365,9 @@ void CustomTypeEditor::CreateElementEditor(const rt::MemberInfo* memberInfo, con
       [this] { OnValueChanged(); }, {}, false, nullptr);
 }
 
-void CustomTypeEditor::OnPointerEnter(rt::PointerEventData&) {
-  if (DragDrop::DragItem() == nullptr || !Expander) return;
-  if (m_coExpand) StopRoutine(m_coExpand);
-  m_coExpand = StartRoutine(CoExpand());
-}
+void CustomTypeEditor::OnPointerEnter(rt::PointerEventData&) { m_hover.Enter(*this, Expander.get()); }
 
-void CustomTypeEditor::OnPointerExit(rt::PointerEventData&) {
-  if (m_coExpand) StopRoutine(m_coExpand);
-  m_coExpand = {};
-}
-
-rt::Routine CustomTypeEditor::CoExpand() {
-  co_await rt::WaitForSeconds(0.5f);
-  m_coExpand = {};
-  if (rt::Toggle* t = Expander.get()) t->SetIsOn(true);
-}
+void CustomTypeEditor::OnPointerExit(rt::PointerEventData&) { m_hover.Stop(*this); }
 
 RT_TYPE(IListEditor, PropertyEditor) {
   t.Field("SizeEditor", &IListEditor::SizeEditor);

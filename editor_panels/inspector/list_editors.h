@@ -19,6 +19,18 @@ PropertyEditor* InstantiateRow(const rt::Prefab* prefab, rt::Transform* parent);
 // Removes every child of `panel` from it at once; their destruction follows at the end of the frame.
 void DestroyChildRows(rt::Transform* panel);
 
+// The hover-expand of a nesting row: the pointer resting on the row for 0.5 s while an item is
+// being dragged switches the row's expander on; leaving earlier, or the row's end, stops it.
+class HoverExpand {
+ public:
+  void Enter(rt::ScriptBehaviour& owner, rt::Toggle* expander);
+  void Stop(rt::ScriptBehaviour& owner);
+
+ private:
+  rt::Routine CoExpand(rt::Ref<rt::Toggle> expander);
+  rt::Coroutine m_coExpand;
+};
+
 // One element of the list an IListEditor shows: writes set the element, then the whole list back.
 class IListElementAccessor : public ListElementAccessor {
  public:
@@ -61,7 +73,6 @@ class IListEditor : public TypedPropertyEditor<rt::Variant>,
   void OnValueChanged() { EndEdit(true); }
   void OnSizeValueChanged(const std::string&) { BeginEdit(true); }
   void OnSizeEndEdit(const std::string& value);
-  rt::Routine CoExpand();
 
   const rt::TypeInfo* ElementType() const { return m_elementType; }
   // The list the element rows were made for.
@@ -82,7 +93,7 @@ class IListEditor : public TypedPropertyEditor<rt::Variant>,
   bool IsExpanded() const { return Expander && Expander->isOn(); }
   void ShowCount(const rt::Variant& list);
 
-  rt::Coroutine m_coExpand;
+  HoverExpand m_hover;
   rt::Variant m_lastShown;
   const rt::TypeInfo* m_elementType = nullptr;
   int expanderToken_ = 0, sizeChangeToken_ = 0, sizeEndToken_ = 0;
@@ -136,7 +147,6 @@ class CustomTypeEditor : public TypedPropertyEditor<rt::Variant>,
   void CreateElementEditor(const rt::MemberInfo* memberInfo, const rt::TypeInfo* type);
   void OnValueChanging() { BeginEdit(true); }
   void OnValueChanged() { EndEdit(true); }
-  rt::Routine CoExpand();
 
  protected:
   void AwakeOverride() override;
@@ -146,7 +156,7 @@ class CustomTypeEditor : public TypedPropertyEditor<rt::Variant>,
   void SetInputField(const rt::Variant& value) override;
 
  private:
-  rt::Coroutine m_coExpand;
+  HoverExpand m_hover;
   rt::Variant m_lastShown;
   int expanderToken_ = 0;
 };

@@ -6,6 +6,7 @@
 
 #include "editor/runtime/editor_selection.h"
 #include "editor/runtime/editor_undo.h"
+#include "editor/runtime/expose_to_editor.h"
 #include "editor/runtime/runtime_tools.h"
 #include "editor_panels/inspector/component_editors.h"
 #include "editor_panels/inspector/inspector_window.h"
@@ -15,6 +16,7 @@
 #include "runtime/prefs/player_prefs.h"
 #include "runtime/render/camera.h"
 #include "runtime/render/light.h"
+#include "runtime/render/mesh.h"
 #include "runtime/render/renderer.h"
 #include "tests/editor_panels/inspector/inspector_fixture.h"
 
@@ -283,6 +285,29 @@ TEST_F(InspectorWindows, TheWindowFollowsTheSelection) {
   Frames(1);
   EXPECT_EQ(window->Editor(), nullptr);
   EXPECT_EQ(window->Panel->childCount(), 0);
+}
+
+TEST_F(InspectorWindows, TheEditorsOwnPickingCollidersGetNoEditors) {
+  RuntimeEditorApplication::SetIsOpened(true);
+  auto* mesh = rt::Object::New<rt::Mesh>();
+  mesh->SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+  mesh->SetTriangles({0, 1, 2});
+  auto* piece = rt::GameObject::Create("piece");
+  piece->AddComponent<rt::MeshFilter>()->SetSharedMesh(mesh);
+  piece->AddComponent<rt::MeshCollider>();  // the piece's own collider
+  auto* expose = piece->AddComponent<ExposeToEditor>();
+  Frames(1);
+  ASSERT_TRUE(expose->Colliders());
+  ASSERT_EQ(expose->Colliders()->size(), 1u);  // one more collider, added for picking
+  ASSERT_EQ(piece->GetComponents<rt::MeshCollider>().size(), 2u);
+  Select({piece});
+  Frames(1);
+  rt::Transform* panel = window->Editor()->GetComponent<GameObjectEditor>()->ComponentsPanel.get();
+  std::vector<rt::Component*> shown;
+  for (int i = 0; i < panel->childCount(); ++i)
+    shown.push_back(panel->GetChild(i)->gameObject()->GetComponent<ComponentEditor>()->Component());
+  EXPECT_THAT(shown, ::testing::ElementsAre(piece->transform(), piece->GetComponent<rt::MeshFilter>(),
+                                            piece->GetComponents<rt::MeshCollider>()[0]));
 }
 
 class CountingWindow : public RuntimeEditorWindow {
