@@ -2,6 +2,7 @@
 
 #include "editor/runtime/runtime_editor_application.h"
 #include "editor/runtime/runtime_tools.h"
+#include "runtime/engine/type_registry.h"
 #include "runtime/input/input.h"
 #include "runtime/engine/type_registry.h"
 #include "runtime/render/camera.h"

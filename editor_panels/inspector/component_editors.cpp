@@ -1,5 +1,6 @@
 #include "editor_panels/inspector/component_editors.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "editor/runtime/editor_selection.h"
