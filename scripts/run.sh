@@ -9,6 +9,8 @@
 # With --offline (--road offline) the client fights the offline fight instead, and no peers run;
 # nor do they for any other road but battle, race, login, patch and script (--road NAME, see the client's --help).
 # --road wild and --road pk run the lives modes' relay (tools/peers/melee.json: one level a round).
+# --offline-map ID (--road map) plays the map the peers' web server publishes as ID offline (the
+# race's settings serve the race course as 900001); with --story [--end-time S] as the timed story run.
 # --road script plays the battle with tests/scripts/facade_road.lua driving it (--script FILE for another).
 # --edit-demo (--road edit) edits a new map in the map editor by touches, saves it and builds it into a battle level.
 # --inspector-demo (--road inspector) selects a piece in the editor and prints its inspector's rows.
@@ -33,6 +35,7 @@ config=main-job
 login=0
 patch=0
 script=0
+offmap=0
 script_given=0
 seed=1
 clients=1
@@ -58,11 +61,12 @@ for a in "$@"; do
     --ads-demo) offline=1; args+=(--road ads --ads-config "$ROOT/tools/fake_ads/ads_demo.json"); prev="$a"; continue ;;
     --seed=*) seed="${a#--seed=}" ;;
     --race) config=race ;;
-    --road=*) case "${a#--road=}" in battle) ;; race) config=race ;; wild | pk) config=melee ;; login | sdk | match | gallery) login=1 ;; patch) patch=1 ;; script) script=1 ;; *) offline=1 ;; esac ;;
+    --offline-map | --offline-map=*) offmap=1; config=race ;;
+    --road=*) case "${a#--road=}" in battle) ;; race) config=race ;; map) offmap=1; config=race ;; wild | pk) config=melee ;; login | sdk | match | gallery) login=1 ;; patch) patch=1 ;; script) script=1 ;; *) offline=1 ;; esac ;;
     --script | --script=*) script_given=1 ;;
     *)
       if [ "$prev" = "--seed" ]; then seed="$a"; fi
-      if [ "$prev" = "--road" ]; then case "$a" in battle) ;; race) config=race ;; wild | pk) config=melee ;; login | sdk | match | gallery) login=1 ;; patch) patch=1 ;; script) script=1 ;; *) offline=1 ;; esac; fi
+      if [ "$prev" = "--road" ]; then case "$a" in battle) ;; race) config=race ;; map) offmap=1; config=race ;; wild | pk) config=melee ;; login | sdk | match | gallery) login=1 ;; patch) patch=1 ;; script) script=1 ;; *) offline=1 ;; esac; fi
       ;;
   esac
   args+=("$a")
@@ -132,6 +136,13 @@ while IFS= read -r -t 30 line <&"${PEERS[0]}"; do
 done
 [ "$ready" = 1 ] || failed "the local peers did not start"
 if [ "$patch" = 1 ]; then
+  rc=0
+  "$bin/client" --net-settings "$work/peers.json" "${args[@]}" || rc=$?
+  exit "$rc"
+fi
+if [ "$offmap" = 1 ]; then
+  # Only the web server is used; the map goes into a data folder of the run's own.
+  export XDG_DATA_HOME="$work/data"
   rc=0
   "$bin/client" --net-settings "$work/peers.json" "${args[@]}" || rc=$?
   exit "$rc"

@@ -93,6 +93,25 @@ void AddClientOptions(CLI::App& app, ClientOptions& out) {
          "--edit-demo", [&out] { out.road = "edit"; }, "The map editor road: --road edit")
       ->excludes(offline)
       ->excludes(roadOption);
+  CLI::Option* offlineMap =
+      app.add_option_function<std::string>(
+             "--offline-map",
+             [&out](const std::string& v) {
+               out.offlineMap = v;
+               out.road = "map";
+             },
+             "Play this published map offline, fetched from the web server of --net-settings: --road map")
+          ->type_name("ID")
+          ->check(CLI::Validator([](std::string& v) { return v.empty() ? std::string("needs a map id") : ""; }, ""))
+          ->excludes(offline)
+          ->excludes(roadOption)
+          ->needs(netSettings);
+  CLI::Option* story = app.add_flag("--story", out.story, "With --offline-map: the timed story run")->needs(offlineMap);
+  app.add_option("--end-time", out.endTime, "The story run's time in seconds")
+      ->type_name("S")
+      ->check(cmdline::WholeNumber(1, 86400))
+      ->default_str("the game's 120")
+      ->needs(story);
   app.add_option("--consent", out.consent, "The answer to the privacy consent panel of a first run")
       ->type_name("agree|refuse|wait")
       ->check(OneOf({"agree", "refuse", "wait"}));

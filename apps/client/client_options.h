@@ -40,6 +40,9 @@ struct ClientOptions {
   std::string adsConfig;  // the ads road's configuration (a JSON file)
   bool fakeAds = false;   // the scripted fake ad networks behind the bridges
   std::string script;     // the script road's Lua file
+  std::string offlineMap;  // the published map played offline (--road map)
+  bool story = false;      // with offlineMap: the timed story run
+  int endTime = 0;         // the story run's seconds; 0: the game's own
 };
 
 // Adds the client's options to `app`, each writing into `out` and shown in the help with the

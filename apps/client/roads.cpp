@@ -10,6 +10,7 @@
 #include "apps/client/match_road.h"
 #include "apps/client/melee_road.h"
 #include "apps/client/menu_road.h"
+#include "apps/client/offline_map_road.h"
 #include "apps/client/offline_road.h"
 #include "apps/client/package_check.h"
 #include "apps/client/patch_road.h"
@@ -32,6 +33,10 @@ const std::vector<Road>& Roads() {
        true, &CheckBattleRoad},
       {"pk", "melee PK of the relay room --room names, as its host: three lives each, respawns, ranks", &RunPkRoad,
        true, &CheckBattleRoad},
+      {"map",
+       "the published map --offline-map names, fetched from the web server of --net-settings and played alone "
+       "offline (--story: the timed story run, --end-time S)",
+       &RunOfflineMapRoad, false, &CheckOfflineMapRoad},
       {"ads", "ads configured from --ads-config, a rewarded video and a banner asked for, the ad events printed",
        &RunAdsRoad},
       {"login", "log in to the account servers of --net-settings as a player would, and print the profile",

@@ -35,8 +35,9 @@ void StartAnimationAndCameras(GameMgr* game, SceneLevelInfo* level, rt::GameObje
   } else if (map->MapInfoMode == 1) {
     game->EnableParkourCameraFollowCharacter();
     game->LazyCheckEdgeForParkourCameraSlider();
-    if (UICountDownGo* go = UICountDownGo::ins()) go->Play();
+    // The race manager first: in story play the "go" starts its clock.
     if (host) Extension::FetchComponent<ParkourGameMgr>(host);
+    if (UICountDownGo* go = UICountDownGo::ins()) go->Play();
   } else {
     fight();
   }

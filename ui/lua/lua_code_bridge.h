@@ -216,6 +216,9 @@ class LuaCodeBridge : public Singleton<LuaCodeBridge> {
   static bool CheckNeedReportGuideEvent();
   // The story run's clock and the offline HUD's stars; each does nothing (or gives 0) without
   // the race manager or the HUD.
+  static void OfflineModeGoOfflineMapPreview(const std::string& mapid);
+  static void DownloadOfflineModeMap(const std::string& mapid);
+  static void GameOfflineModeReloadMapAndRevivePlayer();
   static void DecreaseOfflineModeTime(int time);
   static void SetOfflineEndTime(int time);
   static void SetOfflineStarFillamount(int index, float precent);

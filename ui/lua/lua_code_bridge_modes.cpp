@@ -7,6 +7,8 @@
 #include "foundation/config/settings.h"
 #include "game/core/game_mgr.h"
 #include "game/core/game_selector.h"
+#include "game/lobby/scene_game_login.h"
+#include "game/modes/game_offline_mode.h"
 #include "game/modes/guide_mgr.h"
 #include "game/modes/parkour_game_mgr.h"
 #include "game/modes/ui_offline_mode_battle.h"
@@ -112,6 +114,16 @@ void LuaCodeBridge::SetNeedReportGuideEvent(bool needReport) { GuideMgr::needRep
 bool LuaCodeBridge::CheckNeedReportGuideEvent() { return GuideMgr::needReportGuideEvent; }
 void LuaCodeBridge::ShowLvLockGuide(const std::string& name) { LvUnLockGuideController::ShowGuide(name); }
 
+void LuaCodeBridge::OfflineModeGoOfflineMapPreview(const std::string& mapid) {
+  OfflineMode::OfflineModeUtils::GoOfflineMapPreview(mapid);
+}
+void LuaCodeBridge::DownloadOfflineModeMap(const std::string& mapid) {
+  if (SceneGameLogin* menu = SceneGameLogin::ins()) menu->StartRoutine(menu->DownloadMapOffLine(mapid));
+}
+void LuaCodeBridge::GameOfflineModeReloadMapAndRevivePlayer() {
+  if (OfflineMode::GameOfflineMode* offline = OfflineMode::GameOfflineMode::ins())
+    offline->GameOfflineModeReloadMapAndRevivePlayer();
+}
 void LuaCodeBridge::DecreaseOfflineModeTime(int time) {
   if (ParkourGameMgr* race = ParkourGameMgr::ins()) race->DecreaseOfflineModeTime(float(time));
 }
@@ -148,6 +160,9 @@ void LuaCodeBridge::DescribeModes(rt::TypeBuilder<LuaCodeBridge>& t) {
   t.Method("SetNeedReportGuideEvent", &B::SetNeedReportGuideEvent);
   t.Method("CheckNeedReportGuideEvent", &B::CheckNeedReportGuideEvent);
   t.Method("ShowLvLockGuide", &B::ShowLvLockGuide);
+  t.Method("OfflineModeGoOfflineMapPreview", &B::OfflineModeGoOfflineMapPreview);
+  t.Method("DownloadOfflineModeMap", &B::DownloadOfflineModeMap);
+  t.Method("GameOfflineModeReloadMapAndRevivePlayer", &B::GameOfflineModeReloadMapAndRevivePlayer);
   t.Method("DecreaseOfflineModeTime", &B::DecreaseOfflineModeTime);
   t.Method("SetOfflineEndTime", &B::SetOfflineEndTime);
   t.Method("SetOfflineStarFillamount", &B::SetOfflineStarFillamount);

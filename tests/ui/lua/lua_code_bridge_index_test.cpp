@@ -93,6 +93,9 @@ const Entry kIndex[] = {
     {"SetNeedReportGuideEvent", 1, 1},
     {"CheckNeedReportGuideEvent", 0, 0},
     {"ShowLvLockGuide", 1, 1},
+    {"OfflineModeGoOfflineMapPreview", 1, 1},
+    {"DownloadOfflineModeMap", 1, 1},
+    {"GameOfflineModeReloadMapAndRevivePlayer", 0, 0},
     {"DecreaseOfflineModeTime", 1, 1},
     {"SetOfflineEndTime", 1, 1},
     {"SetOfflineStarFillamount", 2, 2},
@@ -237,10 +240,6 @@ const Entry kIndex[] = {
 // Functions of the scripts' facade whose hosts come later; each moves into the index when it is
 // registered.
 const char* const kPending[] = {
-    // mode entry: offline play
-    "OfflineModeGoOfflineMapPreview",
-    "DownloadOfflineModeMap",
-    "GameOfflineModeReloadMapAndRevivePlayer",
     // menu scene
     "GetAttackTargetHead",
     "GameLoginStartSpawnWeapons",
