@@ -29,6 +29,7 @@
 #include "combat/effects/color_modifier_when_take_damaged.h"
 #include "combat/effects/line_renderer_position_modifier.h"
 #include "game/modes/boss_displays.h"
+#include "game/modes/change_to_boss_ticker.h"
 #include "foundation/config/const.h"
 #include "foundation/config/static_data.h"
 #include "net/battle/syncable_player.h"
@@ -275,6 +276,7 @@ void AddFightDisplays(rt::GameObject* root, const std::array<rt::GameObject*, 14
 
   rt::GameObject::Create("BossAim", gos[Part::T]->transform())->AddComponent<BossAim>();
   rt::GameObject::Create("BossNormal", root->transform())->AddComponent<BossNormal>();
+  rt::GameObject::Create("BossNormalHat", gos[Part::H]->transform())->AddComponent<BossNormalHat>();
 }
 
 // The body part each skin slot 1 to 15 is mounted on (effects sit on the head).

@@ -11,6 +11,7 @@
 #include "characters/combat/player_info.h"
 #include "foundation/config/dev_config.h"
 #include "foundation/config/static_data.h"
+#include "game/modes/change_to_boss_ticker.h"
 #include "game/core/global_error.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/msg.h"
@@ -206,13 +207,15 @@ void SyncablePlayer::SyncPlayerTakeDamage(int attacker, int new_hp, int damage) 
   if (PlayerHealth* h = health.get()) h->TakeDamageNet(attacker, new_hp, damage);
 }
 
-// The boss hats of the level (taken once someone turned) come with the boss level's objects.
+// Someone turned: every hat of the level is taken.
 void SyncablePlayer::SyncChangeToBoss() {
   if (PlayerRootScript* p = controller.get()) p->ChangeToBoss();
+  ChangeToBossTicker::SetUseAll();
 }
 
 void SyncablePlayer::SyncChangeToBossNormal() {
   if (PlayerRootScript* p = controller.get()) p->ChangeToBossNormal();
+  ChangeToBossTicker::SetUseAll();
 }
 
 void SyncablePlayer::SendPlayerAddForce(int index, const Vector3& force, rt::ForceMode mode) {

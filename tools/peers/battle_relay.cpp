@@ -55,6 +55,7 @@ struct BattleRelay::Room {
   int32_t scene = 0;
   int64_t customId = 0;
   int32_t king = 0;
+  int16_t bossToTell = 0;  // the decided level's boss type, until the seats have loaded it
   int32_t nextSpawnId = 0;
   // Host heartbeats still to come before game_state_game (startDelayHeartbeats).
   int heartbeatsToStart = 0;
@@ -83,7 +84,8 @@ RelayConfig RelayConfig::FromJson(const nlohmann::ordered_json& j) {
     c.levels.clear();
     for (const auto& l : j.at("levels")) {
       if (!l.is_object()) throw std::invalid_argument("a relay level is not a JSON object");
-      c.levels.push_back({WholeNumberOr(l, "scene", int32_t(1)), WholeNumberOr(l, "customId", int64_t(0))});
+      c.levels.push_back({WholeNumberOr(l, "scene", int32_t(1)), WholeNumberOr(l, "customId", int64_t(0)),
+                          WholeNumberOr(l, "boss", int16_t(0))});
     }
   }
   c.randomLevels = j.value("randomLevels", c.randomLevels);
@@ -577,6 +579,8 @@ void BattleRelay::DecideLevel(Room& room, int32_t requested, int32_t king, int64
   room.scene = level.scene;
   room.customId = level.customId;
   room.king = king;
+  // A level asked for by number (a client's forced reload among them) tells no boss.
+  room.bossToTell = requested == kNextLevel ? level.boss : 0;
   room.phase = Room::Phase::Loading;
   ++room.serial;
   for (auto& s : room.seats) s.loaded = false;
@@ -613,6 +617,10 @@ void BattleRelay::CheckLoaded(Room& room) {
                       .Int64(room.customId)
                       .Int32(room.king)
                       .bytes());
+  if (room.bossToTell != 0) {
+    Broadcast(room, BattleWriter::Custom(C(CustomMsgType::game_boss_info)).Int16(room.bossToTell).bytes());
+    room.bossToTell = 0;
+  }
 }
 
 void BattleRelay::OnHeartBeat(Session& s) {

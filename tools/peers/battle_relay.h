@@ -24,6 +24,9 @@ namespace peers {
 struct RelayLevel {
   int32_t scene = 1;     // the map index clients load
   int64_t customId = 0;  // a custom map's id, 0 for a scene of the package
+  // The boss type told (game_boss_info) once the seats have loaded this level: 1 the hat level,
+  // 2 the boss-object level; 0 none.
+  int16_t boss = 0;
 };
 
 struct RelayConfig {

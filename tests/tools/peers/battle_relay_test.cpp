@@ -220,6 +220,48 @@ TEST_F(RelayTest, LevelFlowDecidesOnceStartsAfterAllLoadedAndEndsTheRound) {
   EXPECT_EQ(OnRelay([](peers::BattleRelay& r) { return r.counters().roundsOver; }), 2);
 }
 
+TEST_F(RelayTest, ABossLevelIsToldOnceAfterAllSeatsLoadedIt) {
+  rt::ManualClock clock;
+  peers::RelayConfig config;
+  config.levels = {{104, 0, 1}, {105, 0, 2}, {101, 0, 0}};
+  config.levelsPerRound = 3;
+  config.startDelayMs = 1000;
+  Start(config, &clock);
+  auto a = Enter(3), b = Enter(3);
+  ASSERT_TRUE(a && b);
+  const std::string ask =
+      BattleWriter::Custom(uint8_t(CustomMsgType::load_scene_level)).Int32(30).Int32(0).Int64(0).bytes();
+  const std::string loaded = Header(CustomMsgType::game_state_load_done);
+  const std::string game = Header(CustomMsgType::game_state_game);
+  const std::string boss = Header(CustomMsgType::game_boss_info);
+  // Each level: asked, loaded by both (b twice: its forced reload), started; the boss types told.
+  std::vector<int> told;
+  for (int n = 1; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    SendPlume(*a, ask);
+    ASSERT_TRUE(client.WaitPlumes(*b, Header(CustomMsgType::load_scene_level), size_t(n)));
+    SendPlume(*a, loaded);
+    ASSERT_TRUE(client.CallAndWait(*a, battle::C2MP_HeartBeatReq{}));
+    client.Settle();
+    EXPECT_EQ(client.Plumes(*b, boss).size(), told.size()) << "not before every seat has loaded";
+    SendPlume(*b, loaded);
+    ASSERT_TRUE(client.WaitPlumes(*b, loaded, size_t(n)));
+    SendPlume(*b, loaded);
+    ASSERT_TRUE(client.CallAndWait(*b, battle::C2MP_HeartBeatReq{}));
+    clock.Advance(1);
+    host->Wake();
+    ASSERT_TRUE(client.WaitPlumes(*a, game, size_t(n)));
+    client.Settle();
+    told.clear();
+    for (const std::string& m : client.Plumes(*b, boss)) {
+      ASSERT_EQ(m.size(), 3u + 2u);
+      told.push_back(BattleReader(m, 3).Int16());
+    }
+  }
+  EXPECT_EQ(told, (std::vector<int>{1, 2})) << "once per boss level, none for the plain one";
+  EXPECT_EQ(client.Plumes(*a, boss).size(), 2u) << "the host hears it too";
+}
+
 // Counted in the host's heartbeats, the start lands at the same point of the host's exchange with
 // the relay however fast the host runs: before the answer of the heartbeat that completes the count.
 TEST_F(RelayTest, AStartDelayInHeartbeatsCountsTheHostsHeartbeatsAfterTheLoad) {
@@ -540,11 +582,13 @@ TEST_F(RelayTest, BotsFillSeatsAndFullRoomsRefuseEntry) {
 
 TEST_F(RelayTest, ConfigurationFromJson) {
   auto c = peers::RelayConfig::FromJson(nlohmann::ordered_json::parse(
-      R"({"seats":2,"levels":[{"scene":4},{"scene":9,"customId":12}],"levelsPerRound":5,"startDelayMs":10,
+      R"({"seats":2,"levels":[{"scene":4},{"scene":9,"customId":12,"boss":2}],"levelsPerRound":5,"startDelayMs":10,
           "weaponSpawnIdBase":777,"randomLevels":true,"seed":3,"hostOnly":[9],"startDelayHeartbeats":4})"));
   EXPECT_EQ(c.seats, 2);
   ASSERT_EQ(c.levels.size(), 2u);
   EXPECT_EQ(c.levels[1].customId, 12);
+  EXPECT_EQ(c.levels[0].boss, 0);
+  EXPECT_EQ(c.levels[1].boss, 2);
   EXPECT_EQ(c.levelsPerRound, 5);
   EXPECT_EQ(c.weaponSpawnIdBase, 777);
   EXPECT_EQ(c.hostOnly, std::set<int>{9});
