@@ -14,10 +14,23 @@
 
 namespace CharacterPlacement {
 
+namespace {
+// Room for a character's bodies, its weapon's among them.
+constexpr size_t kBodiesRoom = 64;
+
+// A revive freezes, frees and moves the bodies mid-fight: one list, keeping its memory between
+// calls (no call holds it while another runs).
+std::vector<rt::Rigidbody*>& Bodies() {
+  thread_local std::vector<rt::Rigidbody*> bodies;
+  return bodies;
+}
+}  // namespace
+
+void Prime() { Bodies().reserve(kBodiesRoom); }
+
 void SetBodiesKinematic(PlayerRootScript* p, bool kinematic) {
   if (!rt::IsAlive(p)) return;
-  // A revive freezes and frees the bodies mid-fight: the list keeps its memory between calls.
-  thread_local std::vector<rt::Rigidbody*> bodies;
+  std::vector<rt::Rigidbody*>& bodies = Bodies();
   p->gameObject()->GetComponentsInChildren(true, bodies);
   for (rt::Rigidbody* rb : bodies) rb->SetIsKinematic(kinematic);
   bodies.clear();
@@ -47,7 +60,7 @@ bool MoveHipTo(PlayerRootScript* p, const rt::Vector3& target, bool check) {
   rt::Vector3 hip;
   if (!HipPosition(p, hip)) return true;
   const rt::Vector3 offset = target - hip;
-  thread_local std::vector<rt::Rigidbody*> bodies;
+  std::vector<rt::Rigidbody*>& bodies = Bodies();
   p->gameObject()->GetComponentsInChildren(true, bodies);
   bool valid = true;
   if (check)

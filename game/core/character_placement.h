@@ -8,6 +8,9 @@ class SceneLevelInfo;
 
 namespace CharacterPlacement {
 
+// Gives the list the freezes and moves gather a character's bodies in its room now, so that the
+// first revival of a battle allocates nothing (call it when a battle's mode manager is made).
+void Prime();
 // Every rigid body under the character's root becomes kinematic (or dynamic).
 void SetBodiesKinematic(PlayerRootScript* p, bool kinematic);
 // The hip's world position; false without a hip.

@@ -15,6 +15,7 @@
 #include "foundation/config/dev_config.h"
 #include "foundation/core/events.h"
 #include "foundation/util/utils.h"
+#include "game/core/character_placement.h"
 #include "game/core/game_mgr.h"
 #include "game/core/game_selector.h"
 #include "game/core/revive_shield.h"
@@ -122,6 +123,7 @@ void ParkourGameMgr::Awake() {
   GameSelector::map_game_mode = MapGameMode::Parkour;
   MAX_TICK_SYNC_TIME = DevConfig::ParkourSyncStatusInterval;
   PreloadEffects();
+  CharacterPlacement::Prime();
 }
 
 void ParkourGameMgr::PreloadEffects() {

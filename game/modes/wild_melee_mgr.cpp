@@ -106,6 +106,7 @@ void WildMeleeMgr::Awake() {
   // Every revival shows both: loaded now, not at the battle's first respawn.
   if (EffectsLoader* effects = EffectsLoader::ins())
     for (const char* name : {"Effects_revive", "Effects_defense"}) effects->PreloadBattle(name);
+  CharacterPlacement::Prime();
 }
 
 void WildMeleeMgr::OnDestroy() {
