@@ -65,6 +65,17 @@ if grep -q "ERROR OCCURRED" <<<"$bench_out" || ! has_zero allocs_per_frame=0 <<<
   echo "test.sh: net_battle_bench allocated in the host's steady frames" >&2
   exit 1
 fi
+# Nor does the host of wild melee in its steady frames (revivals included); the check also needs
+# steady frames to have been counted at all.
+for bench in melee_road_bench; do
+  bench_out="$("$ROOT/build/default/bin/$bench" 2>&1)" || true
+  printf '%s\n' "$bench_out"
+  if grep -q "ERROR OCCURRED" <<<"$bench_out" || ! has_zero allocs_per_frame=0 <<<"$bench_out" ||
+    ! grep -Eq "steady_frames=0*[1-9]|steady_frames=0\.[0-9]*[1-9]" <<<"$bench_out"; then
+    echo "test.sh: $bench allocated in its steady frames (or counted none)" >&2
+    exit 1
+  fi
+done
 if [ "$SANITIZE" -eq 1 ]; then
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
