@@ -124,6 +124,11 @@ void ParkourGameMgr::Awake() {
   MAX_TICK_SYNC_TIME = DevConfig::ParkourSyncStatusInterval;
   PreloadEffects();
   CharacterPlacement::Prime();
+  // A full room's finishes, totals and pins: the lists grow during play otherwise.
+  constexpr size_t kRacersRoom = 8;
+  _all_final_datas.reserve(kRacersRoom);
+  _all_total_final_datas.reserve(kRacersRoom);
+  joints.reserve(kRacersRoom);
 }
 
 void ParkourGameMgr::PreloadEffects() {

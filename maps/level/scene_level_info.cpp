@@ -130,9 +130,12 @@ void SceneLevelInfo::Start() {
     if (BattleServer::battlemode == BattleServer::BattleGameMode::StoryMode) race->RechangeCamera();
   }
   if (!WeaponSpawnInfoForMapEditor.empty()) StartRoutine(PreloadWeapons(WeaponSpawnInfoForMapEditor));
-  // The weapon waves' list, with room for every point: made now rather than at the first wave.
+  // The weapon waves' list, with room for every point: made now rather than at the first wave. A
+  // user map's points may come after the start: room for a few then.
+  constexpr size_t kWavePointsRoom = 16;
   weaponWave_ = std::make_shared<std::vector<int32_t>>();
-  weaponWave_->reserve(std::max(WeaponSpawnInfoForMapEditor.size(), _WeaponSpawnPointFixed.size()));
+  weaponWave_->reserve(
+      std::max({WeaponSpawnInfoForMapEditor.size(), _WeaponSpawnPointFixed.size(), kWavePointsRoom}));
 }
 
 void SceneLevelInfo::OnDestroy() {
