@@ -9,6 +9,7 @@
 # With --offline (--road offline) the client fights the offline fight instead, and no peers run;
 # nor do they for any other road but battle, race, login, patch and script (--road NAME, see the client's --help).
 # --road wild and --road pk run the lives modes' relay (tools/peers/melee.json: one level a round).
+# --road boss runs the boss levels' relay (tools/peers/boss.json: the hat level, then the boss object's).
 # --offline-map ID (--road map) plays the map the peers' web server publishes as ID offline (the
 # race's settings serve the race course as 900001); with --story [--end-time S] as the timed story run.
 # --road script plays the battle with tests/scripts/facade_road.lua driving it (--script FILE for another).
@@ -62,11 +63,11 @@ for a in "$@"; do
     --seed=*) seed="${a#--seed=}" ;;
     --race) config=race ;;
     --offline-map | --offline-map=*) offmap=1; config=race ;;
-    --road=*) case "${a#--road=}" in battle) ;; race) config=race ;; map) offmap=1; config=race ;; wild | pk) config=melee ;; login | sdk | match | gallery) login=1 ;; patch) patch=1 ;; script) script=1 ;; *) offline=1 ;; esac ;;
+    --road=*) case "${a#--road=}" in battle) ;; race) config=race ;; boss) config=boss ;; map) offmap=1; config=race ;; wild | pk) config=melee ;; login | sdk | match | gallery) login=1 ;; patch) patch=1 ;; script) script=1 ;; *) offline=1 ;; esac ;;
     --script | --script=*) script_given=1 ;;
     *)
       if [ "$prev" = "--seed" ]; then seed="$a"; fi
-      if [ "$prev" = "--road" ]; then case "$a" in battle) ;; race) config=race ;; map) offmap=1; config=race ;; wild | pk) config=melee ;; login | sdk | match | gallery) login=1 ;; patch) patch=1 ;; script) script=1 ;; *) offline=1 ;; esac; fi
+      if [ "$prev" = "--road" ]; then case "$a" in battle) ;; race) config=race ;; boss) config=boss ;; map) offmap=1; config=race ;; wild | pk) config=melee ;; login | sdk | match | gallery) login=1 ;; patch) patch=1 ;; script) script=1 ;; *) offline=1 ;; esac; fi
       ;;
   esac
   args+=("$a")

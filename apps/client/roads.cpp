@@ -2,6 +2,7 @@
 
 #include "apps/client/ads_road.h"
 #include "apps/client/battle_entry.h"
+#include "apps/client/boss_road.h"
 #include "apps/client/client_options.h"
 #include "apps/client/edit_road.h"
 #include "apps/client/inspector_road.h"
@@ -33,6 +34,10 @@ const std::vector<Road>& Roads() {
        true, &CheckBattleRoad},
       {"pk", "melee PK of the relay room --room names, as its host: three lives each, respawns, ranks", &RunPkRoad,
        true, &CheckBattleRoad},
+      {"boss",
+       "the boss levels of the relay room --room names, as its host: the hat level and the boss object level, "
+       "the forms and each level's outcome",
+       &RunBossRoad, true, &CheckBattleRoad},
       {"map",
        "the published map --offline-map names, fetched from the web server of --net-settings and played alone "
        "offline (--story: the timed story run, --end-time S)",

@@ -90,7 +90,7 @@ TEST(BadArguments, TheClient) {
       {{client, "--room", "TMP/none.json", "--offline"}, 2, Refusal("client", "--room excludes --offline")},
       {{client, "--result", "TMP/result.json"},
        2,
-       "client: --result is for the roads of a relay room (battle, race, wild, pk, script); --road offline writes none\n"},
+       "client: --result is for the roads of a relay room (battle, race, wild, pk, boss, script); --road offline writes none\n"},
       {{client, "--room", "TMP/none.json", "--map", "platforms"}, 2, Refusal("client", "--map excludes --room")},
       {{client, "extra"}, 2, Refusal("client", "The following argument was not expected: extra")},
       // Roads: an unknown name and a road not built yet are refused by name; the battle needs its room.
@@ -98,7 +98,7 @@ TEST(BadArguments, TheClient) {
        2,
        Refusal(
            "client",
-           "--road: no road 'nowhere'; the roads: battle, offline, menu, race, wild, pk, map, ads, login, match, script, edit, sdk, patch, inspector, gallery")},
+           "--road: no road 'nowhere'; the roads: battle, offline, menu, race, wild, pk, boss, map, ads, login, match, script, edit, sdk, patch, inspector, gallery")},
       {{client, "--consent", "maybe"}, 2, Refusal("client", "--consent: 'maybe' is not one of agree, refuse, wait")},
       {{client, "--splash", "later"}, 2, Refusal("client", "--splash: 'later' is not one of skip, watch")},
       {{client, "--road", "battle"},
@@ -108,7 +108,7 @@ TEST(BadArguments, TheClient) {
       {{client, "--road", "offline", "--offline"}, 2, Refusal("client", "--offline excludes --road")},
       {{client, "--road", "offline", "--room", "TMP/none.json"},
        2,
-       "client: --room is for the roads of a relay room (battle, race, wild, pk, script); --road offline takes none\n"},
+       "client: --room is for the roads of a relay room (battle, race, wild, pk, boss, script); --road offline takes none\n"},
       {{client, "--road", "script", "--room", "TMP/none.json"},
        2,
        "client: --road script needs --script FILE (tests/scripts/facade_road.lua)\n"},
@@ -146,7 +146,7 @@ TEST(BadArguments, TheClient) {
         "--verbose ",
         "--package-dir DIR ",
         "Battle maps (--map): flat_arena, platforms, slope_steps",
-        "Roads (--road): battle, offline, menu, race, wild, pk, map, ads, login, match, script, edit, sdk, patch, inspector, gallery",
+        "Roads (--road): battle, offline, menu, race, wild, pk, boss, map, ads, login, match, script, edit, sdk, patch, inspector, gallery",
         "Exit codes: 0 ",
         "5 the default frame limit"}},
       // Both forms of a value, and the physics thread count, give the same run.

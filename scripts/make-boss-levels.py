@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""Writes the two boss levels into content/: level 104, the three-against-one level with the boss
+hat (a body, a collider and its look as first child) and the runner that registers it at the
+game's start; level 105, the four-against-one level of the boss-3 level object (head, two laser
+lines turning either way, the hurt and death particles) with the blast template it spawns
+(oldres "Prefabs/Game/Boss/Boss3/BoomRoot"). Each level is built as scripts/make-level-scenes.py
+builds the others (floors, start points, kill zone, background, arrival animator); their rows of
+the scene table are written here. The same bytes on every run; rerun after changing anything here
+and commit the result."""
+import importlib.util
+import json
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+spec = importlib.util.spec_from_file_location("level_scenes", os.path.join(HERE, "make-level-scenes.py"))
+L = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(L)
+
+BOSS_LEVELS = [(104, "Level104"), (105, "Level105")]
+BOOM = os.path.join(L.BUNDLES, "oldres.ab", "oldres", "Prefabs", "Game", "Boss", "Boss3", "BoomRoot.prefab")
+
+
+def line(colour, length, width=0.2):
+    c = {"r": colour[0], "g": colour[1], "b": colour[2], "a": 1}
+    return ("LineRenderer", {"positions": [L.vec(0, 0, 0), L.vec(0, length, 0)], "startWidth": width,
+                             "endWidth": width, "startColor": c, "endColor": c, "useWorldSpace": False})
+
+
+def level(name, extras, root_components=()):
+    bundle = "scene/%s.ab" % name.lower()
+    tree = L.Tree()
+    children = [L.floor(tree, "Floor1", -12, 12, 0)]
+    spawn, refs = L.start_points(tree, [(0, 1, 6), (0, 1, 2), (0, 1, -2), (0, 1, -6)])
+    children.append(spawn)
+    children.extend(extras(tree))
+    children.extend(L.level_extras(tree, bundle, name))
+    root, _ = tree.obj(name, components=[
+        ("SceneLevelInfo", {"playerInitedPos": refs}),
+        ("MapSceneRoot", {}),
+        ("Animator", {"runtimeAnimatorController": L.asset(bundle, "Scene/%s.controller" % name)}),
+    ] + list(root_components), children=children)
+    return bundle, {"objects": [root]}
+
+
+def hat(tree):
+    look, _ = tree.obj("Look", (0, -0.5, 0), 0, [line((0.95, 0.8, 0.1), 1, 2)])
+    node, _ = tree.obj("BossHat", (0, 2.5, 0), 0, [
+        ("Rigidbody", {"mass": 1}),
+        ("BoxCollider", {"size": L.vec(2, 1, 2)}),
+        ("ChangeToBossTicker", {}),
+    ], children=[look])
+    return [node]
+
+
+def boss3(tree):
+    def ray(name, left):
+        beam, _ = tree.obj("Beam", (0, 0, 0), 0, [("MapRayLine", {}), line((1, 0.2, 0.2), 1, 0.15)])
+        end, _ = tree.obj("End", (0, -1, 0), 0, [("MapRayLineParticle", {})])
+        node, _ = tree.obj(name, (0, 0, 0), 0, [("Boss3RayLineTag", {"DirectionIsLeft": left, "Speed": 10})],
+                           children=[beam, end])
+        return node
+
+    lines, _ = tree.obj("RayLines", (0, 0, 0), 0, [("Boss3RayLines", {})],
+                        children=[ray("Line1", True), ray("Line2", False)])
+    lines["active"] = False  # shown while the lasers run
+    head, _ = tree.obj("Head", (0, 1, 0), 0, [("Boss3Head", {})])
+    hurt, _ = tree.obj("Hurt", (0, 0, 0), 0, [("Boss3DamageParticle", {})])
+    death, _ = tree.obj("Death", (0, 0, 0), 0, [("Boss3DieParticle", {})])
+    node, _ = tree.obj("Boss3", (0, 7, 0), 0, [
+        ("BoxCollider", {"size": L.vec(2, 2, 2)}),
+        ("CommonHealthHandler", {}),
+        ("MapObjectBoss3", {}),
+        line((0.5, 0.3, 0.8), 2, 2),
+    ], children=[head, lines, hurt, death])
+    return [node]
+
+
+def boom_root():
+    """Three blasts along the floor, 4 apart."""
+    tree = L.Tree()
+    blasts = [tree.obj("Blast%d" % (i + 1), (0, 0.5, z), 0, [("Boss3BoomBlastObject", {})])[0]
+              for i, z in enumerate((-4, 0, 4))]
+    root, _ = tree.obj("BoomRoot", children=blasts)
+    return {"objects": [root]}
+
+
+def main():
+    colours = {"Level104": ((150, 120, 200), (230, 215, 250)), "Level105": ((200, 110, 110), (250, 215, 200))}
+    made = [level("Level104", hat, [("BossSceneRunner", {})]), level("Level105", boss3)]
+    for (bundle, doc), (_, name) in zip(made, BOSS_LEVELS):
+        folder = os.path.join(L.BUNDLES, bundle, "Scene")
+        L.write(os.path.join(folder, name + ".scene"), (json.dumps(doc, indent=1) + "\n").encode())
+        L.write(os.path.join(folder, name + ".controller"), (json.dumps(L.CONTROLLER, indent=1) + "\n").encode())
+        L.write(os.path.join(folder, name + "_bg.png"), L.png(64, 32, *colours[name]))
+    L.write(BOOM, (json.dumps(boom_root(), indent=1) + "\n").encode())
+    table_path = os.path.join(L.BUNDLES, "config.ab", "Config", "ConfigScene.asset")
+    with open(table_path) as f:
+        table = json.load(f)
+    names = {n for _, n in BOSS_LEVELS}
+    rows = [r for r in table["data"]["scenes"] if r["name"] not in names]
+    rows += [{"index": i, "name": n} for i, n in BOSS_LEVELS]
+    rows.sort(key=lambda r: r["index"])
+    lines = ",\n".join('  {"index": %d, "name": "%s"}' % (r["index"], r["name"]) for r in rows)
+    L.write(table_path, ('{"type": "ConfigScene", "data": {"scenes": [\n' + lines + "\n]}}\n").encode())
+
+
+if __name__ == "__main__":
+    main()
