@@ -16,9 +16,20 @@
 #include "runtime/engine/transform.h"
 #include "runtime/math/random.h"
 #include "runtime/physics/collider.h"
+#include "runtime/prefs/player_prefs.h"
 #include "ui/widgets/ui_count_down.h"
 
 namespace MapPlay {
+
+Seat OwnSeat() {
+  Seat seat;
+  seat.uuid = StaticData::uuid ? *StaticData::uuid : std::string();
+  seat.luuid = StaticData::luuid;
+  seat.name = rt::PlayerPrefs::GetString("PlayerName");
+  seat.team = rt::PlayerPrefs::GetInt("teamid");
+  seat.control = [](PlayerRootScript* c) { c->SetHasControl(); };
+  return seat;
+}
 
 void StartAnimationAndCameras(GameMgr* game, SceneLevelInfo* level, rt::GameObject* host) {
   const Serializable::Map* map = level ? level->CurrentSerializeMap.get() : nullptr;

@@ -32,6 +32,9 @@ struct Seat {
   bool jointsFromSkin = true;
 };
 
+// The player's own seat: the account's ids, the stored name ("PlayerName") and team icon
+// ("teamid"), under the player's control.
+Seat OwnSeat();
 // Wide maps follow with the wild-melee camera and count in for a fight; race maps follow the
 // racer (their manager added to `host`) and count in for a race; other maps count in for a fight.
 void StartAnimationAndCameras(GameMgr* game, SceneLevelInfo* level, rt::GameObject* host);

@@ -8,7 +8,6 @@
 #include "characters/body/player_root_script.h"
 #include "editor/preview/map_play.h"
 #include "editor_panels/gallery/map_http_task.h"
-#include "foundation/config/static_data.h"
 #include "game/core/game_mgr.h"
 #include "game/modes/guide_mgr.h"
 #include "maps/level/map_scene_root.h"
@@ -21,7 +20,6 @@
 #include "runtime/engine/time.h"
 #include "runtime/engine/transform.h"
 #include "runtime/engine/type_registry.h"
-#include "runtime/prefs/player_prefs.h"
 
 RT_STATIC_RESET(MapPreviewRunner, {
   MapEditor::MapPreviewRunner::ins_.reset();
@@ -121,12 +119,7 @@ rt::Routine MapPreviewRunner::CoSpawn(rt::Ref<MapPreviewRunner> self) {
   SceneLevelInfo* level = game ? game->topSceneLevelInfo() : nullptr;
   MapPlay::StartAnimationAndCameras(game, level, self->gameObject());
 
-  MapPlay::Seat seat;
-  seat.uuid = StaticData::uuid ? *StaticData::uuid : std::string();
-  seat.luuid = StaticData::luuid;
-  seat.name = rt::PlayerPrefs::GetString("PlayerName");
-  seat.team = rt::PlayerPrefs::GetInt("teamid");
-  seat.control = [](PlayerRootScript* c) { c->SetHasControl(); };
+  const MapPlay::Seat seat = MapPlay::OwnSeat();
   PlayerRootScript* controller = MapPlay::SpawnCharacter(game, level, seat, "map preview:");
   if (!controller) co_return;
   self->player = controller->gameObject();

@@ -4,7 +4,6 @@
 #include "app/scene/scene_mgr.h"
 #include "characters/body/player_root_script.h"
 #include "editor/preview/map_play.h"
-#include "foundation/config/static_data.h"
 #include "game/core/character_placement.h"
 #include "game/core/game_mgr.h"
 #include "game/modes/parkour_game_mgr.h"
@@ -16,7 +15,6 @@
 #include "runtime/engine/scene.h"
 #include "runtime/engine/statics.h"
 #include "runtime/engine/type_registry.h"
-#include "runtime/prefs/player_prefs.h"
 #include "ui/core/ui_pop_msg.h"
 
 namespace OfflineMode {
@@ -129,12 +127,7 @@ rt::Routine GameOfflineMode::CoSpawn(rt::Ref<GameOfflineMode> self) {
   SceneLevelInfo* level = game ? game->topSceneLevelInfo() : nullptr;
   MapPlay::StartAnimationAndCameras(game, level, self->gameObject());
 
-  MapPlay::Seat seat;
-  seat.uuid = StaticData::uuid ? *StaticData::uuid : std::string();
-  seat.luuid = StaticData::luuid;
-  seat.name = rt::PlayerPrefs::GetString("PlayerName");
-  seat.team = rt::PlayerPrefs::GetInt("teamid");
-  seat.control = [](PlayerRootScript* c) { c->SetHasControl(); };
+  const MapPlay::Seat seat = MapPlay::OwnSeat();
   PlayerRootScript* controller = MapPlay::SpawnCharacter(game, level, seat, "offline mode:");
   if (!controller) co_return;
   self->player = controller->gameObject();
