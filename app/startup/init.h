@@ -14,6 +14,8 @@ class Init : public rt::ScriptBehaviour {
 
   // Where the maker's privacy policy and user agreement pages live (a deployment setting).
   static inline std::string ResourceWebUrl = "https://res.brawler.example/";
+  // Below the web base: the bundle list and the bundles of channel 4.
+  static inline std::string BundleWebPath = "/bundles";
   // The preference whose presence means consent was given.
   static constexpr const char* kPrivacyKey = "PrivacyCheck";
 

@@ -24,6 +24,7 @@ Framework::Framework(Clock* clock, NetworkOptions options)
 
 Framework::~Framework() {
   // Sessions end first (their hooks may use the timer and the context).
+  bundleDownloader_.reset();
   network_.reset();
   context_.Update();
 }
@@ -31,6 +32,12 @@ Framework::~Framework() {
 void Framework::Update() {
   context_.Update();
   timer_.Update();
+}
+
+BundleDownloader& Framework::AddBundleDownloader(BundleDownloader::Options options) {
+  bundleDownloader_.reset();
+  bundleDownloader_ = std::make_unique<BundleDownloader>(std::move(options));
+  return *bundleDownloader_;
 }
 
 bool Framework::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "runtime/netfw/bundle_downloader.h"
 #include "runtime/netfw/network.h"
 #include "runtime/netfw/opcode_registry.h"
 #include "runtime/netfw/sync_context.h"
@@ -30,6 +31,9 @@ class Framework {
   OpcodeRegistry& opcodes() { return opcodes_; }
   Network& network() { return *network_; }
   MessageDispatcher& dispatcher() { return network_->dispatcher(); }
+  // The bundle downloader of the root: adding again replaces the earlier one (stopping it).
+  BundleDownloader& AddBundleDownloader(BundleDownloader::Options options);
+  BundleDownloader* bundleDownloader() { return bundleDownloader_.get(); }
 
   // Runs posted completions, then due timers (and the completions those post, next time).
   void Update();
@@ -48,6 +52,7 @@ class Framework {
   TimerService timer_;
   OpcodeRegistry opcodes_;
   std::unique_ptr<Network> network_;
+  std::unique_ptr<BundleDownloader> bundleDownloader_;
 };
 
 // A wait on the installed framework's timer. Throws std::logic_error without one.
