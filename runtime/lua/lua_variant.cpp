@@ -319,6 +319,7 @@ bool FitsType(lua_State* L, int idx, const TypeInfo* type) {
     case VariantKind::Host:
     case VariantKind::Record: {
       if (lua_isnil(L, idx)) return true;
+      if (type == ValueTraits<lua::LuaTable>::Type()) return lua_istable(L, idx);
       if (lua_istable(L, idx)) return type->valueKind() == VariantKind::Record && RecordTableFits(L, idx, type);
       const ClassInfo* h = HandleClass(L, idx);
       if (!h || h->engineObject) return false;
@@ -414,6 +415,11 @@ Variant ToVariantAs(lua_State* L, int idx, const TypeInfo* type) {
       return Variant::FromObject(ToObject(L, idx), IsBuiltin(type) ? nullptr : type);
     case VariantKind::Host:
     case VariantKind::Record: {
+      // A script table handed to a host function stays the table itself.
+      if (type == ValueTraits<lua::LuaTable>::Type())
+        return lua_istable(L, idx)
+                   ? Variant::FromHost(std::make_shared<lua::LuaTable>(lua::LuaRef::FromStack(L, idx)), type)
+                   : Variant();
       if (lua_istable(L, idx)) return RecordFromTable(L, idx, type);
       const ClassInfo* h = HandleClass(L, idx);
       if (!h) return Variant();

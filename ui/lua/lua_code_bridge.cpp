@@ -196,4 +196,5 @@ RT_TYPE(LuaCodeBridge) {
   LuaCodeBridge::DescribeScenes(t);
   LuaCodeBridge::DescribeShell(t);
   LuaCodeBridge::DescribeVoice(t);
+  LuaCodeBridge::DescribeSdk(t);
 }

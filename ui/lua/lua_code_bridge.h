@@ -22,6 +22,9 @@ class GameObject;
 class RectTransform;
 class Text;
 class Transform;
+namespace lua {
+class LuaTable;
+}
 }  // namespace rt
 class MsgStream;
 class Stopwatch;
@@ -342,6 +345,68 @@ class LuaCodeBridge : public Singleton<LuaCodeBridge> {
   // A sweep of unused assets at the end of the next frame.
   static void ResourcesMgrTieupMmeoryWithAsync();
   static void DescribeShell(rt::TypeBuilder<LuaCodeBridge>& t);
+
+  // ---- platform SDK, analytics and ads (lua_code_bridge_sdk.cpp) ----
+  // adapter class name -> (setting -> value), both levels as texts; a value that is not a table
+  // raises a script error before anything is handed over. Only the first non-empty one counts.
+  static void InitSDKByConfig(const rt::lua::LuaTable& luaTable);
+  static bool IsConfigAD();
+  // Each stops the ad manager's running ad routines and loads and shows one ad of its kind.
+  static void ADShowReward();
+  static void ADShowFullScreen();
+  static void ADShowBanner();
+  static void ADShowInterstitial();
+  // Fixed answers: no ad service of their own.
+  static bool InitADConfig(const std::string& config);
+  static void InitSDK();
+  static void VideoADLoad(int pos);
+  static bool VideoADHasCached();
+  static bool VideoADHasCachedByType(int adType);
+  static void VideoADShow(int pos);
+  static void ShowRewardAd();
+  static void IntelligentLoad(bool value, int interval);
+  static void SetGameInfo(const std::string& gameId, const std::string& gameName, const std::string& zoneId,
+                          const std::string& zoneName);
+  // Role reports: once per role id (an empty one is skipped).
+  static void LoginOKMorvel(const std::string& roleId, const std::string& roleName, const std::string& roleLv,
+                            int64_t loginOk_time);
+  static void CreateRoleMorvel(const std::string& roleId, const std::string& roleName, const std::string& roleLv,
+                               int64_t loginOk_time);
+  static void RoleLevelUpMorvel(const std::string& roleId, const std::string& roleName, int roleLv,
+                                int64_t lvUpTimeTicks);
+  static void OnUserLogin(int platform, const std::string& openId, const std::string& roleId, int worldId);
+  // Each event type once until the sent list is cleared.
+  static void OnQXEvent(const std::string& eventType, const std::string& eventData, int policyType,
+                        bool isCollectBaseData);
+  // "1002" for the first launch, else "1001".
+  static void Launch(bool isFirst);
+  static int GetPlatformID();
+  // {"text","image","title","targetUrl"} without white space, the default image for none.
+  static std::string ShareParams(const std::string& title, const std::string& text, const std::string& targetUrl,
+                                 const std::string& imgUrl);
+  static void Share(int platName, const std::string& title, const std::string& text, const std::string& targetUrl,
+                    const std::string& imgUrl, int type);
+  static inline std::string share_default_image = "https://www.example.com/share.png";
+  // Download sources 15 and 20.
+  static bool IsTouTiaoPlatform();
+  static bool IsOfficialAPP();
+  // The SDK's extension function that binds the account type (called with "type" = "12").
+  static constexpr const char* kBindAccountTypeFunction = "bindAccountType";
+  static void SDKTryBindedAccountTouTiao();
+  static void TTSD_Init();
+  static void TTSD_SetUserUniqueID(const std::string& uuid);
+  static void TTSD_SetPurchase(int payAmount);
+  static bool IsInstallQQ();
+  static bool IsInstallWX();
+  static void BindUUID(const std::string& uuid);
+  // A number outside the permission list (0 to 24) gives false and a log line.
+  static bool HasGetPermission(int permission);
+  static bool RequestPermissionSequence(const std::vector<int32_t>& permissions);
+  // On Android; a failing installer call is logged.
+  static void InstallApk(const std::string& fullPath);
+  static std::string GetDeciveID();
+  static void SetLogEnabel(bool value);
+  static void DescribeSdk(rt::TypeBuilder<LuaCodeBridge>& t);
 
   // ---- voice chat: no voice service, so fixed answers but the volume scale and the room hooks ----
   static void SetVolumeScaleRate(float value);
