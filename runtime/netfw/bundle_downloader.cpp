@@ -96,7 +96,7 @@ struct BundleDownloader::Shared {
   std::atomic<bool> abort{false};
   std::atomic<int64_t> bytes{0};
   std::atomic<int64_t> startTicks{-1};
-  std::atomic<bool> pausing{false};
+  std::atomic<int> pauses{0};
   mutable std::mutex lock;
   std::condition_variable_any wake;
   std::vector<BundleEntry> needed;
@@ -124,7 +124,7 @@ int64_t BundleDownloader::TotalSize() const {
   std::lock_guard g(shared_->lock);
   return shared_->total;
 }
-bool BundleDownloader::pausing() const { return shared_->pausing.load(); }
+int BundleDownloader::pauses() const { return shared_->pauses.load(); }
 int64_t BundleDownloader::DownloadedBytes() const { return shared_->bytes.load(); }
 std::string BundleDownloader::LastError() const {
   std::lock_guard g(shared_->lock);
@@ -146,12 +146,15 @@ double BundleDownloader::Speed() const {
 }
 
 Task<bool> BundleDownloader::StartAsync() {
+  SyncContext* context = SyncContext::Current();
+  if (!context) throw std::logic_error("BundleDownloader.StartAsync without a synchronisation context");
   Join();
-  TaskSource<bool> source;
-  Task<bool> task = source.GetTask();
+  auto source = std::make_shared<TaskSource<bool>>();
+  Task<bool> task = source->GetTask();
   std::shared_ptr<Shared> shared = shared_;
+  std::weak_ptr<Shared> weak = shared_;
   Options o = options_;
-  worker_ = std::thread([shared, o, source = std::move(source)]() mutable {
+  worker_ = std::thread([shared, weak, o, context, source]() mutable {
     std::vector<BundleEntry> list;
     std::string why;
     try {
@@ -180,7 +183,11 @@ Task<bool> BundleDownloader::StartAsync() {
       shared->lastError = why;
     }
     if (!why.empty()) Debug::LogError("Bundle list " + o.listUrl + " unusable: " + why);
-    source.SetResult(!needed.empty());
+    // Completed on the context's thread, always through its queue: the awaiter goes on there.
+    const bool fetch = !needed.empty();
+    context->Post([weak, source, fetch] {
+      if (weak.lock()) source->SetResult(fetch);
+    });
   });
   return task;
 }
@@ -219,9 +226,8 @@ Task<bool> BundleDownloader::DownloadAsync() {
           const int64_t until = clock.NowTicks() + SecondsToTicks(o.retryPauseSeconds);
           const auto over = [&] { return shared->abort.load() || clock.NowTicks() >= until; };
           std::unique_lock l(shared->lock);
-          shared->pausing = true;
+          ++shared->pauses;
           while (!over()) clock.WaitFor(l, shared->wake, TicksToSeconds(until - clock.NowTicks()), over);
-          shared->pausing = false;
         }
         int64_t got = 0;
         try {

@@ -84,9 +84,9 @@ class BundleDownloader {
   int Progress() const;
   // Bytes per second since the download started, on the clock; 0 before it.
   double Speed() const;
-  // True while the worker waits out the pause before another try (lets a test move a manual
-  // clock exactly then).
-  bool pausing() const;
+  // Pauses before another try begun so far; each one's end is fixed when it counts (lets a test
+  // move a manual clock past it).
+  int pauses() const;
   // The last failure's text ("" when none).
   std::string LastError() const;
 

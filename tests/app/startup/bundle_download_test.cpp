@@ -54,23 +54,32 @@ class BundleDownloadTest : public startuptest::StartUpTest {
     return done();
   }
   static bool Posted() { return rt::net::Framework::Current()->context().pending() > 0; }
-  // Up to the consent's end: the start step's request is out.
+  // Up to the frame of the consent's end, no further: the start step's answer waits in the
+  // context's queue for the next frame.
   void StartEntryScene() {
     rt::SceneManager::LoadScene("Init");
-    RunTo(2.05);
+    ASSERT_TRUE(RunUntil(
+        [] {
+          Init* init = rt::FindObjectOfType<Init>();
+          return init && init->privacyCheckOver;
+        },
+        3));
   }
   // Frames only when a worker has posted its end or waits out a pause, until "FirstScene".
   void DriveToFirstScene() {
     rt::net::BundleDownloader* d = Downloader();
     ASSERT_TRUE(d);
+    // No try failed before the drive: every pause is still to come.
+    int seen = 0;
     for (int round = 0; round < 10 && !InFirstScene(); ++round) {
-      ASSERT_TRUE(Await([d] { return Posted() || d->pausing(); }));
+      ASSERT_TRUE(Await([d, seen] { return Posted() || d->pauses() > seen; }));
       if (Posted()) {
         Frames(2);
         continue;
       }
+      // Past the pause's end: the next try starts.
+      seen = d->pauses();
       Frames(61);
-      ASSERT_TRUE(Await([d] { return !d->pausing(); }));
     }
     ASSERT_TRUE(InFirstScene());
   }
@@ -141,7 +150,7 @@ TEST_F(BundleDownloadTest, ThePanelShowsProgressAndSpeedAndTheFilesLandTogether)
   WriteFile(Patched(b.file), "old b");
   server.SetFault("/bundles/" + b.file, patchtest::Fault([](peers::HttpFault& f) {
                     f.stall = true;
-                    f.truncateAt = 0;
+                    f.truncateAt = 1;
                   }));
   StartEntryScene();
   ASSERT_TRUE(Await(Posted));
@@ -155,9 +164,9 @@ TEST_F(BundleDownloadTest, ThePanelShowsProgressAndSpeedAndTheFilesLandTogether)
   Panel()->Init();
   EXPECT_EQ(Panel()->DescriptionTxt->text(), "发现版本更新，更新大小约为20.0kb,是否更新？");
 
-  // The first file in, the second stalled: half done.
-  ASSERT_TRUE(server.WaitForHits("/bundles/" + b.file, 1, std::chrono::seconds(10)));
-  EXPECT_EQ(d->DownloadedBytes(), 10240);
+  // The first file in, the second stalled after its first byte (so the server holds it now):
+  // half done.
+  ASSERT_TRUE(Await([d] { return d->DownloadedBytes() == 10241; })) << d->DownloadedBytes();
   EXPECT_FALSE(fs::exists(Patched(a.file))) << "nothing moves before all arrived";
   Frames(120);
   EXPECT_EQ(Panel()->ProgressTxt->text(), "50%");
