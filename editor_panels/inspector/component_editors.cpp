@@ -43,7 +43,8 @@ DescriptorMap BuildDescriptors() {
     auto shared = std::shared_ptr<IComponentDescriptor>(made, d);
     auto [it, added] = out.emplace(componentType, shared);
     if (!added) {
-      const rt::TypeInfo* kept = rt::TypeRegistry::Get(typeid(*it->second));
+      const IComponentDescriptor& first = *it->second;
+      const rt::TypeInfo* kept = rt::TypeRegistry::Get(typeid(first));
       rt::Debug::LogWarningFormat("Duplicate selector for {0} found. Type name {1}. Using {2} instead",
                                   componentType->fullName(), t->fullName(), kept ? kept->fullName() : "?");
     }
