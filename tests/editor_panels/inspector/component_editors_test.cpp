@@ -318,6 +318,38 @@ class CountingWindow : public RuntimeEditorWindow {
   void UpdateOverride() override { ++updates; }
 };
 
+TEST_F(InspectorWindows, PointerHandlersTrackTheWindowUnderThePointerAndTheActiveOne) {
+  using A = RuntimeEditorApplication;
+  struct Case {
+    RuntimeWindowType type;
+    bool handled;  // the UI handlers act (not for the two view windows)
+  };
+  for (const Case& c : {Case{RuntimeWindowType::Hierarchy, true}, Case{RuntimeWindowType::GameView, false},
+                        Case{RuntimeWindowType::SceneView, false}}) {
+    SCOPED_TRACE(int(c.type));
+    auto* go = rt::GameObject::Create("w");
+    go->SetActive(false);
+    auto* w = go->AddComponent<CountingWindow>();
+    w->WindowType = c.type;
+    go->SetActive(true);
+    A::ActivateWindow(static_cast<RuntimeEditorWindow*>(nullptr));
+    rt::PointerEventData e;
+    w->OnPointerEnter(e);
+    EXPECT_EQ(w->IsPointerOver(), c.handled);
+    EXPECT_EQ(A::IsPointerOverWindow(w), c.handled);
+    w->OnPointerDown(e);
+    EXPECT_EQ(A::IsActiveWindow(w), c.handled);
+    w->OnPointerExit(e);
+    EXPECT_FALSE(w->IsPointerOver());
+    EXPECT_FALSE(A::IsPointerOverWindow(w));
+    // Destroyed: no longer listed, and the active window is cleared.
+    A::ActivateWindow(w);
+    rt::Object::DestroyImmediate(go);
+    EXPECT_EQ(A::ActiveWindow(), nullptr);
+    EXPECT_EQ(A::GetWindow(c.type), nullptr);
+  }
+}
+
 TEST_F(InspectorWindows, WindowsOfTypeOtherNeverRunTheirUpdate) {
   for (RuntimeWindowType type : {RuntimeWindowType::Other, RuntimeWindowType::Hierarchy}) {
     auto* go = rt::GameObject::Create("w");
