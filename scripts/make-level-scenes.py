@@ -198,9 +198,20 @@ def menu_scene():
         ("GoGameLogin", {}),
     ])
     children.append(fall)
+    # The login view's light and the points the menus place showcase characters under.
+    light, _ = tree.obj("LoginLight", (-10, 10, 0), 0, [("Light", {"intensity": 1.2})])
+    children.append(light)
+    places = []
+    for i, z in enumerate((-4, 0, 4)):
+        place, _ = tree.obj("Pos%d" % i, (-5, 0, z), 0)
+        children.append(place)
+        places.append({"ref": place["components"][0]["id"]})
     root, _ = tree.obj(name, components=[
-        ("SceneGameLogin", {"spawnPoint": vec(0, 3, 0), "LoginScene_Cameras": [camera_ref]}),
+        ("SceneGameLogin", {"spawnPoint": vec(0, 3, 0), "LoginScene_Cameras": [camera_ref],
+                            "m_MainCityCamera": camera_ref, "m_LoginLight": {"ref": light["components"][1]["id"]},
+                            "m_PosList": places}),
         ("HideChangeSceneObject", {"SignPosts": posts}),
+        ("SceneGameLoginIns", {}),
     ], children=children)
     return bundle, {"objects": [root]}
 

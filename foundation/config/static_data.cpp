@@ -86,6 +86,7 @@ void StaticData::SetUUID(const std::string& luauuid) {
   }
   luuid = value;
   uuid = std::make_shared<std::string>(luauuid);
+  if (hooks.ownIdSet) hooks.ownIdSet();
 }
 
 void StaticData::SetColorID(uint8_t nColorId) {

@@ -168,6 +168,8 @@ class StaticData {
     bool (*dressCharacter)(PlayerRootScript* controller, PlayerSkinInfo& record);
     // The English bot names, or null when not read.
     const std::vector<std::string>* (*robotNames)();
+    // A valid own account id was stored: the menu scene's character is made anew for it.
+    void (*ownIdSet)();
   };
   static inline Hooks hooks{};
 };

@@ -8,6 +8,7 @@
 #include "foundation/diagnostics/test_physics_raycast.h"
 #include "game/core/game_mgr.h"
 #include "net/battle/battle_server.h"
+#include "ui/lua/lua_code_bridge.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ rt::Ref<PlayerRootScript> CreateLocalCharacter(int layer, const rt::Vector3& hip
   h.battleServerExists = [] { return BattleServer::HasInstance(); };
   h.dressPlayer = &DressPlayer;
   h.dressCharacter = &DressCharacter;
+  h.ownIdSet = [] { LuaCodeBridge::CreateLoginSceneLocalPlayer(); };
   PhysicsPerformanceTest::createCharacter = &CreateLocalCharacter;
   TestPhysicsRaycast::liveCharacters = [] {
     GameMgr* mgr = GameMgr::ins();

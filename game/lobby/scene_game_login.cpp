@@ -29,6 +29,7 @@
 #include "runtime/math/random.h"
 #include "runtime/physics/rigidbody.h"
 #include "runtime/render/camera.h"
+#include "runtime/render/light.h"
 #include "runtime/ui/event_system.h"
 
 struct SceneGameLoginReset {
@@ -42,6 +43,9 @@ RT_STATIC_RESET(SceneGameLogin, { SceneGameLoginReset::Run(); });
 RT_TYPE(SceneGameLogin, rt::ScriptBehaviour) {
   t.Field("spawnPoint", &SceneGameLogin::spawnPoint);
   t.Field("LoginScene_Cameras", &SceneGameLogin::LoginScene_Cameras);
+  t.Field("m_MainCityCamera", &SceneGameLogin::m_MainCityCamera);
+  t.Field("m_LoginLight", &SceneGameLogin::m_LoginLight);
+  t.Field("m_PosList", &SceneGameLogin::m_PosList);
 }
 
 namespace {

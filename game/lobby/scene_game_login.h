@@ -16,6 +16,9 @@
 namespace Skin {
 class CharacterSkin;
 }
+namespace rt {
+class Light;
+}
 class PlayerAggress;
 class PlayerInfo;
 
@@ -63,6 +66,11 @@ class SceneGameLogin : public rt::ScriptBehaviour {
   float checkPressTime = 0;
   // The scene's cameras (a scene setting).
   std::vector<rt::Ref<rt::Camera>> LoginScene_Cameras;
+  // The menu camera the panels move, the light of the login view and the points the menus place
+  // showcase characters under (scene settings).
+  rt::Ref<rt::Camera> m_MainCityCamera;
+  rt::Ref<rt::Light> m_LoginLight;
+  std::vector<rt::Ref<rt::Transform>> m_PosList;
 
   // ---- called by the facade ----
   // (Re)creates the local character; an existing one is destroyed at once first.

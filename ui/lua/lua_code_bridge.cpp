@@ -192,6 +192,7 @@ RT_TYPE(LuaCodeBridge) {
   LuaCodeBridge::DescribeText(t);
   LuaCodeBridge::DescribeTime(t);
   LuaCodeBridge::DescribeGallery(t);
+  LuaCodeBridge::DescribeMenu(t);
   LuaCodeBridge::DescribeMapEditor(t);
   LuaCodeBridge::DescribeScenes(t);
   LuaCodeBridge::DescribeShell(t);

@@ -176,6 +176,43 @@ class LuaCodeBridge : public Singleton<LuaCodeBridge> {
   static void _StopMultiTouch();
   static void DescribeBattle(rt::TypeBuilder<LuaCodeBridge>& t);
 
+  // ---- menu scene (lua_code_bridge_menu.cpp): nothing outside the menu scene ----
+  static rt::GameObject* GetAttackTargetHead();
+  static void GameLoginStartSpawnWeapons();
+  static void GameLoginRemoveSpawnWeapons();
+  // Values of the flat key:value text (its last pair also without a final ",") as 0-based weapon
+  // indices; a value that is not a whole number throws (a script error), indices outside the
+  // weapon table are left out with a log line.
+  static std::vector<int32_t> SpawnWeaponList(const std::string& json);
+  static void GameLoginSetSpawnWeapons(const std::string& json);
+  static void GameLoginSetTargetPlayerJointRendererVisible(int16_t visibleValue);
+  static void GameLoginTrySetTargetPlayerJointRendererVisible();
+  static void GameLoginLoadTargetPlayerSkinPart(int partId, const std::string& skinId);
+  static void GameLoginLoadSelfPlayerSkinPart(int partId, const std::string& skinId);
+  static void GameLoginRemoveTargetSkinComponent();
+  // False outside the menu scene.
+  static bool SetPlayerJointRenderVisible(int16_t visibleValue);
+  static void GameLoginSetSignPostVisible(bool isVisible);
+  static bool SetCanGoNextScene(bool visible);
+  static void GameLoginHideNotify();
+  static void GameLoginResumeNotify();
+  // The light from depth 20, the movement controls below 19.
+  static void SetMainCityCameraDepth(int depth);
+  static void SetMainCityCameraEulerAngleY(float angle);
+  // Puts a registered player under placement point `pos`, keeping its local placement.
+  static void SetPlayerPos(int pos, int64_t playerId);
+  static void CreateLoginSceneLocalPlayer();
+  static void CreateLoginSceneAIPlayer();
+  static void RemoveLoginSceneLocalPlayer();
+  static void RemoveLoginSceneAIPlayer();
+  static void SetActiveAllCameras(bool activeState);
+  static void GoGameLogin();
+  // The local character in the stored own skins (none in a battle); always true.
+  static bool ReadSkinFromStaticData();
+  static bool ClearSelfSkin();
+  static bool LoadLobbySceneSkin(const std::string& part, const std::string& resId);
+  static void DescribeMenu(rt::TypeBuilder<LuaCodeBridge>& t);
+
   // ---- skin gallery (lua_code_bridge_gallery.cpp) ----
   static void GoSceneSkinGallery();
   static bool AddNewFillbackGround(float posx, float posy, float posz);
