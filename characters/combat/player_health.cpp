@@ -32,6 +32,9 @@
 
 namespace {
 
+// How long a hit credits its dealer with the knock-out (the kill count's window).
+constexpr float kKillCreditSeconds = 3;
+
 // Alerts shown at once at most: each lasts 1 s, and hits can come a few frames apart.
 constexpr int kPooledRedAlerts = 8;
 
@@ -123,13 +126,35 @@ void PlayerHealth::Apply(PlayerRootScript* damager, int damage, bool decides) {
   if (!decides) return;
   NoteHit(newHp);
   SetHp(newHp);
-  const int attacker = SyncedId(damager);
+  // Inside the revival's half second the result is ignored here, as on every client whose timer
+  // runs with this one's: it is not sent, so that a client reviving late (it lags) does not apply
+  // it either (the others apply what is sent whatever their own timers say).
+  if (timeFromAwake < 0.5f) return;
+  int attacker = SyncedId(damager);
+  // A knock-out names whom it credits (the last damager, while the kill window runs), so that
+  // every client credits the same killer whenever the message reaches it.
+  if (hp() <= 0 && !attacker)
+    if (PlayerRootScript* last = p->lastTakeDamager();
+        last && rt::Time::realtimeSinceStartup() - p->LastDamagerTimeStamp < kKillCreditSeconds)
+      attacker = SyncedId(last);
   if (SyncablePlayer* sync = p->syncPlayer.get()) sync->SendPlayerTakeDamage(attacker, int(hp()), damage);
   TakeDamageNet(attacker, int(hp()));
 }
 
 void PlayerHealth::TakeDamageNet(int attackerId, int newHealth, int) {
   if (timeFromAwake < 0.5f) return;
+  TakeResult(attackerId, newHealth, false);
+}
+
+void PlayerHealth::TakeDecidedDamage(int attackerId, int newHealth) {
+  PlayerRootScript* p = player.get();
+  // A knock-out credits whom the deciding client named, or nobody: the hits this client saw
+  // itself, and when, differ from that client's.
+  if (p && newHealth <= 0 && !(attackerId > 0)) p->SetLastTakeDamager(nullptr);
+  TakeResult(attackerId, newHealth, true);
+}
+
+void PlayerHealth::TakeResult(int attackerId, int newHealth, bool decidedElsewhere) {
   PlayerRootScript* p = player.get();
   if (attackerId > 0 && p) {
     if (MultiPlayerMgr* room = MultiPlayerMgr::ins()) {
@@ -140,7 +165,7 @@ void PlayerHealth::TakeDamageNet(int attackerId, int newHealth, int) {
   if (PlayerRootScript::IsSelf(p) && !DevConfig::MemoryOrCpuUseageTypeIsTie()) ShowRedAlert();
   NoteHit(float(newHealth));
   SetHp(float(newHealth));
-  if (hp() <= 0) Death();
+  if (hp() <= 0) Death(decidedElsewhere);
   if (timeFromReduceHpFormHit > 0.201f) timeFromReduceHpFormHit = 0;
 }
 
@@ -175,10 +200,10 @@ void PlayerHealth::ShowRedAlert() {
   if (auto* ps = alert->GetComponent<rt::ParticleSystem>()) ps->Play();
 }
 
-void PlayerHealth::Death() {
+void PlayerHealth::Death(bool decidedElsewhere) {
   PlayerRootScript* p = player.get();
   PlayerInfo* in = p ? p->info.get() : nullptr;
-  if (timeFromAwake < 0.5f || !in || in->isNotAlive) return;
+  if ((timeFromAwake < 0.5f && !decidedElsewhere) || !in || in->isNotAlive) return;
   in->isNotAlive = true;
   if (PlayerAggress* a = p->aggress.get()) {
     a->DropWeapon(PlayerAggress::DropWeaponType::SpawnNew);

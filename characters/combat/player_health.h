@@ -1,8 +1,9 @@
 #pragma once
 // Hit points and death of a character. Online only the host decides damage (TakeDamage) and
 // broadcasts the result; a client decides only its own character's parkour damage
-// (TakeDamageSelf). Every client applies results through TakeDamageNet and runs the death, which
-// hands the character to the game manager's kill handler. Offline play is host: damage applies
+// (TakeDamageSelf). The deciding client applies its results through TakeDamageNet, the others the
+// received ones through TakeDecidedDamage; each runs the death, which hands the character to the
+// game manager's kill handler. Offline play is host: damage applies
 // at once and nothing is sent.
 #include <cstdint>
 #include <functional>
@@ -41,9 +42,15 @@ class PlayerHealth : public rt::ScriptBehaviour {
   // Damage the calling client decides for its own character (parkour): no defence factor, applied
   // and broadcast whether or not this client is host.
   void TakeDamageSelf(PlayerRootScript* damager, int how);
-  // Applies a result (also every received take-damage message); `damage` is not used.
+  // Applies a result this client decided (nothing within half a second of the revival); `damage`
+  // is not used.
   void TakeDamageNet(int attackerId, int newHealth, int damage = 0);
-  void Death();
+  // Applies a result the deciding client sent, whatever this client's revival timer says (that
+  // client held back what came too early on its own timer). A knock-out's attacker is the killer
+  // it credits, 0 for none.
+  void TakeDecidedDamage(int attackerId, int newHealth);
+  // `decidedElsewhere`: the death a received result asks for, whatever the revival timer says.
+  void Death(bool decidedElsewhere = false);
 
   // Death listeners; a listener is removed by the token its adding returned.
   using DieEvent = std::function<void(PlayerHealth*)>;
@@ -77,6 +84,8 @@ class PlayerHealth : public rt::ScriptBehaviour {
   static constexpr uint32_t kHpMask = 0x3C6EF372u;
   // The shared steps of the two damage entries once the damage is known.
   void Apply(PlayerRootScript* damager, int damage, bool decides);
+  // Steps 2-5 of a result: the last damager, the alert, the hit points and the death.
+  void TakeResult(int attackerId, int newHealth, bool decidedElsewhere);
   // Restarts the time since the last hit when `newHp` is below the present hit points.
   void NoteHit(float newHp);
   void ShowRedAlert();

@@ -204,7 +204,8 @@ void SyncablePlayer::SendPlayerTakeDamage(int attacker, int new_hp, int damage) 
 }
 
 void SyncablePlayer::SyncPlayerTakeDamage(int attacker, int new_hp, int damage) {
-  if (PlayerHealth* h = health.get()) h->TakeDamageNet(attacker, new_hp, damage);
+  (void)damage;
+  if (PlayerHealth* h = health.get()) h->TakeDecidedDamage(attacker, new_hp);
 }
 
 // Someone turned: every hat of the level is taken.

@@ -3,6 +3,9 @@
 // among them, is handled as the relay and the room clients say.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -131,6 +134,57 @@ TEST(TwoClients, PlayingARoundTogetherTheyAgreeOnTheRoomTheWeaponsAndTheScoreboa
   // more) it stays 0.6-1 unit behind for up to half a second, however sound the sync.
   EXPECT_GT(b["pull"]["checks"].get<int>(), 0);
   EXPECT_LE(b["pull"]["far_longest"].get<double>(), 0.6) << b["pull"].dump();
+}
+
+// A client that lags: as each level's play starts on the host, the other client stops for 1.5 s of
+// wall time (6 s of game time at pace 4), so the host's knock-outs of the level's first seconds
+// reach it at once when it goes on, before its own revival's half second is over, and far more
+// than the kill window after the hits it saw. Both still show the same levels and scoreboard.
+TEST(TwoClients, AClientStoppedForSecondsAsEachLevelStartsStillAgreesWithTheHost) {
+  Room room = MakeRoom("two_clients_lag", 17);
+  ASSERT_TRUE(room.peers->ready());
+  Client host = StartClient(*room.peers, *room.dir, 1);
+  Client other = StartClient(*room.peers, *room.dir, 2);
+  std::atomic<bool> over{false};
+  std::atomic<int> stalls{0};
+  std::thread staller([&] {
+    size_t seen = 0;
+    while (!over) {
+      const std::string out = host.Output();
+      size_t starts = 0;
+      for (size_t at = out.find("sync game start mapIndex="); at != std::string::npos;
+           at = out.find("sync game start mapIndex=", at + 1))
+        ++starts;
+      if (starts > seen) {
+        seen = starts;
+        other.child->Signal(SIGSTOP);
+        std::this_thread::sleep_for(1500ms);
+        other.child->Signal(SIGCONT);
+        ++stalls;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+  });
+  const int hostExit = host.child->Wait(180s);
+  // The other client is not waited for (reaped) before the stopping ends.
+  over = true;
+  staller.join();
+  ASSERT_EQ(hostExit, 0) << host.Output();
+  ASSERT_EQ(other.child->Wait(60s), 0) << other.Output();
+  EXPECT_GE(stalls.load(), 3) << "a stop at each of the round's levels";
+  const Json a = host.Result(), b = other.Result();
+  EXPECT_EQ(a["end"], "round_over");
+  EXPECT_EQ(b["end"], "round_over");
+  EXPECT_EQ(a["levels"].size(), 3u);
+  EXPECT_EQ(BattleResultsDisagree(a.dump(), b.dump()), "");
+  // The levels' knock-outs themselves, in order (their times differ).
+  ASSERT_EQ(a["levels"].size(), b["levels"].size());
+  for (size_t i = 0; i < a["levels"].size(); ++i) {
+    std::vector<std::pair<Json, Json>> ka, kb;
+    for (const Json& k : a["levels"][i]["kills"]) ka.emplace_back(k["killer"], k["victim"]);
+    for (const Json& k : b["levels"][i]["kills"]) kb.emplace_back(k["killer"], k["victim"]);
+    EXPECT_EQ(ka, kb) << "level " << i + 1;
+  }
 }
 
 // A player leaves while the room is still in its lobby: the host removes its character, tells the

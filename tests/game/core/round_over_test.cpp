@@ -204,6 +204,63 @@ TEST_F(RoundOverTest, AKnockOutAfterTheLevelsEndWasAskedForCountsOnNoClient) {
   }
 }
 
+// A knock-out counts as the host decided it, on every client: the host's message names the killer
+// it credits (the last damager while the kill window runs) and the host holds back what comes
+// inside its half second after the revival; another client applies each message whenever it
+// comes, however late it revived itself (it lags) and whatever hits it saw on its own.
+TEST_F(RoundOverTest, AKnockOutCountsAsTheHostDecidedItOnEveryClient) {
+  struct Case {
+    const char* what;
+    bool host;
+    bool settled;          // past the revival's half second when the fall comes
+    double hitSecondsAgo;  // seat 3 hit the victim (seat 2) this long before, as this client saw; < 0: never
+    int namedKiller;       // not host: the killer the host's message names
+    bool sent;             // host: its message {2, credited, 0, 2000} went out
+    bool dies;
+    int credited;  // the seat credited with the knock-out, 0 for none
+  };
+  const Case cases[] = {
+      {"host: a fall 1 s after the hit", true, true, 1, 0, true, true, 3},
+      {"host: a fall 3 s after the hit", true, true, 3, 0, true, true, 0},
+      {"host: a fall inside the half second", true, false, 0.2, 0, false, false, 0},
+      {"client: the knock-out inside its own half second", false, false, -1, 3, false, true, 3},
+      {"client: no killer named, a hit seen 1 s before", false, true, 1, 0, false, true, 0},
+      {"client: seat 3 named, its hit seen 3 s before", false, true, 3, 3, false, true, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    GameMgr::mode = BattleMode::Team1;
+    auto session = Network(c.host);
+    std::array<PlayerRootScript*, 3> f{};
+    for (int i = 0; i < 3; ++i) {
+      f[size_t(i)] = Fighter(i + 1, 4.0f * float(i) - 4.0f);
+      f[size_t(i)]->IsAI = true;
+    }
+    Manager({f[0], f[1], f[2]});
+    if (c.settled) Settle();
+    PlayerRootScript* victim = f[1];
+    if (c.hitSecondsAgo >= 0) {
+      victim->SetLastTakeDamager(f[2]);
+      clock.Advance(c.hitSecondsAgo);
+    }
+    const int credited = c.credited;
+    if (c.host) {
+      victim->health->TakeDamage(nullptr, 2000);
+      const std::vector<Bytes> sent = OfType(*session, MsgType::PLAYER_TAKE_DAMAGE);
+      EXPECT_EQ(sent, c.sent ? std::vector<Bytes>{DamageMessage(2, credited, 0, 2000)} : std::vector<Bytes>{});
+    } else {
+      session->Receive(DamageMessage(2, c.namedKiller, 0, 2000));
+      Frames(1);
+    }
+    EXPECT_EQ(victim->info->isNotAlive, c.dies);
+    EXPECT_EQ(victim->info->DeathNum(), c.dies ? 1 : 0);
+    EXPECT_EQ(f[2]->info->kill_num, credited == 3 ? 1 : 0);
+    EXPECT_EQ(f[0]->info->kill_num, 0);
+    TearDown();
+  }
+}
+
 TEST_F(RoundOverTest, WhenATeamsLastPlayerLeavesItsScoreIsZeroAndTheBattleEnds) {
   GameMgr::mode = BattleMode::Team2V2;
   auto session = Network(true);
