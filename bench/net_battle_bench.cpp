@@ -162,7 +162,7 @@ pid_t StartHost(const std::string& roomPath) {
 // wall clock, the host a client process it starts; two bots. Counters: the non-host's game-thread
 // allocations per steady frame, and each seat's bytes in and out at the relay per simulated second.
 void BM_NonHostRoadWithAHostProcess(benchmark::State& state) {
-  double simulated = 0;
+  double simulated = 0, frames = 0;
   RoadCounts counts;
   int roundsOver = 0;
   uint64_t run = 0;
@@ -208,6 +208,7 @@ void BM_NonHostRoadWithAHostProcess(benchmark::State& state) {
     }
     PlayOut(*road, *host, *relay, options.room.room, counts, nullptr);
     simulated += road->record().duration;
+    frames += road->record().frames;
     roundsOver += road->record().end == BattleEnd::RoundOver;
     road->Finish();
     road.reset();
@@ -218,6 +219,7 @@ void BM_NonHostRoadWithAHostProcess(benchmark::State& state) {
     rt::Time::SetClock(nullptr);
   }
   std::filesystem::remove_all(work);
+  state.counters["steady_frames"] = frames > 0 ? counts.steadyFrames / frames : 0;
   state.counters["round_over"] = double(roundsOver) / double(state.iterations());
   Report(state, counts, simulated);
 }

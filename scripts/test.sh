@@ -76,6 +76,15 @@ for bench in melee_road_bench; do
     exit 1
   fi
 done
+# Nor does a client that is not host, beside a host client process, in its steady frames (the
+# share of them may not be 0: a run that never reached play would count nothing).
+bench_out="$("$ROOT/build/default/bin/net_battle_bench" --benchmark_filter=BM_NonHostRoadWithAHostProcess 2>&1)" || true
+printf '%s\n' "$bench_out"
+if grep -q "ERROR OCCURRED" <<<"$bench_out" || ! has_zero allocs_per_frame=0 <<<"$bench_out" ||
+  ! grep -Eq "steady_frames=0*[1-9]|steady_frames=0\.[0-9]*[1-9]" <<<"$bench_out"; then
+  echo "test.sh: net_battle_bench allocated in the steady frames of the client that is not host" >&2
+  exit 1
+fi
 if [ "$SANITIZE" -eq 1 ]; then
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
