@@ -91,6 +91,7 @@ int RunBattleRoadWith(const RoadRun& run, std::shared_ptr<BattleRoadFlavour> fla
   road.seat = opt.seat;
   road.pace = opt.pace;
   road.leaveAt = opt.leaveAt;
+  road.grabWeapons = opt.grabWeapons;
   road.flavour = std::move(flavour);
   BattleRoad battle(road);
   if (!battle.Start(error)) {

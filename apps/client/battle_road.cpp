@@ -34,6 +34,7 @@
 #include "characters/body/player_root_script.h"
 #include "characters/body/tags.h"
 #include "characters/combat/player_aggress.h"
+#include "characters/combat/player_health.h"
 #include "characters/combat/player_info.h"
 #include "characters/controls/joy_stick.h"
 #include "characters/controls/mobile_input.h"
@@ -687,6 +688,28 @@ struct BattleRoad::Impl {
       return false;
     });
   }
+  // The own fighter, alive and unarmed during play, asks for the first weapon lying in the level
+  // that a touch could take (the request's own throttle keeps it to one in 0.6 s).
+  void GrabWeapon() {
+    GameMgr* mgr = GameMgr::ins();
+    MultiPlayerMgr* room = MultiPlayerMgr::ins();
+    rt::GameObject* local = room ? room->LocalPlayer.get() : nullptr;
+    PlayerRootScript* own = local ? local->GetComponent<PlayerRootScript>() : nullptr;
+    if (!mgr || !own || !mgr->GameHasStartForMap() || mgr->has_run_game_round_over) return;
+    PlayerAggress* a = own->aggress.get();
+    SyncablePlayer* s = own->syncPlayer.get();
+    if (!a || !s || a->attachedArmed() || !own->info || own->info->isNotAlive || !own->health ||
+        !(own->health->hp() > 0) || own->flyAble)
+      return;
+    for (const auto& ref : mgr->mSpawnWeapons) {
+      rt::GameObject* go = ref.get();
+      WeaponArmer* w = go ? go->GetComponent<WeaponArmer>() : nullptr;
+      if (!w || !w->hasBeenDiscard || w->SpawnId < 0) continue;
+      if (w->hasBeenDependedcs && !(w->canbeArmer < 0)) continue;
+      s->SendRequestWeaponPickUp(w->WeaponIndex, w->SpawnId);
+      return;
+    }
+  }
   void NoteStatus(const std::string& b, size_t at) {
     const int seat = uint8_t(b[at]);
     if (seat < 1 || seat >= int(pulls.size())) return;
@@ -913,6 +936,7 @@ bool BattleRoad::Frame() {
   in.CheckPickUps();
   in.CheckPull();
   LocalFighterBrain::DriveLocalFighter();
+  if (options_.grabWeapons) in.GrabWeapon();
   const bool answered = in.Sync() && in.FinishDownloads();
   // Paced: the frame waits for its time on the wall clock (two clients in a room keep step so).
   if (options_.pace > 0)

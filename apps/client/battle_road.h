@@ -75,6 +75,9 @@ struct BattleRoadOptions {
   int seat = 0;         // the player this client is, by seat; 0: the room's first
   int pace = 0;         // game seconds per wall second; 0: unpaced
   double leaveAt = -1;  // game seconds after which the client leaves; below 0: never
+  // During play the own fighter, while unarmed, asks for a weapon lying in the level (each frame,
+  // as a touch of it would): a pick-up by this client, whatever its brain does.
+  bool grabWeapons = false;
   // The room came from matchmaking: the bridge runs already and has taken the match push (which
   // counted the mode and asked the scripts), so neither is done again; the room's number is
   // learnt when the relay seats the client.

@@ -147,6 +147,9 @@ void AddClientOptions(CLI::App& app, ClientOptions& out) {
       ->check(cmdline::WholeNumber(0, kMaxInt))
       ->needs(room)
       ->default_str("never");
+  app.add_flag("--grab-weapons", out.grabWeapons,
+               "The own fighter asks for every weapon lying in the level while it holds none, as a touch would")
+      ->needs(room);
   app.add_option("--script", out.script, "The Lua file the script road runs (tests/scripts/facade_road.lua)")
       ->type_name("FILE")
       ->check(CLI::ExistingFile)

@@ -36,6 +36,7 @@ struct ClientOptions {
   int seat = 0;           // the room file's player this client is, by seat; 0: the first
   int pace = 0;           // game seconds per wall second; 0: as fast as the frames run
   int leaveAt = -1;       // game seconds after which the client leaves the battle; -1: never
+  bool grabWeapons = false;  // the own fighter asks for every weapon lying in the level while unarmed
   bool verbose = false;   // also the peers' loopback addresses
   std::string adsConfig;  // the ads road's configuration (a JSON file)
   bool fakeAds = false;   // the scripted fake ad networks behind the bridges

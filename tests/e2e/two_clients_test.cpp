@@ -99,12 +99,14 @@ Room MakeRoom(const char* name, int seed, bool thirdPlayer = false) {
   return r;
 }
 
-// Both clients through a whole round: the same room, host, weapons, levels and scoreboard.
+// Both clients through a whole round: the same room, host, weapons, levels and scoreboard. The
+// other client's fighter asks for every weapon it can while unarmed (--grab-weapons), so that it
+// picks one up.
 TEST(TwoClients, PlayingARoundTogetherTheyAgreeOnTheRoomTheWeaponsAndTheScoreboard) {
   Room room = MakeRoom("two_clients_round", 5);
   ASSERT_TRUE(room.peers->ready());
   Client host = StartClient(*room.peers, *room.dir, 1);
-  Client other = StartClient(*room.peers, *room.dir, 2);
+  Client other = StartClient(*room.peers, *room.dir, 2, {"--grab-weapons"});
   ASSERT_EQ(host.child->Wait(120s), 0) << host.Output();
   ASSERT_EQ(other.child->Wait(30s), 0) << other.Output();
   EXPECT_NE(host.Output().find("battle: room 1 as host on seat 1 with 2 bots"), std::string::npos);
@@ -121,8 +123,12 @@ TEST(TwoClients, PlayingARoundTogetherTheyAgreeOnTheRoomTheWeaponsAndTheScoreboa
   ASSERT_FALSE(a["weapons"].empty());
   for (const Json& id : a["weapons"]) EXPECT_GE(id.get<int>(), 2000000);
   EXPECT_EQ(a["places"].size(), 4u);
-  // Every pick-up the relay passed on shows on both: the seat's fighter holds that weapon.
+  // Every pick-up the relay passed on shows on both: the seat's fighter holds that weapon. The
+  // other client's own are among them.
   EXPECT_EQ(a["pickups"], b["pickups"]);
+  int otherPickUps = 0;
+  for (const Json& u : b["pickups"]) otherPickUps += u["seat"] == 2;
+  EXPECT_GE(otherPickUps, 1) << b["pickups"].dump();
   for (const Json& r : {a, b})
     for (const Json& u : r["pickups"]) {
       EXPECT_TRUE(u["held"].get<bool>()) << u.dump();

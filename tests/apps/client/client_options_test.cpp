@@ -143,13 +143,16 @@ TEST(ClientOptions, TheBattlesOptionsAndTheOfflineFightsExcludeEachOther) {
       {{"--seat", "2"}, "--seat requires --room"},
       {{"--pace", "1"}, "--pace requires --room"},
       {{"--leave-at", "5"}, "--leave-at requires --room"},
+      {{"--grab-weapons"}, "--grab-weapons requires --room"},
       {{"--room", "r", "--seat", "0"}, "--seat: 0 is out of range (1 to 255)"},
       {{"--room", "r", "--pace", "17"}, "--pace: 17 is out of range (1 to 16)"},
       {{"--room", "r", "--pace", "0.5"}, "--pace: '0.5' is not a whole number"},
       {{"--room", "r", "--leave-at", "-1"}, "--leave-at: -1 is out of range (0 to 2147483647)"},
   });
-  const Parsed two = Parse({"--room", "room.json", "--seat=2", "--pace", "4", "--leave-at", "30"});
+  const Parsed two = Parse({"--room", "room.json", "--seat=2", "--pace", "4", "--leave-at", "30", "--grab-weapons"});
   ASSERT_EQ(two.exit, std::nullopt) << two.err;
+  EXPECT_TRUE(two.opt.grabWeapons);
+  EXPECT_FALSE(Parse({"--room", "room.json"}).opt.grabWeapons);
   EXPECT_EQ(two.opt.seat, 2);
   EXPECT_EQ(two.opt.pace, 4);
   EXPECT_EQ(two.opt.leaveAt, 30);
