@@ -308,6 +308,10 @@ void ParkourGameMgr::Update() {
 }
 
 void ParkourGameMgr::ProcessRoundEnd() {
+  if (!CloseRound(false)) ProcessGameResult();
+}
+
+bool ParkourGameMgr::CloseRound(bool matchOver) {
   HasProcessCurrentRound = true;
   CompleteTotals();
   GameMgr* mgr = GameMgr::ins();
@@ -330,7 +334,7 @@ void ParkourGameMgr::ProcessRoundEnd() {
   if (UIParkourMode* hud = UIParkourMode::ins()) hud->SyncRankList(_all_final_datas);
   MultiPlayerMgr* room = MultiPlayerMgr::ins();
   const bool waiting = room && !room->lazyCreatePlayers.empty();
-  if (RoundNum < DevConfig::ParkourRoundNum() && (LiveCharacters(mgr) > 1 || waiting)) {
+  if (!matchOver && RoundNum < DevConfig::ParkourRoundNum() && (LiveCharacters(mgr) > 1 || waiting)) {
     ++RoundNum;
     if (mgr && !HasCountNum) {
       HasCountNum = true;
@@ -340,7 +344,7 @@ void ParkourGameMgr::ProcessRoundEnd() {
     ReStart();
     has_count_down_10_start = false;
     time_since_count_down_start = 0;
-    return;
+    return true;
   }
   ++RoundNum;
   if (mgr)
@@ -348,7 +352,7 @@ void ParkourGameMgr::ProcessRoundEnd() {
       if (PlayerInfo* in = InfoOf(ref.get())) in->num_final_point = 0;
   has_count_down_10_start = false;
   time_since_count_down_start = 0;
-  ProcessGameResult();
+  return false;
 }
 
 void ParkourGameMgr::ReStart() {
@@ -399,6 +403,11 @@ void ParkourGameMgr::SyncProcessGameResult() {
   StartRoutine(_ProcessGameResult());
   if (GameMgr* mgr = GameMgr::ins()) mgr->UploadBattleStatistic();
   _has_process_game_result = true;
+}
+
+void ParkourGameMgr::SyncHeardGameResult() {
+  if (!HasProcessCurrentRound && !_has_process_game_result && time_start > 0) CloseRound(true);
+  SyncProcessGameResult();
 }
 
 // ---- finishes ----

@@ -102,6 +102,10 @@ class ParkourGameMgr : public rt::ScriptBehaviour {
   void SyncReachFinalPoint(int32_t seat, float time);
   // The match is over: the results run once.
   void SyncProcessGameResult();
+  // Another client's match result, as received: a client whose own count has not yet closed the
+  // round closes it first, as that count would (the non-finishers' penalties, the round's list),
+  // so that its totals hold what the sender's hold however late either runs.
+  void SyncHeardGameResult();
   // The host's round number and totals.
   void SyncParkourRoundNum(MsgStream& msg);
 
@@ -161,6 +165,9 @@ class ParkourGameMgr : public rt::ScriptBehaviour {
   void CompleteTotals();
   // The round end of this client: non-finishers' penalties, then the next round or the match end.
   void ProcessRoundEnd();
+  // The round end's bookkeeping; true when another round follows (never with `matchOver`), false
+  // when the match's result is due.
+  bool CloseRound(bool matchOver);
   // Next round: the host asks for the next level after 1 s; every racer's place is cleared.
   void ReStart();
   rt::Routine CoRequestNextLevel();

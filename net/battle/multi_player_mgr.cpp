@@ -351,7 +351,7 @@ bool MultiPlayerMgr::DispatchMsg(MsgStream& m) {
       }
       return true;
     case MsgType::GAME_PARKOUR_PROCESS_RESULT:
-      if (ParkourGameMgr* race = ParkourGameMgr::ins()) race->SyncProcessGameResult();
+      if (ParkourGameMgr* race = ParkourGameMgr::ins()) race->SyncHeardGameResult();
       return true;
     case MsgType::GAME_PARKOUR_ROUND:
       if (ParkourGameMgr* race = ParkourGameMgr::ins()) race->SyncParkourRoundNum(m);

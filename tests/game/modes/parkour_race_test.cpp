@@ -12,6 +12,7 @@
 #include "characters/body/tags.h"
 #include "game/core/game_mgr.h"
 #include "game/core/game_selector.h"
+#include "foundation/config/dev_config.h"
 #include "game/modes/parkour_count_down.h"
 #include "game/modes/parkour_game_mgr.h"
 #include "game/modes/sync_map_object_parkour_final_point.h"
@@ -265,6 +266,35 @@ void NonHostTouchesInVain(ParkourRaceTest& t) {
   EXPECT_EQ(t.race->_all_final_datas.size(), 1u) << "the host's word counts";
 }
 
+// The match's result from another client (the host's count ran out first) reaches a client still
+// in the last round: it closes that round first, so that the non-finishers carry the round's
+// penalty in its totals as in the sender's.
+void ResultHeardInTheLastRound(ParkourRaceTest& t) {
+  t.race->RoundNum = DevConfig::ParkourRoundNum();
+  t.Later(20);
+  t.race->SyncReachFinalPoint(2, 20);
+  t.Frames(60);
+  ASSERT_FALSE(t.race->HasProcessCurrentRound) << "its own count still runs";
+  t.session->Receive(*Msg::MsgGameParkourProcessResult());
+  t.Frames(1);
+  EXPECT_TRUE(t.race->_has_process_game_result);
+  EXPECT_TRUE(t.race->HasProcessCurrentRound);
+  EXPECT_EQ(t.race->RoundNum, DevConfig::ParkourRoundNum() + 1) << "past the last round";
+  EXPECT_EQ(t.race->_all_final_datas.size(), 3u) << "the round's list holds the non-finishers";
+  struct Want {
+    PlayerRootScript* who;
+    int score;
+    float time;
+  } wants[] = {{t.racers[1], 5, 20}, {t.racers[0], 0, 30}, {t.racers[2], 0, 30}};
+  for (const Want& w : wants) {
+    ParkourTotalFinalData* total = t.Total(w.who);
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(total->totalScore, w.score);
+    EXPECT_NEAR(total->time, w.time, 1e-3) << "the first finish and the final ten seconds";
+  }
+  EXPECT_TRUE(t.Sent(MsgType::GAME_PARKOUR_PROCESS_RESULT).empty()) << "heard, not sent again";
+}
+
 void BadTimesAreIgnored(ParkourRaceTest& t) {
   t.Later(30);
   for (float bad : {std::numeric_limits<float>::quiet_NaN(), -1.0f, std::numeric_limits<float>::infinity()})
@@ -283,6 +313,7 @@ const RaceCase kRaceCases[] = {
     {"Offline", 4, 0, Offline},
     {"NonHost", 4, 2, NonHostTouchesInVain},
     {"BadTimes", 4, 2, BadTimesAreIgnored},
+    {"ResultHeardInTheLastRound", 3, 2, ResultHeardInTheLastRound},
 };
 
 INSTANTIATE_TEST_SUITE_P(Race, ParkourRaceScenario, ::testing::ValuesIn(kRaceCases),
