@@ -950,7 +950,10 @@ bool BattleRoad::Frame() {
     r.end = BattleEnd::NoAnswer;
     return false;
   }
-  if (in.Flavour().AfterFrame(r)) {
+  const bool flavourEnds = in.Flavour().AfterFrame(r);
+  // The host of the match the flavour saw decided (a host that leaves once it is over does not count).
+  if (!in.roundHost && in.Flavour().MatchDecided()) in.roundHost = in.HostSeat();
+  if (flavourEnds) {
     r.end = BattleEnd::MatchOver;
     return false;
   }

@@ -48,6 +48,8 @@ class BattleRoadFlavour {
     (void)record;
     return false;
   }
+  // The match's result was decided on this client (its host then is the result's "host").
+  virtual bool MatchDecided() const { return false; }
   // Lines of its own before the report's end line ("" for none; no trailing newline).
   virtual std::string Report(const BattleRecord& record) const {
     (void)record;

@@ -25,6 +25,10 @@ namespace {
 
 double Millis(double t) { return std::round(t * 1000) / 1000; }
 
+// A name as printed: one that came over the wire keeps its writer's final 0 character, which
+// would end the printed line there.
+void Printable(std::string& name) { std::erase(name, '\0'); }
+
 // Into `f` in place: a kept entry's name reuses its buffer.
 void CopyFinish(const ParkourFinalData& d, RaceRecord::Finish& f) {
   const PlayerRootScript* p = d.who.get();
@@ -34,6 +38,7 @@ void CopyFinish(const ParkourFinalData& d, RaceRecord::Finish& f) {
     f.name.assign(in->base_info_name);
   else
     f.name.clear();
+  Printable(f.name);
   f.place = 0;
   f.time = d.time;
   f.score = int(d.score);
@@ -89,6 +94,7 @@ class RaceFlavour final : public BattleRoadFlavour {
     return resultDone_ && !BattleServer::IsNetwork();
   }
 
+  bool MatchDecided() const override { return resultDone_; }
   std::string Report(const BattleRecord&) const override { return RaceTotalsReport(record_); }
   std::string ResultJson(const std::string& battleJson) const override { return RaceResultJson(record_, battleJson); }
 
@@ -111,6 +117,7 @@ class RaceFlavour final : public BattleRoadFlavour {
           if (std::none_of(round.finishes.begin(), round.finishes.end(),
                            [seat](const auto& f) { return f.seat == seat; }))
             round.finishes.push_back({seat, p->info->base_info_name, 0, 0, 0});
+      for (RaceRecord::Finish& f : round.finishes) Printable(f.name);
         }
     }
     // A finish in the frame that ends the round is in no frame's list: the totals' points tell it.
@@ -124,6 +131,7 @@ class RaceFlavour final : public BattleRoadFlavour {
           std::find_if(round.finishes.begin(), round.finishes.end(), [seat](const auto& x) { return x.seat == seat; });
       if (e.totalScore <= lastScore || (f != round.finishes.end() && f->time > 0)) continue;
       RaceRecord::Finish late{seat, p->info->base_info_name, 0, double(e.time - lastTime), e.totalScore - lastScore};
+      Printable(late.name);
       if (f != round.finishes.end()) round.finishes.erase(f);
       const auto firstOther =
           std::find_if(round.finishes.begin(), round.finishes.end(), [](const auto& x) { return x.time <= 0; });
@@ -145,6 +153,7 @@ class RaceFlavour final : public BattleRoadFlavour {
       t.seat = p->info->id_in_room;
       t.uuid = p->info->uuid();
       t.name = p->info->base_info_name;
+      Printable(t.name);
       t.bot = p->IsAI;
       t.totalScore = e.totalScore;
       t.time = e.time;

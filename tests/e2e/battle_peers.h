@@ -24,12 +24,16 @@ inline nlohmann::ordered_json ReadJson(const battle_fs::path& path) {
   return nlohmann::ordered_json::parse(in);
 }
 
-// The local peers with a relay of the test's own, taking control lines.
+// The local peers with a relay of the test's own, taking control lines; `http` (when given) is the
+// web server's part of the configuration (its map files named by absolute paths).
 class Peers {
  public:
-  Peers(const battle_fs::path& dir, const nlohmann::ordered_json& relay)
+  Peers(const battle_fs::path& dir, const nlohmann::ordered_json& relay,
+        const nlohmann::ordered_json& http = nlohmann::ordered_json())
       : settings_((dir / "peers.json").string()), config_((dir / "config.json").string()) {
-    std::ofstream(config_) << nlohmann::ordered_json{{"relay", relay}}.dump();
+    nlohmann::ordered_json config{{"relay", relay}};
+    if (!http.is_null()) config["http"] = http;
+    std::ofstream(config_) << config.dump();
     child_ = std::make_unique<Child>(
         std::vector<std::string>{PEERS_PROGRAM, "--config", config_, "--control", "--write-settings", settings_});
     std::string line;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -191,6 +192,94 @@ TEST(TwoClients, AClientStoppedForSecondsAsEachLevelStartsStillAgreesWithTheHost
     for (const Json& k : b["levels"][i]["kills"]) kb.emplace_back(k["killer"], k["victim"]);
     EXPECT_EQ(ka, kb) << "level " << i + 1;
   }
+}
+
+// The race's relay and web server (tools/peers/race.json), the course named by its full path.
+std::unique_ptr<Peers> RacePeers(const fs::path& dir) {
+  const Json race = ReadJson(fs::path(SOURCE_DIR) / "tools/peers/race.json");
+  Json http = race["http"];
+  for (auto& [id, file] : http["maps"].items())
+    file = (fs::path(SOURCE_DIR) / "tools/peers" / file.get<std::string>()).lexically_normal().string();
+  return std::make_unique<Peers>(dir, race["relay"], http);
+}
+Room MakeRaceRoom(const char* name, int seed) {
+  Room r;
+  r.dir = std::make_unique<testsupport::TempDir>(name);
+  r.peers = RacePeers(*r.dir);
+  if (!r.peers->ready()) return r;
+  const std::string answer = r.peers->Room(
+      R"([{"account":10001,"name":"Player1","color":2},{"account":10002,"name":"Player2","color":2}])", 2, seed);
+  if (!answer.empty()) r.answer = Json::parse(answer);
+  std::ofstream(*r.dir / "room.json") << answer;
+  return r;
+}
+// Each round's finishes as (seat, place, time, score).
+std::vector<std::vector<std::tuple<int, int, double, int>>> RaceRounds(const Json& result) {
+  std::vector<std::vector<std::tuple<int, int, double, int>>> out;
+  for (const Json& round : result["race"]["rounds"]) {
+    out.emplace_back();
+    for (const Json& f : round["finishes"]) out.back().emplace_back(f["seat"], f["place"], f["time"], f["score"]);
+  }
+  return out;
+}
+
+// The race with a second client: it shows the host's finish lists and totals, round by round. The
+// host decides every finish and its time; the other client counts one only past the 15 s gate of
+// its own round clock, which the host's clock messages re-base (bots often finish at 15.0 s, so a
+// clock left late would drop them there).
+TEST(TwoClients, ASecondRacerShowsTheHostsFinishListsAndTotals) {
+  Room room = MakeRaceRoom("two_clients_race", 5);
+  ASSERT_TRUE(room.peers->ready());
+  ASSERT_FALSE(room.answer.empty());
+  Client host = StartClient(*room.peers, *room.dir, 1, {"--road", "race"});
+  Client other = StartClient(*room.peers, *room.dir, 2, {"--road", "race"});
+  ASSERT_EQ(host.child->Wait(300s), 0) << host.Output();
+  ASSERT_EQ(other.child->Wait(60s), 0) << other.Output();
+  const Json a = host.Result(), b = other.Result();
+  EXPECT_EQ(a["end"], "match_over");
+  EXPECT_EQ(b["end"], "match_over");
+  EXPECT_EQ(BattleResultsDisagree(a.dump(), b.dump()), "");
+  EXPECT_EQ(b["host"], 1) << "the host of the match, though it left first";
+  ASSERT_EQ(a["race"]["rounds"].size(), 5u) << host.Output();
+  EXPECT_EQ(RaceRounds(a), RaceRounds(b));
+  EXPECT_EQ(a["race"]["totals"], b["race"]["totals"]);
+  ASSERT_EQ(a["race"]["totals"].size(), 4u);
+  // The printed rounds are whole lines on both (a name from the wire ends in a 0 character).
+  for (const Client* c : {&host, &other})
+    for (int round = 1; round <= 5; ++round) {
+      const std::string out = c->Output();
+      const size_t at = out.find("race: round " + std::to_string(round) + "/5: ");
+      ASSERT_NE(at, std::string::npos) << out;
+      const std::string line = out.substr(at, out.find('\n', at) - at);
+      EXPECT_EQ(line.find('\0'), std::string::npos) << line;
+      EXPECT_NE(line.find("Player2"), std::string::npos) << line;
+      EXPECT_NE(line.find("Bot 4"), std::string::npos) << line;
+    }
+}
+
+// The host leaves as the race's first round ends, before its request for the next level: the
+// other client becomes host, asks for the level itself and runs the race to its end.
+TEST(TwoClients, AHostSwitchAfterTheRaceRoundsEndStillReachesTheNextRound) {
+  Room room = MakeRaceRoom("two_clients_race_switch", 5);
+  ASSERT_TRUE(room.peers->ready());
+  ASSERT_FALSE(room.answer.empty());
+  Client host = StartClient(*room.peers, *room.dir, 1, {"--road", "race"});
+  Client other = StartClient(*room.peers, *room.dir, 2, {"--road", "race"});
+  // The round's line is printed as the host closes the round; a second later it would ask for the
+  // next level. Asked to leave now, it goes on its next frame.
+  ASSERT_TRUE(host.WaitForText("race: round 1/5: ", 240s)) << host.Output();
+  host.child->Signal(SIGINT);
+  ASSERT_EQ(host.child->Wait(60s), 0) << host.Output();
+  EXPECT_EQ(host.Result()["end"], "left");
+  ASSERT_EQ(other.child->Wait(300s), 0) << other.Output();
+  const std::string out = other.Output();
+  EXPECT_NE(out.find("MP2C_SwitchHost"), out.rfind("MP2C_SwitchHost")) << "switched twice";
+  const Json b = other.Result();
+  EXPECT_EQ(b["end"], "match_over");
+  EXPECT_EQ(b["host"], 2);
+  ASSERT_GE(b["race"]["rounds"].size(), 2u) << out;
+  EXPECT_EQ(b["race"]["rounds"][1]["round"], 2);
+  EXPECT_GE(b["levels"].size(), 2u) << "the second round's level came";
 }
 
 // A player leaves while the room is still in its lobby: the host removes its character, tells the
