@@ -42,6 +42,7 @@
 #include "combat/weapons/weapon_armer.h"
 #include "runtime/assets/asset_bundle.h"
 #include "foundation/config/config_loader.h"
+#include "foundation/config/dev_config.h"
 #include "foundation/config/settings.h"
 #include "foundation/config/static_data.h"
 #include "foundation/entities/entity_mgr.h"
@@ -340,11 +341,14 @@ struct BattleRoad::Impl {
   };
   std::vector<HeardPickUp> pickUpsHeard;
   // Each seat's latest status position (y, z) from the relay, whether its fighter has come within
-  // kPullNear of it since it came, and since when it has been on its way there (-1: not on its way).
+  // kPullNear of it since it came, and since when it has been on its way there (-1: not on its way)
+  // with the count of statuses heard by then.
   struct PullWatch {
     bool heard = false, reached = false;
     float y = 0, z = 0;
+    float step = 0;  // how far the latest status is from the one before it
     double farSince = -1;
+    uint64_t statuses = 0, statusesAtFar = 0;
   };
   std::array<PullWatch, 5> pulls{};
   int64_t hostAccount = 0;  // the last host the relay named
@@ -719,13 +723,17 @@ struct BattleRoad::Impl {
       return std::bit_cast<float>(v);
     };
     PullWatch& w = pulls[size_t(seat)];
+    const float y = number(at + 1), z = number(at + 5);
+    w.step = w.heard ? std::hypot(y - w.y, z - w.z) : 0;
     w.heard = true;
     w.reached = false;
-    w.y = number(at + 1);
-    w.z = number(at + 5);
+    ++w.statuses;
+    w.y = y;
+    w.z = z;
   }
   // On a client that is not host, during play: how long each other seat's fighter takes to come
-  // within kPullNear of its latest status position, counted from the first frame it was not there
+  // within kPullNear (plus the stream's last step) of its latest status position, counted from the
+  // first frame it was not there
   // since it last was (a newer status on the way does not start the count again). A fighter that
   // drifts off a status it reached, with no newer one, is not on its way anywhere.
   void CheckPull() {
@@ -735,6 +743,10 @@ struct BattleRoad::Impl {
                           BattleServer::IsNetwork() && !BattleServer::IsHost();
     BattleRecord& r = road.record_;
     if (watching) ++r.pullChecks;
+    // Game seconds between two statuses of one sender: its frames send one once the send interval
+    // has passed since the last.
+    const double frame = road.options_.frameTime;
+    const double spacing = frame * std::ceil(double(DevConfig::SyncablePlayerStatusNetSyncInterval) / frame - 1e-9);
     const double now = rt::Time::timeAsDouble();
     for (int seat = 1; seat < int(pulls.size()); ++seat) {
       PullWatch& w = pulls[size_t(seat)];
@@ -745,14 +757,25 @@ struct BattleRoad::Impl {
       }
       const rt::Vector3 at = s->GetRootPosition();
       const float dy = at.y - w.y, dz = at.z - w.z;
-      if (dy * dy + dz * dz <= kPullNear * kPullNear) {
+      // A fighter that moves fast (a fall) is as far from its latest status as its sender moved
+      // since: the reach widens by the stream's last step.
+      const float near = kPullNear + (std::isfinite(w.step) ? w.step : 0);
+      if (dy * dy + dz * dz <= near * near) {
         w.reached = true;
         w.farSince = -1;
         continue;
       }
       if (w.reached) continue;
-      if (w.farSince < 0) w.farSince = now;
-      r.pullFarLongest = std::max(r.pullFarLongest, now - w.farSince);
+      if (w.farSince < 0) {
+        w.farSince = now;
+        w.statusesAtFar = w.statuses;
+      }
+      // Game time on either clock: this one's, or the sender's as its statuses since then cover it
+      // (one per send interval of its frames). A client that runs behind its pace and catches up
+      // plays many frames between two statuses, its remote fighters going on as their last status
+      // said; a sender catching up sends many in one frame: neither is the pull's slowness.
+      const double senderTime = double(w.statuses - w.statusesAtFar) * spacing;
+      r.pullFarLongest = std::max(r.pullFarLongest, std::min(now - w.farSince, senderTime));
     }
   }
   // The pick-ups heard two frames ago or more have been read by the room client: each is noted

@@ -141,8 +141,9 @@ struct BattleRecord {
   std::vector<int32_t> weapons;  // every spawn id the relay gave a weapon, in order
   std::vector<PickUp> pickups;   // in the relay's order
   // The remote pull as a client that is not host sees it, during play: frames that looked at the
-  // other seats' fighters, and the longest game time one of them took to come within kPullNear of
-  // the position of its latest status.
+  // other seats' fighters, and the longest game time one of them took to come within kPullNear
+  // (plus the distance between its last two statuses) of the position of its latest status, on
+  // this client's clock or on the sender's as the statuses since cover it, whichever is shorter.
   int pullChecks = 0;
   double pullFarLongest = 0;
   int host = 0;    // the seat of the room's host at the end, 0 for none known

@@ -135,9 +135,10 @@ TEST(TwoClients, PlayingARoundTogetherTheyAgreeOnTheRoomTheWeaponsAndTheScoreboa
       EXPECT_TRUE(u["held"].get<bool>()) << u.dump();
       EXPECT_GE(u["weapon"].get<int>(), 2000000);
     }
-  // On the other client each of the host's fighters stays within reach of its latest status: it
-  // is never farther from it than that for more than 0.6 s of game time. The copy's pull trails a
-  // fast body by its speed over the pull's rate: through a jump's rise and fall (20 units/s and
+  // On the other client each of the host's fighters stays within reach of its latest status (the
+  // reach widened by the stream's last step, for a fighter falling fast): it is never farther from
+  // it than that for more than 0.6 s of game time, on either client's clock. The copy's pull trails
+  // a fast body by its speed over the pull's rate: through a jump's rise and fall (20 units/s and
   // more) it stays 0.6-1 unit behind for up to half a second, however sound the sync.
   EXPECT_GT(b["pull"]["checks"].get<int>(), 0);
   EXPECT_LE(b["pull"]["far_longest"].get<double>(), 0.6) << b["pull"].dump();
