@@ -16,7 +16,6 @@
 #include "editor_panels/gallery/gallery_menus.h"
 #include "editor_panels/gallery/map_http_task.h"
 #include "editor_panels/gallery/map_service.h"
-#include "foundation/config/static_data.h"
 #include "foundation/containers/hash_table.h"
 #include "foundation/containers/json.h"
 #include "game/core/game_mgr.h"
@@ -30,7 +29,6 @@
 #include "runtime/engine/scene.h"
 #include "runtime/engine/statics.h"
 #include "runtime/engine/type_registry.h"
-#include "runtime/prefs/player_prefs.h"
 #include "ui/widgets/ui_common_dialog.h"
 #include "ui/widgets/ui_count_down.h"
 
@@ -106,12 +104,7 @@ rt::Routine CoSpawn(rt::Ref<Runner> self) {
   if (game) game->GameHasStartForMap(true);
   SceneLevelInfo* level = game ? game->topSceneLevelInfo() : nullptr;
   CountIn(level);
-  MapPlay::Seat seat;
-  seat.uuid = StaticData::uuid ? *StaticData::uuid : std::string();
-  seat.luuid = StaticData::luuid;
-  seat.name = rt::PlayerPrefs::GetString("PlayerName");
-  seat.team = rt::PlayerPrefs::GetInt("teamid");
-  seat.control = [](PlayerRootScript* c) { c->SetHasControl(); };
+  MapPlay::Seat seat = MapPlay::OwnSeat();
   seat.colour = Colour;
   seat.jointsFromSkin = false;
   PlayerRootScript* controller = MapPlay::SpawnCharacter(game, level, seat, "gallery:");
