@@ -156,5 +156,14 @@ int RunGalleryRoad(const RoadRun& run) {
               picked == id ? ", the published text" : "");
   std::printf("client: spawned\n");
   std::fflush(stdout);
+
+  // The own gallery: the player's published maps from the service's list, in turn.
+  rt::Ref<PlayerRootScript> before(PlayerRootScript::self());
+  SceneMgr::LoadLevel(MapEditor::MapMyGalleryRunner::kScene);
+  if (!frames.Until([&] { return PlayerRootScript::self() != before.get() && released(); }))
+    return Fail("no character in the own gallery");
+  std::printf("client: my gallery map %lld of %zu\n", static_cast<long long>(MapEditor::MapMyGalleryRunner::currentId),
+              MapEditor::MapMyGalleryRunner::_cache.size());
+  std::fflush(stdout);
   return 0;
 }

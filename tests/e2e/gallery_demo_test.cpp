@@ -28,6 +28,8 @@ TEST(GalleryDemo, RunShPublishesLikesAndPlaysThePublishedMapInTheGallery) {
   EXPECT_GT(std::stoll(played[2].str()), 0);
   EXPECT_EQ(played[3].str(), ", the published text");
   EXPECT_NE(r.output.find("client: spawned\n"), std::string::npos) << r.output;
+  // The player's own list holds that one map.
+  EXPECT_NE(r.output.find("client: my gallery map " + published[1].str() + " of 1\n"), std::string::npos) << r.output;
 }
 
 }  // namespace
