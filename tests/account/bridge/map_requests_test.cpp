@@ -43,13 +43,14 @@ class MapRequestsTest : public GateLoginTest {
   // A request that may stay unanswered: its answer after a few frames, or null.
   std::shared_ptr<RpcRespone> AskBriefly(const std::string& service, const std::string& method,
                                          const std::string& json) {
-    std::shared_ptr<RpcRespone> got;
-    ETGateBridge::SendRequest(service, method, json, [&](const std::shared_ptr<RpcRespone>& r) { got = r; });
-    for (int i = 0; i < 20 && !got; ++i) {
+    // Held apart from this frame: an answer may come after it (when the gate drops).
+    auto got = std::make_shared<std::shared_ptr<RpcRespone>>();
+    ETGateBridge::SendRequest(service, method, json, [got](const std::shared_ptr<RpcRespone>& r) { *got = r; });
+    for (int i = 0; i < 20 && !*got; ++i) {
       fw->context().WaitForWork(std::chrono::milliseconds(5));
       rt::Engine::Tick(1.0 / 60);
     }
-    return got;
+    return *got;
   }
   std::unique_ptr<peers::MapService> maps;
 };
