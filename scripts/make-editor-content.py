@@ -371,7 +371,12 @@ def layer_list_panel(kind):
     tree = Tree()
     top = ui_obj(tree, "Top", (320, 50), (0, 245), children=[
         ui_button(tree, "btnSave", "保存", (80, 40), (-110, 0)), ui_button(tree, "btnClose", "关闭", (80, 40), (110, 0))])
-    content = ui_obj(tree, "ListContent", (300, 80), (0, 0), anchor=(0.5, 1), pivot=(0.5, 1))
+    # Rows stack 60 apart from 10 below the top, as the list's height (count x 60 + 20) allows.
+    rows = {"padding": {"left": 0, "right": 0, "top": 10, "bottom": 10}, "childAlignment": 1, "spacing": 4,
+            "childForceExpandWidth": False, "childForceExpandHeight": False, "childControlWidth": False,
+            "childControlHeight": False}
+    content = ui_obj(tree, "ListContent", (300, 80), (0, 0), [("VerticalLayoutGroup", rows)], anchor=(0.5, 1),
+                     pivot=(0.5, 1))
     viewport = ui_obj(tree, "Viewport", (300, 360), children=[content])
     listing = ui_obj(tree, "List", (300, 360), (0, -40), children=[viewport])
     adds = [ui_button(tree, "btnAddBackDec", "+背景", (90, 40), (-100, 180)),

@@ -125,6 +125,23 @@ TEST_F(LayerPanelsTest, AddButtonsFillTheirBandAfterTheEditLayerAndStopWhenFull)
   EXPECT_EQ(Row(list->rows, 21)->txtName->text(), "地形层1");
 }
 
+TEST_F(LayerPanelsTest, ShownRowsStackSixtyApartDownTheList) {
+  UIPanelMapEditorMapLayer* list = List();
+  ASSERT_TRUE(list);
+  Click(list, "Mid/btnAddBackDec");
+  Click(list, "Mid/btnAddForeDec");
+  Frames(1);  // the list's layout runs with the canvas
+  std::vector<float> tops;
+  for (const auto& r : list->rows.items)
+    if (UIPanelLayerItem* row = r.get(); row && row->gameObject()->activeSelf()) {
+      auto* rect = row->gameObject()->GetComponent<rt::RectTransform>();
+      ASSERT_TRUE(rect);
+      tops.push_back(rect->anchoredPosition().y + rect->sizeDelta().y * (1 - rect->pivot().y));
+    }
+  ASSERT_EQ(tops.size(), 3u);
+  for (size_t i = 1; i < tops.size(); ++i) EXPECT_FLOAT_EQ(tops[i - 1] - tops[i], 60) << "row " << i;
+}
+
 TEST_F(LayerPanelsTest, RowsHideMoveAndDeleteTheirLayer) {
   UIPanelMapEditorMapLayer* list = List();
   ASSERT_TRUE(list);
