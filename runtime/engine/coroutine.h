@@ -9,6 +9,9 @@
 // A routine runs at once up to its first wait. Awaiting another Routine runs it nested; its
 // exception reaches the awaiting routine. A routine ends with its component and when the
 // component's object is deactivated (as in the engine: disabling only the behaviour does not end it).
+//
+// Name a wait before awaiting it when it owns what it captures (`rt::WaitUntil w([p] {...}); co_await w;`):
+// GCC 12 destroys a lambda or braced aggregate temporary of a co_await statement twice.
 #include <coroutine>
 #include <cstddef>
 #include <cstdint>

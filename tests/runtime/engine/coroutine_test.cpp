@@ -174,6 +174,65 @@ TEST_F(EngineTest, EndedRoutinesLeaveNothingBehindForTheRoutinesThatReuseTheirMe
 #endif
 }
 
+// Waits named before they are awaited: GCC 12 destroys a lambda temporary of a co_await
+// expression twice (scripts/check-co-await.py keeps such statements out of the tree).
+rt::Routine HoldWhileZero(std::shared_ptr<int> token, bool asWhile, int& steps) {
+  ++steps;
+  if (asWhile) {
+    rt::WaitWhile zero([token] { return *token == 0; });
+    co_await zero;
+  } else {
+    rt::WaitUntil set([token] { return *token != 0; });
+    co_await set;
+  }
+  ++steps;
+}
+
+// However a waiting routine ends, what its wait captured is released exactly once.
+TEST_F(EngineTest, WaitCapturesAreReleasedOnceHoweverTheWaitingRoutineEnds) {
+  enum class End { Resumed, ByHandle, ByName, All, ObjectDeactivated, ComponentDestroyed };
+  const struct {
+    const char* what;
+    End end;
+    int steps;  // 2 when the routine went on past its wait
+  } cases[] = {
+      {"wait over", End::Resumed, 2},
+      {"stopped by handle", End::ByHandle, 1},
+      {"stopped by name", End::ByName, 1},
+      {"all stopped", End::All, 1},
+      {"object deactivated", End::ObjectDeactivated, 1},
+      {"component destroyed", End::ComponentDestroyed, 1},
+  };
+  for (const auto& c : cases) {
+    for (bool asWhile : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (asWhile ? ", WaitWhile" : ", WaitUntil"));
+      auto* go = rt::GameObject::Create("g");
+      auto* r = go->AddComponent<Runner>();
+      auto token = std::make_shared<int>(0);
+      int steps = 0;
+      rt::Coroutine h = r->StartRoutine("hold", HoldWhileZero(token, asWhile, steps));
+      Frames(2);
+      EXPECT_EQ(steps, 1);
+      EXPECT_EQ(token.use_count(), 4) << "ours, the frame's argument, the awaiter's and the task's wait";
+      switch (c.end) {
+        case End::Resumed: *token = 1; break;
+        case End::ByHandle: r->StopRoutine(h); break;
+        case End::ByName: r->StopRoutine("hold"); break;
+        case End::All: r->StopAllRoutines(); break;
+        case End::ObjectDeactivated: go->SetActive(false); break;
+        case End::ComponentDestroyed: rt::Object::Destroy(r); break;
+      }
+      Frames(2);
+      EXPECT_EQ(steps, c.steps);
+      EXPECT_FALSE(h.running());
+      EXPECT_EQ(token.use_count(), 1);
+      EXPECT_EQ(rt::Routines::count(), 0u);
+      rt::Object::Destroy(go);
+      Frames(1);
+    }
+  }
+}
+
 TEST_F(EngineTest, StartingOnInactiveObjectFailsVisibly) {
   ErrorCounter errors;
   auto* go = rt::GameObject::Create("g");
