@@ -29,7 +29,7 @@
 namespace WeaponBuilder {
 namespace {
 
-constexpr int kBat = 1, kPistol = 2, kRifle = 3, kLaser = 4;
+constexpr int kBat = 1, kPistol = 2, kRifle = 3, kLaser = 4, kBoss = ArmedForcesGun::Boss3v1WeaponId;
 constexpr const char* kEffectsBundle = "weapons/effects.ab";
 constexpr const char* kSoundsBundle = "weapons/sounds.ab";
 
@@ -52,6 +52,8 @@ Shape ShapeOf(int id) {
       return {{0.06f, 0.12f, 0.3f}, 8, {0, -0.04f, -0.1f}, {0, 0.03f, 0.16f}, rt::Color(0.2f, 0.2f, 0.22f, 1)};
     case kRifle:
       return {{0.06f, 0.12f, 0.6f}, 14, {0, -0.04f, -0.2f}, {0, 0.03f, 0.31f}, rt::Color(0.25f, 0.3f, 0.2f, 1)};
+    case kBoss:
+      return {{0.1f, 0.16f, 0.8f}, 16, {0, -0.05f, -0.25f}, {0, 0.04f, 0.41f}, rt::Color(0.7f, 0.15f, 0.1f, 1)};
     default:
       return {{0.08f, 0.1f, 0.5f}, 11, {0, -0.04f, -0.15f}, {0, 0.02f, 0.26f}, rt::Color(0.5f, 0.2f, 0.6f, 1)};
   }
@@ -186,6 +188,7 @@ Patch HeldPatch(int id) {
     case kPistol:
       return &PatchPistol;
     case kRifle:
+    case kBoss:
       return &PatchRifle;
     default:
       return &PatchLaser;
@@ -334,7 +337,8 @@ rt::GameObject* BuildEffect(const std::string& name) {
 }  // namespace
 
 const std::vector<Weapon>& Weapons() {
-  static const std::vector<Weapon> w = {{kBat, "Bat"}, {kPistol, "Pistol"}, {kRifle, "Rifle"}, {kLaser, "Laser"}};
+  static const std::vector<Weapon> w = {{kBat, "Bat"}, {kPistol, "Pistol"}, {kRifle, "Rifle"}, {kLaser, "Laser"},
+                                             {kBoss, "BossGun"}};
   return w;
 }
 
@@ -381,6 +385,17 @@ rt::GameObject* BuildHeld(int id) {
       gun->forcePushBackToPlayer = 1;
       gun->forceAddedToPlayerMainRigidbodyTorso = 1.5f;
       gun->factorOfBlasted = 0.15f;
+      gun->factorOfTouch = 2;
+      RifleSound(go);
+      break;
+    case kBoss:
+      // The flying boss fights everyone else with it and may not throw it: it never runs dry.
+      gun->enableMultiShoot = true;
+      gun->timeForCountDown = 0.12f;
+      gun->armrNumberOfbulletStartup = 9999;
+      gun->forcePushBackToPlayer = 1;
+      gun->forceAddedToPlayerMainRigidbodyTorso = 1;
+      gun->factorOfBlasted = 0.1f;
       gun->factorOfTouch = 2;
       RifleSound(go);
       break;

@@ -15,7 +15,8 @@ struct Weapon {
   const char* name;
 };
 
-// Weapon 1 is a melee bat, 2 a single-shot pistol, 3 an automatic rifle, 4 a laser.
+// Weapon 1 is a melee bat, 2 a single-shot pistol, 3 an automatic rifle, 4 a laser; the boss
+// weapon (55) is a heavier automatic gun.
 const std::vector<Weapon>& Weapons();
 // The shared effect templates, by name (with the level bomb, whose burst is among them).
 const std::vector<std::string>& Effects();

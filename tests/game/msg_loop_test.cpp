@@ -19,6 +19,7 @@
 #include "characters/combat/player_aggress.h"
 #include "characters/combat/player_defence.h"
 #include "characters/combat/player_health.h"
+#include "combat/weapons/armed_forces_gun.h"
 #include "combat/weapons/weapon_armer.h"
 #include "foundation/config/config_loader.h"
 #include "foundation/config/config_tables.h"
@@ -236,11 +237,15 @@ TEST_F(MsgLoopTest, EachOrdinaryMessageReachesItsHandler) {
        [] {},
        {"W| bad break of piece id=5"}},
       {"16 change map", [] { return Ordinary(MsgType::GAME_CHANGE_MAP); }, [] {}, {"E|not impl   GAME_CHANGE_MAP    "}},
-      // The boss weapon's template is not among the test content.
       {"20 boss",
        [] { return Ordinary(MsgType::PLAYER_CHANGE_TO_BOSS)->WriteInt32(2).shared_from_this(); },
-       [&] { EXPECT_TRUE(two->flyAble); },
-       {"E|can not find ab 54", "E|Can not find weapon index =55"}},
+       [&] {
+         EXPECT_TRUE(two->flyAble);
+         ArmedForcesGun* gun = two->aggress->attachedArmed();
+         ASSERT_NE(gun, nullptr) << "the boss holds the boss weapon";
+         EXPECT_TRUE(gun->isGun);
+         EXPECT_EQ(two->aggress->WeaponId(), ArmedForcesGun::Boss3v1WeaponId);
+       }},
       {"21 challenger",
        [] { return Ordinary(MsgType::PLAYER_CHANGE_TO_BOSS_NORMAL)->WriteInt32(1).shared_from_this(); },
        [&] { EXPECT_EQ(me->health->fullHp, float(bosses->_3V1NoneBossHp)); }},
