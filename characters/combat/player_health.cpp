@@ -24,6 +24,7 @@
 #include "net/battle/multi_player_mgr.h"
 #include "net/battle/syncable_player.h"
 #include "runtime/engine/game_object.h"
+#include "runtime/engine/time.h"
 #include "runtime/engine/transform.h"
 #include "runtime/physics/rigidbody.h"
 #include "runtime/render/camera.h"
