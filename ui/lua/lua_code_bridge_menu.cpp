@@ -77,7 +77,9 @@ std::vector<int32_t> LuaCodeBridge::SpawnWeaponList(const std::string& json) {
   // The flat form drops a last pair without its ","; a script's list keeps it ("1:4,2:7" is 4 and
   // 7, "1:x" is refused).
   const std::string text = json.empty() || json.back() == ',' ? json : json + ",";
-  for (const auto& [key, value] : Json::Decode(text)->GetHashtable().entries()) {
+  // The decoded table is held: a range over a temporary's member outlives the temporary.
+  const auto decoded = Json::Decode(text);
+  for (const auto& [key, value] : decoded->GetHashtable().entries()) {
     int32_t id = 0;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), id);
     if (value.empty() || ec != std::errc() || end != value.data() + value.size())
