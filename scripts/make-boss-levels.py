@@ -7,14 +7,23 @@ lines turning either way, the hurt and death particles) with the blast template 
 builds the others (floors, start points, kill zone, background, arrival animator); their rows of
 the scene table are written here. The same bytes on every run; rerun after changing anything here
 and commit the result."""
-import importlib.util
 import json
 import os
+import types
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("level_scenes", os.path.join(HERE, "make-level-scenes.py"))
-L = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(L)
+
+
+def load_script(name, path):
+    """Loads a sibling script (its file name is no module name) as a module."""
+    module = types.ModuleType(name)
+    module.__file__ = path
+    with open(path, encoding="utf-8") as f:
+        exec(compile(f.read(), path, "exec"), module.__dict__)
+    return module
+
+
+L = load_script("level_scenes", os.path.join(HERE, "make-level-scenes.py"))
 
 BOSS_LEVELS = [(104, "Level104"), (105, "Level105")]
 BOOM = os.path.join(L.BUNDLES, "oldres.ab", "oldres", "Prefabs", "Game", "Boss", "Boss3", "BoomRoot.prefab")
