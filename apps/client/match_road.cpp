@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "account/bridge/msg_listener.h"
 #include "account/bridge/player_data.h"
 #include "apps/client/client_options.h"
@@ -49,6 +51,25 @@ void HearEntry(const battle::MP2C_FirstEnterMap& msg) {
   if (const int seat = SeatOfEntry(msg, PlayerData::AccountID)) HeardEntry() = Entered{msg.roomid(), seat};
 }
 
+// An entry ticket lets whoever holds it take the player's seat: logs say only that one came.
+nlohmann::ordered_json WithoutTickets(nlohmann::ordered_json j) {
+  if (j.is_object())
+    for (auto& [key, value] : j.items()) value = key == "token" ? nlohmann::ordered_json("****") : WithoutTickets(value);
+  else if (j.is_array())
+    for (auto& value : j) value = WithoutTickets(value);
+  return j;
+}
+
+// A heard request as "service method body", its body's tickets masked when it is JSON.
+std::string Masked(const std::string& heard) {
+  size_t at = heard.find(' ');
+  if (at != std::string::npos) at = heard.find(' ', at + 1);
+  if (at == std::string::npos) return heard;
+  nlohmann::ordered_json body = nlohmann::ordered_json::parse(heard.substr(at + 1), nullptr, false);
+  if (body.is_discarded()) return heard;
+  return heard.substr(0, at + 1) + WithoutTickets(std::move(body)).dump();
+}
+
 int Say(int code, const std::string& what) {
   std::printf("client: match: %s\n", what.c_str());
   std::fflush(stdout);
@@ -73,12 +94,12 @@ int RunMatchRoad(const RoadRun& run) {
     size_t at = 0;
     while (at < lines.size()) {
       const size_t end = std::min(lines.find('\n', at), lines.size());
-      std::printf("client: scripts heard %s\n", lines.substr(at, end - at).c_str());
+      std::printf("client: scripts heard %s\n", Masked(lines.substr(at, end - at)).c_str());
       at = end + 1;
     }
   }
-  std::printf("client: match: relay %s, ticket %lld, melee plays today %d\n", ETGateBridge::BattleAdress.c_str(),
-              static_cast<long long>(ETGateBridge::RealmId), Utils::GetGameModeNumOfTime(kMeleeKey));
+  std::printf("client: match: relay %s, %s, melee plays today %d\n", ETGateBridge::BattleAdress.c_str(),
+              ETGateBridge::RealmId != 0 ? "ticket received" : "no ticket", Utils::GetGameModeNumOfTime(kMeleeKey));
   std::fflush(stdout);
 
   // The room of the push, entered with its ticket.

@@ -1,7 +1,8 @@
 // Matchmaking across two client processes: each logs in with its own device, asks for a melee
 // match, and the account server (two players a match, one bot) puts both in one relay room. The
 // scripts of each hear the match as the server's "lTeam" request, the bridge keeps the relay and
-// the ticket, the day's melee count goes up, and the relay seats the two side by side.
+// the ticket (the log says only that one came: whoever holds it takes the seat), the day's melee
+// count goes up, and the relay seats the two side by side.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -61,7 +62,7 @@ TEST(MatchRoad, TwoDevicesAskingForAMeleeMatchShareOneRelayRoom) {
   ASSERT_EQ(ra.exitCode, 0) << ra.output;
   ASSERT_EQ(rb.exitCode, 0) << rb.output;
 
-  std::set<std::string> accounts, tickets;
+  std::set<std::string> accounts;
   std::set<int> seats;
   std::set<std::string> rooms;
   for (const e2etest::Result* r : {&ra, &rb}) {
@@ -71,16 +72,16 @@ TEST(MatchRoad, TwoDevicesAskingForAMeleeMatchShareOneRelayRoom) {
     // The relay, the ticket and the day's count as the bridge kept them.
     std::smatch m;
     const std::string kept = LineAfter(r->output, "client: match: relay ");
-    ASSERT_TRUE(std::regex_match(kept, m, std::regex(R"((\S+), ticket (\d+), melee plays today (\d+))")));
+    ASSERT_TRUE(std::regex_match(kept, m, std::regex(R"((\S+), ticket received, melee plays today (\d+))")));
     EXPECT_EQ(m[1], relay);
-    EXPECT_EQ(m[3], "1");
-    const std::string ticket = m[2];
-    tickets.insert(ticket);
-    // What the scripts heard: the match as the server's request, the room as its JSON.
+    EXPECT_EQ(m[2], "1");
+    // What the scripts heard: the match as the server's request, the room as its JSON, its
+    // ticket masked.
     const std::string heard = LineAfter(r->output, "client: scripts heard lTeam T1_MeleeMatchSuccess ");
     ASSERT_FALSE(heard.empty());
     Json room = Json::parse(heard);
-    EXPECT_EQ(room.at("token").dump(), ticket);
+    EXPECT_EQ(room.at("token"), "****");
+    EXPECT_FALSE(std::regex_search(r->output, std::regex(R"(ticket \d|"token": ?\d)"))) << "a ticket in the log";
     room["token"] = 0;
     EXPECT_EQ(WithoutTimestamps(room).dump(),
               R"({"vid":0,"timestamp":0,"ai_entry_mode":1,"port":666,"ip":"127.0.0.1","token":0,"rid":666,)"
@@ -93,7 +94,6 @@ TEST(MatchRoad, TwoDevicesAskingForAMeleeMatchShareOneRelayRoom) {
     EXPECT_EQ(r->output.find("e2e-device"), std::string::npos);
   }
   EXPECT_EQ(accounts, (std::set<std::string>{"10001", "10002"}));
-  EXPECT_EQ(tickets.size(), 2u) << "a ticket for each player";
   EXPECT_EQ(rooms, std::set<std::string>{"1"}) << "one room";
   EXPECT_EQ(seats, (std::set<int>{1, 2})) << "the bot holds the third seat";
 }
