@@ -195,24 +195,17 @@ def write_hook():
 
 
 # ---- the map preview's scenes (the tutorial plays there) ----
-def with_component(template, owner_type, kind):
-    """The template's objects with component `kind` added to the first object carrying
-    `owner_type`, under an id after the template's own."""
+def with_components(template, owner_type, kinds):
+    """The template's objects with components `kinds` added to the first object carrying
+    `owner_type`, under ids after the template's own."""
     with open(os.path.join(LEVELS, template)) as f:
         doc = json.load(f)
-
-    def ids(o):
-        yield o["id"]
-        for c in o["components"]:
-            yield c["id"]
-        for child in o["children"]:
-            yield from ids(child)
-
-    top = max(i for o in doc["objects"] for i in ids(o))
+    top = max(i for o in doc["objects"] for i in object_ids(o))
 
     def add(o):
         if any(c["type"] == owner_type for c in o["components"]):
-            o["components"].append({"type": kind, "id": top + 1, "data": {}})
+            for n, kind in enumerate(kinds):
+                o["components"].append({"type": kind, "id": top + 1 + n, "data": {}})
             return True
         return any(add(child) for child in o["children"])
 
@@ -220,11 +213,20 @@ def with_component(template, owner_type, kind):
     return doc
 
 
+def object_ids(o):
+    """The ids of an object, its components and everything below it."""
+    yield o["id"]
+    for c in o["components"]:
+        yield c["id"]
+    for child in o["children"]:
+        yield from object_ids(child)
+
+
 def write_scenes():
     write(os.path.join(SCENES, "mappreview.ab", "Scene", "MapPreview.scene"),
-          with_component("GameLobby.prefab", "GameMgr", "MapPreviewRunner"))
+          with_components("GameLobby.prefab", "GameMgr", ["MapPreviewRunner"]))
     write(os.path.join(SCENES, "mappreviewruntime.ab", "Scene", "MapPreviewRuntime.scene"),
-          with_component("MapLevel.prefab", "RuntimeSerialize", "MapPreviewRuntimeRunner"))
+          with_components("MapLevel.prefab", "RuntimeSerialize", ["MapPreviewRuntimeRunner"]))
 
 
 if __name__ == "__main__":

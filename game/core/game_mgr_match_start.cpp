@@ -12,6 +12,7 @@
 #include "foundation/config/player_skin_info.h"
 #include "combat/audio/audio_effect_mgr.h"
 #include "combat/audio/battle_bg_audio.h"
+#include "editor_panels/gallery/gallery_menus.h"
 #include "foundation/config/static_data.h"
 #include "foundation/core/events.h"
 #include "game/core/character_placement.h"
@@ -136,6 +137,9 @@ void GameMgr::SyncStartGame(const LoadMapInfo& info, bool just_check) {
   bus->FireLua("ui", "BattleMapComment_SetMapId",
                {rt::Variant(std::to_string(info.customsId)), rt::Variant(int32_t(mapStatistic->mode))});
   if (mode == BattleMode::CreateOrJoinRoom) bus->FireLua("ui", "BattleMapComment_ShowInCreateRoom");
+  // The HUD's custom-map panel follows the level: a published map's counts, hidden on built-in
+  // levels.
+  UIPanelLobbyCustoms::SyncCustom(info.customsId);
   OnCustomEventOnGameStart();
   GameHasStartForMap(true);
   if (const Serializable::Map* map = level ? level->CurrentSerializeMap.get() : nullptr;

@@ -6,6 +6,8 @@
 
 #include "characters/body/player_root_script.h"
 #include "characters/combat/player_health.h"
+#include "editor_panels/gallery/gallery_menus.h"
+#include "editor_panels/gallery/map_service.h"
 #include "game/core/game_mgr.h"
 #include "game/core/game_selector.h"
 #include "game/core/game_sharing_data.h"
@@ -13,6 +15,7 @@
 #include "tests/game/level_flow_fixture.h"
 #include "runtime/engine/transform.h"
 #include "runtime/physics/rigidbody.h"
+#include "runtime/ui/canvas.h"
 #include "ui/widgets/ui_count_down.h"
 
 namespace leveltest {
@@ -307,6 +310,38 @@ TEST_F(MatchStartTest, APlayerLeavingACustomRoomsLobbyIsRemovedWithoutAKill) {
   EXPECT_FALSE(a->info->isNotAlive);
   mgr->RemoveCharacter(1);
   EXPECT_EQ(mgr->characterAllList.size(), 1u) << "a second leave of the seat does nothing";
+}
+
+TEST_F(MatchStartTest, TheCustomMapPanelFollowsTheStartedLevel) {
+  std::vector<std::string> sent;
+  MapService::textSender = [&](const std::string& service, const std::string& method, const std::string& json,
+                               RpcCallback) { sent.push_back(service + "/" + method + "/" + json); };
+  rt::GameObject* hud = rt::GameObject::Create("LobbyCustoms");
+  rt::GameObject* shown = rt::GameObject::Create("Root", hud->transform());
+  hud->SetActive(false);
+  auto* panel = hud->AddComponent<UIPanelLobbyCustoms>();
+  panel->txt_like = rt::GameObject::Create("like", shown->transform())->AddComponent<rt::Text>();
+  hud->SetActive(true);
+  struct Case {
+    LoadMapInfo level;
+    bool shown;
+    std::vector<std::string> asked;
+  };
+  for (const Case& c : {Case{{101, 0, 42}, true, {"map/map_info_public/uuid:42,"}}, Case{{101, 0, 0}, false, {}},
+                        Case{{101, 0, 7}, true, {"map/map_info_public/uuid:7,"}}}) {
+    SCOPED_TRACE(c.level.customsId);
+    sent.clear();
+    panel->hasLike = true;
+    mgr->mLoadMapInfo = c.level;
+    mgr->SyncStartGame(c.level, false);
+    EXPECT_EQ(shown->activeSelf(), c.shown);
+    EXPECT_EQ(sent, c.asked);
+    EXPECT_FALSE(panel->hasLike) << "a new showing allows one like or hate";
+    if (c.shown) {
+      EXPECT_EQ(panel->current, c.level.customsId);
+    }
+  }
+  MapService::textSender = nullptr;
 }
 
 }  // namespace
