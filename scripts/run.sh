@@ -17,7 +17,7 @@
 # --inspector-demo (--road inspector) selects a piece in the editor and prints its inspector's rows.
 # --login (--road login) logs in to the peers' account servers instead of a battle.
 # --sdk-demo is --road sdk against the peers: the maker SDK's stand-in logs in to their account server.
-# --gallery-demo (--road gallery) publishes a map to the peers' map service, likes it and plays the gallery's pick.
+# --gallery-demo (--road gallery) makes a map in the editor, publishes it to the peers' map service, likes it and plays the gallery's pick.
 # --patch-demo (--road patch) publishes release 1.30.1 (the package with one changed script bundle)
 # on the peers' web server; the client updates itself from it while starting, restarts into the new
 # scripts and stops in the menu scene. Run again with the same --data-dir, it finds nothing to fetch.

@@ -16,7 +16,9 @@
 #include "apps/client/roads.h"
 #include "app/scene/scene_mgr.h"
 #include "characters/body/player_root_script.h"
+#include "editor/core/map_editor_input_mgr.h"
 #include "editor/core/map_editor_utils.h"
+#include "editor/core/map_object_root.h"
 #include "editor_panels/gallery/gallery_menus.h"
 #include "editor_panels/gallery/map_gallery_runner.h"
 #include "editor_panels/gallery/map_service.h"
@@ -28,21 +30,22 @@
 #include "game/core/game_mgr.h"
 #include "maps/level/map_level_templates.h"
 #include "maps/level/scene_level_info.h"
+#include "maps/level/terrain_merge_mgr.h"
 #include "runtime/engine/application.h"
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/rt_engine.h"
+#include "runtime/engine/scene.h"
 #include "runtime/engine/transform.h"
 #include "runtime/netfw/framework.h"
 #include "runtime/physics/rigidbody.h"
+#include "runtime/render/camera.h"
 #include "runtime/ui/canvas.h"
 #include "runtime/web/web_request.h"
 #include "tools/command_line/command_line.h"
 
 namespace {
 
-// The local map the demo publishes, under this local id.
-constexpr const char* kLocalId = "1";
-constexpr const char* kPackagedMap = "flat_arena";
+constexpr int kDirt = 14001;  // a terrain-brush piece of the palette
 
 struct Frames {
   double frameTime;
@@ -68,6 +71,33 @@ int Fail(const std::string& why) {
   return 1;
 }
 
+// A new map in the editor: a floor of terrain pieces under the four start markers (y 6, z -10 to
+// 8), placed by touches as a player places them. The text the editor's publish sends; empty when
+// the editor did not open or placed nothing.
+std::string EditedMap(Frames& frames) {
+  if (!MapLevelTemplates::LoadComponentTable()) return "";
+  MapEditorUtils::GoMapEditor(1, 0);
+  // The editor's root makes its markers in its first frames.
+  int after = 0;
+  frames.Until([&] { return MapObjectRoot::ins() && MapEditorInputMgr::ins() && ++after > 2; });
+  MapObjectRoot* root = MapObjectRoot::ins();
+  MapEditorInputMgr* input = MapEditorInputMgr::ins();
+  rt::Camera* cam = rt::Camera::main();
+  if (!root || !input || !cam) return "";
+  input->currentSelectId = kDirt;
+  const size_t before = root->_list_map_object.size();
+  for (int z = -13; z <= 11; ++z) {
+    rt::Vector3 at = cam->WorldToScreenPoint({0, 0.5f, float(z) + 0.5f});
+    at.z = 0;
+    input->UpdateWithAdded(at);
+  }
+  const size_t placed = root->_list_map_object.size() - before;
+  std::printf("client: edited a map of %zu pieces\n", placed);
+  if (placed == 0) return "";
+  TerrainMergeMgr::ins()->needMerge = true;
+  return root->SerializeToJson();
+}
+
 }  // namespace
 
 int RunGalleryRoad(const RoadRun& run) {
@@ -91,18 +121,18 @@ int RunGalleryRoad(const RoadRun& run) {
 
   Frames frames{run.opt.frameTime, run.framesAsked ? run.opt.frames : 3600};
 
-  // Publish: the local map file, then the two requests.
-  const std::string map = MapLevelTemplates::PackagedMap(kPackagedMap);
-  if (map.empty() || !MapEditorUtils::WriteLocalMapFile(MapEditorUtils::LocalMapFile(kLocalId), map))
-    return Fail("cannot write the local map");
-  std::optional<std::pair<int, std::string>> published;
-  MapEditorUtils::GeneralPublishLocal(
-      kLocalId, [&](int code, const std::optional<std::string>& id) { published.emplace(code, id.value_or("")); }, false);
+  // Publish: a map made in the editor in this run, sent from its editing session.
+  const std::string map = EditedMap(frames);
+  if (map.empty()) return Fail("the editor made no map");
+  std::optional<std::pair<bool, std::string>> published;
+  MapEditorUtils::SettingPublish([&](bool ok, const std::string& id) { published.emplace(ok, id); });
   if (!frames.Until([&] { return published.has_value(); })) return Fail("no answer to the publish");
-  if (published->first != 0) return Fail("the publish failed (" + std::to_string(published->first) + ")");
+  if (!published->first) return Fail("the publish failed");
   const std::string id = published->second;
   std::printf("client: published %s\n", id.c_str());
   std::fflush(stdout);
+  MapEditorUtils::SettingQuit();
+  frames.Until([] { return rt::SceneManager::GetActiveScene().name() == "GameLogin"; });
 
   // Like it from the lobby's panel.
   rt::GameObject* lobby = rt::GameObject::Create("LobbyCustoms");
