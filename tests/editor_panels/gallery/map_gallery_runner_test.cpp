@@ -9,9 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/resources/map_loader.h"
-#include "app/resources/misc_loader.h"
-#include "app/resources/scene_loader.h"
 #include "app/scene/scene_mgr.h"
 #include "characters/body/player_root_script.h"
 #include "editor_panels/gallery/gallery_menus.h"
@@ -27,9 +24,8 @@
 #include "runtime/engine/application.h"
 #include "runtime/engine/scene.h"
 #include "runtime/ui/canvas.h"
-#include "tests/characters/characters_fixture.h"
+#include "tests/editor_panels/gallery/map_play_fixture.h"
 #include "tests/support/script_event_log.h"
-#include "tests/support/temp_dir.h"
 #include "ui/widgets/ui_common_dialog.h"
 
 namespace {
@@ -61,21 +57,14 @@ TEST(MyGalleryList, IdsEachFollowedByACommaUpToTheFirstThatIsNone) {
   }
 }
 
-class GalleryTest : public chartest::CharacterTest {
+class GalleryTest : public maptest::MapPlayTest {
  protected:
+  GalleryTest() : MapPlayTest("gallery") {}
+  LuaMgr* InstallScriptHost() override { return lua = scripttest::InstallScriptEventLog(); }
   void SetUp() override {
-    CharacterTest::SetUp();
-    rt::Application::SetPersistentDataPath(root.string());
-    scene->AddComponent<MiscLoader>();
-    scene->AddComponent<MapLoader>();
-    scene->AddComponent<SceneLoader>();
+    MapPlayTest::SetUp();
     scene->AddComponent<UICommonDialog>();
-    rt::Object::KeepAcrossScenes(scene);
-    lua = scripttest::InstallScriptEventLog();
-    rt::Object::KeepAcrossScenes(lua->gameObject());
-    ASSERT_TRUE(MapLevelTemplates::LoadComponentTable());
-    for (const char* name : {"GameLogin", "MapEditorEntry"})
-      rt::SceneManager::RegisterScene(name, [name](rt::Scene) { rt::GameObject::Create(std::string(name) + " scene"); });
+    StandInScene("MapEditorEntry");
     StaticData::uuid = std::make_shared<std::string>("777");
     MapService::textSender = [this](const std::string& service, const std::string& method, const std::string& json,
                                     RpcCallback cb) {
@@ -98,7 +87,7 @@ class GalleryTest : public chartest::CharacterTest {
   }
   void TearDown() override {
     MapService::textSender = nullptr;
-    CharacterTest::TearDown();
+    MapPlayTest::TearDown();
   }
   bool Store(int64_t id, const char* packaged, const std::string& name) {
     auto map = Serializable::Map::FromJson(MapLevelTemplates::PackagedMap(packaged));
@@ -125,11 +114,9 @@ class GalleryTest : public chartest::CharacterTest {
     for (int i = 0; i < 120 && Dialogs().empty(); ++i) Frames(1);
     return Dialogs();
   }
-  bool Loaded(const std::string& name) { return rt::GameObject::Find(name + " scene") != nullptr; }
   std::vector<std::string> Dialogs() { return scripttest::FiredStarting(lua, "UI|ShowDialog"); }
   std::string MenuLike(rt::Text* text) { return text ? text->text() : "<no text>"; }
 
-  testsupport::TempDir root{"gallery"};
   LuaMgr* lua = nullptr;
   std::vector<std::string> sent;
   std::map<std::string, std::deque<std::string>> replies;

@@ -7,10 +7,7 @@
 #include <string>
 
 #include "characters/body/player_root_script.h"
-#include "app/resources/map_loader.h"
-#include "app/resources/misc_loader.h"
 #include "characters/combat/player_info.h"
-#include "app/resources/scene_loader.h"
 #include "editor/core/map_editor_utils.h"
 #include "editor_panels/gallery/map_preview_runner.h"
 #include "game/modes/guide_edge.h"
@@ -27,30 +24,17 @@
 #include "runtime/engine/application.h"
 #include "runtime/engine/scene.h"
 #include "runtime/physics/rigidbody.h"
-#include "tests/characters/characters_fixture.h"
-#include "tests/support/temp_dir.h"
+#include "tests/editor_panels/gallery/map_play_fixture.h"
 #include "ui/lua/lua_mgr.h"
 
 namespace {
 
 using MapEditor::MapPreviewRunner;
 
-class MapPreviewTest : public chartest::CharacterTest {
+class MapPreviewTest : public maptest::MapPlayTest {
  protected:
-  void SetUp() override {
-    CharacterTest::SetUp();
-    rt::Application::SetPersistentDataPath(root.string());
-    // The loaders live across scenes, as the resources manager's do.
-    scene->AddComponent<MiscLoader>();
-    scene->AddComponent<MapLoader>();
-    scene->AddComponent<SceneLoader>();
-    rt::Object::KeepAcrossScenes(scene);
-    // The script host lives across scenes, as in the client.
-    rt::Object::KeepAcrossScenes(rt::GameObject::Create("LuaMgr")->AddComponent<LuaMgr>()->gameObject());
-    ASSERT_TRUE(MapLevelTemplates::LoadComponentTable());
-    rt::SceneManager::RegisterScene("GameLogin", [](rt::Scene) { rt::GameObject::Create("GameLogin scene"); });
-  }
-  void TearDown() override { CharacterTest::TearDown(); }
+  MapPreviewTest() : MapPlayTest("map_preview") {}
+  LuaMgr* InstallScriptHost() override { return rt::GameObject::Create("LuaMgr")->AddComponent<LuaMgr>(); }
   // The battle scene with the runner beside its game manager, started.
   MapPreviewRunner* Start() {
     rt::GameObject* battle = MapLevelTemplates::CreateBattle();
@@ -59,9 +43,6 @@ class MapPreviewTest : public chartest::CharacterTest {
     Frames(1);
     return runner;
   }
-  static bool Loaded(const std::string& name) { return rt::GameObject::Find(name + " scene") != nullptr; }
-
-  testsupport::TempDir root{"map_preview"};
 };
 
 TEST_F(MapPreviewTest, WithoutAMapIdThePreviewGoesBackToTheMenu) {
