@@ -837,7 +837,7 @@ def main():
             ("MapEditorPreview", "GameLobby.prefab", "GameMgr", "MapEditorPreviewRunner"),
             ("MapEditorPreviewRuntime", "MapLevel.prefab", "RuntimeSerialize", "MapEditorPreviewRuntimeRunner")):
         write(os.path.join(BUNDLES, "scene", name.lower() + ".ab", "Scene", name + ".scene"),
-              (json.dumps(tutorial.with_component(source, owner, kind), indent=1) + "\n").encode())
+              (json.dumps(tutorial.with_components(source, owner, [kind]), indent=1) + "\n").encode())
 
 
 if __name__ == "__main__":

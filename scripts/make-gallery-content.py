@@ -4,23 +4,14 @@ menu beside the game manager) and their runtime scenes (the generic map level wi
 builder beside the document loader); and the custom-map panel on the battle scene's HUD (counts,
 like and hate), which the game shows on each level that plays a published map. The same bytes on
 every run; rerun after changing anything here and commit the result."""
+import importlib.util
 import json
 import os
-import types
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def load_script(name, path):
-    """Loads a sibling script (its file name is no module name) as a module."""
-    module = types.ModuleType(name)
-    module.__file__ = path
-    with open(path, encoding="utf-8") as f:
-        exec(compile(f.read(), path, "exec"), module.__dict__)
-    return module
-
-
-T = load_script("tutorial_content", os.path.join(HERE, "make-tutorial-content.py"))
+_spec = importlib.util.spec_from_file_location(
+    "tutorial_content", os.path.join(os.path.dirname(os.path.abspath(__file__)), "make-tutorial-content.py"))
+T = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(T)
 SCENES, write, with_components, object_ids = T.SCENES, T.write, T.with_components, T.object_ids
 LOBBY = os.path.join(SCENES, "gamelobby.ab", "Scene", "GameLobby.scene")
 WHITE = {"r": 1, "g": 1, "b": 1, "a": 1}

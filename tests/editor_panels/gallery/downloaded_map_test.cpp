@@ -20,20 +20,11 @@
 #include "runtime/render/texture.h"
 #include "runtime/web/web_request.h"
 #include "tests/editor/core/editor_scene_fixture.h"
+#include "tests/support/routine_runner.h"
 #include "tests/support/temp_dir.h"
 #include "tools/peers/http_file_server.h"
 
 namespace {
-
-// Runs one routine to its end.
-class Runner : public rt::ScriptBehaviour {
- public:
-  rt::Routine Run(rt::Routine r) {
-    co_await r;
-    done = true;
-  }
-  bool done = false;
-};
 
 class DownloadedMapTest : public editortest::EditorSceneTest {
  protected:
@@ -42,7 +33,7 @@ class DownloadedMapTest : public editortest::EditorSceneTest {
     rt::Application::SetPersistentDataPath(root.string());
     rt::GameObject* keep = rt::GameObject::Create("Services");
     keep->AddComponent<MapCaptureLoadFromCache>();
-    runner = keep->AddComponent<Runner>();
+    runner = keep->AddComponent<testsupport::RoutineRunner>();
     rt::Object::KeepAcrossScenes(keep);
     web = std::make_unique<peers::HttpFileServer>();
     DevConfig::MapDownloadUrl = web->BaseUrl() + "/maps/";
@@ -66,8 +57,7 @@ class DownloadedMapTest : public editortest::EditorSceneTest {
     EXPECT_TRUE(done());
   }
   void Run(rt::Routine r) {
-    runner->done = false;
-    runner->StartRoutine(runner->Run(std::move(r)));
+    runner->RunToEnd(std::move(r));
     Until([this] { return runner->done; });
   }
   // The pixels of the picture of a published map at 142 x 80, empty for none.
@@ -98,7 +88,7 @@ class DownloadedMapTest : public editortest::EditorSceneTest {
 
   testsupport::TempDir root{"downloaded_map"};
   std::unique_ptr<peers::HttpFileServer> web;
-  Runner* runner = nullptr;
+  testsupport::RoutineRunner* runner = nullptr;
   std::string platforms, arena;
 };
 

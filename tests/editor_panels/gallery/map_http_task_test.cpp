@@ -13,6 +13,7 @@
 #include "tests/runtime/engine/engine_fixture.h"
 #include "runtime/web/web_request.h"
 #include "tests/support/battle_session_double.h"
+#include "tests/support/routine_runner.h"
 #include "tests/support/temp_dir.h"
 #include "tools/peers/http_file_server.h"
 #include "ui/lua/lua_mgr.h"
@@ -21,16 +22,6 @@
 namespace {
 
 using ::testing::ElementsAre;
-
-// A routine that runs one of the task's routines to its end.
-class Runner : public rt::ScriptBehaviour {
- public:
-  rt::Routine Run(rt::Routine r) {
-    co_await r;
-    done = true;
-  }
-  bool done = false;
-};
 
 class MapHttpTaskTest : public enginetest::EngineTest {
  protected:
@@ -44,7 +35,7 @@ class MapHttpTaskTest : public enginetest::EngineTest {
       Events = { fire = function(group, name, title, detail) fired[#fired + 1] = name .. "|" .. title .. "|" .. detail end }
     )"));
     rt::GameObject::Create("Dialogs")->AddComponent<UICommonDialog>();
-    runner = rt::GameObject::Create("Runner")->AddComponent<Runner>();
+    runner = rt::GameObject::Create("Runner")->AddComponent<testsupport::RoutineRunner>();
     task = rt::GameObject::Create("MapHttpTask")->AddComponent<MapHttpTask>();
     Frames(1);
   }
@@ -60,8 +51,7 @@ class MapHttpTaskTest : public enginetest::EngineTest {
   // Runs a routine of the task to its end: frames, with the web worker's answers between them
   // (bounded by real time).
   void Run(rt::Routine r) {
-    runner->done = false;
-    runner->StartRoutine(runner->Run(std::move(r)));
+    runner->RunToEnd(std::move(r));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!runner->done && std::chrono::steady_clock::now() < deadline) {
       rt::WebRequest::WaitForCompletions(20);
@@ -89,7 +79,7 @@ class MapHttpTaskTest : public enginetest::EngineTest {
 
   std::unique_ptr<peers::HttpFileServer> web;
   LuaMgr* lua = nullptr;
-  Runner* runner = nullptr;
+  testsupport::RoutineRunner* runner = nullptr;
   MapHttpTask* task = nullptr;
 };
 

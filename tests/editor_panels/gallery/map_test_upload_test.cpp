@@ -9,18 +9,10 @@
 #include "maps/level/editor_serialize.h"
 #include "runtime/web/web_request.h"
 #include "tests/runtime/engine/engine_fixture.h"
+#include "tests/support/routine_runner.h"
 #include "tools/peers/http_file_server.h"
 
 namespace {
-
-class UploadRunner : public rt::ScriptBehaviour {
- public:
-  rt::Routine Run(rt::Routine r) {
-    co_await r;
-    done = true;
-  }
-  bool done = false;
-};
 
 class MapTestUploadTest : public enginetest::EngineTest {};
 
@@ -33,12 +25,12 @@ TEST_F(MapTestUploadTest, TheFormIsPostedToTheAddressAndTheAnswerLogged) {
   });
   auto* writer = rt::GameObject::Create("Editor")->AddComponent<MapEditor::EditorSerialize>();
   writer->url = web.BaseUrl() + "/upload";
-  auto* runner = rt::GameObject::Create("Runner")->AddComponent<UploadRunner>();
+  auto* runner = rt::GameObject::Create("Runner")->AddComponent<testsupport::RoutineRunner>();
   std::vector<std::string> errors;
   const int token = rt::LogEvents::AddThreaded([&](const std::string& m, const std::string&, rt::LogType t) {
     if (t == rt::LogType::Error) errors.push_back(m);
   });
-  runner->StartRoutine(runner->Run(writer->upload({{"map", "{\"theme\":4}"}, {"id", "7"}})));
+  runner->RunToEnd(writer->upload({{"map", "{\"theme\":4}"}, {"id", "7"}}));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!runner->done && std::chrono::steady_clock::now() < deadline) {
     rt::WebRequest::WaitForCompletions(20);
