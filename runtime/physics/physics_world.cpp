@@ -148,7 +148,10 @@ void SweepIfFast(PhysObject* o, btRigidBody* body, const btVector3& motion) {
   constexpr float kSlowest = 0.04f;
   const float len2 = motion.length2();
   float threshold = 0;
-  if (len2 > kSlowest * kSlowest) {
+  // A body without a collider touches nothing: a sweep would hold it on the first floor below
+  // while its speed grew with every step.
+  const bool touches = body->getCollisionShape()->getShapeType() != EMPTY_SHAPE_PROXYTYPE;
+  if (touches && len2 > kSlowest * kSlowest) {
     btVector3 mn, mx;
     body->getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
     const btVector3 half = (mx - mn) * 0.5f;

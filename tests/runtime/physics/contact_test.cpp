@@ -249,4 +249,41 @@ TEST_F(PhysicsTest, FastBodyStopsOnTheFloorInsteadOfPassingIn) {
   }
 }
 
+// Small bodies left lying in or on a floor: their speed stays that of what happens to them. A
+// body without a collider (or with a trigger only) touches nothing and falls freely through the
+// floor; a small box set down with its centre inside the floor is pushed out and comes to rest.
+// None may be held in place while its speed grows step by step (released, it would be flung).
+TEST_F(PhysicsTest, SmallBodiesInAFloorKeepTheSpeedOfWhatHappensToThem) {
+  struct Case {
+    const char* name;
+    bool collider;
+    float startY;  // the floor's top is at 0, its bottom at -1
+    bool trigger = false;
+  };
+  for (const Case& c : {Case{"no collider, above the floor", false, 0.2f}, Case{"no collider, in the floor", false, -0.1f},
+                        Case{"small box, half in the floor", true, 0.0f}, Case{"small box, inside the floor", true, -0.1f},
+                        Case{"trigger box, above the floor", false, 0.2f, true}}) {
+    SCOPED_TRACE(c.name);
+    Ground();
+    auto* go = GameObject::Create("Small");
+    go->transform()->SetPosition({0, c.startY, 0});
+    if (c.collider || c.trigger) go->AddComponent<BoxCollider>()->SetSize({0.05f, 0.03f, 0.08f});
+    if (c.trigger) go->GetComponent<BoxCollider>()->SetIsTrigger(true);
+    auto* rb = go->AddComponent<Rigidbody>();
+    rb->SetMass(0.05f);
+    const int steps = 60;
+    for (int i = 0; i < steps; ++i) Steps(1);
+    const float g = std::fabs(Physics::gravity().y), t = steps * 0.02f;
+    if (c.collider) {
+      EXPECT_LT(rb->velocity().magnitude(), 0.5f) << "at rest on the floor";
+      EXPECT_GT(rb->position().y, 0.0f) << "pushed out of the floor";
+    } else {
+      // Free fall from rest (no drag): v = g t, and far below the floor by now.
+      EXPECT_NEAR(rb->velocity().y, -g * t, 0.05f * g * t);
+      EXPECT_LT(rb->position().y, -1.5f) << "fell through";
+    }
+    for (auto* o : FindObjectsOfType<GameObject>()) Object::DestroyImmediate(o);
+  }
+}
+
 }  // namespace physicstest
