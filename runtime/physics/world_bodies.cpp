@@ -37,6 +37,10 @@ void World::DetachCollider(Collider* c) {
     p.erase(std::remove(p.begin(), p.end(), c), p.end());
     o->shapeDirty = true;
     topologyDirty = true;
+    // The body's shape is the part's own or holds it, and the part's may go before the body is
+    // rebuilt at the next sync: until then the body has none (a body setting changed meanwhile
+    // would otherwise read a freed shape).
+    if (o->body && o->co) o->rb()->setCollisionShape(&emptyShape);
   }
   c->obj_ = nullptr;
   c->attachedBody_ = nullptr;

@@ -228,4 +228,48 @@ TEST_F(PhysicsTest, CombinedFrictionAveragesMaterials) {
   EXPECT_LT(slide(0.6f), 0.1f);  // 0.6 holds
 }
 
+// A body's collider changed and then the body itself before the next step (as a level freezing
+// does: its pieces become triggers, then their bodies kinematic): the body never reads the part's
+// old shape, and the next step builds it from what the colliders are now.
+TEST_F(PhysicsTest, ABodyChangedRightAfterItsColliderStepsWithTheNewShape) {
+  struct Case {
+    const char* name;
+    bool compound;  // two colliders, so the body's shape holds the part's
+    bool trigger;   // the change: the part becomes a trigger, or twice as tall
+  };
+  for (const Case& c : {Case{"one collider made a trigger", false, true}, Case{"one collider resized", false, false},
+                        Case{"one of two made a trigger", true, true}}) {
+    SCOPED_TRACE(c.name);
+    Ground();
+    GameObject* go = Box("Crate", {0, 0.5f, 0}, {1, 1, 1}, true);
+    if (c.compound) {
+      auto* other = GameObject::Create("Lid");
+      other->transform()->SetParent(go->transform(), false);
+      other->transform()->SetLocalPosition({0, 0.6f, 0});
+      other->AddComponent<BoxCollider>()->SetSize({1, 0.2f, 1});
+    }
+    auto* rb = go->GetComponent<Rigidbody>();
+    Steps(5);
+    auto* box = go->GetComponent<BoxCollider>();
+    if (c.trigger)
+      box->SetIsTrigger(true);
+    else
+      box->SetSize({1, 2, 1});
+    rb->SetIsKinematic(true);
+    rb->SetDetectCollisions(false);
+    rb->SetDetectCollisions(true);
+    rb->SetIsKinematic(false);
+    Steps(30);
+    if (c.trigger && !c.compound) {
+      EXPECT_LT(rb->position().y, -1.0f) << "a body of triggers only falls through the floor";
+    } else if (c.trigger) {
+      // It rests on the lid's bottom (its centre 0.5 above the body's).
+      EXPECT_NEAR(rb->position().y, -0.5f, 0.05f);
+    } else {
+      EXPECT_NEAR(rb->position().y, 1.0f, 0.05f) << "it stands on its new height";
+    }
+    for (auto* o : FindObjectsOfType<GameObject>()) Object::DestroyImmediate(o);
+  }
+}
+
 }  // namespace physicstest
