@@ -260,9 +260,10 @@ TEST_F(PhysicsTest, SmallBodiesInAFloorKeepTheSpeedOfWhatHappensToThem) {
     float startY;  // the floor's top is at 0, its bottom at -1
     bool trigger = false;
   };
-  for (const Case& c : {Case{"no collider, above the floor", false, 0.2f}, Case{"no collider, in the floor", false, -0.1f},
-                        Case{"small box, half in the floor", true, 0.0f}, Case{"small box, inside the floor", true, -0.1f},
-                        Case{"trigger box, above the floor", false, 0.2f, true}}) {
+  for (const Case& c :
+       {Case{"no collider, above the floor", false, 0.2f}, Case{"no collider, in the floor", false, -0.1f},
+        Case{"small box, half in the floor", true, 0.0f}, Case{"small box, inside the floor", true, -0.1f},
+        Case{"trigger box, above the floor", false, 0.2f, true}}) {
     SCOPED_TRACE(c.name);
     Ground();
     auto* go = GameObject::Create("Small");
