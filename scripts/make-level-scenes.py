@@ -152,7 +152,9 @@ def map_level():
     tree.next_id = 1000  # after the template's own ids
     root["components"].append({"type": "Animator", "id": tree.nid(), "data": {
         "runtimeAnimatorController": asset(bundle, "Scene/%s.controller" % name)}})
-    root["children"].extend(level_extras(tree, bundle, name))
+    # Its deadly zones stand beyond a floor like the hand-made ones' until a map is loaded; the
+    # level then moves them beyond the loaded pieces' ends (MapSceneRoot.FitDeathZones).
+    root["children"].extend(level_extras(tree, bundle, name, (-12, 12)))
     return bundle, {"objects": [root]}
 
 

@@ -31,6 +31,7 @@
 #include "foundation/config/static_data.h"
 #include "foundation/core/mixed_seed.h"
 #include "maps/level/map_level_templates.h"
+#include "maps/level/map_scene_root.h"
 #include "maps/level/scene_level_info.h"
 #include "maps/serializable/serializable.h"
 #include "runtime/assets/asset_bundle.h"
@@ -445,20 +446,6 @@ Extent FightersExtent() {
   return e;
 }
 
-// The box around the level's solid pieces (static, not triggers), or nothing without any.
-std::optional<rt::Bounds> LevelGround(SceneLevelInfo* level) {
-  std::optional<rt::Bounds> ground;
-  for (rt::Collider* c : level->GetComponentsInChildren<rt::Collider>()) {
-    const rt::Rigidbody* rb = c->attachedRigidbody();
-    if (c->isTrigger() || (rb && !rb->isKinematic())) continue;
-    if (ground)
-      ground->Encapsulate(c->bounds());
-    else
-      ground = c->bounds();
-  }
-  return ground;
-}
-
 // The arena's kill zones and edges, built around a floor 10 either side of z = 0, moved to lie as
 // far beyond the level's ends and below its lowest piece.
 void FitArenaToGround(Fight& st) {
@@ -514,7 +501,7 @@ void Build(rt::Scene) {
   if (!st.level) {
     rt::Debug::LogWarning("practice: the map could not be loaded; the plain ground stands in");
     CharacterBuilder::BuildGround(kArenaHalfLength);
-  } else if (std::optional<rt::Bounds> ground = LevelGround(st.level.get())) {
+  } else if (std::optional<rt::Bounds> ground = MapSceneRoot::SolidBounds(st.level->gameObject(), false)) {
     st.ground = *ground;
     FitArenaToGround(st);
   }

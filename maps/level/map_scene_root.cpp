@@ -14,6 +14,8 @@
 #include "runtime/engine/statics.h"
 #include "runtime/engine/transform.h"
 #include "runtime/engine/type_registry.h"
+#include "runtime/physics/collider.h"
+#include "runtime/physics/rigidbody.h"
 #include "runtime/render/camera.h"
 
 RT_STATIC_RESET(MapSceneRoot, { MapSceneRoot::CurrentMapDynamicSpawnIdBase = 0; });
@@ -53,6 +55,7 @@ void MapSceneRoot::AutoLoadSyncable(GameMgr* mgr) {
   SceneLevelInfo* info = root->GetComponent<SceneLevelInfo>();
   if (!info) return;
   info->Init();
+  if (info->CurrentSerializeMap) FitDeathZones();
   const Serializable::Map* map = info->CurrentSerializeMap.get();
   switch (info->mode) {
     case MapGameMode::Normal:
@@ -77,4 +80,31 @@ void MapSceneRoot::AutoLoadSyncable(GameMgr* mgr) {
   follow->SetOffset(0, 0);
   follow->ignoreRotation = false;
   if (mgr) mgr->backGround = background;
+}
+
+std::optional<rt::Bounds> MapSceneRoot::SolidBounds(const rt::GameObject* root, bool includeInactive) {
+  std::optional<rt::Bounds> solid;
+  if (!root) return solid;
+  for (rt::Collider* c : root->GetComponentsInChildren<rt::Collider>(includeInactive)) {
+    const rt::Rigidbody* rb = c->attachedRigidbody();
+    if (c->isTrigger() || (rb && !rb->isKinematic())) continue;
+    if (solid)
+      solid->Encapsulate(c->bounds());
+    else
+      solid = c->bounds();
+  }
+  return solid;
+}
+
+void MapSceneRoot::FitDeathZones() {
+  const std::optional<rt::Bounds> solid = SolidBounds(gameObject(), true);
+  if (!solid) return;
+  // Beyond each end rather than under the level: below the floor is ground to the feelers.
+  constexpr float kHalfLength = 20, kBelow = 11;
+  const float y = solid->min().y - kBelow;
+  const auto place = [&](const char* name, float z) {
+    if (rt::Transform* zone = transform()->Find(name)) zone->SetPosition({zone->position().x, y, z});
+  };
+  place("DeathZoneLow", solid->min().z - kHalfLength);
+  place("DeathZoneHigh", solid->max().z + kHalfLength);
 }

@@ -1,5 +1,5 @@
 // The battle levels' ends as the bots see them: a lone bot running toward either end of a level's
-// floor stops on it, and a bot standing in the middle sees ground both ways.
+// floor stops on it, on the hand-made levels and on the generic level filled from a user map.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,21 +9,39 @@
 #include "characters/bots/ai_system.h"
 #include "characters/bots/simple_ai2.h"
 #include "game/core/game_mgr.h"
+#include "maps/level/map_level_templates.h"
+#include "maps/serializable/serializable.h"
 #include "tests/game/level_flow_fixture.h"
 #include "tests/support/mixed_seed.h"
 
 namespace leveltest {
 namespace {
 
-class LevelEdgesTest : public LevelFlowTest, public ::testing::WithParamInterface<int> {
+// A level by its number; the generic level of user-made maps with a packaged map as the user map.
+struct EdgeLevel {
+  int index;
+  const char* map = nullptr;
+};
+
+std::string Name(const EdgeLevel& l) {
+  return "level " + std::to_string(l.index) + (l.map ? std::string(" with ") + l.map : std::string());
+}
+
+class LevelEdgesTest : public LevelFlowTest, public ::testing::WithParamInterface<EdgeLevel> {
  protected:
-  // Level `index` playing with one bot on the first start point.
-  PlayerRootScript* LoneBotOn(int index) {
+  // The level playing with one bot on the first start point.
+  PlayerRootScript* LoneBotOn(const EdgeLevel& level) {
     testsupport::SeedRandomMixed(7);
+    int64_t userMap = 0;
+    if (level.map) {
+      if (!MapLevelTemplates::LoadComponentTable()) return nullptr;
+      userMap = 77;
+      if (!Serializable::SaveToFile("77.json", MapLevelTemplates::PackagedMap(level.map))) return nullptr;
+    }
     PlayerRootScript* bot = Seat(1, false, true);
     if (!bot) return nullptr;
     bot->gameObject()->AddComponent<SimpleAI2>()->Initialize(bot);
-    mgr->ChangeSceneLevel({index, 0, 0});
+    mgr->ChangeSceneLevel({level.index, 0, userMap});
     if (!RunUntil([&] { return mgr->GameHasStartForMap(); })) return nullptr;
     Frames(30);
     return bot;
@@ -37,8 +55,7 @@ class LevelEdgesTest : public LevelFlowTest, public ::testing::WithParamInterfac
 // Both ends of the floor, from the first start point: the bot runs on one run leaf for 6 s.
 TEST_P(LevelEdgesTest, ALoneBotRunningToAnEndStaysOnTheFloor) {
   for (const EBehavior leaf : {EBehavior::LeafRunL, EBehavior::LeafRunR}) {
-    SCOPED_TRACE(std::string("level ") + std::to_string(GetParam()) +
-                 (leaf == EBehavior::LeafRunL ? " toward +z" : " toward -z"));
+    SCOPED_TRACE(Name(GetParam()) + (leaf == EBehavior::LeafRunL ? " toward +z" : " toward -z"));
     if (leaf == EBehavior::LeafRunR) {
       TearDown();
       SetUp();
@@ -65,7 +82,13 @@ TEST_P(LevelEdgesTest, ALoneBotRunningToAnEndStaysOnTheFloor) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, LevelEdgesTest, ::testing::Values(101, 102));
+INSTANTIATE_TEST_SUITE_P(Levels, LevelEdgesTest,
+                         ::testing::Values(EdgeLevel{101}, EdgeLevel{102}, EdgeLevel{103, "flat_arena"},
+                                           EdgeLevel{103, "platforms"}),
+                         [](const ::testing::TestParamInfo<EdgeLevel>& info) {
+                           return "Level" + std::to_string(info.param.index) +
+                                  (info.param.map ? std::string("_") + info.param.map : std::string());
+                         });
 
 }  // namespace
 }  // namespace leveltest
