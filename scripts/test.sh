@@ -65,9 +65,10 @@ if grep -q "ERROR OCCURRED" <<<"$bench_out" || ! has_zero allocs_per_frame=0 <<<
   echo "test.sh: net_battle_bench allocated in the host's steady frames" >&2
   exit 1
 fi
-# Nor does the host of wild melee in its steady frames (revivals included); the check also needs
-# steady frames to have been counted at all.
-for bench in melee_road_bench; do
+# Nor does the host of wild melee in its steady frames (revivals included), nor the race's host
+# (finishes, pins and the final count included); the check also needs steady frames to have been
+# counted at all.
+for bench in melee_road_bench race_road_bench; do
   bench_out="$("$ROOT/build/default/bin/$bench" 2>&1)" || true
   printf '%s\n' "$bench_out"
   if grep -q "ERROR OCCURRED" <<<"$bench_out" || ! has_zero allocs_per_frame=0 <<<"$bench_out" ||

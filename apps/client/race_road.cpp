@@ -117,8 +117,8 @@ class RaceFlavour final : public BattleRoadFlavour {
           if (std::none_of(round.finishes.begin(), round.finishes.end(),
                            [seat](const auto& f) { return f.seat == seat; }))
             round.finishes.push_back({seat, p->info->base_info_name, 0, 0, 0});
-      for (RaceRecord::Finish& f : round.finishes) Printable(f.name);
         }
+      for (RaceRecord::Finish& f : round.finishes) Printable(f.name);
     }
     // A finish in the frame that ends the round is in no frame's list: the totals' points tell it.
     for (const ParkourTotalFinalData& e : race._all_total_final_datas) {

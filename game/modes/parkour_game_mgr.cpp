@@ -14,6 +14,7 @@
 #include "combat/audio/audio_mgr.h"
 #include "foundation/config/dev_config.h"
 #include "foundation/core/events.h"
+#include "foundation/core/kept_fire.h"
 #include "foundation/util/utils.h"
 #include "game/core/character_placement.h"
 #include "game/core/game_mgr.h"
@@ -123,6 +124,7 @@ void ParkourGameMgr::Awake() {
   GameSelector::map_game_mode = MapGameMode::Parkour;
   MAX_TICK_SYNC_TIME = DevConfig::ParkourSyncStatusInterval;
   PreloadEffects();
+  arriveTarget_ = Base::SharedText("arriveTarget");
   CharacterPlacement::Prime();
   // A full room's finishes, totals and pins: the lists grow during play otherwise.
   constexpr size_t kRacersRoom = 8;
@@ -239,6 +241,7 @@ void ParkourGameMgr::CompleteTotals() {
 
 void ParkourGameMgr::GameStart() {
   time_start = Now();
+  PrepareCountDown10();
   for (const auto& j : joints)
     if (rt::ConfigurableJoint* joint = j.get()) rt::Object::Destroy(joint);
   joints.clear();
@@ -499,7 +502,7 @@ void ParkourGameMgr::FinishEffectsAndPin(PlayerRootScript* who, bool first) {
         ShowCameraEffect((first ? FirstFinishEffect() : FinishEffect()).Get(), "parkour_win_text_01.wav");
     if (effect && first && rt::Camera::main()) Utils::ChangeLayer(effect->transform(), kFirstFinisherLayer);
     _StopCountDown10Ani();
-    Base::Events::ins()->FireLua("ui", "BattleMapComment_TriggerShow", {rt::Variant(std::string("arriveTarget"))});
+    Base::FireLuaKept("ui", "BattleMapComment_TriggerShow", {arriveTarget_});
   }
   who->info->CanTakeDamage = false;
   const int32_t seat = who->info->id_in_room;
@@ -586,20 +589,37 @@ void ParkourGameMgr::SyncParkourRoundNum(MsgStream& msg) {
 
 // ---- the final countdown display ----
 
+void ParkourGameMgr::PrepareCountDown10() {
+  if (count_down_10) return;
+  EffectsLoader* loader = EffectsLoader::ins();
+  rt::GameObject* go = loader ? loader->LoadBattle("count down_10", nullptr, true) : nullptr;
+  if (!go) return;
+  count_down_10 = go;
+  count_down_10_script = go->GetComponent<ParkourCountDown10>();
+  countDown10X_ = go->transform()->position().x;
+  if (rt::Camera* camera = rt::Camera::main()) go->transform()->SetParent(camera->transform(), true);
+  go->SetActive(false);
+}
+
+bool ParkourGameMgr::CountDown10Shown() const {
+  const rt::GameObject* go = count_down_10.get();
+  return go && go->activeSelf();
+}
+
 rt::Routine ParkourGameMgr::CoCountDown10Ani() {
-  if (!count_down_10)
-    if (EffectsLoader* loader = EffectsLoader::ins())
-      if (rt::GameObject* go = loader->LoadBattle("count down_10", nullptr, true)) {
-        count_down_10 = go;
-        count_down_10_script = go->GetComponent<ParkourCountDown10>();
-        if (rt::Camera* camera = rt::Camera::main()) {
-          rt::Transform* t = go->transform();
-          t->SetParent(camera->transform(), true);
-          const rt::Vector3 c = camera->transform()->position();
-          t->SetPosition({t->position().x - 5, c.y + 6, c.z});
-        }
-      }
+  PrepareCountDown10();
+  if (rt::GameObject* go = count_down_10.get()) {
+    rt::Transform* t = go->transform();
+    if (rt::Camera* camera = rt::Camera::main()) {
+      if (t->parent() != camera->transform()) t->SetParent(camera->transform(), true);
+      const rt::Vector3 c = camera->transform()->position();
+      t->SetPosition({countDown10X_ - 5, c.y + 6, c.z});
+    }
+    go->SetActive(true);
+  }
   for (int i = 0; i < 10; ++i) {
+    // Hidden by a local finish, or gone with the level: the count is over for this screen.
+    if (!CountDown10Shown()) co_return;
     if (ParkourCountDown10* script = count_down_10_script.get()) script->SetText(std::to_string(10 - i));
     co_await rt::WaitForSeconds{1};
   }
@@ -607,7 +627,5 @@ rt::Routine ParkourGameMgr::CoCountDown10Ani() {
 }
 
 void ParkourGameMgr::_StopCountDown10Ani() {
-  if (rt::GameObject* go = count_down_10.get()) rt::Object::Destroy(go);
-  count_down_10.reset();
-  count_down_10_script.reset();
+  if (rt::GameObject* go = count_down_10.get()) go->SetActive(false);
 }

@@ -12,6 +12,7 @@
 #include "runtime/engine/component.h"
 #include "runtime/engine/coroutine.h"
 #include "runtime/engine/fwd.h"
+#include "runtime/engine/variant.h"
 
 class MsgStream;
 class ParkourCountDown10;
@@ -81,7 +82,8 @@ class ParkourGameMgr : public rt::ScriptBehaviour {
   // The local racer finished or the round is over: the HUD clock stops at currentRoundTime.
   bool self_reach_final = false;
   float currentRoundTime = 0;
-  // The final countdown display and its component, while shown.
+  // The final countdown display and its component: made hidden at each round start (a level load
+  // takes it away), shown for the count.
   rt::Ref<rt::GameObject> count_down_10;
   rt::Ref<ParkourCountDown10> count_down_10_script;
 
@@ -113,10 +115,12 @@ class ParkourGameMgr : public rt::ScriptBehaviour {
   void BindJoint(rt::Rigidbody* start, rt::Rigidbody* end);
 
   // ---- the final countdown display ----
-  // Shows 10 .. 1 in front of the camera, one per second, then removes itself.
+  // Shows 10 .. 1 in front of the camera, one per second, then hides itself.
   rt::Routine CoCountDown10Ani();
-  // Removes the display at once.
+  // Hides the display at once.
   void _StopCountDown10Ani();
+  // The display is shown.
+  bool CountDown10Shown() const;
 
   // The results of the match (ranking, script events, account report, disconnect).
   rt::Routine _ProcessGameResult();
@@ -185,6 +189,12 @@ class ParkourGameMgr : public rt::ScriptBehaviour {
   void StoryReachFinalPoint(rt::Collider* other);
   rt::Routine CoEnableOfflineModeCountDown();
   void PreloadEffects();
+  // The display made (hidden) if it is not there: made at a round start, a count mid-round has it.
+  void PrepareCountDown10();
+  // The display template's own depth (x) before it goes in front of the camera.
+  float countDown10X_ = 0;
+  // The local finish event's value, made with the manager (a finish then copies a shared text).
+  rt::Variant arriveTarget_;
 
   static inline rt::Ref<ParkourGameMgr> ins_;
   friend struct ParkourGameMgrReset;

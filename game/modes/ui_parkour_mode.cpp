@@ -104,6 +104,8 @@ void UIParkourMode::Awake() {
   ins_ = this;
   clock_.reserve(16);
   rev_.reserve(16);
+  // Room for the longest revive text ("5seconds to revive").
+  countDown5Text_.reserve(32);
 }
 
 void UIParkourMode::OnDestroy() {
@@ -128,6 +130,9 @@ void UIParkourMode::StartStep() {
   SetShown(img_final.get(), false);
   if (rt::GameObject* o = obj_final2.get()) o->SetActive(false);
   if (UIRankList* list = UIRankList::ins()) list->SetVisible(false);
+  // The names are measured with their font at a finish: a default font is made now, not then.
+  for (const rt::Ref<rt::Text>& name : rank_txt_name)
+    if (const rt::Text* t = name.get()) (void)t->font();
   if (!BattleServer::ins() || MapEditor::MapPreviewRunner::ins()) {
     // Previews and galleries keep an empty clock and have nowhere to return to.
     self_reach_final = true;

@@ -110,15 +110,16 @@ void Animator::Play(int hash, int layer, float normalizedTime) {
     Debug::LogWarning("Animator has no controller: cannot play a state");
     return;
   }
-  // "Layer.State" is built in a kept buffer: a state played mid-fight allocates nothing.
-  thread_local std::string fullName;
+  // "Layer.State" hashed in three pieces: a state played mid-fight builds no name.
+  auto fullHash = [](std::string_view layerName, std::string_view state) {
+    return int(Crc32(state, Crc32(".", Crc32(layerName))));
+  };
   for (int li = 0; li < int(c->layers.size()) && li < layerCount(); ++li) {
     if (layer >= 0 && li != layer) continue;
     const auto& l = c->layers[size_t(li)];
     for (int si = 0; si < int(l.states.size()); ++si) {
       const auto& s = l.states[size_t(si)];
-      if (StringToHash(s.name) != hash && StringToHash(fullName.assign(l.name).append(".").append(s.name)) != hash)
-        continue;
+      if (StringToHash(s.name) != hash && fullHash(l.name, s.name) != hash) continue;
       LayerState& ls = layers_[size_t(li)];
       bool same = ls.state == si;
       float len = s.clip ? s.clip->length() : 0;

@@ -25,6 +25,7 @@ struct LoopState {
   // Room for every animator and trail a fight has at once: copies made mid-fight add no room.
   LoopState() {
     animators.reserve(256);
+    updating.reserve(256);
     trails.reserve(256);
   }
   bool rendering = false;

@@ -14,6 +14,9 @@ namespace rt {
 namespace {
 
 struct RebuildState {
+  // Room as the kept lists it trades buffers with have: a panel's many texts changed mid-fight
+  // (a finish list filled) mark their roots without growing it.
+  RebuildState() { pending.reserve(NestedScratch<Ref<RectTransform>>::kPrimedRoom); }
   std::vector<Ref<RectTransform>> pending;
   bool rebuilding = false;
 };

@@ -445,15 +445,15 @@ TEST_F(ParkourRaceTest, TheFinalCountShowsTenToOneExceptOnTheFirstFinishersScree
     for (int frame = 0; frame < 11 * 60 && !race->HasProcessCurrentRound; ++frame) {
       if (c.second >= 0 && frame == int(2.5 * 60)) {
         Touch(racers[size_t(c.second)]);
-        EXPECT_FALSE(race->count_down_10) << "gone at once";
+        EXPECT_FALSE(race->CountDown10Shown()) << "gone at once";
       }
       ParkourCountDown10* script = race->count_down_10_script.get();
-      if (script && script->text && (texts.empty() || texts.back() != script->text->text()))
+      if (race->CountDown10Shown() && script && script->text && (texts.empty() || texts.back() != script->text->text()))
         texts.push_back(script->text->text());
       Frames(1);
     }
     EXPECT_EQ(texts, c.texts);
-    EXPECT_FALSE(race->count_down_10);
+    EXPECT_FALSE(race->CountDown10Shown());
     Frames(120);
   }
 }
