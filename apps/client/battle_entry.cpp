@@ -1,15 +1,26 @@
 #include "apps/client/battle_entry.h"
 
+#include <algorithm>
 #include <csignal>
-#include <memory>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "apps/client/battle_road.h"
 #include "apps/client/client_options.h"
 #include "apps/client/match_entry.h"
 #include "apps/client/net_settings.h"
+#include "apps/client/practice_scene.h"
 #include "apps/client/roads.h"
+#include "apps/client/screen_picture.h"
+#include "characters/body/player_root_script.h"
+#include "game/core/game_mgr.h"
+#include "runtime/engine/game_object.h"
+#include "runtime/engine/transform.h"
+#include "runtime/render/camera.h"
+#include "runtime/render/renderer.h"
+#include "runtime/render/screen.h"
 #include "tools/command_line/command_line.h"
 
 namespace {
@@ -32,6 +43,89 @@ bool& Matched() {
   static bool matched = false;
   return matched;
 }
+
+using rt::Camera;
+
+// An orthographic camera looking at the plane from the side, framing everything drawn of the
+// fighters (the plane's origin when there are none).
+rt::GameObject* SideViewCamera() {
+  float zMin = 0, zMax = 0, yMin = 0, yMax = 0;
+  bool any = false;
+  if (GameMgr* mgr = GameMgr::ins())
+    for (const auto& ref : mgr->characterAllList) {
+      const PlayerRootScript* p = ref.get();
+      if (!p) continue;
+      for (const auto& r : p->jointRenderers) {
+        const rt::Renderer* renderer = r.get();
+        if (!renderer || !renderer->isActiveAndEnabled()) continue;
+        const rt::Bounds b = renderer->bounds();
+        zMin = any ? std::min(zMin, b.min().z) : b.min().z;
+        zMax = any ? std::max(zMax, b.max().z) : b.max().z;
+        yMin = any ? std::min(yMin, b.min().y) : b.min().y;
+        yMax = any ? std::max(yMax, b.max().y) : b.max().y;
+        any = true;
+      }
+    }
+  constexpr float kMargin = 1.5f, kMinHalfHeight = 4;
+  const float aspect = float(rt::Screen::width()) / float(std::max(rt::Screen::height(), 1));
+  const practice::SideView v = practice::FitSideView(zMin, zMax, yMin, yMax, aspect, kMargin, kMinHalfHeight);
+  rt::GameObject* go = rt::GameObject::Create("PictureCamera");
+  go->transform()->SetPositionAndRotation({-30, v.midY, v.midZ},
+                                          rt::Quaternion::LookRotation({1, 0, 0}, rt::Vector3::up));
+  auto* cam = go->AddComponent<Camera>();
+  cam->SetOrthographic(true);
+  cam->SetOrthographicSize(v.halfHeight);
+  cam->SetAspect(aspect);
+  cam->SetClearFlags(rt::CameraClearFlags::SolidColor);
+  cam->SetBackgroundColor(rt::Color(0.55f, 0.75f, 0.95f, 1));
+  return go;
+}
+
+// --capture-every's pictures and --capture's last one: the screen with its HUD.
+class ScreenPictures {
+ public:
+  ScreenPictures(const ClientOptions& opt, const char* road) : opt_(opt), road_(road) {}
+
+  void AfterFrame(int frame) {
+    if (opt_.captureEvery <= 0 || frame % opt_.captureEvery != 0 || failed_) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06d.png", frame);
+    failed_ = !Write((std::filesystem::path(opt_.captureDir) / name).string());
+    count_ += !failed_;
+  }
+
+  // After the last frame; false when a picture could not be written (said once).
+  bool Finish() {
+    if (opt_.captureEvery > 0)
+      std::printf("%s: %d pictures, every %d frames, of the screen to %s\n", road_, count_, opt_.captureEvery,
+                  opt_.captureDir.c_str());
+    if (!opt_.capture.empty() && !failed_) {
+      failed_ = !Write(opt_.capture);
+      if (!failed_)
+        std::printf("%s: captured the screen (%d x %d) to %s\n", road_, rt::Screen::width(), rt::Screen::height(),
+                    opt_.capture.c_str());
+    }
+    return !failed_;
+  }
+
+ private:
+  bool Write(const std::string& path) {
+    // The battle scene brings no camera of its own: the picture's side view frames the fighters
+    // for this picture only, and the canvases go over it.
+    rt::GameObject* view = Camera::allCameras().empty() ? SideViewCamera() : nullptr;
+    std::string why;
+    const bool written = WriteScreenPicture(path, why);
+    if (view) rt::Object::DestroyImmediate(view);
+    if (written) return true;
+    std::fprintf(stderr, "client: --capture: cannot write %s: %s\n", path.c_str(), why.c_str());
+    return false;
+  }
+
+  const ClientOptions& opt_;
+  const char* road_;
+  int count_ = 0;
+  bool failed_ = false;
+};
 
 }  // namespace
 
@@ -66,7 +160,7 @@ int CheckBattleRoad(const RoadRun& run) {
 
 int RunBattleRoad(const RoadRun& run) { return RunBattleRoadWith(run, nullptr, "battle"); }
 
-int RunBattleRoadWith(const RoadRun& run, std::shared_ptr<BattleRoadFlavour> flavour, const char* /*roadName*/) {
+int RunBattleRoadWith(const RoadRun& run, std::shared_ptr<BattleRoadFlavour> flavour, const char* roadName) {
   // The check reads the room; a caller that skipped it has it read now.
   if (!Checked())
     if (int code = CheckBattleRoad(run)) return code;
@@ -100,9 +194,13 @@ int RunBattleRoadWith(const RoadRun& run, std::shared_ptr<BattleRoadFlavour> fla
   }
   std::signal(SIGINT, AskToLeave);
   std::signal(SIGTERM, AskToLeave);
-  for (;;) {
+  ScreenPictures pictures(opt, roadName);
+  for (int frame = 1;; ++frame) {
     if (g_leave) battle.Leave();
     if (!battle.Frame()) break;
+    pictures.AfterFrame(frame);
   }
-  return battle.Finish();
+  const bool pictured = pictures.Finish();
+  const int code = battle.Finish();
+  return code == 0 && !pictured ? cmdline::kFailed : code;
 }

@@ -9,5 +9,6 @@ struct RoadRun;
 int CheckBattleRoad(const RoadRun& run);
 int RunBattleRoad(const RoadRun& run);
 // The same with a road's own flavour of the battle (null: the plain battle); `roadName` for the
-// messages.
+// messages. --capture and --capture-every picture the screen, the HUD over a side view framing the
+// fighters (the battle scene has no camera of its own).
 int RunBattleRoadWith(const RoadRun& run, std::shared_ptr<BattleRoadFlavour> flavour, const char* roadName);

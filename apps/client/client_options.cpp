@@ -40,7 +40,8 @@ void AddClientOptions(CLI::App& app, ClientOptions& out) {
   app.add_option("--package-dir", out.packageDir, "The package folder (built-in resources and bundles)")
       ->type_name("DIR")
       ->default_str("../package from the program's folder");
-  app.add_option("--capture", out.capture, "Also write a picture of the last frame, through the battle camera")
+  app.add_option("--capture", out.capture,
+                 "Also write a picture of the last frame (offline: through the battle camera; a battle: the screen)")
       ->type_name("FILE.png")
       ->check(cmdline::NewFileIn(".png"))
       ->default_str("none");
@@ -50,7 +51,7 @@ void AddClientOptions(CLI::App& app, ClientOptions& out) {
            out.captureEvery = std::stoi(v[0]);
            out.captureDir = v[1];
          },
-         "Also write every Nth frame, through the battle camera, to DIR/frame_000120.png and so on")
+         "Also write every Nth frame (as --capture does) to DIR/frame_000120.png and so on")
       ->type_name("N DIR")
       ->expected(2)
       ->check(cmdline::WholeNumber(1, kMaxInt).application_index(0))
@@ -155,9 +156,14 @@ void AddClientOptions(CLI::App& app, ClientOptions& out) {
       ->check(CLI::ExistingFile)
       ->default_str("none");
   app.add_flag("--verbose", out.verbose, "Also print the loopback addresses of the peers and the relay, and the physics in force");
-  // The matched battle has no practice map or battle-camera pictures: refused, not silently ignored.
-  for (const char* offlineOnly : {"--map", "--capture", "--capture-every"})
-    app.get_option(offlineOnly)->excludes(room)->excludes(netSettings);
+  // A battle has no practice map, and the matched battle (the settings without a room) no
+  // pictures: refused, not silently ignored. A room's battle draws its screen.
+  app.get_option("--map")->excludes(room)->excludes(netSettings);
+  app.parse_complete_callback([&app, room, netSettings] {
+    if (netSettings->count() == 0 || room->count() > 0) return;
+    for (const char* picture : {"--capture", "--capture-every"})
+      if (app.get_option(picture)->count() > 0) throw CLI::ExcludesError(picture, netSettings->get_name());
+  });
   app.add_flag("--fake-ads", out.fakeAds, "Scripted fake ad networks behind the ad bridges (no real ad is shown)");
   app.add_option("--ads-config", out.adsConfig, "The ads road's configuration (JSON: adapter class -> setter -> text)")
       ->type_name("FILE")

@@ -8,6 +8,7 @@
 
 #include "apps/client/client_options.h"
 #include "apps/client/roads.h"
+#include "apps/client/screen_picture.h"
 #include "app/scene/scene_mgr.h"
 #include "characters/body/player_root_script.h"
 #include "characters/bots/simple_ai2.h"
@@ -42,12 +43,9 @@
 #include "maps/level/terrain_merge_mgr.h"
 #include "maps/level/scene_level_info.h"
 #include "maps/serializable/serializable.h"
-#include "runtime/engine/file_io.h"
 #include "runtime/engine/rt_engine.h"
 #include "runtime/input/input.h"
 #include "runtime/render/camera.h"
-#include "runtime/render/render_loop.h"
-#include "runtime/render/screen.h"
 #include "runtime/render/texture.h"
 #include "tools/command_line/command_line.h"
 
@@ -156,17 +154,8 @@ bool CaptureEditor(const std::string& path) {
     std::fprintf(stderr, "client: --capture: the editor has no camera\n");
     return false;
   }
-  const int kWidth = rt::Screen::width(), kHeight = rt::Screen::height();
-  auto* picture = rt::Object::New<rt::Texture2D>(kWidth, kHeight);
-  rt::RenderLoop::RenderAll();
-  rt::RenderTexture::SetActive(nullptr);
-  picture->ReadPixels(rt::Rect(0, 0, float(kWidth), float(kHeight)), 0, 0);
-  picture->Apply();
-  const std::vector<uint8_t> png = picture->EncodeToPNG();
-  rt::Object::DestroyImmediate(picture);
   std::string why;
-  if (png.empty() ||
-      !rt::WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), &why)) {
+  if (!WriteScreenPicture(path, why)) {
     std::fprintf(stderr, "client: --capture: cannot write %s %s\n", path.c_str(), why.c_str());
     return false;
   }

@@ -5,6 +5,7 @@
 
 #include "apps/client/client_options.h"
 #include "apps/client/roads.h"
+#include "apps/client/screen_picture.h"
 #include "editor/core/map_editor_input_mgr.h"
 #include "editor/core/map_editor_mgr.h"
 #include "editor/core/map_editor_utils.h"
@@ -16,12 +17,10 @@
 #include "editor_panels/inspector/inspector_window.h"
 #include "maps/level/map_level_templates.h"
 #include "runtime/assets/asset_bundle.h"
-#include "runtime/engine/file_io.h"
 #include "runtime/engine/rt_engine.h"
 #include "runtime/render/camera.h"
 #include "runtime/render/render_loop.h"
 #include "runtime/render/screen.h"
-#include "runtime/render/texture.h"
 #include "runtime/ui/canvas.h"
 #include "tools/command_line/command_line.h"
 
@@ -41,14 +40,8 @@ std::string Shown(PropertyEditor* row) {
 }
 
 bool Capture(const std::string& path) {
-  auto* picture = rt::Object::New<rt::Texture2D>(kWidth, kHeight);
-  rt::RenderTexture::SetActive(nullptr);
-  picture->ReadPixels(rt::Rect(0, 0, float(kWidth), float(kHeight)), 0, 0);
-  const std::vector<uint8_t> png = picture->EncodeToPNG();
-  rt::Object::DestroyImmediate(picture);
   std::string why;
-  if (png.empty() ||
-      !rt::WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), &why)) {
+  if (!WriteScreenPicture(path, why)) {
     std::fprintf(stderr, "client: --capture: cannot write %s %s\n", path.c_str(), why.c_str());
     return false;
   }

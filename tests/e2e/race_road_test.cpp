@@ -2,10 +2,12 @@
 // race course downloaded from the web server, bots running for the finish, each round's places
 // printed, the totals ranked, and the same text for the same seed.
 #include <gtest/gtest.h>
+#include <stb_image.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -25,6 +27,34 @@ Json ReadJson(const fs::path& path) {
   return Json::parse(in);
 }
 
+// The output without the line that names the picture.
+std::string WithoutPictureLine(std::string output) {
+  const std::string line = "race: captured the screen ";
+  const size_t at = output.find(line);
+  if (at != std::string::npos) output.erase(at, output.find('\n', at) + 1 - at);
+  return output;
+}
+
+// The last frame's picture: the side view of the course (its sky) with the HUD over it, whose
+// clock and finish list are the only pure white of the picture, in its top-left corner.
+void ExpectTheCourseAndTheHud(const fs::path& picture) {
+  int w = 0, h = 0;
+  std::unique_ptr<unsigned char, void (*)(void*)> pixels(stbi_load(picture.c_str(), &w, &h, nullptr, 3),
+                                                         stbi_image_free);
+  ASSERT_TRUE(pixels) << stbi_failure_reason();
+  const auto at = [&](int x, int y) { return pixels.get() + 3 * (size_t(y) * size_t(w) + size_t(x)); };
+  const unsigned char* sky = at(w - 4, h / 3);
+  EXPECT_TRUE(sky[2] > 200 && sky[2] > sky[0] + 60)
+      << "the course's sky, not a blank screen: " << int(sky[0]) << "," << int(sky[1]) << "," << int(sky[2]);
+  int white = 0;
+  for (int y = 0; y < h * 3 / 10; ++y)
+    for (int x = 0; x < w * 4 / 10; ++x) {
+      const unsigned char* p = at(x, y);
+      white += p[0] == 255 && p[1] == 255 && p[2] == 255;
+    }
+  EXPECT_GT(white, 500) << "the clock's and the finish list's texts";
+}
+
 // The race ends its match itself and never asks the relay for the round's end: the relay's round
 // must hold at least the race's rounds.
 TEST(RaceRoad, TheRelaysRoundHoldsTheRacesRounds) {
@@ -41,12 +71,15 @@ TEST(RaceRoad, FiveRoundsOfTheRaceAndTheSameSeedPrintsTheSameText) {
   const testsupport::TempDir dir("race_road");
   const e2etest::Result a =
       e2etest::RunProgram({script, "--race", "--seed", "5", "--result", (dir / "a.json").string()});
-  const e2etest::Result b =
-      e2etest::RunProgram({script, "--road", "race", "--seed", "5", "--result", (dir / "b.json").string()});
+  const e2etest::Result b = e2etest::RunProgram({script, "--road", "race", "--seed", "5", "--result",
+                                                 (dir / "b.json").string(), "--capture", (dir / "b.png").string()});
   unsetenv("RT_BIN_DIR");
   ASSERT_EQ(a.exitCode, 0) << a.output;
   ASSERT_EQ(b.exitCode, 0) << b.output;
-  EXPECT_EQ(a.output, b.output) << "--race is --road race, and the same seed runs the same race";
+  EXPECT_EQ(a.output, WithoutPictureLine(b.output))
+      << "--race is --road race, and the same seed runs the same race, pictured or not";
+  EXPECT_NE(b.output.find("race: captured the screen "), std::string::npos) << b.output;
+  ExpectTheCourseAndTheHud(dir / "b.png");
   EXPECT_EQ(a.output.find("127.0.0.1"), std::string::npos) << a.output;
 
   const Json r = ReadJson(dir / "a.json");

@@ -119,8 +119,8 @@ TEST(ClientOptions, PicturesGoToAFolderThatExistsAndArePng) {
   EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
-// A battle (--room) takes the result and the verbose flag; the offline fight's own options and
-// --offline exclude it. The result parses without a room (a matched battle writes one too); the
+// A battle (--room) takes the result, the verbose flag and the pictures; the offline fight's map
+// and --offline exclude it. The result parses without a room (a matched battle writes one too); the
 // roads without a relay room refuse it.
 TEST(ClientOptions, TheBattlesOptionsAndTheOfflineFightsExcludeEachOther) {
   const testsupport::TempDir dir("client_options");
@@ -132,11 +132,14 @@ TEST(ClientOptions, TheBattlesOptionsAndTheOfflineFightsExcludeEachOther) {
       {{"--offline", "--room", "room.json"}, "--room excludes --offline"},
       {{"--result", "result.json"}, ""},
       {{"--room", "room.json", "--map", "platforms"}, "--map excludes --room"},
-      {{"--room", "room.json", "--capture", d + "/last.png"}, "--capture excludes --room"},
-      {{"--room", "room.json", "--capture-every", "5", d}, "--capture-every excludes --room"},
+      // A room's battle draws its screen.
+      {{"--room", "room.json", "--capture", d + "/last.png"}, ""},
+      {{"--room", "room.json", "--capture-every", "5", d}, ""},
       {{"--net-settings", "peers.json", "--map", "platforms"}, "--map excludes --net-settings"},
       {{"--net-settings", "peers.json", "--capture", d + "/last.png"}, "--capture excludes --net-settings"},
       {{"--net-settings", "peers.json", "--capture-every", "5", d}, "--capture-every excludes --net-settings"},
+      {{"--net-settings", "peers.json", "--room", "room.json", "--capture", d + "/last.png"}, ""},
+      {{"--capture-every", "5", d, "--room", "room.json", "--net-settings", "peers.json"}, ""},
       {{"--room="}, "--room: 1 required FILE missing"},
       {{"--room", "r", "--result="}, "--result: 1 required FILE missing"},
       {{"--room", "r", "--seat", "2", "--pace", "4", "--leave-at", "30"}, ""},
