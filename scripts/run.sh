@@ -18,6 +18,8 @@
 # --login (--road login) logs in to the peers' account servers instead of a battle.
 # --sdk-demo is --road sdk against the peers: the maker SDK's stand-in logs in to their account server.
 # --gallery-demo (--road gallery) makes a map in the editor, publishes it to the peers' map service, likes it and plays the gallery's pick.
+# --editor-demo (--road editor) runs tests/scripts/editor_road.lua from the menu through the map editor: save,
+# publish, a download (tools/peers/editor.json serves map 900002) and a rewarded ad of the scripted fake networks.
 # --patch-demo (--road patch) publishes release 1.30.1 (the package with one changed script bundle)
 # on the peers' web server; the client updates itself from it while starting, restarts into the new
 # scripts and stops in the menu scene. Run again with the same --data-dir, it finds nothing to fetch.
@@ -59,15 +61,16 @@ for a in "$@"; do
     --inspector-demo) offline=1; args+=(--road inspector); prev="$a"; continue ;;
     --sdk-demo) login=1; args+=(--road sdk); prev="$a"; continue ;;
     --gallery-demo) login=1; args+=(--road gallery); prev="$a"; continue ;;
+    --editor-demo) login=1; config=editor; args+=(--road editor --script "$ROOT/tests/scripts/editor_road.lua" --fake-ads --ads-config "$ROOT/tools/fake_ads/ads_demo.json"); prev="$a"; continue ;;
     --ads-demo) offline=1; args+=(--road ads --ads-config "$ROOT/tools/fake_ads/ads_demo.json"); prev="$a"; continue ;;
     --seed=*) seed="${a#--seed=}" ;;
     --race) config=race ;;
     --offline-map | --offline-map=*) offmap=1; config=race ;;
-    --road=*) case "${a#--road=}" in battle) ;; race) config=race ;; boss) config=boss ;; map) offmap=1; config=race ;; wild | pk) config=melee ;; login | sdk | match | gallery) login=1 ;; patch) patch=1 ;; script) script=1 ;; *) offline=1 ;; esac ;;
+    --road=*) case "${a#--road=}" in battle) ;; race) config=race ;; boss) config=boss ;; map) offmap=1; config=race ;; wild | pk) config=melee ;; login | sdk | match | gallery) login=1 ;; editor) login=1; config=editor ;; patch) patch=1 ;; script) script=1 ;; *) offline=1 ;; esac ;;
     --script | --script=*) script_given=1 ;;
     *)
       if [ "$prev" = "--seed" ]; then seed="$a"; fi
-      if [ "$prev" = "--road" ]; then case "$a" in battle) ;; race) config=race ;; boss) config=boss ;; map) offmap=1; config=race ;; wild | pk) config=melee ;; login | sdk | match | gallery) login=1 ;; patch) patch=1 ;; script) script=1 ;; *) offline=1 ;; esac; fi
+      if [ "$prev" = "--road" ]; then case "$a" in battle) ;; race) config=race ;; boss) config=boss ;; map) offmap=1; config=race ;; wild | pk) config=melee ;; login | sdk | match | gallery) login=1 ;; editor) login=1; config=editor ;; patch) patch=1 ;; script) script=1 ;; *) offline=1 ;; esac; fi
       ;;
   esac
   args+=("$a")

@@ -5,6 +5,7 @@
 #include "apps/client/boss_road.h"
 #include "apps/client/client_options.h"
 #include "apps/client/edit_road.h"
+#include "apps/client/editor_road.h"
 #include "apps/client/inspector_road.h"
 #include "apps/client/gallery_road.h"
 #include "apps/client/login_road.h"
@@ -68,6 +69,10 @@ const std::vector<Road>& Roads() {
        "log in to the peers of --net-settings, publish a local map, like it from the lobby panel, then play the "
        "gallery's pick",
        &RunGalleryRoad, false, &CheckPackageForRoad},
+      {"editor",
+       "from the menu scene through the map editor, driven by the Lua file --script: a map saved, published to "
+       "and another downloaded from the peers of --net-settings, a rewarded ad of --ads-config watched",
+       &RunEditorRoad, false, &CheckEditorRoad},
   };
   return roads;
 }

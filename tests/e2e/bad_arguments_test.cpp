@@ -98,7 +98,7 @@ TEST(BadArguments, TheClient) {
        2,
        Refusal(
            "client",
-           "--road: no road 'nowhere'; the roads: battle, offline, menu, race, wild, pk, boss, map, ads, login, match, script, edit, sdk, patch, inspector, gallery")},
+           "--road: no road 'nowhere'; the roads: battle, offline, menu, race, wild, pk, boss, map, ads, login, match, script, edit, sdk, patch, inspector, gallery, editor")},
       {{client, "--consent", "maybe"}, 2, Refusal("client", "--consent: 'maybe' is not one of agree, refuse, wait")},
       {{client, "--splash", "later"}, 2, Refusal("client", "--splash: 'later' is not one of skip, watch")},
       {{client, "--road", "battle"},
@@ -112,6 +112,10 @@ TEST(BadArguments, TheClient) {
       {{client, "--road", "script", "--room", "TMP/none.json"},
        2,
        "client: --road script needs --script FILE (tests/scripts/facade_road.lua)\n"},
+      {{client, "--road", "editor"},
+       2,
+       "client: --road editor needs --net-settings (the file the peers write), --script FILE "
+       "(tests/scripts/editor_road.lua) and --ads-config FILE\n"},
       // Offline play of a published map: its id, the web server to fetch it from, the story run's options.
       {{client, "--road", "map"}, 2, "client: --road map plays a published map: give it with --offline-map ID\n"},
       {{client, "--offline-map", "900001"}, 2, Refusal("client", "--offline-map requires --net-settings")},
@@ -146,7 +150,7 @@ TEST(BadArguments, TheClient) {
         "--verbose ",
         "--package-dir DIR ",
         "Battle maps (--map): flat_arena, platforms, slope_steps",
-        "Roads (--road): battle, offline, menu, race, wild, pk, boss, map, ads, login, match, script, edit, sdk, patch, inspector, gallery",
+        "Roads (--road): battle, offline, menu, race, wild, pk, boss, map, ads, login, match, script, edit, sdk, patch, inspector, gallery, editor",
         "Exit codes: 0 ",
         "5 the default frame limit"}},
       // Both forms of a value, and the physics thread count, give the same run.

@@ -270,6 +270,43 @@ class LuaCodeBridge : public Singleton<LuaCodeBridge> {
   static void DescribeModes(rt::TypeBuilder<LuaCodeBridge>& t);
 
   // ---- map editor (lua_code_bridge_map_editor.cpp) ----
+  // Entry and auto-save. Local ids and save names pass the editor utilities' file-name checks.
+  static bool MapEditorHasAutoRecover();
+  static bool MapEditorHasAutoRecover_YES();
+  static void MapEditorHasAutoRecover_NO();
+  static bool MapEditorRequestEditLocalMap(const std::string& id);
+  static bool MapEditorMapRemove(const std::string& id);
+  static void MapEditorGoMapEditor(int theme_id, int mode);
+  static void MapEditorSettingQuit();
+  static void MapEditorSettingSave(bool isUGCMap);
+  static void MapEditorTrySetCurrentName(const std::string& str);
+  static void MapEditorTrySetCurrentBrief(const std::string& str);
+  static void MapEditorTrySetCurrentNameBrief(const std::string& name, const std::string& brief);
+  static std::string MapEditorTyrGetCurrentEditName();
+  static std::string MapEditorTryGetCurrentBrief();
+  // Whether the editor scene's object root exists.
+  static bool MapEditorIsMapEditor();
+  // Open, not empty, nothing overlapping (the refusal's reason stays with the editor).
+  static bool MapEditorIsMapEditorAndCanGoPreview();
+  // Local map files; the readers answer nil for a missing or unreadable map.
+  static bool MapEditorModifyLocalMapName(const std::string& map_id, const std::string& map_name);
+  static bool MapEditorModifyLocalMapBrief(const std::string& map_id, const std::string& map_brief);
+  static rt::Variant MapEditorGetLocalMapName(const std::string& map_id);
+  static rt::Variant MapEditorGetLocalMapBrief(const std::string& map_id);
+  static bool MapEditorIsLocalMapValid(const std::string& map_id);
+  static bool MapEditorIsLocalMapExist(const std::string& map_id);
+  static void MapEditorUpdateLocalMapTargetTime(const std::string& map_id, const std::string& time);
+  // A passing tip on the editor's overlay panel while it is open.
+  static void MapEditorShowTips(const std::string& txt);
+  // Publishing: cb(ok, new id) for the edited map; cb(code, new id or nil) for a local file (0
+  // published, 1 missing or not a map or refused, 2 empty or unreadable).
+  static void MapEditorSettingPublish(std::function<void(bool, std::string)> cb);
+  static void MapEditorGeneralPublishLocal(const std::string& map_id, std::function<void(int, rt::Variant)> cb);
+  static void MapEditorInnerPublishLocal(const std::string& map_id, std::function<void(int, rt::Variant)> cb);
+  static void MapEditorPublishUGC(const std::string& map_id, std::function<void(int, rt::Variant)> cb);
+  static void MapEditorRequestUploadCloudMap(const std::string& map_id, std::function<void(std::string)> cb);
+  static void MapEditorStartDownloadToLocalMapFile(const std::string& url, const std::string& save_name,
+                                                   std::function<void(std::string, int)> cb);
   static void MapEditorGoMapPreview(const std::string& uuid);
   static std::string MapEditorGetCurrentMapPreviewUUID();
   static void DescribeMapEditor(rt::TypeBuilder<LuaCodeBridge>& t);
