@@ -9,14 +9,6 @@
 #include "runtime/engine/type_registry.h"
 #include "runtime/ui/rect_transform.h"
 
-void MapEditorUIMgr::ParentKeepingLayout(rt::GameObject* go, rt::Transform* parent) {
-  std::vector<std::pair<rt::RectTransform*, rt::Vector2>> placed;
-  for (rt::RectTransform* r : go->GetComponentsInChildren<rt::RectTransform>(true))
-    placed.emplace_back(r, r->anchoredPosition());
-  go->transform()->SetParent(parent, false);
-  for (auto& [r, at] : placed) r->SetAnchoredPosition(at);
-}
-
 struct MapEditorUIMgrReset {
   static void Run() { MapEditorUIMgr::ins_.reset(); }
 };
@@ -83,7 +75,8 @@ void MapEditorUIMgr::ShowOrCreatePanel(const std::string& name, int sort) {
     parent = _sort_panels[2].get();
   else if (layers > 0)
     parent = _sort_panels[0].get();
-  if (parent) ParentKeepingLayout(go, parent);
+  // The layout relative to the parent is kept (the panel follows the layer's edges).
+  if (parent) go->transform()->SetParent(parent, false);
   _acvtive_panels[name] = go;
 }
 

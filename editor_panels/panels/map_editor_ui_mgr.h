@@ -37,10 +37,6 @@ class MapEditorUIMgr : public rt::ScriptBehaviour {
   // The live cached panel object of `name`, hidden ones included.
   rt::GameObject* Find(const std::string& name) const;
 
-  // Parents a new UI object keeping the layout its template gives: the rectangles' anchored
-  // positions (kept through their transforms' local positions) are put back, parents first, once
-  // the parent's rectangle is the new one's.
-  static void ParentKeepingLayout(rt::GameObject* go, rt::Transform* parent);
   // The part of a qualified class name after its last ".".
   static std::string ShortClassName(const std::string& full);
   template <class T>

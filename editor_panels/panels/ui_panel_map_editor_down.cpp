@@ -34,7 +34,7 @@ rt::GameObject* UIPanelMapEditorDown::AddCell(const char* templateName) {
   if (!tpl || !content) return nullptr;
   rt::GameObject* cell = rt::Object::Instantiate(tpl);
   if (!cell) return nullptr;
-  MapEditorUIMgr::ParentKeepingLayout(cell, content->transform());
+  cell->transform()->SetParent(content->transform(), false);
   // Cells sit side by side from the content's left edge.
   if (auto* r = cell->GetComponent<rt::RectTransform>()) {
     r->SetAnchorMin({0, 0.5f});

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/engine/engine.h"
 #include "runtime/engine/log.h"
+#include "runtime/engine/parent_change.h"
 #include "runtime/engine/string_room.h"
 #include "runtime/engine/type_registry.h"
 
@@ -198,10 +200,36 @@ void GameObject::BroadcastMessage(std::string_view m, SendMessageOptions o) {
 }
 
 // Parenting lives here: it moves objects between scene root lists.
+namespace {
+ParentChangeWrap parentChangeWrap_ = nullptr;
+thread_local bool wrappedChange_ = false;
+}  // namespace
+
+void SetParentChangeWrap(ParentChangeWrap wrap) { parentChangeWrap_ = wrap; }
+
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+  const bool wrapped = std::exchange(wrappedChange_, false);
   if (parent == parent_) return;
   if (parent && parent->IsChildOf(this)) {
     Debug::LogError("Cannot make a transform a child of itself or of its own children");
+    return;
+  }
+  // The wrapper calls back here for the change itself: that call (marked) skips the wrapper; any
+  // parent change nested in it is wrapped again.
+  if (ParentChangeWrap wrap = parentChangeWrap_; wrap && !wrapped) {
+    struct Move {
+      Transform* self;
+      Transform* parent;
+      bool stays;
+    } move{this, parent, worldPositionStays};
+    wrap(
+        this, worldPositionStays,
+        [](void* m) {
+          auto* mv = static_cast<Move*>(m);
+          wrappedChange_ = true;
+          mv->self->SetParent(mv->parent, mv->stays);
+        },
+        &move);
     return;
   }
   Vector3 wp;

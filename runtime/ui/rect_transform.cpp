@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "runtime/engine/game_object.h"
+#include "runtime/engine/parent_change.h"
 #include "runtime/engine/transform.h"
 #include "runtime/ui/screen_ray.h"
 
@@ -85,6 +86,45 @@ void RectTransform::Notify() {
   dimensionsChanged = true;
   for (Component* c : gameObject()->components())
     if (auto* l = dynamic_cast<RectTransformListener*>(c); l && c->IsAlive()) l->OnRectTransformDimensionsChange();
+}
+
+namespace {
+// The rectangles of a subtree being re-parented, with their anchored positions and sizes (to tell
+// whose shape changed). Kept between calls so re-parenting allocates nothing once warm; a nested
+// call (a listener re-parenting) uses the room past its caller's.
+struct KeptRect {
+  RectTransform* rect;
+  Vector2 anchored;
+  Vector2 size;
+};
+std::vector<KeptRect>& KeptRects() {
+  static std::vector<KeptRect> kept;
+  return kept;
+}
+}  // namespace
+
+struct RectParenting {
+  RectParenting() { SetParentChangeWrap(&RectTransform::KeepAcrossParenting); }
+};
+static const RectParenting kRectParenting;
+
+void RectTransform::KeepAcrossParenting(Transform* moved, bool worldPositionStays, void (*change)(void*),
+                                        void* context) {
+  auto* self = moved->gameObject()->GetComponent<RectTransform>();
+  if (!self) return change(context);
+  std::vector<KeptRect>& kept = KeptRects();
+  const size_t start = kept.size();
+  kept.push_back({self, self->anchoredPosition(), self->rect().size()});
+  for (size_t i = start; i < kept.size(); ++i)
+    for (Transform* c : kept[i].rect->transform()->children())
+      if (auto* crt = c->gameObject()->GetComponent<RectTransform>())
+        kept.push_back({crt, crt->anchoredPosition(), crt->rect().size()});
+  change(context);
+  for (size_t i = start + (worldPositionStays ? 1 : 0); i < kept.size(); ++i)
+    kept[i].rect->SetAnchoredPosition(kept[i].anchored);
+  for (size_t i = start; i < kept.size(); ++i)
+    if (kept[i].rect->rect().size() != kept[i].size) kept[i].rect->Notify();
+  kept.resize(start);
 }
 
 void RectTransform::SetAnchorMin(Vector2 v) {

@@ -6,7 +6,9 @@
 // is read from and written to the Transform's local position, relative to the anchor reference
 // point in the parent's rectangle — so code that moves the Transform moves the rectangle too.
 // Changing a rectangle's size, anchors or pivot keeps the anchored positions of the object and of
-// its child rectangles, so children follow the edges they are anchored to. A parent without a
+// its child rectangles, so children follow the edges they are anchored to; so does giving it a new
+// parent (without worldPositionStays; with it, the object keeps its world pose and the rectangles
+// below it keep theirs). A parent without a
 // RectTransform counts as a zero-sized rectangle at its origin.
 #include "runtime/engine/component.h"
 #include "runtime/math/geometry.h"
@@ -74,6 +76,10 @@ class RectTransform final : public Component {
   void Change(F&& mutate);
   Vector2 AnchorReference(const Rect& parent) const;
   void Notify();
+  // Around a parent change: the moved object (unless its world pose stays) and the rectangles below
+  // it keep their anchored positions, so they follow the new parent's edges.
+  static void KeepAcrossParenting(Transform* moved, bool worldPositionStays, void (*change)(void*), void* context);
+  friend struct RectParenting;
 
   Vector2 anchorMin_{0.5f, 0.5f}, anchorMax_{0.5f, 0.5f}, pivot_{0.5f, 0.5f};
   Vector2 sizeDelta_{100, 100};

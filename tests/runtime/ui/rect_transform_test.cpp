@@ -90,6 +90,49 @@ TEST_F(RectTransformTest, StretchedGrandchildrenFollowThroughTheChain) {
   EXPECT_TRUE(Near(Vector2(corners[2]), {85, -5}));
 }
 
+// A template is built without a parent: its stretched root has no size yet, and the children are
+// placed against its edges. Once parented, the root takes the parent's size and the children stay
+// against the same edges (with worldPositionStays, the root keeps its world place instead of its
+// anchored one).
+TEST_F(RectTransformTest, AParentlessTemplateKeepsItsEdgesOnceParented) {
+  struct Case {
+    bool worldPositionStays;
+    Vector2 rootCentre;  // the root's world centre after the parenting
+  } cases[] = {{false, {200, 150}}, {true, {0, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.worldPositionStays);
+    RectTransform* canvas = MakeRect("canvas", nullptr, {400, 300});
+    canvas->transform()->SetPosition({200, 150, 0});
+    RectTransform* panel = MakeRect("panel", nullptr);
+    panel->Set({0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    RectTransform* close = MakeRect("close", panel->transform());
+    close->Set({1, 1}, {1, 1}, {1, 1}, {-10, -10}, {40, 40});  // the top-right corner, 10 in
+    RectTransform* bar = MakeRect("bar", panel->transform());
+    bar->Set({0, 0}, {1, 0}, {0.5f, 0}, {0, 5}, {-20, 30});  // along the bottom, 10 in at each end
+    RectTransform* label = MakeRect("label", bar->transform());
+    label->Set({0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-4, -4});  // the bar less 2 all round
+    for (RectTransform* r : {panel, close, bar, label}) r->dimensionsChanged = false;
+
+    panel->transform()->SetParent(canvas->transform(), c.worldPositionStays);
+
+    EXPECT_TRUE(Near(panel->rect().size(), {400, 300}));
+    EXPECT_TRUE(Near(close->anchoredPosition(), {-10, -10}));
+    EXPECT_TRUE(Near(bar->anchoredPosition(), {0, 5}));
+    rt::Vector3 w[4];
+    close->GetWorldCorners(w);
+    EXPECT_TRUE(Near(Vector2(w[2]), c.rootCentre + Vector2(190, 140)));
+    bar->GetWorldCorners(w);
+    EXPECT_TRUE(Near(Vector2(w[0]), c.rootCentre + Vector2(-190, -145)));
+    EXPECT_TRUE(Near(Vector2(w[2]), c.rootCentre + Vector2(190, -115)));
+    label->GetWorldCorners(w);
+    EXPECT_TRUE(Near(Vector2(w[0]), c.rootCentre + Vector2(-188, -143)));
+    // Told exactly when their shape changed (the fixed-size corner button keeps its own).
+    EXPECT_TRUE(panel->dimensionsChanged && bar->dimensionsChanged && label->dimensionsChanged);
+    EXPECT_FALSE(close->dimensionsChanged);
+    rt::Object::DestroyImmediate(canvas->gameObject());
+  }
+}
+
 TEST_F(RectTransformTest, TheTransformHoldsThePoseAndEdgesSetSizeFromTheParent) {
   RectTransform* parent = MakeRect("parent", nullptr, {400, 300});
   RectTransform* child = MakeRect("child", parent->transform(), {50, 50});
