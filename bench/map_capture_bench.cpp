@@ -11,26 +11,18 @@
 #include <memory>
 #include <string>
 
-#include "app/resources/effects_loader.h"
-#include "app/resources/map_loader.h"
-#include "app/resources/misc_loader.h"
-#include "app/resources/scene_loader.h"
-#include "app/resources/ui_resources_loader.h"
 #include "app/scene/scene_mgr.h"
 #include "bench/support/counting_alloc.h"
-#include "characters/body/character_builder.h"
+#include "bench/support/editor_loaders.h"
 #include "editor/core/editor_layer_mgr.h"
 #include "editor/core/map_object_root.h"
 #include "editor_panels/capture/map_capture_load_from_cache.h"
 #include "editor_panels/capture/map_runtime_capture.h"
-#include "foundation/config/config_loader.h"
 #include "foundation/config/static_data.h"
 #include "foundation/storage/local_storage.h"
-#include "maps/level/map_level_templates.h"
 #include "runtime/engine/rt_engine.h"
 #include "runtime/render/texture.h"
 #include "runtime/web/web_request.h"
-#include "ui/lua/lua_mgr.h"
 
 namespace {
 
@@ -44,17 +36,7 @@ constexpr const char* kMapId = "7";
 // crates and terrain) laid out over the edge box, as the editor writes them.
 bool Setup() {
   static const bool ready = [] {
-    if (!CharacterBuilder::ApplyPhysicsSettings()) return false;
-    rt::GameObject* keep = rt::GameObject::Create("Loaders");
-    keep->AddComponent<ConfigLoader>();
-    keep->AddComponent<MiscLoader>();
-    keep->AddComponent<MapLoader>();
-    keep->AddComponent<SceneLoader>();
-    keep->AddComponent<EffectsLoader>();
-    keep->AddComponent<UIResourcesLoader>();
-    rt::Object::KeepAcrossScenes(keep);
-    rt::Object::KeepAcrossScenes(rt::GameObject::Create("LuaMgr")->AddComponent<LuaMgr>()->gameObject());
-    if (!MapLevelTemplates::LoadComponentTable()) return false;
+    if (!StartEditorLoaders(true)) return false;
     SceneMgr::LoadLevel("MapEditor");
     rt::Engine::Run(2, 1.0 / 60.0);
     MapObjectRoot* root = MapObjectRoot::ins();

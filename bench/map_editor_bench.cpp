@@ -14,25 +14,19 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/resources/effects_loader.h"
-#include "app/resources/map_loader.h"
-#include "app/resources/misc_loader.h"
-#include "app/resources/scene_loader.h"
 #include "app/scene/scene_mgr.h"
 #include "bench/support/counting_alloc.h"
-#include "characters/body/character_builder.h"
+#include "bench/support/editor_loaders.h"
 #include "editor/core/editor_layer_mgr.h"
 #include "editor/core/map_editor_input_mgr.h"
 #include "editor/core/map_editor_mgr.h"
 #include "editor/core/map_editor_stroage_data.h"
 #include "editor/core/map_object_root.h"
 #include "editor/runtime/editor_undo.h"
-#include "foundation/config/config_loader.h"
 #include "foundation/config/dev_config.h"
 #include "maps/level/map_level_templates.h"
 #include "runtime/engine/rt_engine.h"
 #include "runtime/render/camera.h"
-#include "ui/lua/lua_mgr.h"
 
 namespace {
 
@@ -41,18 +35,10 @@ constexpr int kDirt = 14001;
 
 bool Setup() {
   static const bool ready = [] {
-    if (!CharacterBuilder::ApplyPhysicsSettings()) return false;
-    rt::GameObject* keep = rt::GameObject::Create("Loaders");
-    keep->AddComponent<ConfigLoader>();
-    keep->AddComponent<MiscLoader>();
-    keep->AddComponent<MapLoader>();
-    keep->AddComponent<SceneLoader>();
-    keep->AddComponent<EffectsLoader>();
-    rt::Object::KeepAcrossScenes(keep);
-    rt::Object::KeepAcrossScenes(rt::GameObject::Create("LuaMgr")->AddComponent<LuaMgr>()->gameObject());
+    if (!StartEditorLoaders(false)) return false;
     DevConfig::MapEditorMaxAllowMapObjectNumber = 100000;
     DevConfig::MapEditorMaxAllowGridMapObjectNumber = 100000;
-    return MapLevelTemplates::LoadComponentTable();
+    return true;
   }();
   return ready;
 }

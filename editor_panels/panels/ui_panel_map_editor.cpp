@@ -358,24 +358,18 @@ void UIPanelMapEditor::SwitchStep(MapEditorStep to) {
   mgr->CurrentStep = to;
 }
 
+void UIPanelMapEditor::ToggleStep(MapEditorStep step, MapEditorComponentType tab) {
+  const bool leaving = MapEditorMgr::ins()->CurrentStep == step;
+  SwitchStep(leaving ? MapEditorStep::MapObject : step);
+  RefreshTabImages(leaving ? MapEditorComponentType::Default : tab);
+}
+
 void UIPanelMapEditor::OnClickPlayerPoint() {
-  if (MapEditorMgr::ins()->CurrentStep == MapEditorStep::SpawnPoint) {
-    SwitchStep(MapEditorStep::MapObject);
-    RefreshTabImages(MapEditorComponentType::Default);
-  } else {
-    SwitchStep(MapEditorStep::SpawnPoint);
-    RefreshTabImages(MapEditorComponentType::PlayerPoint);
-  }
+  ToggleStep(MapEditorStep::SpawnPoint, MapEditorComponentType::PlayerPoint);
 }
 
 void UIPanelMapEditor::OnClickWeaponPoint() {
-  if (MapEditorMgr::ins()->CurrentStep == MapEditorStep::WeaponSpawn) {
-    SwitchStep(MapEditorStep::MapObject);
-    RefreshTabImages(MapEditorComponentType::Default);
-  } else {
-    SwitchStep(MapEditorStep::WeaponSpawn);
-    RefreshTabImages(MapEditorComponentType::WeaponPoint);
-  }
+  ToggleStep(MapEditorStep::WeaponSpawn, MapEditorComponentType::WeaponPoint);
 }
 
 void UIPanelMapEditor::ChangeToEditObjectMode() {

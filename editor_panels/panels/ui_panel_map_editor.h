@@ -154,6 +154,9 @@ class UIPanelMapEditor : public MapEditorPanel<UIPanelMapEditor>,
 
  private:
   void SwitchStep(MapEditorStep to);
+  // A spawn-point step's button: into the step with its tab lit, or, from inside it, back to the
+  // object step with no tab lit.
+  void ToggleStep(MapEditorStep step, MapEditorComponentType tab);
   void StartRun();
   // Moves edge `name` of the edge object by `delta` along z (or y) and returns its new coordinate.
   bool MoveEdge(const char* name, float dy, float dz, float& stored);
