@@ -29,6 +29,7 @@
 #include "editor_panels/panels/ui_panel_layer_item.h"
 #include "editor_panels/panels/ui_panel_map_editor.h"
 #include "editor_panels/panels/ui_panel_map_editor_map_layer_property.h"
+#include "editor_panels/panels/ui_select_theme.h"
 #include "editor/core/map_editor_stroage_data.h"
 #include "runtime/ui/widgets.h"
 #include "editor/core/map_editor_config.h"
@@ -46,6 +47,7 @@
 #include "runtime/engine/rt_engine.h"
 #include "runtime/input/input.h"
 #include "runtime/render/camera.h"
+#include "runtime/render/sprite.h"
 #include "runtime/render/texture.h"
 #include "tools/command_line/command_line.h"
 
@@ -191,9 +193,7 @@ bool Layers(Session& s) {
   main->OnClickLayerSelect();
   UIPanelLayerItem* row = list->rows.items.size() >= size_t(back) ? list->rows.items[size_t(back - 1)].get() : nullptr;
   if (!row || !row->btnMoveDown) return Fail("the back layer has no row");
-  // The list's rows are laid over one another for now, so the row's button is pressed (its click)
-  // rather than touched.
-  row->btnMoveDown->onClick().Invoke();
+  if (!s.TapAt(row->btnMoveDown->gameObject())) return Fail("the back layer's row shows no move-down button");
   s.TapIn(list, "Top/btnClose");
   const int target = layers->curEditLayer;
   if (target != 41 || layers->GetLayerObjectByIndex(target) != layer) return Fail("the layer did not move");
@@ -353,12 +353,45 @@ bool EditSession(Session& s, const ClientOptions& opt) {
   return Layers(s) && Steps(s) && Overlay(s) && UndoThree(s) && (opt.capture.empty() || CaptureEditor(opt.capture));
 }
 
+// The line the theme choice logs for a theme the loader keeps no picture for (the built-in ones).
+constexpr const char* kNoThemePicture = "fail to load sprite, function is ChangeSelectTheme ";
+
+// The theme chosen by touch in the theme-choice scene (as the editor hub's create pad opens it):
+// the forward button steps once through every theme and on to `want`; the new map then begins with
+// the chosen theme, as the scripts' editor entry begins it.
+bool ChooseTheme(Session& s, int32_t want) {
+  SceneMgr::LoadLevel("MapEditorSelectTheme");
+  s.Tick(2);
+  UISelectTheme* panel = UISelectTheme::ins();
+  rt::Transform* next = panel ? panel->transform()->Find("btnNext") : nullptr;
+  if (!panel || !next || panel->theme.empty()) return Fail("the theme choice did not open");
+  auto shown = [&] {
+    rt::Sprite* sprite = panel->ShowImage ? panel->ShowImage->sprite() : nullptr;
+    return sprite ? sprite->texture() : nullptr;
+  };
+  std::string seen;
+  const size_t count = panel->theme.size();
+  for (size_t i = 0; i < 2 * count && (i < count || MapEditorConfig::CurrentSelectTheme != want); ++i) {
+    const rt::Texture2D* before = shown();
+    if (!s.TapAt(next->gameObject())) return Fail("the theme choice's forward button takes no tap");
+    if (i < count)
+      seen += (seen.empty() ? "" : ", ") + std::to_string(MapEditorConfig::CurrentSelectTheme) +
+              (shown() != before ? " (its picture)" : " (no picture)");
+  }
+  const int32_t chosen = UISelectTheme::CurrentSelectedTheme();
+  if (chosen != want) return Fail("the wanted theme is not offered");
+  std::printf("edit: themes stepped through: %s; theme %d chosen\n", seen.c_str(), chosen);
+  MapEditorUtils::GoMapEditor(chosen, 0);
+  return true;
+}
+
 // The run button on the open map: three seconds of test play, then back to the editor, which must
 // hold the same map and show no guide.
 bool TestPlay(Session& s) {
   MapObjectRoot* root = MapObjectRoot::ins();
   s.CloseGuide();
-  const std::string before = root ? root->SerializeToJson() : std::string();
+  // Folded: the rebuilt map draws its straight runs' alternate looks anew.
+  const std::string before = root ? Folded(root->SerializeToJson()) : std::string();
   const int guides = s.guides();
   if (before.empty() || !s.Tap(kTop + "btn_run")) return Fail("the map has no run button");
   s.Tick(180);
@@ -375,7 +408,7 @@ bool TestPlay(Session& s) {
   s.Tick(2);
   s.CloseGuide();
   root = MapObjectRoot::ins();
-  const bool same = root && root->SerializeToJson() == before;
+  const bool same = root && Folded(root->SerializeToJson()) == before;
   std::printf("test play: back in the editor, the map %s, %s\n", same ? "unchanged" : "changed",
               s.guides() == guides ? "no guide" : "the guide again");
   return same && s.guides() == guides && seats == "player on layer 20, bot on layer 21";
@@ -385,8 +418,13 @@ bool TestPlay(Session& s) {
 
 int RunEditRoad(const RoadRun& run) {
   const ClientOptions& opt = run.opt;
-  int errors = 0;
+  int errors = 0, pictureless = 0;
   const int token = rt::LogEvents::AddGameThread([&](const std::string& text, const std::string&, rt::LogType type) {
+    if (type == rt::LogType::Error && text == kNoThemePicture &&
+        rt::SceneManager::GetActiveScene().name() == "MapEditorSelectTheme") {
+      ++pictureless;  // logged for a built-in theme, which has no picture; counted apart
+      return;
+    }
     if (type == rt::LogType::Error || type == rt::LogType::Exception || type == rt::LogType::Assert) {
       ++errors;
       std::fprintf(stderr, "edit: error line: %s\n", text.c_str());
@@ -395,15 +433,15 @@ int RunEditRoad(const RoadRun& run) {
   Session s(opt);
   auto finish = [&](bool ok) {
     rt::LogEvents::Remove(token);
-    std::printf("client: scene '%s', %d frames, %d errors\n", rt::SceneManager::GetActiveScene().name().c_str(),
-                s.frames(), errors);
+    std::printf("client: scene '%s', %d frames, %d errors (%d for a theme without a picture)\n",
+                rt::SceneManager::GetActiveScene().name().c_str(), s.frames(), errors, pictureless);
     return ok && errors == 0 ? cmdline::kDone : cmdline::kFailed;
   };
   if (!MapLevelTemplates::LoadComponentTable()) {
     std::fprintf(stderr, "edit: the editor's palette table cannot be read\n");
     return finish(false);
   }
-  MapEditorUtils::GoMapEditor(1, 0);
+  if (!ChooseTheme(s, 1)) return finish(false);
   s.Tick(2);
   MapObjectRoot* root = MapObjectRoot::ins();
   if (!root || rt::SceneManager::GetActiveScene().name() != "MapEditor") {

@@ -52,7 +52,7 @@ const std::vector<Road>& Roads() {
       {"script", "the battle of the relay room --room names, as its host, driven by the Lua file --script",
        &RunScriptRoad, true, &CheckScriptRoad},
       {"edit",
-       "a new map in the map editor: placed, painted, erased, a marker dragged, auto-saved, saved, then built "
+       "a theme chosen by touch, a new map in the map editor: placed, painted, erased, a marker dragged, auto-saved, saved, then built "
        "into a battle level (--capture: the editor view)",
        &RunEditRoad, false, &CheckPackageForRoad},
       {"sdk",

@@ -1,4 +1,5 @@
-// The map editor road as a user runs it (scripts/run.sh --edit-demo): a new map edited by touches
+// The map editor road as a user runs it (scripts/run.sh --edit-demo): the theme chosen by touch, a
+// new map edited by touches
 // (with a layer moved past the terrain, the spawn and weapon steps, three erasures undone and redone),
 // auto-saved, saved, opened again and written the same, test-played with a bot and come back from,
 // built into a battle level; --capture
@@ -35,6 +36,13 @@ TEST(EditRoad, ANewMapIsEditedSavedAndBuiltIntoABattleLevel) {
       "built\n",
   };
   for (const char* line : lines) EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
+  // The forward button shows each theme once (from the one preselected at random), then theme 1;
+  // the built-in theme has no picture, so the one shown before stays.
+  std::smatch themes;
+  ASSERT_TRUE(std::regex_search(r.output, themes, std::regex("edit: themes stepped through: (.*); theme 1 chosen\n")))
+      << r.output;
+  for (const char* seen : {"1 (no picture)", "4 (its picture)", "5 (its picture)"})
+    EXPECT_NE(themes[1].str().find(seen), std::string::npos) << seen << r.output;
   EXPECT_TRUE(std::regex_search(r.output, std::regex("edit: auto-saved after [0-9]+\\.[0-9]+ s\n"))) << r.output;
   EXPECT_TRUE(std::regex_search(r.output, std::regex("edit: saved local map [0-9]+, back in 'GameLogin'\n")))
       << r.output;
