@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -129,6 +130,28 @@ TEST(RaceRoad, FiveRoundsOfTheRaceAndTheSameSeedPrintsTheSameText) {
   }
   EXPECT_NE(a.output.find("race: place 1: "), std::string::npos) << a.output;
   EXPECT_NE(a.output.find("battle: end match_over after "), std::string::npos) << a.output;
+}
+
+// A picture the race cannot write (a folder that takes no file, for any user) fails the run, said
+// once, with the race run to its end.
+TEST(RaceRoad, PicturesThatCannotBeWrittenFailTheRaceAndSaySoOnce) {
+  const std::string script = std::string(SOURCE_DIR) + "/scripts/run.sh";
+  setenv("RT_BIN_DIR", BIN_DIR, 1);
+  const std::vector<std::vector<std::string>> cases = {{"--capture-every", "600", "/proc"},
+                                                       {"--capture", "/proc/race.png"}};
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args[1]);
+    std::vector<std::string> all = {script, "--race", "--seed", "5"};
+    all.insert(all.end(), args.begin(), args.end());
+    const e2etest::Result r = e2etest::RunProgram(all);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    const std::string said = "client: --capture: cannot write /proc/";
+    const size_t first = r.output.find(said);
+    EXPECT_NE(first, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find(said, first + 1), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("race: place 1: "), std::string::npos) << r.output;
+  }
+  unsetenv("RT_BIN_DIR");
 }
 
 }  // namespace
