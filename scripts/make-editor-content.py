@@ -645,7 +645,7 @@ def main_panel():
                      rgba(0.1, 0.12, 0.16, 0.7), [
                          t.button("btn_help", rect((1, 0), pivot=(1, 0), size=(70, 50), pos=(-4, 4)),
                                   rgba(0.3, 0.3, 0.3, 0.9)), types, change])
-    size_buttons = [t.button(name, rect((1, 0.5), pivot=(1, 0.5), size=(44, 44), pos=(-6, 150 - 54 * i)),
+    size_buttons = [t.button(name, rect((1, 0.5), pivot=(1, 0.5), size=(44, 44), pos=(-6, 185 - 54 * i)),
                              rgba(0.45, 0.35, 0.2, 0.9)) for i, name in enumerate(SIZE_BUTTONS)]
     adjust = t.node("Panel_MapSize_Adjust", rect((0, 0), (1, 1), size=(0, 0)), children=size_buttons)
     return t.node("UIPanelMapEditor", rect((0, 0), (1, 1), size=(0, 0)), [("UIPanelMapEditor", {})],
