@@ -27,6 +27,7 @@ Seat OwnSeat() {
   seat.luuid = StaticData::luuid;
   seat.name = rt::PlayerPrefs::GetString("PlayerName");
   seat.team = rt::PlayerPrefs::GetInt("teamid");
+  seat.id_in_room = 1;
   seat.control = [](PlayerRootScript* c) { c->SetHasControl(); };
   return seat;
 }
@@ -82,6 +83,7 @@ PlayerRootScript* SpawnCharacter(GameMgr* game, SceneLevelInfo* level, const Sea
     in->SetLuuid(seat.luuid);
     in->characterName = seat.name;
     in->team_index = seat.team;
+    in->id_in_room = seat.id_in_room;
   }
   if (seat.control) seat.control(controller);
   if (game) game->characterAllList.emplace_back(controller);
@@ -101,6 +103,23 @@ rt::Routine HoldThenRelease(rt::Ref<PlayerRootScript> controller) {
   co_await rt::WaitForEndOfFrame{};
   co_await rt::WaitForSecondsRealtime(1);
   if (PlayerRootScript* c = controller.get()) CharacterPlacement::SetBodiesKinematic(c, false);
+}
+
+rt::Ref<PlayerRootScript> StartGameAndSpawnOwn(GameMgr* game, rt::Ref<rt::GameObject>& player, rt::GameObject* host,
+                                               const OwnSpawn& how) {
+  if (rt::GameObject* old = player.get()) rt::Object::DestroyImmediate(old);
+  if (game) game->GameHasStartForMap(true);
+  SceneLevelInfo* level = game ? game->topSceneLevelInfo() : nullptr;
+  if (how.startLevel)
+    how.startLevel(game, level);
+  else
+    StartAnimationAndCameras(game, level, host);
+  Seat seat = OwnSeat();
+  seat.colour = how.colour;
+  seat.jointsFromSkin = how.jointsFromSkin;
+  PlayerRootScript* controller = SpawnCharacter(game, level, seat, how.who);
+  if (controller) player = controller->gameObject();
+  return controller;
 }
 
 rt::Routine RestartAfterKill(std::function<void()> reload) {

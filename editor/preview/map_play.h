@@ -1,5 +1,6 @@
 #pragma once
-// What the map preview and the editor's test play share when they play a map offline: the
+// What the offline runners (the map preview, the galleries, offline map play) and the editor's test
+// play share when they play a map offline: the
 // cameras and count-in for the level's map record, a character placed on a random start point with
 // its identity and the player's skin, held still for a moment, and the restart after a kill.
 #include <cstdint>
@@ -23,6 +24,8 @@ struct Seat {
   std::string uuid;
   std::string name;
   int team = 0;
+  // The seat in the room (0: none). The race counts finishes by seat, so a lone player holds 1.
+  int32_t id_in_room = 0;
   // Control (the player's) or a bot driver, given before the character is placed.
   std::function<void(PlayerRootScript*)> control;
   // Run first on the new character (its colours), when given.
@@ -33,7 +36,7 @@ struct Seat {
 };
 
 // The player's own seat: the account's ids, the stored name ("PlayerName") and team icon
-// ("teamid"), under the player's control.
+// ("teamid"), the room's first seat, under the player's control.
 Seat OwnSeat();
 // Wide maps follow with the wild-melee camera and count in for a fight; race maps follow the
 // racer (their manager added to `host`) and count in for a race; other maps count in for a fight.
@@ -45,6 +48,35 @@ void AddSkinToCharacter(PlayerRootScript* controller, bool jointsFromSkin = true
 PlayerRootScript* SpawnCharacter(GameMgr* game, SceneLevelInfo* level, const Seat& seat, const char* who);
 // Frozen until the end of the frame and 1 s of real time more, then released.
 rt::Routine HoldThenRelease(rt::Ref<PlayerRootScript> controller);
+
+// How a runner's own character (of OwnSeat) comes into its level.
+struct OwnSpawn {
+  const char* who = "";
+  // As the seat's: the new character's colours, and the joints shown.
+  std::function<void(PlayerRootScript*)> colour;
+  bool jointsFromSkin = true;
+  // The level's cameras and count-in, once the game has started; when empty,
+  // StartAnimationAndCameras with the runner's object as host.
+  std::function<void(GameMgr*, SceneLevelInfo*)> startLevel;
+  // After the hold, while the runner and its character still exist.
+  std::function<void()> released;
+};
+// The runner's old character removed, the game started, the level's cameras and count-in, then
+// the own character spawned and kept in `player`; null when none could be made.
+rt::Ref<PlayerRootScript> StartGameAndSpawnOwn(GameMgr* game, rt::Ref<rt::GameObject>& player, rt::GameObject* host,
+                                               const OwnSpawn& how);
+// The offline runners' spawn: 1 s of real time, StartGameAndSpawnOwn with the runner's `mgr` and
+// `player`, then the hold. Ends wherever the runner is gone.
+template <class Runner>
+rt::Routine SpawnOwnCharacter(rt::Ref<Runner> runner, OwnSpawn how) {
+  co_await rt::WaitForSecondsRealtime(1);
+  if (!runner) co_return;
+  rt::Ref<PlayerRootScript> held = StartGameAndSpawnOwn(runner->mgr.get(), runner->player, runner->gameObject(), how);
+  if (!held) co_return;
+  co_await HoldThenRelease(held);
+  if (runner && held && how.released) how.released();
+}
+
 // After a kill: 1.5 s of real time in slow motion, normal time, 0.5 s, then `reload`.
 rt::Routine RestartAfterKill(std::function<void()> reload);
 

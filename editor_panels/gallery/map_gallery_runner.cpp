@@ -95,25 +95,6 @@ void CountIn(SceneLevelInfo* level) {
   }
 }
 
-template <class Runner>
-rt::Routine CoSpawn(rt::Ref<Runner> self) {
-  co_await rt::WaitForSecondsRealtime(1);
-  if (!self) co_return;
-  if (rt::GameObject* old = self->player.get()) rt::Object::DestroyImmediate(old);
-  GameMgr* game = self->mgr.get();
-  if (game) game->GameHasStartForMap(true);
-  SceneLevelInfo* level = game ? game->topSceneLevelInfo() : nullptr;
-  CountIn(level);
-  MapPlay::Seat seat = MapPlay::OwnSeat();
-  seat.colour = Colour;
-  seat.jointsFromSkin = false;
-  PlayerRootScript* controller = MapPlay::SpawnCharacter(game, level, seat, "gallery:");
-  if (!controller) co_return;
-  self->player = controller->gameObject();
-  rt::Ref<PlayerRootScript> held(controller);
-  co_await MapPlay::HoldThenRelease(held);
-}
-
 // The map of `id` downloaded (the download task shows its own dialog on failure), built into the
 // runtime scene, then the character.
 template <class Runner, class Builder>
@@ -138,7 +119,12 @@ rt::Routine CoDownload(rt::Ref<Runner> self, std::string id) {
   // game manager's rule of no restart on race and wide maps) is known; its synced objects are
   // not numbered here as the preview's are.
   if (auto* info = builder->template GetComponent<SceneLevelInfo>()) info->Init();
-  self->StartRoutine(CoSpawn(self));
+  MapPlay::OwnSpawn how;
+  how.who = "gallery:";
+  how.startLevel = [](GameMgr*, SceneLevelInfo* level) { CountIn(level); };
+  how.colour = Colour;
+  how.jointsFromSkin = false;
+  self->StartRoutine(MapPlay::SpawnOwnCharacter(self, std::move(how)));
 }
 
 template <class Runner>

@@ -98,7 +98,12 @@ rt::Routine MapPreviewRunner::CoDownload(rt::Ref<MapPreviewRunner> self, std::st
     co_return;
   }
   builder->LoadFromJson(*text);
-  self->StartRoutine(CoSpawn(self));
+  MapPlay::OwnSpawn how;
+  how.who = "map preview:";
+  how.released = [] {
+    if (GuideMgr* guide = Tutorial()) guide->TriggerDrama(GuideTriggerType::PlayerCreate);
+  };
+  self->StartRoutine(MapPlay::SpawnOwnCharacter(self, std::move(how)));
   GameMgr* game = self->mgr.get();
   SceneLevelInfo* level = game ? game->topSceneLevelInfo() : nullptr;
   if (!level) co_return;
@@ -108,25 +113,6 @@ rt::Routine MapPreviewRunner::CoDownload(rt::Ref<MapPreviewRunner> self, std::st
     guide->TriggerDrama(GuideTriggerType::MapCreate);
     guide->HideBlackMask();
   }
-}
-
-rt::Routine MapPreviewRunner::CoSpawn(rt::Ref<MapPreviewRunner> self) {
-  co_await rt::WaitForSecondsRealtime(1);
-  if (!self) co_return;
-  if (rt::GameObject* old = self->player.get()) rt::Object::DestroyImmediate(old);
-  GameMgr* game = self->mgr.get();
-  if (game) game->GameHasStartForMap(true);
-  SceneLevelInfo* level = game ? game->topSceneLevelInfo() : nullptr;
-  MapPlay::StartAnimationAndCameras(game, level, self->gameObject());
-
-  const MapPlay::Seat seat = MapPlay::OwnSeat();
-  PlayerRootScript* controller = MapPlay::SpawnCharacter(game, level, seat, "map preview:");
-  if (!controller) co_return;
-  self->player = controller->gameObject();
-  rt::Ref<PlayerRootScript> held(controller);
-  co_await MapPlay::HoldThenRelease(held);
-  if (!self || !held) co_return;
-  if (GuideMgr* guide = Tutorial()) guide->TriggerDrama(GuideTriggerType::PlayerCreate);
 }
 
 }  // namespace MapEditor

@@ -36,7 +36,6 @@ class MapPreviewRunner : public GameMgrExtensionBase {
 
  private:
   static rt::Routine CoDownload(rt::Ref<MapPreviewRunner> self, std::string id);
-  static rt::Routine CoSpawn(rt::Ref<MapPreviewRunner> self);
   static rt::Routine CoRestart();
 };
 

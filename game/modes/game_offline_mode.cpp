@@ -114,25 +114,10 @@ rt::Routine GameOfflineMode::CoLoad(rt::Ref<GameOfflineMode> self) {
   if (!op) co_return;
   co_await rt::WaitForOperation(op);
   if (!self || !self->LoadInto(kFirstMapIndex)) co_return;
-  self->StartRoutine(CoSpawn(self));
+  MapPlay::OwnSpawn how;
+  how.who = "offline mode:";
+  self->StartRoutine(MapPlay::SpawnOwnCharacter(self, std::move(how)));
   self->NumberLevelObjects();
-}
-
-rt::Routine GameOfflineMode::CoSpawn(rt::Ref<GameOfflineMode> self) {
-  co_await rt::WaitForSecondsRealtime(1);
-  if (!self) co_return;
-  if (rt::GameObject* old = self->player.get()) rt::Object::DestroyImmediate(old);
-  GameMgr* game = self->mgr.get();
-  if (game) game->GameHasStartForMap(true);
-  SceneLevelInfo* level = game ? game->topSceneLevelInfo() : nullptr;
-  MapPlay::StartAnimationAndCameras(game, level, self->gameObject());
-
-  const MapPlay::Seat seat = MapPlay::OwnSeat();
-  PlayerRootScript* controller = MapPlay::SpawnCharacter(game, level, seat, "offline mode:");
-  if (!controller) co_return;
-  self->player = controller->gameObject();
-  rt::Ref<PlayerRootScript> held(controller);
-  co_await MapPlay::HoldThenRelease(held);
 }
 
 rt::Routine GameOfflineMode::CoReload(rt::Ref<GameOfflineMode> self) {

@@ -53,7 +53,6 @@ class GameOfflineMode : public GameMgrExtensionBase {
 
  private:
   static rt::Routine CoLoad(rt::Ref<GameOfflineMode> self);
-  static rt::Routine CoSpawn(rt::Ref<GameOfflineMode> self);
   static rt::Routine CoReload(rt::Ref<GameOfflineMode> self);
   // The map text into the map reader of scene `index`; false (after the pop-up and the menu's
   // load) when it does not parse or the scene has no reader.

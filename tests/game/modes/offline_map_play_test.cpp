@@ -3,7 +3,9 @@
 // reloads into the two level scenes, and the offline HUD.
 #include <gmock/gmock.h>
 
+#include "characters/body/player_root_script.h"
 #include "characters/combat/player_health.h"
+#include "characters/combat/player_info.h"
 #include "game/core/game_mgr.h"
 #include "game/modes/game_offline_mode.h"
 #include "game/modes/parkour_game_mgr.h"
@@ -13,6 +15,7 @@
 #include "maps/level/scene_level_info.h"
 #include "maps/serializable/serializable.h"
 #include "runtime/engine/scene.h"
+#include "runtime/physics/collider.h"
 #include "runtime/ui/canvas.h"
 #include "tests/game/menu_scene_fixture.h"
 
@@ -137,6 +140,22 @@ TEST_F(OfflineMapPlayTest, ARaceMapReloadsIntoTheOtherLevelSceneEachTimeAndReviv
     EXPECT_TRUE(race->EnableTimeCount) << "revived: the clock runs again";
   }
   EXPECT_EQ(PlayerRootScript::self(), me) << "the same racer throughout";
+}
+
+TEST_F(OfflineMapPlayTest, TheOwnRacerHoldsTheFirstSeatSoItsFinishCounts) {
+  GameOfflineMode* runner = Enter(MapLevelTemplates::PackagedMap("race"));
+  PlayerRootScript* me = Spawned(runner);
+  ASSERT_TRUE(me);
+  EXPECT_EQ(me->info->id_in_room, 1);
+  ParkourGameMgr* race = runner->GetComponent<ParkourGameMgr>();
+  ASSERT_TRUE(race);
+  Frames(70);
+  // Past the finish gate of free play.
+  race->time_start -= 20;
+  race->ReachFinalPoint(me->GetComponentInChildren<rt::Collider>());
+  ASSERT_EQ(race->_all_final_datas.size(), 1u) << "free play counts the own finish";
+  EXPECT_EQ(race->_all_final_datas[0].who.get(), me);
+  EXPECT_EQ(me->info->num_final_point, 1);
 }
 
 TEST_F(OfflineMapPlayTest, TheReloadNeedsItsRaceManager) {
