@@ -14,6 +14,7 @@
 #include "characters/controls/mobile_input.h"
 #include "foundation/entities/entity_mgr.h"
 #include "characters/combat/player_info.h"
+#include "game/core/character_placement.h"
 #include "game/core/game_mgr.h"
 #include "game/core/game_selector.h"
 #include "game/lobby/scene_game_login.h"
@@ -24,6 +25,7 @@
 #include "maps/serializable/serializable.h"
 #include "net/battle/battle_server.h"
 #include "runtime/engine/rt_engine.h"
+#include "runtime/web/web_request.h"
 #include "tools/command_line/command_line.h"
 #include "ui/lua/lua_code_bridge.h"
 #include "ui/lua/lua_mgr.h"
@@ -87,8 +89,6 @@ void DriveOwnFighter() {
   const Serializable::Map* map = level ? level->CurrentSerializeMap.get() : nullptr;
   GameSelector::map_game_mode = map && map->MapInfoMode == int(MapGameMode::Parkour) ? MapGameMode::Parkour
                                                                                      : MapGameMode::Normal;
-  // Alone in the offline scene the fighter holds the first seat: the race counts finishes by seat.
-  if (me->info && me->info->id_in_room == 0) me->info->id_in_room = 1;
   me->gameObject()->AddComponent<LocalFighterBrain>()->Initialize(me);
   me->IsAI = false;
 }
@@ -110,6 +110,18 @@ void AddBattleServices() {
 }
 
 std::string Clock(float seconds) { return UIParkourMode::TimeText(seconds); }
+
+// Wall seconds a frame waits for a web answer the client is waiting for.
+constexpr int kAnswerWaitMs = 30000;
+
+// A web transfer under way is let finish (wall time) before the next frame, so it completes in the
+// frame after the one that asked for it: how long the server takes changes no frame count. After
+// one wait in vain the frames go on unwaited (the request's own time-out ends it).
+void SettleWebTransfers(bool& silent) {
+  if (silent || rt::WebRequest::inFlight() == 0 || rt::WebRequest::WaitForCompletions(kAnswerWaitMs)) return;
+  silent = true;
+  std::fprintf(stderr, "client: offline map: no web answer in %d s\n", kAnswerWaitMs / 1000);
+}
 
 }  // namespace
 
@@ -144,7 +156,9 @@ int RunOfflineMapRoad(const RoadRun& run) {
   }
   const double start = rt::Time::timeAsDouble();
   int ran = 0;
+  bool webSilent = false;
   auto tick = [&] {
+    SettleWebTransfers(webSilent);
     rt::Engine::Tick(opt.frameTime);
     ++ran;
   };
@@ -211,6 +225,9 @@ int RunOfflineMapRoad(const RoadRun& run) {
   } else {
     std::printf("offline: no finish in %d frames\n", ran);
   }
+  rt::Vector3 hip;
+  if (PlayerRootScript* me = PlayerRootScript::self(); me && CharacterPlacement::HipPosition(me, hip))
+    std::printf("offline: own fighter at (%.4f, %.4f, %.4f)\n", hip.x, hip.y, hip.z);
   std::fflush(stdout);
   if (rt::Application::quitRequested()) return rt::Application::quitExitCode();
   return errors == 0 ? cmdline::kDone : cmdline::kFailed;
