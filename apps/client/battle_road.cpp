@@ -113,6 +113,9 @@ struct SyncFlag {
 uint64_t g_beatsAnswered = 0;
 void BeatAnswered(const google::protobuf::Message*) { ++g_beatsAnswered; }
 
+// Hands a battle message this client sends to the running road's flavour.
+void FlavourSent(const std::string& bytes);
+
 // The bridge's battle session with the frame's sends watched.
 class WatchedSession final : public ETGateBridge::Session {
  public:
@@ -121,9 +124,10 @@ class WatchedSession final : public ETGateBridge::Session {
   bool IsDisposed() const override { return inner_->IsDisposed(); }
   void Send(uint16_t opcode, const google::protobuf::Message& message) override {
     if (opcode == BattleOpcode::A2A_PlumeMsg)
-      if (const auto* plume = dynamic_cast<const battle::A2A_PlumeMsg*>(&message);
-          plume && RelayAnswers(plume->bytes()))
-        flag_->needed = true;
+      if (const auto* plume = dynamic_cast<const battle::A2A_PlumeMsg*>(&message)) {
+        if (RelayAnswers(plume->bytes())) flag_->needed = true;
+        FlavourSent(plume->bytes());
+      }
     inner_->Send(opcode, message);
   }
   void Call(uint16_t opcode, const google::protobuf::Message& request,
@@ -641,6 +645,7 @@ struct BattleRoad::Impl {
     Impl* impl = Listening();
     const std::string& b = msg.bytes();
     if (!impl) return;
+    impl->Flavour().Heard(b);
     // A status: byte seat, then the position's two floats.
     if (b.size() >= 11 && uint8_t(b[1]) == uint8_t(MsgType::GAME_AI_PLAYER_STATUS)) return impl->NoteStatus(b, 2);
     if (b.size() >= 12 && uint8_t(b[1]) == uint8_t(MsgType::CUSTOM_CMD) &&
@@ -840,6 +845,12 @@ struct BattleRoad::Impl {
     return fw->RunUntil([&] { return g_beatsAnswered != before || s->IsDisposed(); }, wait);
   }
 };
+
+namespace {
+void FlavourSent(const std::string& bytes) {
+  if (BattleRoad::Impl* impl = BattleRoad::Impl::Listening()) impl->Flavour().Sent(bytes);
+}
+}  // namespace
 
 BattleRoad::BattleRoad(BattleRoadOptions options) : options_(std::move(options)), impl_(std::make_unique<Impl>(*this)) {
   record_.room = options_.room.room;

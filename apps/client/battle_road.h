@@ -48,6 +48,9 @@ class BattleRoadFlavour {
     (void)record;
     return false;
   }
+  // Every battle message this client receives, and every one it sends, as bytes.
+  virtual void Heard(const std::string& bytes) { (void)bytes; }
+  virtual void Sent(const std::string& bytes) { (void)bytes; }
   // The match's result was decided on this client (its host then is the result's "host").
   virtual bool MatchDecided() const { return false; }
   // Lines of its own before the report's end line ("" for none; no trailing newline).

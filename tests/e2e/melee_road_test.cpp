@@ -1,9 +1,11 @@
 // Wild melee and melee PK against the real relay, as the user runs them: the host and three bots
 // spend their lives, the host asks for the round's end once one player has lives left, the relay
-// ends the round, and the players are ranked; the same seed gives the same text.
+// ends the round, and the players are ranked; the same seed gives the same text. With a second
+// client in the room both show the same lives, revivals, black-hole kills and ranks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -72,6 +74,45 @@ TEST(MeleeRoad, LivesRunOutTheRoundEndsAndThePlayersAreRanked) {
     for (int rank = 1; rank <= 4; ++rank)
       EXPECT_NE(a.output.find(std::string(c.prefix) + "rank " + std::to_string(rank) + ": "), std::string::npos)
           << a.output;
+  }
+  unsetenv("RT_BIN_DIR");
+}
+
+// Two client processes (run.sh --clients 2: two players and two bots, paced to the wall clock):
+// the host revives and ends the round, the other client hears each of its steps.
+TEST(TwoClients, TheLivesModesWithASecondClientShowTheSameLivesRevivalsAndRanksOnBoth) {
+  const std::string script = std::string(SOURCE_DIR) + "/scripts/run.sh";
+  setenv("RT_BIN_DIR", BIN_DIR, 1);
+  for (const char* road : {"wild", "pk"}) {
+    SCOPED_TRACE(road);
+    const testsupport::TempDir dir("melee_two_clients");
+    const e2etest::Result run = e2etest::RunProgram(
+        {script, "--road", road, "--seed", "5", "--clients", "2", "--pace", "4", "--result", (dir / "a.json").string()},
+        "", std::chrono::seconds(240));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("the two clients agree"), std::string::npos) << run.output;
+    const Json host = ReadJson(dir / "a.json"), other = ReadJson(dir / "a.seat2.json");
+    for (const Json* r : {&host, &other}) {
+      EXPECT_EQ((*r)["end"], "round_over");
+      EXPECT_EQ((*r)["melee"]["round_over_heard"], 1) << "the relay's round over reached both";
+    }
+    EXPECT_EQ(host["melee"]["round_over_asked"], 1) << "the host asked for the round's end once";
+    EXPECT_EQ(other["melee"]["round_over_asked"], 0) << "the other client never asks";
+    EXPECT_FALSE(host["melee"]["revivals"].empty()) << host["melee"].dump();
+    EXPECT_EQ(host["melee"]["revivals"], other["melee"]["revivals"]) << "each revival the host sent was heard";
+    EXPECT_EQ(host["melee"]["black_hole_kills"], other["melee"]["black_hole_kills"]);
+    ASSERT_EQ(host["players"].size(), 4u);
+    ASSERT_EQ(other["players"].size(), 4u);
+    std::set<int> ranks;
+    for (size_t i = 0; i < 4; ++i) {
+      const Json &a = host["players"][i], &b = other["players"][i];
+      SCOPED_TRACE(a.dump() + " / " + b.dump());
+      EXPECT_EQ(a["seat"], b["seat"]);
+      EXPECT_EQ(a["lives"], b["lives"]);
+      EXPECT_EQ(a["rank"], b["rank"]);
+      ranks.insert(a["rank"].get<int>());
+    }
+    EXPECT_EQ(ranks, (std::set<int>{1, 2, 3, 4}));
   }
   unsetenv("RT_BIN_DIR");
 }
