@@ -9,7 +9,8 @@
 # With --offline (--road offline) the client fights the offline fight instead, and no peers run;
 # nor do they for any other road but battle, race, login, patch and script (--road NAME, see the client's --help).
 # --road wild and --road pk run the lives modes' relay (tools/peers/melee.json: one level a round).
-# --road boss runs the boss levels' relay (tools/peers/boss.json: the hat level, then the boss object's).
+# --road boss runs the boss levels' relay (tools/peers/boss.json: a boss level ends the round, so the
+# relay picks the hat level or the boss object's by the seed; --seed 11 the hat, --seed 9 the boss object).
 # --offline-map ID (--road map) plays the map the peers' web server publishes as ID offline (the
 # race's settings serve the race course as 900001); with --story [--end-time S] as the timed story run.
 # --road script plays the battle with tests/scripts/facade_road.lua driving it (--script FILE for another).
