@@ -1,6 +1,6 @@
 // One received battle message into a seated room: four fighters (the own one, two others and a
-// bot), a loose synced object and a level object, a race running to a finish with its anchors, a
-// connected battle session. The input is the
+// bot), a loose synced object and a level object, a race running to a finish with its anchors, the
+// wild melee's lives of every seat, a boss hat lying in the level, a connected battle session. The input is the
 // message's bytes as the relay delivers them; one frame of the room client drains it. Whatever it
 // holds, nothing crashes, and the frame leaves nothing queued.
 #include <cstddef>
@@ -18,8 +18,10 @@
 #include "fuzz/fuzz_setup.h"
 #include "game/core/game_mgr.h"
 #include "game/core/global_error.h"
+#include "game/modes/change_to_boss_ticker.h"
 #include "game/modes/parkour_game_mgr.h"
 #include "game/modes/sync_map_object_parkour_final_point.h"
+#include "game/modes/wild_melee_mgr.h"
 #include "net/battle/battle_server.h"
 #include "net/battle/et_gate_bridge.h"
 #include "net/battle/multi_player_mgr.h"
@@ -29,6 +31,7 @@
 #include "runtime/engine/game_object.h"
 #include "runtime/engine/rt_engine.h"
 #include "runtime/engine/transform.h"
+#include "runtime/physics/collider.h"
 #include "runtime/physics/rigidbody.h"
 #include "tests/support/battle_session_double.h"
 
@@ -84,6 +87,24 @@ void Seat() {
     // Past the first seconds, in which no finish counts.
     race->time_start -= 20;
   }
+  // Every seat's lives (a black hole or the last death may have taken them: a new manager).
+  if (WildMeleeMgr* melee = WildMeleeMgr::ins()) {
+    int living = 0;
+    for (const auto& [uuid, lives] : melee->m_role_heartDic) living += lives > 0;
+    if (melee->has_run_game_round_over || melee->m_deathSeason != 0 || living < int(melee->m_role_heartDic.size()))
+      rt::Object::DestroyImmediate(melee);
+  }
+  WildMeleeMgr::SyncRoomInfo();
+  // A hat not taken yet, already shown: a change message parks it.
+  if (ChangeToBossTicker* hat = ChangeToBossTicker::ins(); !hat || hat->HasUse) {
+    if (hat) rt::Object::DestroyImmediate(hat->gameObject());
+    rt::GameObject* go = rt::GameObject::Create("Hat");
+    go->transform()->SetPosition({0, 6, 0});
+    go->AddComponent<rt::Rigidbody>();
+    go->AddComponent<rt::BoxCollider>();
+    rt::GameObject::Create("Look", go->transform());
+    go->AddComponent<ChangeToBossTicker>()->delayShowTime = 0;
+  }
   if (!g_room->GetSyncMapObject(7)) {
     auto* o = rt::GameObject::Create("LevelObject")->AddComponent<SyncableMapObject>();
     o->id = 7;
@@ -104,6 +125,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   scene->AddComponent<BattleServer>();
   CharacterBuilder::BuildGround(30);
   g_mgr->IsInLobby = false;
+  // The lives mode: the wild melee manager joins the game manager's object.
+  GameMgr::mode = BattleMode::T1WildMelee;
   Seat();
   rt::Engine::Run(2, 1.0 / 60.0);
   return 0;
