@@ -16,13 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string After(const std::string& text, const std::string& marker) {
-  const size_t at = text.find(marker);
-  if (at == std::string::npos) return "";
-  const size_t end = text.find('\n', at + marker.size());
-  return text.substr(at + marker.size(), end == std::string::npos ? std::string::npos : end - at - marker.size());
-}
-
 TEST(LoginRoad, RunShLogsInAndPrintsTheTraceTheAccountAndTheProfile) {
   const std::string script = std::string(SOURCE_DIR) + "/scripts/run.sh";
   setenv("RT_BIN_DIR", BIN_DIR, 1);
@@ -35,7 +28,7 @@ TEST(LoginRoad, RunShLogsInAndPrintsTheTraceTheAccountAndTheProfile) {
   ASSERT_NE(connected, std::string::npos) << r.output;
   EXPECT_LT(connecting, connected);
   ASSERT_NE(r.output.find("client: logged in as 10001\n"), std::string::npos) << r.output;
-  const auto profile = nlohmann::ordered_json::parse(After(r.output, "client: logged in as 10001\n"));
+  const auto profile = nlohmann::ordered_json::parse(e2etest::LineAfter(r.output, "client: logged in as 10001\n"));
   EXPECT_EQ(profile.at("uuid"), "10001");
   EXPECT_EQ(profile.size(), 80u);
   // The device id is never printed.

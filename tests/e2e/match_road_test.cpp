@@ -22,13 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
-std::string LineAfter(const std::string& text, const std::string& marker) {
-  const size_t at = text.find(marker);
-  if (at == std::string::npos) return "";
-  const size_t end = text.find('\n', at + marker.size());
-  return text.substr(at + marker.size(), end == std::string::npos ? std::string::npos : end - at - marker.size());
-}
-
 // The wall clock's seconds, which differ from run to run, as 0.
 Json WithoutTimestamps(Json j) {
   if (j.is_object())
@@ -67,17 +60,17 @@ TEST(MatchRoad, TwoDevicesAskingForAMeleeMatchShareOneRelayRoom) {
   std::set<std::string> rooms;
   for (const e2etest::Result* r : {&ra, &rb}) {
     SCOPED_TRACE(r->output);
-    const std::string account = LineAfter(r->output, "client: logged in as ");
+    const std::string account = e2etest::LineAfter(r->output, "client: logged in as ");
     accounts.insert(account);
     // The relay, the ticket and the day's count as the bridge kept them.
     std::smatch m;
-    const std::string kept = LineAfter(r->output, "client: match: relay ");
+    const std::string kept = e2etest::LineAfter(r->output, "client: match: relay ");
     ASSERT_TRUE(std::regex_match(kept, m, std::regex(R"((\S+), ticket received, melee plays today (\d+))")));
     EXPECT_EQ(m[1], relay);
     EXPECT_EQ(m[2], "1");
     // What the scripts heard: the match as the server's request, the room as its JSON, its
     // ticket masked.
-    const std::string heard = LineAfter(r->output, "client: scripts heard lTeam T1_MeleeMatchSuccess ");
+    const std::string heard = e2etest::LineAfter(r->output, "client: scripts heard lTeam T1_MeleeMatchSuccess ");
     ASSERT_FALSE(heard.empty());
     Json room = Json::parse(heard);
     EXPECT_EQ(room.at("token"), "****");

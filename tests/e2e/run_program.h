@@ -42,6 +42,14 @@ struct ExecLine {
   std::vector<char*> envp, argv;
 };
 
+// The rest of the line after the first `marker` in `text`, or "" when it is not there.
+inline std::string LineAfter(const std::string& text, const std::string& marker) {
+  const size_t at = text.find(marker);
+  if (at == std::string::npos) return "";
+  const size_t end = text.find('\n', at + marker.size());
+  return text.substr(at + marker.size(), end == std::string::npos ? std::string::npos : end - at - marker.size());
+}
+
 // `args`: the program first; `cwd` "" keeps the test's folder.
 inline Result RunProgram(const std::vector<std::string>& args, const std::string& cwd = "",
                          std::chrono::seconds limit = std::chrono::seconds(120)) {
