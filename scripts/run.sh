@@ -18,7 +18,8 @@
 # --inspector-demo (--road inspector) selects a piece in the editor and prints its inspector's rows.
 # --login (--road login) logs in to the peers' account servers instead of a battle.
 # --sdk-demo is --road sdk against the peers: the maker SDK's stand-in logs in to their account server.
-# --gallery-demo (--road gallery) makes a map in the editor, publishes it to the peers' map service, likes it and plays the gallery's pick.
+# --gallery-demo (--road gallery) makes a map in the editor, publishes it to the peers' map service, likes it and plays the gallery's pick;
+# then a second device (its own login and data folder) plays that map from the gallery alone (--gallery-map ID).
 # --editor-demo (--road editor) runs tests/scripts/editor_road.lua from the menu through the map editor: save,
 # publish, a download (tools/peers/editor.json serves map 900002) and a rewarded ad of the scripted fake networks.
 # --patch-demo (--road patch) publishes release 1.30.1 (the package with one changed script bundle)
@@ -40,6 +41,8 @@ login=0
 patch=0
 script=0
 offmap=0
+gallery=0
+second=0
 script_given=0
 seed=1
 clients=1
@@ -61,7 +64,8 @@ for a in "$@"; do
     --edit-demo) offline=1; args+=(--road edit); prev="$a"; continue ;;
     --inspector-demo) offline=1; args+=(--road inspector); prev="$a"; continue ;;
     --sdk-demo) login=1; args+=(--road sdk); prev="$a"; continue ;;
-    --gallery-demo) login=1; args+=(--road gallery); prev="$a"; continue ;;
+    --gallery-demo) login=1; gallery=1; args+=(--road gallery); prev="$a"; continue ;;
+    --gallery-map | --gallery-map=*) second=1 ;;
     --editor-demo) login=1; config=editor; args+=(--road editor --script "$ROOT/tests/scripts/editor_road.lua" --fake-ads --ads-config "$ROOT/tools/fake_ads/ads_demo.json"); prev="$a"; continue ;;
     --ads-demo) offline=1; args+=(--road ads --ads-config "$ROOT/tools/fake_ads/ads_demo.json"); prev="$a"; continue ;;
     --seed=*) seed="${a#--seed=}" ;;
@@ -156,6 +160,15 @@ if [ "$login" = 1 ]; then
   road=(--road login)
   for a in "${args[@]}"; do case "$a" in --road | --road=*) road=() ;; esac; done
   rc=0
+  if [ "$gallery" = 1 ] && [ "$second" = 0 ]; then
+    "$bin/client" --net-settings "$work/peers.json" "${road[@]}" "${args[@]}" | tee "$work/first" || rc=$?
+    [ "$rc" = 0 ] || exit "$rc"
+    id="$(sed -n 's/^client: published \([0-9][0-9]*\)$/\1/p' "$work/first")"
+    echo "run.sh: a second device plays map $id from the gallery"
+    "$bin/client" --net-settings "$work/peers.json" --road gallery --gallery-map "$id" --device run-sh-second-device \
+      --data-dir "$work/second" || rc=$?
+    exit "$rc"
+  fi
   "$bin/client" --net-settings "$work/peers.json" "${road[@]}" "${args[@]}" || rc=$?
   exit "$rc"
 fi

@@ -113,6 +113,19 @@ void AddClientOptions(CLI::App& app, ClientOptions& out) {
       ->check(cmdline::WholeNumber(1, 86400))
       ->default_str("the game's 120")
       ->needs(story);
+  CLI::Option* galleryMap =
+      app.add_option("--gallery-map", out.galleryMap,
+                     "With --road gallery, as a second device: only play the gallery, whose pick must be this "
+                     "published map")
+          ->type_name("ID")
+          ->check(CLI::Validator(
+              [](std::string& v) {
+                const bool plain = !v.empty() && v.size() <= 18 && v.front() != '0' &&
+                                   v.find_first_not_of("0123456789") == std::string::npos;
+                return plain ? std::string() : "'" + v + "' is not a map id";
+              },
+              ""))
+          ->default_str("none: publish, like, then both galleries");
   app.add_option("--consent", out.consent, "The answer to the privacy consent panel of a first run")
       ->type_name("agree|refuse|wait")
       ->check(OneOf({"agree", "refuse", "wait"}));
@@ -159,7 +172,9 @@ void AddClientOptions(CLI::App& app, ClientOptions& out) {
   // A battle has no practice map, and the matched battle (the settings without a room) no
   // pictures: refused, not silently ignored. A room's battle draws its screen.
   app.get_option("--map")->excludes(room)->excludes(netSettings);
-  app.parse_complete_callback([&app, room, netSettings] {
+  app.parse_complete_callback([&app, &out, room, netSettings, galleryMap] {
+    if (galleryMap->count() > 0 && out.road != "gallery")
+      throw CLI::ValidationError(galleryMap->get_name(), "plays only on --road gallery");
     if (netSettings->count() == 0 || room->count() > 0) return;
     for (const char* picture : {"--capture", "--capture-every"})
       if (app.get_option(picture)->count() > 0) throw CLI::ExcludesError(picture, netSettings->get_name());

@@ -44,6 +44,7 @@ struct ClientOptions {
   std::string offlineMap;  // the published map played offline (--road map)
   bool story = false;      // with offlineMap: the timed story run
   int endTime = 0;         // the story run's seconds; 0: the game's own
+  std::string galleryMap;  // --road gallery as a second device: only the gallery, whose pick must be this map
 };
 
 // Adds the client's options to `app`, each writing into `out` and shown in the help with the

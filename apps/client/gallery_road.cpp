@@ -98,6 +98,40 @@ std::string EditedMap(Frames& frames) {
   return root->SerializeToJson();
 }
 
+// The character is in a built map, released on its start point.
+bool Released() {
+  PlayerRootScript* self = PlayerRootScript::self();
+  GameMgr* game = GameMgr::ins();
+  SceneLevelInfo* level = game ? game->topSceneLevelInfo() : nullptr;
+  return self && level && level->CurrentSerializeMap && self->hipRig && !self->hipRig->isKinematic();
+}
+
+// The gallery: the service's pick downloaded (or read from the map store when an earlier run
+// stored it), built, and the character on a start point. `sent` is the text this run published as
+// `id`; without it another device published `id`, and the pick must be that map. 0 or the failure.
+int PlayTheGallery(Frames& frames, const std::string& id, const std::string* sent) {
+  const std::filesystem::path store(LocalStorageMap::ins()->GetRootDirectory());
+  const bool storedBefore = std::filesystem::exists(store / (id + ".json"));
+  SceneMgr::LoadLevel(MapEditor::MapGalleryRunner::kScene);
+  if (!frames.Until(Released)) return Fail("no character in the gallery");
+  const std::string picked = MapEditor::MapGalleryRunner::kv_cache ? MapEditor::MapGalleryRunner::kv_cache->Get("uuid") : "";
+  if (!sent && picked != id) return Fail("the gallery picked map '" + picked + "', not " + id);
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(store / (picked + ".json"), ec);
+  if (ec) return Fail("the picked map " + picked + " is not in the map store");
+  // The web folder's document is the text the publish sent.
+  std::ifstream in(store / (picked + ".json"), std::ios::binary);
+  const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const bool same = sent && picked == id;
+  if (same && stored != *sent) return Fail("the downloaded map differs from the published one");
+  const bool fetched = !(picked == id && storedBefore);
+  std::printf("client: gallery map %s %s %llu bytes%s\n", picked.c_str(), fetched ? "downloaded" : "from the map store,",
+              static_cast<unsigned long long>(size), same ? ", the published text" : "");
+  std::printf("client: spawned\n");
+  std::fflush(stdout);
+  return 0;
+}
+
 }  // namespace
 
 int RunGalleryRoad(const RoadRun& run) {
@@ -120,6 +154,9 @@ int RunGalleryRoad(const RoadRun& run) {
   std::printf("client: logged in as %s\n", player.c_str());
 
   Frames frames{run.opt.frameTime, run.framesAsked ? run.opt.frames : 3600};
+
+  // A second device: the map another device published, played from the gallery alone.
+  if (!run.opt.galleryMap.empty()) return PlayTheGallery(frames, run.opt.galleryMap, nullptr);
 
   // Publish: a map made in the editor in this run, sent from its editing session.
   const std::string map = EditedMap(frames);
@@ -164,33 +201,12 @@ int RunGalleryRoad(const RoadRun& run) {
   std::printf("client: likes %lld\n", static_cast<long long>(*likes));
   std::fflush(stdout);
 
-  // The gallery: the service's pick downloaded, built, and the character on a start point.
-  SceneMgr::LoadLevel(MapEditor::MapGalleryRunner::kScene);
-  auto released = [] {
-    PlayerRootScript* self = PlayerRootScript::self();
-    GameMgr* game = GameMgr::ins();
-    SceneLevelInfo* level = game ? game->topSceneLevelInfo() : nullptr;
-    return self && level && level->CurrentSerializeMap && self->hipRig && !self->hipRig->isKinematic();
-  };
-  if (!frames.Until(released)) return Fail("no character in the gallery");
-  const std::string picked = MapEditor::MapGalleryRunner::kv_cache ? MapEditor::MapGalleryRunner::kv_cache->Get("uuid") : "";
-  std::error_code ec;
-  const auto size =
-      std::filesystem::file_size(std::filesystem::path(LocalStorageMap::ins()->GetRootDirectory()) / (picked + ".json"), ec);
-  if (ec) return Fail("the picked map " + picked + " is not in the map store");
-  // The web folder's document is the text the publish sent.
-  std::ifstream in(std::filesystem::path(LocalStorageMap::ins()->GetRootDirectory()) / (picked + ".json"), std::ios::binary);
-  const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (picked == id && stored != map) return Fail("the downloaded map differs from the published one");
-  std::printf("client: gallery map %s downloaded %llu bytes%s\n", picked.c_str(), static_cast<unsigned long long>(size),
-              picked == id ? ", the published text" : "");
-  std::printf("client: spawned\n");
-  std::fflush(stdout);
+  if (int failed = PlayTheGallery(frames, id, &map)) return failed;
 
   // The own gallery: the player's published maps from the service's list, in turn.
   rt::Ref<PlayerRootScript> before(PlayerRootScript::self());
   SceneMgr::LoadLevel(MapEditor::MapMyGalleryRunner::kScene);
-  if (!frames.Until([&] { return PlayerRootScript::self() != before.get() && released(); }))
+  if (!frames.Until([&] { return PlayerRootScript::self() != before.get() && Released(); }))
     return Fail("no character in the own gallery");
   std::printf("client: my gallery map %lld of %zu\n", static_cast<long long>(MapEditor::MapMyGalleryRunner::currentId),
               MapEditor::MapMyGalleryRunner::_cache.size());

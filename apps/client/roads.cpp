@@ -66,8 +66,8 @@ const std::vector<Road>& Roads() {
        "inspector drawn)",
        &RunInspectorRoad, false, &CheckPackageForRoad},
       {"gallery",
-       "log in to the peers of --net-settings, publish a local map, like it from the lobby panel, then play the "
-       "gallery's pick",
+       "log in to the peers of --net-settings, publish a map edited in this run, like it from the lobby panel, then play the "
+       "gallery's pick (--gallery-map ID: only the gallery, as a second device)",
        &RunGalleryRoad, false, &CheckPackageForRoad},
       {"editor",
        "from the menu scene through the map editor, driven by the Lua file --script: a map saved, published to "

@@ -123,6 +123,10 @@ TEST(BadArguments, TheClient) {
        2,
        Refusal("client", "--road excludes --offline-map")},
       {{client, "--story"}, 2, Refusal("client", "--story requires --offline-map")},
+      // The gallery's second device: a plain map id, and only on the gallery road.
+      {{client, "--road", "gallery", "--gallery-map", "05"}, 2, Refusal("client", "--gallery-map: '05' is not a map id")},
+      {{client, "--road", "login", "--gallery-map", "5"}, 2, Refusal("client", "--gallery-map: plays only on --road gallery")},
+      {{client, "--gallery-map", "5"}, 2, Refusal("client", "--gallery-map: plays only on --road gallery")},
       {{client, "--end-time", "90"}, 2, Refusal("client", "--end-time requires --story")},
       {{client, "--version"}, 0, Version() + "\n"},
       {{client, "--help"},
@@ -142,6 +146,7 @@ TEST(BadArguments, TheClient) {
         "--offline ",
         "--road NAME ",
         "--offline-map ID ",
+        "--gallery-map ID ",
         "--end-time S ",
         "--consent agree|refuse|wait ",
         "--splash skip|watch ",

@@ -1,13 +1,16 @@
 // The gallery demo as a program: scripts/run.sh --gallery-demo logs in to the local peers, makes a
 // map in the editor and publishes it from the editing session to their map service, likes it from
 // the lobby's panel and plays the gallery's pick: the map downloaded from the peers' web server,
-// built, and the character spawned.
+// built, and the character spawned. A second device (its own login and data folder) plays the
+// map the first published from the gallery alone.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -39,6 +42,18 @@ TEST(GalleryDemo, RunShPublishesLikesAndPlaysThePublishedMapInTheGallery) {
   EXPECT_NE(r.output.find("client: spawned\n"), std::string::npos) << r.output;
   // The player's own list holds that one map.
   EXPECT_NE(r.output.find("client: my gallery map " + published[1].str() + " of 1\n"), std::string::npos) << r.output;
+  // Then a second device, another player, fetches the same bytes into its own folder and spawns.
+  const size_t second = r.output.find("run.sh: a second device plays map " + published[1].str() + " from the gallery\n");
+  ASSERT_NE(second, std::string::npos) << r.output;
+  const std::string firstPart = r.output.substr(0, second), secondPart = r.output.substr(second);
+  std::smatch firstPlayer, secondPlayer;
+  ASSERT_TRUE(std::regex_search(firstPart, firstPlayer, std::regex("client: logged in as ([0-9]+)\n"))) << r.output;
+  ASSERT_TRUE(std::regex_search(secondPart, secondPlayer, std::regex("client: logged in as ([0-9]+)\n"))) << r.output;
+  EXPECT_NE(firstPlayer[1].str(), secondPlayer[1].str());
+  EXPECT_NE(secondPart.find("client: gallery map " + published[1].str() + " downloaded " + played[2].str() + " bytes\n"),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(secondPart.find("client: spawned\n"), std::string::npos) << r.output;
 }
 
 // The answer to a control line of the peers (their log lines skipped).
@@ -48,6 +63,79 @@ std::string Ask(e2etest::Child& peers, const std::string& command) {
   while (peers.ReadLine(line))
     if (line.rfind("ok ", 0) == 0 || line.rfind("error ", 0) == 0) return line;
   return "";
+}
+
+// The file NAME in the map store of the data folder DIR (a folder "Map" within it), or "" when none.
+std::filesystem::path InMapStore(const std::filesystem::path& dir, const std::string& name) {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir, ec))
+    if (e.path().filename() == name && e.path().parent_path().filename() == "Map") return e.path();
+  return {};
+}
+
+std::string Bytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Two devices, each with its own login and data folder, against the same peers: the first
+// publishes a map it edited; the second only opens the gallery, which downloads that map into its
+// own map store, builds it and spawns its character. A gallery whose pick is not the map asked for
+// is a failure.
+TEST(GalleryDemo, ASecondDevicePlaysTheMapTheFirstPublishedFromTheGallery) {
+  namespace fs = std::filesystem;
+  const testsupport::TempDir dir("gallery_devices");
+  const std::string settings = (dir.path() / "peers.json").string();
+  e2etest::Child peers({PEERS_PROGRAM, "--control", "--write-settings", settings});
+  ASSERT_TRUE(peers.WaitForLine("ready"));
+  const fs::path firstData = dir.path() / "first";
+  const e2etest::Result first = e2etest::RunProgram(
+      {CLIENT_BINARY, "--road", "gallery", "--net-settings", settings, "--device", "gallery-first", "--data-dir",
+       firstData.string()},
+      "", std::chrono::seconds(90));
+  ASSERT_EQ(first.exitCode, 0) << first.output;
+  const std::string id = e2etest::LineAfter(first.output, "client: published ");
+  ASSERT_FALSE(id.empty()) << first.output;
+  const fs::path firstFile = InMapStore(firstData, id + ".json");
+  ASSERT_FALSE(firstFile.empty()) << "the first device stored no " << id << ".json";
+
+  const std::string size = std::to_string(fs::file_size(firstFile));
+  struct Row {
+    std::string asked;   // --gallery-map
+    std::string folder;  // the second device's data folder
+    int exitCode;
+    std::vector<std::string> says;
+  };
+  const std::vector<Row> rows = {
+      {id, "second", 0, {"client: gallery map " + id + " downloaded " + size + " bytes\n", "client: spawned\n"}},
+      // Again on the same folder: the stored file is played, nothing fetched.
+      {id, "second", 0, {"client: gallery map " + id + " from the map store, " + size + " bytes\n", "client: spawned\n"}},
+      {id + "7", "third", 1, {"client: gallery: the gallery picked map '" + id + "', not " + id + "7\n"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.asked + " in " + row.folder);
+    const fs::path data = dir.path() / row.folder;
+    const e2etest::Result second = e2etest::RunProgram(
+        {CLIENT_BINARY, "--road", "gallery", "--gallery-map", row.asked, "--net-settings", settings, "--device",
+         "gallery-" + row.folder, "--data-dir", data.string()},
+        "", std::chrono::seconds(90));
+    EXPECT_EQ(second.exitCode, row.exitCode) << second.output;
+    for (const std::string& line : row.says) EXPECT_NE(second.output.find(line), std::string::npos) << line << second.output;
+    if (row.exitCode != 0) {
+      EXPECT_EQ(second.output.find("client: spawned"), std::string::npos) << second.output;
+    }
+    // Its own player, and nothing edited or published on this device.
+    const std::string player = e2etest::LineAfter(second.output, "client: logged in as ");
+    EXPECT_FALSE(player.empty()) << second.output;
+    EXPECT_NE(player, e2etest::LineAfter(first.output, "client: logged in as "));
+    EXPECT_EQ(second.output.find("client: published"), std::string::npos) << second.output;
+    EXPECT_EQ(second.output.find("client: edited"), std::string::npos) << second.output;
+    // The map came over the web into this device's own folder, byte for byte the first's.
+    const fs::path file = InMapStore(data, id + ".json");
+    ASSERT_FALSE(file.empty()) << "no " << id << ".json in the second device's map store";
+    EXPECT_EQ(Bytes(file), Bytes(firstFile));
+  }
+  peers.Write(R"({"cmd":"quit"})");
 }
 
 // A second run on the same device data: the relay's level plays the published map, which the
