@@ -9,31 +9,6 @@
 #include "runtime/engine/record_json.h"
 
 namespace Patches {
-bool SafeRelativePath(std::string_view path) {
-  if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos) return false;
-  if (path.find('\0') != std::string_view::npos) return false;
-  size_t start = 0;
-  for (;;) {
-    const size_t slash = path.find('/', start);
-    const std::string_view segment =
-        path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-    if (segment.empty() || segment == "." || segment == "..") return false;
-    if (slash == std::string_view::npos) return true;
-    start = slash + 1;
-  }
-}
-
-namespace {
-
-bool LowerHexDigest(std::string_view md5) {
-  if (md5.size() != 32) return false;
-  for (char c : md5)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  return true;
-}
-
-}  // namespace
-
 bool FileVersionList::FromJson(std::string_view text, FileVersionList& out, std::string& error) {
   rt::Json j;
   std::string why;
@@ -71,7 +46,7 @@ bool FileVersionList::FromJson(std::string_view text, FileVersionList& out, std:
         entry->size = int32_t(it->get<int64_t>());
       }
       if (!SafeRelativePath(entry->file)) return bad("the path is not a plain relative path");
-      if (!LowerHexDigest(entry->md5)) return bad("md5 is not 32 lower-case hex digits");
+      if (!rt::net::IsMd5Hex(entry->md5)) return bad("md5 is not 32 lower-case hex digits");
       list.files.push_back(std::move(entry));
     }
   }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/netfw/bundle_downloader.h"
+
 namespace Patches {
 
 // One file of a file list: its path below the patch folder ("/" separators), its MD5 as 32
@@ -32,9 +34,8 @@ struct FileVersionList {
   int64_t TotalSize() const;
 };
 
-// A path that stays below the folder it is joined to: relative, "/" separators, no empty, "."
-// or ".." segment, no backslash or NUL.
-bool SafeRelativePath(std::string_view path);
+// The framework's rule for paths joined to the patch folder.
+using rt::net::SafeRelativePath;
 
 enum class FileStatus : int32_t { NotCheck = 0, FileOK = 1, FileError = 2 };
 

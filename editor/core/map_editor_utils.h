@@ -10,6 +10,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+
+namespace rt {
+class Texture2D;
+}
 
 class MapEditorUtils {
  public:
@@ -77,6 +82,29 @@ class MapEditorUtils {
   // ("1", code) for a text that is no map or too large, ("2", code) for a refused name or a failed
   // write; ("", 0) without an HTTP task manager.
   static void StartDownloadToLocalMapFile(const std::string& url, const std::string& save_name, DownloadCallback cb);
+
+  // ---- batch tools of the inner editor and composite pictures (map_editor_batch.cpp) ----
+  // Paths come from downloaded scripts: every tool acts only inside the persistent-data or the
+  // temporary-cache folder (links resolved). A path outside them, or one holding "..", is refused
+  // with an error line and nothing is touched.
+  static bool IsBatchPathAllowed(const std::string& path, const char* what);
+  // The cache root + "/InnerEditorData/map_publish_result.txt".
+  static std::string BatchPublishInfoFile();
+  static void ClearBatchPublishInfo();
+  static void ExportBatchPublishInfo(const std::string& localMapId, const std::string& publishMapId);
+  // Copies the cached 284 x 160 picture to dir/mapId.jpg and returns that path; "" otherwise.
+  static std::string SaveMapToDir(const std::string& mapId, const std::string& dir, bool showWeapon);
+  static void SaveMapJsonToDir(const std::string& mapId, const std::string& dir);
+  static void DeleteDir(const std::string& dir);
+  static std::string ReadStringFromFile(const std::string& fileName);
+  static bool CreateMapCommentsTargetFile(const std::string& fileName, const std::vector<std::string>& titleList);
+  static bool ExportOneMapComment(const std::string& fileName, int index, const std::vector<std::string>& comments);
+  static void ExportWeaponInfo(const std::string& fileName, const std::string& mapId, int row, int startColumn);
+  static void ExportLuaMapConfig(const std::string& excelFile, const std::string& luaFile);
+  // A new texture with the textures stacked from the bottom in list order: as wide as the last
+  // one (wider ones cut, narrower ones at the left), the heights summed. Null for an empty list,
+  // a null texture, or a sum above the largest texture side.
+  static rt::Texture2D* MergeImage(const std::vector<rt::Texture2D*>& textures);
 
   // ---- file rules ----
   // The account's uuid text ("" before sign-in).

@@ -22,27 +22,6 @@ namespace {
 
 constexpr size_t kMaxListBytes = size_t(16) << 20;
 
-bool SafeRelative(std::string_view p) {
-  if (p.empty() || p.front() == '/' || p.find('\\') != std::string_view::npos ||
-      p.find('\0') != std::string_view::npos)
-    return false;
-  size_t start = 0;
-  while (start <= p.size()) {
-    const size_t end = std::min(p.find('/', start), p.size());
-    const std::string_view seg = p.substr(start, end - start);
-    if (seg.empty() || seg == "." || seg == "..") return false;
-    start = end + 1;
-  }
-  return true;
-}
-
-bool IsMd5(std::string_view s) {
-  if (s.size() != 32) return false;
-  for (char c : s)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  return true;
-}
-
 std::string FileMd5(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return "";
@@ -66,6 +45,27 @@ std::string FileMd5(const std::string& path) {
 
 }  // namespace
 
+bool SafeRelativePath(std::string_view path) {
+  if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos ||
+      path.find('\0') != std::string_view::npos)
+    return false;
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t end = std::min(path.find('/', start), path.size());
+    const std::string_view seg = path.substr(start, end - start);
+    if (seg.empty() || seg == "." || seg == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool IsMd5Hex(std::string_view digest) {
+  if (digest.size() != 32) return false;
+  for (char c : digest)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
 bool ParseBundleList(std::string_view json, std::vector<BundleEntry>& out, std::string& error) {
   out.clear();
   const nlohmann::json j = nlohmann::json::parse(json, nullptr, false);
@@ -83,7 +83,7 @@ bool ParseBundleList(std::string_view json, std::vector<BundleEntry>& out, std::
     b.file = e["file"].get<std::string>();
     b.md5 = e["md5"].get<std::string>();
     b.size = e["size"].get<int64_t>();
-    if (!SafeRelative(b.file) || !IsMd5(b.md5) || b.size < 0) {
+    if (!SafeRelativePath(b.file) || !IsMd5Hex(b.md5) || b.size < 0) {
       error = "a bad entry: " + e.dump();
       return false;
     }

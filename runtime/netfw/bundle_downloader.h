@@ -32,6 +32,12 @@ struct BundleEntry {
   int64_t size = 0;
 };
 
+// A path that stays below the folder it is joined to: relative, "/" separators, no empty, "."
+// or ".." segment, no backslash or NUL.
+bool SafeRelativePath(std::string_view path);
+// 32 lower-case hex digits.
+bool IsMd5Hex(std::string_view digest);
+
 // Reads {"files": [{"file", "md5", "size"}, ...]}. The list comes from the web: an entry whose
 // path could leave the folder it is joined to, whose md5 is not 32 lower-case hex digits or whose
 // size is negative makes the list unreadable (false, `error` naming the entry).

@@ -198,4 +198,6 @@ RT_TYPE(LuaCodeBridge) {
   LuaCodeBridge::DescribeShell(t);
   LuaCodeBridge::DescribeVoice(t);
   LuaCodeBridge::DescribeSdk(t);
+  LuaCodeBridge::DescribeMapBatch(t);
+  LuaCodeBridge::DescribeMapCapture(t);
 }

@@ -20,7 +20,9 @@ class Animator;
 class AsyncOperation;
 class GameObject;
 class RectTransform;
+class Sprite;
 class Text;
+class Texture2D;
 class Transform;
 namespace lua {
 class LuaTable;
@@ -498,6 +500,41 @@ class LuaCodeBridge : public Singleton<LuaCodeBridge> {
   static int GetSpeakerState();
   static int VoiceMgrType();
   static void DescribeVoice(rt::TypeBuilder<LuaCodeBridge>& t);
+
+  // ---- batch tools of the inner editor (lua_code_bridge_map_batch.cpp) ----
+  // Each acts only inside the application's data and cache folders: another path, or one holding
+  // "..", is refused with an error line.
+  static void ClearBatchPublishInfo();
+  static void ExportBatchPublishInfo(const std::string& localMapId, const std::string& publishMapId);
+  static std::string SaveMapToDir(const std::string& mapId, const std::string& dir, bool showWeapon);
+  static void SaveMapJsonToDir(const std::string& mapId, const std::string& dir);
+  static void DeleteDir(const std::string& dir);
+  static std::string ReadStringFromFile(const std::string& fileName);
+  static bool CreateMapCommentsTargetFile(const std::string& fileName, const std::vector<std::string>& titleList);
+  static bool ExportOneMapComment(const std::string& fileName, int index, const std::vector<std::string>& comments);
+  static void ExportWeaponInfo(const std::string& fileName, const std::string& mapId, int row, int startColumn);
+  static void ExportLuaMapConfig(const std::string& excelFile, const std::string& luaFile);
+  static void DescribeMapBatch(rt::TypeBuilder<LuaCodeBridge>& t);
+
+  // ---- map and text pictures (lua_code_bridge_map_capture.cpp) ----
+  // Map pictures reach the callback as a sprite of the requested size (nil when none was made);
+  // a missing callback or id, or a size of 0 or less, asks for nothing and calls nothing.
+  using SpriteCallback = std::function<void(rt::Sprite*)>;
+  static void MapCaptureAsyncGetSprite(const std::string& uuid, SpriteCallback cb, int width, int height,
+                                       bool showWeapon = false);
+  static void MapCaptureAsyncGetSpriteMapTmp(const std::string& uuid, SpriteCallback cb, int width, int height);
+  static void MapCaptureAsyncGetSpriteCurrentEditMap(SpriteCallback cb, int width, int height);
+  static void MapCaptureTryAsyncGetSpriteCurrentEditMap(SpriteCallback cb, int width, int height);
+  static void MapCaptureClearAllTask();
+  static constexpr const char* kDefaultTextImageContent = "123456789";
+  static void CaptureTextImage(const std::string& uuid, std::function<void(rt::Texture2D*)> cb, int width, int height,
+                               const std::string& content = kDefaultTextImageContent);
+  // Stacks the given sprites' textures (last first) under `txtTex` into one picture in the
+  // screenshot folder; false when the storage permission is missing (it is asked for) or nothing
+  // could be stacked.
+  static bool MapCaptureAllUgcMap(rt::Texture2D* txtTex, rt::Sprite* sprite1, rt::Sprite* sprite2,
+                                  rt::Sprite* sprite3, rt::Sprite* sprite4, rt::Sprite* sprite5);
+  static void DescribeMapCapture(rt::TypeBuilder<LuaCodeBridge>& t);
 
   std::string ToString() const { return "LuaCodeBridge"; }
 };

@@ -329,29 +329,25 @@ const Entry kIndex[] = {
     {"GetMicState", 0, 0},
     {"GetSpeakerState", 0, 0},
     {"VoiceMgrType", 0, 0},
-};
-
-// Functions of the scripts' facade whose hosts come later; each moves into the index when it is
-// registered.
-const char* const kPending[] = {
-    // map editor, map files and captures
-    "ClearBatchPublishInfo",
-    "ExportBatchPublishInfo",
-    "SaveMapToDir",
-    "SaveMapJsonToDir",
-    "DeleteDir",
-    "ReadStringFromFile",
-    "CreateMapCommentsTargetFile",
-    "ExportOneMapComment",
-    "ExportWeaponInfo",
-    "ExportLuaMapConfig",
-    "MapCaptureAsyncGetSprite",
-    "MapCaptureAsyncGetSpriteMapTmp",
-    "MapCaptureAsyncGetSpriteCurrentEditMap",
-    "MapCaptureTryAsyncGetSpriteCurrentEditMap",
-    "MapCaptureClearAllTask",
-    "CaptureTextImage",
-    "MapCaptureAllUgcMap",
+    // map editor: the inner editor's batch tools
+    {"ClearBatchPublishInfo", 0, 0},
+    {"ExportBatchPublishInfo", 2, 2},
+    {"SaveMapToDir", 3, 3},
+    {"SaveMapJsonToDir", 2, 2},
+    {"DeleteDir", 1, 1},
+    {"ReadStringFromFile", 1, 1},
+    {"CreateMapCommentsTargetFile", 2, 2},
+    {"ExportOneMapComment", 3, 3},
+    {"ExportWeaponInfo", 4, 4},
+    {"ExportLuaMapConfig", 2, 2},
+    // map editor: map and text pictures
+    {"MapCaptureAsyncGetSprite", 4, 5},
+    {"MapCaptureAsyncGetSpriteMapTmp", 4, 4},
+    {"MapCaptureAsyncGetSpriteCurrentEditMap", 3, 3},
+    {"MapCaptureTryAsyncGetSpriteCurrentEditMap", 3, 3},
+    {"MapCaptureClearAllTask", 0, 0},
+    {"CaptureTextImage", 4, 5},
+    {"MapCaptureAllUgcMap", 6, 6},
 };
 
 // Members every registered class carries, not facade functions.
@@ -391,10 +387,6 @@ TEST_F(FacadeIndexTest, TheIndexAndTheRegistryHoldTheSameFunctionsWithTheSameCou
   }
   for (const auto& [name, counts] : registered)
     EXPECT_TRUE(indexed.count(name)) << name << " is registered but missing from the index";
-  for (const char* name : kPending) {
-    EXPECT_FALSE(registered.count(name)) << name << " is registered now: move it into the index";
-    EXPECT_FALSE(indexed.count(name)) << name << " is both pending and indexed";
-  }
   // The scripts' own variable and the class's own entries.
   EXPECT_NE(type->FindMember("is_toutiao"), nullptr);
   EXPECT_FALSE(type->constructors().empty());
