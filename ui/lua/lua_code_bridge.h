@@ -501,19 +501,8 @@ class LuaCodeBridge : public Singleton<LuaCodeBridge> {
   static int VoiceMgrType();
   static void DescribeVoice(rt::TypeBuilder<LuaCodeBridge>& t);
 
-  // ---- batch tools of the inner editor (lua_code_bridge_map_batch.cpp) ----
-  // Each acts only inside the application's data and cache folders: another path, or one holding
-  // "..", is refused with an error line.
-  static void ClearBatchPublishInfo();
-  static void ExportBatchPublishInfo(const std::string& localMapId, const std::string& publishMapId);
-  static std::string SaveMapToDir(const std::string& mapId, const std::string& dir, bool showWeapon);
-  static void SaveMapJsonToDir(const std::string& mapId, const std::string& dir);
-  static void DeleteDir(const std::string& dir);
-  static std::string ReadStringFromFile(const std::string& fileName);
-  static bool CreateMapCommentsTargetFile(const std::string& fileName, const std::vector<std::string>& titleList);
-  static bool ExportOneMapComment(const std::string& fileName, int index, const std::vector<std::string>& comments);
-  static void ExportWeaponInfo(const std::string& fileName, const std::string& mapId, int row, int startColumn);
-  static void ExportLuaMapConfig(const std::string& excelFile, const std::string& luaFile);
+  // ---- batch tools of the inner editor (lua_code_bridge_map_batch.cpp): MapEditorUtils' own,
+  // registered as they are; each acts only inside the application's data and cache folders ----
   static void DescribeMapBatch(rt::TypeBuilder<LuaCodeBridge>& t);
 
   // ---- map and text pictures (lua_code_bridge_map_capture.cpp) ----
