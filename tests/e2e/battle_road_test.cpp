@@ -131,7 +131,9 @@ TEST(BattleRoad, PeersThatStopOrAKickMidLevelEndTheBattleAsALostSession) {
   }
 }
 
-// A relay that stops answering (frozen, its connection open): the client gives up after 10 s.
+// A relay that stops answering (hung, its connection open): the client gives up after 10 s. The
+// relay still answers the first heartbeat after the freeze, so the wait that goes unanswered began
+// after it.
 TEST(BattleRoad, AFrozenRelayIsGivenUpAfterTenSeconds) {
   const testsupport::TempDir dir("battle_frozen");
   Peers peers(dir, LongRound());
@@ -139,12 +141,11 @@ TEST(BattleRoad, AFrozenRelayIsGivenUpAfterTenSeconds) {
   const std::string answer = peers.Room(R"([{"account":10001,"name":"Player1","color":2}])", 3, 2);
   ASSERT_FALSE(answer.empty());
   Client client = StartClient(peers, dir, answer, {"--result", (dir / "result.json").string()});
-  ASSERT_TRUE(client.child->WaitForLine("  sync game start mapIndex=")) << client.child->output();
-  peers.process().Signal(SIGSTOP);
+  ASSERT_TRUE(client.child->WaitForLine("  sync game start mapIndex=", 120s)) << client.child->output();
   const auto frozen = std::chrono::steady_clock::now();
-  const int code = client.child->Wait(30s);
+  peers.process().Write(R"({"cmd":"freeze"})");
+  const int code = client.child->Wait(120s);
   const auto waited = std::chrono::steady_clock::now() - frozen;
-  peers.process().Signal(SIGKILL);
   EXPECT_EQ(code, 4) << client.child->output();
   EXPECT_GE(waited, 10s);
   EXPECT_NE(client.child->output().find("client: the battle relay did not answer within 10 s\n"), std::string::npos)

@@ -63,7 +63,11 @@ struct BattleRelay::Room {
     int16_t index = 1;
     int holder = 0;
   };
+  // The weapons the relay spawned that are in play: lying free (holder 0) or held.
   std::map<int32_t, Weapon> weapons;
+  // Ids below the spawn id base are the level's own weapons, numbered by the level itself: each
+  // can be taken once while its level lasts.
+  std::set<int32_t> levelWeaponsTaken;
   std::vector<int64_t> customMaps;
   std::mt19937 random;
 };
@@ -110,9 +114,17 @@ BattleRelay::BattleRelay(rt::net::Framework& fw, RelayConfig config, std::string
     : fw_(fw), config_(std::move(config)), ticketIds_(0x5eed0000ULL + config_.seed) {
   auto& d = fw_.dispatcher();
   tokens_.push_back(
-      d.Add<battle::C2MP_EnterMapReq>([this](Session& s, const battle::C2MP_EnterMapReq& m) { OnEnter(s, m); }));
+      d.Add<battle::C2MP_EnterMapReq>([this](Session& s, const battle::C2MP_EnterMapReq& m) {
+        if (frozen_ == Frozen::No) OnEnter(s, m);
+      }));
   tokens_.push_back(d.Add<battle::C2MP_HeartBeatReq>([this](Session& s, const battle::C2MP_HeartBeatReq& m) {
-    if (!s.GetComponent<RelayConnection>()) return;
+    if (!s.GetComponent<RelayConnection>() || frozen_ == Frozen::Yes) return;
+    if (frozen_ == Frozen::AfterNextBeat) {
+      frozen_ = Frozen::Yes;
+      battle::MP2C_HeartBeatAck ack;
+      s.Reply(m, ack);
+      return;
+    }
     // What the heartbeat starts goes out before its answer: a client that waits for the answer
     // has it then.
     OnHeartBeat(s);
@@ -121,13 +133,13 @@ BattleRelay::BattleRelay(rt::net::Framework& fw, RelayConfig config, std::string
   }));
   tokens_.push_back(
       d.Add<battle::C2MP_PostBattleStatisticReq>([this](Session& s, const battle::C2MP_PostBattleStatisticReq& m) {
-        if (!s.GetComponent<RelayConnection>()) return;
+        if (!s.GetComponent<RelayConnection>() || frozen_ != Frozen::No) return;
         counters_.statistics.push_back(m.data());
         battle::MP2C_PostBattleStatisticAck ack;
         s.Reply(m, ack);
       }));
   tokens_.push_back(d.Add<battle::A2A_PlumeMsg>([this](Session& s, const battle::A2A_PlumeMsg& m) {
-    if (s.GetComponent<RelayConnection>()) OnPlume(s, m.bytes());
+    if (s.GetComponent<RelayConnection>() && frozen_ == Frozen::No) OnPlume(s, m.bytes());
   }));
   listener_ =
       fw_.network().Listen(listenAddress, [](std::shared_ptr<Session> s) { s->AddComponent<RelayConnection>(); });
@@ -244,6 +256,10 @@ void BattleRelay::Kick(int64_t account) {
           kick.set_type(1);
           session->Send(kick);
         }
+}
+
+void BattleRelay::Freeze() {
+  if (frozen_ == Frozen::No) frozen_ = Frozen::AfterNextBeat;
 }
 
 void BattleRelay::OnEnter(Session& s, const google::protobuf::Message& message) {
@@ -406,6 +422,9 @@ void BattleRelay::Receive(int64_t roomId, int seat, const std::string& bytes) {
   if (bytes.size() < 2) return Refuse(from, "shorter than a header");
   const uint8_t type = uint8_t(bytes[1]);
   if (type != uint8_t(MsgType::CUSTOM_CMD)) {
+    // The bots' pick-up and throw are the server's own messages: no seat may send them.
+    if (type == uint8_t(MsgType::GAME_AI_PICK_UP_WEAPON) || type == uint8_t(MsgType::GMAE_AI_THROW_WEAPON))
+      return Refuse(from, "message type " + std::to_string(type) + " is the server's");
     if (config_.hostOnly.count(type) && room->host != from.account)
       return Refuse(from, "message type " + std::to_string(type) + " is the host's");
     // A profile names its seat after the player's uuid.
@@ -509,11 +528,24 @@ void BattleRelay::HandleGameLogic(Room& room, Seat& from, const std::string& byt
       const int32_t id = r.Int32();
       const int16_t index = r.Int16();
       if (!MaySpeakFor(room, from, seat)) return Refuse(from, "a pick-up for another seat");
-      auto& w = room.weapons[id];
+      // Only a weapon in play can be picked up: one the relay spawned, or one of the level's own
+      // not taken yet (a seat could otherwise conjure any weapon into its hands).
+      const bool levelOwn = id > 0 && id < config_.weaponSpawnIdBase;
+      auto known = room.weapons.find(id);
+      if (known == room.weapons.end()) {
+        if (!levelOwn || room.levelWeaponsTaken.count(id))
+          return Refuse(from, "weapon " + std::to_string(id) + " is not in play");
+        room.levelWeaponsTaken.insert(id);
+        known = room.weapons.emplace(id, Room::Weapon{}).first;
+      }
+      auto& w = known->second;
       if (w.holder != 0 && w.holder != seat) return Refuse(from, "weapon " + std::to_string(id) + " is held");
       w.index = index;
       w.holder = seat;
-      room.seats[size_t(seat - 1)].heldWeapon = id;
+      // A weapon already held is replaced by the new one: it is out of play.
+      Seat& taker = room.seats[size_t(seat - 1)];
+      if (taker.heldWeapon != 0 && taker.heldWeapon != id) room.weapons.erase(taker.heldWeapon);
+      taker.heldWeapon = id;
       ++counters_.forwarded;
       return Broadcast(room, BattleWriter::GameLogic(number).Byte(uint8_t(seat)).Int32(id).Int16(index).bytes());
     }
@@ -584,6 +616,9 @@ void BattleRelay::DecideLevel(Room& room, int32_t requested, int32_t king, int64
   room.phase = Room::Phase::Loading;
   ++room.serial;
   for (auto& s : room.seats) s.loaded = false;
+  // The weapons lying in the old level go with it; held ones stay with their holders.
+  std::erase_if(room.weapons, [](const auto& w) { return w.second.holder == 0; });
+  room.levelWeaponsTaken.clear();
   int64_t nextCustom = 0;
   if (!config_.randomLevels && room.levelCount < config_.levelsPerRound)
     nextCustom = config_.levels[room.levelIndex % config_.levels.size()].customId;

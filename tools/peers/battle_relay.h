@@ -93,6 +93,10 @@ class BattleRelay {
   void SetHost(int64_t room, int64_t account);
   // Pushes MP2C_KickGamer to the account's session.
   void Kick(int64_t account);
+  // Hangs as a stuck relay does, its connections left open: from now on it reads nothing and
+  // answers nothing, except the first heartbeat that comes, so that every wait for an answer that
+  // goes unanswered began after this call.
+  void Freeze();
   // Reads one battle message as the session of `seat` (1..) of `room` sent it: forwarded,
   // answered, acted on or refused. Nothing for a room or seat that does not exist.
   void Receive(int64_t room, int seat, const std::string& bytes);
@@ -138,6 +142,7 @@ class BattleRelay {
 
   rt::net::Framework& fw_;
   RelayConfig config_;
+  enum class Frozen { No, AfterNextBeat, Yes } frozen_ = Frozen::No;
   std::shared_ptr<rt::net::Listener> listener_;
   std::map<int64_t, std::unique_ptr<Room>> rooms_;
   struct Ticket {

@@ -11,7 +11,7 @@ bool ParseControlLine(std::string_view line, ControlCommand& out, std::string& e
   if (!rt::ParseJson(line, j, error)) return false;
   try {
     out.cmd = j.at("cmd").get<std::string>();
-    if (out.cmd == "quit" || out.cmd == "clear_faults") return true;
+    if (out.cmd == "quit" || out.cmd == "clear_faults" || out.cmd == "freeze") return true;
     if (out.cmd == "push") {
       out.account = WholeNumberOr(j, "account", int64_t(0));
       out.type = j.at("type").get<std::string>();

@@ -151,6 +151,9 @@ bool Command(const std::string& line, peers::PeerHost& host, peers::AccountServe
         return connected;
       });
       std::printf("ok drop_gate %d\n", was ? 1 : 0);
+    } else if (cmd == "freeze") {
+      host.Run([&](rt::net::Framework&) { relay->Freeze(); });
+      std::printf("ok freeze\n");
     } else if (cmd == "set_host") {
       host.Run([&](rt::net::Framework&) { relay->SetHost(c.room, c.account); });
       std::printf("ok set_host\n");

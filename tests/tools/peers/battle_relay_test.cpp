@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -394,6 +395,84 @@ TEST_F(RelayTest, WeaponRequestsAreDecidedByTheServerForEveryone) {
   EXPECT_EQ(OnRelay([](peers::BattleRelay& r) { return r.counters().refused; }), 3);
 }
 
+// A pick-up passes only for a weapon in play: one the relay spawned and nobody else holds, or
+// one of the level's own (ids below the spawn id base) not taken yet on this level. The bots'
+// pick-up and throw messages are the server's: no seat sends them.
+TEST_F(RelayTest, APickUpPassesOnlyForAWeaponInPlay) {
+  peers::RelayConfig config;
+  config.weaponSpawnIdBase = 5000;
+  Start(config);
+  auto a = Enter(9), b = Enter(9);
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(client.WaitGot<battle::MP2C_SwitchHost>(*b));
+  const std::string pos = BattleWriter().Float(1.5f).Float(-2).bytes();
+  const std::string dir = BattleWriter().Float(0).Float(1).bytes();
+  const std::string spawn = Header(MsgTypeGameLogic::spawn_weapon);
+  const std::string pick = Header(MsgTypeGameLogic::pcik_up_weapon);
+  const std::string thrown = Header(MsgTypeGameLogic::throw_weapon);
+  const auto spawnOne = [&] {
+    SendPlume(*a, BattleWriter::GameLogic(int16_t(MsgTypeGameLogic::spawn_weapon)).Int16(3).Raw(pos).bytes());
+  };
+  const auto pickUp = [&](int seat, int32_t id) {
+    return pick + BattleWriter().Byte(uint8_t(seat)).Int32(id).Int16(3).bytes();
+  };
+  const auto nextLevel = [&] {
+    SendPlume(*a, BattleWriter::Custom(uint8_t(CustomMsgType::load_scene_level)).Int32(30).Int32(0).Int64(0).bytes());
+  };
+  struct Step {
+    const char* what;
+    char from;
+    std::string bytes;  // empty: `act` only
+    bool passes;
+    std::function<void()> act = nullptr;
+  };
+  const std::vector<Step> steps = {
+      {"a spawned weapon", 'a', "", true, spawnOne},  // 5000
+      {"a never spawned id above the base", 'b', pickUp(2, 5007), false},
+      {"the spawned weapon", 'b', pickUp(2, 5000), true},
+      {"the same weapon, held by the other seat", 'a', pickUp(1, 5000), false},
+      {"its holder picking it up again", 'b', pickUp(2, 5000), true},
+      {"a level's own weapon", 'a', pickUp(1, 8), true},
+      {"the level's weapon again, held", 'b', pickUp(2, 8), false},
+      {"its holder throws it (a new id)", 'a', "", true,
+       [&] { SendPlume(*a, thrown + BattleWriter().Byte(1).Int16(3).Raw(pos).Raw(dir).bytes()); }},  // 5001
+      {"the thrown level weapon by its old id", 'b', pickUp(2, 8), false},
+      {"the thrown weapon by its new id", 'b', pickUp(2, 5001), true},
+      {"the weapon it replaced in b's hands", 'b', pickUp(2, 5000), false},
+      {"id 0", 'a', pickUp(1, 0), false},
+      {"a negative id", 'a', pickUp(1, -3), false},
+      {"a weapon left lying", 'a', "", true, spawnOne},  // 5002
+      {"the next level", 'a', "", true, nextLevel},
+      {"the old level's lying weapon", 'a', pickUp(1, 5002), false},
+      {"a level's own id taken on the old level", 'a', pickUp(1, 8), true},
+      {"a bot pick-up from a seat", 'a',
+       BattleWriter::Message(uint8_t(MsgType::GAME_AI_PICK_UP_WEAPON)).Byte(3).Int32(3).Int32(5001).bytes(), false},
+      {"a bot throw from a seat", 'b',
+       BattleWriter::Message(uint8_t(MsgType::GMAE_AI_THROW_WEAPON)).Byte(3).Int32(5001).Int32(3).bytes(), false},
+  };
+  std::map<char, Session*> by = {{'a', a.get()}, {'b', b.get()}};
+  for (const Step& k : steps) {
+    SCOPED_TRACE(k.what);
+    const int refusedBefore = OnRelay([](peers::BattleRelay& r) { return r.counters().refused; });
+    const char other = k.from == 'a' ? 'b' : 'a';
+    const size_t seen = k.bytes.empty() ? 0 : client.Plumes(*by[other], k.bytes).size();
+    if (k.act) k.act();
+    if (!k.bytes.empty()) SendPlume(*by[k.from], k.bytes);
+    // A marker from the sender after it: once the other seat has it, the step is decided.
+    const std::string mark = Header(MsgType::PLAYER_ADD_FORCE) + k.what;
+    SendPlume(*by[k.from], mark);
+    ASSERT_TRUE(client.WaitPlumes(*by[other], mark, 1));
+    if (!k.bytes.empty()) {
+      EXPECT_EQ(client.Plumes(*by[other], k.bytes).size() - seen, k.passes ? 1u : 0u);
+    }
+    EXPECT_EQ(OnRelay([](peers::BattleRelay& r) { return r.counters().refused; }) - refusedBefore, k.passes ? 0 : 1);
+  }
+  // The relay's answers name the spawned ids in order.
+  const auto spawns = client.Plumes(*b, spawn);
+  ASSERT_EQ(spawns.size(), 2u);
+  EXPECT_EQ(spawns[1], spawn + BattleWriter().Int16(1).Int32(5002).Int16(3).Raw(pos).bytes());
+}
+
 // A status (custom 29, seat after the header) or a profile (39, seat after the uuid) passes only for
 // the sender's own seat, or from the host for a bot's seat or one whose player left during play.
 TEST_F(RelayTest, StatusesAndProfilesPassOnlyForSeatsTheSenderMaySpeakFor) {
@@ -474,10 +553,35 @@ TEST_F(RelayTest, StatusesAndProfilesPassOnlyForSeatsTheSenderMaySpeakFor) {
   check(
       {{"the host speaking for the leaver", 'a', status(3), true},
        {"b speaking for the leaver", 'b', status(3), false},
-       {"the host picking up for the leaver", 'a', pick + BattleWriter().Byte(3).Int32(2000000).Int16(1).bytes(), true},
+       {"the host picking up for the leaver", 'a', pick + BattleWriter().Byte(3).Int32(6).Int16(1).bytes(), true},
        {"b picking up for the leaver", 'b', pick + BattleWriter().Byte(3).Int32(2000001).Int16(1).bytes(), false}},
       {'a', 'b'});
   rt::LogEvents::Remove(token);
+}
+
+// Frozen, the relay answers the first heartbeat that comes (a wait begun before the freeze ends)
+// and then nothing: no heartbeat, no battle message passed on, no entry.
+TEST_F(RelayTest, AFrozenRelayAnswersOneHeartbeatAndThenNothing) {
+  Start();
+  auto a = Enter(5), b = Enter(5);
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(client.WaitGot<battle::MP2C_SwitchHost>(*b));
+  OnRelay([](peers::BattleRelay& r) {
+    r.Freeze();
+    return 0;
+  });
+  const std::string force = BattleWriter::Message(uint8_t(MsgType::PLAYER_ADD_FORCE)).Int32(2).Int32(5).bytes();
+  SendPlume(*a, force);
+  EXPECT_TRUE(client.CallAndWait(*a, battle::C2MP_HeartBeatReq{})) << "the first heartbeat";
+  auto second = b->Call(battle::C2MP_HeartBeatReq{});
+  auto late = client.Connect(address);
+  battle::C2MP_EnterMapReq enter;
+  enter.set_realmid(5);
+  auto entry = late->Call(enter);
+  client.Settle();
+  EXPECT_FALSE(second.IsCompleted());
+  EXPECT_FALSE(entry.IsCompleted());
+  EXPECT_TRUE(client.Plumes(*b, force).empty());
 }
 
 // A made room's first player is its host even when another player enters first; once it has
