@@ -344,15 +344,21 @@ struct BattleRoad::Impl {
     int frame = 0;
   };
   std::vector<HeardPickUp> pickUpsHeard;
-  // Each seat's latest status position (y, z) from the relay, whether its fighter has come within
-  // kPullNear of it since it came, and since when it has been on its way there (-1: not on its way)
-  // with the count of statuses heard by then.
+  // Each seat's statuses from the relay as the pull sees them: the latest heard since the last
+  // frame, and those its fighter has not reached yet (oldest first), with when each became the
+  // latest and how near counts as reached.
   struct PullWatch {
-    bool heard = false, reached = false;
+    struct Status {
+      float y = 0, z = 0, near = 0;
+      double since = 0;
+    };
+    bool heard = false, fresh = false;
     float y = 0, z = 0;
     float step = 0;  // how far the latest status is from the one before it
-    double farSince = -1;
-    uint64_t statuses = 0, statusesAtFar = 0;
+    std::array<Status, 64> waiting{};
+    size_t first = 0, count = 0;
+    bool placed = false;  // `at` holds the fighter's position on the frame before
+    float atY = 0, atZ = 0;
   };
   std::array<PullWatch, 5> pulls{};
   int64_t hostAccount = 0;  // the last host the relay named
@@ -731,16 +737,16 @@ struct BattleRoad::Impl {
     const float y = number(at + 1), z = number(at + 5);
     w.step = w.heard ? std::hypot(y - w.y, z - w.z) : 0;
     w.heard = true;
-    w.reached = false;
-    ++w.statuses;
+    w.fresh = true;
     w.y = y;
     w.z = z;
   }
-  // On a client that is not host, during play: how long each other seat's fighter takes to come
-  // within kPullNear (plus the stream's last step) of its latest status position, counted from the
-  // first frame it was not there
-  // since it last was (a newer status on the way does not start the count again). A fighter that
-  // drifts off a status it reached, with no newer one, is not on its way anywhere.
+  // On a client that is not host, during play: how long each other seat's fighter takes to reach
+  // the position of a status that was its latest on some frame, in game time from that frame. A
+  // status counts as reached once the fighter's path over a frame passes within kPullNear of it,
+  // widened by the sender's step to it (a fighter pulled while it moves on its own is up to a step
+  // past its latest status), or once a later status is reached. Statuses that came in one frame
+  // together were never the latest but the last of them.
   void CheckPull() {
     MultiPlayerMgr* room = MultiPlayerMgr::ins();
     GameMgr* mgr = GameMgr::ins();
@@ -748,40 +754,57 @@ struct BattleRoad::Impl {
                           BattleServer::IsNetwork() && !BattleServer::IsHost();
     BattleRecord& r = road.record_;
     if (watching) ++r.pullChecks;
-    // Game seconds between two statuses of one sender: its frames send one once the send interval
-    // has passed since the last.
-    const double frame = road.options_.frameTime;
-    const double spacing = frame * std::ceil(double(DevConfig::SyncablePlayerStatusNetSyncInterval) / frame - 1e-9);
     const double now = rt::Time::timeAsDouble();
     for (int seat = 1; seat < int(pulls.size()); ++seat) {
       PullWatch& w = pulls[size_t(seat)];
       SyncablePlayer* s = watching && seat != road.Me().seat ? room->GetSyncPlayer(seat) : nullptr;
-      if (!s || !w.heard || !s->hasSync || !s->controller) {
-        w.farSince = -1;
+      const PlayerRootScript* fighter = s ? s->controller.get() : nullptr;
+      if (!fighter || !w.heard || !s->hasSync || !fighter->info || fighter->info->isNotAlive) {
+        // Not watched now: what was waiting is not the pull's to reach (a level's end, a knock-out).
+        w.count = 0;
+        w.placed = false;
+        w.fresh = false;
         continue;
+      }
+      if (w.fresh) {
+        w.fresh = false;
+        if (w.count == w.waiting.size()) {
+          // A whole ring unreached: the oldest goes, counted as far as it waited.
+          r.pullFarLongest = std::max(r.pullFarLongest, now - w.waiting[w.first].since);
+          w.first = (w.first + 1) % w.waiting.size();
+          --w.count;
+        }
+        const float near = kPullNear + (std::isfinite(w.step) ? w.step : 0);
+        w.waiting[(w.first + w.count++) % w.waiting.size()] = {w.y, w.z, near, now};
       }
       const rt::Vector3 at = s->GetRootPosition();
-      const float dy = at.y - w.y, dz = at.z - w.z;
-      // A fighter that moves fast (a fall) is as far from its latest status as its sender moved
-      // since: the reach widens by the stream's last step.
-      const float near = kPullNear + (std::isfinite(w.step) ? w.step : 0);
-      if (dy * dy + dz * dz <= near * near) {
-        w.reached = true;
-        w.farSince = -1;
-        continue;
+      const float fromY = w.placed ? w.atY : at.y, fromZ = w.placed ? w.atZ : at.z;
+      w.placed = true;
+      w.atY = at.y;
+      w.atZ = at.z;
+      // The newest waiting status the frame's path came near: it and all before it are reached.
+      size_t reached = 0;
+      for (size_t k = w.count; k > 0; --k) {
+        const PullWatch::Status& st = w.waiting[(w.first + k - 1) % w.waiting.size()];
+        if (DistanceToSegment(st.y, st.z, fromY, fromZ, at.y, at.z) <= st.near) {
+          reached = k;
+          break;
+        }
       }
-      if (w.reached) continue;
-      if (w.farSince < 0) {
-        w.farSince = now;
-        w.statusesAtFar = w.statuses;
+      for (size_t k = 0; k < reached; ++k) {
+        r.pullFarLongest = std::max(r.pullFarLongest, now - w.waiting[w.first].since);
+        w.first = (w.first + 1) % w.waiting.size();
       }
-      // Game time on either clock: this one's, or the sender's as its statuses since then cover it
-      // (one per send interval of its frames). A client that runs behind its pace and catches up
-      // plays many frames between two statuses, its remote fighters going on as their last status
-      // said; a sender catching up sends many in one frame: neither is the pull's slowness.
-      const double senderTime = double(w.statuses - w.statusesAtFar) * spacing;
-      r.pullFarLongest = std::max(r.pullFarLongest, std::min(now - w.farSince, senderTime));
+      w.count -= reached;
+      // One still on its way counts as long as it has waited so far.
+      if (w.count) r.pullFarLongest = std::max(r.pullFarLongest, now - w.waiting[w.first].since);
     }
+  }
+  static float DistanceToSegment(float py, float pz, float ay, float az, float by, float bz) {
+    const float dy = by - ay, dz = bz - az;
+    const float length2 = dy * dy + dz * dz;
+    const float t = length2 > 0 ? std::clamp(((py - ay) * dy + (pz - az) * dz) / length2, 0.0f, 1.0f) : 0.0f;
+    return std::hypot(py - (ay + t * dy), pz - (az + t * dz));
   }
   // The pick-ups heard two frames ago or more have been read by the room client: each is noted
   // with whether the seat's fighter holds that kind of weapon now.

@@ -100,8 +100,10 @@ LogLineKind EchoBattleLogLine(const std::string& message, rt::LogType type, bool
 enum class BattleEnd { None, RoundOver, MatchOver, Left, LostSession, NoAnswer, FrameLimit };
 const char* BattleEndName(BattleEnd end);
 
-// How near a remote fighter counts as at its latest status position, in units.
-inline constexpr float kPullNear = 0.5f;
+// How near a remote fighter counts as at its latest status position, in units: the position is
+// the mean of the body parts, and a copy that stands lower than its sender (a bot's copy at times
+// sags some 0.8 below it) is in the same place in another pose.
+inline constexpr float kPullNear = 0.75f;
 
 // What the battle showed, for the printed report and the result file.
 struct BattleRecord {
@@ -144,9 +146,9 @@ struct BattleRecord {
   std::vector<int32_t> weapons;  // every spawn id the relay gave a weapon, in order
   std::vector<PickUp> pickups;   // in the relay's order
   // The remote pull as a client that is not host sees it, during play: frames that looked at the
-  // other seats' fighters, and the longest game time one of them took to come within kPullNear
-  // (plus the distance between its last two statuses) of the position of its latest status, on
-  // this client's clock or on the sender's as the statuses since cover it, whichever is shorter.
+  // other seats' fighters, and the longest game time one of them took to reach (come within
+  // kPullNear, plus the distance between its last two statuses) the position of a status that was
+  // its latest on some frame, counted from that frame.
   int pullChecks = 0;
   double pullFarLongest = 0;
   int host = 0;    // the seat of the room's host at the end, 0 for none known

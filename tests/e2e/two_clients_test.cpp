@@ -66,12 +66,13 @@ constexpr const char* kPace = "2";
 constexpr const char* kPace = "4";
 #endif
 
-Client StartClient(Peers& peers, const fs::path& dir, int seat, std::vector<std::string> extra = {}) {
+Client StartClient(Peers& peers, const fs::path& dir, int seat, std::vector<std::string> extra = {},
+                   const char* pace = kPace) {
   Client c;
   c.log = dir / ("client" + std::to_string(seat) + ".log");
   c.result = dir / ("result" + std::to_string(seat) + ".json");
   std::string line = std::string("exec '") + CLIENT_BINARY + "' --net-settings '" + peers.settings() + "' --room '" +
-                     (dir / "room.json").string() + "' --seat " + std::to_string(seat) + " --pace " + kPace +
+                     (dir / "room.json").string() + "' --seat " + std::to_string(seat) + " --pace " + pace +
                      " --result '" + c.result.string() + "'";
   for (const std::string& e : extra) line += " " + e;
   line += " >'" + c.log.string() + "' 2>&1";
@@ -135,13 +136,23 @@ TEST(TwoClients, PlayingARoundTogetherTheyAgreeOnTheRoomTheWeaponsAndTheScoreboa
       EXPECT_TRUE(u["held"].get<bool>()) << u.dump();
       EXPECT_GE(u["weapon"].get<int>(), 2000000);
     }
-  // On the other client each of the host's fighters stays within reach of its latest status (the
-  // reach widened by the stream's last step, for a fighter falling fast): it is never farther from
-  // it than that for more than 0.6 s of game time, on either client's clock. The copy's pull trails
-  // a fast body by its speed over the pull's rate: through a jump's rise and fall (20 units/s and
-  // more) it stays 0.6-1 unit behind for up to half a second, however sound the sync.
-  EXPECT_GT(b["pull"]["checks"].get<int>(), 0);
-  EXPECT_LE(b["pull"]["far_longest"].get<double>(), 0.6) << b["pull"].dump();
+}
+
+// Paced one game second a wall second, as two players play: on the other client each of the host's
+// fighters reaches the position of each status that was its latest within 0.2 s of game time. (At
+// a faster pace every wall-clock delay on the way, the relay's hop and each process's turn on a
+// busy machine, is that many times longer in game time: a fighter's copy then starts a jump that
+// much later and trails its sender for longer, the pull moving positions only.)
+TEST(TwoClients, OnTheOtherClientEachHostFighterReachesItsLatestStatusWithinAFifthOfASecond) {
+  Room room = MakeRoom("two_clients_pull", 5);
+  ASSERT_TRUE(room.peers->ready());
+  Client host = StartClient(*room.peers, *room.dir, 1, {"--frames", "1500"}, "1");
+  Client other = StartClient(*room.peers, *room.dir, 2, {"--frames", "1500"}, "1");
+  ASSERT_EQ(host.child->Wait(120s), 0) << host.Output();
+  ASSERT_EQ(other.child->Wait(30s), 0) << other.Output();
+  const Json b = other.Result();
+  EXPECT_GT(b["pull"]["checks"].get<int>(), 600) << "ten seconds of play watched";
+  EXPECT_LE(b["pull"]["far_longest"].get<double>(), 0.2) << b["pull"].dump();
 }
 
 // A client that lags: as each level's play starts on the host, the other client stops for 1.5 s of
@@ -358,8 +369,9 @@ TEST(TwoClients, WhenTheHostLeavesMidLevelTheOtherClientBecomesHostAndEndsTheRou
 }
 
 // A third seat of the room, played by the test, speaks for the host's seat: damage (host-only), a
-// weapon spawn (the host's) and a status naming seat 1. The relay refuses each, naming both seats,
-// and neither client hears of them: both play their frames (or a quick round) out without an error.
+// weapon spawn (the host's), a status naming seat 1 and the server's bot pick-up for seat 1; and it
+// picks up a weapon that was never spawned. The relay refuses each, naming the seat, and neither
+// client hears of them: both play their frames (or a quick round) out without an error.
 TEST(TwoClients, ARawSeatSpeakingForTheHostIsRefusedAndChangesNothing) {
   Room r = MakeRoom("two_clients_raw_seat", 6, true);
   ASSERT_TRUE(r.peers->ready());
@@ -389,6 +401,11 @@ TEST(TwoClients, ARawSeatSpeakingForTheHostIsRefusedAndChangesNothing) {
                   15));
   // A status naming seat 1.
   seat.Send(std::string("\x01\x07\x1d\x01\x00\x00\x00\x00", 8));
+  // A pick-up for its own seat of a weapon the relay never spawned (2999999, index 1): a weapon
+  // conjured into its hands.
+  seat.Send(std::string("\x01\x07\x02\x05\x00\x03\xbf\xc6\x2d\x00\x01\x00", 12));
+  // The bots' pick-up, which only the server sends, for seat 1: index 1, weapon 2000000.
+  seat.Send(std::string("\x01\x36\x01\x01\x00\x00\x00\x80\x84\x1e\x00", 11));
   EXPECT_NO_THROW(EXPECT_TRUE(seat.Beat(10s)));
   // Gone again: the seat is a leaver the host plays on, so no level waits for it.
   seat.Leave();
@@ -400,14 +417,18 @@ TEST(TwoClients, ARawSeatSpeakingForTheHostIsRefusedAndChangesNothing) {
   peers.process().Write(R"({"cmd":"quit"})");
   EXPECT_EQ(peers.process().Wait(10s), 0) << peers.process().output();
   const std::string& relayLog = peers.process().output();
-  for (const char* why : {"message type 13 is the host's", "weapon spawns are the host's", "a status for seat 1"})
+  for (const char* why : {"message type 13 is the host's", "weapon spawns are the host's", "a status for seat 1",
+                          "weapon 2999999 is not in play", "message type 54 is the server's"})
     EXPECT_NE(relayLog.find(std::string("relay: refused a message from seat 3: ") + why + "\n"), std::string::npos)
         << why << "\n"
         << relayLog;
-  // A quick round may be over within the frames.
+  // A quick round may be over within the frames. The conjured weapon reached neither (the host's
+  // bot driver may pick up real ones for the seat once it left).
   for (const Client* c : {&host, &other}) {
-    const std::string end = c->Result()["end"];
+    const Json result = c->Result();
+    const std::string end = result["end"];
     EXPECT_TRUE(end == "frame_limit" || end == "round_over") << end;
+    for (const Json& u : result["pickups"]) EXPECT_NE(u["weapon"], 2999999) << u.dump();
   }
 }
 
