@@ -155,6 +155,26 @@ TEST(TwoClients, OnTheOtherClientEachHostFighterReachesItsLatestStatusWithinAFif
   EXPECT_LE(b["pull"]["far_longest"].get<double>(), 0.2) << b["pull"].dump();
 }
 
+// As the user runs it: run.sh with two clients prints both clients' summaries, then that the two
+// agree, and exits 0.
+TEST(TwoClients, RunShWithTwoClientsPrintsBothSummariesAndThatTheyAgree) {
+  const std::string script = std::string(SOURCE_DIR) + "/scripts/run.sh";
+  setenv("RT_BIN_DIR", BIN_DIR, 1);
+  const testsupport::TempDir dir("two_clients_run_sh");
+  const e2etest::Result r = e2etest::RunProgram(
+      {script, "--clients", "2", "--pace", kPace, "--seed", "5", "--result", (dir / "r.json").string()}, "", 300s);
+  unsetenv("RT_BIN_DIR");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const size_t first = r.output.find("client 1:\n"), second = r.output.find("client 2:\n");
+  ASSERT_NE(first, std::string::npos) << r.output;
+  ASSERT_NE(second, std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("as host on seat 1 with 2 bots", first), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("as a player on seat 2 with 2 bots", second), std::string::npos) << r.output;
+  for (size_t at : {first, second}) EXPECT_NE(r.output.find("battle: place 1: ", at), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("the two clients agree\n", second), std::string::npos) << r.output;
+  EXPECT_EQ(BattleResultsDisagree(ReadJson(dir / "r.json").dump(), ReadJson(dir / "r.seat2.json").dump()), "");
+}
+
 // A client that lags: as each level's play starts on the host, the other client stops for 1.5 s of
 // wall time (6 s of game time at pace 4), so the host's knock-outs of the level's first seconds
 // reach it at once when it goes on, before its own revival's half second is over, and far more
