@@ -30,8 +30,11 @@
 #include "runtime/engine/rt_engine.h"
 #include "runtime/engine/scene.h"
 #include "runtime/lua/lua_state.h"
+#include "runtime/lua/lua_variant.h"
 #include "runtime/netfw/framework.h"
 #include "runtime/render/camera.h"
+#include "runtime/render/sprite.h"
+#include "runtime/render/texture.h"
 #include "runtime/web/web_request.h"
 #include "tools/command_line/command_line.h"
 #include "tools/fake_ads/fake_ad_networks.h"
@@ -156,6 +159,7 @@ class EditorSession {
       return true;
     }
     if (request == "place") return Place(answer);
+    if (request.rfind("sprite ", 0) == 0) return CheckSprite(request.substr(7), answer);
     if (request.rfind("scene ", 0) == 0) {
       answer = "ok";
       return WaitForScene(request.substr(6));
@@ -182,6 +186,35 @@ class EditorSession {
     answer = PlayerPrefsExt::GetString(MapEditorUtils::kAutoSaveIdKey);
     std::printf("editor: placed %zu pieces in the new map, local id %s\n", placed, answer.c_str());
     std::fflush(stdout);
+    return true;
+  }
+
+  // The picture the script keeps in EditorRoad.sprite, asked for at "W H": the answer is "W H N",
+  // its size and how many of its pixels differ from its bottom-left one (the background there).
+  bool CheckSprite(const std::string& size, std::string& answer) {
+    lua_State* L = State();
+    if (!L) return Fail("the script host is gone"), false;
+    const int top = lua_gettop(L);
+    rt::Sprite* sprite = nullptr;
+    if (lua_getglobal(L, "EditorRoad") == LUA_TTABLE) {
+      lua_getfield(L, -1, "sprite");
+      sprite = dynamic_cast<rt::Sprite*>(rt::lua::detail::ToVariant(L, -1).AsObject());
+    }
+    lua_settop(L, top);
+    rt::Texture2D* texture = sprite ? sprite->texture() : nullptr;
+    if (!texture) return Fail("the script keeps no picture for the size " + size), false;
+    const rt::Rect r = sprite->rect();
+    const int x0 = int(r.x), y0 = int(r.y), w = int(r.width), h = int(r.height);
+    if (x0 < 0 || y0 < 0 || x0 + w > texture->width() || y0 + h > texture->height())
+      return Fail("the picture's rectangle leaves its texture"), false;
+    const rt::Color background = texture->GetPixel(x0, y0);
+    int differing = 0;
+    for (int y = y0; y < y0 + h; ++y)
+      for (int x = x0; x < x0 + w; ++x) {
+        const rt::Color c = texture->GetPixel(x, y);
+        if (c.r != background.r || c.g != background.g || c.b != background.b) ++differing;
+      }
+    answer = std::to_string(w) + " " + std::to_string(h) + " " + std::to_string(differing);
     return true;
   }
 

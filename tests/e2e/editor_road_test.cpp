@@ -18,12 +18,18 @@ TEST(EditorRoad, TheScriptSavesPublishesDownloadsAndWatchesAnAdThroughTheFacade)
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_NE(r.output.find("editor: menu: character, weapons\n"), std::string::npos) << r.output;
   std::smatch placed;
-  ASSERT_TRUE(std::regex_search(r.output, placed,
-                                std::regex("editor: placed 2 pieces in the new map, local id ([0-9]+)\n")))
+  ASSERT_TRUE(
+      std::regex_search(r.output, placed, std::regex("editor: placed 2 pieces in the new map, local id ([0-9]+)\n")))
       << r.output;
   const std::string id = placed[1].str();
   // The id the save used is the one the script checked and published.
   EXPECT_NE(r.output.find("editor: saved: local map " + id + " \"Two blocks\"\n"), std::string::npos) << r.output;
+  // Its picture at the asked size shows more than the background.
+  std::smatch picture;
+  ASSERT_TRUE(
+      std::regex_search(r.output, picture, std::regex("editor: picture: 284 x 160, ([0-9]+) pixels not background\n")))
+      << r.output;
+  EXPECT_GT(std::stoi(picture[1].str()), 0);
   EXPECT_TRUE(std::regex_search(r.output, std::regex("editor: published: local map " + id + " as [0-9]+\n")))
       << r.output;
   EXPECT_NE(r.output.find("editor: downloaded: map 900002 \""), std::string::npos) << r.output;

@@ -1,7 +1,7 @@
 -- The editor road: a player's way from the menu scene through the map editor and back, all of it
 -- through LuaCodeBridge. The client calls EditorRoad.Start(uuid, maps url, ads config text) once,
 -- then EditorRoad.Frame(answer) every frame: it returns nil to go on, a request for the host
--- ("menu", "place", "scene NAME") whose answer comes with the next call, or "done".
+-- ("menu", "place", "sprite W H", "scene NAME") whose answer comes with the next call, or "done".
 local B = LuaCodeBridge
 local cjson = require "cjson"
 
@@ -55,6 +55,19 @@ local function road()
   check(B.MapEditorGetLocalMapBrief(id) == BRIEF, "local map " .. id .. " has the brief " .. tostring(B.MapEditorGetLocalMapBrief(id)))
   check(not B.MapEditorHasAutoRecover(), "the save left an auto-save")
   row("saved: local map " .. id .. " \"" .. NAME .. "\"")
+
+  -- 3. A picture of the saved map, at the size the map lists show.
+  local pictured
+  B.MapCaptureAsyncGetSpriteMapTmp(id, function(sprite) pictured = { sprite = sprite } end, 284, 160)
+  wait("picture of local map " .. id, function() return pictured end, 1200)
+  check(pictured.sprite, "no picture of local map " .. id)
+  EditorRoad.sprite = pictured.sprite
+  local seen = ask("sprite 284 160")
+  EditorRoad.sprite = nil
+  local w, h, n = seen:match("^(%d+) (%d+) (%d+)$")
+  check(w == "284" and h == "160", "the picture is " .. tostring(seen))
+  check(tonumber(n) > 0, "the picture shows only its background")
+  row("picture: " .. w .. " x " .. h .. ", " .. n .. " pixels not background")
 
   -- 4. Published to the map service.
   local published

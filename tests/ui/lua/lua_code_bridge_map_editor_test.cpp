@@ -61,7 +61,7 @@ TEST_F(MapEditorFacadeTest, LocalMapFilesAnswerTheScriptsWithTextsFlagsOrNil) {
   Put("777_13.json", "not a map");
   struct Case {
     const char* id;
-    const char* name;   // what GetLocalMapName gives, as tostring shows it
+    const char* name;  // what GetLocalMapName gives, as tostring shows it
     const char* brief;
     bool exists;
     bool valid;
