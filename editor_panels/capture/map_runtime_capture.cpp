@@ -139,8 +139,8 @@ void MapRuntimeCapture::AsyncTryGetSpriteMapCaptureCurrentEditMap(PictureCallbac
     CallNull(cb_sprite);
     return;
   }
-  EnqueueEditorMap(MapObjectRoot::ins() ? MapObjectRoot::record_json : std::string(), std::move(cb_sprite), width,
-                   height);
+  // The last serialisation outlives the editor: a map kept from an ended session is drawn too.
+  EnqueueEditorMap(MapObjectRoot::record_json, std::move(cb_sprite), width, height);
 }
 
 void MapRuntimeCapture::CheckTask() {

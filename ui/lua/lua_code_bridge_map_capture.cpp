@@ -63,17 +63,7 @@ void LuaCodeBridge::MapCaptureTryAsyncGetSpriteCurrentEditMap(SpriteCallback cb,
   if (MapObjectRoot* root = MapObjectRoot::ins()) (void)root->SerializeToJson();  // refreshes record_json
   // The kept map of an editor session that has ended still has its picture made.
   if (MapObjectRoot::record_json.empty() || width <= 0 || height <= 0) return;
-  auto picture = AsSprite(std::move(cb), width, height);
-  if (!MapRuntimeCapture::ValidRequest("edit", width, height)) {
-    picture(nullptr);
-    return;
-  }
-  MapRuntimeCapture::Task task;
-  task.cb_sprite = std::move(picture);
-  task.width = width;
-  task.height = height;
-  task.json = MapObjectRoot::record_json;
-  MapRuntimeCapture::Enqueue(std::move(task));
+  MapRuntimeCapture::AsyncTryGetSpriteMapCaptureCurrentEditMap(AsSprite(std::move(cb), width, height), width, height);
 }
 
 void LuaCodeBridge::MapCaptureClearAllTask() { MapRuntimeCapture::ClearAll(); }

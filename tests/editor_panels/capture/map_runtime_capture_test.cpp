@@ -124,6 +124,7 @@ TEST_F(MapCaptureTest, RefusedRequestsAnswerNullAtOnceAndQueueNothing) {
     MapRuntimeCapture::AsyncGetSpriteMapCaptureLocalMapTmp(c.uuid, Record(), c.w, c.h);
   }
   // No editor root, a bad size for the editor map: answered too, so no caller waits for ever.
+  MapObjectRoot::record_json.clear();
   MapRuntimeCapture::AsyncGetSpriteMapCaptureCurrentEditMap(Record(), 284, 160);
   MapRuntimeCapture::AsyncTryGetSpriteMapCaptureCurrentEditMap(Record(), 284, 160);
   MapRuntimeCapture::AsyncGetSpriteMapCaptureCurrentEditMap(Record(), 0, 160);
