@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Writes the two boss levels into content/: level 104, the three-against-one level with the boss
 hat (a body, a collider and its look as first child) and the runner that registers it at the
-game's start; level 105, the four-against-one level of the boss-3 level object (head, two laser
-lines turning either way, the hurt and death particles) with the blast template it spawns
+game's start; level 105, the four-against-one level of the boss-3 level object (head, six laser
+lines sweeping the floor, the hurt and death particles) with the blast template it spawns
 (oldres "Prefabs/Game/Boss/Boss3/BoomRoot"). Each level is built as scripts/make-level-scenes.py
-builds the others (floors, start points, kill zone, background, arrival animator); their rows of
+builds the others (floors, start points, kill zone and the deadly zones beyond the floor's
+ends, background, arrival animator); their rows of
 the scene table are written here. The same bytes on every run; rerun after changing anything here
 and commit the result."""
 import json
@@ -42,7 +43,8 @@ def level(name, extras, root_components=()):
     spawn, refs = L.start_points(tree, [(0, 1, 6), (0, 1, 2), (0, 1, -2), (0, 1, -6)])
     children.append(spawn)
     children.extend(extras(tree))
-    children.extend(L.level_extras(tree, bundle, name))
+    # With the deadly zones beyond the floor's ends, which the bots' feelers see before the drop.
+    children.extend(L.level_extras(tree, bundle, name, (-12, 12)))
     root, _ = tree.obj(name, components=[
         ("SceneLevelInfo", {"playerInitedPos": refs}),
         ("MapSceneRoot", {}),
@@ -61,16 +63,25 @@ def hat(tree):
     return [node]
 
 
+# What the boss's lasers meet: the floors and the fighters (one layer per seat), not the boss's own box.
+RAY_MASK = (1 << 13) | (1 << 14) | sum(1 << layer for layer in range(20, 27))
+# A line turns 10 degrees a second for the 3.04 s its laser runs; from 7 up its ray's foot moves
+# about 4 along the floor. Six lines, three turning each way, sweep the whole floor (z -12 to 12),
+# so no fighter outlasts the boss by standing still.
+RAY_LINES = [(-12, True), (-8, True), (-4, True), (12, False), (8, False), (4, False)]
+
+
 def boss3(tree):
-    def ray(name, left):
+    def ray(name, z, left):
         beam, _ = tree.obj("Beam", (0, 0, 0), 0, [("MapRayLine", {}), line((1, 0.2, 0.2), 1, 0.15)])
         end, _ = tree.obj("End", (0, -1, 0), 0, [("MapRayLineParticle", {})])
-        node, _ = tree.obj(name, (0, 0, 0), 0, [("Boss3RayLineTag", {"DirectionIsLeft": left, "Speed": 10})],
+        node, _ = tree.obj(name, (0, 0, z), 0, [("Boss3RayLineTag", {"DirectionIsLeft": left, "Speed": 10,
+                                                                     "RayLineMaskForDistance": RAY_MASK})],
                            children=[beam, end])
         return node
 
     lines, _ = tree.obj("RayLines", (0, 0, 0), 0, [("Boss3RayLines", {})],
-                        children=[ray("Line1", True), ray("Line2", False)])
+                        children=[ray("Line%d" % (i + 1), z, left) for i, (z, left) in enumerate(RAY_LINES)])
     lines["active"] = False  # shown while the lasers run
     head, _ = tree.obj("Head", (0, 1, 0), 0, [("Boss3Head", {})])
     hurt, _ = tree.obj("Hurt", (0, 0, 0), 0, [("Boss3DamageParticle", {})])
@@ -85,10 +96,10 @@ def boss3(tree):
 
 
 def boom_root():
-    """Three blasts along the floor, 4 apart."""
+    """Blasts at a standing fighter's hip height, 1.5 apart over the whole floor (each reaches 1)."""
     tree = L.Tree()
-    blasts = [tree.obj("Blast%d" % (i + 1), (0, 0.5, z), 0, [("Boss3BoomBlastObject", {})])[0]
-              for i, z in enumerate((-4, 0, 4))]
+    blasts = [tree.obj("Blast%d" % (i + 1), (0, 1.15, -11.25 + 1.5 * i), 0, [("Boss3BoomBlastObject", {})])[0]
+              for i in range(16)]
     root, _ = tree.obj("BoomRoot", children=blasts)
     return {"objects": [root]}
 

@@ -1,7 +1,11 @@
 // The shipped boss levels: 104 with the boss hat, registered at the game's start through the
-// level's runner; 105 with the boss-3 level object, its head, its laser lines turning either way,
-// and the blast template it spawns.
+// level's runner; 105 with the boss-3 level object, its head, its laser lines turning either way
+// over the whole floor, and the blast template it spawns.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "app/resources/old_res_loader.h"
 #include "app/scene/scene_mgr.h"
@@ -28,12 +32,25 @@ class BossLevelsTest : public LevelFlowTest {
     EXPECT_TRUE(level && level->gameObject()->name() == name);
     return level;
   }
+  // The bots' feelers must see deadly ground beyond both ends of the floor (z -12 to 12), or
+  // they walk off it.
+  static void ExpectDeadlyZonesBeyondBothEnds() {
+    bool low = false, high = false;
+    for (rt::GameObject* zone : rt::GameObject::FindGameObjectsWithTag("Death")) {
+      const float z = zone->transform()->position().z;
+      low = low || z < -12;
+      high = high || z > 12;
+    }
+    EXPECT_TRUE(low) << "below the floor's low end";
+    EXPECT_TRUE(high) << "beyond the floor's high end";
+  }
 };
 
 TEST_F(BossLevelsTest, LevelOneHundredFourHasTheHatItsRunnerRegistersAtTheGamesStart) {
   SceneLevelInfo* level = Load(104, "Level104");
   ASSERT_TRUE(level);
   EXPECT_EQ(level->playerInitedPos.size(), 4u);
+  ExpectDeadlyZonesBeyondBothEnds();
   ASSERT_TRUE(level->customEventForGameStart) << "the runner is bound to the level's game start";
   auto hats = rt::FindObjectsOfType<ChangeToBossTicker>(true);
   ASSERT_EQ(hats.size(), 1u);
@@ -48,11 +65,14 @@ TEST_F(BossLevelsTest, LevelOneHundredFourHasTheHatItsRunnerRegistersAtTheGamesS
   EXPECT_EQ(ChangeToBossTicker::ins(), hat);
 }
 
-TEST_F(BossLevelsTest, LevelOneHundredFiveHasTheBossObjectWithTwoLinesTurningEitherWayAndItsBlasts) {
+// A fighter standing anywhere on level 105's floor is met by a laser in every laser attack and
+// by a blast in every blast attack, so no fighter outlasts the boss by standing in one place.
+TEST_F(BossLevelsTest, LevelOneHundredFivesLasersAndBlastsReachTheWholeFloor) {
   rt::GameObject* old = rt::GameObject::Create("OldRes");
   old->AddComponent<OldResLoader>();
   SceneLevelInfo* level = Load(105, "Level105");
   ASSERT_TRUE(level);
+  ExpectDeadlyZonesBeyondBothEnds();
   MapObjectBoss3* boss = MapObjectBoss3::ins();
   ASSERT_TRUE(boss);
   EXPECT_TRUE(boss->head);
@@ -65,16 +85,47 @@ TEST_F(BossLevelsTest, LevelOneHundredFiveHasTheBossObjectWithTwoLinesTurningEit
   int left = 0, right = 0;
   for (const auto& ref : lines->tags) {
     ASSERT_TRUE(ref);
-    EXPECT_TRUE(ref->child && ref->part) << "beam and end particle";
+    ASSERT_TRUE(ref->child && ref->part) << "beam and end particle";
     (ref->DirectionIsLeft ? left : right) += 1;
+    for (int seat = 1; seat <= 4; ++seat)
+      EXPECT_TRUE(ref->RayLineMaskForDistance & (1 << (19 + seat))) << "the ray meets the fighter of seat " << seat;
+    EXPECT_FALSE(ref->RayLineMaskForDistance & (1 << boss->gameObject()->layer())) << "not the boss's own box";
   }
   EXPECT_GE(left, 1);
   EXPECT_GE(right, 1);
+
+  // One laser attack's sweep (1.76 s to 4.8 s): where each ray's foot lands on the floor.
+  constexpr float kFloorFrom = -12, kFloorTo = 12, kStep = 0.25f;
+  std::vector<bool> swept(size_t((kFloorTo - kFloorFrom) / kStep) + 1, false);
+  lines->Reset();
+  lines->Run();
+  for (int frame = 0; frame < int((4.8f - 1.76f) * 60); ++frame) {
+    Frames(1);
+    lines->UpdateMS();
+    for (const auto& ref : lines->tags) {
+      const float z = ref->part->transform()->position().z;
+      if (z < kFloorFrom - kStep || z > kFloorTo + kStep) continue;  // off the floor, or no hit
+      const int at = int(std::lround((std::clamp(z, kFloorFrom, kFloorTo) - kFloorFrom) / kStep));
+      // A fighter is about half a unit wide: a foot meets it within a quarter unit either side.
+      for (int k = std::max(0, at - 1); k <= std::min(int(swept.size()) - 1, at + 1); ++k) swept[size_t(k)] = true;
+    }
+  }
+  for (size_t k = 0; k < swept.size(); ++k)
+    EXPECT_TRUE(swept[k]) << "no laser sweeps z = " << kFloorFrom + float(k) * kStep;
+
   rt::Prefab* boom = OldResLoader::ins()->Load(MapObjectBoss3::kBoomTemplate);
   ASSERT_TRUE(boom);
   rt::GameObject* blasts = boom->Instantiate();
   ASSERT_TRUE(blasts);
-  EXPECT_EQ(blasts->GetComponentsInChildren<Boss3BoomBlastObject>(true).size(), 3u);
+  const auto objects = blasts->GetComponentsInChildren<Boss3BoomBlastObject>(true);
+  // A standing fighter's hip, 1 to 1.3 above the floor's top.
+  for (float hipY : {1.0f, 1.3f})
+    for (float z = -11.5f; z <= 11.5f; z += kStep) {
+      const bool reached = std::any_of(objects.begin(), objects.end(), [&](Boss3BoomBlastObject* b) {
+        return rt::Vector3::Distance(b->transform()->position(), {0, hipY, z}) <= 1;
+      });
+      EXPECT_TRUE(reached) << "no blast reaches a hip at (" << hipY << ", " << z << ")";
+    }
 }
 
 }  // namespace
