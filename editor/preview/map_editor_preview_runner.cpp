@@ -83,6 +83,9 @@ rt::Routine MapEditorPreviewRunner::StartWithIsNetworkFalse() {
     seat.uuid = std::to_string(seat.luuid);
     seat.name = StaticData::name;
     seat.team = rt::PlayerPrefs::GetInt("teamid");
+    // The room's first two seats, as offline play gives the player the first: a race counts
+    // finishes by seat.
+    seat.id_in_room = i + 1;
     if (i == 1)
       seat.control = [](PlayerRootScript* c) { c->gameObject()->AddComponent<SimpleAI2>()->Initialize(c); };
     else

@@ -23,10 +23,12 @@
 #include "editor_panels/panels/ui_panel_map_editor.h"
 #include "foundation/config/static_data.h"
 #include "game/core/game_mgr.h"
+#include "game/modes/parkour_game_mgr.h"
 #include "maps/level/map_level_templates.h"
 #include "maps/level/scene_level_info.h"
 #include "maps/level/terrain_merge_mgr.h"
 #include "runtime/engine/scene.h"
+#include "runtime/physics/collider.h"
 #include "runtime/render/camera.h"
 #include "tests/characters/characters_fixture.h"
 #include "app/resources/ui_resources_loader.h"
@@ -143,6 +145,32 @@ TEST_F(TestPlayTest, PlaysTheMapWithABotRestartsAfterAKillAndReturnsToTheSameMap
     return text;
   };
   EXPECT_EQ(folded(again->SerializeToJson()), folded(before));
+}
+
+TEST_F(TestPlayTest, OnARaceMapThePlayerHoldsTheFirstSeatSoItsFinishCounts) {
+  MapObjectRoot::record_json = MapLevelTemplates::PackagedMap("race");
+  ASSERT_FALSE(MapObjectRoot::record_json.empty());
+  SceneMgr::LoadLevel("MapEditorPreview");
+  SceneMgr::LoadLevelAdditive("MapEditorPreviewRuntime");
+  Frames(2);
+  MapEditorPreviewRunner* runner = MapEditorPreviewRunner::ins();
+  ASSERT_TRUE(runner);
+  Frames(130);  // both characters placed and released
+  GameMgr* game = GameMgr::ins();
+  ASSERT_TRUE(game);
+  ASSERT_EQ(game->characterAllList.size(), 2u);
+  PlayerRootScript* me = game->characterAllList[0].get();
+  PlayerRootScript* bot = game->characterAllList[1].get();
+  ASSERT_TRUE(me && bot && me->info && bot->info);
+  EXPECT_EQ(me->info->id_in_room, 1);
+  EXPECT_EQ(bot->info->id_in_room, 2);
+  ParkourGameMgr* race = runner->GetComponent<ParkourGameMgr>();
+  ASSERT_TRUE(race) << "a race map brings its race manager";
+  race->time_start -= 20;  // past the finish gate of free play
+  race->ReachFinalPoint(me->GetComponentInChildren<rt::Collider>());
+  ASSERT_EQ(race->_all_final_datas.size(), 1u) << "the player's finish counts";
+  EXPECT_EQ(race->_all_final_datas[0].who.get(), me);
+  EXPECT_EQ(me->info->num_final_point, 1);
 }
 
 TEST_F(TestPlayTest, AnEmptyMapIsNotTestPlayed) {
