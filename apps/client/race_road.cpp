@@ -19,7 +19,25 @@
 #include "game/modes/parkour_game_mgr.h"
 #include "game/modes/ui_parkour_mode.h"
 #include "net/battle/battle_server.h"
+#include "net/battle/msg_types.h"
 #include "ui/lua/lua_code_bridge.h"
+
+namespace {
+
+// A game-logic command of the battle stream: {1, CUSTOM_CMD, _game_logic_root_, int16 number, ...}.
+bool IsGameLogic(const std::string& b, MsgTypeGameLogic what) {
+  return b.size() >= 5 && uint8_t(b[1]) == uint8_t(MsgType::CUSTOM_CMD) &&
+         uint8_t(b[2]) == uint8_t(CustomMsgType::_game_logic_root_) &&
+         int16_t(uint16_t(uint8_t(b[3])) | uint16_t(uint8_t(b[4])) << 8) == int16_t(what);
+}
+
+}  // namespace
+
+bool IsSpawnRequest(const std::string& b) { return IsGameLogic(b, MsgTypeGameLogic::spawn_weapon); }
+int SpawnsAnnounced(const std::string& b) {
+  if (b.size() < 7 || !IsGameLogic(b, MsgTypeGameLogic::spawn_weapon)) return 0;
+  return std::max(0, int(int16_t(uint16_t(uint8_t(b[5])) | uint16_t(uint8_t(b[6])) << 8)));
+}
 
 namespace {
 
@@ -29,36 +47,20 @@ double Millis(double t) { return std::round(t * 1000) / 1000; }
 // would end the printed line there.
 void Printable(std::string& name) { std::erase(name, '\0'); }
 
-// Into `f` in place: a kept entry's name reuses its buffer.
-void CopyFinish(const ParkourFinalData& d, RaceRecord::Finish& f) {
+RaceRecord::Finish FinishOf(const ParkourFinalData& d) {
+  RaceRecord::Finish f;
   const PlayerRootScript* p = d.who.get();
   const PlayerInfo* in = p ? p->info.get() : nullptr;
   f.seat = in ? in->id_in_room : 0;
-  if (in)
-    f.name.assign(in->base_info_name);
-  else
-    f.name.clear();
+  if (in) f.name = in->base_info_name;
   Printable(f.name);
-  f.place = 0;
   f.time = d.time;
   f.score = int(d.score);
-}
-
-RaceRecord::Finish FinishOf(const ParkourFinalData& d) {
-  RaceRecord::Finish f;
-  CopyFinish(d, f);
   return f;
 }
 
-// Watches the race manager frame by frame: the round's finishes as they come, the round's end,
-// the totals at the match's end.
-std::vector<RaceRecord::Finish> KeptFinishes() {
-  constexpr size_t kSeats = 8, kNameRoom = 64;
-  std::vector<RaceRecord::Finish> kept(kSeats);
-  for (RaceRecord::Finish& f : kept) f.name.reserve(kNameRoom);
-  return kept;
-}
-
+// Watches the race manager frame by frame: each round as its client closed it (and as a host
+// finish heard later changes it), the totals at the match's end.
 class RaceFlavour final : public BattleRoadFlavour {
  public:
   void ChooseModes() override {
@@ -68,30 +70,42 @@ class RaceFlavour final : public BattleRoadFlavour {
   }
   void PreloadingDone() override { LuaCodeBridge::GameMgrParkourPreLoadingDone(); }
 
-  bool AfterFrame(BattleRecord&) override {
+  bool AfterFrame(BattleRecord& record) override {
     ParkourGameMgr* race = ParkourGameMgr::ins();
     if (!race) return resultDone_;
     record_.roundCount = DevConfig::ParkourRoundNum();
-    if (!race->HasProcessCurrentRound) {
-      roundEndSeen_ = false;
-      // Entries are only appended while the round runs: copied when one comes.
-      // The kept entries are overwritten, never freed: a finish in steady play allocates nothing.
-      const auto& finals = race->_all_final_datas;
-      if (finishCount_ != finals.size()) {
-        if (finishes_.size() < finals.size()) finishes_.resize(finals.size());
-        for (size_t i = 0; i < finals.size(); ++i) CopyFinish(finals[i], finishes_[i]);
-        finishCount_ = finals.size();
-      }
-    } else if (!roundEndSeen_) {
-      roundEndSeen_ = true;
-      RoundEnded(*race);
+    if (race->closedRounds != closedSeen_) {
+      if (pending_) PrintPending();
+      closedSeen_ = race->closedRounds;
+      editsSeen_ = race->closedRoundEdits;
+      TakeClosedRound(*race);
+    } else if (pending_ && race->closedRoundEdits != editsSeen_) {
+      editsSeen_ = race->closedRoundEdits;
+      TakeClosedRound(*race);
     }
+    // A host's closed round is final; another client's takes the host's finishes heard after its
+    // own close until the next round starts or the match's result runs.
+    if (pending_ && (BattleServer::IsHost() || !race->HasProcessCurrentRound || race->_has_process_game_result))
+      PrintPending();
     if (race->_has_process_game_result && !resultDone_) {
       resultDone_ = true;
       TakeTotals(*race);
+      const int unanswered = BattleServer::IsHost() ? std::max(0, requested_ - answered_) : 0;
+      record_.matchWeapons = int(record.weapons.size()) + unanswered;
     }
     // The result closes the battle connection once its events are out.
     return resultDone_ && !BattleServer::IsNetwork();
+  }
+
+  // The weapons of the match: the relay keeps handing weapons out while the result shows, and
+  // each client hears them until it leaves, so the lists end where the match was decided. A host
+  // counts its requests still unanswered then (the relay answers them in order); another client
+  // hears the host's result after the answers to every request the host made before it.
+  void Heard(const std::string& bytes) override {
+    if (requested_ > 0) answered_ += SpawnsAnnounced(bytes);
+  }
+  void Sent(const std::string& bytes) override {
+    if (!resultDone_ && IsSpawnRequest(bytes)) ++requested_;
   }
 
   bool MatchDecided() const override { return resultDone_; }
@@ -99,49 +113,20 @@ class RaceFlavour final : public BattleRoadFlavour {
   std::string ResultJson(const std::string& battleJson) const override { return RaceResultJson(record_, battleJson); }
 
  private:
-  void RoundEnded(const ParkourGameMgr& race) {
-    RaceRecord::Round round;
-    // The manager has counted on to the next round already.
-    round.round = race.RoundNum - 1;
-    // At the match's end the list stays, non-finishers included; otherwise it was emptied for the
-    // next round and the last frame's finishes are what the round had.
-    if (!race._all_final_datas.empty()) {
-      for (const ParkourFinalData& d : race._all_final_datas) round.finishes.push_back(FinishOf(d));
-    } else {
-      round.finishes.assign(finishes_.begin(), finishes_.begin() + std::ptrdiff_t(finishCount_));
-      if (GameMgr* mgr = GameMgr::ins())
-        for (const auto& ref : mgr->characterAllList) {
-          const PlayerRootScript* p = ref.get();
-          if (!p || !p->info) continue;
-          const int seat = p->info->id_in_room;
-          if (std::none_of(round.finishes.begin(), round.finishes.end(),
-                           [seat](const auto& f) { return f.seat == seat; }))
-            round.finishes.push_back({seat, p->info->base_info_name, 0, 0, 0});
-        }
-      for (RaceRecord::Finish& f : round.finishes) Printable(f.name);
-    }
-    // A finish in the frame that ends the round is in no frame's list: the totals' points tell it.
-    for (const ParkourTotalFinalData& e : race._all_total_final_datas) {
-      const PlayerRootScript* p = e.who.get();
-      if (!p || !p->info) continue;
-      const int seat = p->info->id_in_room;
-      const auto [lastScore, lastTime] = totalsBefore_[seat];
-      totalsBefore_[seat] = {e.totalScore, e.time};
-      auto f =
-          std::find_if(round.finishes.begin(), round.finishes.end(), [seat](const auto& x) { return x.seat == seat; });
-      if (e.totalScore <= lastScore || (f != round.finishes.end() && f->time > 0)) continue;
-      RaceRecord::Finish late{seat, p->info->base_info_name, 0, double(e.time - lastTime), e.totalScore - lastScore};
-      Printable(late.name);
-      if (f != round.finishes.end()) round.finishes.erase(f);
-      const auto firstOther =
-          std::find_if(round.finishes.begin(), round.finishes.end(), [](const auto& x) { return x.time <= 0; });
-      round.finishes.insert(firstOther, std::move(late));
-    }
+  void TakeClosedRound(const ParkourGameMgr& race) {
+    round_ = {};
+    round_.round = race.closedRoundNum;
+    for (const ParkourFinalData& d : race.closedRoundDatas) round_.finishes.push_back(FinishOf(d));
     int place = 0;
-    for (RaceRecord::Finish& f : round.finishes) f.place = f.time > 0 ? ++place : 0;
-    std::printf("%s\n", RaceRoundLine(round, record_.roundCount).c_str());
+    for (RaceRecord::Finish& f : round_.finishes) f.place = f.time > 0 ? ++place : 0;
+    pending_ = true;
+  }
+
+  void PrintPending() {
+    pending_ = false;
+    std::printf("%s\n", RaceRoundLine(round_, record_.roundCount).c_str());
     std::fflush(stdout);
-    record_.rounds.push_back(std::move(round));
+    record_.rounds.push_back(std::move(round_));
   }
 
   void TakeTotals(const ParkourGameMgr& race) {
@@ -163,13 +148,13 @@ class RaceFlavour final : public BattleRoadFlavour {
   }
 
   RaceRecord record_;
-  // The running round's finishes so far: the first `finishCount_` entries, made with room for a
-  // full room's names.
-  std::vector<RaceRecord::Finish> finishes_ = KeptFinishes();
-  size_t finishCount_ = 0;
-  // Each seat's total points and time at the last round's end.
-  std::map<int, std::pair<int, float>> totalsBefore_;
-  bool roundEndSeen_ = false;
+  // The round closed last, until it is final.
+  RaceRecord::Round round_;
+  bool pending_ = false;
+  int32_t closedSeen_ = 0, editsSeen_ = 0;
+  // Weapon spawns this client asked for before the match's result, and announcements heard since
+  // its first request.
+  int requested_ = 0, answered_ = 0;
   bool resultDone_ = false;
 };
 
@@ -223,6 +208,9 @@ std::string RaceResultJson(const RaceRecord& r, const std::string& battleJson) {
                               {"time", Millis(t.time)},
                               {"place", t.place}});
   j["race"] = std::move(race);
+  if (J* weapons = j.contains("weapons") ? &j["weapons"] : nullptr;
+      weapons && weapons->is_array() && r.matchWeapons >= 0 && weapons->size() > size_t(r.matchWeapons))
+    weapons->erase(weapons->begin() + r.matchWeapons, weapons->end());
   return j.dump(2, ' ', false, J::error_handler_t::replace) + "\n";
 }
 

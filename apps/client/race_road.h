@@ -1,8 +1,9 @@
 #pragma once
 // The parkour race against the local relay: the battle road as host of a relay room, with the
 // race's modes (random room, parkour map, parkour entry). Each round's places and times are
-// printed as the round ends, the totals ranked once the match is over; the run ends when the
-// race's result closes the battle connection.
+// printed as the round ends (on a client that is not the host once the next round starts or the
+// result runs: a finish the host decided may reach it after its own close), the totals ranked once
+// the match is over; the run ends when the race's result closes the battle connection.
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ struct RaceRecord {
     int place = 0;
   };
   int roundCount = 0;
+  // How many of the weapons the relay announced belong to the match (spawned before its result);
+  // -1: all of them.
+  int matchWeapons = -1;
   std::vector<Round> rounds;
   std::vector<Total> totals;  // best first
 };
@@ -43,6 +47,11 @@ std::string RaceTotalsReport(const RaceRecord& record);
 // The result file's object "race": {"rounds": [{"round", "finishes": [{"seat", "place", "time",
 // "score"}]}], "totals": [{"seat", "uuid", "totalScore", "time", "place"}]}, added to the battle's.
 std::string RaceResultJson(const RaceRecord& record, const std::string& battleJson);
+
+// A battle message: a weapon spawn request (as the host sends it), and the number of weapons a
+// relay's spawn announcement hands out (as heard; 0 for any other message).
+bool IsSpawnRequest(const std::string& bytes);
+int SpawnsAnnounced(const std::string& bytes);
 
 int RunRaceRoad(const RoadRun& run);
 // The race's flavour of the battle road (for hosts that run the road themselves).

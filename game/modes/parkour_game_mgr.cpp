@@ -71,6 +71,9 @@ constexpr float kFinishGate = 15;
 constexpr float kHostFinishGate = 10;
 // The final count after the first finish, and the penalty of a non-finisher over the first time.
 constexpr float kFinalCount = 10;
+// How long a non-host that closed the last round by its own count waits for the host's result
+// (real-time clock) before it sends its own.
+constexpr float kHostResultWait = 30;
 constexpr float kEffectLife = 5;
 constexpr float kEffectPlaneX = -15;
 constexpr int kFirstFinisherLayer = 8;
@@ -129,7 +132,9 @@ void ParkourGameMgr::Awake() {
   // A full room's finishes, totals and pins: the lists grow during play otherwise.
   constexpr size_t kRacersRoom = 8;
   _all_final_datas.reserve(kRacersRoom);
+  closedRoundDatas.reserve(kRacersRoom);
   _all_total_final_datas.reserve(kRacersRoom);
+  timesBeforeClose_.reserve(kRacersRoom);
   joints.reserve(kRacersRoom);
 }
 
@@ -240,6 +245,10 @@ void ParkourGameMgr::CompleteTotals() {
 // ---- rounds ----
 
 void ParkourGameMgr::GameStart() {
+  // The next level came before this client's own count closed the round (the host's count ran out
+  // first and it asked for the level): the round closes now, as that count would have closed it.
+  if (BattleServer::IsNetwork() && time_start > 0 && !HasProcessCurrentRound && !_has_process_game_result)
+    CloseRound(CloseBy::NextLevel);
   time_start = Now();
   PrepareCountDown10();
   for (const auto& j : joints)
@@ -311,40 +320,46 @@ void ParkourGameMgr::Update() {
 }
 
 void ParkourGameMgr::ProcessRoundEnd() {
-  if (!CloseRound(false)) ProcessGameResult();
+  if (CloseRound(CloseBy::Count)) return;
+  // The host's last finishes may still be on their way to a non-host whose count ran out first:
+  // the host's result comes after all of them.
+  if (BattleServer::IsNetwork() && !BattleServer::IsHost())
+    StartRoutine(CoAwaitHostResult());
+  else
+    ProcessGameResult();
 }
 
-bool ParkourGameMgr::CloseRound(bool matchOver) {
+rt::Routine ParkourGameMgr::CoAwaitHostResult() {
+  awaitingHostResult_ = true;
+  const float until = Now() + kHostResultWait;
+  while (!_has_process_game_result && Now() < until) co_await rt::NextFrame{};
+  awaitingHostResult_ = false;
+  if (!_has_process_game_result) ProcessGameResult();
+}
+
+bool ParkourGameMgr::CloseRound(CloseBy by) {
   HasProcessCurrentRound = true;
   CompleteTotals();
-  GameMgr* mgr = GameMgr::ins();
-  const float penalty =
-      _all_final_datas.empty() ? DevConfig::ParkourMaxRoundTime() : _all_final_datas.front().time + kFinalCount;
-  if (mgr) {
-    const auto everyone = mgr->characterAllList;
-    for (const auto& ref : everyone) {
-      PlayerRootScript* p = ref.get();
-      PlayerInfo* in = InfoOf(p);
-      if (!in || in->num_final_point > 0) continue;
-      if (ParkourTotalFinalData* total = TotalOf(p)) total->time += penalty;
-      const bool listed = std::any_of(_all_final_datas.begin(), _all_final_datas.end(),
-                                      [p](const ParkourFinalData& d) { return SameRacer(d.who.get(), p); });
-      if (!listed) _all_final_datas.push_back({ref, 0, 0});
-      if (PlayerRootScript::IsSelf(p)) ShowCameraEffect(UnfinishedEffect().Get(), "parkour_lose_text_01.wav");
-    }
-  }
+  timesBeforeClose_.clear();
+  for (const ParkourTotalFinalData& e : _all_total_final_datas) timesBeforeClose_.push_back(e.time);
+  PenaliseNonFinishers(_all_final_datas, true);
   self_reach_final = true;
   if (UIParkourMode* hud = UIParkourMode::ins()) hud->SyncRankList(_all_final_datas);
+  closedRoundDatas = _all_final_datas;
+  closedRoundNum = RoundNum;
+  ++closedRounds;
+  GameMgr* mgr = GameMgr::ins();
   MultiPlayerMgr* room = MultiPlayerMgr::ins();
   const bool waiting = room && !room->lazyCreatePlayers.empty();
-  if (!matchOver && RoundNum < DevConfig::ParkourRoundNum() && (LiveCharacters(mgr) > 1 || waiting)) {
+  if (by != CloseBy::HeardResult && RoundNum < DevConfig::ParkourRoundNum() && (LiveCharacters(mgr) > 1 || waiting)) {
     ++RoundNum;
     if (mgr && !HasCountNum) {
       HasCountNum = true;
       playerNum = LiveCharacters(mgr);
     }
     _all_final_datas.clear();
-    ReStart();
+    // A level that is already here needs no request.
+    if (by == CloseBy::Count) ReStart();
     has_count_down_10_start = false;
     time_since_count_down_start = 0;
     return true;
@@ -356,6 +371,57 @@ bool ParkourGameMgr::CloseRound(bool matchOver) {
   has_count_down_10_start = false;
   time_since_count_down_start = 0;
   return false;
+}
+
+void ParkourGameMgr::PenaliseNonFinishers(std::vector<ParkourFinalData>& round, bool show) {
+  GameMgr* mgr = GameMgr::ins();
+  if (!mgr) return;
+  // `round` holds the finishers only, in finish order.
+  const float penalty = round.empty() ? DevConfig::ParkourMaxRoundTime() : round.front().time + kFinalCount;
+  const auto everyone = mgr->characterAllList;
+  for (const auto& ref : everyone) {
+    PlayerRootScript* p = ref.get();
+    if (!InfoOf(p)) continue;
+    // A finisher is in the list with its time (no finish counts before 15 s, so never 0).
+    bool listed = false, finished = false;
+    for (const ParkourFinalData& d : round)
+      if (SameRacer(d.who.get(), p)) {
+        listed = true;
+        finished = finished || d.time > 0;
+      }
+    if (finished) continue;
+    if (ParkourTotalFinalData* total = TotalOf(p)) total->time += penalty;
+    if (!listed) round.push_back({ref, 0, 0});
+    if (show && PlayerRootScript::IsSelf(p)) ShowCameraEffect(UnfinishedEffect().Get(), "parkour_lose_text_01.wav");
+  }
+}
+
+void ParkourGameMgr::LateFinish(PlayerRootScript* racer, float time) {
+  for (const ParkourFinalData& d : closedRoundDatas)
+    if (SameRacer(d.who.get(), racer) && d.time > 0) return;
+  // The totals as they were before the round's penalties; the finish then counts as it did on
+  // the host (the same sums in the same order), and the penalties are made again after it.
+  for (size_t i = 0; i < timesBeforeClose_.size() && i < _all_total_final_datas.size(); ++i)
+    _all_total_final_datas[i].time = timesBeforeClose_[i];
+  std::erase_if(closedRoundDatas, [](const ParkourFinalData& d) { return !(d.time > 0); });
+  closedRoundDatas.push_back({racer, time, 0});
+  const int32_t place = int32_t(closedRoundDatas.size());
+  CompleteTotals();
+  const int32_t score = RankToScore(place);
+  closedRoundDatas.back().score = float(score);
+  if (ParkourTotalFinalData* total = TotalOf(racer)) {
+    total->time += time;
+    total->totalScore += score;
+  }
+  timesBeforeClose_.clear();
+  for (const ParkourTotalFinalData& e : _all_total_final_datas) timesBeforeClose_.push_back(e.time);
+  PenaliseNonFinishers(closedRoundDatas, false);
+  // Past the last round the current list is the closed one.
+  if (RoundNum > DevConfig::ParkourRoundNum()) _all_final_datas = closedRoundDatas;
+  if (UIParkourMode* hud = UIParkourMode::ins()) hud->SyncRankList(closedRoundDatas);
+  if (PlayerRootScript::IsSelf(racer)) currentRoundTime = time;
+  ++closedRoundEdits;
+  if (GameMgr* mgr = GameMgr::ins()) mgr->BattleMapStatisticParkourArrive(time);
 }
 
 void ParkourGameMgr::ReStart() {
@@ -372,8 +438,15 @@ rt::Routine ParkourGameMgr::CoRequestNextLevel() {
 }
 
 void ParkourGameMgr::OnBeginHost() {
+  if (!HasProcessCurrentRound) return;
+  // Past the last round there is no level to ask for; a result this client waited for from the
+  // previous host is its own to send now.
+  if (RoundNum > DevConfig::ParkourRoundNum()) {
+    if (awaitingHostResult_ && !_has_process_game_result) ProcessGameResult();
+    return;
+  }
   // The previous host may have left between the round end and its level request.
-  if (HasProcessCurrentRound) ReStart();
+  ReStart();
 }
 
 void ParkourGameMgr::RechangeCamera() {
@@ -409,7 +482,7 @@ void ParkourGameMgr::SyncProcessGameResult() {
 }
 
 void ParkourGameMgr::SyncHeardGameResult() {
-  if (!HasProcessCurrentRound && !_has_process_game_result && time_start > 0) CloseRound(true);
+  if (!HasProcessCurrentRound && !_has_process_game_result && time_start > 0) CloseRound(CloseBy::HeardResult);
   SyncProcessGameResult();
 }
 
@@ -453,7 +526,10 @@ void ParkourGameMgr::SyncReachFinalPoint(int32_t seat, float time) {
   }
   const bool online = BattleServer::IsNetwork();
   if (online && seat <= 0) return;
-  if (Now() - time_start < kFinishGate) return;
+  // No finish counts in a round's first seconds. The time is the deciding client's round clock:
+  // judged by its own, re-based clock, a late clock would drop a finish the host counted (bots
+  // reach the flag early and count at 15.0 s).
+  if (time < kFinishGate) return;
   PlayerRootScript* racer = nullptr;
   for (const auto& ref : mgr->characterAllList) {
     PlayerRootScript* p = ref.get();
@@ -464,6 +540,12 @@ void ParkourGameMgr::SyncReachFinalPoint(int32_t seat, float time) {
     }
   }
   if (!racer) return;
+  // Decided before the host closed the round, heard after this client closed it by its own count
+  // (the next level comes after every finish of the round).
+  if (HasProcessCurrentRound) {
+    LateFinish(racer, time);
+    return;
+  }
   for (const ParkourFinalData& d : _all_final_datas)
     if (SameRacer(d.who.get(), racer)) return;
   _all_final_datas.push_back({racer, time, 0});

@@ -70,6 +70,14 @@ class ParkourGameMgr : public rt::ScriptBehaviour {
   std::vector<rt::Ref<rt::ConfigurableJoint>> joints;
   // The current round's end has been processed.
   bool HasProcessCurrentRound = false;
+  // The round this client closed last, as closed (finishers in order, then the non-finishers), kept
+  // until the next round starts: a finish the host decided before its own close may reach this
+  // client after it closed the round by its own count, and joins this list then.
+  std::vector<ParkourFinalData> closedRoundDatas;
+  int32_t closedRoundNum = 0;
+  // Rounds closed so far, and changes to the closed round's list since its close.
+  int32_t closedRounds = 0;
+  int32_t closedRoundEdits = 0;
   // The match result processing has started: revives and new characters are refused from then on.
   bool _has_process_game_result = false;
   // The final ten-second count runs.
@@ -169,9 +177,21 @@ class ParkourGameMgr : public rt::ScriptBehaviour {
   void CompleteTotals();
   // The round end of this client: non-finishers' penalties, then the next round or the match end.
   void ProcessRoundEnd();
-  // The round end's bookkeeping; true when another round follows (never with `matchOver`), false
-  // when the match's result is due.
-  bool CloseRound(bool matchOver);
+  // What closes a round: this client's own count, another client's match result, or the next
+  // level arriving before this client's count ran out (the host asked for it already).
+  enum class CloseBy { Count, HeardResult, NextLevel };
+  // The round end's bookkeeping; true when another round follows (never when closed by a heard
+  // result), false when the match's result is due.
+  bool CloseRound(CloseBy by);
+  // The non-finishers of `round` get the round's penalty on their totals (and an entry at the end
+  // of the list); the local one sees the "unfinished" effect when `show`.
+  void PenaliseNonFinishers(std::vector<ParkourFinalData>& round, bool show);
+  // A host finish heard after this client closed its round: the finish takes its place in the
+  // closed round and the non-finishers' penalties are made again from the totals before them.
+  void LateFinish(PlayerRootScript* racer, float time);
+  // The last round closed by a non-host's own count: the host's result (after every finish it
+  // decided) is waited for; without it in time, this client sends its own.
+  rt::Routine CoAwaitHostResult();
   // Next round: the host asks for the next level after 1 s; every racer's place is cleared.
   void ReStart();
   rt::Routine CoRequestNextLevel();
@@ -191,6 +211,10 @@ class ParkourGameMgr : public rt::ScriptBehaviour {
   void PreloadEffects();
   // The display made (hidden) if it is not there: made at a round start, a count mid-round has it.
   void PrepareCountDown10();
+  // Each total entry's time before the closed round's penalties (by list position).
+  std::vector<float> timesBeforeClose_;
+  // A non-host waits for the host's match result.
+  bool awaitingHostResult_ = false;
   // The display template's own depth (x) before it goes in front of the camera.
   float countDown10X_ = 0;
   // The local finish event's value, made with the manager (a finish then copies a shared text).

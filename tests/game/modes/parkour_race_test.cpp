@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <tuple>
+#include <vector>
 
 #include "app/resources/effects_loader.h"
 #include "characters/body/player_root_script.h"
@@ -303,6 +305,142 @@ void BadTimesAreIgnored(ParkourRaceTest& t) {
   EXPECT_TRUE(t.race->_all_total_final_datas.empty());
 }
 
+struct WantTotal {
+  int seat;
+  int score;
+  float time;
+};
+void ExpectTotals(ParkourRaceTest& t, std::initializer_list<WantTotal> wants) {
+  for (const WantTotal& w : wants) {
+    ParkourTotalFinalData* total = t.Total(t.racers[size_t(w.seat - 1)]);
+    ASSERT_NE(total, nullptr) << "seat " << w.seat;
+    EXPECT_EQ(total->totalScore, w.score) << "seat " << w.seat;
+    EXPECT_NEAR(total->time, w.time, 1e-3) << "seat " << w.seat;
+  }
+}
+// The closed round's list as (seat, time, score).
+std::vector<std::tuple<int, float, int>> Closed(const ParkourRaceTest& t) {
+  std::vector<std::tuple<int, float, int>> out;
+  for (const ParkourFinalData& d : t.race->closedRoundDatas)
+    out.emplace_back(d.who ? d.who->info->id_in_room : 0, d.time, int(d.score));
+  return out;
+}
+using Row = std::tuple<int, float, int>;
+
+// A host finish that reaches this client after its own count closed the round joins that round:
+// the place and points it had on the host, the others' penalty from the first time; the next round
+// starts clean.
+void LateFinishJoinsTheClosedRound(ParkourRaceTest& t) {
+  t.Later(20);
+  t.race->SyncReachFinalPoint(2, 20);
+  t.Frames(601);
+  ASSERT_TRUE(t.race->HasProcessCurrentRound) << "closed by its own count";
+  EXPECT_EQ(Closed(t), (std::vector<Row>{{2, 20.f, 5}, {1, 0.f, 0}, {3, 0.f, 0}}));
+  const int32_t edits = t.race->closedRoundEdits;
+  t.race->SyncReachFinalPoint(3, 29.75f);
+  EXPECT_EQ(Closed(t), (std::vector<Row>{{2, 20.f, 5}, {3, 29.75f, 3}, {1, 0.f, 0}}));
+  EXPECT_NE(t.race->closedRoundEdits, edits);
+  ExpectTotals(t, {{2, 5, 20}, {3, 3, 29.75f}, {1, 0, 30}});
+  t.race->SyncReachFinalPoint(3, 29.75f);
+  ExpectTotals(t, {{3, 3, 29.75f}, {1, 0, 30}});
+  EXPECT_TRUE(t.race->_all_final_datas.empty()) << "not in the next round's list";
+  EXPECT_EQ(t.race->RoundNum, 2);
+  t.race->GameStart();
+  t.Later(16);
+  t.race->SyncReachFinalPoint(1, 16);
+  ASSERT_EQ(t.race->_all_final_datas.size(), 1u) << "the new round counts its own";
+  ExpectTotals(t, {{1, 5, 46}, {3, 3, 29.75f}});
+  EXPECT_EQ(t.race->closedRoundNum, 1);
+}
+
+// Nobody had finished when this client closed the round: every racer had the full limit. A late
+// first finish sets the others' penalty to its time plus the final ten seconds, as on the host.
+void LateFirstFinishAfterAnEmptyClose(ParkourRaceTest& t) {
+  t.Later(110.1);
+  t.Frames(602);
+  ASSERT_TRUE(t.race->HasProcessCurrentRound);
+  ExpectTotals(t, {{1, 0, 120}, {2, 0, 120}, {3, 0, 120}, {4, 0, 120}});
+  t.race->SyncReachFinalPoint(4, 119.5f);
+  t.race->SyncReachFinalPoint(2, 119.75f);
+  EXPECT_EQ(Closed(t), (std::vector<Row>{{4, 119.5f, 5}, {2, 119.75f, 3}, {1, 0.f, 0}, {3, 0.f, 0}}));
+  ExpectTotals(t, {{4, 5, 119.5f}, {2, 3, 119.75f}, {1, 0, 129.5f}, {3, 0, 129.5f}});
+}
+
+// The next level arrives while this client's count still runs (the host's ran out first): the
+// round closes as the count would have closed it, and nothing asks for another level.
+void TheNextLevelClosesTheRound(ParkourRaceTest& t) {
+  t.Later(20);
+  t.race->SyncReachFinalPoint(2, 20);
+  t.Frames(300);
+  ASSERT_FALSE(t.race->HasProcessCurrentRound);
+  t.race->GameStart();
+  EXPECT_EQ(t.race->closedRounds, 1);
+  EXPECT_EQ(Closed(t), (std::vector<Row>{{2, 20.f, 5}, {1, 0.f, 0}, {3, 0.f, 0}}));
+  ExpectTotals(t, {{2, 5, 20}, {1, 0, 30}, {3, 0, 30}});
+  EXPECT_EQ(t.race->RoundNum, 2);
+  EXPECT_FALSE(t.race->HasProcessCurrentRound) << "the new round runs";
+  EXPECT_TRUE(t.race->_all_final_datas.empty());
+  t.Frames(120);
+  EXPECT_TRUE(t.Custom(*t.session, CustomMsgType::load_scene_level).empty()) << "the level is here already";
+}
+
+// The host's finishes count by the host's round clock, whatever this client's own clock says.
+void TheGateIsTheDecidersClock(ParkourRaceTest& t) {
+  t.Later(14.5);
+  t.race->SyncReachFinalPoint(2, 15.02f);
+  ASSERT_EQ(t.race->_all_final_datas.size(), 1u) << "counted on the host at 15.02 s";
+  t.Later(10);
+  t.race->SyncReachFinalPoint(3, 14.98f);
+  EXPECT_EQ(t.race->_all_final_datas.size(), 1u) << "before the gate on the host";
+}
+
+// This client's count closes the last round: it waits for the host's result, taking the host's
+// late finishes meanwhile, and sends none of its own.
+void TheLastRoundWaitsForTheHostsResult(ParkourRaceTest& t) {
+  t.race->RoundNum = DevConfig::ParkourRoundNum();
+  t.Later(20);
+  t.race->SyncReachFinalPoint(2, 20);
+  t.Frames(601);
+  ASSERT_TRUE(t.race->HasProcessCurrentRound);
+  EXPECT_FALSE(t.race->_has_process_game_result) << "the host's result is waited for";
+  t.race->SyncReachFinalPoint(1, 29.5f);
+  EXPECT_EQ(Closed(t), (std::vector<Row>{{2, 20.f, 5}, {1, 29.5f, 3}, {3, 0.f, 0}}));
+  EXPECT_EQ(t.race->_all_final_datas.size(), 3u) << "past the last round the current list is the closed one";
+  t.Later(5);
+  t.Frames(60);
+  t.session->Receive(*Msg::MsgGameParkourProcessResult());
+  t.Frames(1);
+  EXPECT_TRUE(t.race->_has_process_game_result);
+  ExpectTotals(t, {{2, 5, 20}, {1, 3, 29.5f}, {3, 0, 30}});
+  t.Later(40);
+  t.Frames(2);
+  EXPECT_TRUE(t.Sent(MsgType::GAME_PARKOUR_PROCESS_RESULT).empty()) << "the host's result, not its own";
+}
+
+// No result from the host in time, or this client became host meanwhile: it sends its own.
+void NoHostResult(ParkourRaceTest& t, bool becomesHost) {
+  t.race->RoundNum = DevConfig::ParkourRoundNum();
+  t.Later(20);
+  t.race->SyncReachFinalPoint(2, 20);
+  t.Frames(601);
+  ASSERT_TRUE(t.race->HasProcessCurrentRound);
+  t.Later(25);
+  t.Frames(1);
+  EXPECT_FALSE(t.race->_has_process_game_result);
+  if (becomesHost) {
+    t.server->SetHost();
+    t.race->OnBeginHost();
+  } else {
+    t.Later(6);
+  }
+  t.Frames(62);
+  EXPECT_TRUE(t.race->_has_process_game_result);
+  EXPECT_EQ(t.Sent(MsgType::GAME_PARKOUR_PROCESS_RESULT).size(), 1u);
+  EXPECT_TRUE(t.Custom(*t.session, CustomMsgType::load_scene_level).empty()) << "no level after the last round";
+}
+void WithoutTheHostsResultItSendsItsOwn(ParkourRaceTest& t) { NoHostResult(t, false); }
+void BecomingHostWhileWaitingSendsTheResult(ParkourRaceTest& t) { NoHostResult(t, true); }
+
 const RaceCase kRaceCases[] = {
     {"EarlyTouch", 4, 1, EarlyTouchIsBroadcastButAppliedByNoOne},
     {"TwoOfThree", 3, 1, TwoOfThreeFinish},
@@ -314,6 +452,14 @@ const RaceCase kRaceCases[] = {
     {"NonHost", 4, 2, NonHostTouchesInVain},
     {"BadTimes", 4, 2, BadTimesAreIgnored},
     {"ResultHeardInTheLastRound", 3, 2, ResultHeardInTheLastRound},
+    {"LateFinish", 3, 2, LateFinishJoinsTheClosedRound},
+    {"LateFirstFinish", 4, 2, LateFirstFinishAfterAnEmptyClose},
+    {"NextLevelCloses", 3, 2, TheNextLevelClosesTheRound},
+    {"HostNextLevelAsksNothing", 3, 1, TheNextLevelClosesTheRound},
+    {"GateOfTheDecider", 4, 2, TheGateIsTheDecidersClock},
+    {"LastRoundWaits", 3, 2, TheLastRoundWaitsForTheHostsResult},
+    {"NoHostResult", 3, 2, WithoutTheHostsResultItSendsItsOwn},
+    {"HostWhileWaiting", 3, 2, BecomingHostWhileWaitingSendsTheResult},
 };
 
 INSTANTIATE_TEST_SUITE_P(Race, ParkourRaceScenario, ::testing::ValuesIn(kRaceCases),
@@ -456,6 +602,45 @@ TEST_F(ParkourRaceTest, TheFinalCountShowsTenToOneExceptOnTheFirstFinishersScree
     EXPECT_FALSE(race->CountDown10Shown());
     Frames(120);
   }
+}
+
+}  // namespace
+}  // namespace leveltest
+
+namespace leveltest {
+namespace {
+
+// The largest distance between the two ends of any of the racer's own joints.
+float LargestJointGap(PlayerRootScript* p) {
+  float largest = 0;
+  for (rt::Joint* j : p->GetComponentsInChildren<rt::Joint>(true)) {
+    rt::Rigidbody* other = j->connectedBody();
+    if (!other) continue;
+    const float gap =
+        (j->transform()->TransformPoint(j->anchor()) - other->transform()->TransformPoint(j->connectedAnchor()))
+            .magnitude();
+    largest = std::max(largest, gap);
+  }
+  return largest;
+}
+
+TEST_F(ParkourRaceTest, APinnedRacerStaysWhole) {
+  Racers(2);
+  Finish(4);
+  Online(true);
+  race->GameStart();
+  PlayerRootScript* p = racers[1];
+  Frames(120);
+  const float before = LargestJointGap(p);
+  Later(20);
+  Touch(p);
+  ASSERT_EQ(race->joints.size(), 1u);
+  float largest = 0;
+  for (int frame = 0; frame < 600; ++frame) {
+    Frames(1);
+    largest = std::max(largest, LargestJointGap(p));
+  }
+  EXPECT_LT(largest, 0.05f) << "before the pin " << before;
 }
 
 }  // namespace
