@@ -7,6 +7,7 @@
 #include "runtime/engine/transform.h"
 #include "runtime/engine/type_registry.h"
 #include "runtime/render/camera.h"
+#include "runtime/render/material.h"
 #include "runtime/render/renderer.h"
 #include "runtime/render/sprite.h"
 
@@ -20,6 +21,10 @@ namespace {
 
 // Where a background rests: far behind the play plane on the depth axis, centred on the arena.
 const rt::Vector3 kFixedPosition{9000, 0, 0};
+// The engine's background queue: drawn before the level and the fighters. The software renderer
+// has no depth buffer, so a backdrop left in the sprites' queue would be laid over the fighters'
+// meshes, which are drawn in the opaque queue before every sprite.
+constexpr int kBackgroundQueue = 1000;
 
 rt::Color Transparent(rt::Color c) {
   c.a = 0;
@@ -34,6 +39,7 @@ void SceneLevelBackwardsRenderer::Start() {
   colors.clear();
   for (rt::SpriteRenderer* r : gameObject()->GetComponentsInChildren<rt::SpriteRenderer>(true)) {
     spriteRendereres.emplace_back(r);
+    r->material()->SetRenderQueue(kBackgroundQueue);
     colors.push_back(r->color());
     r->SetColor(Transparent(r->color()));
   }

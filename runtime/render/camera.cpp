@@ -33,8 +33,9 @@ std::vector<Camera*> Camera::allCameras() {
 }
 
 Camera* Camera::main() {
-  for (Camera* c : allCameras())
-    if (c->gameObject()->CompareTag("MainCamera")) return c;
+  // Asked every frame by followers and name tags: no list is made for it.
+  for (const Ref<Camera>& r : Live())
+    if (Camera* c = r.get(); c && c->isActiveAndEnabled() && c->gameObject()->CompareTag("MainCamera")) return c;
   return nullptr;
 }
 
