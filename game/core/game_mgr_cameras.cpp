@@ -80,6 +80,9 @@ void GameMgr::CheckCameras() {
   rt::GameObject* root = rt::GameObject::Find("Cameras");
   if (!root) return;
   for (rt::Transform* child : root->transform()->children()) cameras.emplace_back(child->gameObject());
+  // A mode camera per battle camera: the lists never grow mid-round (the own finish swaps them).
+  _cameras_parkour.reserve(cameras.size());
+  _cameras_parkour_slider.reserve(cameras.size());
 }
 
 void GameMgr::DestroyModeCameras() {
