@@ -1,6 +1,5 @@
 #include "apps/client/battle_entry.h"
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -11,15 +10,8 @@
 #include "apps/client/client_options.h"
 #include "apps/client/match_entry.h"
 #include "apps/client/net_settings.h"
-#include "apps/client/practice_scene.h"
 #include "apps/client/roads.h"
 #include "apps/client/screen_picture.h"
-#include "characters/body/player_root_script.h"
-#include "game/core/game_mgr.h"
-#include "runtime/engine/game_object.h"
-#include "runtime/engine/transform.h"
-#include "runtime/render/camera.h"
-#include "runtime/render/renderer.h"
 #include "runtime/render/screen.h"
 #include "tools/command_line/command_line.h"
 
@@ -42,43 +34,6 @@ bool& Checked() {
 bool& Matched() {
   static bool matched = false;
   return matched;
-}
-
-using rt::Camera;
-
-// An orthographic camera looking at the plane from the side, framing everything drawn of the
-// fighters (the plane's origin when there are none).
-rt::GameObject* SideViewCamera() {
-  float zMin = 0, zMax = 0, yMin = 0, yMax = 0;
-  bool any = false;
-  if (GameMgr* mgr = GameMgr::ins())
-    for (const auto& ref : mgr->characterAllList) {
-      const PlayerRootScript* p = ref.get();
-      if (!p) continue;
-      for (const auto& r : p->jointRenderers) {
-        const rt::Renderer* renderer = r.get();
-        if (!renderer || !renderer->isActiveAndEnabled()) continue;
-        const rt::Bounds b = renderer->bounds();
-        zMin = any ? std::min(zMin, b.min().z) : b.min().z;
-        zMax = any ? std::max(zMax, b.max().z) : b.max().z;
-        yMin = any ? std::min(yMin, b.min().y) : b.min().y;
-        yMax = any ? std::max(yMax, b.max().y) : b.max().y;
-        any = true;
-      }
-    }
-  constexpr float kMargin = 1.5f, kMinHalfHeight = 4;
-  const float aspect = float(rt::Screen::width()) / float(std::max(rt::Screen::height(), 1));
-  const practice::SideView v = practice::FitSideView(zMin, zMax, yMin, yMax, aspect, kMargin, kMinHalfHeight);
-  rt::GameObject* go = rt::GameObject::Create("PictureCamera");
-  go->transform()->SetPositionAndRotation({-30, v.midY, v.midZ},
-                                          rt::Quaternion::LookRotation({1, 0, 0}, rt::Vector3::up));
-  auto* cam = go->AddComponent<Camera>();
-  cam->SetOrthographic(true);
-  cam->SetOrthographicSize(v.halfHeight);
-  cam->SetAspect(aspect);
-  cam->SetClearFlags(rt::CameraClearFlags::SolidColor);
-  cam->SetBackgroundColor(rt::Color(0.55f, 0.75f, 0.95f, 1));
-  return go;
 }
 
 // --capture-every's pictures and --capture's last one: the screen with its HUD.
@@ -110,13 +65,9 @@ class ScreenPictures {
 
  private:
   bool Write(const std::string& path) {
-    // The battle scene brings no camera of its own: the picture's side view frames the fighters
-    // for this picture only, and the canvases go over it.
-    rt::GameObject* view = Camera::allCameras().empty() ? SideViewCamera() : nullptr;
+    // Through the battle scene's cameras, the canvases over them.
     std::string why;
-    const bool written = WriteScreenPicture(path, why);
-    if (view) rt::Object::DestroyImmediate(view);
-    if (written) return true;
+    if (WriteScreenPicture(path, why)) return true;
     std::fprintf(stderr, "client: --capture: cannot write %s: %s\n", path.c_str(), why.c_str());
     return false;
   }

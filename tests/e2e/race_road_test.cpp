@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -36,17 +37,28 @@ std::string WithoutPictureLine(std::string output) {
   return output;
 }
 
-// The last frame's picture: the side view of the course (its sky) with the HUD over it, whose
-// clock and finish list are the only pure white of the picture, in its top-left corner.
+// The last frame's picture, through the battle scene's camera: the level's backdrop, stretched
+// over the whole view, behind the course (its right-hand column from top to bottom is the
+// backdrop's), with the HUD over it, whose clock and finish list are the only pure white of the
+// picture, in its top-left corner.
 void ExpectTheCourseAndTheHud(const fs::path& picture) {
-  int w = 0, h = 0;
+  int w = 0, h = 0, bw = 0, bh = 0;
   std::unique_ptr<unsigned char, void (*)(void*)> pixels(stbi_load(picture.c_str(), &w, &h, nullptr, 3),
                                                          stbi_image_free);
   ASSERT_TRUE(pixels) << stbi_failure_reason();
+  const std::string backdropPath = std::string(SOURCE_DIR) + "/content/bundles/scene/maplevel.ab/Scene/MapLevel_bg.png";
+  std::unique_ptr<unsigned char, void (*)(void*)> backdrop(stbi_load(backdropPath.c_str(), &bw, &bh, nullptr, 3),
+                                                           stbi_image_free);
+  ASSERT_TRUE(backdrop) << stbi_failure_reason();
   const auto at = [&](int x, int y) { return pixels.get() + 3 * (size_t(y) * size_t(w) + size_t(x)); };
-  const unsigned char* sky = at(w - 4, h / 3);
-  EXPECT_TRUE(sky[2] > 200 && sky[2] > sky[0] + 60)
-      << "the course's sky, not a blank screen: " << int(sky[0]) << "," << int(sky[1]) << "," << int(sky[2]);
+  for (const int row : {h / 10, h / 3, h / 2, h - 2}) {
+    const unsigned char* seen = at(w - 4, row);
+    // Image rows run from the top in both.
+    const unsigned char* want = backdrop.get() + 3 * (size_t(row * bh / h) * size_t(bw) + size_t(bw - 1));
+    EXPECT_TRUE(std::abs(seen[0] - want[0]) <= 8 && std::abs(seen[1] - want[1]) <= 8 && std::abs(seen[2] - want[2]) <= 8)
+        << "the backdrop at row " << row << ", not a blank screen: " << int(seen[0]) << "," << int(seen[1]) << ","
+        << int(seen[2]) << " for " << int(want[0]) << "," << int(want[1]) << "," << int(want[2]);
+  }
   int white = 0;
   for (int y = 0; y < h * 3 / 10; ++y)
     for (int x = 0; x < w * 4 / 10; ++x) {
