@@ -2,12 +2,12 @@
 """Writes the two boss levels into content/: level 104, the three-against-one level with the boss
 hat (a body, a collider and its look as first child) and the runner that registers it at the
 game's start; level 105, the four-against-one level of the boss-3 level object (head, six laser
-lines sweeping the floor, the hurt and death particles) with the blast template it spawns
-(oldres "Prefabs/Game/Boss/Boss3/BoomRoot"). Each level is built as scripts/make-level-scenes.py
-builds the others (floors, start points, kill zone and the deadly zones beyond the floor's
-ends, background, arrival animator); their rows of
-the scene table are written here. The same bytes on every run; rerun after changing anything here
-and commit the result."""
+lines sweeping the floor, the hurt and death particles) with the blast and bullet templates it
+spawns (oldres "Prefabs/Game/Boss/Boss3/BoomRoot" and "BulletSweep"). Each level is built as
+scripts/make-level-scenes.py builds the others (floors, start points, kill zone and the deadly
+zones beyond the floor's ends, background, arrival animator); their rows of the scene table are
+written here. The same bytes on every run; rerun after changing anything here and commit the
+result."""
 import json
 import os
 import types
@@ -27,7 +27,9 @@ def load_script(name, path):
 L = load_script("level_scenes", os.path.join(HERE, "make-level-scenes.py"))
 
 BOSS_LEVELS = [(104, "Level104"), (105, "Level105")]
-BOOM = os.path.join(L.BUNDLES, "oldres.ab", "oldres", "Prefabs", "Game", "Boss", "Boss3", "BoomRoot.prefab")
+BOSS3_PREFABS = os.path.join(L.BUNDLES, "oldres.ab", "oldres", "Prefabs", "Game", "Boss", "Boss3")
+BOOM = os.path.join(BOSS3_PREFABS, "BoomRoot.prefab")
+SWEEP = os.path.join(BOSS3_PREFABS, "BulletSweep.prefab")
 
 
 def line(colour, length, width=0.2):
@@ -104,6 +106,20 @@ def boom_root():
     return {"objects": [root]}
 
 
+def bullet_sweep():
+    """A row of bullets under the boss, 2 apart over the floor: each falls, hurts the first
+    fighter it meets (on the host) and is spent by whatever it touches."""
+    tree = L.Tree()
+    bullets = [tree.obj("Bullet%d" % (i + 1), (0, 5, -11 + 2 * i), 0, [
+        ("Rigidbody", {"mass": 0.2}),
+        ("SphereCollider", {"radius": 0.25}),
+        ("ColliderPlayerDamageHolder", {"damage": 20}),
+        line((1, 0.6, 0.1), 0.5, 0.5),
+    ])[0] for i in range(12)]
+    root, _ = tree.obj("BulletSweep", children=bullets)
+    return {"objects": [root]}
+
+
 def main():
     colours = {"Level104": ((150, 120, 200), (230, 215, 250)), "Level105": ((200, 110, 110), (250, 215, 200))}
     made = [level("Level104", hat, [("BossSceneRunner", {})]), level("Level105", boss3)]
@@ -113,6 +129,7 @@ def main():
         L.write(os.path.join(folder, name + ".controller"), (json.dumps(L.CONTROLLER, indent=1) + "\n").encode())
         L.write(os.path.join(folder, name + "_bg.png"), L.png(64, 32, *colours[name]))
     L.write(BOOM, (json.dumps(boom_root(), indent=1) + "\n").encode())
+    L.write(SWEEP, (json.dumps(bullet_sweep(), indent=1) + "\n").encode())
     table_path = os.path.join(L.BUNDLES, "config.ab", "Config", "ConfigScene.asset")
     with open(table_path) as f:
         table = json.load(f)

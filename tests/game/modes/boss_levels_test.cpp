@@ -1,6 +1,6 @@
 // The shipped boss levels: 104 with the boss hat, registered at the game's start through the
 // level's runner; 105 with the boss-3 level object, its head, its laser lines turning either way
-// over the whole floor, and the blast template it spawns.
+// over the whole floor, and the blast and bullet templates it spawns.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "game/core/game_mgr.h"
 #include "game/modes/boss3_parts.h"
 #include "game/modes/change_to_boss_ticker.h"
+#include "maps/objects/collider_player_damage_holder.h"
 #include "maps/objects/map_object_boss3.h"
 #include "runtime/engine/transform.h"
 #include "runtime/physics/collider.h"
@@ -126,6 +127,34 @@ TEST_F(BossLevelsTest, LevelOneHundredFivesLasersAndBlastsReachTheWholeFloor) {
       });
       EXPECT_TRUE(reached) << "no blast reaches a hip at (" << hipY << ", " << z << ")";
     }
+}
+
+// The sweep attack's template: a row of bullets over the whole floor that fall and are spent on
+// what they meet.
+TEST_F(BossLevelsTest, LevelOneHundredFivesSweepDropsBulletsOverTheWholeFloor) {
+  rt::GameObject* old = rt::GameObject::Create("OldRes");
+  old->AddComponent<OldResLoader>();
+  ASSERT_TRUE(Load(105, "Level105"));
+  rt::Prefab* sweep = OldResLoader::ins()->Load(MapObjectBoss3::kSweepTemplate);
+  ASSERT_TRUE(sweep);
+  rt::GameObject* row = sweep->Instantiate();
+  ASSERT_TRUE(row);
+  std::vector<rt::Ref<ColliderPlayerDamageHolder>> bullets;
+  std::vector<float> zs;
+  for (ColliderPlayerDamageHolder* b : row->GetComponentsInChildren<ColliderPlayerDamageHolder>(true)) {
+    EXPECT_GT(b->damage, 0);
+    ASSERT_TRUE(b->GetComponent<rt::Rigidbody>() && b->GetComponent<rt::Collider>());
+    EXPECT_TRUE(b->GetComponent<rt::Rigidbody>()->useGravity()) << "it falls";
+    bullets.emplace_back(b);
+    zs.push_back(b->transform()->position().z);
+  }
+  ASSERT_FALSE(zs.empty());
+  std::sort(zs.begin(), zs.end());
+  EXPECT_LE(zs.front(), -10);
+  EXPECT_GE(zs.back(), 10);
+  for (size_t i = 1; i < zs.size(); ++i) EXPECT_LE(zs[i] - zs[i - 1], 2.01f) << "a gap at z = " << zs[i - 1];
+  Frames(90);
+  for (const auto& b : bullets) EXPECT_FALSE(b) << "spent on the floor";
 }
 
 }  // namespace
