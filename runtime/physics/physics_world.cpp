@@ -220,6 +220,7 @@ World::World() {
   pointScratch.reserve(1024);
   contactScratch.reserve(64);
   grounded.reserve(kObjectRoom);
+  pinDepth.reserve(kObjectRoom);
   gCalculateCombinedFrictionCallback = &CombinedFriction;
   gCalculateCombinedRestitutionCallback = &CombinedRestitution;
 }

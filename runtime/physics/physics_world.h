@@ -261,6 +261,14 @@ struct World {
   }
   // Per collision object, while the passes run: it touched fixed geometry.
   std::vector<char> grounded;
+  // Per collision object: how many locked joints away from a fixed body it is held (1: pinned to
+  // one directly), 0 when no chain of locked joints holds it. Filled by HoldChains.
+  std::vector<int> pinDepth;
+  int PinDepth(const btCollisionObject& o) const {
+    const int i = o.getWorldArrayIndex();
+    return i >= 0 && size_t(i) < pinDepth.size() ? pinDepth[size_t(i)] : 0;
+  }
+  void HoldChains();
   void SyncLayers();
 };
 

@@ -212,14 +212,51 @@ void Displace(btRigidBody& b, const btVector3& r, const btVector3& push) {
 
 }  // namespace
 
+namespace {
+
+// The constraint of a joint with every linear axis locked, or null.
+btGeneric6DofSpring2Constraint* LockedJoint(const JointRec& r) {
+  if (r.broken || !r.constraint || !r.constraint->isEnabled()) return nullptr;
+  auto* c = static_cast<btGeneric6DofSpring2Constraint*>(r.constraint.get());
+  const btTranslationalLimitMotor2* lin = c->getTranslationalLimitMotor();
+  if (lin->m_lowerLimit != btVector3(0, 0, 0) || lin->m_upperLimit != btVector3(0, 0, 0)) return nullptr;
+  return c;
+}
+
+}  // namespace
+
+void World::HoldChains() {
+  pinDepth.assign(size_t(dynamics->getNumCollisionObjects()), 0);
+  // Outward from the fixed bodies, one joint further each round (a body chain is short).
+  for (int depth = 1;; ++depth) {
+    bool grew = false;
+    for (auto& rec : joints) {
+      btGeneric6DofSpring2Constraint* c = LockedJoint(*rec);
+      if (!c) continue;
+      btRigidBody& a = c->getRigidBodyA();
+      btRigidBody& b = c->getRigidBodyB();
+      const bool moveA = Movable(a), moveB = Movable(b);
+      if (!moveA && !moveB) continue;
+      // `from` holds `to` when it is fixed (the first round) or was held the round before.
+      const auto reach = [&](btRigidBody& from, bool fromMoves, btRigidBody& to) {
+        const int held = fromMoves ? PinDepth(from) : 0;
+        if ((fromMoves ? held != depth - 1 || held == 0 : depth != 1) || PinDepth(to) != 0) return;
+        pinDepth[size_t(to.getWorldArrayIndex())] = depth;
+        grew = true;
+      };
+      if (moveB) reach(a, moveA, b);
+      if (moveA) reach(b, moveB, a);
+    }
+    if (!grew) break;
+  }
+}
+
 bool World::ProjectJointPass() {
   bool moved = false;
   for (auto& rec : joints) {
     JointRec* r = rec.get();
-    if (r->broken || !r->constraint || !r->constraint->isEnabled()) continue;
-    auto* c = static_cast<btGeneric6DofSpring2Constraint*>(r->constraint.get());
-    const btTranslationalLimitMotor2* lin = c->getTranslationalLimitMotor();
-    if (lin->m_lowerLimit != btVector3(0, 0, 0) || lin->m_upperLimit != btVector3(0, 0, 0)) continue;
+    btGeneric6DofSpring2Constraint* c = LockedJoint(*r);
+    if (!c) continue;
     btRigidBody& a = c->getRigidBodyA();
     btRigidBody& b = c->getRigidBodyB();
     const btVector3 pa = a.getCenterOfMassTransform() * c->getFrameOffsetA().getOrigin();
@@ -233,7 +270,13 @@ bool World::ProjectJointPass() {
     // A part that rests on fixed geometry holds still while the part it carries comes to it, as
     // long as that one is free: pulling the light foot to the heavy body would press it back in.
     bool moveA = Movable(a), moveB = Movable(b);
-    if (moveA && moveB && Grounded(a) != Grounded(b)) (Grounded(a) ? moveA : moveB) = false;
+    // A chain held by a pin comes to it: the part nearer the pin holds still (as a joint with
+    // projection would move the free end only), so the pin does not stretch the racer's joints.
+    const int da = PinDepth(a), db = PinDepth(b);
+    if (moveA && moveB && da != db)
+      ((da != 0 && (db == 0 || da < db)) ? moveA : moveB) = false;
+    else if (moveA && moveB && Grounded(a) != Grounded(b))
+      (Grounded(a) ? moveA : moveB) = false;
     const btScalar w = (moveA ? PointWeight(a, ra, n) : 0) + (moveB ? PointWeight(b, rb, n) : 0);
     if (w <= 0) continue;
     const btVector3 push = n * ((len - kJointProjectionSlop) / w);
@@ -299,6 +342,7 @@ void World::ProjectJoints() {
   // pushes it out. Moving the bodies back (by their inverse masses and inertias, speeds untouched)
   // keeps the chain together and out of fixed geometry.
   grounded.assign(size_t(dynamics->getNumCollisionObjects()), 0);
+  HoldChains();
   for (int pass = 0; pass < kJointProjectionPasses; ++pass) {
     const bool lifted = ProjectStaticContactPass();
     const bool joined = ProjectJointPass();

@@ -12,6 +12,7 @@
 #include "app/resources/effects_loader.h"
 #include "characters/body/player_root_script.h"
 #include "characters/body/tags.h"
+#include "game/core/character_placement.h"
 #include "game/core/game_mgr.h"
 #include "game/core/game_selector.h"
 #include "foundation/config/dev_config.h"
@@ -624,14 +625,17 @@ float LargestJointGap(PlayerRootScript* p) {
   return largest;
 }
 
-TEST_F(ParkourRaceTest, APinnedRacerStaysWhole) {
+// Racers reach the flag jumping: the knee is pinned in the air, and the body systems that keep a
+// racer standing pull the rest of it from the pin. The racer hangs at the pin in one piece.
+TEST_F(ParkourRaceTest, ARacerPinnedInTheAirStaysWhole) {
   Racers(2);
   Finish(4);
   Online(true);
   race->GameStart();
   PlayerRootScript* p = racers[1];
   Frames(120);
-  const float before = LargestJointGap(p);
+  const float standing = LargestJointGap(p);
+  CharacterPlacement::MoveBodies(p, {0, 2.5f, 0});
   Later(20);
   Touch(p);
   ASSERT_EQ(race->joints.size(), 1u);
@@ -640,7 +644,8 @@ TEST_F(ParkourRaceTest, APinnedRacerStaysWhole) {
     Frames(1);
     largest = std::max(largest, LargestJointGap(p));
   }
-  EXPECT_LT(largest, 0.05f) << "before the pin " << before;
+  EXPECT_LT(largest, 0.25f) << "standing " << standing;
+  EXPECT_GT(Hip(p).y, 1.5f) << "held up by the pin";
 }
 
 }  // namespace

@@ -118,6 +118,41 @@ TEST_F(PhysicsTest, ArmJointsHoldUnderPunchesAndHits) {
   }
 }
 
+TEST_F(PhysicsTest, AChainPinnedToAFixedBodyComesToThePinAndStaysWhole) {
+  // The arm's hand pinned where it is to a fixed body (a locked joint turning freely), the heavy
+  // torso pulled away hard, as a fighter's stand lift pulls a racer pinned at the flag by one
+  // limb: the chain hangs from the pin in one piece, the pin included.
+  for (float pull : {0.f, 3000.f, 8000.f, 12000.f}) {
+    SCOPED_TRACE(pull);
+    Statics::ResetAll();
+    Time::SetClock(&clock);
+    Engine::Init();
+    Physics::SetGravity({0, -20, 0});
+    Physics::SetDefaultSolverIterations(12);
+    Physics::SetProjectJoints(true);
+    Arm arm = MakeArm();
+    auto* anchor = GameObject::Create("Anchor");
+    anchor->transform()->SetPosition({-0.23f, 0.90f, 0.5f});
+    anchor->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    auto* pin = anchor->AddComponent<ConfigurableJoint>();
+    pin->SetXMotion(ConfigurableJointMotion::Locked);
+    pin->SetYMotion(ConfigurableJointMotion::Locked);
+    pin->SetZMotion(ConfigurableJointMotion::Locked);
+    pin->SetAnchor(anchor->transform()->InverseTransformPoint(arm.hand->transform()->position()));
+    pin->SetConnectedBody(arm.hand);
+    Steps(2);
+    float worst = 0, pinWorst = 0;
+    for (int i = 0; i < 60; ++i) {
+      arm.torso->AddForce({0, pull, pull}, ForceMode::Force);
+      Steps(1);
+      for (Joint* j : arm.joints) worst = std::max(worst, Gap(j));
+      pinWorst = std::max(pinWorst, Gap(pin));
+    }
+    EXPECT_LT(worst, 0.06f);
+    EXPECT_LT(pinWorst, 0.06f);
+  }
+}
+
 TEST_F(PhysicsTest, ALightPartPressedIntoTheFloorComesOut) {
   // A shin standing 6 cm deep in the floor with a heavy body jointed on top (the weight a
   // fighter's leg carries): its foot must be out of the floor within a few steps and stay out.
