@@ -55,7 +55,8 @@ void ExpectTheCourseAndTheHud(const fs::path& picture) {
     const unsigned char* seen = at(w - 4, row);
     // Image rows run from the top in both.
     const unsigned char* want = backdrop.get() + 3 * (size_t(row * bh / h) * size_t(bw) + size_t(bw - 1));
-    EXPECT_TRUE(std::abs(seen[0] - want[0]) <= 8 && std::abs(seen[1] - want[1]) <= 8 && std::abs(seen[2] - want[2]) <= 8)
+    EXPECT_TRUE(std::abs(seen[0] - want[0]) <= 8 && std::abs(seen[1] - want[1]) <= 8 &&
+                std::abs(seen[2] - want[2]) <= 8)
         << "the backdrop at row " << row << ", not a blank screen: " << int(seen[0]) << "," << int(seen[1]) << ","
         << int(seen[2]) << " for " << int(want[0]) << "," << int(want[1]) << "," << int(want[2]);
   }

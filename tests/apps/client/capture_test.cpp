@@ -14,6 +14,7 @@
 
 #include "apps/client/practice_scene.h"
 #include "foundation/config/const.h"
+#include "tests/apps/client/picture.h"
 #include "tests/apps/client/run_client.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,34 +22,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Rgb {
-  int r, g, b;
-};
+using clienttest::Picture;
+using clienttest::Rgb;
+
 Rgb ToRgb(const rt::Color& c) {
   auto byte = [](float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
   return {byte(c.r), byte(c.g), byte(c.b)};
 }
-
-class Picture {
- public:
-  explicit Picture(const std::string& path) : data_(stbi_load(path.c_str(), &w_, &h_, nullptr, 3), stbi_image_free) {}
-  bool ok() const { return data_ != nullptr; }
-  int width() const { return w_; }
-  int height() const { return h_; }
-  Rgb At(int x, int y) const {
-    const unsigned char* p = data_.get() + (size_t(y) * size_t(w_) + size_t(x)) * 3;
-    return {p[0], p[1], p[2]};
-  }
-  // Exact but for PNG rounding.
-  bool Is(int x, int y, Rgb c) const {
-    Rgb p = At(x, y);
-    return std::abs(p.r - c.r) <= 2 && std::abs(p.g - c.g) <= 2 && std::abs(p.b - c.b) <= 2;
-  }
-
- private:
-  int w_ = 0, h_ = 0;
-  std::unique_ptr<unsigned char, void (*)(void*)> data_;
-};
 
 TEST(ClientCapture, FramesEveryFighterWithTheirFeetOnTheGround) {
   const testsupport::TempDir dir("client_capture");

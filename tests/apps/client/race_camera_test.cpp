@@ -3,10 +3,7 @@
 // has finished, the finish effect and the final count in front of the camera, and a picture of
 // the screen that shows the own racer.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
-#include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -33,6 +30,7 @@
 #include "runtime/engine/transform.h"
 #include "runtime/render/camera.h"
 #include "runtime/render/renderer.h"
+#include "tests/apps/client/picture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -63,28 +61,7 @@ bool InView(const rt::Camera& cam, const rt::Vector3& world) {
   return v.x > 0 && v.x < 1 && v.y > 0 && v.y < 1 && v.z > cam.nearClipPlane() && v.z < cam.farClipPlane();
 }
 
-// A picture of the screen as the client writes it.
-class Picture {
- public:
-  explicit Picture(const std::string& path) : data_(stbi_load(path.c_str(), &w_, &h_, nullptr, 3), stbi_image_free) {}
-  bool ok() const { return data_ != nullptr; }
-  int width() const { return w_; }
-  int height() const { return h_; }
-  // Pixels that differ from `other`'s in the square of half side `r` around (x, y), rows from the top.
-  int Differing(const Picture& other, int x, int y, int r) const {
-    int n = 0;
-    for (int j = std::max(0, y - r); j <= std::min(h_ - 1, y + r); ++j)
-      for (int i = std::max(0, x - r); i <= std::min(w_ - 1, x + r); ++i) {
-        const size_t at = (size_t(j) * size_t(w_) + size_t(i)) * 3;
-        n += std::memcmp(data_.get() + at, other.data_.get() + at, 3) != 0;
-      }
-    return n;
-  }
-
- private:
-  int w_ = 0, h_ = 0;
-  std::unique_ptr<unsigned char, void (*)(void*)> data_;
-};
+using clienttest::Picture;
 
 Picture Shot(const std::filesystem::path& path) {
   std::string why;
@@ -187,7 +164,8 @@ TEST_F(RaceCameraTest, TheSceneCamerasFollowTheOwnRacerAndShowTheFinishInFrontOf
     }
     if (!race->HasProcessCurrentRound) roundClosed = false;
     return race->self_reach_final && !race->HasProcessCurrentRound;
-  })) << "the own racer finishes a round with seed " << kSeed;
+  })) << "the own racer finishes a round with seed "
+      << kSeed;
   EXPECT_TRUE(countSeen) << "another racer finished first in a round before";
   EXPECT_TRUE(mgr->_cameras_parkour.empty());
   ASSERT_EQ(mgr->_cameras_parkour_slider.size(), 2u) << "the slider on each scene camera";
