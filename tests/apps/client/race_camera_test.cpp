@@ -1,7 +1,7 @@
 // The race as host against the relay, in this process, watched through the battle scene's own
 // cameras: the follow camera on the own racer while a round runs, the slider once the own racer
-// has finished, the finish effect and the final count in front of the camera, and a picture of
-// the screen that shows the own racer.
+// has finished, the finish effects and the final count in front of the camera (the winner's drawn
+// by the bloom camera alone), and a picture of the screen that shows the own racer.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -91,7 +91,7 @@ class RaceCameraTest : public ::testing::Test {
       Serializable::SaveToFile("900001.json", course);
     };
     std::string error;
-    ASSERT_TRUE(run.Start(peers::RelayConfig::FromJson(settings.at("relay")), kSeed, (dir / "prefs.dat").string(),
+    ASSERT_TRUE(run.Start(peers::RelayConfig::FromJson(settings.at("relay")), Seed(), (dir / "prefs.dat").string(),
                           MakeRaceFlavour(), prepare, error))
         << error;
   }
@@ -104,7 +104,8 @@ class RaceCameraTest : public ::testing::Test {
     return false;
   }
 
-  static constexpr int kSeed = 5;
+  // Seed 5: the own racer finishes first in no round before its first finish.
+  virtual int Seed() const { return 5; }
   testsupport::TempDir dir{"race_camera"};
   bench::RelayRoadRun run;
 };
@@ -165,7 +166,7 @@ TEST_F(RaceCameraTest, TheSceneCamerasFollowTheOwnRacerAndShowTheFinishInFrontOf
     if (!race->HasProcessCurrentRound) roundClosed = false;
     return race->self_reach_final && !race->HasProcessCurrentRound;
   })) << "the own racer finishes a round with seed "
-      << kSeed;
+      << Seed();
   EXPECT_TRUE(countSeen) << "another racer finished first in a round before";
   EXPECT_TRUE(mgr->_cameras_parkour.empty());
   ASSERT_EQ(mgr->_cameras_parkour_slider.size(), 2u) << "the slider on each scene camera";
@@ -180,6 +181,46 @@ TEST_F(RaceCameraTest, TheSceneCamerasFollowTheOwnRacerAndShowTheFinishInFrontOf
   EXPECT_TRUE(mgr->_cameras_parkour_slider.empty());
   EXPECT_EQ(dynamic_cast<ParkouCamera*>(mgr->_cameras_parkour[0].get()->Attach())->_target.get(),
             OwnRacer()->hip->transform());
+}
+
+// Seed 1: the own racer wins the first round.
+class RaceCameraFirstFinishTest : public RaceCameraTest {
+ protected:
+  int Seed() const override { return 1; }
+};
+
+// The first finisher's effect goes to layer 8, which the bloom camera alone draws: it shows once,
+// over the main camera's picture.
+TEST_F(RaceCameraFirstFinishTest, TheWinnersEffectIsDrawnByTheBloomCameraAlone) {
+  ParkourGameMgr* race = nullptr;
+  ASSERT_TRUE(FramesUntil([&] {
+    race = ParkourGameMgr::ins();
+    return race && race->self_reach_final && !race->HasProcessCurrentRound;
+  }));
+  ASSERT_FALSE(race->_all_final_datas.empty());
+  ASSERT_EQ(race->_all_final_datas.front().who.get(), OwnRacer()) << "the own racer won the round";
+  rt::Camera* main = rt::Camera::main();
+  ASSERT_NE(main, nullptr);
+  rt::GameObject* bloomObject = rt::GameObject::Find("BloomCamera");
+  rt::Camera* bloom = bloomObject ? bloomObject->GetComponent<rt::Camera>() : nullptr;
+  ASSERT_NE(bloom, nullptr);
+  ASSERT_EQ(EffectsOnCamera(*main, "Effects_NO1"), 1);
+  constexpr int kWinnerLayer = 8;
+  int parts = 0;
+  for (rt::Transform* child : main->transform()->children()) {
+    if (child->gameObject()->name().rfind("Effects_NO1", 0) != 0) continue;
+    for (rt::Transform* part : child->GetComponentsInChildren<rt::Transform>(true)) {
+      if (part == child) continue;
+      ++parts;
+      const int layer = part->gameObject()->layer();
+      EXPECT_EQ(layer, kWinnerLayer) << part->gameObject()->name();
+      EXPECT_TRUE(bloom->cullingMask() & (1 << layer)) << "the bloom camera draws it";
+      EXPECT_FALSE(main->cullingMask() & (1 << layer)) << "the main camera does not";
+    }
+  }
+  EXPECT_GT(parts, 0);
+  EXPECT_GT(bloom->depth(), main->depth()) << "drawn after the main camera's picture";
+  EXPECT_EQ(bloom->clearFlags(), rt::CameraClearFlags::Depth) << "over it, not over a cleared screen";
 }
 
 }  // namespace
