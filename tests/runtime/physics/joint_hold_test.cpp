@@ -78,6 +78,16 @@ Arm MakeArm() {
   return arm;
 }
 
+// A new engine with a fight's solver iterations and the joint projection on.
+void FreshWorld(ManualClock& clock, const Vector3& gravity) {
+  Statics::ResetAll();
+  Time::SetClock(&clock);
+  Engine::Init();
+  Physics::SetGravity(gravity);
+  Physics::SetDefaultSolverIterations(12);
+  Physics::SetProjectJoints(true);
+}
+
 }  // namespace
 
 TEST_F(PhysicsTest, ArmJointsHoldUnderPunchesAndHits) {
@@ -99,12 +109,7 @@ TEST_F(PhysicsTest, ArmJointsHoldUnderPunchesAndHits) {
   };
   for (const Push& p : pushes) {
     SCOPED_TRACE(p.what);
-    Statics::ResetAll();
-    Time::SetClock(&clock);
-    Engine::Init();
-    Physics::SetGravity(Vector3::zero);
-    Physics::SetDefaultSolverIterations(12);
-    Physics::SetProjectJoints(true);
+    FreshWorld(clock, Vector3::zero);
     Arm arm = MakeArm();
     Rigidbody* parts[4] = {arm.torso, arm.upper, arm.fore, arm.hand};
     Steps(2);  // the joints are built at the first step
@@ -124,12 +129,7 @@ TEST_F(PhysicsTest, AChainPinnedToAFixedBodyComesToThePinAndStaysWhole) {
   // limb: the chain hangs from the pin in one piece, the pin included.
   for (float pull : {0.f, 3000.f, 8000.f, 12000.f}) {
     SCOPED_TRACE(pull);
-    Statics::ResetAll();
-    Time::SetClock(&clock);
-    Engine::Init();
-    Physics::SetGravity({0, -20, 0});
-    Physics::SetDefaultSolverIterations(12);
-    Physics::SetProjectJoints(true);
+    FreshWorld(clock, {0, -20, 0});
     Arm arm = MakeArm();
     auto* anchor = GameObject::Create("Anchor");
     anchor->transform()->SetPosition({-0.23f, 0.90f, 0.5f});
@@ -158,12 +158,7 @@ TEST_F(PhysicsTest, ALightPartPressedIntoTheFloorComesOut) {
   // fighter's leg carries): its foot must be out of the floor within a few steps and stay out.
   for (float load : {0.f, 60.f, 450.f}) {
     SCOPED_TRACE(load);
-    Statics::ResetAll();
-    Time::SetClock(&clock);
-    Engine::Init();
-    Physics::SetGravity({0, -20, 0});
-    Physics::SetDefaultSolverIterations(12);
-    Physics::SetProjectJoints(true);
+    FreshWorld(clock, {0, -20, 0});
     Ground();                        // top at y = 0
     constexpr float kHalf = 0.225f;  // the shin's half length
     auto* shin = GameObject::Create("Shin");
