@@ -44,8 +44,10 @@ constexpr float kJointStopErp = 0.8f;
 // After each step, passes that move bodies to close joints with locked linear axes wider than the
 // slop (down to it) and to lift bodies out of fixed geometry deeper than its slop. Narrower gaps
 // and shallower contacts are the solver's: a standing fighter's neck holds about 3 cm under the
-// head's lift, and a foot pressed by its shin pull sits a little into the floor.
-constexpr int kJointProjectionPasses = 10;
+// head's lift, and a foot pressed by its shin pull sits a little into the floor. A limb struck
+// down into the floor needs tens of passes before floor and joints agree (ten left its joints open
+// by up to 0.4 m); the passes stop as soon as one moves nothing.
+constexpr int kJointProjectionPasses = 40;
 constexpr float kJointProjectionSlop = 0.04f;
 constexpr float kContactProjectionSlop = 0.03f;
 // Queries with an infinite distance reach this far.

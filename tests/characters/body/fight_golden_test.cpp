@@ -15,7 +15,7 @@
 namespace chartest {
 namespace {
 
-constexpr uint64_t kFightHash = 0x8dae5677667a1e92ull;
+constexpr uint64_t kFightHash = 0xacbbd47c4c26b34bull;
 
 constexpr int kFrames = 600;  // 10 s at 60 frames/s
 

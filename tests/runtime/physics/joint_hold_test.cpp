@@ -191,3 +191,34 @@ TEST_F(PhysicsTest, ALightPartPressedIntoTheFloorComesOut) {
 }
 
 }  // namespace physicstest
+
+namespace physicstest {
+
+// A limb lying on the floor hit down into it: the floor pushes the struck link out while its
+// joints pull it back toward the chain, and the passes that put both right must go on until
+// they agree rather than stop with the joints open (0.1-0.4 m after ten passes).
+TEST_F(PhysicsTest, AChainOnTheFloorHitDownIntoItHoldsItsJoints) {
+  struct Hit {
+    const char* what;
+    Vector3 push;  // on the chain's end link, as an impulse each step
+    int steps;
+  };
+  const Hit hits[] = {{"one hard blow", {0, -3000, 500}, 1}, {"five blows in a row", {0, -500, 300}, 5}};
+  for (const Hit& h : hits) {
+    SCOPED_TRACE(h.what);
+    FreshWorld(clock, {0, -20, 0});
+    Ground();
+    std::vector<Rigidbody*> chain = JointedChain({0, 0.5f, 0});
+    Steps(60);  // it settles on the floor
+    float worst = 0;
+    for (int i = 0; i < 40; ++i) {
+      if (i < h.steps) chain.back()->AddForce(h.push, ForceMode::Impulse);
+      Steps(1);
+      for (Rigidbody* rb : chain)
+        for (Joint* j : rb->GetComponents<Joint>()) worst = std::max(worst, Gap(j));
+    }
+    EXPECT_LT(worst, 0.05f);
+  }
+}
+
+}  // namespace physicstest
