@@ -3,6 +3,9 @@
 // reloads into the two level scenes, and the offline HUD.
 #include <gmock/gmock.h>
 
+#include <optional>
+
+#include "app/resources/map_loader.h"
 #include "characters/body/player_root_script.h"
 #include "characters/combat/player_health.h"
 #include "characters/combat/player_info.h"
@@ -140,6 +143,49 @@ TEST_F(OfflineMapPlayTest, ARaceMapReloadsIntoTheOtherLevelSceneEachTimeAndReviv
     EXPECT_TRUE(race->EnableTimeCount) << "revived: the clock runs again";
   }
   EXPECT_EQ(PlayerRootScript::self(), me) << "the same racer throughout";
+}
+
+// Both level scenes carry the two deadly zones of the generic map level, moved beyond the ends of
+// the map read into them, so a fighter leaving the map's last piece dies rather than walking on.
+TEST_F(OfflineMapPlayTest, EachLevelSceneFitsItsDeathZonesBeyondTheLoadedMapsEnds) {
+  // The map's pieces come through the map loader and the palette table, kept across scenes.
+  rt::GameObject* pieces = rt::GameObject::Create("MapLoader");
+  pieces->AddComponent<MapLoader>();
+  rt::Object::KeepAcrossScenes(pieces);
+  ASSERT_TRUE(MapLevelTemplates::LoadComponentTable());
+  GameOfflineMode* runner = Enter(MapLevelTemplates::PackagedMap("race"));
+  ASSERT_TRUE(Spawned(runner));
+  ParkourGameMgr* race = runner->GetComponent<ParkourGameMgr>();
+  ASSERT_TRUE(race);
+  Frames(70);
+  for (const char* scene : {"OfflineModeLevel14", "OfflineModeLevel15"}) {
+    SCOPED_TRACE(scene);
+    if (LevelScene() != scene) {
+      race->SetOfflineEnableTimeCount(false, 0);
+      runner->GameOfflineModeReloadMapAndRevivePlayer();
+      for (int i = 0; i < 40 && LevelScene() != scene; ++i) Frames(1);
+      Frames(6);
+    }
+    ASSERT_EQ(LevelScene(), scene);
+    MapSceneRoot* root = GameMgr::ins()->topSceneLevelInfo()->GetComponent<MapSceneRoot>();
+    ASSERT_TRUE(root);
+    const std::optional<rt::Bounds> solid = MapSceneRoot::SolidBounds(root->gameObject(), true);
+    ASSERT_TRUE(solid);
+    struct Zone {
+      const char* name;
+      float z;
+    } zones[] = {{"DeathZoneLow", solid->min().z - 20}, {"DeathZoneHigh", solid->max().z + 20}};
+    for (const Zone& zone : zones) {
+      rt::Transform* t = root->transform()->Find(zone.name);
+      ASSERT_TRUE(t) << zone.name;
+      EXPECT_TRUE(t->gameObject()->CompareTag("Death")) << zone.name;
+      auto* box = t->GetComponent<rt::BoxCollider>();
+      ASSERT_TRUE(box) << zone.name;
+      EXPECT_TRUE(box->isTrigger()) << zone.name;
+      EXPECT_NEAR(t->position().z, zone.z, 1e-3f) << zone.name;
+      EXPECT_NEAR(t->position().y, solid->min().y - 11, 1e-3f) << zone.name;
+    }
+  }
 }
 
 TEST_F(OfflineMapPlayTest, TheOwnRacerHoldsTheFirstSeatSoItsFinishCounts) {
