@@ -104,8 +104,8 @@ class RaceCameraTest : public ::testing::Test {
     return false;
   }
 
-  // Seed 5: the own racer finishes first in no round before its first finish.
-  virtual int Seed() const { return 5; }
+  // Seed 7: the own racer finishes first in no round before its first finish.
+  virtual int Seed() const { return 7; }
   testsupport::TempDir dir{"race_camera"};
   bench::RelayRoadRun run;
 };
@@ -183,10 +183,10 @@ TEST_F(RaceCameraTest, TheSceneCamerasFollowTheOwnRacerAndShowTheFinishInFrontOf
             OwnRacer()->hip->transform());
 }
 
-// Seed 1: the own racer wins the first round.
+// Seed 5: the own racer wins the first round.
 class RaceCameraFirstFinishTest : public RaceCameraTest {
  protected:
-  int Seed() const override { return 1; }
+  int Seed() const override { return 5; }
 };
 
 // The first finisher's effect goes to layer 8, which the bloom camera alone draws: it shows once,
