@@ -21,6 +21,9 @@ int Print(lua_State* L) {
   thread_local bool building = false;
   std::string own;
   std::string& line = building ? own : kept;
+  // Room for the longest usual line at the first print, so a longer first-of-its-kind event line
+  // later in a fight does not grow it then.
+  if (kept.capacity() < 512) kept.reserve(512);
   struct Building {
     bool outer;
     explicit Building(bool o) : outer(o) {
