@@ -470,11 +470,14 @@ void FitArenaToGround(Fight& st) {
   }
 }
 
-// Start point `seat` (from 1) of the level, or `fallback`.
-float StartZ(int seat, float fallback) {
+// Where seat `seat` (from 1) starts: the hip on the level's start point (in the fight's plane), or
+// on the floor at `fallbackZ`.
+rt::Vector3 StartPoint(int seat, float fallbackZ) {
   SceneLevelInfo* level = State().level.get();
-  if (!level || int(level->playerInitedPos.size()) < seat || !level->playerInitedPos[size_t(seat - 1)]) return fallback;
-  return level->playerInitedPos[size_t(seat - 1)]->position().z;
+  if (!level || int(level->playerInitedPos.size()) < seat || !level->playerInitedPos[size_t(seat - 1)])
+    return {0, 0.98f, fallbackZ};
+  const rt::Vector3 at = level->playerInitedPos[size_t(seat - 1)]->position();
+  return {0, at.y, at.z};
 }
 
 // The centre-screen line of the battle (the round text offline), on the canvas's top layer.
@@ -515,7 +518,7 @@ void Build(rt::Scene) {
   for (int seat = 1; seat <= int(std::size(kFighterColorIds)); ++seat) {
     // Seat 1 is the local fighter: a bot brain drives it, as no one holds the stick.
     PlayerRootScript* p =
-        st.arena.AddFighter(seat, StartZ(seat, kFallbackZ[seat - 1]), true, kFighterColorIds[seat - 1]);
+        st.arena.AddFighter(seat, StartPoint(seat, kFallbackZ[seat - 1]), true, kFighterColorIds[seat - 1]);
     if (p && seat == 1) {
       // The own character wears the account's colour.
       StaticData::colorId = uint8_t(kFighterColorIds[0]);

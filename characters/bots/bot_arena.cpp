@@ -43,8 +43,12 @@ BotArena BotArena::Build(float halfLength, bool platform) {
 }
 
 PlayerRootScript* BotArena::AddFighter(int seat, float z, bool bot, int colorId) {
+  return AddFighter(seat, rt::Vector3(0, 0.98f, z), bot, colorId);
+}
+
+PlayerRootScript* BotArena::AddFighter(int seat, const rt::Vector3& hip, bool bot, int colorId) {
   CharacterBuilder::Spawn s;
-  s.hipPosition = {0, 0.98f, z};
+  s.hipPosition = hip;
   s.layer = ConstLayers::Player20 + seat - 1;
   s.luuid = -int64_t(seat);
   s.colorId = colorId > 0 ? colorId : seat;

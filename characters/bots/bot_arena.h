@@ -21,6 +21,8 @@ class BotArena {
   // A fighter of seat 1-4 standing at `z`, listed by the game manager; a bot gets a driver. The
   // colour id is the seat's unless given.
   PlayerRootScript* AddFighter(int seat, float z, bool bot, int colorId = 0);
+  // The same with the hip at `hip` (a start point above the floor, on a step or a platform).
+  PlayerRootScript* AddFighter(int seat, const rt::Vector3& hip, bool bot, int colorId = 0);
   // Play starts on the level: the drivers start.
   void StartMatch();
   // Weapon `index` (counted from 1) dropped in at `z`; null when it cannot be spawned.

@@ -1,5 +1,6 @@
-// The packaged battle maps as the fighters meet them at the start: every start point stands on
-// floor, with floor on both sides for the first steps, so that nobody falls before a fight.
+// The packaged battle maps as the fighters meet them at the start: every start point is a standing
+// hip's height over floor, with floor on both sides for the first steps, so that nobody falls
+// before a fight.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -70,6 +71,9 @@ TEST_F(StartPoints, EveryStartPointHasFloorUnderItAndTwoUnitsEitherSide) {
       SCOPED_TRACE("seat " + std::to_string(seat + 1) + " at z " + std::to_string(at.z));
       const float floor = FloorUnder(at.y, at.z, 2);
       ASSERT_FALSE(std::isnan(floor)) << "no floor under the start point";
+      // The fighter's hip goes on the point: a standing hip's height above the floor, neither
+      // dropping its fighter from above nor starting it inside a piece.
+      EXPECT_NEAR(at.y - floor, 0.98f, 0.1f) << "the hip's height over the floor";
       // A fighter's first steps either way find floor at about the same height: no edge, gap or
       // slit within 2 units (looked at every quarter unit).
       for (float dz = -2; dz <= 2; dz += 0.25f) {
