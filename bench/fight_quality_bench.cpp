@@ -761,7 +761,7 @@ int main(int argc, char** argv) {
   Verdict limit{"ground: no fight at the frame limit with a fighter stuck"};
   Verdict footing{"footing: knock-outs at full hp under 2% on the arena, under 5% elsewhere"};
   Verdict inert{"bots: inert bot frames under 1%"};
-  Verdict seats{"bots: on the arena no seat wins more than 40% of the seeds"};
+  Verdict seats{"bots: on every map no seat wins more than 40% of the seeds"};
   Verdict distinct{"seeds: every seed a fight of its own"};
   Verdict crashes{"runs: every fight ran to its end"};
   double sim = 0, wall = 0;
@@ -835,10 +835,8 @@ int main(int argc, char** argv) {
     limit.Check(stuck == 0, Format("%s %d fights", name.c_str(), stuck));
     footing.Check(fullHp < (arena ? 0.02 : 0.05), Format("%s %.1f%%", name.c_str(), 100 * fullHp));
     inert.Check(inertShare < 0.01, Format("%s %.2f%%", name.c_str(), 100 * inertShare));
-    if (arena) {
-      const int most = *std::max_element(wins.begin() + 1, wins.end());
-      seats.Check(ran == 0 || most <= ran * 0.4, Format("%s %d of %d", name.c_str(), most, ran));
-    }
+    const int most = *std::max_element(wins.begin() + 1, wins.end());
+    seats.Check(ran == 0 || most <= ran * 0.4, Format("%s %d of %d", name.c_str(), most, ran));
     distinct.Check(int(outcomes.size()) == ran, Format("%s %zu of %d", name.c_str(), outcomes.size(), ran));
     crashes.Check(unfinished.empty(), Format("%s seeds %s", name.c_str(), unfinished.c_str()));
   }

@@ -86,14 +86,15 @@ const char* WeaponLabel(int index, char (&room)[24]) {
   std::snprintf(room, sizeof room, "weapon %d", index);
   return room;
 }
-// Which weapons drop in, when and where: a pistol first, between the two start points, then a
-// rifle on the second bot's side.
+// Which weapons drop in, when and where: a pistol first, in the middle, then the others on either
+// side of it in turn, as many on one side as on the other, so that no start point is nearer the
+// weapons.
 struct Drop {
   int weapon;
   float at;
   float z;
 };
-constexpr Drop kDrops[] = {{2, 0.5f, 0}, {3, 2, 3}, {1, 8, 3}, {4, 12, 0}, {2, 18, -3}, {1, 24, 3}};
+constexpr Drop kDrops[] = {{2, 0.5f, 0}, {3, 2, 3}, {1, 8, -3}, {4, 12, 0}, {2, 18, -3}, {1, 24, 3}};
 // The capture's size, which is also the battle camera's shape.
 constexpr int kWidth = 640, kHeight = 360;
 

@@ -13,8 +13,10 @@ class ManualClock;
 namespace practice {
 
 // The fighters' colour ids by seat, the local fighter's first (their line colour is the role
-// colour of the id).
-constexpr int kFighterColorIds[] = {2, 4, 1, 7};
+// colour of the id). A colour id also gives a role; these four raise a factor that counts only
+// with a weapon of a kind or in a jump (melee 2, guns 4, throws 5, jumps 3), never one that counts
+// in every exchange (movement 1, unarmed hits 6, defence 7), so no seat starts with an edge.
+constexpr int kFighterColorIds[] = {2, 4, 5, 3};
 
 // The packaged battle maps, sorted: every packaged map with a start point for each fighter, but
 // the tutorial's own map. Reads the package's maps bundle.

@@ -1,5 +1,5 @@
-// The main job's picture: all four fighters framed, feet on the ground (as their fight starts,
-// before any can be knocked out).
+// The main job's picture: all four fighters framed, feet on the floor or the platform (as their
+// fight starts, before any can be knocked out).
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
@@ -40,8 +40,8 @@ TEST(ClientCapture, FramesEveryFighterWithTheirFeetOnTheGround) {
   ASSERT_TRUE(pic.ok()) << stbi_failure_reason();
   ASSERT_EQ(pic.width(), 640);
   ASSERT_EQ(pic.height(), 360);
-  // The view's bottom is ground, below the fighters.
-  const Rgb ground = pic.At(pic.width() / 2, pic.height() - 1);
+  // The view's top corner is sky, above everything.
+  const Rgb sky = pic.At(0, 0);
 
   for (int colorId : practice::kFighterColorIds) {
     SCOPED_TRACE("colour id " + std::to_string(colorId));
@@ -63,12 +63,13 @@ TEST(ClientCapture, FramesEveryFighterWithTheirFeetOnTheGround) {
     EXPECT_GT(top, 8);
     // Standing on slightly bent knees, a fighter spans about 55 rows here.
     EXPECT_GT(lowest - top, 45) << "a standing fighter is drawn head to foot";
-    // Directly below the lowest drawn pixels is the ground, with no sky between.
+    // Directly below the lowest drawn pixels is what the fighter stands on (the floor, or the
+    // platform for a start point on it), with no sky between.
     bool touches = false;
     for (int x = left; x <= right && !touches; ++x)
       if (lowest >= 0 && pic.Is(x, lowest, line))
         for (int below = lowest + 1; below <= std::min(lowest + 2, pic.height() - 1); ++below)
-          touches = touches || pic.Is(x, below, ground);
+          touches = touches || !pic.Is(x, below, sky);
     EXPECT_TRUE(touches) << "lowest fighter row " << lowest;
   }
 }
