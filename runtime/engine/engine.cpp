@@ -241,6 +241,10 @@ void ForEachActiveScriptBehaviour(const std::function<void(ScriptBehaviour*)>& f
 RT_STATIC_RESET_ORDERED(Engine, -100, { EngineCore::ResetForTests(); });
 RT_STATIC_RESET(Random, { Random::InitState(0); });
 
+// The destroy path's child and component lists; made with the program, so the first destroy (which
+// may come mid-fight) takes no room.
+NestedScratch<ObjectId> g_killScratch;
+
 }  // namespace
 
 void EngineCore::Awaken(Component* c) {
@@ -300,8 +304,7 @@ void EngineCore::KillComponentCallbacks(Component* c) {
 void EngineCore::KillGameObject(GameObject* go) {
   go->destroyQueued_ = true;
   // Children first; copy since callbacks may re-parent.
-  static NestedScratch<ObjectId> scratch;
-  auto ids = scratch.Take();
+  auto ids = g_killScratch.Take();
   for (Transform* t : go->transform_->children_) ids->push_back(t->gameObject()->id());
   for (size_t i = 0; i < ids->size(); ++i)
     if (auto* child = static_cast<GameObject*>(ObjectDB::Resolve((*ids)[i]))) EngineCore::Kill(child);
