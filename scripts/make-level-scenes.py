@@ -119,6 +119,8 @@ def level_extras(tree, bundle, name, ends=None):
                             "color": {"r": 1, "g": 1, "b": 1, "a": 1}}),
         ("SceneLevelBackwardsRenderer", {}),
     ])
+    # Turned as the battle camera is, so that the picture faces it (a sprite faces its own -z).
+    background["components"][0]["data"]["localRotation"] = {"x": 0, "y": 0.70710677, "z": 0, "w": 0.70710677}
     return zones + [background]
 
 
