@@ -59,6 +59,8 @@ struct BattleRelay::Room {
   int32_t nextSpawnId = 0;
   // Host heartbeats still to come before game_state_game (startDelayHeartbeats).
   int heartbeatsToStart = 0;
+  // Seconds of the round's clock so far (roundSeconds), -1 before the round's first start.
+  int roundSecond = -1;
   struct Weapon {
     int16_t index = 1;
     int holder = 0;
@@ -97,6 +99,7 @@ RelayConfig RelayConfig::FromJson(const nlohmann::ordered_json& j) {
   c.levelsPerRound = WholeNumberOr(j, "levelsPerRound", c.levelsPerRound);
   c.startDelayMs = WholeNumberOr(j, "startDelayMs", c.startDelayMs);
   c.startDelayHeartbeats = WholeNumberOr(j, "startDelayHeartbeats", c.startDelayHeartbeats);
+  c.roundSeconds = WholeNumberOr(j, "roundSeconds", c.roundSeconds);
   c.weaponSpawnIdBase = WholeNumberOr(j, "weaponSpawnIdBase", c.weaponSpawnIdBase);
   c.openRooms = j.value("openRooms", c.openRooms);
   if (j.contains("hostOnly")) {
@@ -107,6 +110,7 @@ RelayConfig RelayConfig::FromJson(const nlohmann::ordered_json& j) {
   if (c.levels.empty()) throw std::invalid_argument("relay needs at least one level");
   if (c.startDelayMs < 0 || c.startDelayHeartbeats < 0)
     throw std::invalid_argument("relay start delays cannot be negative");
+  if (c.roundSeconds < 0) throw std::invalid_argument("relay round seconds cannot be negative");
   return c;
 }
 
@@ -661,10 +665,24 @@ void BattleRelay::CheckLoaded(Room& room) {
 void BattleRelay::OnHeartBeat(Session& s) {
   auto* link = s.GetComponent<SeatLink>();
   Room* room = link ? Find(link->room) : nullptr;
-  if (!room || room->phase != Room::Phase::Starting || room->heartbeatsToStart <= 0) return;
+  if (!room) return;
   const Seat& from = room->seats[size_t(link->seat - 1)];
   if (from.bot || from.account != room->host) return;
-  if (--room->heartbeatsToStart == 0) StartGame(*room);
+  if (room->phase == Room::Phase::Starting && room->heartbeatsToStart > 0) {
+    if (--room->heartbeatsToStart == 0) StartGame(*room);
+    return;
+  }
+  if (room->phase == Room::Phase::Playing && room->roundSecond >= 0 && room->roundSecond < config_.roundSeconds) {
+    ++room->roundSecond;
+    SendRoundClock(*room);
+  }
+}
+
+void BattleRelay::SendRoundClock(Room& room) {
+  Broadcast(room, BattleWriter::Custom(C(CustomMsgType::game_sync_time))
+                      .Int32(room.roundSecond)
+                      .Int32(config_.roundSeconds)
+                      .bytes());
 }
 
 void BattleRelay::StartGame(Room& room) {
@@ -676,6 +694,10 @@ void BattleRelay::StartGame(Room& room) {
                       .Int64(room.customId)
                       .Int32(room.king)
                       .bytes());
+  if (config_.roundSeconds > 0 && room.roundSecond < 0) {
+    room.roundSecond = 0;
+    SendRoundClock(room);
+  }
 }
 
 namespace {
@@ -696,6 +718,7 @@ void BattleRelay::RoundOver(Room& room) {
   room.phase = Room::Phase::Lobby;
   ++room.serial;
   room.levelCount = 0;
+  room.roundSecond = -1;
   ++counters_.roundsOver;
   Broadcast(room, BattleWriter::Custom(C(CustomMsgType::game_round_over)).bytes());
 }

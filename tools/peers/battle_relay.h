@@ -43,6 +43,10 @@ struct RelayConfig {
   // game_state_load_done, in place of the wall-time delay. The client sends one a second of its
   // own frame clock, so a client faster than real time sees the same start on the same frames.
   int startDelayHeartbeats = 0;
+  // When above 0: the round's clock in seconds. From the round's first game start, each heartbeat
+  // of the host's session sends every seat game_sync_time {seconds so far, roundSeconds}, up to
+  // the limit; the clients time the round's last seconds (the lives modes' black hole) by it.
+  int roundSeconds = 0;
   // Weapon spawn ids count up from here: far from the ids levels give their own things.
   int32_t weaponSpawnIdBase = 2000000;
   // An unknown entry id opens (or joins) the room of that id with an account of its own, for
@@ -137,6 +141,7 @@ class BattleRelay {
   void StartGameLater(int64_t room, int serial);
   void StartGame(Room& room);
   void OnHeartBeat(rt::net::Session& s);
+  void SendRoundClock(Room& room);
   Room* Find(int64_t room);
   const Room* Find(int64_t room) const;
 

@@ -309,6 +309,65 @@ TEST_F(RelayTest, AStartDelayInHeartbeatsCountsTheHostsHeartbeatsAfterTheLoad) {
   EXPECT_EQ(client.Plumes(*b, game).size(), 1u);
 }
 
+// The round's clock starts with the round's first level, runs on the host's heartbeats across its
+// levels up to the limit, and starts again with the next round.
+TEST_F(RelayTest, TheRoundsClockCountsTheHostsHeartbeatsFromTheRoundsStart) {
+  peers::RelayConfig config;
+  config.levels = {{5, 0}};
+  config.levelsPerRound = 2;
+  config.startDelayHeartbeats = 1;
+  config.roundSeconds = 3;
+  Start(config);
+  auto a = Enter(3), b = Enter(3);
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(client.WaitGot<battle::MP2C_SwitchHost>(*b));
+  const auto beat = [&](Session& s, int n) {
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(client.CallAndWait(s, battle::C2MP_HeartBeatReq{}));
+  };
+  const std::string ask =
+      BattleWriter::Custom(uint8_t(CustomMsgType::load_scene_level)).Int32(30).Int32(0).Int64(0).bytes();
+  const std::string loaded = Header(CustomMsgType::game_state_load_done);
+  const std::string game = Header(CustomMsgType::game_state_game);
+  const std::string clock = Header(CustomMsgType::game_sync_time);
+  int levels = 0;
+  const auto playLevel = [&] {
+    ++levels;
+    SendPlume(*a, ask);
+    ASSERT_TRUE(client.WaitPlumes(*b, Header(CustomMsgType::load_scene_level), size_t(levels)));
+    SendPlume(*a, loaded);
+    SendPlume(*b, loaded);
+    ASSERT_TRUE(client.WaitPlumes(*a, loaded, size_t(levels)));
+    beat(*a, 1);  // the start
+    ASSERT_TRUE(client.WaitPlumes(*b, game, size_t(levels)));
+  };
+  const auto at = [&](std::initializer_list<int> seconds) {
+    std::vector<std::string> v;
+    for (int s : seconds) v.push_back(clock + BattleWriter().Int32(s).Int32(3).bytes());
+    return v;
+  };
+
+  beat(*a, 2);  // before any start: no clock
+  playLevel();
+  beat(*b, 4);  // not the host's
+  beat(*a, 1);
+  ASSERT_TRUE(client.WaitPlumes(*b, clock, 2));
+  client.Settle();
+  EXPECT_EQ(client.Plumes(*a, clock), at({0, 1}));
+  playLevel();  // the round's second level: the clock goes on
+  beat(*a, 4);
+  ASSERT_TRUE(client.WaitPlumes(*b, clock, 4));
+  client.Settle();
+  EXPECT_EQ(client.Plumes(*b, clock), at({0, 1, 2, 3})) << "no second beyond the limit";
+  SendPlume(*a, ask);
+  ASSERT_TRUE(client.WaitPlumes(*b, Header(CustomMsgType::game_round_over), 1));
+  beat(*a, 1);
+  playLevel();  // the next round
+  beat(*a, 1);
+  ASSERT_TRUE(client.WaitPlumes(*b, clock, 6));
+  client.Settle();
+  EXPECT_EQ(client.Plumes(*a, clock), at({0, 1, 2, 3, 0, 1}));
+}
+
 // The room's own seed draws its random levels, whatever the relay's configuration says.
 TEST_F(RelayTest, ARoomsSeedDecidesItsLevels) {
   const auto draws = [this](uint32_t configSeed, std::optional<uint32_t> roomSeed) {
@@ -687,7 +746,7 @@ TEST_F(RelayTest, BotsFillSeatsAndFullRoomsRefuseEntry) {
 TEST_F(RelayTest, ConfigurationFromJson) {
   auto c = peers::RelayConfig::FromJson(nlohmann::ordered_json::parse(
       R"({"seats":2,"levels":[{"scene":4},{"scene":9,"customId":12,"boss":2}],"levelsPerRound":5,"startDelayMs":10,
-          "weaponSpawnIdBase":777,"randomLevels":true,"seed":3,"hostOnly":[9],"startDelayHeartbeats":4})"));
+          "weaponSpawnIdBase":777,"randomLevels":true,"seed":3,"hostOnly":[9],"startDelayHeartbeats":4,"roundSeconds":90})"));
   EXPECT_EQ(c.seats, 2);
   ASSERT_EQ(c.levels.size(), 2u);
   EXPECT_EQ(c.levels[1].customId, 12);
@@ -697,9 +756,12 @@ TEST_F(RelayTest, ConfigurationFromJson) {
   EXPECT_EQ(c.weaponSpawnIdBase, 777);
   EXPECT_EQ(c.hostOnly, std::set<int>{9});
   EXPECT_EQ(c.startDelayHeartbeats, 4);
+  EXPECT_EQ(c.roundSeconds, 90);
   EXPECT_THROW(peers::RelayConfig::FromJson(nlohmann::ordered_json::parse(R"({"startDelayHeartbeats":-1})")),
                std::invalid_argument);
   EXPECT_THROW(peers::RelayConfig::FromJson(nlohmann::ordered_json::parse(R"({"levels":[]})")), std::invalid_argument);
+  EXPECT_THROW(peers::RelayConfig::FromJson(nlohmann::ordered_json::parse(R"({"roundSeconds":-1})")),
+               std::invalid_argument);
   EXPECT_THROW(peers::RelayConfig::FromJson(nlohmann::ordered_json::parse(R"({"seats":"x"})")), std::exception);
 }
 
