@@ -1040,6 +1040,7 @@ const RoomFile::Player& BattleRoad::Me() const {
 
 int BattleRoad::Finish() {
   Impl& in = *impl_;
+  in.Flavour().Complete(record_);
   in.TakeStock();
   record_.host = in.roundHost ? in.roundHost : in.HostSeat();
   // The run is over: the client leaves the room itself (a session still open would otherwise end

@@ -53,6 +53,8 @@ class BattleRoadFlavour {
   virtual void Sent(const std::string& bytes) { (void)bytes; }
   // The match's result was decided on this client (its host then is the result's "host").
   virtual bool MatchDecided() const { return false; }
+  // The record's last changes, before its final stock is taken, printed and written.
+  virtual void Complete(BattleRecord& record) { (void)record; }
   // Lines of its own before the report's end line ("" for none; no trailing newline).
   virtual std::string Report(const BattleRecord& record) const {
     (void)record;

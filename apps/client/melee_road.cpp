@@ -61,6 +61,10 @@ class MeleeFlavour final : public BattleRoadFlavour {
   void Heard(const std::string& bytes) override { record_.Note(bytes, false); }
   void Sent(const std::string& bytes) override { record_.Note(bytes, true); }
 
+  // The printed and written places follow the ranks (the event gave only the local one's).
+  void Complete(BattleRecord& record) override {
+    if (std::vector<int> places = MeleeRankedPlaces(record_); !places.empty()) record.places = std::move(places);
+  }
   std::string Report(const BattleRecord&) const override {
     const std::string ranks = MeleeRanksReport(record_);
     return MeleeFlowReport(record_) + (ranks.empty() ? "" : "\n" + ranks);
@@ -142,13 +146,21 @@ std::string MeleeRanksReport(const MeleeRecord& r) {
   return out;
 }
 
+std::vector<int> MeleeRankedPlaces(const MeleeRecord& r) {
+  std::vector<int> places;
+  if (r.pk || r.players.empty() ||
+      !std::all_of(r.players.begin(), r.players.end(), [](const auto& p) { return p.rank > 0; }))
+    return places;
+  for (const MeleeRecord::Player& p : r.players) places.push_back(p.seat);  // best rank first
+  return places;
+}
+
 std::string MeleeResultJson(const MeleeRecord& r, const std::string& battleJson) {
   using J = nlohmann::ordered_json;
   J j = J::parse(battleJson, nullptr, false);
   if (j.is_discarded() || !j.is_object() || !j.contains("players") || !j["players"].is_array()) return battleJson;
-  // Wild melee's result event names only the local player's place: its places are the ranks.
-  const bool ranked = !r.pk && !r.players.empty() &&
-                      std::all_of(r.players.begin(), r.players.end(), [](const auto& p) { return p.rank > 0; });
+  const std::vector<int> places = MeleeRankedPlaces(r);
+  const bool ranked = !places.empty();
   for (J& player : j["players"]) {
     if (!player.is_object() || !player.contains("seat")) continue;
     const int seat = player["seat"].get<int>();
@@ -159,11 +171,7 @@ std::string MeleeResultJson(const MeleeRecord& r, const std::string& battleJson)
         if (ranked) player["place"] = p.rank;
       }
   }
-  if (ranked) {
-    J places = J::array();
-    for (const MeleeRecord::Player& p : r.players) places.push_back(p.seat);  // best rank first
-    j["places"] = std::move(places);
-  }
+  if (ranked) j["places"] = places;
   J flow = J::object();
   flow["revivals"] = J::array();
   for (const MeleeRecord::Revival& v : r.revivals) flow["revivals"].push_back({{"seat", v.seat}, {"point", v.point}});

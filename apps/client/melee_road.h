@@ -42,6 +42,9 @@ struct MeleeRecord {
 std::string MeleeRanksReport(const MeleeRecord& record);
 // "melee: 12 revivals, 1 black-hole kill; the round's end asked 1 time, heard 1 time".
 std::string MeleeFlowReport(const MeleeRecord& record);
+// Wild melee's places once every player is ranked: the seats, best rank first (its result event
+// names only the local player's place); empty before that and in melee PK, which has its own.
+std::vector<int> MeleeRankedPlaces(const MeleeRecord& record);
 // The battle's result with "lives" and "rank" added to each of its players (matched by seat; in
 // wild melee, once ranked, the ranks are also the players' places and the places' order), and
 // "melee": {"revivals": [{"seat", "point"}], "black_hole_kills": [{"uuid", "dead_time"}],

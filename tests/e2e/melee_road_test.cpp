@@ -74,6 +74,14 @@ TEST(MeleeRoad, LivesRunOutTheRoundEndsAndThePlayersAreRanked) {
     for (int rank = 1; rank <= 4; ++rank)
       EXPECT_NE(a.output.find(std::string(c.prefix) + "rank " + std::to_string(rank) + ": "), std::string::npos)
           << a.output;
+    // Wild melee's printed places are its ranks (melee PK's come from its own result).
+    if (std::string(c.road) == "wild")
+      for (const Json& p : r["players"]) {
+        EXPECT_EQ(p["place"], p["rank"]) << p.dump();
+        std::string line = "battle: place ";
+        line.append(std::to_string(p["rank"].get<int>())).append(": ").append(p["name"].get<std::string>());
+        EXPECT_NE(a.output.find(line + " ("), std::string::npos) << a.output;
+      }
   }
   unsetenv("RT_BIN_DIR");
 }
